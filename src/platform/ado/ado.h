@@ -1,0 +1,276 @@
+#pragma once
+// The ADO stand-in: what the data-access object uses of ADO, and no more.
+// Connection, Recordset, Fields/Field and the provider's Errors collection, with
+// ADO's own numbers. Which engine serves a connection is decided from its
+// connection string (see engine.h); callers never choose.
+#include "platform/vb/vb_error.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+#include <functional>
+#include <memory>
+
+namespace ado {
+
+enum DataTypeEnum {
+    adEmpty = 0,
+    adSmallInt = 2,
+    adInteger = 3,
+    adSingle = 4,
+    adDouble = 5,
+    adCurrency = 6,
+    adDate = 7,
+    adBSTR = 8,
+    adBoolean = 11,
+    adVariant = 12,
+    adDecimal = 14,
+    adTinyInt = 16,
+    adBigInt = 20,
+    adGUID = 72,
+    adBinary = 128,
+    adChar = 129,
+    adWChar = 130,
+    adNumeric = 131,
+    adDBTimeStamp = 135,
+    adVarChar = 200,
+    adLongVarChar = 201,
+    adVarWChar = 202,
+    adLongVarWChar = 203,
+    adVarBinary = 204,
+    adLongVarBinary = 205,
+};
+
+enum ObjectStateEnum { adStateClosed = 0, adStateOpen = 1, adStateConnecting = 2, adStateExecuting = 4, adStateFetching = 8 };
+enum CursorTypeEnum { adOpenUnspecified = -1, adOpenForwardOnly = 0, adOpenKeyset = 1, adOpenDynamic = 2, adOpenStatic = 3 };
+enum LockTypeEnum { adLockUnspecified = -1, adLockReadOnly = 1, adLockPessimistic = 2, adLockOptimistic = 3, adLockBatchOptimistic = 4 };
+enum CursorLocationEnum { adUseServer = 2, adUseClient = 3 };
+enum EditModeEnum { adEditNone = 0, adEditInProgress = 1, adEditAdd = 2, adEditDelete = 4 };
+enum IsolationLevelEnum {
+    adXactUnspecified = -1,
+    adXactReadUncommitted = 256,
+    adXactBrowse = 256,
+    adXactReadCommitted = 4096,
+    adXactCursorStability = 4096,
+    adXactRepeatableRead = 65536,
+    adXactSerializable = 1048576,
+};
+enum SchemaEnum { adSchemaColumns = 4, adSchemaTables = 20 };
+
+// One provider error.
+struct Error {
+    long Number = 0;        // HRESULT-style number (E_FAIL, DB_E_ERRORSINCOMMAND, ...)
+    QString Description;
+    QString Source;         // the provider's name
+    QString SQLState;
+    long NativeError = 0;   // the server's own number (2627, 547, 18456, ...)
+};
+
+// The provider's error collection of a connection, 0-based as ADO's Errors(0).
+class Errors {
+public:
+    int Count() const { return static_cast<int>(items_.size()); }
+    bool isEmpty() const { return items_.isEmpty(); }
+    const Error& Item(int index) const;  // raises 3265 when out of range
+    const Error& operator[](int index) const { return Item(index); }
+    void Clear() { items_.clear(); }
+    void Append(const Error& error) { items_.append(error); }
+    const QList<Error>& items() const { return items_; }
+
+private:
+    QList<Error> items_;
+};
+
+// Description of one column of a result.
+struct ColumnInfo {
+    QString name;
+    int type = adVarChar;      // DataTypeEnum
+    long definedSize = 0;      // characters for text, bytes otherwise
+    int precision = 0;
+    int numericScale = 0;
+    QString baseTable;         // empty when not a plain column
+    QString baseColumn;
+    bool isKey = false;
+    bool isAutoIncrement = false;
+    bool nullable = true;
+};
+
+class Recordset;
+
+class Field {
+public:
+    QString Name() const { return info_.name; }
+    int Type() const { return info_.type; }
+    long DefinedSize() const { return info_.definedSize; }
+    int Precision() const { return info_.precision; }
+    int NumericScale() const { return info_.numericScale; }
+    long ActualSize() const;
+    // Null (an invalid QVariant) for a database NULL. money columns hold
+    // vb::Currency, date columns QDateTime, bit columns bool.
+    QVariant Value() const;
+    // Only on an updatable recordset: starts an edit of the current row (or
+    // changes the row being added). Raises 3251 on a read-only recordset.
+    void setValue(const QVariant& value);
+    const ColumnInfo& info() const { return info_; }
+
+private:
+    friend class Recordset;
+    Field(Recordset* owner, int index, ColumnInfo info) : owner_(owner), index_(index), info_(std::move(info)) {}
+    Recordset* owner_;
+    int index_;
+    ColumnInfo info_;
+};
+
+class Fields {
+public:
+    int Count() const { return static_cast<int>(items_.size()); }
+    // By position (0-based) or by name (any letter case); raise 3265 when absent.
+    Field& Item(int index);
+    Field& Item(const QString& name);
+    Field& operator[](int index) { return Item(index); }
+    Field& operator[](const QString& name) { return Item(name); }
+    int indexOf(const QString& name) const;  // -1 when absent
+
+private:
+    friend class Recordset;
+    std::vector<std::unique_ptr<Field>> items_;
+};
+
+class Engine;
+
+class Connection {
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Opens the connection. A failure fills Errors (when the provider reports)
+    // and raises. Raises 3705 when already open.
+    void Open(const QString& connectionString = {}, const QString& userId = {}, const QString& password = {},
+              long options = -1);
+    // Raises 3704 when not open.
+    void Close();
+    int State() const;
+
+    QString ConnectionString() const { return connectionString_; }
+    void setConnectionString(const QString& s) { connectionString_ = s; }
+    int CursorLocation() const { return cursorLocation_; }
+    void setCursorLocation(int v) { cursorLocation_ = v; }
+    int CommandTimeout() const { return commandTimeout_; }
+    void setCommandTimeout(int seconds);
+    int ConnectionTimeout() const { return connectionTimeout_; }
+    void setConnectionTimeout(int seconds) { connectionTimeout_ = seconds; }
+    QString DefaultDatabase() const { return defaultDatabase_; }
+    void setDefaultDatabase(const QString& name);
+    int IsolationLevel() const { return isolationLevel_; }
+    void setIsolationLevel(int level);
+    QString Provider() const;
+
+    // Runs a statement or a batch. Returns the recordset of the last result (closed
+    // when the statement returns no rows). A failure fills Errors and raises.
+    std::shared_ptr<Recordset> Execute(const QString& commandText, long* recordsAffected = nullptr, long options = -1);
+
+    // Schema rowsets: adSchemaTables (20: TABLE_NAME, TABLE_TYPE) and
+    // adSchemaColumns (4: TABLE_NAME, COLUMN_NAME, DATA_TYPE, CHARACTER_MAXIMUM_LENGTH).
+    // Criteria as ADO's: {catalog, schema, table[, type|column]}; empty entries match all.
+    std::shared_ptr<Recordset> OpenSchema(int schema, const QVariantList& criteria = {});
+
+    ado::Errors& Errors() { return errors_; }
+    const ado::Errors& Errors() const { return errors_; }
+
+    Engine* engine() const { return engine_.get(); }
+
+private:
+    friend class Recordset;
+    void requireOpen() const;
+    QString connectionString_;
+    int cursorLocation_ = adUseServer;
+    int commandTimeout_ = 30;
+    int connectionTimeout_ = 15;
+    QString defaultDatabase_;
+    int isolationLevel_ = adXactReadCommitted;
+    ado::Errors errors_;
+    std::unique_ptr<Engine> engine_;
+};
+
+class Recordset {
+public:
+    Recordset();
+    ~Recordset();
+    Recordset(const Recordset&) = delete;
+    Recordset& operator=(const Recordset&) = delete;
+
+    // Opens on a statement. A failure fills the connection's Errors and raises.
+    // Raises 3705 when already open, 3709 when the connection is not open.
+    void Open(const QString& source, Connection* activeConnection, int cursorType = adOpenForwardOnly,
+              int lockType = adLockReadOnly, long options = -1);
+    // Raises 3704 when closed and 3219 while an edit is pending.
+    void Close();
+    int State() const { return state_; }
+
+    bool Eof() const;
+    bool Bof() const;
+    long RecordCount() const;
+    long AbsolutePosition() const;
+    void MoveFirst();
+    void MoveLast();
+    void MoveNext();      // raises 3021 past the end
+    void MovePrevious();  // raises 3021 before the start; 3219 on a forward-only cursor
+    void Move(long rows);
+
+    ado::Fields& Fields();
+    // Shorthand for Fields().Item(name).Value().
+    QVariant value(const QString& name);
+    QVariant value(int index);
+
+    // The dynamic optimistic cursor on a single-table SELECT supports these.
+    void AddNew();
+    void Update();
+    void CancelUpdate();
+    int EditMode() const { return editMode_; }
+
+    int CursorType() const { return cursorType_; }
+    int LockType() const { return lockType_; }
+    QString Source() const { return source_; }
+    Connection* ActiveConnection() const { return connection_; }
+
+    // Used by Connection::Execute/OpenSchema to hand over a materialised result.
+    void attach(Connection* connection, const QString& source, QVector<ColumnInfo> columns,
+                QVector<QVector<QVariant>> rows, int cursorType = adOpenStatic, int lockType = adLockReadOnly);
+
+private:
+    friend class Field;
+    void requireOpen() const;
+    void requireCurrent() const;
+    QVariant cell(int column) const;
+    void setCell(int column, const QVariant& value);
+    void rebuildFields();
+
+    Connection* connection_ = nullptr;
+    QString source_;
+    QString updateTable_;  // the single table of an updatable cursor
+    int state_ = adStateClosed;
+    int cursorType_ = adOpenForwardOnly;
+    int lockType_ = adLockReadOnly;
+    int editMode_ = adEditNone;
+    QVector<ColumnInfo> columns_;
+    QVector<QVector<QVariant>> rows_;
+    QVector<QVariant> editRow_;
+    QVector<bool> editChanged_;
+    long pos_ = 0;  // 0-based; == rows_.size() at EOF; -1 at BOF
+    ado::Fields fields_;
+};
+
+// Parses "key=value;key=value" as ADO does: keys are trimmed and compared without
+// regard to case (the returned keys are lower-case, inner blanks kept as written
+// are removed: "Database " -> "database"); a value may be enclosed in double
+// quotes, single quotes or braces so that it can hold ";".
+QMap<QString, QString> ParseConnectionString(const QString& connectionString);
+// Encloses a value for a connection string when it holds ";", quotes or braces,
+// or leading/trailing blanks, so that a driver reads it back as one value.
+QString QuoteConnectionValue(const QString& value);
+
+}  // namespace ado

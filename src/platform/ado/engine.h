@@ -1,0 +1,92 @@
+#pragma once
+// The engines behind the ADO stand-in. A Connection parses its connection string
+// and asks CreateEngine for the engine that serves it:
+//   - Server "(localdb)" or "(localdb)\name" (any case): the embedded SQLite engine
+//     on "<Database>.db" in the application folder;
+//   - any other SQL Server / Oracle / Jet / Driver= / DSN= string: the ODBC engine.
+// Every engine reports failures by appending entries to the Errors it is given and
+// throwing a vb::VbError whose number and description are those of the first entry.
+#include "platform/ado/ado.h"
+
+#include <functional>
+#include <memory>
+
+namespace ado {
+
+// One materialised result.
+struct ResultSet {
+    QVector<ColumnInfo> columns;
+    QVector<QVector<QVariant>> rows;
+};
+
+struct ExecOutcome {
+    bool hasResult = false;  // the last statement of the batch returned rows
+    ResultSet result;        // that result
+    long recordsAffected = -1;
+};
+
+// What an engine is told when opening.
+struct ConnectionSettings {
+    QString connectionString;          // as given to Connection::Open
+    QMap<QString, QString> attributes; // ParseConnectionString of it
+    QString userId;                    // Open's user argument (overrides UId when not empty)
+    QString password;                  // Open's password argument
+    int connectionTimeout = 15;
+    int commandTimeout = 30;
+    int isolationLevel = adXactReadCommitted;
+};
+
+class Engine {
+public:
+    virtual ~Engine() = default;
+
+    // The provider's name, used as Error::Source.
+    virtual QString providerName() const = 0;
+    virtual void open(const ConnectionSettings& settings, Errors& errors) = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+
+    virtual void setCommandTimeout(int seconds) = 0;
+    virtual void setIsolationLevel(int level, Errors& errors) = 0;
+    virtual void setDefaultDatabase(const QString& name, Errors& errors) = 0;
+
+    // Runs a statement or a batch of statements.
+    virtual ExecOutcome execute(const QString& sql, Errors& errors) = 0;
+
+    // Schema rowsets (adSchemaTables, adSchemaColumns).
+    virtual ResultSet openSchema(int schema, const QVariantList& criteria, Errors& errors) = 0;
+
+    // Row changes of an updatable recordset over one table. `columns` and the rows
+    // are in the recordset's column order; `assigned` tells which values were set.
+    // insertRow returns the row as stored (identity and defaults filled in when the
+    // engine can read them back; otherwise the values given).
+    virtual QVector<QVariant> insertRow(const QString& table, const QVector<ColumnInfo>& columns,
+                                        const QVector<QVariant>& values, const QVector<bool>& assigned,
+                                        Errors& errors) = 0;
+    virtual void updateRow(const QString& table, const QVector<ColumnInfo>& columns,
+                           const QVector<QVariant>& original, const QVector<QVariant>& values,
+                           const QVector<bool>& changed, Errors& errors) = 0;
+};
+
+using EngineFactory = std::function<std::unique_ptr<Engine>(const ConnectionSettings& settings)>;
+
+// The engine for a connection string (never null: an engine that cannot serve the
+// string fails in open() with a provider error).
+std::unique_ptr<Engine> CreateEngine(const ConnectionSettings& settings);
+
+// Tests may put their own factory in front (for example a connection that drops);
+// an empty function removes it. When the override returns null the normal choice
+// applies.
+void SetEngineOverride(EngineFactory factory);
+
+// The two engines (sqlite_engine.cpp, odbc_engine.cpp).
+std::unique_ptr<Engine> MakeSqliteEngine();
+std::unique_ptr<Engine> MakeOdbcEngine();
+
+// True when the connection string names the embedded engine's server.
+bool IsEmbeddedServer(const QString& server);
+
+// Raises the first entry of `errors` as a VbError (E_FAIL when empty).
+[[noreturn]] void RaiseFirst(const Errors& errors);
+
+}  // namespace ado

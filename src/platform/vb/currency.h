@@ -1,0 +1,61 @@
+#pragma once
+// Currency: a 64-bit integer of ten-thousandths, as amounts are stored. Values
+// become Currency with rounding to even at the fourth decimal; anything outside
+// the range raises error 6 "Overflow".
+#include <QMetaType>
+#include <QString>
+#include <compare>
+#include <cstdint>
+
+namespace vb {
+
+class Currency {
+public:
+    static constexpr int64_t kScale = 10000;
+
+    constexpr Currency() = default;
+
+    static constexpr Currency FromRaw(int64_t tenThousandths) {
+        Currency c;
+        c.raw_ = tenThousandths;
+        return c;
+    }
+    static Currency FromLong(int64_t units);
+    // Rounds to even at the fourth decimal; NaN, infinity or out of range raise Overflow.
+    static Currency FromDouble(double value);
+    // Exact decimal text ("-1234.56789", optional exponent not accepted); the
+    // decimal separator is given; digits beyond the fourth decimal round to even.
+    // Returns false when the text is not a number.
+    static bool TryParse(const QString& text, QChar decimalSeparator, Currency& out);
+
+    constexpr int64_t raw() const { return raw_; }
+    double toDouble() const { return static_cast<double>(raw_) / kScale; }
+    // Shortest decimal form with '.' ("12.5", "-0.0001", "3").
+    QString toInvariantString() const;
+    // Fixed number of decimals (0..4) with the given separator, rounding to even.
+    QString toFixed(int decimals, QChar decimalSeparator = QLatin1Char('.')) const;
+
+    // Rounds to `decimals` (0..4) places, half to even.
+    Currency rounded(int decimals) const;
+
+    Currency operator-() const;
+    Currency& operator+=(Currency other);
+    Currency& operator-=(Currency other);
+    friend Currency operator+(Currency a, Currency b) { return a += b; }
+    friend Currency operator-(Currency a, Currency b) { return a -= b; }
+    // Product of two amounts, rounded to even at the fourth decimal.
+    friend Currency operator*(Currency a, Currency b);
+    friend Currency operator*(Currency a, int64_t n);
+    // Quotient as a double, as on the original platform.
+    friend double operator/(Currency a, Currency b);
+
+    friend constexpr bool operator==(Currency a, Currency b) = default;
+    friend constexpr auto operator<=>(Currency a, Currency b) = default;
+
+private:
+    int64_t raw_ = 0;
+};
+
+}  // namespace vb
+
+Q_DECLARE_METATYPE(vb::Currency)

@@ -1,0 +1,141 @@
+#include "platform/vb/interaction.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <cstdlib>
+
+namespace vb {
+namespace {
+
+MsgBoxHandler& msgBoxHandler() {
+    static MsgBoxHandler h;
+    return h;
+}
+InputBoxHandler& inputBoxHandler() {
+    static InputBoxHandler h;
+    return h;
+}
+ModalHandler& modalHandler() {
+    static ModalHandler h;
+    return h;
+}
+EndHandler& endHandler() {
+    static EndHandler h;
+    return h;
+}
+
+int showRealMessageBox(const QString& prompt, int buttons, const QString& title) {
+    QMessageBox box;
+    box.setWindowTitle(title.isEmpty() ? AppTitle() : title);
+    box.setText(prompt);
+    switch (buttons & 0x70) {
+        case vbCritical: box.setIcon(QMessageBox::Critical); break;
+        case vbQuestion: box.setIcon(QMessageBox::Question); break;
+        case vbExclamation: box.setIcon(QMessageBox::Warning); break;
+        case vbInformation: box.setIcon(QMessageBox::Information); break;
+        default: break;
+    }
+    struct B {
+        QString text;
+        QMessageBox::ButtonRole role;
+        int answer;
+    };
+    QList<B> list;
+    switch (buttons & 0x7) {
+        case vbOKCancel: list = {{"Aceptar", QMessageBox::AcceptRole, vbOK}, {"Cancelar", QMessageBox::RejectRole, vbCancel}}; break;
+        case vbAbortRetryIgnore:
+            list = {{"Anular", QMessageBox::RejectRole, vbAbort}, {"Reintentar", QMessageBox::AcceptRole, vbRetry},
+                    {"Omitir", QMessageBox::ActionRole, vbIgnore}};
+            break;
+        case vbYesNoCancel:
+            list = {{"Sí", QMessageBox::YesRole, vbYes}, {"No", QMessageBox::NoRole, vbNo}, {"Cancelar", QMessageBox::RejectRole, vbCancel}};
+            break;
+        case vbYesNo: list = {{"Sí", QMessageBox::YesRole, vbYes}, {"No", QMessageBox::NoRole, vbNo}}; break;
+        case vbRetryCancel: list = {{"Reintentar", QMessageBox::AcceptRole, vbRetry}, {"Cancelar", QMessageBox::RejectRole, vbCancel}}; break;
+        default: list = {{"Aceptar", QMessageBox::AcceptRole, vbOK}}; break;
+    }
+    QList<QPushButton*> pushed;
+    for (const B& b : list) pushed << box.addButton(b.text, b.role);
+    int def = (buttons & 0xF00) / 256;
+    if (def >= 0 && def < pushed.size()) box.setDefaultButton(pushed[def]);
+    // Escape answers Cancel when there is one, else the last button (as the platform did).
+    box.setEscapeButton(pushed.last());
+    box.exec();
+    for (int i = 0; i < pushed.size(); ++i)
+        if (box.clickedButton() == pushed[i]) return list[i].answer;
+    return list.last().answer;
+}
+
+}  // namespace
+
+QString AppTitle() {
+    QString name = QCoreApplication::applicationName();
+    if (name.isEmpty()) name = QFileInfo(QCoreApplication::applicationFilePath()).baseName();
+    return name.isEmpty() ? QStringLiteral("MvPagos") : name;
+}
+
+int MsgBox(const QString& prompt, int buttons, const QString& title) {
+    if (msgBoxHandler()) return msgBoxHandler()(prompt, buttons, title);
+    return showRealMessageBox(prompt, buttons, title);
+}
+
+QString InputBox(const QString& prompt, const QString& title, const QString& defaultText) {
+    if (inputBoxHandler()) return inputBoxHandler()(prompt, title, defaultText);
+    bool ok = false;
+    QString text = QInputDialog::getText(nullptr, title.isEmpty() ? AppTitle() : title, prompt, QLineEdit::Normal,
+                                         defaultText, &ok);
+    return ok ? text : QString();
+}
+
+int ShowModal(QDialog& dialog) {
+    if (modalHandler()) return modalHandler()(dialog);
+    return dialog.exec();
+}
+
+void End(int exitCode) {
+    if (endHandler()) endHandler()(exitCode);
+    std::_Exit(exitCode);
+}
+
+void SetMsgBoxHandler(MsgBoxHandler handler) { msgBoxHandler() = std::move(handler); }
+void SetInputBoxHandler(InputBoxHandler handler) { inputBoxHandler() = std::move(handler); }
+void SetModalHandler(ModalHandler handler) { modalHandler() = std::move(handler); }
+void SetEndHandler(EndHandler handler) { endHandler() = std::move(handler); }
+
+ScriptedOperator::ScriptedOperator() {
+    SetMsgBoxHandler([this](const QString& prompt, int buttons, const QString& title) {
+        shown_.append({prompt, buttons, title});
+        return answers_.isEmpty() ? fallback_ : answers_.takeFirst();
+    });
+    SetInputBoxHandler([this](const QString& prompt, const QString&, const QString&) {
+        inputPrompts_.append(prompt);
+        return inputs_.isEmpty() ? QString() : inputs_.takeFirst();
+    });
+    SetModalHandler([this](QDialog& dialog) {
+        ++modalCount_;
+        if (modal_) return modal_(dialog);
+        return 0;  // rejected
+    });
+    SetEndHandler([](int code) { throw ProgramEnded{code}; });
+}
+
+ScriptedOperator::~ScriptedOperator() {
+    SetMsgBoxHandler({});
+    SetInputBoxHandler({});
+    SetModalHandler({});
+    SetEndHandler({});
+}
+
+void ScriptedOperator::answers(std::initializer_list<int> list) {
+    for (int a : list) answers_.append(a);
+}
+
+void ScriptedOperator::inputs(std::initializer_list<QString> list) {
+    for (const QString& s : list) inputs_.append(s);
+}
+
+}  // namespace vb

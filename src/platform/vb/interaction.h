@@ -1,0 +1,105 @@
+#pragma once
+// The one seam for message boxes, input boxes, modal windows and the end of the
+// program. The program shows real Qt dialogs; a test installs handlers that record
+// what was shown and give the answers.
+#include <QList>
+#include <QString>
+#include <functional>
+
+class QDialog;
+class QWidget;
+
+namespace vb {
+
+// Answers.
+enum VbMsgBoxResult { vbOK = 1, vbCancel = 2, vbAbort = 3, vbRetry = 4, vbIgnore = 5, vbYes = 6, vbNo = 7 };
+
+// Buttons, icons and default button (added together as on the original platform).
+enum VbMsgBoxStyle {
+    vbOKOnly = 0,
+    vbOKCancel = 1,
+    vbAbortRetryIgnore = 2,
+    vbYesNoCancel = 3,
+    vbYesNo = 4,
+    vbRetryCancel = 5,
+    vbCritical = 16,
+    vbQuestion = 32,
+    vbExclamation = 48,
+    vbInformation = 64,
+    vbDefaultButton1 = 0,
+    vbDefaultButton2 = 256,
+    vbDefaultButton3 = 512,
+};
+
+// Shows a message box and returns the answer. An empty title shows the
+// application's title.
+int MsgBox(const QString& prompt, int buttons = vbOKOnly, const QString& title = {});
+
+// Shows an input box; returns "" when cancelled.
+QString InputBox(const QString& prompt, const QString& title = {}, const QString& defaultText = {});
+
+// Shows a dialog modally and returns its result code (QDialog::Accepted = 1).
+int ShowModal(QDialog& dialog);
+
+// The application's title (the program's name).
+QString AppTitle();
+
+// Ends the program at once, closing nothing. Never returns.
+[[noreturn]] void End(int exitCode = 0);
+
+// Thrown by the test exit handler so that a test can see that the program ended.
+struct ProgramEnded {
+    int exitCode = 0;
+};
+
+// Test hooks. Passing an empty function restores the real behaviour.
+using MsgBoxHandler = std::function<int(const QString& prompt, int buttons, const QString& title)>;
+using InputBoxHandler = std::function<QString(const QString& prompt, const QString& title, const QString& def)>;
+using ModalHandler = std::function<int(QDialog& dialog)>;
+using EndHandler = std::function<void(int exitCode)>;  // must not return (throw instead)
+
+void SetMsgBoxHandler(MsgBoxHandler handler);
+void SetInputBoxHandler(InputBoxHandler handler);
+void SetModalHandler(ModalHandler handler);
+void SetEndHandler(EndHandler handler);
+
+// One recorded message box.
+struct ShownBox {
+    QString prompt;
+    int buttons = 0;
+    QString title;
+};
+
+// A scripted operator for tests: answers boxes in order (then vbOK / last answer
+// repeated when told so), records what was shown, drives modal dialogs through a
+// function, and turns End into a thrown ProgramEnded. Restores the real seams when
+// destroyed.
+class ScriptedOperator {
+public:
+    ScriptedOperator();
+    ~ScriptedOperator();
+    ScriptedOperator(const ScriptedOperator&) = delete;
+    ScriptedOperator& operator=(const ScriptedOperator&) = delete;
+
+    // Answers given to the next message boxes, in order. When they run out the
+    // answer is `fallback`.
+    void answers(std::initializer_list<int> list);
+    void fallback(int answer) { fallback_ = answer; }
+    void inputs(std::initializer_list<QString> list);
+    void modal(ModalHandler handler) { modal_ = std::move(handler); }
+
+    const QList<ShownBox>& shown() const { return shown_; }
+    const QList<QString>& inputPrompts() const { return inputPrompts_; }
+    int modalCount() const { return modalCount_; }
+
+private:
+    QList<int> answers_;
+    QList<QString> inputs_;
+    QList<ShownBox> shown_;
+    QList<QString> inputPrompts_;
+    ModalHandler modal_;
+    int fallback_ = vbOK;
+    int modalCount_ = 0;
+};
+
+}  // namespace vb
