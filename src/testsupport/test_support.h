@@ -3,6 +3,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
+#include <ostream>
 
 namespace testsupport {
 
@@ -29,3 +30,8 @@ private:
 QString sourcePath(const QString& relative);
 
 }  // namespace testsupport
+
+// Readable QString values in GoogleTest messages.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+QT_END_NAMESPACE

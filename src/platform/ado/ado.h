@@ -5,6 +5,7 @@
 // connection string (see engine.h); callers never choose.
 #include "platform/vb/vb_error.h"
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -28,12 +29,15 @@ enum DataTypeEnum {
     adVariant = 12,
     adDecimal = 14,
     adTinyInt = 16,
+    adUnsignedTinyInt = 17,
+    adUnsignedSmallInt = 18,
     adBigInt = 20,
     adGUID = 72,
     adBinary = 128,
     adChar = 129,
     adWChar = 130,
     adNumeric = 131,
+    adDBDate = 133,
     adDBTimeStamp = 135,
     adVarChar = 200,
     adLongVarChar = 201,
@@ -58,6 +62,10 @@ enum IsolationLevelEnum {
     adXactSerializable = 1048576,
 };
 enum SchemaEnum { adSchemaColumns = 4, adSchemaTables = 20 };
+enum PositionEnum { adPosUnknown = -1, adPosBOF = -2, adPosEOF = -3 };
+
+// ADO's "Current Recordset does not support updating" / "not capable" number.
+inline constexpr long adErrFeatureNotAvailable = 3251;
 
 // One provider error.
 struct Error {
@@ -135,7 +143,8 @@ public:
 
 private:
     friend class Recordset;
-    std::vector<std::unique_ptr<Field>> items_;
+    std::vector<Field> items_;  // built once per open, so references stay valid
+    mutable QHash<QString, int> byName_;  // lower-case name -> first position, made on the first lookup by name
 };
 
 class Engine;
@@ -261,6 +270,7 @@ private:
     QVector<QVariant> editRow_;
     QVector<bool> editChanged_;
     long pos_ = 0;  // 0-based; == rows_.size() at EOF; -1 at BOF
+    long posBeforeAdd_ = 0;
     ado::Fields fields_;
 };
 

@@ -23,6 +23,9 @@ struct ExecOutcome {
     bool hasResult = false;  // the last statement of the batch returned rows
     ResultSet result;        // that result
     long recordsAffected = -1;
+    // Every result of the batch in order (the administration tool prints them
+    // all); an engine may leave it empty when the batch has one result at most.
+    QVector<ResultSet> results;
 };
 
 // What an engine is told when opening.

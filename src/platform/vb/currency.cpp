@@ -109,7 +109,6 @@ QString Currency::toInvariantString() const {
         while (s.endsWith(QLatin1Char('0'))) s.chop(1);
         if (s.endsWith(QLatin1Char('.'))) s.chop(1);
     }
-    if (s == QLatin1String("-0")) s = QStringLiteral("0");
     return s;
 }
 
@@ -118,7 +117,9 @@ Currency Currency::rounded(int decimals) const {
     if (decimals < 0) decimals = 0;
     int64_t unit = 1;
     for (int k = decimals; k < 4; ++k) unit *= 10;
-    return FromRaw(divRoundEven(raw_, unit) * unit);
+    int64_t r;
+    if (__builtin_mul_overflow(divRoundEven(raw_, unit), unit, &r)) RaiseOverflow();
+    return FromRaw(r);
 }
 
 Currency Currency::operator-() const {

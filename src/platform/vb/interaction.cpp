@@ -106,7 +106,11 @@ void SetInputBoxHandler(InputBoxHandler handler) { inputBoxHandler() = std::move
 void SetModalHandler(ModalHandler handler) { modalHandler() = std::move(handler); }
 void SetEndHandler(EndHandler handler) { endHandler() = std::move(handler); }
 
-ScriptedOperator::ScriptedOperator() {
+ScriptedOperator::ScriptedOperator()
+    : previousMsgBox_(msgBoxHandler()),
+      previousInputBox_(inputBoxHandler()),
+      previousModal_(modalHandler()),
+      previousEnd_(endHandler()) {
     SetMsgBoxHandler([this](const QString& prompt, int buttons, const QString& title) {
         shown_.append({prompt, buttons, title});
         return answers_.isEmpty() ? fallback_ : answers_.takeFirst();
@@ -124,10 +128,10 @@ ScriptedOperator::ScriptedOperator() {
 }
 
 ScriptedOperator::~ScriptedOperator() {
-    SetMsgBoxHandler({});
-    SetInputBoxHandler({});
-    SetModalHandler({});
-    SetEndHandler({});
+    SetMsgBoxHandler(std::move(previousMsgBox_));
+    SetInputBoxHandler(std::move(previousInputBox_));
+    SetModalHandler(std::move(previousModal_));
+    SetEndHandler(std::move(previousEnd_));
 }
 
 void ScriptedOperator::answers(std::initializer_list<int> list) {

@@ -72,8 +72,8 @@ struct ShownBox {
 
 // A scripted operator for tests: answers boxes in order (then vbOK / last answer
 // repeated when told so), records what was shown, drives modal dialogs through a
-// function, and turns End into a thrown ProgramEnded. Restores the real seams when
-// destroyed.
+// function, and turns End into a thrown ProgramEnded. Restores the seams it found
+// (the real ones, or an enclosing operator's) when destroyed.
 class ScriptedOperator {
 public:
     ScriptedOperator();
@@ -100,6 +100,10 @@ private:
     ModalHandler modal_;
     int fallback_ = vbOK;
     int modalCount_ = 0;
+    MsgBoxHandler previousMsgBox_;
+    InputBoxHandler previousInputBox_;
+    ModalHandler previousModal_;
+    EndHandler previousEnd_;
 };
 
 }  // namespace vb

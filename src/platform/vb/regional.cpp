@@ -4,7 +4,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <climits>
+#include <clocale>
 #include <cstdlib>
+#include <langinfo.h>
 #include <optional>
 
 namespace vb {
@@ -13,6 +16,18 @@ namespace {
 std::optional<RegionalSettings>& current() {
     static std::optional<RegionalSettings> s;
     return s;
+}
+
+// The currency digits of the user's monetary locale (LC_MONETARY / LANG), 2 when
+// the locale does not say.
+int systemCurrencyDigits() {
+    int digits = 2;
+    if (locale_t loc = newlocale(LC_MONETARY_MASK, "", static_cast<locale_t>(nullptr))) {
+        const char* v = nl_langinfo_l(FRAC_DIGITS, loc);
+        if (v && *v != CHAR_MAX && *v >= 0 && *v <= 9) digits = *v;
+        freelocale(loc);
+    }
+    return digits;
 }
 
 }  // namespace
@@ -26,7 +41,7 @@ RegionalSettings RegionalSettings::FromSystem() {
     if (!grp.isEmpty()) r.thousandsSeparator = grp.at(0);
     if (r.thousandsSeparator == r.decimalSeparator)
         r.thousandsSeparator = r.decimalSeparator == QLatin1Char(',') ? QLatin1Char('.') : QLatin1Char(',');
-    r.currencyDigits = 2;
+    r.currencyDigits = systemCurrencyDigits();
     QString fmt = loc.dateFormat(QLocale::ShortFormat);
     if (!fmt.isEmpty()) r.shortDateFormat = fmt;
     return r;

@@ -1,5 +1,7 @@
 #include "platform/vb/step_runner.h"
 
+#include "platform/vb/interaction.h"
+
 #include <exception>
 
 namespace vb {
@@ -25,6 +27,8 @@ StepResult RunSteps(const std::vector<Step>& steps, const Reporter& reporter) {
             steps[i]();
             ++i;
             continue;
+        } catch (const ProgramEnded&) {
+            throw;  // the end of the program is not an error of the step
         } catch (...) {
             error = CurrentError();
         }
@@ -47,6 +51,8 @@ StepResult RunStepsIgnoringErrors(const std::vector<Step>& steps) {
     for (const Step& step : steps) {
         try {
             step();
+        } catch (const ProgramEnded&) {
+            throw;
         } catch (...) {
             result.error = CurrentError();
         }

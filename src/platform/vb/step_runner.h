@@ -5,6 +5,7 @@
 //   5 (Ignore) goes on with the next step,
 //   any other answer leaves the procedure.
 // In errors-ignored mode a failing step is skipped without asking anybody.
+// A step that ends the program (vb::End) is never treated as a failure.
 #include "platform/vb/vb_error.h"
 
 #include <functional>

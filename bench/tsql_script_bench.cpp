@@ -1,0 +1,239 @@
+// A payment order's transaction script through the ADO stand-in against the same
+// statements written for SQLite and run directly on its C API. The script is the
+// transaction runner's: "BEGIN TRANSACTION " and the statements joined by carriage
+// returns in one Execute call, "COMMIT TRANSACTION" in a second one; 60 statements:
+// 56 entry lines, the voucher header, two audit rows and the book's numbering row.
+// Every run writes a new voucher, so no text repeats. The figure is the ratio of
+// the two times (target: at most 1.5).
+#include "platform/ado/ado.h"
+#include "platform/ado/sqlite_admin.h"
+#include "platform/ado/tsql.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <sqlite3.h>
+
+namespace {
+
+const char* const kLogin = "bench";
+const QString kPassword = QStringLiteral("bench-password");
+constexpr int kEntryLines = 56;
+
+// The four tables, as the embedded engine declares them.
+const char* const kSchema = R"sql(
+CREATE TABLE MV_ASIENTOS (
+  ID INTEGER PRIMARY KEY AUTOINCREMENT,
+  Fecha datetime, MES_OPERATIVO int,
+  UNegocio varchar(4) COLLATE CI_AS CHECK (length(UNegocio) <= 4),
+  [NUMERO ASIENTO] int,
+  Cuenta varchar(20) COLLATE CI_AS CHECK (length(Cuenta) <= 20),
+  Secuencia int, CABImporte money,
+  [DEBE-HABER] varchar(1) COLLATE CI_AS CHECK (length([DEBE-HABER]) <= 1),
+  Importe money,
+  Periodo varchar(10) COLLATE CI_AS CHECK (length(Periodo) <= 10),
+  TC varchar(4) COLLATE CI_AS CHECK (length(TC) <= 4),
+  Sucursal varchar(4) COLLATE CI_AS CHECK (length(Sucursal) <= 4),
+  Numero varchar(8) COLLATE CI_AS CHECK (length(Numero) <= 8),
+  Letra varchar(1) COLLATE CI_AS CHECK (length(Letra) <= 1),
+  Tipo_Reg varchar(4) COLLATE CI_AS CHECK (length(Tipo_Reg) <= 4),
+  Detalle varchar(255) COLLATE CI_AS CHECK (length(Detalle) <= 255),
+  Moneda varchar(4) COLLATE CI_AS CHECK (length(Moneda) <= 4),
+  Cotizacion money,
+  IdCajas varchar(4) COLLATE CI_AS CHECK (length(IdCajas) <= 4),
+  ChPropio bit, Vencimiento datetime, FechaSubDiario datetime,
+  USUARIO_LOGEADO varchar(50) COLLATE CI_AS CHECK (length(USUARIO_LOGEADO) <= 50)
+);
+CREATE INDEX IX_MV_ASIENTOS_CPTE ON MV_ASIENTOS (TC, Sucursal, Numero, Letra);
+CREATE TABLE V_MV_CPTE (
+  TC varchar(4) NOT NULL COLLATE CI_AS CHECK (length(TC) <= 4),
+  IDCOMPROBANTE varchar(13) NOT NULL COLLATE CI_AS CHECK (length(IDCOMPROBANTE) <= 13),
+  Fecha datetime,
+  Cuenta varchar(20) COLLATE CI_AS CHECK (length(Cuenta) <= 20),
+  Nombre varchar(100) COLLATE CI_AS CHECK (length(Nombre) <= 100),
+  COMENTARIOS varchar(255) COLLATE CI_AS CHECK (length(COMENTARIOS) <= 255),
+  Finalizada bit NOT NULL DEFAULT 0,
+  Importe money,
+  UNegocio varchar(4) COLLATE CI_AS CHECK (length(UNegocio) <= 4),
+  CONSTRAINT PK_V_MV_CPTE PRIMARY KEY (TC, IDCOMPROBANTE)
+);
+CREATE TABLE V_MV_CpteAcciones (
+  ID INTEGER PRIMARY KEY AUTOINCREMENT,
+  TC varchar(4) COLLATE CI_AS CHECK (length(TC) <= 4),
+  IdComprobante varchar(13) COLLATE CI_AS CHECK (length(IdComprobante) <= 13),
+  Tipo_accion varchar(1) COLLATE CI_AS CHECK (length(Tipo_accion) <= 1),
+  FECHAHORA datetime,
+  Usuario varchar(50) COLLATE CI_AS CHECK (length(Usuario) <= 50),
+  PC varchar(50) COLLATE CI_AS CHECK (length(PC) <= 50)
+);
+CREATE TABLE V_TA_CPTE (
+  CODIGO varchar(4) NOT NULL COLLATE CI_AS CHECK (length(CODIGO) <= 4),
+  TALONARIO int NOT NULL,
+  L_ULTIMO_NRO int,
+  CONSTRAINT PK_V_TA_CPTE PRIMARY KEY (CODIGO, TALONARIO)
+);
+INSERT INTO V_TA_CPTE (CODIGO, TALONARIO, L_ULTIMO_NRO) VALUES ('  OP', 1, 0);
+)sql";
+
+// The statements of one save of voucher `number`, in the suite's dialect or in
+// SQLite's (dates in the stored form, a boolean as 1).
+QStringList saveStatements(int number, bool forSqlite) {
+    const QString date = forSqlite ? QStringLiteral("'2024-03-05 00:00:00'") : QStringLiteral("'05/03/2024'");
+    const QString due = forSqlite ? QStringLiteral("'2024-04-04 00:00:00'") : QStringLiteral("'04/04/2024'");
+    const QString stamp = forSqlite ? QStringLiteral("'2024-03-05 10:30:15'") : QStringLiteral("'05/03/2024 10:30:15'");
+    const QString own = forSqlite ? QStringLiteral("1") : QStringLiteral("-1");
+    const QString numero = QString::number(number).rightJustified(8, QLatin1Char('0'));
+    const QString id = QStringLiteral("0001") + numero + QLatin1Char('X');
+    QStringList out;
+    for (int line = 1; line <= kEntryLines; ++line) {
+        out << QStringLiteral(
+                   "INSERT INTO MV_ASIENTOS (Fecha,MES_OPERATIVO,UNegocio,[numero asiento],Cuenta,Secuencia,CABImporte,"
+                   "[DEBE-HABER],Importe,Periodo,TC,Sucursal,Numero,Letra,Tipo_Reg,Detalle,Moneda,Cotizacion,IdCajas,"
+                   "ChPropio,Vencimiento,FechaSubDiario,USUARIO_LOGEADO) VALUES (%1,3,'  01',%2,'%3',%4,12500.5,'%5',%6,"
+                   "'2024','  OP','0001','%7','X','1','Pago a proveedor %2','   1',1,'   1',%8,%9,%1,'operador')")
+                   .arg(date, QString::number(number), QStringLiteral("1.1.%1").arg(line % 40, 2, 10, QLatin1Char('0')),
+                        QString::number(line), line == 1 ? QStringLiteral("H") : QStringLiteral("D"),
+                        QString::number(12500.5 / kEntryLines, 'f', 2), numero, own, due);
+    }
+    out << QStringLiteral("INSERT INTO V_MV_CPTE (TC,IDCOMPROBANTE,Fecha,Cuenta,Nombre,COMENTARIOS,Finalizada,Importe,UNegocio) "
+                          "VALUES ('  OP','%1',%2,'2.1.01','Proveedor de prueba SA','Orden de pago',%3,12500.5,'  01')")
+               .arg(id, date, own);
+    for (const char* action : {"A", "I"})
+        out << QStringLiteral("INSERT INTO V_MV_CpteAcciones (TC,IdComprobante,Tipo_accion,FECHAHORA,Usuario,PC) "
+                              "VALUES ('  OP','%1','%2',%3,'operador','PC-CAJA-1')")
+                   .arg(id, QLatin1String(action), stamp);
+    out << QStringLiteral(" UPDATE V_TA_CPTE SET L_ULTIMO_NRO = %1 WHERE CODIGO = '  OP' AND TALONARIO=1").arg(number);
+    return out;
+}
+
+void check(int rc, sqlite3* db) {
+    if (rc != SQLITE_OK && rc != SQLITE_DONE) {
+        std::cerr << "sqlite: " << sqlite3_errmsg(db) << '\n';
+        std::exit(1);
+    }
+}
+
+class Fixture {
+public:
+    Fixture() {
+        qputenv("MVPAGOS_HOME", folder_.path().toLocal8Bit());
+        const QString file = folder_.filePath(QStringLiteral("bench.db"));
+        ado::sqlite::CreateDatabase(file, QString::fromUtf8(kSchema));
+        ado::sqlite::SetLogin(file, QString::fromLatin1(kLogin), kPassword, 1000);
+        check(sqlite3_open(QFile::encodeName(file).constData(), &db_), db_);
+        ado::tsql::RegisterFunctions(db_);
+        check(sqlite3_exec(db_, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON",
+                           nullptr, nullptr, nullptr),
+              db_);
+        connection_.Open(QStringLiteral("PROVIDER=SQLOLEDB;Server=(localdb);Database =bench;UId=%1;Pwd=%2;")
+                             .arg(QString::fromLatin1(kLogin), kPassword));
+    }
+    ~Fixture() { sqlite3_close(db_); }
+
+    sqlite3* db() const { return db_; }
+    ado::Connection& connection() { return connection_; }
+    int nextNumber() { return ++number_; }
+
+private:
+    QTemporaryDir folder_;
+    sqlite3* db_ = nullptr;
+    ado::Connection connection_;
+    int number_ = 0;
+};
+
+Fixture& fixture() {
+    static Fixture f;
+    return f;
+}
+
+void StandIn(benchmark::State& state) {
+    ado::Connection& cn = fixture().connection();
+    for (auto _ : state) {
+        state.PauseTiming();
+        QString script = QStringLiteral("BEGIN TRANSACTION \r\r");
+        for (const QString& s : saveStatements(fixture().nextNumber(), false)) script += QLatin1Char('\r') + s;
+        script += QLatin1Char('\r');
+        state.ResumeTiming();
+        cn.Execute(script);
+        cn.Execute(QStringLiteral("COMMIT TRANSACTION"));
+    }
+    if (!cn.Errors().isEmpty()) state.SkipWithError(cn.Errors().Item(0).Description.toStdString().c_str());
+}
+
+void CApi(benchmark::State& state) {
+    sqlite3* db = fixture().db();
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<QByteArray> statements;
+        for (const QString& s : saveStatements(fixture().nextNumber(), true)) statements.push_back(s.toUtf8());
+        state.ResumeTiming();
+        check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
+        for (const QByteArray& s : statements) {
+            sqlite3_stmt* st = nullptr;
+            check(sqlite3_prepare_v2(db, s.constData(), static_cast<int>(s.size()), &st, nullptr), db);
+            check(sqlite3_step(st), db);
+            sqlite3_finalize(st);
+        }
+        check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+    }
+}
+
+// The translation alone, for the share it takes of the stand-in's time.
+void Translation(benchmark::State& state) {
+    struct Schema : ado::tsql::SchemaInfo {
+        QString columnType(const QString&, const QString& column) const override {
+            return column.contains(QLatin1String("fecha"), Qt::CaseInsensitive) ? QStringLiteral("datetime")
+                                                                               : QStringLiteral("varchar(20)");
+        }
+        QStringList columns(const QString&) const override { return {}; }
+    } schema;
+    int number = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString script = QStringLiteral("BEGIN TRANSACTION \r\r\r") + saveStatements(++number, false).join(QLatin1Char('\r'));
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(ado::tsql::TranslateBatch(script, schema));
+    }
+}
+
+BENCHMARK(StandIn)->Unit(benchmark::kMicrosecond);
+BENCHMARK(CApi)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Translation)->Unit(benchmark::kMicrosecond);
+
+// Keeps the times of each benchmark to print the ratios at the end: wall-clock
+// time (which includes waiting for the disk to sync each commit) and processor time.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) {
+            if (r.run_type != Run::RT_Iteration) continue;
+            real_[r.benchmark_name()] = r.GetAdjustedRealTime();
+            cpu_[r.benchmark_name()] = r.GetAdjustedCPUTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        if (!real_.count("StandIn") || !real_.count("CApi") || real_["CApi"] <= 0 || cpu_["CApi"] <= 0) return;
+        std::cout << "ratio stand-in / C API: " << real_["StandIn"] / real_["CApi"] << " wall-clock, "
+                  << cpu_["StandIn"] / cpu_["CApi"] << " processor (target: at most 1.5)\n";
+    }
+
+private:
+    std::map<std::string, double> real_;
+    std::map<std::string, double> cpu_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    fixture();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,394 @@
+-- Schema of the embedded database: the suite tables and views that the program
+-- reads and writes, in SQLite's dialect with the server's declared types.
+-- Conventions (the engine relies on them):
+--   * every text column carries COLLATE CI_AS, the server's case-insensitive collation;
+--   * a declared text width is enforced by an unnamed check written exactly
+--     CHECK (length(<column>) <= <width>), reported as native error 8152;
+--   * identity columns are INTEGER PRIMARY KEY AUTOINCREMENT;
+--   * keys are named constraints (PK_..., UQ_...), as the server reports them;
+--   * dates are stored as ISO text "yyyy-MM-dd HH:mm:ss" in datetime columns.
+
+-- Users, configuration, access log and error table -------------------------
+
+CREATE TABLE TA_USUARIOS (
+  NOMBRE varchar(50) NOT NULL COLLATE CI_AS CHECK (length(NOMBRE) <= 50),
+  Administrador int NOT NULL DEFAULT 0,
+  UNegocio varchar(4) COLLATE CI_AS CHECK (length(UNegocio) <= 4),
+  verproforma bit NOT NULL DEFAULT 0,
+  GRUPO varchar(20) COLLATE CI_AS CHECK (length(GRUPO) <= 20),
+  sucot varchar(4) COLLATE CI_AS CHECK (length(sucot) <= 4),
+  letot varchar(1) COLLATE CI_AS CHECK (length(letot) <= 1),
+  CONSTRAINT PK_TA_USUARIOS PRIMARY KEY (NOMBRE)
+);
+
+CREATE TABLE TA_CONFIGURACION (
+  ID INTEGER PRIMARY KEY AUTOINCREMENT,
+  CLAVE varchar(100) NOT NULL COLLATE CI_AS CHECK (length(CLAVE) <= 100),
+  VALOR varchar(255) COLLATE CI_AS CHECK (length(VALOR) <= 255),
+  valoraux varchar(255) COLLATE CI_AS CHECK (length(valoraux) <= 255),
+  Grupo varchar(50) COLLATE CI_AS CHECK (length(Grupo) <= 50),
+  PoliticaNegocio bit NOT NULL DEFAULT 0
+);
+CREATE INDEX IX_TA_CONFIGURACION_CLAVE ON TA_CONFIGURACION (CLAVE);
+
+CREATE TABLE TA_MENU (
+  Clave varchar(20) NOT NULL COLLATE CI_AS CHECK (length(Clave) <= 20),
+  Proceso varchar(100) COLLATE CI_AS CHECK (length(Proceso) <= 100),
+  Nombre varchar(100) COLLATE CI_AS CHECK (length(Nombre) <= 100),
+  CONSTRAINT PK_TA_MENU PRIMARY KEY (Clave)
+);
+
+CREATE TABLE TA_TAREAS (
+  USUARIO varchar(50) NOT NULL COLLATE CI_AS CHECK (length(USUARIO) <= 50),
+  TAREA varchar(20) NOT NULL COLLATE CI_AS CHECK (length(TAREA) <= 20),
+  CONSTRAINT PK_TA_TAREAS PRIMARY KEY (USUARIO, TAREA)
+);
+
+CREATE TABLE Control_Acceso (
+  ID INTEGER PRIMARY KEY AUTOINCREMENT,
+  Maquina varchar(50) COLLATE CI_AS CHECK (length(Maquina) <= 50),
+  Usuario varchar(50) COLLATE CI_AS CHECK (length(Usuario) <= 50),
+  Formulario varchar(50) COLLATE CI_AS CHECK (length(Formulario) <= 50),
+  Tarea varchar(100) COLLATE CI_AS CHECK (length(Tarea) <= 100),
+  Ingreso datetime,
+  NombreUsuario varchar(50) COLLATE CI_AS CHECK (length(NombreUsuario) <= 50)
+);
+
+CREATE TABLE AUX_ERR (
+  ID INTEGER PRIMARY KEY AUTOINCREMENT,
+  Proceso varchar(50) COLLATE CI_AS CHECK (length(Proceso) <= 50),
+  fecha datetime,
+  Error int,
+  Descripcion varchar(250) COLLATE CI_AS CHECK (length(Descripcion) <= 250),
+  SQL text COLLATE CI_AS,
+  pc varchar(50) COLLATE CI_AS CHECK (length(pc) <= 50),
+  Usuario varchar(50) COLLATE CI_AS CHECK (length(Usuario) <= 50)
+);
+
+-- Periods, business units, voucher types -----------------------------------
+
+CREATE TABLE MV_EJERCICIOS (
+  PERIODO int NOT NULL,
+  DESCRIPCION varchar(50) COLLATE CI_AS CHECK (length(DESCRIPCION) <= 50),
+  [FECHA DESDE] datetime NOT NULL,
+  [FECHA HASTA] datetime NOT NULL,
+  CONSTRAINT PK_MV_EJERCICIOS PRIMARY KEY (PERIODO)
+);
+
+CREATE TABLE V_TA_UNIDADNEGOCIO (
+  Codigo varchar(4) NOT NULL COLLATE CI_AS CHECK (length(Codigo) <= 4),
+  Descripcion varchar(50) COLLATE CI_AS CHECK (length(Descripcion) <= 50),
+  CONSTRAINT PK_V_TA_UNIDADNEGOCIO PRIMARY KEY (Codigo)
+);
+
+CREATE TABLE TA_COMPROBANTES (
+  Codigo varchar(4) NOT NULL COLLATE CI_AS CHECK (length(Codigo) <= 4),
+  Descripcion varchar(50) COLLATE CI_AS CHECK (length(Descripcion) <= 50),
+  ModificaNumeracion varchar(10) COLLATE CI_AS CHECK (length(ModificaNumeracion) <= 10),
+  CONSTRAINT PK_TA_COMPROBANTES PRIMARY KEY (Codigo)
+);
+CREATE VIEW VT_TA_Cpte AS SELECT * FROM TA_COMPROBANTES;
+
+-- Accounts -----------------------------------------------------------------
+
+CREATE TABLE MA_CUENTAS (
+  Codigo varchar(20) NOT NULL COLLATE CI_AS CHECK (length(Codigo) <= 20),
+  CodigoOpcional varchar(20) COLLATE CI_AS CHECK (length(CodigoOpcional) <= 20),
+  Descripcion varchar(100) COLLATE CI_AS CHECK (length(Descripcion) <= 100),
+  MedioDePago varchar(2) COLLATE CI_AS CHECK (length(MedioDePago) <= 2),
+  TipoVista varchar(2) COLLATE CI_AS CHECK (length(TipoVista) <= 2),
+  Titulo bit NOT NULL DEFAULT 0,
+  BLOQUEO bit NOT NULL DEFAULT 0,
+  Moneda varchar(4) COLLATE CI_AS CHECK (length(Moneda) <= 4),
+  CC_DIST varchar(10) COLLATE CI_AS CHECK (length(CC_DIST) <= 10),
+  USACCOSTOS bit NOT NULL DEFAULT 0,
+  Confidencial bit NOT NULL DEFAULT 0,
+  CONSTRAINT PK_MA_CUENTAS PRIMARY KEY (Codigo)
+);
+CREATE INDEX IX_MA_CUENTAS_CodigoOpcional ON MA_CUENTAS (CodigoOpcional);
+
+-- Accounts reserved for groups of users.
+CREATE TABLE MA_CUENTAS_USUARIOS (
+  CUENTA varchar(20) NOT NULL COLLATE CI_AS CHECK (length(CUENTA) <= 20),
+  GRUPOUSER varchar(20) NOT NULL COLLATE CI_AS CHECK (length(GRUPOUSER) <= 20),
+  CONSTRAINT PK_MA_CUENTAS_USUARIOS PRIMARY KEY (CUENTA, GRUPOUSER)
+);
+
+-- Additional data of the accounts that are suppliers or customers.
+CREATE TABLE MA_CUENTASADIC (
+  Codigo varchar(20) NOT NULL COLLATE CI_AS CHECK (length(Codigo) <= 20),
+  RAZON_SOCIAL varchar(100) COLLATE CI_AS CHECK (length(RAZON_SOCIAL) <= 100),
+  Calle varchar(50) COLLATE CI_AS CHECK (length(Calle) <= 50),
+  Numero varchar(10) COLLATE CI_AS CHECK (length(Numero) <= 10),
+  Localidad varchar(50) COLLATE CI_AS CHECK (length(Localidad) <= 50),
+  CPostal varchar(10) COLLATE CI_AS CHECK (length(CPostal) <= 10),
+  Provincia varchar(4) COLLATE CI_AS CHECK (length(Provincia) <= 4),
+  Telefono varchar(50) COLLATE CI_AS CHECK (length(Telefono) <= 50),
+  documento_tipo varchar(4) COLLATE CI_AS CHECK (length(documento_tipo) <= 4),
+  NUMERO_DOCUMENTO varchar(13) COLLATE CI_AS CHECK (length(NUMERO_DOCUMENTO) <= 13),
+  IVA varchar(4) COLLATE CI_AS CHECK (length(IVA) <= 4),
+  CONTACTO varchar(50) COLLATE CI_AS CHECK (length(CONTACTO) <= 50),
+  Proveedor bit NOT NULL DEFAULT 0,
+  Cliente bit NOT NULL DEFAULT 0,
+  Dada_De_Baja bit NOT NULL DEFAULT 0,
+  CONSTRAINT PK_MA_CUENTASADIC PRIMARY KEY (Codigo)
+);
+CREATE INDEX IX_MA_CUENTASADIC_RAZON_SOCIAL ON MA_CUENTASADIC (RAZON_SOCIAL);
+
+CREATE VIEW VT_PROVEEDORES AS SELECT * FROM MA_CUENTASADIC WHERE Proveedor = 1;
+CREATE VIEW VT_CLIENTES AS SELECT * FROM MA_CUENTASADIC WHERE Cliente = 1;
+
+CREATE TABLE MA_CONTACTOS (
+  idContacto INTEGER PRIMARY KEY AUTOINCREMENT,
+  Nombre_y_Apellido varchar(100) COLLATE CI_AS CHECK (length(Nombre_y_Apellido) <= 100),
+  Domicilio varchar(100) COLLATE CI_AS CHECK (length(Domicilio) <= 100),
+  Localidad varchar(50) COLLATE CI_AS CHECK (length(Localidad) <= 50),
+  Telefono varchar(50) COLLATE CI_AS CHECK (length(Telefono) <= 50)
+);
+
+CREATE TABLE MA_DESTINATARIOS (
+  Cliente varchar(4) NOT NULL COLLATE CI_AS CHECK (length(Cliente) <= 4),
+  Codigo varchar(16) NOT NULL COLLATE CI_AS CHECK (length(Codigo) <= 16),
+  Sucursal varchar(6) NOT NULL COLLATE CI_AS CHECK (length(Sucursal) <= 6),
+  Nombre varchar(100) COLLATE CI_AS CHECK (length(Nombre) <= 100),
+  Domicilio varchar(100) COLLATE CI_AS CHECK (length(Domicilio) <= 100),
+  CONSTRAINT PK_MA_DESTINATARIOS PRIMARY KEY (Cliente, Codigo, Sucursal)
+);
+
+-- Currency quotes of a day: the rates of currencies 1 to 5.
+CREATE TABLE ta_cotizacion (
+  fecha_hora datetime NOT NULL,
+  Moneda1 money,
+  moneda2 money,
+  moneda3 money,
+  moneda4 money,
+  moneda5 money,
+  CONSTRAINT PK_ta_cotizacion PRIMARY KEY (fecha_hora)
+);
+
+-- Articles, prices, families ------------------------------------------------
+
+CREATE TABLE V_MA_ARTICULOS (
+  IDARTICULO varchar(25) NOT NULL COLLATE CI_AS CHECK (length(IDARTICULO) <= 25),
+  Descripcion varchar(100) COLLATE CI_AS CHECK (length(Descripcion) <= 100),
+  codigobarra varchar(25) COLLATE CI_AS CHECK (length(codigobarra) <= 25),
+  CODIGOBARRADUN varchar(25) COLLATE CI_AS CHECK (length(CODIGOBARRADUN) <= 25),
+  CODIGOBARRA1 varchar(25) COLLATE CI_AS CHECK (length(CODIGOBARRA1) <= 25),
+  CODIGOBARRA2 varchar(25) COLLATE CI_AS CHECK (length(CODIGOBARRA2) <= 25),
+  CODIGOBARRA3 varchar(25) COLLATE CI_AS CHECK (length(CODIGOBARRA3) <= 25),
+  CODIGOBARRA4 varchar(25) COLLATE CI_AS CHECK (length(CODIGOBARRA4) <= 25),
+  IDUNIDAD varchar(4) COLLATE CI_AS CHECK (length(IDUNIDAD) <= 4),
+  UD_TTE varchar(4) COLLATE CI_AS CHECK (length(UD_TTE) <= 4),
+  UMCB1 varchar(4) COLLATE CI_AS CHECK (length(UMCB1) <= 4),
+  UMCB2 varchar(4) COLLATE CI_AS CHECK (length(UMCB2) <= 4),
+  UMCB3 varchar(4) COLLATE CI_AS CHECK (length(UMCB3) <= 4),
+  UMCB4 varchar(4) COLLATE CI_AS CHECK (length(UMCB4) <= 4),
+  CodigoArtProveedor varchar(25) COLLATE CI_AS CHECK (length(CodigoArtProveedor) <= 25),
+  CuentaProveedor varchar(20) COLLATE CI_AS CHECK (length(CuentaProveedor) <= 20),
+  IdFamilia varchar(10) COLLATE CI_AS CHECK (length(IdFamilia) <= 10),
+  PRECIO money,
+  RutaImagen varchar(255) COLLATE CI_AS CHECK (length(RutaImagen) <= 255),
+  SUSPENDIDO bit NOT NULL DEFAULT 0,
+  CONSTRAINT PK_V_MA_ARTICULOS PRIMARY KEY (IDARTICULO)
+);
+CREATE INDEX IX_V_MA_ARTICULOS_codigobarra ON V_MA_ARTICULOS (codigobarra);
+CREATE INDEX IX_V_MA_ARTICULOS_Descripcion ON V_MA_ARTICULOS (Descripcion);
+CREATE VIEW VT_MA_ARTICULOS AS SELECT * FROM V_MA_ARTICULOS;
+
+CREATE TABLE V_MA_PRECIOS (
+  IDLISTA varchar(4) NOT NULL COLLATE CI_AS CHECK (length(IDLISTA) <= 4),
+  IDARTICULO varchar(25) NOT NULL COLLATE CI_AS CHECK (length(IDARTICULO) <= 25),
+  IDARTICULOPROVEEDOR varchar(25) COLLATE CI_AS CHECK (length(IDARTICULOPROVEEDOR) <= 25),
+  idunidad varchar(4) COLLATE CI_AS CHECK (length(idunidad) <= 4),
+  TIPOLISTA varchar(1) COLLATE CI_AS CHECK (length(TIPOLISTA) <= 1),
+  PRECIO money,
+  CONSTRAINT PK_V_MA_PRECIOS PRIMARY KEY (IDLISTA, IDARTICULO)
+);
+
+CREATE TABLE V_TA_FAMILIAS (
+  IdFamilia varchar(10) NOT NULL COLLATE CI_AS CHECK (length(IdFamilia) <= 10),
+  Descripcion varchar(100) COLLATE CI_AS CHECK (length(Descripcion) <= 100),
+  CONSTRAINT PK_V_TA_FAMILIAS PRIMARY KEY (IdFamilia)
+);
+
+CREATE TABLE V_MV_FALTANTES (
+  ID INTEGER PRIMARY KEY AUTOINCREMENT,
+  FechaHora datetime,
+  IdArticulo varchar(25) COLLATE CI_AS CHECK (length(IdArticulo) <= 25),
+  Descripcion varchar(100) COLLATE CI_AS CHECK (length(Descripcion) <= 100),
+  Usuario varchar(50) COLLATE CI_AS CHECK (length(Usuario) <= 50)
+);
+
+-- Cost centres, depots, cash boxes, banks, staff -----------------------------
+
+CREATE TABLE TA_CCOSTO (
+  Codigo varchar(10) NOT NULL COLLATE CI_AS CHECK (length(Codigo) <= 10),
+  DESCRIPCION varchar(100) COLLATE CI_AS CHECK (length(DESCRIPCION) <= 100),
+  CONSTRAINT PK_TA_CCOSTO PRIMARY KEY (Codigo)
+);
+
+CREATE TABLE V_TA_DEPOSITO (
+  IdDeposito varchar(4) NOT NULL COLLATE CI_AS CHECK (length(IdDeposito) <= 4),
+  Descripcion varchar(50) COLLATE CI_AS CHECK (length(Descripcion) <= 50),
+  UnidadNegocio varchar(4) COLLATE CI_AS CHECK (length(UnidadNegocio) <= 4),
+  CONSTRAINT PK_V_TA_DEPOSITO PRIMARY KEY (IdDeposito)
+);
+
+CREATE TABLE V_TA_CAJAS (
+  IDCajas varchar(4) NOT NULL COLLATE CI_AS CHECK (length(IDCajas) <= 4),
+  DESCRIPCION varchar(50) COLLATE CI_AS CHECK (length(DESCRIPCION) <= 50),
+  CONSTRAINT PK_V_TA_CAJAS PRIMARY KEY (IDCajas)
+);
+
+CREATE TABLE V_TA_BANCOS (
+  IDBanco varchar(4) NOT NULL COLLATE CI_AS CHECK (length(IDBanco) <= 4),
+  DESCRIPCION varchar(50) COLLATE CI_AS CHECK (length(DESCRIPCION) <= 50),
+  CONSTRAINT PK_V_TA_BANCOS PRIMARY KEY (IDBanco)
+);
+
+CREATE TABLE V_TA_VENDEDORES (
+  IDVENDEDOR varchar(4) NOT NULL COLLATE CI_AS CHECK (length(IDVENDEDOR) <= 4),
+  NOMBRE varchar(50) COLLATE CI_AS CHECK (length(NOMBRE) <= 50),
+  CONSTRAINT PK_V_TA_VENDEDORES PRIMARY KEY (IDVENDEDOR)
+);
+
+CREATE TABLE V_TA_TECNICOS (
+  IDTECNICO varchar(4) NOT NULL COLLATE CI_AS CHECK (length(IDTECNICO) <= 4),
+  NOMBRE varchar(50) COLLATE CI_AS CHECK (length(NOMBRE) <= 50),
+  CONSTRAINT PK_V_TA_TECNICOS PRIMARY KEY (IDTECNICO)
+);
+
+CREATE TABLE V_TA_Tareas (
+  IdTarea varchar(4) NOT NULL COLLATE CI_AS CHECK (length(IdTarea) <= 4),
+  Descripcion varchar(50) COLLATE CI_AS CHECK (length(Descripcion) <= 50),
+  CONSTRAINT PK_V_TA_Tareas PRIMARY KEY (IdTarea)
+);
+
+CREATE TABLE V_MA_MANTENIMIENTOS (
+  CODIGO varchar(10) NOT NULL COLLATE CI_AS CHECK (length(CODIGO) <= 10),
+  DESCRIPCION varchar(100) COLLATE CI_AS CHECK (length(DESCRIPCION) <= 100),
+  CONSTRAINT PK_V_MA_MANTENIMIENTOS PRIMARY KEY (CODIGO)
+);
+
+CREATE TABLE V_MA_EMAIL (
+  Evento varchar(50) NOT NULL COLLATE CI_AS CHECK (length(Evento) <= 50),
+  Descripcion varchar(100) COLLATE CI_AS CHECK (length(Descripcion) <= 100),
+  CONSTRAINT PK_V_MA_EMAIL PRIMARY KEY (Evento)
+);
+
+-- Accounting entries and vouchers -------------------------------------------
+
+CREATE TABLE MV_ASIENTOS (
+  ID INTEGER PRIMARY KEY AUTOINCREMENT,
+  Fecha datetime,
+  MES_OPERATIVO int,
+  UNegocio varchar(4) COLLATE CI_AS CHECK (length(UNegocio) <= 4),
+  [NUMERO ASIENTO] int,
+  Cuenta varchar(20) COLLATE CI_AS CHECK (length(Cuenta) <= 20),
+  Secuencia int,
+  CABImporte money,
+  [DEBE-HABER] varchar(1) COLLATE CI_AS CHECK (length([DEBE-HABER]) <= 1),
+  Importe money,
+  PERIODO varchar(10) COLLATE CI_AS CHECK (length(PERIODO) <= 10),
+  TC varchar(4) COLLATE CI_AS CHECK (length(TC) <= 4),
+  SUCURSAL varchar(4) COLLATE CI_AS CHECK (length(SUCURSAL) <= 4),
+  NUMERO varchar(8) COLLATE CI_AS CHECK (length(NUMERO) <= 8),
+  LETRA varchar(1) COLLATE CI_AS CHECK (length(LETRA) <= 1),
+  TIPO_REG varchar(4) COLLATE CI_AS CHECK (length(TIPO_REG) <= 4),
+  Detalle varchar(255) COLLATE CI_AS CHECK (length(Detalle) <= 255),
+  Moneda varchar(4) COLLATE CI_AS CHECK (length(Moneda) <= 4),
+  Cotizacion money,
+  IdCajas varchar(4) COLLATE CI_AS CHECK (length(IdCajas) <= 4),
+  cabcuenta varchar(20) COLLATE CI_AS CHECK (length(cabcuenta) <= 20),
+  CabNombre varchar(100) COLLATE CI_AS CHECK (length(CabNombre) <= 100),
+  CabCUIT varchar(13) COLLATE CI_AS CHECK (length(CabCUIT) <= 13),
+  CabCondIVA varchar(4) COLLATE CI_AS CHECK (length(CabCondIVA) <= 4),
+  IdBanco varchar(4) COLLATE CI_AS CHECK (length(IdBanco) <= 4),
+  NroComprobanteBancario varchar(30) COLLATE CI_AS CHECK (length(NroComprobanteBancario) <= 30),
+  Clearing int,
+  ChPropio int,
+  Vencimiento datetime,
+  CuentaOrigen varchar(20) COLLATE CI_AS CHECK (length(CuentaOrigen) <= 20),
+  CuentaDestino varchar(20) COLLATE CI_AS CHECK (length(CuentaDestino) <= 20),
+  FechaSubDiario datetime,
+  USUARIO_LOGEADO varchar(50) COLLATE CI_AS CHECK (length(USUARIO_LOGEADO) <= 50)
+);
+CREATE INDEX IX_MV_ASIENTOS_Comprobante ON MV_ASIENTOS (TC, SUCURSAL, NUMERO, LETRA);
+CREATE INDEX IX_MV_ASIENTOS_Numero ON MV_ASIENTOS (PERIODO, MES_OPERATIVO, TIPO_REG, [NUMERO ASIENTO]);
+
+CREATE TABLE V_MV_CPTE (
+  TC varchar(4) NOT NULL COLLATE CI_AS CHECK (length(TC) <= 4),
+  IDCOMPROBANTE varchar(13) NOT NULL COLLATE CI_AS CHECK (length(IDCOMPROBANTE) <= 13),
+  IDCOMPLEMENTO int NOT NULL DEFAULT 0,
+  Fecha datetime,
+  FechaEstInicio datetime,
+  Cuenta varchar(20) COLLATE CI_AS CHECK (length(Cuenta) <= 20),
+  Nombre varchar(100) COLLATE CI_AS CHECK (length(Nombre) <= 100),
+  DOMICILIO varchar(50) COLLATE CI_AS CHECK (length(DOMICILIO) <= 50),
+  Localidad varchar(50) COLLATE CI_AS CHECK (length(Localidad) <= 50),
+  CodigoPostal varchar(7) COLLATE CI_AS CHECK (length(CodigoPostal) <= 7),
+  IDPROVINCIA varchar(4) COLLATE CI_AS CHECK (length(IDPROVINCIA) <= 4),
+  TELEFONO varchar(50) COLLATE CI_AS CHECK (length(TELEFONO) <= 50),
+  DOCUMENTOTIPO varchar(4) COLLATE CI_AS CHECK (length(DOCUMENTOTIPO) <= 4),
+  DOCUMENTONUMERO varchar(13) COLLATE CI_AS CHECK (length(DOCUMENTONUMERO) <= 13),
+  CondicionIva varchar(4) COLLATE CI_AS CHECK (length(CondicionIva) <= 4),
+  COMENTARIOS varchar(255) COLLATE CI_AS CHECK (length(COMENTARIOS) <= 255),
+  TCOrigen varchar(4) COLLATE CI_AS CHECK (length(TCOrigen) <= 4),
+  ComprobanteOrigen varchar(13) COLLATE CI_AS CHECK (length(ComprobanteOrigen) <= 13),
+  Finalizada bit NOT NULL DEFAULT 0,
+  Anulada bit NOT NULL DEFAULT 0,
+  Importe money,
+  UNegocio varchar(4) COLLATE CI_AS CHECK (length(UNegocio) <= 4),
+  CONSTRAINT PK_V_MV_CPTE PRIMARY KEY (TC, IDCOMPROBANTE, IDCOMPLEMENTO)
+);
+
+CREATE TABLE V_MV_CpteAcciones (
+  ID INTEGER PRIMARY KEY AUTOINCREMENT,
+  TC varchar(4) COLLATE CI_AS CHECK (length(TC) <= 4),
+  IdComprobante varchar(13) COLLATE CI_AS CHECK (length(IdComprobante) <= 13),
+  IdComplemento int,
+  Tipo_accion varchar(1) COLLATE CI_AS CHECK (length(Tipo_accion) <= 1),
+  FECHAHORA datetime,
+  Usuario varchar(50) COLLATE CI_AS CHECK (length(Usuario) <= 50),
+  PC varchar(50) COLLATE CI_AS CHECK (length(PC) <= 50),
+  SYSTEMUSER varchar(50) COLLATE CI_AS CHECK (length(SYSTEMUSER) <= 50)
+);
+
+-- Account diaries of the accounting module (confidential, like the entries).
+CREATE TABLE AC_CUENTASDIARIO (
+  ID INTEGER PRIMARY KEY AUTOINCREMENT,
+  Cuenta varchar(20) COLLATE CI_AS CHECK (length(Cuenta) <= 20),
+  Fecha datetime,
+  Importe money
+);
+
+CREATE TABLE AC_CUENTASDIARIO_CCOSTO (
+  ID INTEGER PRIMARY KEY AUTOINCREMENT,
+  Cuenta varchar(20) COLLATE CI_AS CHECK (length(Cuenta) <= 20),
+  CCosto varchar(10) COLLATE CI_AS CHECK (length(CCosto) <= 10),
+  Fecha datetime,
+  Importe money
+);
+
+-- Restricted views for users who are not administrators: confidential accounts
+-- and what is booked on them are left out.
+CREATE VIEW SS_MA_CUENTAS AS SELECT * FROM MA_CUENTAS WHERE Confidencial = 0;
+CREATE VIEW SS_MV_ASIENTOS AS
+  SELECT * FROM MV_ASIENTOS WHERE Cuenta NOT IN (SELECT Codigo FROM MA_CUENTAS WHERE Confidencial = 1);
+CREATE VIEW SS_V_TA_DEPOSITO AS SELECT * FROM V_TA_DEPOSITO;
+CREATE VIEW SS_V_TA_FAMILIAS AS SELECT * FROM V_TA_FAMILIAS;
+CREATE VIEW SS_V_TA_CAJAS AS SELECT * FROM V_TA_CAJAS;
+CREATE VIEW SS_AC_CUENTASDIARIO AS
+  SELECT * FROM AC_CUENTASDIARIO WHERE Cuenta NOT IN (SELECT Codigo FROM MA_CUENTAS WHERE Confidencial = 1);
+CREATE VIEW SS_AC_CUENTAS_DIARIO_CCOSTO AS
+  SELECT * FROM AC_CUENTASDIARIO_CCOSTO WHERE Cuenta NOT IN (SELECT Codigo FROM MA_CUENTAS WHERE Confidencial = 1);
+
+-- Stock of each article by depot (read by the article lookups and their stock colours).
+CREATE TABLE STK_MA_ARTICULOS (
+  IDARTICULO varchar(25) NOT NULL COLLATE CI_AS CHECK (length(IDARTICULO) <= 25),
+  Descripcion varchar(100) COLLATE CI_AS CHECK (length(Descripcion) <= 100),
+  Deposito varchar(4) NOT NULL COLLATE CI_AS CHECK (length(Deposito) <= 4),
+  Stock money,
+  PuntoPedido money,
+  CONSTRAINT PK_STK_MA_ARTICULOS PRIMARY KEY (IDARTICULO, Deposito)
+);

@@ -1,0 +1,20 @@
+-- Configuration rows the database tests of this folder start from.
+INSERT INTO TA_CONFIGURACION (CLAVE, VALOR, valoraux, Grupo, PoliticaNegocio) VALUES
+  ('CANTIDADDECIMALES', '2', '', 'General', 0),
+  ('TITULOCLIENTES', 'Clientes', '', 'General', 0),
+  ('TITULOPROVEEDORES', 'Proveedores', '', 'General', 0),
+  ('MOSTRARSTOCKENCONSULTAS', 'NO', '', 'Consultas', 0),
+  ('USACONSULTALIKE', 'SI', '', 'Consultas', 0),
+  ('EXIGECLAVECONSULTALIKEARTICULOS', 'NO', '', 'Consultas', 0),
+  ('SS_CONFIDENCIALIDAD', 'NO', '', 'Seguridad', 0),
+  ('SS_BLOQUEOACTIVO', 'NO', '', 'Seguridad', 0),
+  ('USAMULTILESMONEDAS', 'SI', '', 'General', 0),
+  ('USAFACTURAPROFORMA', 'NO', '', 'Ventas', 0),
+  ('USACCOSTO', 'SI', '', 'Contabilidad', 0),
+  ('CONDIVAEMPRESA', '1', '', 'General', 0),
+  ('CFONDO', '16776960', '', 'Apariencia', 0),
+  ('CLETRA', '0', '', 'Apariencia', 0),
+  ('MODULOORDENDETRABAJO', 'NO', '', 'General', 0),
+  ('UTILIZARFECHADIA', 'NO', '', 'General', 0),
+  ('TOP_DEFAULT', '1000', '', 'Consultas', 0),
+  ('THEME', '1', '', 'Apariencia', 0);

@@ -1,0 +1,223 @@
+#include "app/inicio.h"
+
+#include "app/acceso.h"
+#include "app/archivos_datos.h"
+#include "app/configuracion.h"
+#include "app/estilos.h"
+#include "data/db_dll.h"
+#include "data/sql_text.h"
+#include "platform/vb/interaction.h"
+#include "platform/vb/regional.h"
+#include "platform/vb/step_runner.h"
+#include "shared_library/lib_ini.h"
+#include "shared_library/lib_sistema.h"
+#include "shared_library/lib_util.h"
+#include "shared_library/motor_reportes.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+namespace ModGlobal {
+
+QString gPuestoUsuario;
+QString gParametroAdicional;
+QString gMenu;
+QString gCaja;
+int gTimeOut = 0;
+QString gConexionReportes;
+QString gArchivoAyuda;
+
+namespace {
+
+constexpr int kLargoPuesto = 50;
+constexpr int kTimeOutPredeterminado = 360;
+// The exit status of a program that ends for want of a connection.
+constexpr int kSinConexion = 1;
+const QString kBaseEstadisticas = QStringLiteral("VK_ESTADISTICAS");
+// The statistics login's password when MVPAGOS_STATS_PASSWORD does not name
+// another: the value the suite's installations were set up with.
+constexpr auto kClaveEstadisticasHistorica = "JY_YZFYCJOEPTDJ";
+const QString kParametroAdicional = QStringLiteral("@ParametroAdicional");
+
+PreparacionConsultas& preparacionConsultas() {
+    static PreparacionConsultas preparacion;
+    return preparacion;
+}
+
+// Blanks removed at both ends (blanks only, as the platform's Trim).
+QString recortar(const QString& texto) {
+    qsizetype inicio = 0, fin = texto.size();
+    while (inicio < fin && texto[inicio] == QLatin1Char(' ')) ++inicio;
+    while (fin > inicio && texto[fin - 1] == QLatin1Char(' ')) --fin;
+    return texto.mid(inicio, fin - inicio);
+}
+
+// The parameter text composed from the workstation's connection keys of the
+// settings INI.
+QString parametrosDelIni() {
+    const QString seccion = libSistema().NombreEquipo().toUpper() + QLatin1Char('|') +
+                            libSistema().UsuarioWindows().toUpper() + QStringLiteral("BaseDeDatos");
+    const auto clave = [&](const char* nombre) {
+        return libIni().LeerIni(QLatin1String(kArchivoIni), seccion, QLatin1String(nombre));
+    };
+    return QStringLiteral("@Server=") + clave("Servidor") + QStringLiteral(";@DbName=") + clave("DbName") +
+           QStringLiteral(";@Usuario=") + clave("Usuario") + QStringLiteral(";@Password=") + clave("UserPassWord") +
+           QLatin1Char(';');
+}
+
+// Start-up passes over error 5 and leaves, without a message, on any other.
+int reporterInicio(const vb::VbError& error) { return error.Number == 5 ? vb::vbIgnore : 0; }
+
+bool correr(const std::vector<vb::Step>& pasos) { return vb::RunSteps(pasos, reporterInicio).completed(); }
+
+}  // namespace
+
+void SetPreparacionConsultas(PreparacionConsultas preparacion) { preparacionConsultas() = std::move(preparacion); }
+
+QString LeerItemParametro(const QString& texto, const QString& item, const QString& siFalta) {
+    const qsizetype posicion = texto.indexOf(item, 0, Qt::CaseInsensitive);
+    if (posicion < 0) return siFalta;
+    const qsizetype puntoYComa = texto.indexOf(QLatin1Char(';'), posicion);
+    qsizetype largo = puntoYComa < 0 ? -1 : puntoYComa - item.size() - posicion;
+    if (largo < 0) {
+        if (item.compare(kParametroAdicional, Qt::CaseInsensitive) != 0)
+            throw vb::VbError(5, QStringLiteral("Invalid procedure call or argument"));
+        largo = item.size();
+    }
+    return recortar(libUtil().QuitarCaracteres(texto.mid(posicion + item.size(), largo), QStringLiteral("=")));
+}
+
+QString ArmarPuestoUsuario(const QString& equipo, const QString& usuario) {
+    const QString puesto = equipo.toUpper() + QLatin1Char('|') + usuario.toUpper();
+    return recortar(puesto).size() > kLargoPuesto ? puesto.left(kLargoPuesto) : puesto;
+}
+
+QString LineaDeComando() { return QCoreApplication::arguments().mid(1).join(QLatin1Char(' ')); }
+
+QString ExtraerServidor(const QString& servidor) {
+    const qsizetype barra = servidor.indexOf(QLatin1Char('/'));
+    const QString resto = barra >= 0 ? servidor.mid(barra + 1) : servidor;
+    const qsizetype dosPuntos = resto.indexOf(QLatin1Char(':'));
+    return dosPuntos >= 0 ? resto.left(dosPuntos) : resto;
+}
+
+QString ClaveEstadisticas() {
+    if (qEnvironmentVariableIsSet("MVPAGOS_STATS_PASSWORD")) return qEnvironmentVariable("MVPAGOS_STATS_PASSWORD");
+    return QString::fromLatin1(kClaveEstadisticasHistorica);
+}
+
+void ConectarBaseEstadisticas() {
+    DB_Dll& estadisticas = gDBEstadisticas();
+    vb::RunStepsIgnoringErrors({
+        [&] { gTimeOut = kTimeOutPredeterminado; },
+        [&] {
+            if (estadisticas.gOpenFlag) estadisticas.gCnn.Close();
+        },
+        [&] { estadisticas.gProveedor = DB_Dll::pSQLOLEDB(); },
+        [&] { estadisticas.gServidor = gDB().gServidor; },
+        [&] { estadisticas.gDBName = kBaseEstadisticas; },
+        [&] { estadisticas.gUsuario = kBaseEstadisticas; },
+        [&] { estadisticas.gUserPassWord = ClaveEstadisticas(); },
+        [&] { estadisticas.OpenServerADODB(false, ado::adUseClient, QString(), true, false); },
+        [&] {
+            if (estadisticas.gOpenFlag) estadisticas.gCnn.setDefaultDatabase(kBaseEstadisticas);
+        },
+        [&] {
+            QString auxiliar;
+            if (estadisticas.gOpenFlag) gTimeOut = AEntero16(ValorNumerico(CfgVK(QStringLiteral("TimeOut"), auxiliar)));
+        },
+        [&] {
+            if (estadisticas.gOpenFlag && gTimeOut == 0)
+                GrabaCfgVK(QStringLiteral("TimeOut"), 0, QString(), false, QStringLiteral("BaseDeDatos"), true);
+        },
+        [&] {
+            if (gTimeOut == 0) gTimeOut = kTimeOutPredeterminado;
+        },
+    });
+}
+
+void IniciarAplicacion(bool pideConfiguracion, const QString& parametros, QString& cadenaConexion, long& cursor) {
+    QString carpeta, texto, servidor, base, usuario, clave;
+    const bool preparado = correr({
+        [&] { carpeta = libUtil().RutaConBarra(vb::AppPath()); },
+        [&] { gArchivoAyuda = carpeta + QStringLiteral("htmlhelp/davozarezaz.chm"); },
+        [&] { gColorTextoFoco = 0; },
+        [&] { gColorFondoFoco = 0xFFFFFF; },
+        [&] { texto = parametros.isEmpty() ? LineaDeComando() : parametros; },
+        [&] {
+            if (pideConfiguracion && recortar(texto).isEmpty()) texto = parametrosDelIni();
+        },
+        [&] { gPuestoUsuario = ArmarPuestoUsuario(libSistema().NombreEquipo(), libSistema().UsuarioWindows()); },
+        [&] { gFlatToolbars = LeerFlatToolbars(gPuestoUsuario); },
+    });
+    if (!preparado) return;
+
+    if (!gDB().gOpenFlag) {
+        using data::ValorConexion;
+        const bool conectado = correr({
+            [&] { gParametroAdicional = LeerItemParametro(texto, kParametroAdicional, QString()); },
+            [&] { gMenu = LeerItemParametro(texto, QStringLiteral("@Menu"), QString()); },
+            [&] { servidor = LeerItemParametro(texto, QStringLiteral("@Server"), QString()); },
+            [&] { base = LeerItemParametro(texto, QStringLiteral("@DbName"), QString()); },
+            [&] { usuario = LeerItemParametro(texto, QStringLiteral("@Usuario"), QString()); },
+            [&] { clave = LeerItemParametro(texto, QStringLiteral("@Password"), QString()); },
+            [&] { gUsuarioLogeado = LeerItemParametro(texto, QStringLiteral("@UsuarioLogeado"), QString()); },
+            [&] { gCaja = LeerItemParametro(texto, QStringLiteral("@Caja"), QStringLiteral("1")); },
+            [&] {
+                if (!servidor.startsWith(QLatin1Char('#'))) return;
+                servidor.remove(0, 1);
+                if (cadenaConexion.isEmpty())
+                    cadenaConexion = QStringLiteral("Provider=OraOLEDB.Oracle.1;Data Source=") + ValorConexion(base) +
+                                     QStringLiteral(";User Id=") + ValorConexion(usuario) +
+                                     QStringLiteral(";Password=") + ValorConexion(clave) + QLatin1Char(';');
+            },
+            [&] { gDB().gUsuario = usuario; },
+            [&] { gDB().gDBName = base; },
+            [&] { gDB().gUserPassWord = clave; },
+            [&] { gDB().gServidor = ExtraerServidor(servidor); },
+            [&] {
+                const bool pedir = recortar(usuario).isEmpty() || recortar(servidor).isEmpty();
+                gDB().OpenServerADODB(pedir, cursor, cadenaConexion, true, true);
+            },
+            [&] {
+                if (!gDB().gOpenFlag) vb::End(kSinConexion);
+            },
+            [&] { ConectarBaseEstadisticas(); },
+            [&] { gUsuarioLogeado = gDB().gUsuario; },
+            [&] { gDB().gCnn.setCommandTimeout(gTimeOut); },
+            [&] { gDB().gCnn.setIsolationLevel(ado::adXactReadUncommitted); },
+        });
+        if (!conectado) return;
+    }
+
+    std::vector<vb::Step> finales;
+    if (!gDB().gDBName.isEmpty()) {
+        finales = {
+            [&] {
+                gConexionReportes = QStringLiteral("DSN=") + gDB().gDBName + QStringLiteral("; UID=") + gDB().gUsuario +
+                                    QStringLiteral("; PWD=") + gDB().gUserPassWord;
+            },
+            [&] { gMotorReportes().CarpetaAplicacion(carpeta); },
+            [&] { gDB().gCnn.setDefaultDatabase(gDB().gDBName); },
+            [&] {
+                if (preparacionConsultas()) preparacionConsultas()(carpeta + QStringLiteral("consultas.vkl"));
+            },
+            [&] { gDB().gCnn.setDefaultDatabase(gDB().gDBName); },
+            [&] { CargarConfiguracion(carpeta); },
+        };
+    }
+    finales.push_back([] { RegistrarAcceso(QString()); });
+    correr(finales);
+}
+
+void ResetGlobalsInicio() {
+    gPuestoUsuario.clear();
+    gParametroAdicional.clear();
+    gMenu.clear();
+    gCaja.clear();
+    gTimeOut = 0;
+    gConexionReportes.clear();
+    gArchivoAyuda.clear();
+}
+
+}  // namespace ModGlobal

@@ -1,0 +1,306 @@
+#include "app/inicio.h"
+
+#include "app/app_db_test.h"
+#include "app/estilos.h"
+#include "app/lanzador.h"
+#include "data/test_engines.h"
+#include "platform/ado/sqlite_admin.h"
+#include "shared_library/lib_ini.h"
+#include "shared_library/lib_sistema.h"
+#include "shared_library/lib_util.h"
+#include "shared_library/motor_reportes.h"
+
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QPushButton>
+#include <optional>
+
+namespace {
+
+TEST(ParametroInicio, ItemsAreReadAsTheSuitesMenuProgramWritesThem) {
+    const struct {
+        const char* texto;
+        const char* item;
+        const char* siFalta;
+        std::optional<const char*> valor;  // nothing: error 5
+    } casos[] = {
+        {" ; @server=SRV; @dbname=base;", "@Server", "", "SRV"},
+        {" ; @SERVER =  SRV  ;", "@Server", "", "SRV"},
+        {" ; @server=SRV;", "@Caja", "1", "1"},
+        {" ; @server=SRV; @Caja=0002", "@Caja", "1", std::nullopt},
+        {" ; @server=SRV; @Caja=0002", "@Server", "", "SRV"},
+        {" @ParametroAdicional=V_TA_RUBROS", "@ParametroAdicional", "", "V_TA_RUBROS"},
+        {" @ParametroAdicional = V_TA_RUBROS_Y_MAS_LARGO", "@ParametroAdicional", "", "V_TA_RUBROS_Y_MA"},
+        {" ; @UsuarioLogeado = juan; @Caja=1;", "@Usuario", "", "Logeado  juan"},
+        {" ; @usuario=sa; @UsuarioLogeado = juan;", "@Usuario", "", "sa"},
+        {" ; @Password=a=b==c;", "@Password", "", "abc"},
+        {" ; @Password=;", "@Password", "x", ""},
+    };
+    for (const auto& c : casos) {
+        const QString texto = QString::fromUtf8(c.texto);
+        try {
+            const QString valor = ModGlobal::LeerItemParametro(texto, QString::fromUtf8(c.item), QString::fromUtf8(c.siFalta));
+            ASSERT_TRUE(c.valor.has_value()) << c.texto << " " << c.item << ": no error";
+            EXPECT_EQ(valor, QString::fromUtf8(*c.valor)) << c.texto << " " << c.item;
+        } catch (const vb::VbError& e) {
+            EXPECT_FALSE(c.valor.has_value()) << c.texto << " " << c.item << ": " << e.what();
+            EXPECT_EQ(e.Number, 5);
+        }
+    }
+}
+
+TEST(ParametroInicio, ServerAndWorkstationKey) {
+    const struct {
+        const char *servidor, *extraido;
+    } servidores[] = {
+        {"SRV", "SRV"}, {"SRV:1433", "SRV"}, {"A/B:1433", "B"}, {"SRV/INST:1433", "INST"}, {"(localdb)", "(localdb)"},
+        {"SRV\\INST", "SRV\\INST"},
+    };
+    for (const auto& s : servidores)
+        EXPECT_EQ(ModGlobal::ExtraerServidor(QString::fromUtf8(s.servidor)), QString::fromUtf8(s.extraido)) << s.servidor;
+
+    EXPECT_EQ(ModGlobal::ArmarPuestoUsuario(QStringLiteral("caja-1"), QStringLiteral("juan")), "CAJA-1|JUAN");
+    const QString largo = ModGlobal::ArmarPuestoUsuario(QString(30, QLatin1Char('e')), QString(30, QLatin1Char('u')));
+    EXPECT_EQ(largo, QString(30, QLatin1Char('E')) + QLatin1Char('|') + QString(19, QLatin1Char('U')));
+}
+
+// Start-up against a fake server that accepts every login.
+class InicioEnServidor : public ::testing::Test {
+protected:
+    void SetUp() override { apptest::ResetProgramState(); }
+    void TearDown() override {
+        apptest::ResetProgramState();
+        ModGlobal::ResetGlobalsInicio();
+        ModGlobal::ResetGlobalsEstilos();
+        resetMotorReportes();
+    }
+
+    void Iniciar(const QString& parametros, bool pideConfiguracion = false) {
+        QString cadena;
+        long cursor = ado::adUseClient;
+        ModGlobal::IniciarAplicacion(pideConfiguracion, parametros, cadena, cursor);
+    }
+
+    testsupport::AppHome home;
+    vb::ScriptedOperator op;
+    datatest::FakeServerScope server;
+};
+
+TEST_F(InicioEnServidor, ServerTextsAndPasswordsReachTheConnectionAsRead) {
+    const struct {
+        const char* parametros;
+        const char* cadena;
+        const char* servidor;
+    } casos[] = {
+        {" ; @server=SRV/INST:1433; @dbname=base; @usuario=sa; @Password=x;",
+         "PROVIDER=SQLOLEDB;Server=INST;Database =base;UId=sa;Pwd=x;", "INST"},
+        {" ; @server=#ORA; @dbname=XE; @usuario=u; @Password=p;",
+         "Provider=OraOLEDB.Oracle.1;Data Source=XE;User Id=u;Password=p;", "ORA"},
+        {" ; @server=SRV; @dbname=base; @usuario=sa; @Password=a=b=c;",
+         "PROVIDER=SQLOLEDB;Server=SRV;Database =base;UId=sa;Pwd=abc;", "SRV"},
+    };
+    for (const auto& c : casos) {
+        apptest::ResetProgramState();
+        server->opened.clear();
+        Iniciar(QString::fromUtf8(c.parametros));
+        EXPECT_EQ(op.modalCount(), 0) << c.parametros;
+        ASSERT_FALSE(server->opened.isEmpty()) << c.parametros;
+        EXPECT_EQ(server->opened.first(), QString::fromUtf8(c.cadena)) << c.parametros;
+        EXPECT_EQ(gDB().gServidor, QString::fromUtf8(c.servidor)) << c.parametros;
+        EXPECT_TRUE(gDB().gOpenFlag);
+    }
+}
+
+TEST_F(InicioEnServidor, ACajaWithoutItsSemicolonIsEmptyAndAMissingOneIsOne) {
+    const QString linea = ModGlobal::ArmarParametros(QStringLiteral("SRV"), QStringLiteral("base"), QStringLiteral("sa"),
+                                                     QStringLiteral("x"), QString(), QStringLiteral("juan"),
+                                                     QStringLiteral("0002"));
+    const struct {
+        QString parametros;
+        const char* caja;
+    } casos[] = {
+        {linea, "0002"},
+        {linea.left(linea.indexOf(QLatin1String("@Caja"))), "1"},
+        {linea.chopped(1), ""},
+    };
+    for (const auto& c : casos) {
+        apptest::ResetProgramState();
+        ModGlobal::ResetGlobalsInicio();
+        Iniciar(c.parametros);
+        EXPECT_EQ(ModGlobal::gCaja, QString::fromUtf8(c.caja)) << c.parametros.toStdString();
+        EXPECT_TRUE(gDB().gOpenFlag) << "start-up goes on past the refused item";
+        EXPECT_EQ(ModGlobal::gUsuarioLogeado, "sa") << "overwritten with the login once connected";
+    }
+}
+
+TEST_F(InicioEnServidor, WithoutAUserTheDialogOpensAndCancelEndsTheProgram) {
+    for (const char* parametros : {" ; @server=SRV; @dbname=base; @Password=x;", " ; @server=SRV; @usuario= ;", ""}) {
+        apptest::ResetProgramState();
+        vb::ScriptedOperator cancela;
+        cancela.modal([](QDialog& dialog) {
+            dialog.findChild<QPushButton*>(QStringLiteral("bcCancelar"))->click();
+            return 0;
+        });
+        try {
+            Iniciar(QString::fromUtf8(parametros));
+            ADD_FAILURE() << parametros << ": the program goes on";
+        } catch (const vb::ProgramEnded& fin) {
+            EXPECT_EQ(fin.exitCode, 1) << parametros << ": a failure, not a normal end";
+        }
+        EXPECT_EQ(cancela.modalCount(), 1) << parametros;
+        EXPECT_TRUE(cancela.shown().isEmpty()) << "no message";
+        EXPECT_TRUE(server->opened.isEmpty());
+    }
+}
+
+TEST_F(InicioEnServidor, ABlankTextCanComeFromTheSettingsIni) {
+    const QString seccion = libSistema().NombreEquipo().toUpper() + QLatin1Char('|') +
+                            libSistema().UsuarioWindows().toUpper() + QStringLiteral("BaseDeDatos");
+    for (const auto& [clave, valor] : {std::pair{"Servidor", "SRVINI"}, std::pair{"DbName", "baseini"},
+                                       std::pair{"Usuario", "usr"}, std::pair{"UserPassWord", "pw"}})
+        libIni().EscribirIni(QStringLiteral("RX724tm.INI"), seccion, QLatin1String(clave), QLatin1String(valor));
+    Iniciar(QStringLiteral("  "), true);
+    ASSERT_FALSE(server->opened.isEmpty());
+    EXPECT_EQ(server->opened.first(), "PROVIDER=SQLOLEDB;Server=SRVINI;Database =baseini;UId=usr;Pwd=pw;");
+}
+
+// Start-up on the embedded database of the test.
+class Inicio : public apptest::DatabaseTest {
+protected:
+    void SetUp() override {
+        apptest::DatabaseTest::SetUp();
+        resetDataGlobals();  // start-up makes its own connection
+        claveAnterior_ = qgetenv("MVPAGOS_STATS_PASSWORD");
+        teniaClave_ = qEnvironmentVariableIsSet("MVPAGOS_STATS_PASSWORD");
+        qputenv("MVPAGOS_STATS_PASSWORD", "clave-de-prueba");
+    }
+    void TearDown() override {
+        if (teniaClave_)
+            qputenv("MVPAGOS_STATS_PASSWORD", claveAnterior_);
+        else
+            qunsetenv("MVPAGOS_STATS_PASSWORD");
+        ModGlobal::ResetGlobalsInicio();
+        ModGlobal::ResetGlobalsEstilos();
+        resetMotorReportes();
+        apptest::DatabaseTest::TearDown();
+    }
+
+    QString LineaDelLanzador() const {
+        return ModGlobal::ArmarParametros(QStringLiteral("(localdb)"), db_.name, db_.login, db_.password, QString(),
+                                          QStringLiteral("juan"), QStringLiteral("0002"));
+    }
+
+    void Iniciar() {
+        QString cadena;
+        long cursor = ado::adUseClient;
+        ModGlobal::IniciarAplicacion(false, LineaDelLanzador(), cadena, cursor);
+    }
+
+    // The statistics database on the same server, with its login, and the
+    // "TimeOut" key when given.
+    void CrearEstadisticas(std::optional<const char*> timeOut) {
+        ado::testing::TestDatabaseOptions opciones;
+        opciones.name = QStringLiteral("VK_ESTADISTICAS");
+        opciones.schemaSql = apptest::SourceText("db/schema.sql");
+        const auto estadisticas = ado::testing::CreateTestDatabase(opciones);
+        ado::sqlite::SetLogin(estadisticas.file, QStringLiteral("VK_ESTADISTICAS"),
+                              QStringLiteral("clave-de-prueba"), ado::testing::kTestLoginIterations);
+        if (!timeOut) return;
+        ado::Connection cn;
+        cn.Open(estadisticas.connectionString());
+        cn.Execute(QStringLiteral("INSERT INTO TA_CONFIGURACION (CLAVE, VALOR) VALUES ('TimeOut', '%1')")
+                       .arg(QLatin1String(*timeOut)));
+        cn.Close();
+    }
+
+    // The "TimeOut" value stored in the statistics database.
+    QVariant TimeOutGuardado() {
+        ado::Connection cn;
+        cn.Open(QStringLiteral("PROVIDER=SQLOLEDB;Server=(localdb);Database =VK_ESTADISTICAS;UId=VK_ESTADISTICAS;"
+                               "Pwd=clave-de-prueba;"));
+        auto rs = cn.Execute(QStringLiteral("SELECT VALOR FROM TA_CONFIGURACION WHERE CLAVE = 'TimeOut'"));
+        return rs->Eof() ? QVariant() : rs->value(0);
+    }
+
+private:
+    QByteArray claveAnterior_;
+    bool teniaClave_ = false;
+};
+
+TEST_F(Inicio, ALauncherLineConnectsLoadsTheConfigurationAndLogsTheAccess) {
+    Iniciar();
+    EXPECT_EQ(operator_.modalCount(), 0);
+    EXPECT_TRUE(operator_.shown().isEmpty());
+    ASSERT_TRUE(gDB().gOpenFlag);
+    EXPECT_EQ(gDB().gCnn.State(), ado::adStateOpen);
+    EXPECT_EQ(ModGlobal::gCaja, "0002");
+    EXPECT_EQ(ModGlobal::gParametroAdicional, "");
+    EXPECT_EQ(ModGlobal::gUsuarioLogeado, db_.login);
+    EXPECT_EQ(ModGlobal::gPuestoUsuario,
+              ModGlobal::ArmarPuestoUsuario(libSistema().NombreEquipo(), libSistema().UsuarioWindows()));
+    EXPECT_EQ(ModGlobal::gFlatToolbars, 1);
+    EXPECT_EQ(ModGlobal::gTimeOut, 360) << "no statistics database";
+    EXPECT_EQ(gDB().gCnn.CommandTimeout(), 360);
+    EXPECT_EQ(gDB().gCnn.IsolationLevel(), ado::adXactReadUncommitted);
+    EXPECT_EQ(gDB().gCnn.DefaultDatabase(), db_.name);
+    EXPECT_EQ(ModGlobal::gConexionReportes,
+              QStringLiteral("DSN=") + db_.name + QStringLiteral("; UID=") + db_.login + QStringLiteral("; PWD=") +
+                  db_.password);
+    EXPECT_EQ(gMotorReportes().CarpetaAplicacion(), libUtil().RutaConBarra(home_.path()));
+    EXPECT_TRUE(ModGlobal::gConfiguracionCargada);
+    EXPECT_EQ(ModGlobal::gTituloProveedores, "Proveedores");
+    EXPECT_EQ(Count(QStringLiteral("Control_Acceso")), 1);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT NombreUsuario FROM Control_Acceso")).toString(), db_.login);
+}
+
+TEST_F(Inicio, AnAlreadyOpenConnectionIsKeptAndTheRestStillRuns) {
+    Connect(gDB());
+    gDB().gCnn.setCommandTimeout(30);
+    QString cadena;
+    long cursor = ado::adUseClient;
+    ModGlobal::IniciarAplicacion(false, QStringLiteral(" ; @Caja=0003;"), cadena, cursor);
+    EXPECT_EQ(ModGlobal::gCaja, "") << "the items are not read";
+    EXPECT_EQ(gDB().gCnn.CommandTimeout(), 30);
+    EXPECT_TRUE(ModGlobal::gConfiguracionCargada);
+    EXPECT_EQ(Count(QStringLiteral("Control_Acceso")), 1);
+}
+
+TEST_F(Inicio, TheStatisticsDatabaseSetsTheTimeOut) {
+    const struct {
+        const char* nombre;
+        bool base;
+        std::optional<const char*> guardado;
+        int timeOut;
+        QVariant despues;
+    } casos[] = {
+        {"stored 90", true, "90", 90, QStringLiteral("90")},
+        {"stored 0", true, "0", 360, QStringLiteral("0")},
+        {"missing key: written as 0", true, std::nullopt, 360, QStringLiteral("0")},
+        {"beyond 16 bits", true, "70000", 360, QStringLiteral("70000")},
+    };
+    for (const auto& c : casos) {
+        resetDataGlobals();
+        CrearEstadisticas(c.guardado);
+        Iniciar();
+        EXPECT_EQ(ModGlobal::gTimeOut, c.timeOut) << c.nombre;
+        EXPECT_EQ(gDB().gCnn.CommandTimeout(), c.timeOut) << c.nombre;
+        EXPECT_TRUE(gDBEstadisticas().gOpenFlag) << c.nombre;
+        gDBEstadisticas().gCnn.Close();
+        EXPECT_EQ(TimeOutGuardado().toString(), c.despues.toString()) << c.nombre;
+    }
+}
+
+TEST_F(Inicio, TheStatisticsPasswordIsASetting) {
+    CrearEstadisticas("90");
+    qputenv("MVPAGOS_STATS_PASSWORD", "otra");
+    Iniciar();
+    EXPECT_FALSE(gDBEstadisticas().gOpenFlag) << "a wrong password fails silently";
+    EXPECT_EQ(ModGlobal::gTimeOut, 360);
+    EXPECT_TRUE(operator_.shown().isEmpty());
+
+    qunsetenv("MVPAGOS_STATS_PASSWORD");
+    EXPECT_EQ(ModGlobal::ClaveEstadisticas(), "JY_YZFYCJOEPTDJ") << "existing installations keep working";
+}
+
+}  // namespace

@@ -1,0 +1,46 @@
+#include "app/mensaje_error.h"
+
+#include "data/sql_text.h"
+#include "platform/vb/interaction.h"
+#include "shared_library/lib_sistema.h"
+#include "shared_library/lib_util.h"
+#include "shared_library/vkerr_log.h"
+
+#include <QDateTime>
+#include <optional>
+
+namespace ModGlobal {
+namespace {
+
+QString& carpetaLogOverride() {
+    static QString folder;
+    return folder;
+}
+
+}  // namespace
+
+QString RutaLogErrores() {
+    QString folder = carpetaLogOverride().trimmed();
+    if (folder.isEmpty()) folder = libSistema().CarpetaPredeterminada();
+    if (folder.isEmpty()) return {};
+    return libUtil().RutaConBarra(folder) + QStringLiteral("VKERR.LOG");
+}
+
+void SetCarpetaLogErrores(const QString& carpeta) { carpetaLogOverride() = carpeta; }
+
+int MensajeError(const vb::VbError& error, const QVariant& Botones, const QVariant& Rutina) {
+    const vb::VbError handed = error;  // read before anything else runs
+    const QString path = RutaLogErrores();
+    std::optional<VkErrLog::Archivo> log;  // opened, and created when missing, before the box shows
+    if (!path.isEmpty()) log.emplace(path);
+    const std::optional<QString> rutina = Rutina.isValid() ? std::optional<QString>(Rutina.toString()) : std::nullopt;
+    const QString mensaje = VkErrLog::TextoMensaje(handed.Number, data::OcultarClave(handed.Description));
+    const QString titulo = VkErrLog::Titulo(handed.Source, rutina, 2);
+    if (handed.Number == 0) return 0;
+    const int botones = Botones.isValid() ? Botones.toInt() : vb::vbAbortRetryIgnore + vb::vbCritical;
+    const int respuesta = vb::MsgBox(mensaje, botones, titulo);
+    if (log) log->Escribir(VkErrLog::Linea(QDateTime::currentDateTime(), rutina, mensaje, respuesta));
+    return respuesta;
+}
+
+}  // namespace ModGlobal

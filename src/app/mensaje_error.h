@@ -1,0 +1,29 @@
+#pragma once
+// The error reporter of the global routines: shows the error being handled,
+// appends one line with the operator's answer to VKERR.LOG and returns the answer
+// (4 run the failing step again, 5 go on with the next one, anything else leave).
+//
+// The log lives in a folder of the user's own (LibSistema::CarpetaPredeterminada),
+// not in a temporary folder that other users share; the file is created readable
+// and writable by its owner only and is never opened through a symbolic link.
+#include "platform/vb/vb_error.h"
+
+#include <QString>
+#include <QVariant>
+
+namespace ModGlobal {
+
+// Shows "Ha ocurrido el Siguiente Error (<number>) <description>" with the title
+// "<source>[ - <routine>] Aviso al operador!!! - 2 " and the buttons `Botones`
+// (default 18: Abort, Retry, Ignore, critical icon); logs the answer and returns
+// it. An error numbered 0 shows and writes nothing and gives 0. Passwords inside
+// the description are shown and logged as "****". Never fails towards its caller.
+int MensajeError(const vb::VbError& error, const QVariant& Botones = {}, const QVariant& Rutina = {});
+
+// The log file MensajeError writes; "" when no folder of the user's can be had.
+QString RutaLogErrores();
+
+// Tests: the folder of the log ("" goes back to the user's own folder).
+void SetCarpetaLogErrores(const QString& carpeta);
+
+}  // namespace ModGlobal

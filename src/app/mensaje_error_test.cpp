@@ -1,0 +1,200 @@
+#include "app/mensaje_error.h"
+
+#include "data/db_dll.h"
+#include "platform/vb/interaction.h"
+#include "platform/vb/step_runner.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+
+using ModGlobal::MensajeError;
+
+class MensajeErrorTest : public ::testing::Test {
+protected:
+    void SetUp() override { ModGlobal::SetCarpetaLogErrores(dir_.path()); }
+    void TearDown() override { ModGlobal::SetCarpetaLogErrores({}); }
+
+    QString logPath() const { return dir_.filePath("VKERR.LOG"); }
+    QByteArray log() const {
+        QFile f(logPath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    QTemporaryDir dir_;
+    vb::ScriptedOperator op_;
+};
+
+// The log's lines without their date and time, which must be those of the call.
+QStringList linesAfterTime(const QByteArray& bytes, const QDateTime& from, const QDateTime& to) {
+    static const QRegularExpression stamp("^(\\d\\d-\\d\\d-\\d{4} \\d\\d:\\d\\d:\\d\\d)(.*)$");
+    QStringList out;
+    for (const QByteArray& raw : bytes.split('\n')) {
+        if (raw.isEmpty()) continue;
+        EXPECT_TRUE(raw.endsWith('\r'));
+        const QString line = QString::fromLatin1(raw.chopped(1));  // the log is Windows-1252; these lines are Latin-1
+        const auto m = stamp.match(line);
+        EXPECT_TRUE(m.hasMatch()) << line.toStdString();
+        const QDateTime at = QDateTime::fromString(m.captured(1), "MM-dd-yyyy HH:mm:ss");
+        EXPECT_TRUE(at >= from.addMSecs(-from.time().msec()) && at <= to) << m.captured(1).toStdString();
+        out << m.captured(2);
+    }
+    return out;
+}
+
+TEST_F(MensajeErrorTest, ShowsTheErrorLogsTheAnswerAndReturnsIt) {
+    op_.answers({vb::vbIgnore});
+    const QDateTime from = QDateTime::currentDateTime();
+    const int answer = MensajeError(vb::VbError(91, "Object variable or With block variable not set", "MvPagos"),
+                                    QVariant(), QStringLiteral("ListView1_KeyDown"));
+    const QDateTime to = QDateTime::currentDateTime();
+    EXPECT_EQ(answer, 5);
+    ASSERT_EQ(op_.shown().size(), 1);
+    EXPECT_EQ(op_.shown()[0].prompt,
+              "Ha ocurrido el Siguiente Error (91) Object variable or With block variable not set");
+    EXPECT_EQ(op_.shown()[0].title, "MvPagos - ListView1_KeyDown Aviso al operador!!! - 2 ");
+    EXPECT_EQ(op_.shown()[0].buttons, 18);
+    EXPECT_EQ(linesAfterTime(log(), from, to),
+              QStringList{" Rutina: - ListView1_KeyDown Mensaje Ha ocurrido el Siguiente Error (91) Object variable "
+                          "or With block variable not set Respondi\u00f3 : Ignorar"});
+    EXPECT_TRUE(log().contains("Respondi\xF3 : "));  // Windows-1252 on disk
+}
+
+TEST_F(MensajeErrorTest, TextsForEveryKindOfCall) {
+    const struct {
+        vb::VbError error;
+        QVariant buttons;
+        QVariant routine;
+        int answer;
+        QString prompt;
+        QString title;
+        QString line;
+    } cases[] = {
+        {vb::VbError(5, "Invalid procedure call", "MvPagos"), QVariant(), QVariant(), vb::vbRetry,
+         "Ha ocurrido el Siguiente Error (5) Invalid procedure call", "MvPagos Aviso al operador!!! - 2 ",
+         " Rutina:  Mensaje Ha ocurrido el Siguiente Error (5) Invalid procedure call Respondi\u00f3 : Reintentar"},
+        {vb::VbError(13, "  ", "X"), QVariant(), "Cfg", vb::vbAbort, "Ha ocurrido el Siguiente Error (13) ",
+         "X - Cfg Aviso al operador!!! - 2 ",
+         " Rutina: - Cfg Mensaje Ha ocurrido el Siguiente Error (13) Respondi\u00f3 : Abortar"},
+        {vb::VbError(-2147217900, "Incorrect syntax near 'x'.", "Microsoft OLE DB Provider for SQL Server"), QVariant(),
+         "FORM_LOAD", vb::vbCancel, "Ha ocurrido el Siguiente Error (-2147217900) Incorrect syntax near 'x'.",
+         "Microsoft OLE DB Provider for SQL Server - FORM_LOAD Aviso al operador!!! - 2 ",
+         " Rutina: - FORM_LOAD Mensaje Ha ocurrido el Siguiente Error (-2147217900) Incorrect syntax near 'x'. "
+         "Respondi\u00f3 : Cancelar"},
+        {vb::VbError(7, "Out of memory", "Y"), vb::vbOKOnly + vb::vbCritical, "Imprimir", vb::vbOK,
+         "Ha ocurrido el Siguiente Error (7) Out of memory", "Y - Imprimir Aviso al operador!!! - 2 ",
+         " Rutina: - Imprimir Mensaje Ha ocurrido el Siguiente Error (7) Out of memory Respondi\u00f3 : "},
+        {vb::VbError(3709, "Login failed: Server=db;Pwd=secreto;", "ADODB"), QVariant(), "Abrir", vb::vbYes,
+         "Ha ocurrido el Siguiente Error (3709) Login failed: Server=db;Pwd=****;", "ADODB - Abrir Aviso al operador!!! - 2 ",
+         " Rutina: - Abrir Mensaje Ha ocurrido el Siguiente Error (3709) Login failed: Server=db;Pwd=****; "
+         "Respondi\u00f3 : S\u00ed"},
+    };
+    QStringList expectedLines;
+    const QDateTime from = QDateTime::currentDateTime();
+    for (const auto& c : cases) {
+        op_.answers({c.answer});
+        EXPECT_EQ(MensajeError(c.error, c.buttons, c.routine), c.answer);
+        const vb::ShownBox& box = op_.shown().last();
+        EXPECT_EQ(box.prompt.toStdString(), c.prompt.toStdString());
+        EXPECT_EQ(box.title.toStdString(), c.title.toStdString());
+        EXPECT_EQ(box.buttons, c.buttons.isValid() ? c.buttons.toInt() : 18);
+        expectedLines << c.line;
+    }
+    const QStringList lines = linesAfterTime(log(), from, QDateTime::currentDateTime());
+    EXPECT_EQ(lines.join('\n').toStdString(), expectedLines.join('\n').toStdString());
+    EXPECT_FALSE(log().contains("secreto"));
+}
+
+TEST_F(MensajeErrorTest, ErrorZeroShowsAndWritesNothingButTheLogExists) {
+    EXPECT_EQ(MensajeError(vb::VbError(), QVariant(), "Rutina"), 0);
+    EXPECT_TRUE(op_.shown().isEmpty());
+    EXPECT_TRUE(QFile::exists(logPath()));
+    EXPECT_TRUE(log().isEmpty());
+}
+
+TEST_F(MensajeErrorTest, TheLogIsTheUsersOwnAndNeverFollowsALink) {
+    MensajeError(vb::VbError(1, "x", "s"));
+    struct stat st {};
+    ASSERT_EQ(stat(QFile::encodeName(logPath()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    QTemporaryDir other;
+    const QString victim = other.filePath("victim");
+    QFile v(victim);
+    ASSERT_TRUE(v.open(QIODevice::WriteOnly));
+    v.write("keep");
+    v.close();
+    ModGlobal::SetCarpetaLogErrores(other.path());
+    ASSERT_TRUE(QFile::link(victim, other.filePath("VKERR.LOG")));
+    op_.answers({vb::vbIgnore});
+    EXPECT_EQ(MensajeError(vb::VbError(2, "y", "s"), QVariant(), "R"), vb::vbIgnore);  // the answer all the same
+    QFile check(victim);
+    ASSERT_TRUE(check.open(QIODevice::ReadOnly));
+    EXPECT_EQ(check.readAll(), "keep");
+}
+
+TEST_F(MensajeErrorTest, WithoutAnOverrideTheLogGoesToTheUsersOwnFolder) {
+    ModGlobal::SetCarpetaLogErrores({});
+    const QString path = ModGlobal::RutaLogErrores();
+    EXPECT_TRUE(path.endsWith("/VKERR.LOG"));
+    EXPECT_FALSE(path.startsWith(QDir::tempPath() + "/VKERR"));
+}
+
+// A three-step procedure whose second step fails once, reported to one of the two
+// program reporters; the answer decides the rest and both logs get the same line.
+TEST_F(MensajeErrorTest, ARoutineFailingAtItsSecondStepFollowsTheAnswerInBothReporters) {
+    const QString dbLog = dir_.filePath("db.log");
+    gDB().gLogErr = dbLog;
+    const struct {
+        int answer;
+        QStringList trace;
+        bool completed;
+        const char* word;
+    } cases[] = {
+        {vb::vbRetry, {"1", "2", "2", "3"}, true, "Reintentar"},
+        {vb::vbIgnore, {"1", "2", "3"}, true, "Ignorar"},
+        {vb::vbAbort, {"1", "2"}, false, "Abortar"},
+    };
+    const QDateTime from = QDateTime::currentDateTime();
+    QStringList expectedLines;
+    for (bool database : {false, true}) {
+        for (const auto& c : cases) {
+            int failures = 1;
+            QStringList trace;
+            op_.answers({c.answer});
+            const vb::StepResult r = vb::RunSteps(
+                {[&] { trace << "1"; },
+                 [&] {
+                     trace << "2";
+                     if (failures-- > 0) throw vb::VbError(3021, "Either BOF or EOF is True", "ADODB.Recordset");
+                 },
+                 [&] { trace << "3"; }},
+                [&](const vb::VbError& e) {
+                    return database ? gDB().TratamientoErrores(e, {}, QStringLiteral("CierraRecordset"))
+                                    : MensajeError(e, {}, QStringLiteral("CierraRecordset"));
+                });
+            EXPECT_EQ(trace, c.trace) << c.word;
+            EXPECT_EQ(r.completed(), c.completed) << c.word;
+            EXPECT_EQ(op_.shown().last().title.toStdString(),
+                      QString("ADODB.Recordset - CierraRecordset Aviso al operador!!! - %1 ").arg(database ? 5 : 2).toStdString());
+            if (!database)
+                expectedLines << QString(" Rutina: - CierraRecordset Mensaje Ha ocurrido el Siguiente Error (3021) "
+                                         "Either BOF or EOF is True Respondi\u00f3 : ") + c.word;
+        }
+    }
+    QFile db(dbLog);
+    ASSERT_TRUE(db.open(QIODevice::ReadOnly));
+    const QDateTime to = QDateTime::currentDateTime();
+    EXPECT_EQ(linesAfterTime(log(), from, to), expectedLines);
+    EXPECT_EQ(linesAfterTime(db.readAll(), from, to), expectedLines);
+    resetDataGlobals();
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+#include "data/bases_txt.h"
+
+#include "platform/vb/cp1252.h"
+#include "platform/vb/regional.h"
+#include "platform/vb/vb_error.h"
+#include "shared_library/lib_util.h"
+
+#include <QFile>
+
+namespace LBM_Common {
+
+QString gArchivoBases;
+QString gPuertoBases;
+
+void GrabarConexion(const QString& nombre, const QString& base1, const QString& base2, const QString& valorCodificar,
+                    const QString& servidor, const QString& instancia, bool oracle) {
+    QString sufijo;
+    if (!instancia.trimmed().isEmpty())
+        sufijo = QLatin1Char('/') + instancia + QLatin1Char(':') + gPuertoBases;
+    else if (!gPuertoBases.trimmed().isEmpty())
+        sufijo = QLatin1Char(':') + gPuertoBases;
+    const QString textoServidor = oracle ? QLatin1Char('#') + servidor : servidor;
+    if (gArchivoBases.trimmed().isEmpty()) gArchivoBases = data::RutaArchivoBases();
+
+    const QString linea = nombre.trimmed() + QLatin1Char(',') + base1.trimmed() + QLatin1Char(',') + base2.trimmed() +
+                          QLatin1Char(',') + libUtil().Codificar(valorCodificar).trimmed() + QLatin1Char(',') +
+                          textoServidor.trimmed() + sufijo + QStringLiteral("\r\n");
+    QFile archivo(gArchivoBases);
+    const QByteArray bytes = vb::ToCp1252(linea);
+    if (!archivo.open(QIODevice::WriteOnly | QIODevice::Append) || archivo.write(bytes) != bytes.size())
+        throw vb::VbError(75, QStringLiteral("Path/File access error"), gArchivoBases);
+}
+
+void ResetGlobals() {
+    gArchivoBases.clear();
+    gPuertoBases.clear();
+}
+
+}  // namespace LBM_Common
+
+namespace data {
+
+QString RutaArchivoBases() { return libUtil().RutaConBarra(vb::AppPath()) + QStringLiteral("BASES.TXT"); }
+
+namespace {
+
+bool esFinDeLinea(QChar c) { return c == QLatin1Char('\r') || c == QLatin1Char('\n'); }
+
+// Reads one field from `pos` and moves past its separator. `finDeLinea` tells
+// whether the separator was a line end (or the end of the text).
+QString leerCampo(const QString& texto, qsizetype& pos, bool& finDeLinea) {
+    const qsizetype fin = texto.size();
+    while (pos < fin && (texto[pos] == QLatin1Char(' ') || texto[pos] == QLatin1Char('\t'))) ++pos;
+    QString campo;
+    if (pos < fin && texto[pos] == QLatin1Char('"')) {
+        const qsizetype cierre = texto.indexOf(QLatin1Char('"'), pos + 1);
+        const qsizetype hasta = cierre < 0 ? fin : cierre;
+        campo = texto.mid(pos + 1, hasta - pos - 1);
+        pos = cierre < 0 ? fin : cierre + 1;
+        while (pos < fin && texto[pos] != QLatin1Char(',') && !esFinDeLinea(texto[pos])) ++pos;
+    } else {
+        const qsizetype inicio = pos;
+        while (pos < fin && texto[pos] != QLatin1Char(',') && !esFinDeLinea(texto[pos])) ++pos;
+        campo = texto.mid(inicio, pos - inicio);
+        while (campo.endsWith(QLatin1Char(' ')) || campo.endsWith(QLatin1Char('\t'))) campo.chop(1);
+    }
+    finDeLinea = pos >= fin || esFinDeLinea(texto[pos]);
+    if (pos < fin) {
+        if (texto[pos] == QLatin1Char('\r') && pos + 1 < fin && texto[pos + 1] == QLatin1Char('\n')) ++pos;
+        ++pos;
+    }
+    return campo;
+}
+
+}  // namespace
+
+LecturaBases LeerRegistrosBases(const QByteArray& contenido) {
+    const QString texto = vb::FromCp1252(contenido);
+    LecturaBases lectura;
+    qsizetype pos = 0;
+    while (pos < texto.size()) {
+        QStringList registro;
+        bool finDeLinea = true;
+        while (registro.size() < 5) {
+            // A field that would begin at the end of the text after a line end is past the end.
+            if (pos >= texto.size() && finDeLinea) break;
+            registro << leerCampo(texto, pos, finDeLinea);
+        }
+        if (registro.size() < 5) {
+            lectura.incompleto = true;
+            break;
+        }
+        lectura.registros << registro;
+    }
+    return lectura;
+}
+
+LecturaBases LeerArchivoBases(const QString& ruta) {
+    QFile archivo(ruta);
+    if (!archivo.open(QIODevice::ReadOnly)) {
+        if (!archivo.exists()) throw vb::VbError(vb::kFileNotFound, QStringLiteral("File not found"), ruta);
+        throw vb::VbError(75, QStringLiteral("Path/File access error"), ruta);
+    }
+    return LeerRegistrosBases(archivo.readAll());
+}
+
+vb::VbError ErrorFinDeArchivo(const QString& ruta) {
+    return vb::VbError(62, QStringLiteral("Input past end of file"), ruta);
+}
+
+}  // namespace data

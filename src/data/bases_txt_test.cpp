@@ -1,0 +1,99 @@
+#include "data/bases_txt.h"
+
+#include "platform/vb/vb_error.h"
+#include "shared_library/lib_util.h"
+#include "testsupport/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+QByteArray Contenido(const QString& ruta) {
+    QFile f(ruta);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST(ArchivoBases, RecordsReadAsSequentialInputReadsThem) {
+    using Registros = QList<QStringList>;
+    const struct {
+        const char* nombre;
+        QByteArray contenido;
+        Registros registros;
+        bool incompleto;
+    } casos[] = {
+        {"two lines", "BASE / SRV,base,base,6261,srv:1433\r\nOTRA / X,otra,otra,6F,x\r\n",
+         {{"BASE / SRV", "base", "base", "6261", "srv:1433"}, {"OTRA / X", "otra", "otra", "6F", "x"}}, false},
+        {"last line without its line end, LF only, blanks before fields",
+         "A / B,  a,a ,61,b\nC / D,c,c,63,d",
+         {{"A / B", "a", "a", "61", "b"}, {"C / D", "c", "c", "63", "d"}}, false},
+        {"a comma in the display name shifts the following values",
+         "BA,SE / SRV,ba,se,ba,se,6261,srv\r\nOTRA / X,otra,otra,6F,x\r\n",
+         {{"BA", "SE / SRV", "ba", "se", "ba"}, {"se", "6261", "srv", "OTRA / X", "otra"}}, true},
+        {"a quoted field keeps its comma", "\"A, B / S\",a,a,61,s\r\n", {{"A, B / S", "a", "a", "61", "s"}}, false},
+        {"a file that ends inside a record keeps the whole ones", "A / B,a,a,61,b\r\nC / D,c\r\n",
+         {{"A / B", "a", "a", "61", "b"}}, true},
+        {"an empty last field after a comma", "A / B,a,a,61,\r\n", {{"A / B", "a", "a", "61", ""}}, false},
+        {"Windows-1252", "A\xd1O / S,a\xf1o,a\xf1o,61,s\r\n", {{"AÑO / S", "año", "año", "61", "s"}}, false},
+        {"empty file", "", {}, false},
+    };
+    for (const auto& c : casos) {
+        const data::LecturaBases lectura = data::LeerRegistrosBases(c.contenido);
+        EXPECT_EQ(lectura.registros, c.registros) << c.nombre;
+        EXPECT_EQ(lectura.incompleto, c.incompleto) << c.nombre;
+    }
+}
+
+class GrabarConexion : public ::testing::Test {
+protected:
+    void TearDown() override { LBM_Common::ResetGlobals(); }
+    testsupport::AppHome home;
+};
+
+TEST_F(GrabarConexion, AppendsOneTrimmedLineInWindows1252WithCrLf) {
+    const QString hex = libUtil().Codificar(QStringLiteral("año"));
+    const struct {
+        const char* nombre;
+        const char* puerto;
+        const char* instancia;
+        bool oracle;
+        QByteArray linea;
+    } casos[] = {
+        {"plain", "", "", false, "A\xd1O / SRV,a\xf1o,a\xf1o," + hex.toLatin1() + ",srv:1433\r\n"},
+        {"Oracle: the mark goes on before the trim", "", "", true,
+         "A\xd1O / SRV,a\xf1o,a\xf1o," + hex.toLatin1() + ",# srv:1433\r\n"},
+        {"port suffix", "1500", "", false, "A\xd1O / SRV,a\xf1o,a\xf1o," + hex.toLatin1() + ",srv:1433:1500\r\n"},
+        {"instance", "", "INST", false, "A\xd1O / SRV,a\xf1o,a\xf1o," + hex.toLatin1() + ",srv:1433/INST:\r\n"},
+    };
+    for (const auto& c : casos) {
+        QFile::remove(home.file("BASES.TXT"));
+        LBM_Common::ResetGlobals();
+        LBM_Common::gPuertoBases = QString::fromLatin1(c.puerto);
+        LBM_Common::GrabarConexion(QStringLiteral(" AÑO / SRV "), QStringLiteral(" año"), QStringLiteral("año "),
+                                   QStringLiteral("año"), QStringLiteral(" srv:1433 "), QString::fromLatin1(c.instancia),
+                                   c.oracle);
+        EXPECT_EQ(Contenido(home.file("BASES.TXT")), c.linea) << c.nombre;
+        EXPECT_EQ(QDir::cleanPath(LBM_Common::gArchivoBases), QDir::cleanPath(home.file("BASES.TXT")))
+            << c.nombre << ": the default path is stored";
+    }
+    // A second record goes after the first.
+    LBM_Common::GrabarConexion(QStringLiteral("B / S"), QStringLiteral("b"), QStringLiteral("b"), QStringLiteral("b"),
+                               QStringLiteral("s"), QString(), false);
+    EXPECT_TRUE(Contenido(home.file("BASES.TXT")).endsWith("\r\nB / S,b,b,62,s\r\n"));
+}
+
+TEST_F(GrabarConexion, AFileThatCannotBeWrittenRaises) {
+    QDir(home.path()).mkdir(QStringLiteral("carpeta"));
+    LBM_Common::gArchivoBases = home.file("carpeta");
+    try {
+        LBM_Common::GrabarConexion(QStringLiteral("A / B"), QStringLiteral("a"), QStringLiteral("a"),
+                                   QStringLiteral("a"), QStringLiteral("b"), QString(), false);
+        ADD_FAILURE() << "no error raised";
+    } catch (const vb::VbError& e) {
+        EXPECT_EQ(e.Number, 75);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,104 @@
+// DB_Dll: recordsets and statements, with the recovery of a lost connection.
+#include "data/db_dll.h"
+#include "data/restricted_views.h"
+#include "data/sql_text.h"
+#include "platform/vb/interaction.h"
+#include "platform/vb/regional.h"
+#include "platform/vb/step_runner.h"
+
+namespace {
+
+constexpr auto CI = Qt::CaseInsensitive;
+
+bool esConexionPerdida(long numero) { return numero == vb::E_FAIL || numero == vb::adErrInvalidConnection; }
+
+QString mensajeConexionPerdida() {
+    const QString crlf = QStringLiteral("\r\n");
+    return crlf + crlf + crlf + QStringLiteral("Se perdio la conexion con la base de datos ") + gDB().gDBName + crlf +
+           QStringLiteral(" Servidor ") + gDB().gServidor + crlf + crlf +
+           QStringLiteral("Elija SI para reintentar conectarse") + crlf +
+           QStringLiteral("Elija NO para cerrar la aplicacion") + crlf + crlf + crlf;
+}
+
+}  // namespace
+
+void DB_Dll::AbrirRecordset(QString& SentenciaSQL, ado::Recordset& Lrcs, ado::Connection* Conexionactiva,
+                            int CursorType, int LockType, long Options, bool ConvOracle) {
+    int reintentos = 1;  // one automatic re-run per call after a reconnection
+    ado::Connection* conexion = Conexionactiva ? Conexionactiva : &gCnn;
+    const std::vector<vb::Step> pasos = {
+        [&] { CierraRecordset(Lrcs); },
+        [&] { SentenciaSQL = SS_TSinonimos(SentenciaSQL); },
+        [&] {
+            const bool oracle = ConvOracle && gCnn.ConnectionString().indexOf(QLatin1String("ORACLE"), 1, CI) >= 0;
+            Lrcs.Open(oracle ? ORACLE_Dicc(SentenciaSQL) : SentenciaSQL, conexion, CursorType, LockType, Options);
+        },
+    };
+    vb::RunSteps(pasos, [&](const vb::VbError& e) -> int {
+        if (esConexionPerdida(e.Number) && !gCnn.Errors().isEmpty()) {
+            ReintentaConectar();
+            if (!gOpenFlag) ReintentaConectar();
+            while (!gOpenFlag) {
+                if (vb::MsgBox(mensajeConexionPerdida(), vb::vbYesNo + vb::vbCritical,
+                               QStringLiteral("AVISO AL OPERADOR")) != vb::vbYes)
+                    vb::End();
+                ReintentaConectar();
+            }
+            if (++reintentos < 3) return vb::vbRetry;
+        }
+        return TratamientoErrores(e, {}, QStringLiteral("AbrirRecordset"));
+    });
+}
+
+void DB_Dll::EjecutaConsultaSQL(QString& SentenciaSQL, long& RecordsAffected, std::shared_ptr<ado::Recordset>* Lrcs) {
+    EjecutarSentencia(SentenciaSQL, RecordsAffected, Lrcs, false);
+}
+
+void DB_Dll::EjecutaConsultaRSQL(QString& SentenciaSQL, long& RecordsAffected, std::shared_ptr<ado::Recordset>* Lrcs) {
+    EjecutarSentencia(SentenciaSQL, RecordsAffected, Lrcs, true);
+}
+
+// Failures stay in gCnn.Errors() for the caller, truncations (8152) included.
+void DB_Dll::EjecutarSentencia(QString& SentenciaSQL, long& RecordsAffected, std::shared_ptr<ado::Recordset>* Lrcs,
+                               bool MuestraErrores) {
+    const bool transaccion = SentenciaSQL.contains(QLatin1String("TRANS"), CI);
+    try {
+        const bool conMarca = SentenciaSQL.contains(QLatin1String("@Admin_"), CI);
+        const bool recreaObjetos = SentenciaSQL.contains(QLatin1String("DROP"), CI) &&
+                                   SentenciaSQL.contains(QLatin1String("CREATE"), CI) &&
+                                   !SentenciaSQL.contains(QLatin1String("DELETE"), CI);
+        SentenciaSQL = recreaObjetos && !conMarca ? SS_TSinonimos(SentenciaSQL) : data::QuitarMarcaAdmin(SentenciaSQL);
+        if (gCnn.ConnectionString().contains(QLatin1String("ORACLE"), CI)) {
+            EjecutaScriptOracle(SentenciaSQL, RecordsAffected);
+            return;
+        }
+        std::shared_ptr<ado::Recordset> resultado = gCnn.Execute(SentenciaSQL, &RecordsAffected, -1);
+        if (Lrcs) *Lrcs = std::move(resultado);
+    } catch (...) {
+        const vb::VbError e = vb::CurrentError();
+        const bool silencioso = e.Number == vb::E_FAIL || e.Number == vb::DB_E_INTEGRITYVIOLATION ||
+                                e.Number == vb::DB_E_NOTABLE || e.Number == vb::DB_E_ERRORSINCOMMAND;
+        if (MuestraErrores && !silencioso && !transaccion)
+            vb::MsgBox(data::OcultarClave(e.Description), vb::vbCritical, QStringLiteral("Aviso al operador!!!"));
+    }
+}
+
+void DB_Dll::CierraRecordset(ado::Recordset& LrcsTemp) {
+    vb::RunSteps({[&] {
+                     if (LrcsTemp.State() != ado::adStateClosed) LrcsTemp.Close();
+                 }},
+                 [&](const vb::VbError& e) -> int {
+                     if (e.Number == vb::adErrIllegalOperation) {  // an edit is pending: cancel it and close
+                         vb::RunStepsIgnoringErrors({[&] { LrcsTemp.CancelUpdate(); },
+                                                     [&] {
+                                                         if (LrcsTemp.State() != ado::adStateClosed) LrcsTemp.Close();
+                                                     }});
+                         return 0;
+                     }
+                     return TratamientoErrores(e, {}, QStringLiteral("CierraRecordset"));
+                 });
+}
+
+QString DB_Dll::SS_TSinonimos(const QString& Sentencia) const {
+    return data::AplicarVistasRestringidas(Sentencia, gEsAdmin, ModGlobal::gConfidencialidad, vb::AppExeName());
+}

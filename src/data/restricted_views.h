@@ -1,0 +1,18 @@
+#pragma once
+// Restricted views: for a user who is not an administrator, the confidential
+// tables named in a statement are replaced by their "SS_" views, and the marker
+// "@Admin_" (which asks for the real table) is removed.
+#include <QString>
+
+namespace data {
+
+// The statement as it reaches the database. `programa` is the running program's
+// name; two pairs of the suite's sibling programs keep the real depot and family
+// tables.
+QString AplicarVistasRestringidas(const QString& sentencia, bool esAdmin, bool confidencialidad,
+                                  const QString& programa);
+
+// The statement with every "@Admin_" marker removed (any letter case).
+QString QuitarMarcaAdmin(const QString& sentencia);
+
+}  // namespace data

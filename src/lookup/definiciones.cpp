@@ -1,0 +1,269 @@
+#include "lookup/definiciones.h"
+
+#include "app/configuracion.h"
+#include "lookup/lib_cls_cons3.h"
+#include "lookup/texto_consulta.h"
+#include "platform/vb/cp1252.h"
+#include "platform/vb/regional.h"
+#include "platform/vb/vb_error.h"
+#include "shared_library/lib_util.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace ModGlobal {
+namespace {
+
+constexpr long kErrorAccesoArchivo = 75;  // the platform's "Path/File access error"
+constexpr int kMaximoRegistros = 32767;   // record numbers are 16-bit
+
+const QString kArchivoAnchos = QStringLiteral("CONSULTASLEN.VKL");
+const QString kArchivoAnchosAux = QStringLiteral("CONSULTASLEN.AUX");
+
+[[noreturn]] void FallaArchivo(const QString& ruta) {
+    throw vb::VbError(kErrorAccesoArchivo, QStringLiteral("Path/File access error"), ruta);
+}
+
+// Default definitions: name, table, column list (the filter is empty in all).
+struct Definicion {
+    const char* nombre;
+    const char* tabla;
+    const char* campos;
+};
+
+constexpr Definicion kDefiniciones[] = {
+    {"ARTICULOS", "V_MA_ARTICULOS", "|DESCRIPCION|IDARTICULO|"},
+    {"CLIENTES", "VT_CLIENTES", "|RAZON_SOCIAL|CODIGO|CONTACTO|"},
+    {"PROVEEDORES", "VT_PROVEEDORES", "|RAZON_SOCIAL|CODIGO|"},
+    {"CONTACTOS", "MA_CONTACTOS", "|Nombre_y_Apellido|Domicilio|Localidad|Telefono|"},
+    {"VENDEDORES", "V_TA_VENDEDORES", "|NOMBRE|IDVENDEDOR|"},
+    {"TECNICOS", "V_TA_TECNICOS", "|NOMBRE|IDTECNICO|"},
+    {"MANTENIMIENTOS", "V_MA_MANTENIMIENTOS", "|DESCRIPCION|CODIGO|"},
+    {"CUENTAS", "MA_CUENTAS", "|DESCRIPCION|CODIGO|"},
+    {"TAREAS", "V_TA_Tareas", "|Descripcion|IdTarea|"},
+    {"UnidadNegocio", "V_TA_UnidadNegocio", "|Descripcion|Codigo|"},
+    {"DEPOSITO", "V_TA_DEPOSITO", "|Descripcion|IdDeposito|"},
+};
+
+// Definitions appended on demand, with their default widths.
+struct DefinicionTropa {
+    const char* tabla;
+    const char* nombre;
+    const char* campos;
+    const char* anchos;
+};
+
+constexpr DefinicionTropa kDefinicionesTropa[] = {
+    {"v_mv_tropa", "TROPA", "|FechaDte|Dte|IdTropa|Patente|Chofer|NroGuia|CuitVendedor|",
+     "1529.188|1575.081|1139.384|1304.258|3058.377|2908.234|1933.724|"},
+    {"V_MV_TROPA_STOCK", "TROPA_STOCK", "|idTropa|categoria|secuencia|lado|kg|comprador|fecha|idPlanilla|id|",
+     "1354.115|1079.327|1004.539|659.4944|1603.976|1575.081|1679.898|419.8328|419.8328|"},
+};
+
+QString Campo(const QByteArray& bytes, int desde, int largo) {
+    QByteArray parte = bytes.mid(desde, largo);
+    if (parte.size() < largo) parte.append(largo - parte.size(), ' ');
+    return vb::FromCp1252(parte);
+}
+
+// The platform's sequential Input of a file written with Write: fields separated
+// by commas or line ends; a quoted field runs to its closing quote, an unquoted
+// one to the next comma or line end and loses its surrounding blanks.
+QStringList CamposDeEntrada(const QString& texto) {
+    QStringList campos;
+    qsizetype i = 0;
+    const qsizetype n = texto.size();
+    auto esFinLinea = [](QChar c) { return c == QLatin1Char('\r') || c == QLatin1Char('\n'); };
+    while (i < n) {
+        while (i < n && (texto.at(i) == QLatin1Char(' ') || texto.at(i) == QLatin1Char('\t') || esFinLinea(texto.at(i))))
+            ++i;
+        if (i >= n) break;
+        QString campo;
+        if (texto.at(i) == QLatin1Char('"')) {
+            const qsizetype cierre = texto.indexOf(QLatin1Char('"'), i + 1);
+            const qsizetype fin = cierre < 0 ? n : cierre;
+            campo = texto.mid(i + 1, fin - i - 1);
+            i = fin + 1;
+            while (i < n && texto.at(i) != QLatin1Char(',') && !esFinLinea(texto.at(i))) ++i;
+        } else {
+            const qsizetype inicio = i;
+            while (i < n && texto.at(i) != QLatin1Char(',') && !esFinLinea(texto.at(i))) ++i;
+            campo = lookup::Recortar(texto.mid(inicio, i - inicio));
+        }
+        if (i < n && texto.at(i) == QLatin1Char(',')) ++i;
+        campos.append(campo);
+    }
+    return campos;
+}
+
+QByteArray LineaEscrita(const QString& tabla, const QString& anchos) {
+    return vb::ToCp1252(QLatin1Char('"') + tabla + QStringLiteral("\",\"") + anchos + QLatin1Char('"')) + "\r\n";
+}
+
+}  // namespace
+
+RegistroConsulta RegistroConsulta::Nuevo(const QString& nombre, const QString& tabla, const QString& campos,
+                                         const QString& filtro) {
+    return DesdeBytes(vb::ToCp1252Fixed(nombre, kLargoNombre) + vb::ToCp1252Fixed(tabla, kLargoTabla) +
+                      vb::ToCp1252Fixed(campos, kLargoCampos) + vb::ToCp1252Fixed(filtro, kLargoFiltro));
+}
+
+RegistroConsulta RegistroConsulta::DesdeBytes(const QByteArray& bytes) {
+    RegistroConsulta r;
+    r.Nombre = Campo(bytes, 0, kLargoNombre);
+    r.Tabla = Campo(bytes, kLargoNombre, kLargoTabla);
+    r.Campos = Campo(bytes, kLargoNombre + kLargoTabla, kLargoCampos);
+    r.Filtro = Campo(bytes, kLargoNombre + kLargoTabla + kLargoCampos, kLargoFiltro);
+    return r;
+}
+
+QByteArray RegistroConsulta::Bytes() const {
+    return vb::ToCp1252Fixed(Nombre, kLargoNombre) + vb::ToCp1252Fixed(Tabla, kLargoTabla) +
+           vb::ToCp1252Fixed(Campos, kLargoCampos) + vb::ToCp1252Fixed(Filtro, kLargoFiltro) + "\r\n";
+}
+
+QString ClaveTabla(const QString& campo) {
+    QString clave = campo;
+    clave.remove(QChar(0)).remove(QChar(0xFF));
+    return lookup::Recortar(clave);
+}
+
+std::optional<RegistroConsulta> BuscarRegistroConsulta(const QString& ruta,
+                                                       const std::function<bool(const QString&)>& coincide) {
+    QFile archivo(ResolverRuta(ruta));
+    if (!archivo.open(QIODevice::ReadOnly)) return std::nullopt;
+    const qint64 registros = archivo.size() / RegistroConsulta::kLargo;
+    for (qint64 n = 0; n < registros; ++n) {
+        const QByteArray bytes = archivo.read(RegistroConsulta::kLargo);
+        if (bytes.size() < RegistroConsulta::kLargo) break;
+        RegistroConsulta registro = RegistroConsulta::DesdeBytes(bytes);
+        if (coincide(ClaveTabla(registro.Tabla))) return registro;
+    }
+    return std::nullopt;
+}
+
+std::optional<RegistroConsulta> BuscarDefinicion(const QString& ruta, const QString& tabla) {
+    const QString buscada = lookup::Recortar(tabla);
+    return BuscarRegistroConsulta(ruta, [&](const QString& clave) { return lookup::Iguales(clave, buscada); });
+}
+
+void AgregarRegistrosConsulta(const QString& ruta, const QList<RegistroConsulta>& registros) {
+    QFile archivo(ResolverRuta(ruta));
+    if (!archivo.open(QIODevice::ReadWrite)) FallaArchivo(ruta);
+    qint64 numero = archivo.size() / RegistroConsulta::kLargo + 1;
+    for (const RegistroConsulta& registro : registros) {
+        if (numero > kMaximoRegistros) throw vb::VbError(vb::kOverflow, QStringLiteral("Overflow"), ruta);
+        const QByteArray bytes = registro.Bytes();
+        if (!archivo.seek((numero - 1) * RegistroConsulta::kLargo) || archivo.write(bytes) != bytes.size())
+            FallaArchivo(ruta);
+        ++numero;
+    }
+    if (!archivo.flush()) FallaArchivo(ruta);
+}
+
+QString ResolverRuta(const QString& ruta) {
+    const QFileInfo info(ruta);
+    if (info.exists() || ruta.isEmpty()) return ruta;
+    const QDir carpeta = info.dir();
+    const QStringList nombres = carpeta.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& nombre : nombres) {
+        if (lookup::Iguales(nombre, info.fileName())) return carpeta.filePath(nombre);
+    }
+    return ruta;
+}
+
+QString ArchivoDelPrograma(const QString& nombre) { return ResolverRuta(QDir(vb::AppPath()).filePath(nombre)); }
+
+QString RutaArchivoAnchos() { return ArchivoDelPrograma(kArchivoAnchos); }
+
+QList<LineaAnchos> LeerArchivoAnchos(const QString& ruta) {
+    QList<LineaAnchos> lineas;
+    QFile archivo(ruta);
+    if (!archivo.open(QIODevice::ReadOnly)) return lineas;
+    const QStringList campos = CamposDeEntrada(vb::FromCp1252(archivo.readAll()));
+    for (qsizetype i = 0; i + 1 < campos.size(); i += 2) lineas.append({campos.at(i), campos.at(i + 1)});
+    return lineas;
+}
+
+void ReemplazarLineaAnchos(const QString& tabla, const QString& anchos) {
+    const QString viejo = RutaArchivoAnchos();
+    const QString nuevo = ArchivoDelPrograma(kArchivoAnchosAux);
+    QByteArray contenido;
+    for (const LineaAnchos& linea : LeerArchivoAnchos(viejo)) {
+        if (!lookup::Iguales(linea.tabla, tabla)) contenido += LineaEscrita(linea.tabla, linea.anchos);
+    }
+    contenido += LineaEscrita(tabla, anchos);
+    QFile archivoNuevo(nuevo);
+    if (archivoNuevo.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        archivoNuevo.write(contenido);
+        archivoNuevo.close();
+    }
+    QFile::remove(viejo);
+    QFile::rename(nuevo, viejo);
+}
+
+void CrearMascaraConsultas() {
+    QList<RegistroConsulta> registros;
+    for (const Definicion& d : kDefiniciones) {
+        registros.append(RegistroConsulta::Nuevo(lookup::Recortar(QString::fromLatin1(d.nombre)),
+                                                 QString::fromLatin1(d.tabla),
+                                                 lookup::Recortar(QString::fromLatin1(d.campos)), QString()));
+    }
+    AgregarRegistrosConsulta(gConsulta().gRutaMascaraConsultas, registros);
+}
+
+void AgregarConsultaTropa(const QString& tabla) {
+    for (const DefinicionTropa& d : kDefinicionesTropa) {
+        if (!lookup::Iguales(tabla, QString::fromLatin1(d.tabla))) continue;
+        try {
+            AgregarRegistrosConsulta(ArchivoDelPrograma(QStringLiteral("CONSULTAS.VKL")),
+                                     {RegistroConsulta::Nuevo(QString::fromLatin1(d.nombre), tabla,
+                                                              QString::fromLatin1(d.campos), QString())});
+        } catch (const vb::VbError&) {
+            return;
+        }
+        GrabarAnchosConsulta(tabla, QString::fromLatin1(d.anchos));
+        return;
+    }
+}
+
+void ObtieneCamposConsulta(const QString& tabla, QString& campos, QString& campoClave) {
+    static const QString kStk = QStringLiteral("STK_MA_ARTICULOS");
+    static const QString kArticulos = QStringLiteral("V_MA_ARTICULOS");
+    campoClave.clear();
+    const QString buscada = lookup::Recortar(tabla);
+    const bool esStk = lookup::Iguales(buscada, kStk);
+    bool porArticulos = false;
+    const auto registro = BuscarRegistroConsulta(gConsulta().gRutaMascaraConsultas, [&](const QString& clave) {
+        if (lookup::Iguales(clave, buscada)) return true;
+        porArticulos = esStk && lookup::Iguales(clave, kArticulos);
+        return porArticulos;
+    });
+    if (registro) {
+        QString lista = registro->Campos;
+        QString prefijo;
+        if (esStk) prefijo = kStk;
+        else if (lookup::Iguales(buscada, kArticulos)) prefijo = kArticulos;
+        if (!prefijo.isEmpty()) {
+            lista = libUtil().LimpiarCampoFijo(lista);
+            if (lista.endsWith(QLatin1Char('|'))) lista.chop(1);
+            lista = lookup::Recortar(lista.replace(QLatin1Char('|'), QLatin1Char(',') + prefijo + QLatin1Char('.')));
+        } else {
+            lista = lookup::Recortar(lista.replace(QLatin1Char('|'), QLatin1Char(',')));
+        }
+        if (lista.startsWith(QLatin1Char(','))) lista.remove(0, 1);
+        if (lista.endsWith(QLatin1Char(','))) lista.chop(1);
+        campos = lista;
+        const qsizetype coma = lista.indexOf(QLatin1Char(','));
+        if (coma < 0) throw vb::VbError(5, QStringLiteral("Invalid procedure call or argument"));
+        campoClave = lista.left(coma);
+        if (porArticulos)
+            campos += gMostrarStockEnConsultas ? QStringLiteral(",Deposito,Stock,PuntoPedido") : QStringLiteral(",Deposito");
+    }
+    if (lookup::EstaEnBlanco(campos)) campos = QStringLiteral("*");
+}
+
+void GrabarAnchosConsulta(const QString& tabla, const QString& anchos) { ReemplazarLineaAnchos(tabla, anchos); }
+
+}  // namespace ModGlobal

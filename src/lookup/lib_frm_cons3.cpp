@@ -1,0 +1,827 @@
+#include "lookup/lib_frm_cons3.h"
+
+#include "app/configuracion.h"
+#include "app/lanzador.h"
+#include "app/mensaje_error.h"
+#include "data/db_dll.h"
+#include "lookup/calculo_ancho.h"
+#include "lookup/definiciones.h"
+#include "lookup/modelo_lista.h"
+#include "lookup/texto_consulta.h"
+#include "platform/ado/ado.h"
+#include "platform/vb/interaction.h"
+#include "platform/vb/regional.h"
+#include "platform/vb/step_runner.h"
+#include "shared_library/lib_util.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QTreeView>
+#include <QVBoxLayout>
+#include <cmath>
+
+using lookup::Contiene;
+using lookup::EstaEnBlanco;
+using lookup::Iguales;
+using lookup::Recortar;
+using lookup::kTwipsPorPixel;
+
+namespace {
+
+// Virtual-key numbers of the keys the window handles.
+enum Tecla {
+    vbKeyReturn = 13,
+    vbKeySpace = 32,
+    vbKeyPageUp = 33,
+    vbKeyPageDown = 34,
+    vbKeyUp = 38,
+    vbKeyDown = 40,
+    vbKeyInsert = 45,
+    vbKeyDelete = 46,
+    vbKeyF1 = 112,
+    vbKeyF5 = 116,
+};
+
+// The virtual-key number of a Qt key; digits of the keypad count as digits.
+int CodigoTecla(const QKeyEvent* evento) {
+    const int k = evento->key();
+    if ((k >= Qt::Key_0 && k <= Qt::Key_9) || (k >= Qt::Key_A && k <= Qt::Key_Z)) return k;
+    if (k >= Qt::Key_F1 && k <= Qt::Key_F24) return vbKeyF1 + (k - Qt::Key_F1);
+    switch (k) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return vbKeyReturn;
+    case Qt::Key_Space: return vbKeySpace;
+    case Qt::Key_PageUp: return vbKeyPageUp;
+    case Qt::Key_PageDown: return vbKeyPageDown;
+    case Qt::Key_Up: return vbKeyUp;
+    case Qt::Key_Down: return vbKeyDown;
+    case Qt::Key_Insert: return vbKeyInsert;
+    case Qt::Key_Delete: return vbKeyDelete;
+    default: return 0;
+    }
+}
+
+// Designed sizes, in twips.
+constexpr int kAnchoDisenado = 7260;
+constexpr int kAltoDisenado = 5115;
+constexpr int kCambioScroll = 480;
+
+int Pixeles(double twips) { return static_cast<int>(std::lround(twips / kTwipsPorPixel)); }
+
+const QColor kColorFoco(0x00, 0xFF, 0xFF);  // &HFFFF00 (BGR): cyan
+const QColor kColorSinFoco(Qt::white);
+
+const QString kColumnaCantidad = QStringLiteral("**Cantidad**");
+
+int ReportarCarga(const vb::VbError& error) {
+    return ModGlobal::MensajeError(error, QVariant(), QStringLiteral("FORM_LOAD"));
+}
+
+[[noreturn]] void RecordsetCerrado() {
+    throw vb::VbError(vb::adErrObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."),
+                      QStringLiteral("ADODB.Recordset"));
+}
+
+// A colour number of the platform (0x00BBGGRR, as a number or its text); an
+// invalid colour when the value is not such a number.
+QColor ColorOle(const QVariant& valor) {
+    bool ok = false;
+    const qlonglong n = Recortar(valor.toString()).toLongLong(&ok);
+    if (!ok || n < 0 || n > 0xFFFFFF) return {};
+    return QColor(static_cast<int>(n & 0xFF), static_cast<int>((n >> 8) & 0xFF), static_cast<int>((n >> 16) & 0xFF));
+}
+
+// A quantity as the list shows it: the regional decimal separator, `decimales` places.
+QString TextoCantidad(double valor, int decimales) {
+    return QString::number(valor, 'f', decimales)
+        .replace(QLatin1Char('.'), vb::RegionalSettings::Current().decimalSeparator);
+}
+
+// Sibling programs that maintain the looked-up tables.
+const QString kProgramaTablas = QStringLiteral("SHELL:MvTablas");
+const QString kProgramaClientesProveedores = QStringLiteral("SHELL:MvClientesProveedores");
+const QString kProgramaTecnicos = QStringLiteral("SHELL:MvTecnicos");
+const QString kProgramaVendedores = QStringLiteral("SHELL:MvVendedores");
+const QString kProgramaArticulos = QStringLiteral("SHELL:MvArticulos");
+
+}  // namespace
+
+Lib_FrmCons3::Lib_FrmCons3(QWidget* parent) : QDialog(parent) {
+    CrearControles();
+}
+
+Lib_FrmCons3::~Lib_FrmCons3() = default;
+
+void Lib_FrmCons3::CrearControles() {
+    setObjectName(QStringLiteral("Lib_FrmCons3"));
+    setWindowTitle(QStringLiteral("Consulta..."));
+    setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setSizeGripEnabled(true);
+
+    QFont fuenteBotones(QStringLiteral("Calibri"));
+    fuenteBotones.setPointSizeF(8.25);
+
+    auto boton = [&](const QString& nombre, const QString& texto, QWidget* padre) {
+        auto* b = new QPushButton(texto, padre);
+        b->setObjectName(nombre);
+        return b;
+    };
+
+    auto* raiz = new QVBoxLayout(this);
+    raiz->setContentsMargins(0, 0, 0, 0);
+    raiz->setSpacing(0);
+
+    auto* barra = new QHBoxLayout;
+    barra->setSpacing(0);
+    cmdNuevo_ = boton(QStringLiteral("CmdNuevo"), QStringLiteral("N&uevo"), this);
+    cmdNuevo_->setFont(fuenteBotones);
+    cmdNuevo_->setFixedSize(Pixeles(1095), Pixeles(375));
+    cmdTodos_ = boton(QStringLiteral("CmdTodos"), QStringLiteral("&Marcar"), this);
+    cmdTodos_->setFont(fuenteBotones);
+    cmdTodos_->setFixedSize(Pixeles(1455), Pixeles(375));
+    label1_ = new QLabel(QStringLiteral("CONSULTA"), this);
+    label1_->setObjectName(QStringLiteral("Label1"));
+    label1_->setAlignment(Qt::AlignCenter);
+    label1_->setFont(fuenteBotones);
+    label1_->setAutoFillBackground(true);
+    QPalette paletaEtiqueta = label1_->palette();
+    paletaEtiqueta.setColor(QPalette::Window, QColor(0xFF, 0xC0, 0x80));  // &H0080C0FF&
+    label1_->setPalette(paletaEtiqueta);
+    label1_->setFixedHeight(Pixeles(375));
+    barra->addWidget(cmdNuevo_);
+    barra->addWidget(cmdTodos_);
+    barra->addWidget(label1_, 1);
+    raiz->addLayout(barra);
+
+    // picFields moves sideways inside this area, driven by HScroll1.
+    areaCampos_ = new QWidget(this);
+    areaCampos_->setObjectName(QStringLiteral("areaCampos"));
+    areaCampos_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    areaCampos_->installEventFilter(this);
+    picFields_ = new QWidget(areaCampos_);
+    picFields_->setObjectName(QStringLiteral("picFields"));
+    modelo_ = new ModeloLista(this);
+    listView1_ = new QTreeView(picFields_);
+    listView1_->setObjectName(QStringLiteral("ListView1"));
+    listView1_->setModel(modelo_);
+    listView1_->setRootIsDecorated(false);
+    listView1_->setItemsExpandable(false);
+    listView1_->setUniformRowHeights(true);
+    listView1_->setAllColumnsShowFocus(true);
+    listView1_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    listView1_->setSelectionMode(QAbstractItemView::SingleSelection);
+    listView1_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    listView1_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    listView1_->header()->setStretchLastSection(false);
+    listView1_->header()->setSectionsClickable(true);
+    listView1_->header()->setSectionsMovable(false);
+    listView1_->installEventFilter(this);
+    CargarCmbSearch(0);
+    raiz->addWidget(areaCampos_, 1);
+
+    hScroll1_ = new QScrollBar(Qt::Horizontal, this);
+    hScroll1_->setObjectName(QStringLiteral("HScroll1"));
+    hScroll1_->setSingleStep(Pixeles(kCambioScroll));
+    hScroll1_->setPageStep(Pixeles(kCambioScroll));
+    hScroll1_->setRange(0, 0);
+    raiz->addWidget(hScroll1_);
+
+    frame1_ = new QFrame(this);
+    frame1_->setObjectName(QStringLiteral("Frame1"));
+    frame1_->setFrameShape(QFrame::NoFrame);
+    auto* botones = new QHBoxLayout(frame1_);
+    botones->setContentsMargins(Pixeles(100), 0, Pixeles(150), 0);
+    cmdAceptar_ = boton(QStringLiteral("CmdAceptar"), QStringLiteral("&Aceptar"), frame1_);
+    cmdCancelar_ = boton(QStringLiteral("CmdCancelar"), QStringLiteral("&Cancelar"), frame1_);
+    cmdNueva_ = boton(QStringLiteral("CmdNueva"), QStringLiteral("&Nueva Busqueda"), frame1_);
+    cmdNueva_->installEventFilter(this);
+    for (QPushButton* b : {cmdAceptar_, cmdCancelar_, cmdNueva_}) {
+        b->setMinimumHeight(Pixeles(375));
+        b->setMaximumWidth(Pixeles(1695));
+        b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+    cmdAceptar_->setDefault(true);
+    botones->addWidget(cmdAceptar_);
+    botones->addStretch(1);
+    botones->addWidget(cmdCancelar_);
+    botones->addStretch(1);
+    botones->addWidget(cmdNueva_);
+    raiz->addWidget(frame1_);
+
+    connect(hScroll1_, &QScrollBar::valueChanged, this, [this] { UbicarCampos(); });
+    connect(listView1_, &QTreeView::doubleClicked, this, [this] { Aceptar(); });
+    connect(listView1_->header(), &QHeaderView::sectionClicked, this, [this](int c) { OrdenarPorColumna(c); });
+    connect(cmdAceptar_, &QPushButton::clicked, this, [this] { Aceptar(); });
+    connect(cmdCancelar_, &QPushButton::clicked, this, [this] { Cancelar(); });
+    connect(cmdNueva_, &QPushButton::clicked, this, [this] { NuevaBusqueda(); });
+    connect(cmdNuevo_, &QPushButton::clicked, this, [this] { Nuevo(); });
+    connect(cmdTodos_, &QPushButton::clicked, this, [this] { modelo_->InvertirMarcas(); });
+    // The window sees F12 before the focused control does.
+    auto* f12 = new QShortcut(QKeySequence(Qt::Key_F12), this);
+    connect(f12, &QShortcut::activated, this, [this] { InformarFaltante(); });
+
+    resize(Pixeles(kAnchoDisenado), Pixeles(kAltoDisenado));
+    CmbSearch(0)->setFocus();
+}
+
+QComboBox* Lib_FrmCons3::CmbSearch(int indice) { return cmbSearch_.value(indice); }
+
+QComboBox* Lib_FrmCons3::CargarCmbSearch(int indice) {
+    while (cmbSearch_.size() <= indice) {
+        const int j = static_cast<int>(cmbSearch_.size());
+        auto* combo = new QComboBox(picFields_);
+        combo->setObjectName(QStringLiteral("CmbSearch%1").arg(j));
+        combo->setEditable(true);
+        combo->setInsertPolicy(QComboBox::NoInsert);
+        combo->setToolTip(QStringLiteral("F5 realiza nueva busqueda"));
+        combo->setProperty("Index", j);
+        combo->installEventFilter(this);
+        combo->lineEdit()->setProperty("Index", j);
+        combo->lineEdit()->installEventFilter(this);
+        combo->setGeometry(0, 0, Pixeles(1815), combo->sizeHint().height());
+        if (!cmbSearch_.isEmpty()) QWidget::setTabOrder(cmbSearch_.last(), combo);
+        connect(combo, &QComboBox::editTextChanged, this, [this, j] { BusquedaIncremental(j); });
+        connect(combo, &QComboBox::activated, this, [this, j] { BusquedaIncremental(j); });
+        cmbSearch_.append(combo);
+    }
+    return cmbSearch_.at(indice);
+}
+
+// ---- Text rules ----------------------------------------------------------------
+
+QString Lib_FrmCons3::TablaDeSentencia(const QString& sentencia) {
+    const qsizetype desde = sentencia.indexOf(QStringLiteral("from"), 0, Qt::CaseInsensitive);
+    if (desde < 0) return {};
+    const qsizetype inicio = desde + 4;
+    const qsizetype blanco = sentencia.indexOf(QLatin1Char(' '), inicio + 1);
+    if (blanco < 0) return {};
+    return Recortar(sentencia.mid(inicio, blanco - inicio));
+}
+
+QString Lib_FrmCons3::SentenciaNuevaBusqueda(const QString& sentencia, QString& SQLBaseArg, QString& SQLColaArg,
+                                             const QString& campo, QString& texto, bool usaLike) {
+    SQLColaArg.clear();
+    if (Contiene(sentencia, "order")) {
+        const qsizetype p = sentencia.indexOf(QStringLiteral("order by"), 0, Qt::CaseInsensitive);
+        if (p >= 0) {
+            SQLColaArg = sentencia.mid(p);
+            SQLBaseArg = sentencia.left(p);
+        }
+    }
+    const qsizetype g = sentencia.indexOf(QStringLiteral("group by"), 0, Qt::CaseInsensitive);
+    if (g >= 0) {
+        SQLColaArg = sentencia.mid(g);
+        SQLBaseArg = sentencia.left(g);
+    }
+    QString calificador;
+    if (Contiene(SQLBaseArg, "stk_ma_articulos.")) calificador = QStringLiteral("stk_ma_articulos.");
+    if (Contiene(SQLBaseArg, "v_ma_articulos.")) calificador = QStringLiteral("v_ma_articulos.");
+    const QString conector = Contiene(sentencia, "where") ? QStringLiteral(" and ") : QStringLiteral(" where ");
+    QString patron;
+    if (usaLike) {
+        patron = QLatin1Char('%') + QString(texto).replace(QLatin1Char(' '), QLatin1Char('%')) + QLatin1Char('%');
+    } else {
+        texto.replace(QLatin1Char('*'), QLatin1Char('%'));
+        patron = texto + QLatin1Char('%');
+    }
+    // The operator's text reaches the statement only as a quoted literal.
+    return SQLBaseArg + conector + calificador + campo + QStringLiteral(" like ") + DB_Dll::SQLValue(patron, "'") +
+           QLatin1Char(' ') + SQLColaArg;
+}
+
+QVariant Lib_FrmCons3::ColorDeStock(vb::Currency puntoPedido, vb::Currency stock, const QVariant& nivel1,
+                                    const QVariant& nivel2, const QVariant& nivel3, const QVariant& nivel4) {
+    const vb::Currency cero;
+    if (puntoPedido == cero && stock > cero) return nivel1;
+    if (puntoPedido > cero && stock > puntoPedido) return nivel2;
+    if (puntoPedido > cero && stock < puntoPedido) return nivel3;
+    return nivel4;
+}
+
+// ---- Load ------------------------------------------------------------------------
+
+void Lib_FrmCons3::Form_Load() {
+    bool sinSentencia = false;
+    const vb::StepResult preparacion = vb::RunSteps(
+        {
+            [&] { EsConsultaArticulos = Contiene(SQL, "articulos"); },
+            [&] {
+                Valores = NuevaColeccion();
+                Cantidades = NuevaColeccion();
+            },
+            [&] {
+                modelo_->LimpiarFilas();
+                QFont fuente = listView1_->font();
+                fuente.setBold(true);
+                fuente.setPointSize(10);
+                listView1_->setFont(fuente);
+            },
+            [&] {
+                sinSentencia = EstaEnBlanco(SQL);
+                if (sinSentencia) libUtil().PrepararFormulario(this, 0);
+            },
+        },
+        ReportarCarga);
+    if (!preparacion.completed() || sinSentencia) return;
+
+    ado::Recordset rs;
+    DB_Dll* db = &gDB();
+    vb::RunSteps(
+        {
+            [&] { SQL += QLatin1Char(' '); },
+            [&] { TablaConsulta = TablaDeSentencia(SQL); },
+            [&] {
+                if (SQLInicial.isEmpty()) SQLInicial = SQL;
+                SQLBase = SQL;
+            },
+            [&] {
+                db = UsarUDBC ? &gDBAux() : &gDB();
+                db->AbrirRecordset(SQL, rs, nullptr, ado::adOpenForwardOnly, ado::adLockReadOnly, -1, true);
+            },
+            [&] { modelo_->setCasillas(CheckBoxes); },
+            [&] { Encolumnar(rs); },
+            [&] { Leer(rs); },
+            [&] {
+                if (OrdenarPorLwv) {
+                    modelo_->sort(columnaOrden_, orden_);
+                    listView1_->header()->setSortIndicator(columnaOrden_, orden_);
+                }
+            },
+            [&] {
+                if (modelo_->Filas() > 0) SeleccionarFila(1);
+            },
+            [&] {
+                if (EstaEnBlanco(FiltroInicial)) return;
+                // The search runs also when the box already holds the text (a reload).
+                if (CmbSearch(0)->currentText() == FiltroInicial) BusquedaIncremental(0);
+                else CmbSearch(0)->setEditText(FiltroInicial);
+            },
+            [&] { db->CierraRecordset(rs); },
+            [&] { LeerAnchosColumnas(); },
+            [&] { CalcularAncho(); },
+            [&] { libUtil().PrepararFormulario(this, 0); },
+        },
+        ReportarCarga);
+}
+
+void Lib_FrmCons3::Encolumnar(ado::Recordset& rs) {
+    try {
+        if (rs.State() == ado::adStateClosed) RecordsetCerrado();
+        LimpiarColumnas();
+        ado::Fields& campos = rs.Fields();
+        const bool articulos = Contiene(SQL, "V_MA_ARTICULOS") || Contiene(SQL, "STK_MA_ARTICULOS");
+        const bool ensanchar = !articulos && Iguales(ValoresDefault, "@10");
+        static const QRegularExpression kPrecio(QStringLiteral("^PRECIO([1-8])$"),
+                                                QRegularExpression::CaseInsensitiveOption);
+        const QFontMetrics medidas(font());
+        for (int b = 0; b < campos.Count(); ++b) {
+            ado::Field& campo = campos.Item(b);
+            QString titulo = campo.Name();
+            if (articulos) {
+                const QRegularExpressionMatch m = kPrecio.match(campo.Name());
+                if (m.hasMatch()) {
+                    QString aux;
+                    titulo = ModGlobal::Cfg(QStringLiteral("NOM_PCLASE") + m.captured(1), aux);
+                }
+            }
+            const int letras = lookup::LetrasColumna(campo.DefinedSize(), campo.Type(), ensanchar);
+            AgregarColumna(titulo, medidas.horizontalAdvance(QString(letras, QLatin1Char('X'))) * kTwipsPorPixel,
+                           campo.Name());
+        }
+    } catch (const vb::VbError& error) {
+        vb::MsgBox(error.Description, vb::vbOKOnly);
+    }
+}
+
+void Lib_FrmCons3::Leer(ado::Recordset& rs) {
+    if (rs.State() == ado::adStateClosed) RecordsetCerrado();
+    if (rs.Bof() && rs.Eof()) return;
+    ado::Fields& campos = rs.Fields();
+    const int n = campos.Count();
+    const int indicePuntoPedido = campos.indexOf(QStringLiteral("PUNTOPEDIDO"));
+    const int indiceStock = campos.indexOf(QStringLiteral("Stock"));
+    const int indiceDevuelto = CheckBoxes ? campos.indexOf(Recortar(CampoDevuelto)) : -1;
+    const bool colorea = Iguales(Recortar(MuestraStock), "SI") && EsConsultaArticulos;
+    const LibUtil& util = libUtil();
+
+    modelo_->ComenzarCarga();
+    while (!rs.Eof()) {
+        try {
+            QVariant color;
+            if (EsConsultaArticulos && indicePuntoPedido >= 0 && indiceStock >= 0) {
+                color = ColorDeStock(util.TextoAMoneda(campos.Item(indicePuntoPedido).Value()),
+                                     util.TextoAMoneda(campos.Item(indiceStock).Value()), StkNivel1, StkNivel2,
+                                     StkNivel3, StkNivel4);
+            }
+            ModeloLista::Fila fila;
+            fila.celdas.reserve(n);
+            fila.celdas.append(Recortar(util.TextoDeValor(campos.Item(0).Value())));
+            if (indiceDevuelto >= 0) {
+                const QString valor = Recortar(util.TextoDeValor(campos.Item(indiceDevuelto).Value()));
+                fila.marcada = !ValoresDefault.isEmpty() && ValoresDefault.contains(valor, Qt::CaseInsensitive);
+            }
+            for (int i = 1; i < n; ++i) fila.celdas.append(util.FormatearCodigo(campos.Item(i).Value()));
+            if (colorea && n > 1 && !EstaEnBlanco(util.TextoDeValor(color))) {
+                fila.negrita = true;
+                fila.color = ColorOle(color);
+            }
+            modelo_->Agregar(std::move(fila));
+            rs.MoveNext();
+        } catch (const vb::VbError& error) {
+            const int respuesta = ReportarCarga(error);
+            if (respuesta == vb::vbRetry) continue;
+            if (respuesta != vb::vbIgnore) break;
+            rs.MoveNext();
+        }
+    }
+    modelo_->TerminarCarga();
+}
+
+// ---- Widths and layout ---------------------------------------------------------------
+
+QVector<double> Lib_FrmCons3::AnchosColumnas() const {
+    QVector<double> anchos;
+    for (int i = 0; i < modelo_->Columnas(); ++i) anchos.append(listView1_->header()->sectionSize(i) * kTwipsPorPixel);
+    return anchos;
+}
+
+void Lib_FrmCons3::LeerAnchosColumnas() {
+    const QString ruta = ModGlobal::RutaArchivoAnchos();
+    if (!QFileInfo::exists(ruta)) return;
+    if (Iguales(TablaConsulta, "Stk_ma_articulos")) TablaConsulta = QStringLiteral("VT_MA_ARTICULOS");
+    try {
+        for (const ModGlobal::LineaAnchos& linea : ModGlobal::LeerArchivoAnchos(ruta)) {
+            if (!Iguales(linea.tabla, TablaConsulta)) continue;
+            QString anchos = linea.anchos;
+            for (int i = 0; i < modelo_->Columnas(); ++i) {
+                const qsizetype barra = anchos.indexOf(QLatin1Char('|'));
+                if (barra < 0) return;
+                const double twips = libUtil().TextoAMoneda(anchos.left(barra)).toDouble();
+                listView1_->header()->resizeSection(i, Pixeles(twips));
+                anchos.remove(0, barra + 1);
+            }
+        }
+    } catch (const vb::VbError&) {
+        // A width that does not read ends the reading; the widths applied stay.
+    }
+}
+
+void Lib_FrmCons3::CalcularAncho() {
+    const QScreen* pantalla = screen() ? screen() : QGuiApplication::primaryScreen();
+    const double anchoPantalla = (pantalla ? pantalla->availableGeometry().width() : 1024) * kTwipsPorPixel;
+    const lookup::CalculoAncho calculo = lookup::CalcularAncho(AnchosColumnas(), anchoPantalla);
+    for (int j = 0; j < calculo.izquierdaCombo.size(); ++j) {
+        QComboBox* combo = CmbSearch(j);
+        combo->setGeometry(Pixeles(calculo.izquierdaCombo.at(j)), 0, std::max(1, Pixeles(calculo.anchoCombo.at(j))),
+                           combo->sizeHint().height());
+    }
+    anchoCampos_ = calculo.anchoCampos;
+    resize(std::max(Pixeles(calculo.anchoVentana), minimumSizeHint().width()), height());
+    UbicarCampos();
+}
+
+void Lib_FrmCons3::UbicarCampos() {
+    const int anchoArea = areaCampos_->width();
+    const int anchoCampos = std::max(Pixeles(anchoCampos_), anchoArea);
+    hScroll1_->setRange(0, std::max(0, anchoCampos - anchoArea));
+    picFields_->setGeometry(-hScroll1_->value(), 0, anchoCampos, areaCampos_->height());
+    const int arriba = CmbSearch(0)->sizeHint().height() + Pixeles(45);
+    listView1_->setGeometry(0, arriba, anchoCampos, std::max(0, areaCampos_->height() - arriba));
+}
+
+void Lib_FrmCons3::AjustarBotones() {
+    // Without "Nueva Busqueda", "Cancelar" takes the right-hand place.
+    auto* botones = static_cast<QHBoxLayout*>(frame1_->layout());
+    botones->setStretch(3, cmdNueva_->isHidden() ? 0 : 1);
+}
+
+void Lib_FrmCons3::GrabarAnchosColumnas() {
+    if (!GrabarCfg) return;
+    QString anchos;
+    for (double ancho : AnchosColumnas()) {
+        anchos += QString::number(ancho).replace(QLatin1Char('.'), vb::RegionalSettings::Current().decimalSeparator) +
+                  QLatin1Char('|');
+    }
+    ModGlobal::ReemplazarLineaAnchos(TablaConsulta, anchos);
+}
+
+void Lib_FrmCons3::Form_Unload() {
+    try {
+        UsarUDBC = false;
+        GrabarAnchosColumnas();
+        modelo_->LimpiarFilas();
+    } catch (const vb::VbError& error) {
+        vb::MsgBox(error.Description, vb::vbCritical, QStringLiteral("Aviso al Operador"));
+    }
+}
+
+// ---- The list ---------------------------------------------------------------------------
+
+void Lib_FrmCons3::LimpiarColumnas() {
+    modelo_->LimpiarTodo();
+    for (int j = 1; j < cmbSearch_.size(); ++j) cmbSearch_.at(j)->setVisible(false);
+}
+
+void Lib_FrmCons3::AgregarColumna(const QString& titulo, double anchoTwips, const QString& campo) {
+    const int j = modelo_->Columnas();
+    modelo_->AgregarColumna(titulo);
+    listView1_->header()->resizeSection(j, Pixeles(anchoTwips));
+    QComboBox* combo = CargarCmbSearch(j);
+    combo->setProperty("DataField", campo.isEmpty() ? titulo : campo);
+    combo->setVisible(true);
+}
+
+void Lib_FrmCons3::AgregarFila(const QStringList& celdas, bool marcada) {
+    ModeloLista::Fila fila;
+    fila.celdas = celdas;
+    fila.marcada = marcada;
+    modelo_->ComenzarCarga();
+    modelo_->Agregar(std::move(fila));
+    modelo_->TerminarCarga();
+}
+
+void Lib_FrmCons3::MarcarTodas(bool marcada) { modelo_->MarcarTodas(marcada); }
+
+void Lib_FrmCons3::setCasillas(bool casillas) { modelo_->setCasillas(casillas); }
+
+int Lib_FrmCons3::Filas() const { return modelo_->Filas(); }
+
+bool Lib_FrmCons3::Marcada(int fila) const { return modelo_->Marcada(fila - 1); }
+
+QString Lib_FrmCons3::TextoCelda(int fila, int columna) const { return modelo_->Celda(fila - 1, columna - 1); }
+
+int Lib_FrmCons3::FilaSeleccionada() const {
+    const QModelIndex actual = listView1_->currentIndex();
+    if (!actual.isValid() || !listView1_->selectionModel()->isRowSelected(actual.row(), {})) return 0;
+    return actual.row() + 1;
+}
+
+void Lib_FrmCons3::SeleccionarFila(int fila) {
+    const QModelIndex indice = modelo_->index(fila - 1, 0);
+    listView1_->selectionModel()->setCurrentIndex(indice, QItemSelectionModel::ClearAndSelect |
+                                                              QItemSelectionModel::Rows);
+    listView1_->scrollTo(indice);
+}
+
+long Lib_FrmCons3::Busqueda(long Clave, const QString& QueValor) const {
+    const int columna = Clave <= 0 ? 0 : static_cast<int>(Clave);
+    const QString buscado = Recortar(QueValor);
+    for (int fila = 0; fila < modelo_->Filas(); ++fila) {
+        const QStringList& celdas = modelo_->FilaEn(fila).celdas;
+        if (columna >= celdas.size()) continue;
+        QStringView texto(celdas.at(columna));
+        while (texto.startsWith(QLatin1Char(' '))) texto = texto.mid(1);
+        if (texto.startsWith(buscado, Qt::CaseInsensitive)) return fila + 1;
+    }
+    return 0;
+}
+
+int Lib_FrmCons3::IndiceColumna(const QString& Columna) const {
+    const QString buscada = Recortar(Columna);
+    for (int i = 0; i < modelo_->Columnas(); ++i) {
+        if (Iguales(Recortar(modelo_->Titulo(i)), buscada)) return i + 1;
+    }
+    return 0;
+}
+
+QString Lib_FrmCons3::ValorEnColumna(int fila, const QString& columna) const {
+    const int k = IndiceColumna(columna);
+    return k == 0 ? QString() : modelo_->Celda(fila - 1, k - 1);
+}
+
+// ---- Search ----------------------------------------------------------------------------
+
+void Lib_FrmCons3::BusquedaIncremental(int indice) {
+    const long fila = Busqueda(indice, CmbSearch(indice)->currentText());
+    if (fila > 0) SeleccionarFila(static_cast<int>(fila));
+}
+
+void Lib_FrmCons3::NuevaBusquedaServidor(int indice) {
+    QComboBox* combo = CmbSearch(indice);
+    QString texto = combo->currentText();
+    vb::RunStepsIgnoringErrors({
+        [&] {
+            SQL = SentenciaNuevaBusqueda(SQL, SQLBase, SQLCola, combo->property("DataField").toString(), texto,
+                                         CfgUsaConsultaLIKE);
+        },
+        [&] { combo->setEditText(QString()); },
+        [&] { SQLBase = SQL; },
+        [&] { Form_Load(); },
+    });
+}
+
+void Lib_FrmCons3::OrdenarPorColumna(int columna) {
+    columnaOrden_ = columna;
+    orden_ = orden_ == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    modelo_->sort(columnaOrden_, orden_);
+    listView1_->header()->setSortIndicator(columnaOrden_, orden_);
+    const QModelIndex actual = listView1_->currentIndex();
+    if (actual.isValid()) listView1_->scrollTo(actual);
+}
+
+// ---- Keys ------------------------------------------------------------------------------
+
+bool Lib_FrmCons3::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == areaCampos_ && event->type() == QEvent::Resize) {
+        UbicarCampos();
+        return false;
+    }
+    if (watched == cmdNueva_ && (event->type() == QEvent::HideToParent || event->type() == QEvent::ShowToParent)) {
+        AjustarBotones();
+        return false;
+    }
+    const QVariant indice = watched->property("Index");
+    if (indice.isValid()) {
+        const int j = indice.toInt();
+        QComboBox* combo = CmbSearch(j);
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+            const bool entra = event->type() == QEvent::FocusIn;
+            if (entra) IndiceBusquedaActiva = j;
+            QPalette paleta = combo->palette();
+            paleta.setColor(QPalette::Base, entra ? kColorFoco : kColorSinFoco);
+            combo->setPalette(paleta);
+            return false;
+        }
+        if (event->type() == QEvent::KeyPress) {
+            switch (CodigoTecla(static_cast<QKeyEvent*>(event))) {
+            case vbKeyF5:
+                NuevaBusquedaServidor(j);
+                return true;
+            case vbKeyDown:
+            case vbKeyUp:
+            case vbKeyPageDown:
+            case vbKeyPageUp:
+                listView1_->setFocus();
+                return true;
+            default:
+                return false;
+            }
+        }
+        return false;
+    }
+    if (watched == listView1_ && event->type() == QEvent::KeyPress) {
+        auto* tecla = static_cast<QKeyEvent*>(event);
+        return TeclaLista(CodigoTecla(tecla), tecla->modifiers() & ~Qt::KeypadModifier);
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+bool Lib_FrmCons3::TeclaLista(int tecla, Qt::KeyboardModifiers modificadores) {
+    if (tecla == vbKeySpace && CheckBoxes) {
+        const int fila = FilaSeleccionada();
+        if (fila > 0) modelo_->setMarcada(fila - 1, !modelo_->Marcada(fila - 1));
+        return true;
+    }
+    if (tecla == vbKeyReturn) {
+        Aceptar();
+        return true;
+    }
+    if (UsaCantidades && (tecla == vbKeyInsert || tecla == vbKeyDelete)) {
+        vb::RunSteps({[&] { CambiarCantidad(tecla, modificadores); }}, [](const vb::VbError& e) {
+            return ModGlobal::MensajeError(e, QVariant(), QStringLiteral("ListView1_KeyDown"));
+        });
+        return true;
+    }
+    if (tecla == vbKeySpace || (tecla >= 47 && tecla <= 93)) {
+        QComboBox* combo = CmbSearch(IndiceBusquedaActiva);
+        combo->setEditText(combo->currentText() + QChar(tecla));
+        combo->setFocus();
+        return true;
+    }
+    return false;
+}
+
+void Lib_FrmCons3::CambiarCantidad(int tecla, Qt::KeyboardModifiers modificadores) {
+    const int fila = FilaSeleccionada();
+    const int columna = IndiceColumna(kColumnaCantidad);
+    if (fila == 0 || columna == 0) return;
+    const int f = fila - 1;
+    const int c = columna - 1;
+    const double actual = libUtil().TextoADoble(modelo_->Celda(f, c));
+    if (tecla == vbKeyInsert && modificadores == Qt::ShiftModifier) {
+        const QString respuesta = vb::InputBox(QStringLiteral("Ingrese la Cantidad del Articulo..."),
+                                               QStringLiteral("Carga de Datos"), modelo_->Celda(f, c));
+        if (EstaEnBlanco(respuesta) || !libUtil().EsNumerico(respuesta)) return;
+        const double cantidad = libUtil().TextoADoble(respuesta);
+        modelo_->setCelda(f, c, TextoCantidad(std::max(cantidad, 0.0), 2));
+        modelo_->setMarcada(f, cantidad > 0);
+    } else if (tecla == vbKeyInsert && modificadores == Qt::NoModifier) {
+        modelo_->setCelda(f, c, TextoCantidad(actual + 1, 1));
+        modelo_->setMarcada(f, true);
+    } else if (tecla == vbKeyDelete && modificadores == Qt::NoModifier) {
+        const double cantidad = actual - 1;
+        if (cantidad <= 0) {
+            modelo_->setMarcada(f, false);
+            modelo_->setCelda(f, c, TextoCantidad(0, 2));
+        } else {
+            modelo_->setCelda(f, c, TextoCantidad(cantidad, 1));
+        }
+    }
+}
+
+void Lib_FrmCons3::InformarFaltante() {
+    if (!EsConsultaArticulos) return;
+    const int fila = FilaSeleccionada();
+    if (fila == 0) return;
+    const QString id = Recortar(ValorEnColumna(fila, QStringLiteral("idarticulo")));
+    const QString descripcion = Recortar(ValorEnColumna(fila, QStringLiteral("Descripcion")));
+    const int respuesta = vb::MsgBox(QStringLiteral("Desea informar el articulo ") + id + QLatin1Char(' ') +
+                                         descripcion + QStringLiteral("\r\ncomo un faltante de stock?"),
+                                     vb::vbYesNo + vb::vbQuestion, QStringLiteral("Atención!"));
+    if (respuesta != vb::vbYes) return;
+    DB_Dll& db = gDB();
+    QString sentencia =
+        QStringLiteral("INSERT INTO V_MV_FALTANTES (FechaHora,IdArticulo,Descripcion,Usuario) values(") +
+        DB_Dll::SQLValue(libUtil().TextoDeValor(QDateTime::currentDateTime()), "'") + QLatin1Char(',') +
+        DB_Dll::SQLValue(libUtil().FormatearCodigo(id, 25), "'") + QLatin1Char(',') +
+        DB_Dll::SQLValue(descripcion, "'") + QLatin1Char(',') + DB_Dll::SQLValue(db.gUsuario, "'") +
+        QLatin1Char(')');
+    long afectados = 0;
+    db.EjecutaConsultaSQL(sentencia, afectados);
+}
+
+// ---- Accept, cancel and the buttons ----------------------------------------------------
+
+void Lib_FrmCons3::Aceptar() {
+    if (!Valores) Valores = NuevaColeccion();
+    vb::RunSteps(
+        {
+            [&] {
+                if (!CheckBoxes) return;
+                if (CampoDevuelto.isEmpty()) CampoDevuelto = modelo_->Titulo(0);
+                const int k = IndiceColumna(CampoDevuelto);
+                for (int fila = 0; fila < modelo_->Filas(); ++fila) {
+                    if (modelo_->Marcada(fila)) Valores->Add(k == 0 ? QString() : modelo_->Celda(fila, k - 1));
+                }
+            },
+            [&] {
+                const int fila = FilaSeleccionada();
+                if (CheckBoxes || fila == 0) return;
+                QString tomado;
+                if (CmpsDevueltos) {
+                    for (const QVariant& nombre : CmpsDevueltos->items()) {
+                        tomado = ValorEnColumna(fila, nombre.toString());
+                        Valores->Add(tomado);
+                    }
+                }
+                if (!EstaEnBlanco(CampoDevuelto)) tomado = ValorEnColumna(fila, CampoDevuelto);
+                ValorDevuelto = tomado;
+            },
+            [&] { QDialog::accept(); },
+        },
+        [](const vb::VbError& e) { return ModGlobal::MensajeError(e, QVariant(), QStringLiteral("HScroll1_Change")); });
+}
+
+void Lib_FrmCons3::Cancelar() {
+    ValorDevuelto = QString();
+    CmpsDevueltos.reset();
+    Valores.reset();
+    QDialog::reject();
+}
+
+void Lib_FrmCons3::reject() { Cancelar(); }
+
+void Lib_FrmCons3::NuevaBusqueda() {
+    vb::RunStepsIgnoringErrors({
+        [&] { SQL = SQLInicial; },
+        [&] { Form_Load(); },
+        [&] { CmbSearch(0)->setFocus(); },
+    });
+}
+
+QString Lib_FrmCons3::ProgramaMantenimiento(const QString& tabla, QString& parametro) {
+    const QString nombre = Recortar(tabla);
+    parametro.clear();
+    if (Iguales(nombre, "VT_CLIENTES") || Iguales(nombre, "VT_PROVEEDORES")) {
+        parametro = Iguales(nombre, "VT_CLIENTES") ? QStringLiteral("1") : QStringLiteral("0");
+        return kProgramaClientesProveedores;
+    }
+    if (Iguales(nombre, "V_TA_Tecnicos")) return kProgramaTecnicos;
+    if (Iguales(nombre, "V_TA_VENDEDORES")) return kProgramaVendedores;
+    if (Iguales(nombre, "V_MA_ARTICULOS") || Iguales(nombre, "VT_MA_ARTICULOS")) return kProgramaArticulos;
+    parametro = tabla;
+    return kProgramaTablas;
+}
+
+void Lib_FrmCons3::Nuevo() {
+    vb::RunStepsIgnoringErrors({[&] {
+        QString parametro;
+        QString programa = ProgramaMantenimiento(TablaConsulta, parametro);
+        long proceso = 0;
+        ModGlobal::MenuExes(programa, parametro, proceso);
+    }});
+}

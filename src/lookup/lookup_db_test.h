@@ -1,0 +1,133 @@
+#pragma once
+// Test fixture of the lookups over a database: a fresh embedded database
+// (db/schema.sql with lookup_test_data.sql on top) in the test's own
+// application folder, the main data-access object connected to it as an
+// administrator, a scripted operator for every box and window, and a second
+// connection for arranging and inspecting rows.
+#include "app/configuracion.h"
+#include "app/mensaje_error.h"
+#include "data/db_dll.h"
+#include "lookup/lib_cls_cons3.h"
+#include "lookup/lib_frm_cons3.h"
+#include "platform/ado/ado.h"
+#include "platform/ado/test_database.h"
+#include "platform/vb/interaction.h"
+#include "platform/vb/regional.h"
+#include "testsupport/test_support.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeView>
+#include <gtest/gtest.h>
+
+namespace lookuptest {
+
+inline QString SourceText(const char* relative) {
+    QFile f(testsupport::sourcePath(QString::fromLatin1(relative)));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+inline void ResetProgramState() {
+    resetConsulta();
+    resetDataGlobals();
+    ModGlobal::ResetGlobalsConfiguracion();
+    vb::RegionalSettings::Reset();
+}
+
+// What a test sees of a list window.
+struct Vista {
+    Lib_FrmCons3& frm;
+
+    QTreeView* lista() const { return frm.findChild<QTreeView*>(QStringLiteral("ListView1")); }
+    QComboBox* combo(int j) const { return frm.findChild<QComboBox*>(QStringLiteral("CmbSearch%1").arg(j)); }
+    QAbstractItemModel* modelo() const { return lista()->model(); }
+    int filas() const { return modelo()->rowCount(); }
+    QStringList columna(int c = 0) const {
+        QStringList textos;
+        for (int r = 0; r < filas(); ++r) textos << modelo()->index(r, c).data().toString();
+        return textos;
+    }
+    QStringList titulos() const {
+        QStringList textos;
+        for (int c = 0; c < modelo()->columnCount(); ++c) textos << modelo()->headerData(c, Qt::Horizontal).toString();
+        return textos;
+    }
+    QString seleccionada(int c = 1) const {
+        const int fila = frm.FilaSeleccionada();
+        return fila == 0 ? QStringLiteral("<none>") : frm.TextoCelda(fila, c);
+    }
+    // Shows the window and gives the first search box the focus, as the operator finds it.
+    void mostrar() const {
+        frm.show();
+        frm.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&frm));
+        combo(0)->setFocus();
+    }
+};
+
+class LookupDatabaseTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetProgramState();
+        ModGlobal::SetCarpetaLogErrores(home_.path());
+        ado::testing::TestDatabaseOptions options;
+        options.schemaSql = SourceText("db/schema.sql") + QLatin1Char('\n') + SourceText("src/lookup/lookup_test_data.sql");
+        db_ = ado::testing::CreateTestDatabase(options);
+        DB_Dll& db = gDB();
+        db.gServidor = QStringLiteral("(localdb)");
+        db.gDBName = db_.name;
+        db.gUsuario = db_.login;
+        db.gUserPassWord = db_.password;
+        db.gConnString = db_.connectionString();
+        db.gEsAdmin = true;
+        db.gCnn.Open(db_.connectionString());
+        db.gOpenFlag = true;
+        admin_.Open(db_.connectionString());
+    }
+
+    void TearDown() override {
+        if (admin_.State() != ado::adStateClosed) admin_.Close();
+        ResetProgramState();
+        ModGlobal::SetCarpetaLogErrores(QString());
+    }
+
+    void Exec(const QString& sql) { admin_.Execute(sql); }
+
+    void SetCfg(const QString& clave, const QString& valor) {
+        Exec(QStringLiteral("INSERT INTO TA_CONFIGURACION (CLAVE, VALOR) VALUES (%1, %2)")
+                 .arg(DB_Dll::SQLValue(clave, "'"), DB_Dll::SQLValue(valor, "'")));
+    }
+
+    QList<QVariantList> Rows(const QString& sql) {
+        QList<QVariantList> rows;
+        auto rs = admin_.Execute(sql);
+        if (!rs || rs->State() == ado::adStateClosed) return rows;
+        while (!rs->Eof()) {
+            QVariantList row;
+            for (int i = 0; i < rs->Fields().Count(); ++i) row << rs->value(i);
+            rows << row;
+            rs->MoveNext();
+        }
+        return rows;
+    }
+
+    // A list window on a statement, loaded as the driver loads it.
+    std::unique_ptr<Lib_FrmCons3> Ventana(const QString& sql) {
+        auto frm = std::make_unique<Lib_FrmCons3>();
+        frm->SQL = sql;
+        frm->OrdenarPorLwv = !sql.contains(QStringLiteral("ORDER BY"), Qt::CaseInsensitive);
+        frm->Form_Load();
+        return frm;
+    }
+
+    testsupport::AppHome home_;
+    vb::ScriptedOperator operator_;
+    ado::testing::TestDatabase db_;
+    ado::Connection admin_;
+};
+
+}  // namespace lookuptest

@@ -1,0 +1,62 @@
+#pragma once
+// The rows of the list lookup window: text cells held as copies of the query's
+// values, a tick per row, and the row's stock formatting (bold, text colour).
+// Sorting reorders the rows themselves, so a row's number is its place in the
+// list as the operator sees it.
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QStringList>
+#include <QVector>
+
+class ModeloLista : public QAbstractTableModel {
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    struct Fila {
+        QStringList celdas;
+        bool marcada = false;
+        bool negrita = false;
+        QColor color;  // invalid: the list's own colour
+    };
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // Sorts the rows as text on a column, letter case ignored; equal texts keep
+    // their order.
+    void sort(int column, Qt::SortOrder order) override;
+
+    void LimpiarTodo();
+    void LimpiarFilas();
+    void AgregarColumna(const QString& titulo);
+    QString Titulo(int columna) const { return titulos_.value(columna); }
+    int Columnas() const { return static_cast<int>(titulos_.size()); }
+
+    void setCasillas(bool casillas);
+    bool Casillas() const { return casillas_; }
+
+    // Rows are added in bulk: Comenzar, Agregar..., Terminar.
+    void ComenzarCarga();
+    void Agregar(Fila fila) { pendientes_.append(std::move(fila)); }
+    void TerminarCarga();
+
+    int Filas() const { return static_cast<int>(filas_.size()); }
+    const Fila& FilaEn(int fila) const { return filas_.at(fila); }
+    QString Celda(int fila, int columna) const { return filas_.at(fila).celdas.value(columna); }
+    void setCelda(int fila, int columna, const QString& texto);
+    bool Marcada(int fila) const { return filas_.at(fila).marcada; }
+    void setMarcada(int fila, bool marcada);
+    void MarcarTodas(bool marcada);
+    void InvertirMarcas();
+
+private:
+    void AvisarFila(int fila);
+
+    QStringList titulos_;
+    QVector<Fila> filas_;
+    QVector<Fila> pendientes_;
+    bool casillas_ = false;
+};

@@ -1,0 +1,24 @@
+#include "payment_order/servicios.h"
+
+#include "app/inicio.h"
+#include "app/mensaje_error.h"
+#include "data/db_dll.h"
+#include "data/frm_acceso.h"
+#include "lookup/definiciones.h"
+#include "lookup/lib_cls_cons3.h"
+
+#include <QFileInfo>
+
+void PrepararConsultas(const QString& rutaMascara) {
+    Lib_ClsCons3& consulta = gConsulta();
+    consulta.gConnString = gDB().gConnString;
+    consulta.gUsarMascarasConsultas = true;
+    consulta.gRutaMascaraConsultas = rutaMascara;
+    if (!QFileInfo(ModGlobal::ResolverRuta(rutaMascara)).isFile()) ModGlobal::CrearMascaraConsultas();
+}
+
+void InstalarServicios() {
+    ModGlobal::SetPreparacionConsultas(PrepararConsultas);
+    frmAcceso::SetReporterLista(
+        [](const vb::VbError& error, const QString& rutina) { return ModGlobal::MensajeError(error, {}, rutina); });
+}

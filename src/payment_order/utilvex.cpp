@@ -1,0 +1,3 @@
+#include "payment_order/utilvex.h"
+
+Utilvex::Utilvex(QWidget* parent) : QToolBar(parent) { setMovable(false); }

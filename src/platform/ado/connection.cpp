@@ -1,0 +1,107 @@
+#include "platform/ado/engine.h"
+
+namespace ado {
+namespace {
+
+const QString kConnectionSource = QStringLiteral("ADODB.Connection");
+
+[[noreturn]] void raiseAdo(long number) {
+    switch (number) {
+    case vb::adErrObjectClosed:
+        throw vb::VbError(number, QStringLiteral("Operation is not allowed when the object is closed."), kConnectionSource);
+    case vb::adErrObjectOpen:
+        throw vb::VbError(number, QStringLiteral("Operation is not allowed when the object is open."), kConnectionSource);
+    default:  // adErrInvalidConnection
+        throw vb::VbError(vb::adErrInvalidConnection,
+                          QStringLiteral("The connection cannot be used to perform this operation. It is either closed or "
+                                         "invalid in this context."),
+                          kConnectionSource);
+    }
+}
+
+}  // namespace
+
+Connection::Connection() = default;
+
+Connection::~Connection() {
+    if (engine_) engine_->close();
+}
+
+void Connection::requireOpen() const {
+    if (State() != adStateOpen) raiseAdo(vb::adErrInvalidConnection);
+}
+
+void Connection::Open(const QString& connectionString, const QString& userId, const QString& password, long) {
+    if (State() == adStateOpen) raiseAdo(vb::adErrObjectOpen);
+    if (!connectionString.isEmpty()) connectionString_ = connectionString;
+    errors_.Clear();
+    ConnectionSettings settings;
+    settings.connectionString = connectionString_;
+    settings.attributes = ParseConnectionString(connectionString_);
+    settings.userId = userId;
+    settings.password = password;
+    settings.connectionTimeout = connectionTimeout_;
+    settings.commandTimeout = commandTimeout_;
+    settings.isolationLevel = isolationLevel_;
+    std::unique_ptr<Engine> engine = CreateEngine(settings);
+    engine->open(settings, errors_);
+    engine_ = std::move(engine);
+    defaultDatabase_ = settings.attributes.value(QStringLiteral("database"));
+}
+
+void Connection::Close() {
+    if (State() != adStateOpen) raiseAdo(vb::adErrObjectClosed);
+    engine_->close();
+    engine_.reset();
+}
+
+int Connection::State() const { return engine_ && engine_->isOpen() ? adStateOpen : adStateClosed; }
+
+void Connection::setCommandTimeout(int seconds) {
+    commandTimeout_ = seconds;
+    if (engine_) engine_->setCommandTimeout(seconds);
+}
+
+void Connection::setDefaultDatabase(const QString& name) {
+    if (State() == adStateOpen) {
+        errors_.Clear();
+        engine_->setDefaultDatabase(name, errors_);
+    }
+    defaultDatabase_ = name;
+}
+
+void Connection::setIsolationLevel(int level) {
+    if (State() == adStateOpen) {
+        errors_.Clear();
+        engine_->setIsolationLevel(level, errors_);
+    }
+    isolationLevel_ = level;
+}
+
+QString Connection::Provider() const {
+    const QString provider = ParseConnectionString(connectionString_).value(QStringLiteral("provider"));
+    return provider.isEmpty() ? QStringLiteral("MSDASQL") : provider;
+}
+
+std::shared_ptr<Recordset> Connection::Execute(const QString& commandText, long* recordsAffected, long) {
+    requireOpen();
+    errors_.Clear();
+    ExecOutcome outcome = engine_->execute(commandText, errors_);
+    if (recordsAffected) *recordsAffected = outcome.recordsAffected;
+    auto rs = std::make_shared<Recordset>();
+    if (outcome.hasResult)
+        rs->attach(this, commandText, std::move(outcome.result.columns), std::move(outcome.result.rows), adOpenForwardOnly,
+                   adLockReadOnly);
+    return rs;
+}
+
+std::shared_ptr<Recordset> Connection::OpenSchema(int schema, const QVariantList& criteria) {
+    requireOpen();
+    errors_.Clear();
+    ResultSet result = engine_->openSchema(schema, criteria, errors_);
+    auto rs = std::make_shared<Recordset>();
+    rs->attach(this, QString(), std::move(result.columns), std::move(result.rows), adOpenStatic, adLockReadOnly);
+    return rs;
+}
+
+}  // namespace ado

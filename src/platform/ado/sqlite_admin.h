@@ -1,0 +1,30 @@
+#pragma once
+// Administration of the embedded engine's database files: what the server's own
+// tools do (create a database, add a login) and the trusted connection of the
+// administration tool. Everything here throws vb::VbError on failure.
+#include "platform/ado/engine.h"
+#include "platform/ado/sqlite_logins.h"
+
+namespace ado::sqlite {
+
+// The file that holds a database of the application folder: "<name>.db" (an
+// existing file whose name differs only in letter case counts as the same).
+// Empty when the name is blank or could reach outside the folder.
+QString DatabaseFile(const QString& databaseName);
+
+// Makes a new database file from a schema (SQLite statements): WAL journal, the
+// collation and functions of the T-SQL translation, an empty login table. Refuses
+// a file that already exists.
+void CreateDatabase(const QString& file, const QString& schemaSql);
+
+// Adds a login to a database file or changes its password. A blank name or an
+// empty password is refused.
+void SetLogin(const QString& file, const QString& name, const QString& password,
+              int iterations = kDefaultLoginIterations);
+
+// An engine on `file` that checks no login: the administration tool's connection,
+// whose user owns the file (the server's trusted connection). Connection strings
+// cannot ask for it; only code that installs it with SetEngineOverride gets it.
+std::unique_ptr<Engine> MakeTrustedEngine(const QString& file);
+
+}  // namespace ado::sqlite

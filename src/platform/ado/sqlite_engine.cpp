@@ -1,0 +1,789 @@
+// The embedded engine: SQLite through its C API, with the suite's T-SQL
+// translated on the way in and SQL Server's errors on the way out.
+#include "platform/ado/sqlite_admin.h"
+#include "platform/ado/sqlite_errors.h"
+#include "platform/ado/sqlite_types.h"
+#include "platform/ado/tsql.h"
+#include "platform/vb/regional.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+#include <chrono>
+#include <sqlite3.h>
+#include <thread>
+#include <unordered_map>
+
+namespace ado {
+namespace sqlite {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const QString kSource = QStringLiteral("Microsoft OLE DB Provider for SQL Server");
+constexpr int kStatementCacheSize = 128;
+
+QString quoted(const QString& name) {
+    QString n = name;
+    return QLatin1Char('"') + n.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+}
+
+QString fromUtf8(const char* text) { return text ? QString::fromUtf8(text) : QString(); }
+
+// "[dbo].[T]" or "dbo.T" -> "T"
+QString plainName(QString name) {
+    name = name.trimmed();
+    name.remove(QLatin1Char('[')).remove(QLatin1Char(']')).remove(QLatin1Char('"'));
+    if (name.startsWith(QLatin1String("dbo."), Qt::CaseInsensitive)) name = name.mid(4);
+    return name;
+}
+
+void append(Errors& errors, const ServerError& e) {
+    errors.Append(Error{e.number, e.description, kSource, e.sqlState, e.native});
+    if (e.terminatesStatement) {
+        const ServerError t = TerminatedEntry(e.number);
+        errors.Append(Error{t.number, t.description, kSource, t.sqlState, t.native});
+    }
+}
+
+[[noreturn]] void raise(Errors& errors, const ServerError& e) {
+    append(errors, e);
+    RaiseFirst(errors);
+}
+
+// Declared types of the database's tables and views, read on first use.
+class SchemaCache : public tsql::SchemaInfo {
+public:
+    struct Column {
+        QString name;
+        QString type;  // lower-case declared type
+        bool key = false;
+    };
+    void attach(sqlite3* db) { db_ = db; }
+    void clear() { tables_.clear(); }
+
+    QString columnType(const QString& table, const QString& column) const override {
+        const QString name = plainName(column);
+        for (const Column& c : load(table))
+            if (c.name.compare(name, Qt::CaseInsensitive) == 0) return c.type;
+        return {};
+    }
+    QStringList columns(const QString& table) const override {
+        QStringList out;
+        for (const Column& c : load(table)) out << c.name;
+        return out;
+    }
+    const QVector<Column>& load(const QString& table) const {
+        const QString name = plainName(table);
+        const QString key = name.toLower();
+        auto it = tables_.find(key);
+        if (it != tables_.end()) return *it;
+        QVector<Column> cols;
+        const QByteArray sql = "PRAGMA table_info(" + quoted(name).toUtf8() + ")";
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db_, sql.constData(), -1, &st, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(st) == SQLITE_ROW)
+                cols.append(Column{fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))),
+                                   fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2))).toLower(),
+                                   sqlite3_column_int(st, 5) > 0});
+        }
+        sqlite3_finalize(st);
+        return *tables_.insert(key, cols);
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+    mutable QHash<QString, QVector<Column>> tables_;
+};
+
+enum class TxOp { None, Begin, Commit, Rollback };
+
+struct Prepared {
+    sqlite3_stmt* stmt = nullptr;
+    TxOp tx = TxOp::None;
+    bool described = false;
+    int prepared = 0;  // SQLite's count of re-preparations when described
+    QVector<ColumnInfo> columns;
+    QVector<ValueKind> kinds;
+    ~Prepared() { sqlite3_finalize(stmt); }
+};
+
+class SqliteEngine : public Engine {
+public:
+    explicit SqliteEngine(QString trustedFile) : trustedFile_(std::move(trustedFile)) {}
+    ~SqliteEngine() override { close(); }
+
+    QString providerName() const override { return kSource; }
+    bool isOpen() const override { return db_ != nullptr; }
+    void setCommandTimeout(int seconds) override { commandTimeout_ = seconds; }
+    void setIsolationLevel(int, Errors&) override {}  // readers never block writers under WAL
+
+    void open(const ConnectionSettings& settings, Errors& errors) override;
+    void close() override;
+    void setDefaultDatabase(const QString& name, Errors& errors) override;
+    ExecOutcome execute(const QString& sql, Errors& errors) override;
+    ResultSet openSchema(int schema, const QVariantList& criteria, Errors& errors) override;
+    QVector<QVariant> insertRow(const QString& table, const QVector<ColumnInfo>& columns,
+                                const QVector<QVariant>& values, const QVector<bool>& assigned,
+                                Errors& errors) override;
+    void updateRow(const QString& table, const QVector<ColumnInfo>& columns, const QVector<QVariant>& original,
+                   const QVector<QVariant>& values, const QVector<bool>& changed, Errors& errors) override;
+
+private:
+    static int onBusy(void* self, int count);
+    static int onProgress(void* self);
+    static int onAuthorize(void* self, int action, const char* a, const char* b, const char* database, const char* trigger);
+
+    void startDeadline(int seconds) {
+        deadlineActive_ = seconds > 0;
+        deadline_ = Clock::now() + std::chrono::seconds(seconds);
+    }
+    bool deadlinePassed() const { return deadlineActive_ && Clock::now() >= deadline_; }
+    void refreshSchemaVersion();
+    void forgetSchema();
+
+    bool fail(Errors& errors, const QString& sql);
+    bool control(const char* sql, Errors& errors, bool bounded = false);
+    bool beginImmediate(Errors& errors);
+    void syncTransaction();
+    bool transaction(TxOp op, Errors& errors);
+
+    std::unique_ptr<Prepared> prepare(const QByteArray& utf8, const char** tail, const QString& sql, Errors& errors, bool& ok);
+    bool runSql(const QString& sql, ExecOutcome& out, Errors& errors);
+    bool runPrepared(Prepared& p, const QString& sql, ExecOutcome& out, Errors& errors);
+    bool runList(const std::vector<tsql::Statement>& list, ExecOutcome& out, Errors& errors);
+    bool hasRow(const QString& sql, bool& found, Errors& errors);
+    void describe(Prepared& p);
+
+    ValueKind kindOf(const QString& table, const QString& column) const {
+        return TypeOfDeclared(schema_.columnType(table, column)).kind;
+    }
+
+    QString trustedFile_;
+    sqlite3* db_ = nullptr;
+    QString database_;
+    int commandTimeout_ = 30;
+    int tranCount_ = 0;
+    bool internal_ = false;   // statements of the engine itself: the authorizer lets them through
+    TxOp lastTx_ = TxOp::None;
+    QString deniedObject_;
+    bool deadlineActive_ = false;
+    Clock::time_point deadline_;
+    int schemaVersion_ = -1;
+    unsigned int dataVersion_ = 0;
+    sqlite3_stmt* schemaVersionStmt_ = nullptr;
+    SchemaCache schema_;
+    std::unique_ptr<ErrorMapper> mapper_;
+    std::unordered_map<QString, std::unique_ptr<Prepared>> statements_;
+};
+
+int SqliteEngine::onBusy(void* self, int count) {
+    auto* e = static_cast<SqliteEngine*>(self);
+    if (e->deadlinePassed()) return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(1 + count, 20)));
+    return 1;
+}
+
+int SqliteEngine::onProgress(void* self) { return static_cast<SqliteEngine*>(self)->deadlinePassed() ? 1 : 0; }
+
+int SqliteEngine::onAuthorize(void* self, int action, const char* a, const char* b, const char*, const char*) {
+    auto* e = static_cast<SqliteEngine*>(self);
+    if (e->internal_) return SQLITE_OK;
+    auto deny = [&](const char* object) {
+        e->deniedObject_ = fromUtf8(object);
+        return SQLITE_DENY;
+    };
+    switch (action) {
+    case SQLITE_TRANSACTION:
+        if (a) {
+            const QByteArray op(a);
+            e->lastTx_ = op == "BEGIN" ? TxOp::Begin : op == "COMMIT" ? TxOp::Commit : TxOp::Rollback;
+        }
+        return SQLITE_OK;
+    case SQLITE_ATTACH:
+    case SQLITE_DETACH:
+        return deny(a);
+    case SQLITE_PRAGMA: {
+        // Pragmas that only read; ALTER TABLE runs quick_check itself.
+        static const QSet<QByteArray> readOnly = {"table_info", "table_xinfo", "index_list", "index_info", "index_xinfo",
+                                                  "foreign_key_list", "quick_check", "integrity_check"};
+        const QByteArray name = QByteArray(a ? a : "").toLower();
+        if (readOnly.contains(name) || (name == "schema_version" && !b)) return SQLITE_OK;
+        return deny(a);
+    }
+    case SQLITE_READ:
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE:
+    case SQLITE_DROP_TABLE:
+    case SQLITE_ALTER_TABLE:
+    case SQLITE_CREATE_INDEX:
+    case SQLITE_CREATE_TRIGGER:
+        if (a && qstricmp(a, kLoginTable) == 0) return deny(a);
+        return SQLITE_OK;
+    default:
+        return SQLITE_OK;
+    }
+}
+
+void SqliteEngine::open(const ConnectionSettings& settings, Errors& errors) {
+    const auto attr = [&](std::initializer_list<const char*> keys) {
+        for (const char* k : keys) {
+            const QString v = settings.attributes.value(QString::fromLatin1(k));
+            if (!v.isEmpty()) return v;
+        }
+        return QString();
+    };
+    const QString user = settings.userId.isEmpty() ? attr({"uid", "userid", "user"}) : settings.userId;
+    const QString password = settings.password.isEmpty() ? attr({"pwd", "password"}) : settings.password;
+    database_ = attr({"database", "initialcatalog"}).trimmed();
+    QString file = trustedFile_;
+    if (file.isEmpty()) {
+        file = DatabaseFile(database_);
+        if (file.isEmpty() || !QFileInfo(file).isFile()) {
+            QString text = QStringLiteral("Cannot open database \"%1\" requested by the login. The login failed.").arg(database_);
+            if (!file.isEmpty()) text += QStringLiteral(" The database file \"%1\" does not exist.").arg(file);
+            append(errors, ServerError{vb::E_FAIL, 4060, QStringLiteral("42000"), text, false});
+            raise(errors, LoginFailed(user));
+        }
+    } else if (database_.isEmpty()) {
+        database_ = QFileInfo(file).completeBaseName();
+    }
+
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = db ? fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+        sqlite3_close_v2(db);
+        raise(errors, ServerError{vb::E_FAIL, rc, QStringLiteral("08001"),
+                                  QStringLiteral("Cannot open the database file \"%1\": %2").arg(file, message), false});
+    }
+    db_ = db;
+    sqlite3_extended_result_codes(db_, 1);
+    tsql::RegisterFunctions(db_);
+    sqlite3_busy_handler(db_, &SqliteEngine::onBusy, this);
+    sqlite3_progress_handler(db_, 10000, &SqliteEngine::onProgress, this);
+    startDeadline(settings.connectionTimeout);
+    commandTimeout_ = settings.commandTimeout;
+
+    internal_ = true;
+    const bool ready = control("PRAGMA journal_mode = WAL", errors, true) && control("PRAGMA synchronous = FULL", errors) &&
+                       control("PRAGMA foreign_keys = ON", errors);
+    bool loggedIn = false;
+    QString loginProblem;
+    if (ready) {
+        try {
+            loggedIn = !trustedFile_.isEmpty() || CheckLogin(db_, user, password);
+        } catch (const vb::VbError& e) {
+            loginProblem = e.Description;
+        }
+    }
+    internal_ = false;
+    if (!ready || !loggedIn) {
+        if (!loginProblem.isEmpty())
+            append(errors, ServerError{vb::E_FAIL, 0, QStringLiteral("HY000"), loginProblem, false});
+        else if (ready)
+            append(errors, LoginFailed(user));
+        close();
+        RaiseFirst(errors);
+    }
+    sqlite3_set_authorizer(db_, &SqliteEngine::onAuthorize, this);
+    schema_.attach(db_);
+    mapper_ = std::make_unique<ErrorMapper>(db_, database_);
+    sqlite3_prepare_v3(db_, "PRAGMA schema_version", -1, SQLITE_PREPARE_PERSISTENT, &schemaVersionStmt_, nullptr);
+}
+
+void SqliteEngine::close() {
+    if (!db_) return;
+    statements_.clear();
+    sqlite3_finalize(schemaVersionStmt_);
+    schemaVersionStmt_ = nullptr;
+    if (!sqlite3_get_autocommit(db_)) {
+        internal_ = true;
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        internal_ = false;
+    }
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+    tranCount_ = 0;
+    schemaVersion_ = -1;
+    schema_.clear();
+    mapper_.reset();
+}
+
+void SqliteEngine::setDefaultDatabase(const QString& name, Errors& errors) {
+    const QString n = name.trimmed();
+    if (n.isEmpty() || n.compare(database_, Qt::CaseInsensitive) == 0) return;
+    raise(errors, ServerError{kErrorsInCommand, 911, QStringLiteral("42000"),
+                              QStringLiteral("Database '%1' does not exist. Make sure that the name is entered correctly.").arg(n),
+                              false});
+}
+
+void SqliteEngine::forgetSchema() {
+    schema_.clear();
+    if (mapper_) mapper_->schemaChanged();
+}
+
+// Forgets what was read of the schema when it changed. The schema version is
+// asked only after the database changed at all, which costs nothing to learn.
+void SqliteEngine::refreshSchemaVersion() {
+    unsigned int dataVersion = 0;
+    sqlite3_file_control(db_, "main", SQLITE_FCNTL_DATA_VERSION, &dataVersion);
+    if (schemaVersion_ >= 0 && dataVersion == dataVersion_) return;
+    dataVersion_ = dataVersion;
+    int version = -1;
+    if (schemaVersionStmt_ && sqlite3_step(schemaVersionStmt_) == SQLITE_ROW) version = sqlite3_column_int(schemaVersionStmt_, 0);
+    sqlite3_reset(schemaVersionStmt_);
+    if (version != schemaVersion_) {
+        forgetSchema();
+        schemaVersion_ = version;
+    }
+}
+
+void SqliteEngine::syncTransaction() {
+    // Some failures (an interrupted write, a full disk) end SQLite's transaction;
+    // the server's transaction count follows.
+    if (tranCount_ > 0 && sqlite3_get_autocommit(db_)) tranCount_ = 0;
+}
+
+bool SqliteEngine::fail(Errors& errors, const QString& sql) {
+    const int code = sqlite3_extended_errcode(db_);
+    append(errors, mapper_->map(code, fromUtf8(sqlite3_errmsg(db_)), sql, deniedObject_));
+    syncTransaction();
+    return false;
+}
+
+// Runs a statement of the engine itself. Only a bounded one (taking the write lock)
+// may be cut by the command time-out: a COMMIT or ROLLBACK always completes.
+bool SqliteEngine::control(const char* sql, Errors& errors, bool bounded) {
+    const bool wasInternal = internal_;
+    const bool wasActive = deadlineActive_;
+    internal_ = true;
+    deadlineActive_ = wasActive && bounded;
+    const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+    internal_ = wasInternal;
+    deadlineActive_ = wasActive;
+    if (rc == SQLITE_OK) return true;
+    if (mapper_) return fail(errors, QString::fromLatin1(sql));
+    append(errors, ServerError{vb::E_FAIL, sqlite3_extended_errcode(db_), QStringLiteral("HY000"), fromUtf8(sqlite3_errmsg(db_)), false});
+    return false;
+}
+
+// Takes the write lock, waiting for other writers within the command time-out.
+bool SqliteEngine::beginImmediate(Errors& errors) { return control("BEGIN IMMEDIATE", errors, true); }
+
+bool SqliteEngine::transaction(TxOp op, Errors& errors) {
+    switch (op) {
+    case TxOp::Begin:
+        if (tranCount_ == 0 && sqlite3_get_autocommit(db_) && !beginImmediate(errors)) return false;
+        ++tranCount_;
+        return true;
+    case TxOp::Commit:
+        if (tranCount_ == 0) {
+            append(errors, ServerError{kErrorsInCommand, 3902, QStringLiteral("25000"),
+                                       QStringLiteral("The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION.")});
+            return false;
+        }
+        if (--tranCount_ > 0) return true;
+        if (control("COMMIT", errors)) return true;
+        if (!sqlite3_get_autocommit(db_)) tranCount_ = 1;  // still open: the caller may roll back
+        return false;
+    case TxOp::Rollback:
+        if (tranCount_ == 0) {
+            append(errors, ServerError{kErrorsInCommand, 3903, QStringLiteral("25000"),
+                                       QStringLiteral("The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION.")});
+            return false;
+        }
+        tranCount_ = 0;
+        return control("ROLLBACK", errors);
+    case TxOp::None:
+        break;
+    }
+    return true;
+}
+
+std::unique_ptr<Prepared> SqliteEngine::prepare(const QByteArray& utf8, const char** tail, const QString& sql,
+                                                Errors& errors, bool& ok) {
+    auto p = std::make_unique<Prepared>();
+    lastTx_ = TxOp::None;
+    deniedObject_.clear();
+    const char* start = *tail;
+    const int rc = sqlite3_prepare_v3(db_, start, static_cast<int>(utf8.constData() + utf8.size() - start),
+                                      SQLITE_PREPARE_PERSISTENT, &p->stmt, tail);
+    ok = rc == SQLITE_OK;
+    if (!ok) {
+        fail(errors, sql);
+        return nullptr;
+    }
+    p->tx = lastTx_;
+    return p;
+}
+
+void SqliteEngine::describe(Prepared& p) {
+    const int n = sqlite3_column_count(p.stmt);
+    p.columns.resize(n);
+    p.kinds.resize(n);
+    for (int i = 0; i < n; ++i) {
+        ColumnInfo& c = p.columns[i];
+        c.name = fromUtf8(sqlite3_column_name(p.stmt, i));
+        const ColumnType t = TypeOfDeclared(fromUtf8(sqlite3_column_decltype(p.stmt, i)));
+        c.type = t.adoType;
+        c.definedSize = t.definedSize;
+        c.precision = t.precision;
+        c.numericScale = t.numericScale;
+        p.kinds[i] = t.kind;
+        const char* table = sqlite3_column_table_name(p.stmt, i);
+        const char* column = sqlite3_column_origin_name(p.stmt, i);
+        if (table && column) {
+            c.baseTable = fromUtf8(table);
+            c.baseColumn = fromUtf8(column);
+            const char* declared = nullptr;
+            int notNull = 0, primary = 0, autoIncrement = 0;
+            if (sqlite3_table_column_metadata(db_, sqlite3_column_database_name(p.stmt, i), table, column, &declared,
+                                              nullptr, &notNull, &primary, &autoIncrement) == SQLITE_OK) {
+                c.nullable = !notNull;
+                c.isKey = primary;
+                c.isAutoIncrement = autoIncrement || (primary && declared && qstricmp(declared, "integer") == 0);
+            }
+        }
+    }
+    p.described = true;
+    p.prepared = sqlite3_stmt_status(p.stmt, SQLITE_STMTSTATUS_REPREPARE, 0);
+}
+
+bool SqliteEngine::runPrepared(Prepared& p, const QString& sql, ExecOutcome& out, Errors& errors) {
+    if (p.tx != TxOp::None) return transaction(p.tx, errors);
+    sqlite3_stmt* st = p.stmt;
+    const bool write = !sqlite3_stmt_readonly(st);
+    const bool wrap = write && sqlite3_get_autocommit(db_);
+    if (wrap && !beginImmediate(errors)) return false;
+    // SQLite prepares a statement again inside the first step when the schema
+    // changed; the columns are described after it.
+    int rc = sqlite3_step(st);
+    const int n = sqlite3_column_count(st);
+    if (n > 0 && (!p.described || p.prepared != sqlite3_stmt_status(st, SQLITE_STMTSTATUS_REPREPARE, 0))) describe(p);
+    ResultSet result;
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
+        QVector<QVariant> row(n);
+        QVariant* cells = row.data();
+        for (int i = 0; i < n; ++i) cells[i] = ReadValue(st, i, p.kinds[i]);
+        result.rows.append(std::move(row));
+    }
+    if (rc != SQLITE_DONE) {
+        fail(errors, sql);
+        sqlite3_reset(st);
+        if (wrap && !sqlite3_get_autocommit(db_)) control("ROLLBACK", errors);
+        return false;
+    }
+    const long changes = write && n == 0 ? static_cast<long>(sqlite3_changes(db_)) : 0;
+    sqlite3_reset(st);
+    if (wrap && !control("COMMIT", errors)) return false;
+    out.hasResult = n > 0;
+    if (n > 0) {
+        result.columns = p.columns;
+        for (int i = 0; i < n; ++i)
+            if (p.kinds[i] == ValueKind::Untyped) SettleExpressionColumn(result.columns[i], result.rows, i);
+        out.result = result;
+        out.results.append(std::move(result));
+    }
+    if (write) out.recordsAffected = std::max(out.recordsAffected, 0L) + changes;
+    return true;
+}
+
+bool SqliteEngine::runSql(const QString& sql, ExecOutcome& out, Errors& errors) {
+    if (auto it = statements_.find(sql); it != statements_.end()) return runPrepared(*it->second, sql, out, errors);
+    const QByteArray utf8 = sql.toUtf8();
+    const char* tail = utf8.constData();
+    const char* end = tail + utf8.size();
+    bool first = true;
+    for (;;) {
+        while (tail < end && (QChar::isSpace(static_cast<uchar>(*tail)) || *tail == ';')) ++tail;
+        if (tail >= end) return true;
+        bool ok = false;
+        auto p = prepare(utf8, &tail, sql, errors, ok);
+        if (!ok) return false;
+        if (!p->stmt) continue;  // a comment alone
+        const char* rest = tail;
+        while (rest < end && (QChar::isSpace(static_cast<uchar>(*rest)) || *rest == ';')) ++rest;
+        const bool single = first && rest >= end;
+        first = false;
+        Prepared& ref = *p;
+        if (single) {
+            if (statements_.size() >= kStatementCacheSize) statements_.clear();
+            statements_[sql] = std::move(p);
+        }
+        if (!runPrepared(ref, sql, out, errors)) return false;
+    }
+}
+
+bool SqliteEngine::hasRow(const QString& sql, bool& found, Errors& errors) {
+    ExecOutcome probe;
+    if (!runSql(sql, probe, errors)) return false;
+    found = probe.hasResult && !probe.result.rows.isEmpty();
+    return true;
+}
+
+bool SqliteEngine::runList(const std::vector<tsql::Statement>& list, ExecOutcome& out, Errors& errors) {
+    for (const tsql::Statement& s : list) {
+        switch (s.kind) {
+        case tsql::Statement::Kind::Sql:
+            if (!runSql(s.sql, out, errors)) return false;
+            break;
+        case tsql::Statement::Kind::Begin:
+            if (!transaction(TxOp::Begin, errors)) return false;
+            break;
+        case tsql::Statement::Kind::Commit:
+            if (!transaction(TxOp::Commit, errors)) return false;
+            break;
+        case tsql::Statement::Kind::Rollback:
+            if (!transaction(TxOp::Rollback, errors)) return false;
+            break;
+        case tsql::Statement::Kind::IfExists: {
+            bool found = false;
+            if (!hasRow(s.condition, found, errors)) return false;
+            if (found != s.negated && !runList(s.body, out, errors)) return false;
+            break;
+        }
+        }
+    }
+    return true;
+}
+
+ExecOutcome SqliteEngine::execute(const QString& sql, Errors& errors) {
+    startDeadline(commandTimeout_);
+    refreshSchemaVersion();
+    ExecOutcome out;
+    try {
+        if (!runList(tsql::TranslateBatch(sql, schema_), out, errors)) RaiseFirst(errors);
+    } catch (const tsql::TranslateError& e) {
+        raise(errors, ServerError{kErrorsInCommand, e.nativeError, QStringLiteral("42000"), e.message});
+    }
+    return out;
+}
+
+ResultSet SqliteEngine::openSchema(int schema, const QVariantList& criteria, Errors& errors) {
+    if (schema != adSchemaTables && schema != adSchemaColumns)
+        raise(errors, ServerError{adErrFeatureNotAvailable, 0, QStringLiteral("HYC00"),
+                                  QStringLiteral("Object or provider is not capable of performing requested operation."), false});
+    startDeadline(commandTimeout_);
+    refreshSchemaVersion();
+    const auto criterion = [&](int i) { return criteria.value(i).toString().trimmed(); };
+    const auto matches = [](const QString& wanted, const QString& value) {
+        return wanted.isEmpty() || wanted.compare(value, Qt::CaseInsensitive) == 0;
+    };
+    const auto column = [](const char* name, int type, long size = 0) {
+        ColumnInfo c;
+        c.name = QString::fromLatin1(name);
+        c.type = type;
+        c.definedSize = size;
+        return c;
+    };
+    ResultSet out;
+    if (!matches(criterion(0), database_) || !matches(criterion(1), QStringLiteral("dbo"))) return out;
+
+    struct Object {
+        QString name;
+        QString type;
+    };
+    QVector<Object> objects;
+    {
+        const QByteArray sql = QByteArrayLiteral("SELECT name, type FROM sqlite_master WHERE type IN ('table', 'view') "
+                                                 "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' AND name <> '") +
+                               kLoginTable + "' ORDER BY type, name";
+        internal_ = true;
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db_, sql.constData(), -1, &st, nullptr);
+        while (st && sqlite3_step(st) == SQLITE_ROW) {
+            const QString name = fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+            const bool view = qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)), "view") == 0;
+            if (matches(criterion(2), name)) objects.append({name, view ? QStringLiteral("VIEW") : QStringLiteral("TABLE")});
+        }
+        sqlite3_finalize(st);
+        internal_ = false;
+    }
+    const QString catalog = database_;
+    if (schema == adSchemaTables) {
+        out.columns = {column("TABLE_CATALOG", adVarWChar, 128), column("TABLE_SCHEMA", adVarWChar, 128),
+                       column("TABLE_NAME", adVarWChar, 128),    column("TABLE_TYPE", adVarWChar, 32),
+                       column("TABLE_GUID", adGUID, 16),         column("DESCRIPTION", adVarWChar, 255),
+                       column("TABLE_PROPID", adInteger, 4),     column("DATE_CREATED", adDBTimeStamp, 16),
+                       column("DATE_MODIFIED", adDBTimeStamp, 16)};
+        for (const Object& o : objects)
+            if (matches(criterion(3), o.type))
+                out.rows.append({catalog, QStringLiteral("dbo"), o.name, o.type, {}, {}, {}, {}, {}});
+        return out;
+    }
+    out.columns = {column("TABLE_CATALOG", adVarWChar, 128), column("TABLE_SCHEMA", adVarWChar, 128),
+                   column("TABLE_NAME", adVarWChar, 128),    column("COLUMN_NAME", adVarWChar, 128),
+                   column("ORDINAL_POSITION", adInteger, 4), column("COLUMN_HASDEFAULT", adBoolean, 2),
+                   column("COLUMN_DEFAULT", adVarWChar, 4000), column("IS_NULLABLE", adBoolean, 2),
+                   column("DATA_TYPE", adUnsignedSmallInt, 2), column("CHARACTER_MAXIMUM_LENGTH", adInteger, 4),
+                   column("NUMERIC_PRECISION", adUnsignedSmallInt, 2), column("NUMERIC_SCALE", adSmallInt, 2)};
+    for (const Object& o : objects) {
+        const QByteArray sql = "PRAGMA table_info(" + quoted(o.name).toUtf8() + ")";
+        internal_ = true;
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db_, sql.constData(), -1, &st, nullptr);
+        while (st && sqlite3_step(st) == SQLITE_ROW) {
+            const QString name = fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+            if (!matches(criterion(3), name)) continue;
+            const ColumnType t = TypeOfDeclared(fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2))));
+            const bool text = t.kind == ValueKind::Text;
+            const QVariant def = sqlite3_column_type(st, 4) == SQLITE_NULL
+                                     ? QVariant()
+                                     : QVariant(fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 4))));
+            out.rows.append({catalog, QStringLiteral("dbo"), o.name, name, sqlite3_column_int(st, 0) + 1, def.isValid(), def,
+                             sqlite3_column_int(st, 3) == 0, t.adoType,
+                             text ? QVariant(static_cast<int>(t.definedSize)) : QVariant(),
+                             t.precision ? QVariant(t.precision) : QVariant(),
+                             t.kind == ValueKind::Double && t.adoType == adNumeric ? QVariant(t.numericScale) : QVariant()});
+        }
+        sqlite3_finalize(st);
+        internal_ = false;
+    }
+    return out;
+}
+
+QVector<QVariant> SqliteEngine::insertRow(const QString& table, const QVector<ColumnInfo>& columns,
+                                          const QVector<QVariant>& values, const QVector<bool>& assigned, Errors& errors) {
+    startDeadline(commandTimeout_);
+    refreshSchemaVersion();
+    QStringList names, marks;
+    QVector<int> bound;
+    for (int i = 0; i < columns.size(); ++i) {
+        if (!assigned.value(i) || columns[i].baseColumn.isEmpty()) continue;
+        names << quoted(columns[i].baseColumn);
+        marks << QStringLiteral("?");
+        bound << i;
+    }
+    const QString sql = names.isEmpty()
+                            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(table))
+                            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(quoted(table), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+    const QByteArray utf8 = sql.toUtf8();
+    const char* tail = utf8.constData();
+    bool ok = false;
+    auto p = prepare(utf8, &tail, sql, errors, ok);
+    if (!ok) RaiseFirst(errors);
+    for (int k = 0; k < bound.size(); ++k) {
+        const ColumnInfo& c = columns[bound[k]];
+        const ValueKind kind = kindOf(table, c.baseColumn);
+        if (!BindValue(p->stmt, k + 1, values[bound[k]], kind))
+            raise(errors, ConversionError(QStringLiteral("varchar"), schema_.columnType(table, c.baseColumn)));
+    }
+    const bool wrap = sqlite3_get_autocommit(db_);
+    if (wrap && !beginImmediate(errors)) RaiseFirst(errors);
+    if (sqlite3_step(p->stmt) != SQLITE_DONE) {
+        fail(errors, sql);
+        sqlite3_reset(p->stmt);
+        if (wrap && !sqlite3_get_autocommit(db_)) control("ROLLBACK", errors);
+        RaiseFirst(errors);
+    }
+    const sqlite3_int64 rowid = sqlite3_last_insert_rowid(db_);
+    sqlite3_reset(p->stmt);
+    if (wrap && !control("COMMIT", errors)) RaiseFirst(errors);
+
+    // The row as stored: identity and defaults filled in.
+    QVector<QVariant> stored = values;
+    QStringList read;
+    QVector<int> readIndex;
+    for (int i = 0; i < columns.size(); ++i) {
+        if (columns[i].baseColumn.isEmpty()) continue;
+        read << quoted(columns[i].baseColumn);
+        readIndex << i;
+    }
+    if (read.isEmpty()) return stored;
+    const QByteArray select = QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?1").arg(read.join(QLatin1Char(',')), quoted(table)).toUtf8();
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db_, select.constData(), -1, &st, nullptr) == SQLITE_OK) {
+        sqlite3_bind_int64(st, 1, rowid);
+        if (sqlite3_step(st) == SQLITE_ROW)
+            for (int k = 0; k < readIndex.size(); ++k)
+                stored[readIndex[k]] = ReadValue(st, k, kindOf(table, columns[readIndex[k]].baseColumn));
+    }
+    sqlite3_finalize(st);
+    return stored;
+}
+
+void SqliteEngine::updateRow(const QString& table, const QVector<ColumnInfo>& columns, const QVector<QVariant>& original,
+                             const QVector<QVariant>& values, const QVector<bool>& changed, Errors& errors) {
+    startDeadline(commandTimeout_);
+    refreshSchemaVersion();
+    QStringList sets;
+    QVector<int> setIndex;
+    for (int i = 0; i < columns.size(); ++i) {
+        if (!changed.value(i) || columns[i].baseColumn.isEmpty()) continue;
+        sets << quoted(columns[i].baseColumn) + QStringLiteral(" = ?");
+        setIndex << i;
+    }
+    if (sets.isEmpty()) return;
+    // The row is found by its primary key when the recordset holds all of it,
+    // otherwise by every value it was read with.
+    QStringList keyColumns;
+    for (const auto& c : schema_.load(table))
+        if (c.key) keyColumns << c.name.toLower();
+    QVector<int> keyIndex, allIndex;
+    for (int i = 0; i < columns.size(); ++i) {
+        if (columns[i].baseColumn.isEmpty()) continue;
+        allIndex << i;
+        if (keyColumns.contains(columns[i].baseColumn.toLower())) keyIndex << i;
+    }
+    const bool byKey = !keyColumns.isEmpty() && keyIndex.size() == keyColumns.size();
+    const QVector<int>& whereIndex = byKey ? keyIndex : allIndex;
+    QStringList conditions;
+    for (int i : whereIndex) conditions << quoted(columns[i].baseColumn) + QStringLiteral(" IS ?");
+    const QString where = byKey ? conditions.join(QStringLiteral(" AND "))
+                                : QStringLiteral("rowid = (SELECT rowid FROM %1 WHERE %2 LIMIT 1)")
+                                      .arg(quoted(table), conditions.join(QStringLiteral(" AND ")));
+    const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(quoted(table), sets.join(QLatin1Char(',')), where);
+    const QByteArray utf8 = sql.toUtf8();
+    const char* tail = utf8.constData();
+    bool ok = false;
+    auto p = prepare(utf8, &tail, sql, errors, ok);
+    if (!ok) RaiseFirst(errors);
+    int index = 1;
+    for (int i : setIndex)
+        if (!BindValue(p->stmt, index++, values[i], kindOf(table, columns[i].baseColumn)))
+            raise(errors, ConversionError(QStringLiteral("varchar"), schema_.columnType(table, columns[i].baseColumn)));
+    for (int i : whereIndex) BindValue(p->stmt, index++, original[i], kindOf(table, columns[i].baseColumn));
+    const bool wrap = sqlite3_get_autocommit(db_);
+    if (wrap && !beginImmediate(errors)) RaiseFirst(errors);
+    if (sqlite3_step(p->stmt) != SQLITE_DONE) {
+        fail(errors, sql);
+        sqlite3_reset(p->stmt);
+        if (wrap && !sqlite3_get_autocommit(db_)) control("ROLLBACK", errors);
+        RaiseFirst(errors);
+    }
+    const int touched = sqlite3_changes(db_);
+    sqlite3_reset(p->stmt);
+    if (wrap && !control("COMMIT", errors)) RaiseFirst(errors);
+    if (touched == 0)
+        raise(errors, ServerError{kRowNotFound, 0, QStringLiteral("HY000"),
+                                  QStringLiteral("Row cannot be located for updating. Some values may have been changed since it was last read."),
+                                  false});
+}
+
+}  // namespace
+
+QString DatabaseFile(const QString& databaseName) {
+    const QString name = databaseName.trimmed();
+    static const QRegularExpression unsafe(QStringLiteral("[/\\\\:*?\\[\\]\\x00-\\x1f]"));
+    if (name.isEmpty() || name.startsWith(QLatin1Char('.')) || name.contains(unsafe)) return {};
+    const QDir folder(vb::AppPath());
+    const QString fileName = name + QStringLiteral(".db");
+    if (!folder.exists(fileName)) {
+        // Database names ignore letter case, as on the server.
+        const QStringList found = folder.entryList({fileName}, QDir::Files, QDir::Name);
+        if (!found.isEmpty()) return folder.filePath(found.first());
+    }
+    return folder.filePath(fileName);
+}
+
+std::unique_ptr<Engine> MakeTrustedEngine(const QString& file) { return std::make_unique<SqliteEngine>(file); }
+
+}  // namespace sqlite
+
+std::unique_ptr<Engine> MakeSqliteEngine() { return std::make_unique<sqlite::SqliteEngine>(QString()); }
+
+}  // namespace ado

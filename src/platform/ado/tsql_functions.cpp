@@ -1,0 +1,530 @@
+// The collation and the SQL functions that translated statements call.
+#include "platform/ado/tsql_functions.h"
+
+#include "platform/ado/tsql.h"
+#include "platform/ado/tsql_dates.h"
+#include "platform/ado/tsql_translator.h"
+
+#include <QChar>
+#include <QDateTime>
+#include <QString>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <memory>
+#include <sqlite3.h>
+#include <string>
+
+namespace ado::tsql {
+namespace {
+
+// ---------------------------------------------------------------------------
+// Characters
+
+char32_t decodeUtf8(std::string_view s, size_t& i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+        ++i;
+        return c;
+    }
+    const size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    if (len == 1 || i + len > s.size()) {
+        ++i;
+        return c;  // not UTF-8: the byte stands for itself
+    }
+    char32_t cp = c & (0x7F >> len);
+    for (size_t k = 1; k < len; ++k) {
+        const auto b = static_cast<unsigned char>(s[i + k]);
+        if ((b & 0xC0) != 0x80) {
+            ++i;
+            return c;
+        }
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    i += len;
+    return cp;
+}
+
+char32_t asciiUpper(char32_t c) { return c >= 'a' && c <= 'z' ? c - 32 : c; }
+
+// Keys of the Latin letters, worked out once from Unicode's decompositions.
+const std::array<CollationKey, 0x250>& latinKeys() {
+    static const std::array<CollationKey, 0x250> table = [] {
+        std::array<CollationKey, 0x250> t{};
+        for (char32_t c = 0; c < 0x250; ++c) {
+            const char32_t upper = QChar::toUpper(c);
+            char32_t base = c;
+            if (QChar::decompositionTag(c) == QChar::Canonical) {
+                const QString d = QChar::decomposition(c);
+                if (!d.isEmpty()) base = d.at(0).unicode();
+            }
+            t[c] = {QChar::toUpper(base), upper};
+        }
+        return t;
+    }();
+    return table;
+}
+
+CollationKey keyOf(char32_t c) {
+    if (c < 0x80) {
+        const char32_t u = asciiUpper(c);
+        return {u, u};
+    }
+    if (c < 0x250) return latinKeys()[c];
+    const char32_t u = QChar::toUpper(c);
+    return {u, u};
+}
+
+bool keyLess(const CollationKey& a, const CollationKey& b) {
+    return a.primary != b.primary ? a.primary < b.primary : a.secondary < b.secondary;
+}
+
+std::string_view trimTrailingBlanks(std::string_view s) {
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    return s;
+}
+
+std::string_view textOf(sqlite3_value* v) {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    return p ? std::string_view(p, static_cast<size_t>(sqlite3_value_bytes(v))) : std::string_view();
+}
+
+size_t charCount(std::string_view s) {
+    size_t n = 0;
+    for (char c : s)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+void decodeKeys(std::string_view s, std::vector<CollationKey>& out) {
+    out.clear();
+    for (size_t i = 0; i < s.size();) out.push_back(keyOf(decodeUtf8(s, i)));
+}
+
+void resultText(sqlite3_context* ctx, const std::string& s) {
+    sqlite3_result_text(ctx, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+}
+
+void resultText(sqlite3_context* ctx, const QString& s) { resultText(ctx, s.toStdString()); }
+
+bool anyNull(int argc, sqlite3_value** argv) {
+    for (int i = 0; i < argc; ++i)
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL) return true;
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Functions
+
+int collationCompare(void*, int n1, const void* a, int n2, const void* b) {
+    return CompareText(std::string_view(static_cast<const char*>(a), static_cast<size_t>(n1)),
+                       std::string_view(static_cast<const char*>(b), static_cast<size_t>(n2)));
+}
+
+// like(pattern, value[, escape]); the compiled pattern is kept while the
+// statement's pattern stays the same.
+void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (anyNull(argc, argv)) return;
+    char32_t escape = 0;
+    if (argc == 3) {
+        const std::string_view e = textOf(argv[2]);
+        size_t i = 0;
+        if (e.empty() || (escape = decodeUtf8(e, i), i != e.size())) {
+            sqlite3_result_error(ctx, "The invalid escape character was specified in a LIKE predicate.", -1);
+            return;
+        }
+    }
+    if (const auto* kept = static_cast<LikePattern*>(sqlite3_get_auxdata(ctx, 0)); kept && argc == 2) {
+        sqlite3_result_int(ctx, kept->matches(textOf(argv[1])) ? 1 : 0);
+        return;
+    }
+    auto pattern = std::make_unique<LikePattern>(textOf(argv[0]), escape);
+    sqlite3_result_int(ctx, pattern->matches(textOf(argv[1])) ? 1 : 0);
+    // SQLite may drop the pattern at once: it is not used after this.
+    if (argc == 2) sqlite3_set_auxdata(ctx, 0, pattern.release(), [](void* p) { delete static_cast<LikePattern*>(p); });
+}
+
+// LEN: characters without the trailing blanks.
+void lenFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return;
+    sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(charCount(trimTrailingBlanks(textOf(argv[0])))));
+}
+
+// CHARINDEX(find, in[, start]): 1-based, 0 when absent, letter case ignored.
+void charindexFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (anyNull(argc, argv)) return;
+    thread_local std::vector<CollationKey> needle, hay;
+    decodeKeys(textOf(argv[0]), needle);
+    decodeKeys(textOf(argv[1]), hay);
+    sqlite3_int64 start = argc == 3 ? sqlite3_value_int64(argv[2]) : 1;
+    if (start < 1) start = 1;
+    if (needle.empty()) {
+        sqlite3_result_int(ctx, 0);
+        return;
+    }
+    for (size_t i = static_cast<size_t>(start - 1); i + needle.size() <= hay.size(); ++i) {
+        size_t k = 0;
+        while (k < needle.size() && needle[k].secondary == hay[i + k].secondary) ++k;
+        if (k == needle.size()) {
+            sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(i + 1));
+            return;
+        }
+    }
+    sqlite3_result_int(ctx, 0);
+}
+
+// SUBSTRING(text, start, length) with T-SQL's reading of a start below 1.
+void substringFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (anyNull(argc, argv)) return;
+    const sqlite3_int64 start = sqlite3_value_int64(argv[1]);
+    const sqlite3_int64 length = sqlite3_value_int64(argv[2]);
+    if (length < 0) {
+        sqlite3_result_error(ctx, "Invalid length parameter passed to the substring function.", -1);
+        return;
+    }
+    const std::string_view s = textOf(argv[0]);
+    const sqlite3_int64 from = start < 1 ? 1 : start;
+    const sqlite3_int64 to = start + length;  // exclusive, 1-based
+    size_t begin = std::string_view::npos, end = s.size();
+    for (size_t i = 0, pos = 1; to > from; ++pos) {
+        if (static_cast<sqlite3_int64>(pos) == from) begin = i;
+        if (static_cast<sqlite3_int64>(pos) == to) {
+            end = i;
+            break;
+        }
+        if (i >= s.size()) break;
+        decodeUtf8(s, i);
+    }
+    if (begin == std::string_view::npos) {
+        sqlite3_result_text(ctx, "", 0, SQLITE_STATIC);
+        return;
+    }
+    sqlite3_result_text(ctx, s.data() + begin, static_cast<int>(end - begin), SQLITE_TRANSIENT);
+}
+
+void caseFunction(sqlite3_context* ctx, sqlite3_value** argv, bool upper) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return;
+    const std::string_view s = textOf(argv[0]);
+    const QString q = QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+    resultText(ctx, upper ? q.toUpper() : q.toLower());
+}
+
+void getdateFunction(sqlite3_context* ctx, int, sqlite3_value**) {
+    const QDateTime now = QDateTime::currentDateTime();
+    resultText(ctx, FormatStoredDate(now.date(), now.time()));
+}
+
+// "+" whose operand types were not known when the statement was translated:
+// text and text concatenate, anything else adds.
+void addFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (anyNull(2, argv)) return;
+    if (sqlite3_value_type(argv[0]) == SQLITE_TEXT && sqlite3_value_type(argv[1]) == SQLITE_TEXT) {
+        std::string s(textOf(argv[0]));
+        s += textOf(argv[1]);
+        resultText(ctx, s);
+        return;
+    }
+    bool real = false;
+    for (int i = 0; i < 2; ++i) {
+        const int t = sqlite3_value_numeric_type(argv[i]);
+        if (t == SQLITE_TEXT || t == SQLITE_BLOB) {
+            const std::string msg = "Conversion failed when converting the varchar value '" +
+                                    std::string(textOf(argv[i])) + "' to data type int.";
+            sqlite3_result_error(ctx, msg.c_str(), -1);
+            return;
+        }
+        real = real || t == SQLITE_FLOAT;
+    }
+    if (real) sqlite3_result_double(ctx, sqlite3_value_double(argv[0]) + sqlite3_value_double(argv[1]));
+    else sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]) + sqlite3_value_int64(argv[1]));
+}
+
+// ---------------------------------------------------------------------------
+// CONVERT and CAST
+
+struct TargetType {
+    QString base;  // lower case, without arguments
+    int length = -1;
+    int scale = -1;
+};
+
+TargetType parseTargetType(QStringView text) {
+    TargetType t;
+    const QString s = text.toString().trimmed().toLower();
+    const qsizetype open = s.indexOf(QLatin1Char('('));
+    t.base = (open < 0 ? s : s.left(open)).trimmed();
+    t.base.remove(QLatin1Char('[')).remove(QLatin1Char(']'));
+    if (open >= 0) {
+        const QStringList args = s.mid(open + 1).remove(QLatin1Char(')')).split(QLatin1Char(','));
+        bool ok = false;
+        t.length = args.value(0).trimmed().toInt(&ok);
+        if (!ok) t.length = -1;
+        if (args.size() > 1) t.scale = args[1].trimmed().toInt();
+    }
+    return t;
+}
+
+void conversionFailed(sqlite3_context* ctx, std::string_view value, const QString& type) {
+    const std::string msg = "Conversion failed when converting the varchar value '" + std::string(value) +
+                            "' to data type " + type.toStdString() + ".";
+    sqlite3_result_error(ctx, msg.c_str(), -1);
+}
+
+std::string numberText(sqlite3_value* v) {
+    if (sqlite3_value_type(v) == SQLITE_INTEGER) return std::to_string(sqlite3_value_int64(v));
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, sqlite3_value_double(v));
+    return std::string(buf, r.ptr);
+}
+
+QString dateText(const QDate& d, const QTime& t, int style) {
+    switch (style) {
+    case 103: return d.toString(QStringLiteral("dd/MM/yyyy"));
+    case 3: return d.toString(QStringLiteral("dd/MM/yy"));
+    case 108: return t.toString(QStringLiteral("HH:mm:ss"));
+    case 112: return d.toString(QStringLiteral("yyyyMMdd"));
+    case 120: return d.toString(QStringLiteral("yyyy-MM-dd")) + t.toString(QStringLiteral(" HH:mm:ss"));
+    default: return FormatStoredDate(d, t);
+    }
+}
+
+void convertFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[1]) == SQLITE_NULL) return;
+    const std::string_view typeText = textOf(argv[0]);
+    const TargetType type = parseTargetType(QString::fromUtf8(typeText.data(), static_cast<qsizetype>(typeText.size())));
+    const int style = argc == 3 ? sqlite3_value_int(argv[2]) : 0;
+    sqlite3_value* v = argv[1];
+    const int vt = sqlite3_value_type(v);
+    const std::string_view text = textOf(v);
+    const QString value = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    switch (TypeOfDeclared(type.base)) {
+    case ValueType::Text: {
+        QString out;
+        QDate d;
+        QTime t;
+        if (vt == SQLITE_TEXT && style != 0 && ParseDateParts(value, &d, &t)) out = dateText(d, t, style);
+        else if (vt == SQLITE_INTEGER || vt == SQLITE_FLOAT) out = QString::fromStdString(numberText(v));
+        else out = value;
+        if (type.length >= 0) {
+            out.truncate(type.length);
+            if (type.base == QLatin1String("char") || type.base == QLatin1String("nchar"))
+                out = out.leftJustified(type.length, QLatin1Char(' '));
+        }
+        resultText(ctx, out);
+        return;
+    }
+    case ValueType::Date: {
+        QDate d;
+        QTime t;
+        if (vt == SQLITE_INTEGER || vt == SQLITE_FLOAT) {
+            const double days = sqlite3_value_double(v);
+            const double whole = std::floor(days);
+            d = QDate(1900, 1, 1).addDays(static_cast<qint64>(whole));
+            t = QTime(0, 0).addMSecs(static_cast<int>(std::llround((days - whole) * 86400000.0)));
+        } else if (!ParseDateParts(value, &d, &t)) {
+            sqlite3_result_error(ctx, "Conversion failed when converting date and/or time from character string.", -1);
+            return;
+        }
+        if (type.base == QLatin1String("date")) t = QTime(0, 0);
+        resultText(ctx, FormatStoredDate(d, t));
+        return;
+    }
+    case ValueType::Bit: {
+        if (vt == SQLITE_TEXT) {
+            const QString s = value.trimmed();
+            if (s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) {
+                sqlite3_result_int(ctx, 1);
+                return;
+            }
+            if (s.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) {
+                sqlite3_result_int(ctx, 0);
+                return;
+            }
+            bool ok = false;
+            const double n = s.toDouble(&ok);
+            if (!ok) return conversionFailed(ctx, text, type.base);
+            sqlite3_result_int(ctx, n != 0 ? 1 : 0);
+            return;
+        }
+        sqlite3_result_int(ctx, sqlite3_value_double(v) != 0 ? 1 : 0);
+        return;
+    }
+    case ValueType::Number: {
+        const bool integral = type.base.endsWith(QLatin1String("int")) || type.base == QLatin1String("integer");
+        double n = 0;
+        if (vt == SQLITE_TEXT) {
+            const QString s = value.trimmed();
+            bool ok = s.isEmpty() && (integral || type.base.contains(QLatin1String("money")) ||
+                                      type.base == QLatin1String("float") || type.base == QLatin1String("real"));
+            if (!s.isEmpty()) {
+                if (integral) n = static_cast<double>(s.toLongLong(&ok));
+                else n = s.toDouble(&ok);
+            }
+            if (!ok) return conversionFailed(ctx, text, type.base);
+        } else {
+            if (integral && vt == SQLITE_INTEGER) {
+                sqlite3_result_int64(ctx, sqlite3_value_int64(v));
+                return;
+            }
+            n = sqlite3_value_double(v);
+        }
+        if (integral) {
+            sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(std::trunc(n)));
+            return;
+        }
+        const int scale = type.base.contains(QLatin1String("money")) ? 4 : type.scale >= 0 ? type.scale
+                        : (type.base == QLatin1String("decimal") || type.base == QLatin1String("numeric")) ? 0 : -1;
+        if (scale >= 0) n = std::round(n * std::pow(10.0, scale)) / std::pow(10.0, scale);
+        sqlite3_result_double(ctx, n);
+        return;
+    }
+    default:
+        sqlite3_result_value(ctx, v);
+        return;
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+int CompareText(std::string_view a, std::string_view b) {
+    a = trimTrailingBlanks(a);
+    b = trimTrailingBlanks(b);
+    const size_t n = std::min(a.size(), b.size());
+    size_t i = 0;
+    for (; i < n; ++i) {
+        const auto ca = static_cast<unsigned char>(a[i]);
+        const auto cb = static_cast<unsigned char>(b[i]);
+        if ((ca | cb) & 0x80) break;
+        const char32_t ua = asciiUpper(ca), ub = asciiUpper(cb);
+        if (ua != ub) return ua < ub ? -1 : 1;
+    }
+    if (i == n) return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+    // Beyond plain ASCII: base letters first, then accents.
+    for (const bool primary : {true, false}) {
+        size_t x = i, y = i;
+        while (x < a.size() && y < b.size()) {
+            const CollationKey ka = keyOf(decodeUtf8(a, x));
+            const CollationKey kb = keyOf(decodeUtf8(b, y));
+            const char32_t va = primary ? ka.primary : ka.secondary;
+            const char32_t vb = primary ? kb.primary : kb.secondary;
+            if (va != vb) return va < vb ? -1 : 1;
+        }
+        if (x < a.size()) return 1;
+        if (y < b.size()) return -1;
+    }
+    return 0;
+}
+
+LikePattern::LikePattern(std::string_view pattern, char32_t escape) {
+    std::vector<char32_t> p;
+    for (size_t i = 0; i < pattern.size();) p.push_back(decodeUtf8(pattern, i));
+    for (size_t i = 0; i < p.size(); ++i) {
+        Element e;
+        const char32_t c = p[i];
+        if (escape != 0 && c == escape && i + 1 < p.size()) {
+            e.key = keyOf(p[++i]);
+        } else if (c == '%') {
+            if (!elements_.empty() && elements_.back().kind == Element::Any) continue;
+            e.kind = Element::Any;
+        } else if (c == '_') {
+            e.kind = Element::One;
+        } else if (c == '[') {
+            size_t close = i + 1;
+            if (close < p.size() && p[close] == '^') ++close;
+            if (close < p.size()) ++close;  // a "]" right after "[" belongs to the set
+            while (close < p.size() && p[close] != ']') ++close;
+            if (close >= p.size()) {
+                e.key = keyOf(c);  // no closing bracket: a plain "["
+            } else {
+                e.kind = Element::Set;
+                size_t k = i + 1;
+                if (p[k] == '^') {
+                    e.negated = true;
+                    ++k;
+                }
+                for (; k < close; ++k) {
+                    const CollationKey lo = keyOf(p[k]);
+                    if (k + 2 < close && p[k + 1] == '-') {
+                        e.ranges.emplace_back(lo, keyOf(p[k + 2]));
+                        k += 2;
+                    } else {
+                        e.ranges.emplace_back(lo, lo);
+                    }
+                }
+                i = close;
+            }
+        } else {
+            e.key = keyOf(c);
+        }
+        elements_.push_back(std::move(e));
+    }
+}
+
+bool LikePattern::matchesOne(const Element& e, const CollationKey& c) const {
+    switch (e.kind) {
+    case Element::One: return true;
+    case Element::Char: return e.key.secondary == c.secondary;
+    case Element::Set: {
+        bool in = false;
+        for (const auto& [lo, hi] : e.ranges) {
+            if (lo.secondary == hi.secondary ? c.secondary == lo.secondary : !keyLess(c, lo) && !keyLess(hi, c)) {
+                in = true;
+                break;
+            }
+        }
+        return in != e.negated;
+    }
+    case Element::Any: return false;
+    }
+    return false;
+}
+
+bool LikePattern::matches(std::string_view value) const {
+    thread_local std::vector<CollationKey> v;
+    decodeKeys(trimTrailingBlanks(value), v);
+    const size_t np = elements_.size();
+    size_t pi = 0, vi = 0;
+    size_t starP = np, starV = 0;
+    while (vi < v.size()) {
+        if (pi < np && elements_[pi].kind == Element::Any) {
+            starP = pi++;
+            starV = vi;
+        } else if (pi < np && matchesOne(elements_[pi], v[vi])) {
+            ++pi;
+            ++vi;
+        } else if (starP != np) {
+            pi = starP + 1;
+            vi = ++starV;
+        } else {
+            return false;
+        }
+    }
+    while (pi < np && elements_[pi].kind == Element::Any) ++pi;
+    return pi == np;
+}
+
+void RegisterFunctions(sqlite3* db) {
+    const int pure = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
+    sqlite3_create_collation_v2(db, kCollation, SQLITE_UTF8, nullptr, collationCompare, nullptr);
+    sqlite3_create_function_v2(db, "like", 2, pure, nullptr, likeFunction, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "like", 3, pure, nullptr, likeFunction, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "len", 1, pure, nullptr, lenFunction, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "charindex", 2, pure, nullptr, charindexFunction, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "charindex", 3, pure, nullptr, charindexFunction, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "substring", 3, pure, nullptr, substringFunction, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(
+        db, "upper", 1, pure, nullptr, [](sqlite3_context* c, int, sqlite3_value** v) { caseFunction(c, v, true); },
+        nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(
+        db, "lower", 1, pure, nullptr, [](sqlite3_context* c, int, sqlite3_value** v) { caseFunction(c, v, false); },
+        nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "getdate", 0, SQLITE_UTF8 | SQLITE_INNOCUOUS, nullptr, getdateFunction, nullptr,
+                               nullptr, nullptr);
+    sqlite3_create_function_v2(db, "tsql_add", 2, pure, nullptr, addFunction, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "tsql_convert", 2, pure, nullptr, convertFunction, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "tsql_convert", 3, pure, nullptr, convertFunction, nullptr, nullptr, nullptr);
+}
+
+}  // namespace ado::tsql

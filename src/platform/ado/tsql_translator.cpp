@@ -1,0 +1,1309 @@
+#include "platform/ado/tsql_translator.h"
+
+#include "platform/ado/tsql_dates.h"
+
+#include <QHash>
+
+namespace ado::tsql {
+namespace {
+
+bool textual(ValueType a, ValueType b) {
+    return (a == ValueType::Text && (b == ValueType::Text || b == ValueType::Unknown)) ||
+           (b == ValueType::Text && a == ValueType::Unknown);
+}
+
+bool numeric(ValueType t) { return t == ValueType::Number || t == ValueType::Bit; }
+
+// Words that may stand as names although the translator knows them.
+bool softKeyword(Keyword k) {
+    switch (k) {
+    case Keyword::None: case Keyword::Go: case Keyword::Nocount: case Keyword::Tran: case Keyword::Work:
+    case Keyword::Ties: case Keyword::Percent: case Keyword::Key: case Keyword::Index: case Keyword::View:
+    case Keyword::Column: case Keyword::Identity: case Keyword::Textimage_On: case Keyword::Clustered:
+    case Keyword::Nonclustered: case Keyword::Add: case Keyword::Off: case Keyword::Escape:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isTableHint(QStringView word) {
+    static const char* const hints[] = {"NOLOCK", "READUNCOMMITTED", "READCOMMITTED", "READCOMMITTEDLOCK",
+                                        "REPEATABLEREAD", "SERIALIZABLE", "ROWLOCK", "PAGLOCK", "TABLOCK",
+                                        "TABLOCKX", "UPDLOCK", "XLOCK", "HOLDLOCK", "READPAST", "NOWAIT"};
+    for (const char* h : hints)
+        if (word.compare(QLatin1String(h), Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+ValueType functionType(const QString& upperName) {
+    static const QHash<QString, ValueType> table = [] {
+        QHash<QString, ValueType> t;
+        for (const char* n : {"LTRIM", "RTRIM", "TRIM", "UPPER", "LOWER", "SUBSTRING", "LEFT", "RIGHT", "REPLACE",
+                              "REPLICATE", "SPACE", "STR", "CHAR", "NCHAR", "STUFF", "REVERSE"})
+            t.insert(QLatin1String(n), ValueType::Text);
+        for (const char* n : {"LEN", "CHARINDEX", "PATINDEX", "COUNT", "SUM", "AVG", "ROUND", "ABS", "CEILING",
+                              "FLOOR", "ASCII", "UNICODE", "SIGN", "DATEDIFF", "DATEPART", "YEAR", "MONTH", "DAY"})
+            t.insert(QLatin1String(n), ValueType::Number);
+        t.insert(QStringLiteral("GETDATE"), ValueType::Date);
+        return t;
+    }();
+    return table.value(upperName, ValueType::Unknown);
+}
+
+// Functions whose result has the type of their arguments.
+bool typeFollowsArguments(const QString& upperName) {
+    return upperName == QLatin1String("ISNULL") || upperName == QLatin1String("COALESCE") ||
+           upperName == QLatin1String("MAX") || upperName == QLatin1String("MIN") ||
+           upperName == QLatin1String("NULLIF");
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Schema
+
+QString CollateClause() { return QStringLiteral(" COLLATE ") + QLatin1String(kCollation); }
+
+namespace {
+
+char16_t foldName(QChar c) {
+    const char16_t u = c.unicode();
+    if (u < 0x80) return u >= 'A' && u <= 'Z' ? static_cast<char16_t>(u + 32) : u;
+    return c.toCaseFolded().unicode();
+}
+
+bool sameName(QStringView a, QStringView b) {
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a[i] != b[i] && foldName(a[i]) != foldName(b[i])) return false;
+    return true;
+}
+
+}  // namespace
+
+size_t SchemaLookup::KeyHash::operator()(const Key& k) const {
+    // The column decides; tables are few and only their length is mixed in.
+    size_t h = static_cast<size_t>(k.table.size()) * 0x9e3779b9u + (k.columnList ? 1 : 0);
+    for (QChar c : k.column) h = h * 31 + foldName(c);
+    return h;
+}
+
+bool SchemaLookup::KeyEqual::operator()(const Key& a, const Key& b) const {
+    return a.columnList == b.columnList && sameName(a.column, b.column) && sameName(a.table, b.table);
+}
+
+size_t SchemaLookup::probe(QStringView table, QStringView column, bool columnList) {
+    auto it = seen_.find(Key{table, column, columnList});
+    if (it != seen_.end()) return it->second;
+    SchemaProbe& p = probes_.emplace_back();
+    p.table = table.toString();
+    if (columnList) {
+        p.answer = schema_.columns(p.table).join(QLatin1Char(','));
+    } else {
+        p.column = column.toString();
+        p.answer = schema_.columnType(p.table, p.column);
+    }
+    types_.push_back(columnList ? ValueType::Unknown : TypeOfDeclared(p.answer));
+    seen_.emplace(Key{p.table, p.column, columnList}, probes_.size() - 1);
+    return probes_.size() - 1;
+}
+
+ValueType SchemaLookup::type(QStringView table, QStringView column) { return types_[probe(table, column, false)]; }
+
+QStringList SchemaLookup::columns(QStringView table) {
+    return probes_[probe(table, QStringView(), true)].answer.split(QLatin1Char(','), Qt::SkipEmptyParts);
+}
+
+bool ProbesHold(const std::vector<SchemaProbe>& probes, const SchemaInfo& schema) {
+    for (const SchemaProbe& p : probes) {
+        const QString now = p.column.isEmpty() ? schema.columns(p.table).join(QLatin1Char(','))
+                                               : schema.columnType(p.table, p.column);
+        if (now != p.answer) return false;
+    }
+    return true;
+}
+
+ValueType TypeOfDeclared(QStringView declared) {
+    declared = declared.trimmed();
+    if (declared.startsWith(QLatin1Char('['))) declared = declared.mid(1);
+    qsizetype n = 0;
+    while (n < declared.size() && (declared[n].isLetterOrNumber() || declared[n] == QLatin1Char('_'))) ++n;
+    const QString base = declared.left(n).toString().toLower();
+    static const QHash<QString, ValueType> table = [] {
+        QHash<QString, ValueType> t;
+        for (const char* n : {"char", "varchar", "nchar", "nvarchar", "text", "ntext", "sysname"})
+            t.insert(QLatin1String(n), ValueType::Text);
+        for (const char* n : {"datetime", "smalldatetime", "date", "datetime2", "time"})
+            t.insert(QLatin1String(n), ValueType::Date);
+        for (const char* n : {"int", "integer", "bigint", "smallint", "tinyint", "money", "smallmoney", "decimal",
+                              "numeric", "float", "real", "double"})
+            t.insert(QLatin1String(n), ValueType::Number);
+        t.insert(QStringLiteral("bit"), ValueType::Bit);
+        return t;
+    }();
+    return table.value(base, ValueType::Unknown);
+}
+
+// ---------------------------------------------------------------------------
+// Tokens and edits
+
+Translator::Translator(const QString& text, SchemaLookup& schema)
+    : text_(text), schema_(schema), tokens_(Tokenize(text)), editOf_(tokens_.size(), -1) {}
+
+Translator::Edit& Translator::rawEdit(int raw) {
+    int& e = editOf_[static_cast<size_t>(raw)];
+    if (e < 0) {
+        e = static_cast<int>(edits_.size());
+        edits_.emplace_back();
+    }
+    return edits_[static_cast<size_t>(e)];
+}
+
+QStringView Translator::textOf(int p) const {
+    const Token& t = tok(p);
+    return QStringView(text_).mid(t.begin, t.length());
+}
+
+QStringView Translator::nameView(int p) const {
+    const Token& t = tok(p);
+    const QStringView text = textOf(p);
+    if (t.kind != TokenKind::QuotedName) return text;
+    const QStringView inner = text.mid(1, text.size() - 2);
+    if (!inner.contains(text.back())) return inner;
+    return scratch_.emplace_back(Unquote(text));  // a doubled quote inside: unquoted once
+}
+
+QString Translator::nameOf(int p) const {
+    const Token& t = tok(p);
+    return t.kind == TokenKind::QuotedName || t.kind == TokenKind::String ? Unquote(textOf(p)) : textOf(p).toString();
+}
+
+Keyword Translator::kw(int p) const {
+    if (p < 0 || p >= end_) return Keyword::None;
+    const Token& t = tok(p);
+    return t.kind == TokenKind::Word ? t.keyword : Keyword::None;
+}
+
+bool Translator::isOp(int p, const char* op) const {
+    return isKind(p, TokenKind::Operator) && textOf(p) == QLatin1String(op);
+}
+
+bool Translator::isName(int p) const {
+    if (p >= end_) return false;
+    const Token& t = tok(p);
+    return t.kind == TokenKind::QuotedName || (t.kind == TokenKind::Word && softKeyword(t.keyword));
+}
+
+void Translator::replace(int p, const QString& text) {
+    Edit& e = edit(p);
+    e.text = text;
+    e.replaced = true;
+}
+
+void Translator::wrap(int first, int last, const QString& open, const QString& close) {
+    Edit& a = edit(first);
+    a.before = open + a.before;
+    edit(last).after += close;
+}
+
+QString Translator::render(int first, int last) const {
+    const QStringView source(text_);
+    const int a = live_[static_cast<size_t>(first)];
+    const int b = live_[static_cast<size_t>(last)];
+    QString out;
+    out.reserve(tokens_[static_cast<size_t>(b)].end - tokens_[static_cast<size_t>(a)].begin + 64);
+    // Unedited stretches are copied whole. A removed token takes its blanks
+    // along; one blank stays where it separated two tokens.
+    int from = tokens_[static_cast<size_t>(a)].begin;
+    bool separate = false;
+    for (int i = a; i <= b; ++i) {
+        const Token& t = tokens_[static_cast<size_t>(i)];
+        const Edit* edited = editAt(i);
+        if (!edited && !t.leadHasComment && !separate) continue;
+        static const Edit none;
+        const Edit& e = edited ? *edited : none;
+        if (t.leadBegin > from) out += source.mid(from, t.leadBegin - from);
+        from = t.end;
+        const bool hasLead = i > a && t.begin > t.leadBegin;
+        if (e.replaced && e.text.isEmpty() && e.before.isEmpty() && e.after.isEmpty()) {
+            separate = separate || hasLead;
+            continue;
+        }
+        if (hasLead) {
+            if (t.leadHasComment) out += t.leadHasNewline ? QLatin1Char('\n') : QLatin1Char(' ');
+            else out += source.mid(t.leadBegin, t.begin - t.leadBegin);
+        } else if (separate && t.kind != TokenKind::Comma && t.kind != TokenKind::RParen && t.kind != TokenKind::Dot &&
+                   t.kind != TokenKind::Semicolon) {
+            out += QLatin1Char(' ');
+        }
+        separate = false;
+        out += e.before;
+        if (e.replaced) out += e.text;
+        else out += source.mid(t.begin, t.length());
+        out += e.after;
+    }
+    const int end = tokens_[static_cast<size_t>(b)].end;
+    if (end > from) out += source.mid(from, end - from);
+    return out;
+}
+
+void Translator::syntaxError(int p) const {
+    const QString near = p < static_cast<int>(live_.size()) ? textOf(p).toString() : QString();
+    throw TranslateError{102, QStringLiteral("Incorrect syntax near '%1'.").arg(near)};
+}
+
+// Drops table hints and the owner prefix, and the N of national literals.
+void Translator::cleanUp() {
+    const int n = static_cast<int>(tokens_.size());
+    auto rawText = [&](int i) {
+        return QStringView(text_).mid(tokens_[static_cast<size_t>(i)].begin, tokens_[static_cast<size_t>(i)].length());
+    };
+    auto isRaw = [&](int i, TokenKind k) { return i < n && tokens_[static_cast<size_t>(i)].kind == k; };
+    auto drop = [&](int i) {
+        Edit& e = rawEdit(i);
+        e.replaced = true;
+        e.text = QLatin1String("");
+    };
+    live_.clear();
+    live_.reserve(tokens_.size());
+    for (int i = 0; i < n; ++i) {
+        const Token& t = tokens_[static_cast<size_t>(i)];
+        if (t.kind == TokenKind::Word && t.keyword == Keyword::With && isRaw(i + 1, TokenKind::LParen)) {
+            int j = i + 2;  // WITH ( hint [, hint ...] )
+            while (isRaw(j, TokenKind::Word) && isTableHint(rawText(j))) {
+                ++j;
+                if (!isRaw(j, TokenKind::Comma)) break;
+                ++j;
+            }
+            if (j > i + 2 && isRaw(j, TokenKind::RParen)) {
+                for (int k = i; k <= j; ++k) drop(k);
+                i = j;
+                continue;
+            }
+        }
+        if ((t.kind == TokenKind::Word || t.kind == TokenKind::QuotedName) && isRaw(i + 1, TokenKind::Dot) &&
+            (isRaw(i + 2, TokenKind::Word) || isRaw(i + 2, TokenKind::QuotedName)) &&
+            (t.kind == TokenKind::Word ? rawText(i) : QStringView(Unquote(rawText(i))))
+                    .compare(QLatin1String("dbo"), Qt::CaseInsensitive) == 0) {
+            drop(i);
+            drop(i + 1);
+            ++i;
+            continue;
+        }
+        if (t.kind == TokenKind::String && t.national) {
+            Edit& e = rawEdit(i);
+            e.replaced = true;
+            e.text = rawText(i).mid(1).toString();
+        }
+        live_.push_back(i);
+    }
+}
+
+void Translator::matchParens() {
+    const int n = static_cast<int>(live_.size());
+    match_.assign(static_cast<size_t>(n), -1);
+    std::vector<int> open;
+    for (int p = 0; p < n; ++p) {
+        const TokenKind k = tok(p).kind;
+        if (k == TokenKind::LParen) {
+            open.push_back(p);
+        } else if (k == TokenKind::RParen) {
+            if (open.empty()) syntaxError(p);
+            match_[static_cast<size_t>(open.back())] = p;
+            open.pop_back();
+        }
+    }
+    if (!open.empty()) syntaxError(n - 1);
+}
+
+// ---------------------------------------------------------------------------
+// Batches
+
+std::vector<Statement> Translator::run() {
+    for (const char* placeholder : {"@@@@9999", "@@@@8888"}) {
+        if (text_.contains(QLatin1String(placeholder)))
+            throw TranslateError{137, QStringLiteral("Must declare the scalar variable \"%1\".").arg(QLatin1String(placeholder))};
+    }
+    cleanUp();
+    matchParens();
+    end_ = static_cast<int>(live_.size());
+    std::vector<Statement> out;
+    int p = 0;
+    while (p < end_) p = parseStatement(p, out);
+    return out;
+}
+
+// Where the statement that starts at `begin` ends (exclusive): at a ";" or at the
+// word that starts the next statement.
+int Translator::statementEnd(int begin) const {
+    const Keyword first = kw(begin);
+    bool insertBody = false;
+    auto isSeparatorGo = [&](int p) {
+        return tok(p).leadHasNewline && (p + 1 >= end_ || tok(p + 1).leadHasNewline);
+    };
+    for (int p = skipParens(begin); p < end_; p = skipParens(p)) {
+        if (tok(p).kind == TokenKind::Semicolon) return p;
+        const Keyword prev = kw(p - 1);
+        switch (kw(p)) {
+        case Keyword::Insert:
+        case Keyword::Update:
+        case Keyword::Delete:
+            if (prev == Keyword::On || prev == Keyword::For) break;
+            return p;
+        case Keyword::If:
+            // DROP TABLE IF EXISTS t, CREATE INDEX IF NOT EXISTS ...: part of the statement.
+            if (prev == Keyword::Table || prev == Keyword::View || prev == Keyword::Index) break;
+            return p;
+        case Keyword::Create: case Keyword::Truncate: case Keyword::Commit:
+        case Keyword::Rollback: case Keyword::Declare: case Keyword::Exec: case Keyword::Execute:
+        case Keyword::Print: case Keyword::Return: case Keyword::While: case Keyword::Grant:
+            return p;
+        case Keyword::Begin:
+            if (kw(p + 1) == Keyword::Tran || kw(p + 1) == Keyword::Transaction) return p;
+            break;
+        case Keyword::Alter:
+        case Keyword::Drop:
+            if (first != Keyword::Alter) return p;
+            break;
+        case Keyword::Set:
+            if (kw(p + 1) == Keyword::Nocount) return p;
+            break;
+        case Keyword::Go:
+            if (isSeparatorGo(p)) return p;
+            break;
+        case Keyword::Select:
+            if (prev == Keyword::Union || prev == Keyword::All || prev == Keyword::Except || prev == Keyword::Intersect)
+                break;
+            if (first == Keyword::Insert && !insertBody) {
+                insertBody = true;
+                break;
+            }
+            if (first == Keyword::Create && prev == Keyword::As) break;
+            return p;
+        case Keyword::Values:
+            insertBody = true;
+            break;
+        default:
+            break;
+        }
+    }
+    return end_;
+}
+
+int Translator::parseStatement(int p, std::vector<Statement>& out) {
+    auto control = [&](Statement::Kind kind, int first, int last) {
+        Statement st;
+        st.kind = kind;
+        st.source = text_.mid(tok(first).begin, tok(last).end - tok(first).begin);
+        out.push_back(st);
+        return last + 1;
+    };
+    if (tok(p).kind == TokenKind::Semicolon) return p + 1;
+    switch (kw(p)) {
+    case Keyword::Go:
+        if (p + 1 >= end_ || tok(p + 1).leadHasNewline) return p + 1;
+        break;
+    case Keyword::Set:
+        if (kw(p + 1) == Keyword::Nocount)
+            return kw(p + 2) == Keyword::On || kw(p + 2) == Keyword::Off ? p + 3 : p + 2;
+        break;
+    case Keyword::Begin:
+        if (kw(p + 1) == Keyword::Tran || kw(p + 1) == Keyword::Transaction)
+            return control(Statement::Kind::Begin, p, p + 1);
+        syntaxError(p);
+    case Keyword::Commit:
+    case Keyword::Rollback: {
+        const Keyword k = kw(p + 1);
+        const int last = k == Keyword::Tran || k == Keyword::Transaction || k == Keyword::Work ? p + 1 : p;
+        return control(kw(p) == Keyword::Commit ? Statement::Kind::Commit : Statement::Kind::Rollback, p, last);
+    }
+    case Keyword::If: {
+        Statement st;
+        st.kind = Statement::Kind::IfExists;
+        int q = p + 1;
+        if (kw(q) == Keyword::Not) {
+            st.negated = true;
+            ++q;
+        }
+        if (kw(q) != Keyword::Exists || !isKind(q + 1, TokenKind::LParen)) syntaxError(q < end_ ? q : p);
+        const int open = q + 1;
+        const int close = matching(open);
+        if (kw(open + 1) != Keyword::Select) syntaxError(open + 1);
+        parseQuery(open + 1, close, nullptr);
+        st.condition = render(open + 1, close - 1);
+        q = close + 1;
+        while (st.body.empty() && q < end_) q = parseStatement(q, st.body);
+        if (st.body.empty()) syntaxError(close);
+        st.source = text_.mid(tok(p).begin, tok(q - 1).end - tok(p).begin);
+        out.push_back(st);
+        return q;
+    }
+    default:
+        break;
+    }
+    const int end = statementEnd(p);
+    translateRange(p, end, out);
+    return end;
+}
+
+Statement Translator::sqlStatement(int first, int last) const {
+    Statement st;
+    st.sql = render(first, last).trimmed();
+    st.source = text_.mid(tok(first).begin, tok(last).end - tok(first).begin);
+    return st;
+}
+
+void Translator::translateRange(int begin, int end, std::vector<Statement>& out) {
+    const int savedEnd = end_;
+    end_ = end;
+    p_ = begin;
+    switch (kw(begin)) {
+    case Keyword::Select:
+        parseQuery(begin, end, nullptr);
+        out.push_back(sqlStatement(begin, end - 1));
+        break;
+    case Keyword::Insert:
+        parseInsert(begin, end);
+        out.push_back(sqlStatement(begin, end - 1));
+        break;
+    case Keyword::Update:
+        parseUpdate(begin, end);
+        out.push_back(sqlStatement(begin, end - 1));
+        break;
+    case Keyword::Delete:
+        parseDelete(begin);
+        out.push_back(sqlStatement(begin, end - 1));
+        break;
+    case Keyword::Create:
+        translateCreate(begin, end, out);
+        break;
+    case Keyword::Alter:
+        translateAlter(begin, end, out);
+        break;
+    case Keyword::Truncate:
+        if (kw(begin + 1) == Keyword::Table) {
+            replace(begin, QStringLiteral("DELETE"));
+            replace(begin + 1, QStringLiteral("FROM"));
+        }
+        out.push_back(sqlStatement(begin, end - 1));
+        break;
+    default:
+        out.push_back(sqlStatement(begin, end - 1));
+        break;
+    }
+    end_ = savedEnd;
+}
+
+// ---------------------------------------------------------------------------
+// Queries
+
+std::vector<Translator::SelectItem> Translator::parseQuery(int begin, int end, const Scope* parent) {
+    const int savedEnd = end_;
+    end_ = end;
+    p_ = begin;
+    QString limit;
+    std::vector<SelectItem> items = parseSelectCore(parent, true, &limit);
+    bool compound = false;
+    while (kw(p_) == Keyword::Union || kw(p_) == Keyword::Except || kw(p_) == Keyword::Intersect) {
+        compound = true;
+        ++p_;
+        if (kw(p_) == Keyword::All) ++p_;
+        if (isKind(p_, TokenKind::LParen)) {
+            const int close = matching(p_);
+            parseQuery(p_ + 1, close, parent);
+            p_ = close + 1;
+        } else if (kw(p_) == Keyword::Select) {
+            QString none;
+            parseSelectCore(parent, false, &none);
+        } else {
+            break;
+        }
+    }
+    if (!limit.isEmpty()) {
+        if (compound) throw TranslateError{102, QStringLiteral("TOP is not supported in a query with UNION.")};
+        edit(end - 1).after += QStringLiteral(" LIMIT ") + limit;
+    }
+    end_ = savedEnd;
+    return items;
+}
+
+std::vector<Translator::SelectItem> Translator::parseSelectCore(const Scope* parent, bool allowTop, QString* limit) {
+    ++p_;  // SELECT
+    if (kw(p_) == Keyword::All || kw(p_) == Keyword::Distinct) ++p_;
+    if (kw(p_) == Keyword::Top) {
+        remove(p_++);
+        QString n;
+        if (isKind(p_, TokenKind::LParen)) {
+            const int close = matching(p_);
+            n = render(p_, close);
+            for (int q = p_; q <= close; ++q) remove(q);
+            p_ = close + 1;
+        } else if (isKind(p_, TokenKind::Number) || isKind(p_, TokenKind::Variable)) {
+            n = textOf(p_).toString();
+            remove(p_++);
+        } else {
+            syntaxError(p_);
+        }
+        if (kw(p_) == Keyword::Percent) {
+            if (n.toDouble() != 100)
+                throw TranslateError{102, QStringLiteral("TOP ... PERCENT is supported for 100 percent only.")};
+            n.clear();
+            remove(p_++);
+        }
+        if (kw(p_) == Keyword::With && kw(p_ + 1) == Keyword::Ties)
+            throw TranslateError{102, QStringLiteral("TOP ... WITH TIES is not supported.")};
+        if (!allowTop && !n.isEmpty())
+            throw TranslateError{102, QStringLiteral("TOP is not supported in a query with UNION.")};
+        *limit = n;
+    }
+    const int listBegin = p_;
+    // The clauses of this query, at its own bracket depth.
+    enum { From, Where, Group, Having, Order, ClauseCount };
+    int at[ClauseCount] = {-1, -1, -1, -1, -1};
+    int coreEnd = end_;
+    for (int q = listBegin; q < end_; q = skipParens(q)) {
+        const Keyword k = kw(q);
+        if (k == Keyword::Union || k == Keyword::Except || k == Keyword::Intersect) {
+            coreEnd = q;
+            break;
+        }
+        const int c = k == Keyword::From ? From : k == Keyword::Where ? Where : k == Keyword::Group ? Group
+                    : k == Keyword::Having ? Having : k == Keyword::Order ? Order : -1;
+        if (c >= 0 && at[c] < 0) at[c] = q;
+    }
+    auto clauseEnd = [&](int from) {
+        int e = coreEnd;
+        for (int c : at)
+            if (c > from && c < e) e = c;
+        return e;
+    };
+    Scope scope;
+    scope.parent = parent;
+    const Scope* savedScope = scope_;
+    if (at[From] >= 0) parseFrom(at[From] + 1, clauseEnd(at[From]), scope);
+    scope_ = &scope;
+    std::vector<SelectItem> items = parseSelectList(listBegin, clauseEnd(listBegin - 1));
+    const int savedEnd = end_;
+    if (at[Where] >= 0) {
+        p_ = at[Where] + 1;
+        end_ = clauseEnd(at[Where]);
+        parseExpr();
+        end_ = savedEnd;
+    }
+    if (at[Group] >= 0) parseList(at[Group] + 2, clauseEnd(at[Group]), false);
+    if (at[Having] >= 0) {
+        p_ = at[Having] + 1;
+        end_ = clauseEnd(at[Having]);
+        parseExpr();
+        end_ = savedEnd;
+    }
+    if (at[Order] >= 0) parseList(at[Order] + 2, clauseEnd(at[Order]), true);
+    scope_ = savedScope;
+    p_ = coreEnd;
+    return items;
+}
+
+std::vector<Translator::SelectItem> Translator::parseSelectList(int begin, int end) {
+    std::vector<SelectItem> items;
+    const int savedEnd = end_;
+    end_ = end;
+    p_ = begin;
+    while (p_ < end_) {
+        if (isOp(p_, "*")) {
+            ++p_;
+        } else if (isName(p_) && isKind(p_ + 1, TokenKind::Dot) && isOp(p_ + 2, "*")) {
+            p_ += 3;
+        } else {
+            SelectItem item;
+            item.expr = parseExpr();
+            if (kw(p_) == Keyword::As) ++p_;
+            if (isName(p_) || isKind(p_, TokenKind::String)) item.name = nameOf(p_++);
+            else if (item.expr.column) item.name = nameOf(item.expr.last);
+            items.push_back(item);
+        }
+        while (p_ < end_ && !isKind(p_, TokenKind::Comma)) p_ = skipParens(p_);
+        ++p_;
+    }
+    end_ = savedEnd;
+    return items;
+}
+
+void Translator::parseList(int begin, int end, bool orderBy) {
+    const int savedEnd = end_;
+    end_ = end;
+    p_ = begin;
+    while (p_ < end_) {
+        parseExpr();
+        if (orderBy && (kw(p_) == Keyword::Asc || kw(p_) == Keyword::Desc)) ++p_;
+        while (p_ < end_ && !isKind(p_, TokenKind::Comma)) p_ = skipParens(p_);
+        ++p_;
+    }
+    end_ = savedEnd;
+}
+
+void Translator::parseFrom(int begin, int end, Scope& scope) {
+    const int savedEnd = end_;
+    const Scope* savedScope = scope_;
+    end_ = end;
+    p_ = begin;
+    scope_ = &scope;
+    while (p_ < end_) {
+        parseTableSource(scope);
+        while (p_ < end_ && !isKind(p_, TokenKind::Comma)) {
+            const Keyword k = kw(p_);
+            if (k == Keyword::Inner || k == Keyword::Left || k == Keyword::Right || k == Keyword::Full ||
+                k == Keyword::Cross || k == Keyword::Outer || k == Keyword::Join) {
+                while (kw(p_) != Keyword::Join && p_ < end_) ++p_;
+                ++p_;
+                parseTableSource(scope);
+                if (kw(p_) == Keyword::On) {
+                    ++p_;
+                    parseExpr();
+                }
+            } else {
+                p_ = skipParens(p_);
+            }
+        }
+        ++p_;
+    }
+    scope_ = savedScope;
+    end_ = savedEnd;
+}
+
+void Translator::parseTableSource(Scope& scope) {
+    Source source;
+    if (isKind(p_, TokenKind::LParen)) {
+        const int close = matching(p_);
+        if (kw(p_ + 1) == Keyword::Select) {
+            for (const SelectItem& item : parseQuery(p_ + 1, close, scope.parent))
+                source.columns.emplace_back(item.name, item.expr.type);
+        } else {
+            parseFrom(p_ + 1, close, scope);
+        }
+        p_ = close + 1;
+    } else if (isName(p_)) {
+        p_ = parseTableName(p_, &source.table);
+    } else {
+        return;
+    }
+    if (kw(p_) == Keyword::As) ++p_;
+    if (isName(p_)) source.alias = nameOf(p_++);
+    if (kw(p_) == Keyword::With && isKind(p_ + 1, TokenKind::LParen)) p_ = matching(p_ + 1) + 1;
+    scope.sources.push_back(source);
+}
+
+int Translator::parseTableName(int p, QString* table) const {
+    *table = nameOf(p++);
+    while (isKind(p, TokenKind::Dot) && isName(p + 1)) {
+        *table = nameOf(p + 1);
+        p += 2;
+    }
+    return p;
+}
+
+// ---------------------------------------------------------------------------
+// Data changes
+
+void Translator::parseInsert(int begin, int end) {
+    p_ = begin + 1;
+    if (kw(p_) == Keyword::Into) ++p_;
+    if (!isName(p_)) return;
+    QString table;
+    p_ = parseTableName(p_, &table);
+    std::vector<QStringView> columns;
+    QStringList tableColumns;  // when the statement lists none
+    bool listed = false;
+    if (isKind(p_, TokenKind::LParen) && kw(p_ + 1) != Keyword::Select) {
+        const int close = matching(p_);
+        for (int q = p_ + 1; q < close; ++q) {
+            if (isName(q) && !isKind(q + 1, TokenKind::Dot)) columns.push_back(nameView(q));
+        }
+        listed = true;
+        p_ = close + 1;
+    }
+    auto typeAt = [&](size_t i) {
+        if (!listed) {
+            tableColumns = schema_.columns(table);
+            for (const QString& c : std::as_const(tableColumns)) columns.push_back(c);
+            listed = true;
+        }
+        return i < columns.size() ? schema_.type(table, columns[i]) : ValueType::Unknown;
+    };
+    const Scope* savedScope = scope_;
+    scope_ = nullptr;
+    if (kw(p_) == Keyword::Values) {
+        ++p_;
+        while (isKind(p_, TokenKind::LParen)) {
+            const int close = matching(p_);
+            const int savedEnd = end_;
+            end_ = close;
+            ++p_;
+            for (size_t i = 0; p_ < end_; ++i) {
+                assign(typeAt(i), parseExpr());
+                while (p_ < end_ && !isKind(p_, TokenKind::Comma)) p_ = skipParens(p_);
+                ++p_;
+            }
+            end_ = savedEnd;
+            p_ = close + 1;
+            if (!isKind(p_, TokenKind::Comma)) break;
+            ++p_;
+        }
+    } else {
+        int queryBegin = p_;
+        int queryEnd = end;
+        if (isKind(p_, TokenKind::LParen)) {
+            queryEnd = matching(p_);
+            ++queryBegin;
+        }
+        if (kw(queryBegin) == Keyword::Select) {
+            const std::vector<SelectItem> items = parseQuery(queryBegin, queryEnd, nullptr);
+            for (size_t i = 0; i < items.size(); ++i) assign(typeAt(i), items[i].expr);
+        }
+    }
+    scope_ = savedScope;
+}
+
+void Translator::parseUpdate(int begin, int end) {
+    p_ = begin + 1;
+    if (!isName(p_)) return;
+    Scope scope;
+    Source target;
+    p_ = parseTableName(p_, &target.table);
+    const QString table = target.table;
+    scope.sources.push_back(target);
+    if (kw(p_) != Keyword::Set) return;
+    const int setAt = p_;
+    int from = -1, where = -1;
+    for (int q = setAt + 1; q < end; q = skipParens(q)) {
+        if (kw(q) == Keyword::From && from < 0 && where < 0) from = q;
+        if (kw(q) == Keyword::Where && where < 0) where = q;
+    }
+    const int setEnd = from >= 0 ? from : where >= 0 ? where : end;
+    if (from >= 0) parseFrom(from + 1, where >= 0 ? where : end, scope);
+    const Scope* savedScope = scope_;
+    scope_ = &scope;
+    const int savedEnd = end_;
+    end_ = setEnd;
+    p_ = setAt + 1;
+    while (p_ < end_) {
+        if (isName(p_)) {
+            QStringView column = nameView(p_++);
+            while (isKind(p_, TokenKind::Dot) && isName(p_ + 1)) {
+                column = nameView(p_ + 1);
+                p_ += 2;
+            }
+            if (isOp(p_, "=")) {
+                ++p_;
+                assign(schema_.type(table, column), parseExpr());
+            }
+        }
+        while (p_ < end_ && !isKind(p_, TokenKind::Comma)) p_ = skipParens(p_);
+        ++p_;
+    }
+    end_ = savedEnd;
+    if (where >= 0) {
+        p_ = where + 1;
+        parseExpr();
+    }
+    scope_ = savedScope;
+}
+
+void Translator::parseDelete(int begin) {
+    p_ = begin + 1;
+    if (kw(p_) == Keyword::From) ++p_;
+    else if (isName(p_)) edit(p_).before = QStringLiteral("FROM ") + edit(p_).before;
+    if (!isName(p_)) return;
+    Scope scope;
+    Source target;
+    p_ = parseTableName(p_, &target.table);
+    if (isName(p_)) target.alias = nameOf(p_++);
+    scope.sources.push_back(target);
+    if (kw(p_) == Keyword::Where) {
+        const Scope* savedScope = scope_;
+        scope_ = &scope;
+        ++p_;
+        parseExpr();
+        scope_ = savedScope;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Expressions
+
+Translator::Expr Translator::parseExpr() {
+    Expr left = parseAnd();
+    while (kw(p_) == Keyword::Or) {
+        ++p_;
+        const Expr right = parseAnd();
+        if (!right.empty()) left.last = right.last;
+        left.type = ValueType::Number;
+        left.column = left.stringLiteral = left.numberLiteral = false;
+    }
+    return left;
+}
+
+Translator::Expr Translator::parseAnd() {
+    Expr left = parseNot();
+    while (kw(p_) == Keyword::And) {
+        ++p_;
+        const Expr right = parseNot();
+        if (!right.empty()) left.last = right.last;
+        left.type = ValueType::Number;
+        left.column = left.stringLiteral = left.numberLiteral = false;
+    }
+    return left;
+}
+
+Translator::Expr Translator::parseNot() {
+    if (kw(p_) != Keyword::Not) return parsePredicate();
+    const int at = p_++;
+    Expr e = parseNot();
+    e.first = at;
+    if (e.last < at) e.last = at;
+    e.type = ValueType::Number;
+    e.column = e.stringLiteral = e.numberLiteral = false;
+    return e;
+}
+
+Translator::Expr Translator::parsePredicate() {
+    if (kw(p_) == Keyword::Exists && isKind(p_ + 1, TokenKind::LParen)) {
+        Expr e;
+        e.first = p_;
+        e.last = matching(p_ + 1);
+        e.type = ValueType::Number;
+        parseQuery(p_ + 2, e.last, scope_);
+        p_ = e.last + 1;
+        return e;
+    }
+    Expr left = parseAdditive();
+    if (left.empty()) return left;
+    Expr result = left;
+    result.type = ValueType::Number;
+    result.column = result.stringLiteral = result.numberLiteral = false;
+    if (isKind(p_, TokenKind::Operator)) {
+        const QStringView op = textOf(p_);
+        static const char* const comparisons[] = {"=", "<>", "!=", "<", ">", "<=", ">=", "!<", "!>"};
+        for (const char* c : comparisons) {
+            if (op != QLatin1String(c)) continue;
+            if (op == QLatin1String("!<")) replace(p_, QStringLiteral(">="));
+            if (op == QLatin1String("!>")) replace(p_, QStringLiteral("<="));
+            ++p_;
+            const Expr right = parseAdditive();
+            compare(left, right);
+            if (!right.empty()) result.last = right.last;
+            return result;
+        }
+        return left;
+    }
+    int q = p_;
+    if (kw(q) == Keyword::Not) ++q;
+    switch (kw(q)) {
+    case Keyword::Like: {
+        p_ = q + 1;
+        Expr pattern = parseAdditive();
+        if (kw(p_) == Keyword::Escape) {
+            ++p_;
+            pattern = parseAdditive();
+        }
+        if (!pattern.empty()) result.last = pattern.last;
+        return result;
+    }
+    case Keyword::In: {
+        p_ = q + 1;
+        if (!isKind(p_, TokenKind::LParen)) return result;
+        const int close = matching(p_);
+        if (kw(p_ + 1) == Keyword::Select) {
+            parseQuery(p_ + 1, close, scope_);
+        } else {
+            const int savedEnd = end_;
+            end_ = close;
+            ++p_;
+            std::vector<Expr> items;
+            while (p_ < end_) {
+                items.push_back(parseExpr());
+                while (p_ < end_ && !isKind(p_, TokenKind::Comma)) p_ = skipParens(p_);
+                ++p_;
+            }
+            end_ = savedEnd;
+            compareList(left, items);
+        }
+        p_ = close + 1;
+        result.last = close;
+        return result;
+    }
+    case Keyword::Between: {
+        p_ = q + 1;
+        const Expr low = parseAdditive();
+        if (kw(p_) == Keyword::And) ++p_;
+        const Expr high = parseAdditive();
+        compareList(left, {low, high});
+        if (!high.empty()) result.last = high.last;
+        return result;
+    }
+    case Keyword::Is:
+        if (q != p_) return left;
+        ++p_;
+        if (kw(p_) == Keyword::Not) ++p_;
+        if (kw(p_) == Keyword::Null) result.last = p_++;
+        return result;
+    default:
+        return left;
+    }
+}
+
+Translator::Expr Translator::parseAdditive() {
+    Expr left = parseMultiplicative();
+    while (!left.empty() && isKind(p_, TokenKind::Operator)) {
+        const QStringView op = textOf(p_);
+        if (op != QLatin1String("+") && op != QLatin1String("-") && op != QLatin1String("&") &&
+            op != QLatin1String("|"))
+            break;
+        const int at = p_++;
+        const Expr right = parseMultiplicative();
+        if (right.empty()) break;
+        if (op == QLatin1String("+")) combinePlus(left, at, right);
+        else left.type = ValueType::Number;
+        left.last = right.last;
+        left.column = left.stringLiteral = left.numberLiteral = false;
+    }
+    return left;
+}
+
+// T-SQL's "+": concatenation when both operands are text, addition otherwise.
+// When the types are not known here the choice is left to the values at run time.
+void Translator::combinePlus(Expr& left, int op, const Expr& right) {
+    const ValueType a = left.type;
+    const ValueType b = right.type;
+    if (a == ValueType::Null || b == ValueType::Null) {
+        left.type = ValueType::Null;
+    } else if (a == ValueType::Text && b == ValueType::Text) {
+        replace(op, QStringLiteral("||"));
+    } else if (numeric(a) || numeric(b)) {
+        left.type = ValueType::Number;
+    } else if (a == ValueType::Date || b == ValueType::Date) {
+        left.type = ValueType::Date;
+    } else {
+        wrap(left.first, right.last, QStringLiteral("tsql_add("), QStringLiteral(")"));
+        replace(op, QStringLiteral(","));
+        left.type = ValueType::Unknown;
+    }
+}
+
+Translator::Expr Translator::parseMultiplicative() {
+    Expr left = parseUnary();
+    while (!left.empty() && (isOp(p_, "*") || isOp(p_, "/") || isOp(p_, "%"))) {
+        ++p_;
+        const Expr right = parseUnary();
+        if (right.empty()) break;
+        left.last = right.last;
+        left.type = ValueType::Number;
+        left.column = left.stringLiteral = left.numberLiteral = false;
+    }
+    return left;
+}
+
+Translator::Expr Translator::parseUnary() {
+    if (isOp(p_, "-") || isOp(p_, "+") || isOp(p_, "~")) {
+        const int at = p_++;
+        Expr e = parseUnary();
+        if (e.empty()) return e;
+        e.first = at;
+        e.type = ValueType::Number;
+        e.column = e.stringLiteral = false;
+        return e;
+    }
+    return parsePrimary();
+}
+
+Translator::Expr Translator::parsePrimary() {
+    Expr e;
+    if (p_ >= end_) return e;
+    e.first = e.last = p_;
+    const Token& t = tok(p_);
+    switch (t.kind) {
+    case TokenKind::String:
+        e.type = ValueType::Text;
+        e.stringLiteral = true;
+        ++p_;
+        break;
+    case TokenKind::Number:
+        e.type = ValueType::Number;
+        e.numberLiteral = true;
+        ++p_;
+        break;
+    case TokenKind::Variable:
+        ++p_;
+        break;
+    case TokenKind::LParen: {
+        const int close = matching(p_);
+        if (kw(p_ + 1) == Keyword::Select) {
+            const std::vector<SelectItem> items = parseQuery(p_ + 1, close, scope_);
+            if (!items.empty()) e.type = items.front().expr.type;
+        } else {
+            const int savedEnd = end_;
+            end_ = close;
+            ++p_;
+            const Expr inner = parseExpr();
+            end_ = savedEnd;
+            e.type = inner.type;
+        }
+        e.last = close;
+        p_ = close + 1;
+        break;
+    }
+    case TokenKind::Word:
+        if (t.keyword == Keyword::Null) {
+            e.type = ValueType::Null;
+            ++p_;
+        } else if (t.keyword == Keyword::Case) {
+            e = parseCase();
+        } else if (isKind(p_ + 1, TokenKind::LParen) &&
+                   (softKeyword(t.keyword) || t.keyword == Keyword::Left || t.keyword == Keyword::Right ||
+                    t.keyword == Keyword::Convert || t.keyword == Keyword::Cast)) {
+            e = parseFunction(p_);
+        } else if (t.keyword == Keyword::None && textOf(p_).compare(QLatin1String("CURRENT_TIMESTAMP"), Qt::CaseInsensitive) == 0) {
+            replace(p_++, QStringLiteral("getdate()"));
+            e.type = ValueType::Date;
+        } else if (isName(p_)) {
+            e = parseColumnRef();
+        } else {
+            return Expr();
+        }
+        break;
+    case TokenKind::QuotedName:
+        e = parseColumnRef();
+        break;
+    default:
+        return Expr();
+    }
+    if (kw(p_) == Keyword::Collate && p_ + 1 < end_) {
+        if (textOf(p_ + 1).endsWith(QLatin1String("CI_AS"), Qt::CaseInsensitive))
+            replace(p_ + 1, QLatin1String(kCollation));
+        e.last = p_ + 1;
+        p_ += 2;
+        e.column = e.stringLiteral = false;
+    }
+    return e;
+}
+
+Translator::Expr Translator::parseColumnRef() {
+    Expr e;
+    e.first = p_;
+    QString qualifier;
+    QString column = nameOf(p_++);
+    while (isKind(p_, TokenKind::Dot) && isName(p_ + 1)) {
+        qualifier = column;
+        column = nameOf(p_ + 1);
+        p_ += 2;
+    }
+    e.last = p_ - 1;
+    e.column = true;
+    e.type = columnType(qualifier, column);
+    return e;
+}
+
+Translator::Expr Translator::parseCase() {
+    Expr e;
+    e.first = p_++;
+    Expr input;
+    if (kw(p_) != Keyword::When) input = parseExpr();
+    bool typed = false;
+    auto take = [&](const Expr& result) {
+        if (!typed && result.type != ValueType::Unknown && result.type != ValueType::Null) {
+            e.type = result.type;
+            typed = true;
+        }
+    };
+    while (kw(p_) == Keyword::When) {
+        ++p_;
+        const Expr when = parseExpr();
+        if (!input.empty()) compareList(input, {when});
+        if (kw(p_) == Keyword::Then) {
+            ++p_;
+            take(parseExpr());
+        }
+    }
+    if (kw(p_) == Keyword::Else) {
+        ++p_;
+        take(parseExpr());
+    }
+    if (kw(p_) == Keyword::End) e.last = p_++;
+    else e.last = p_ - 1;
+    return e;
+}
+
+Translator::Expr Translator::parseFunction(int nameAt) {
+    Expr e;
+    e.first = nameAt;
+    const QString name = textOf(nameAt).toString().toUpper();
+    const int open = nameAt + 1;
+    const int close = matching(open);
+    e.last = close;
+    const int savedEnd = end_;
+    end_ = close;
+    p_ = open + 1;
+    std::vector<Expr> args;
+    auto parseArguments = [&] {
+        while (p_ < end_) {
+            args.push_back(parseExpr());
+            while (p_ < end_ && !isKind(p_, TokenKind::Comma)) p_ = skipParens(p_);
+            ++p_;
+        }
+    };
+    if (name == QLatin1String("CAST")) {
+        const Expr value = parseExpr();
+        if (kw(p_) == Keyword::As && p_ + 1 < close) {
+            const QString type = render(p_ + 1, close - 1).trimmed();
+            for (int q = p_; q < close; ++q) remove(q);
+            replace(nameAt, QStringLiteral("tsql_convert"));
+            if (!value.empty()) {
+                Edit& first = edit(value.first);
+                first.before = QuoteLiteral(type) + QStringLiteral(", ") + first.before;
+            }
+            e.type = TypeOfDeclared(type);
+        }
+    } else if (name == QLatin1String("CONVERT")) {
+        int typeEnd = p_;
+        while (typeEnd < close && !isKind(typeEnd, TokenKind::Comma)) typeEnd = skipParens(typeEnd);
+        if (typeEnd > p_) {
+            const QString type = render(p_, typeEnd - 1).trimmed();
+            replace(nameAt, QStringLiteral("tsql_convert"));
+            replace(p_, QuoteLiteral(type));
+            for (int q = p_ + 1; q < typeEnd; ++q) remove(q);
+            e.type = TypeOfDeclared(type);
+        }
+        p_ = typeEnd + 1;
+        parseArguments();
+    } else if (name == QLatin1String("COUNT") && isOp(p_, "*")) {
+        e.type = ValueType::Number;
+    } else {
+        if (name == QLatin1String("ISNULL")) replace(nameAt, QStringLiteral("ifnull"));
+        if (kw(p_) == Keyword::Distinct || kw(p_) == Keyword::All) ++p_;
+        parseArguments();
+        if (typeFollowsArguments(name)) {
+            for (const Expr& a : args) {
+                if (a.type != ValueType::Unknown && a.type != ValueType::Null) {
+                    e.type = a.type;
+                    break;
+                }
+            }
+            if (!args.empty() && args.front().type == ValueType::Date) {
+                for (const Expr& a : args)
+                    if (a.stringLiteral) convertDateLiteral(a.first);
+            }
+        } else {
+            e.type = functionType(name);
+        }
+    }
+    end_ = savedEnd;
+    p_ = close + 1;
+    return e;
+}
+
+ValueType Translator::typeInSource(const Source& source, const QString& column) const {
+    if (source.table.isEmpty()) {
+        for (const auto& [name, type] : source.columns)
+            if (name.compare(column, Qt::CaseInsensitive) == 0) return type;
+        return ValueType::Unknown;
+    }
+    return schema_.type(source.table, column);
+}
+
+ValueType Translator::columnType(const QString& qualifier, const QString& column) const {
+    for (const Scope* s = scope_; s; s = s->parent) {
+        for (const Source& source : s->sources) {
+            if (qualifier.isEmpty()) {
+                const ValueType t = typeInSource(source, column);
+                if (t != ValueType::Unknown) return t;
+            } else if (source.alias.compare(qualifier, Qt::CaseInsensitive) == 0 ||
+                       (source.alias.isEmpty() && source.table.compare(qualifier, Qt::CaseInsensitive) == 0)) {
+                return typeInSource(source, column);
+            }
+        }
+    }
+    return ValueType::Unknown;
+}
+
+// ---------------------------------------------------------------------------
+// Rewrites driven by types
+
+// A comparison between two operands: date literals against date operands take
+// the stored form; text against text compares under the collation, which a
+// column brings by itself and anything else receives explicitly.
+void Translator::compare(const Expr& left, const Expr& right) {
+    if (left.empty() || right.empty()) return;
+    if (left.type == ValueType::Date && right.stringLiteral) {
+        convertDateLiteral(right.first);
+    } else if (right.type == ValueType::Date && left.stringLiteral) {
+        convertDateLiteral(left.first);
+    } else if (numeric(left.type) && !left.column && right.stringLiteral) {
+        convertNumberLiteral(right.first);
+    } else if (numeric(right.type) && !right.column && left.stringLiteral) {
+        convertNumberLiteral(left.first);
+    } else if (!left.column && !right.column && textual(left.type, right.type)) {
+        collate(right.first == right.last ? right : left);
+    }
+}
+
+// One operand against several (IN, BETWEEN, a simple CASE): the collation goes
+// on the single operand, where SQLite looks for it.
+void Translator::compareList(const Expr& left, const std::vector<Expr>& items) {
+    if (left.empty()) return;
+    bool text = false;
+    bool allColumns = true;
+    for (const Expr& item : items) {
+        if (item.empty()) continue;
+        if (left.type == ValueType::Date && item.stringLiteral) convertDateLiteral(item.first);
+        text = text || textual(left.type, item.type);
+        allColumns = allColumns && item.column;
+    }
+    if (left.type != ValueType::Date && text && !left.column && !allColumns) collate(left);
+}
+
+void Translator::collate(const Expr& e) {
+    Edit& last = edit(e.last);
+    if (last.after.endsWith(CollateClause())) return;
+    if (e.first == e.last) last.after += CollateClause();
+    else wrap(e.first, e.last, QStringLiteral("("), QLatin1Char(')') + CollateClause());
+}
+
+void Translator::assign(ValueType columnType, const Expr& value) {
+    if (value.empty()) return;
+    if (columnType == ValueType::Date && value.stringLiteral) {
+        convertDateLiteral(value.first);
+    } else if (columnType == ValueType::Bit && (value.stringLiteral || value.numberLiteral)) {
+        const QString v = Unquote(textOf(value.last)).trimmed();
+        bool isNumber = false;
+        const double d = v.toDouble(&isNumber);
+        QString bit;
+        if (v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) bit = QStringLiteral("1");
+        else if (v.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) bit = QStringLiteral("0");
+        else if (isNumber) bit = d != 0 ? QStringLiteral("1") : QStringLiteral("0");
+        if (bit.isEmpty()) return;
+        for (int q = value.first; q < value.last; ++q) remove(q);  // a sign
+        replace(value.last, bit);
+    }
+}
+
+// A text literal against a number that is not a column (a column converts it by
+// its affinity): the number it spells, as the server converts it.
+void Translator::convertNumberLiteral(int p) {
+    const QString content = Unquote(textOf(p)).trimmed();
+    bool ok = false;
+    content.toDouble(&ok);
+    if (ok) replace(p, content);
+}
+
+void Translator::convertDateLiteral(int p) {
+    const QString content = Unquote(textOf(p));
+    if (content.trimmed().isEmpty()) {
+        replace(p, QStringLiteral("'1900-01-01 00:00:00'"));
+        return;
+    }
+    const QString stored = StoredFormOf(content);
+    if (!stored.isNull()) replace(p, QuoteLiteral(stored));
+    else replace(p, QStringLiteral("tsql_convert('datetime', %1)").arg(QuoteLiteral(content)));
+}
+
+}  // namespace ado::tsql

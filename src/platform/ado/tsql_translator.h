@@ -1,0 +1,198 @@
+#pragma once
+// The translator of one batch: splits it into statements by grammar and rewrites
+// each for SQLite by editing its tokens, so that whatever it does not touch
+// (literals, bracketed names, spacing) reaches SQLite as written.
+#include "platform/ado/tsql.h"
+#include "platform/ado/tsql_lexer.h"
+
+#include <deque>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace ado::tsql {
+
+// A schema answer the translation depended on; a cached translation is reused
+// only while every answer still holds.
+struct SchemaProbe {
+    QString table;
+    QString column;  // empty: the probe asked for the table's column list
+    QString answer;  // the type, or the column list joined by ","
+};
+
+enum class ValueType { Unknown, Null, Text, Number, Date, Bit };
+
+// Asks the schema once per table and column during one translation and keeps
+// what it asked.
+class SchemaLookup {
+public:
+    explicit SchemaLookup(const SchemaInfo& schema) : schema_(schema) {}
+    // The declared type's family ("varchar(25)" -> Text).
+    ValueType type(QStringView table, QStringView column);
+    QStringList columns(QStringView table);
+    std::vector<SchemaProbe> takeProbes() { return {probes_.begin(), probes_.end()}; }
+
+private:
+    // Names compared without regard to case; the views point into probes_.
+    struct Key {
+        QStringView table;
+        QStringView column;
+        bool columnList;
+    };
+    struct KeyHash {
+        size_t operator()(const Key& k) const;
+    };
+    struct KeyEqual {
+        bool operator()(const Key& a, const Key& b) const;
+    };
+    size_t probe(QStringView table, QStringView column, bool columnList);
+
+    const SchemaInfo& schema_;
+    std::deque<SchemaProbe> probes_;  // a deque: the keys' views stay valid
+    std::vector<ValueType> types_;    // by probe
+    std::unordered_map<Key, size_t, KeyHash, KeyEqual> seen_;
+};
+
+// True when the probes answer the same today.
+bool ProbesHold(const std::vector<SchemaProbe>& probes, const SchemaInfo& schema);
+
+// " COLLATE CI_AS"
+QString CollateClause();
+
+// The type family of a declared column type ("varchar(25)" -> Text).
+ValueType TypeOfDeclared(QStringView declared);
+
+class Translator {
+public:
+    Translator(const QString& text, SchemaLookup& schema);
+    std::vector<Statement> run();
+
+private:
+    // An expression as parsed: its type and the live tokens it spans.
+    struct Expr {
+        ValueType type = ValueType::Unknown;
+        int first = -1;
+        int last = -1;
+        bool column = false;         // a plain column reference
+        bool stringLiteral = false;  // a single string literal
+        bool numberLiteral = false;  // a number, perhaps signed
+        bool empty() const { return first < 0; }
+    };
+    struct Source {
+        QString table;  // empty for a derived table
+        QString alias;
+        std::vector<std::pair<QString, ValueType>> columns;  // derived tables only
+    };
+    struct Scope {
+        std::vector<Source> sources;
+        const Scope* parent = nullptr;
+    };
+    struct SelectItem {
+        Expr expr;
+        QString name;
+    };
+    struct Edit {
+        QString before;
+        QString after;
+        QString text;
+        bool replaced = false;
+    };
+
+    // Tokens and edits.
+    const Token& tok(int p) const { return tokens_[static_cast<size_t>(live_[static_cast<size_t>(p)])]; }
+    QStringView textOf(int p) const;
+    QString nameOf(int p) const;  // a name's text without brackets or quotes
+    QStringView nameView(int p) const;  // the same, without a copy where it can
+    Keyword kw(int p) const;
+    bool isKind(int p, TokenKind kind) const { return p < end_ && tok(p).kind == kind; }
+    bool isOp(int p, const char* op) const;
+    bool isName(int p) const;  // a word usable as a name, or a quoted name
+    Edit& edit(int p) { return rawEdit(live_[static_cast<size_t>(p)]); }
+    Edit& rawEdit(int raw);
+    const Edit* editAt(int raw) const {
+        const int e = editOf_[static_cast<size_t>(raw)];
+        return e < 0 ? nullptr : &edits_[static_cast<size_t>(e)];
+    }
+    void replace(int p, const QString& text);
+    void remove(int p) { replace(p, QString(QLatin1String(""))); }
+    void wrap(int first, int last, const QString& open, const QString& close);
+    QString render(int first, int last) const;
+    int matching(int p) const { return match_[static_cast<size_t>(p)]; }
+    int skipParens(int p) const { return isKind(p, TokenKind::LParen) ? matching(p) + 1 : p + 1; }
+    [[noreturn]] void syntaxError(int p) const;
+
+    void cleanUp();
+    void matchParens();
+
+    // Batch level.
+    int statementEnd(int begin) const;
+    int parseStatement(int p, std::vector<Statement>& out);
+    void translateRange(int begin, int end, std::vector<Statement>& out);
+    Statement sqlStatement(int first, int last) const;
+
+    // Statements.
+    std::vector<SelectItem> parseQuery(int begin, int end, const Scope* parent);
+    std::vector<SelectItem> parseSelectCore(const Scope* parent, bool allowTop, QString* limit);
+    void parseFrom(int begin, int end, Scope& scope);
+    void parseTableSource(Scope& scope);
+    void parseInsert(int begin, int end);
+    void parseUpdate(int begin, int end);
+    void parseDelete(int begin);
+    int parseTableName(int p, QString* table) const;
+
+    // Data definition (tsql_ddl.cpp).
+    void translateCreate(int begin, int end, std::vector<Statement>& out);
+    void translateCreateTable(int begin, int end, std::vector<Statement>& out);
+    void translateAlter(int begin, int end, std::vector<Statement>& out);
+    struct ColumnDefinition {
+        QString name;
+        bool identity = false;
+        bool primaryKey = false;
+        int typeFirst = -1;
+        int typeLast = -1;
+        int keyAt = -1;  // the KEY of an inline PRIMARY KEY
+        QString seed = QStringLiteral("1");
+        QString increment = QStringLiteral("1");
+    };
+    ColumnDefinition translateColumnDefinition(int begin, int end);
+
+    // Expressions.
+    Expr parseExpr();
+    Expr parseAnd();
+    Expr parseNot();
+    Expr parsePredicate();
+    Expr parseAdditive();
+    Expr parseMultiplicative();
+    Expr parseUnary();
+    Expr parsePrimary();
+    Expr parseFunction(int nameAt);
+    Expr parseColumnRef();
+    Expr parseCase();
+    void parseList(int begin, int end, bool orderBy);
+    std::vector<SelectItem> parseSelectList(int begin, int end);
+    ValueType columnType(const QString& qualifier, const QString& column) const;
+    ValueType typeInSource(const Source& source, const QString& column) const;
+
+    // Rewrites driven by types.
+    void compare(const Expr& left, const Expr& right);
+    void compareList(const Expr& left, const std::vector<Expr>& items);
+    void assign(ValueType columnType, const Expr& value);
+    void collate(const Expr& e);
+    void convertDateLiteral(int p);
+    void convertNumberLiteral(int p);
+    void combinePlus(Expr& left, int op, const Expr& right);
+
+    const QString& text_;
+    SchemaLookup& schema_;
+    std::vector<Token> tokens_;
+    std::vector<int> editOf_;  // for each token, its entry in edits_ or -1
+    std::deque<Edit> edits_;   // only the tokens that change
+    std::vector<int> live_;   // indices of the tokens that the clean-up kept
+    std::vector<int> match_;  // for each live "(", the live position of its ")"
+    mutable std::deque<QString> scratch_;  // names that needed unquoting, for nameView
+    int p_ = 0;               // parse cursor (live position)
+    int end_ = 0;             // parse limit (live position, exclusive)
+    const Scope* scope_ = nullptr;
+};
+
+}  // namespace ado::tsql

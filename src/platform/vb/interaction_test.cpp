@@ -1,0 +1,78 @@
+#include "platform/vb/interaction.h"
+
+#include <QDialog>
+#include <QLineEdit>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ScriptedOperator, AnswersBoxesInOrderThenTheFallback) {
+    vb::ScriptedOperator op;
+    op.answers({vb::vbRetry, vb::vbIgnore});
+    op.fallback(vb::vbNo);
+    EXPECT_EQ(vb::MsgBox("uno", vb::vbAbortRetryIgnore + vb::vbCritical, "T1"), vb::vbRetry);
+    EXPECT_EQ(vb::MsgBox("dos"), vb::vbIgnore);
+    EXPECT_EQ(vb::MsgBox("tres", vb::vbYesNo), vb::vbNo);
+    EXPECT_EQ(vb::MsgBox("cuatro", vb::vbYesNo), vb::vbNo);
+    ASSERT_EQ(op.shown().size(), 4);
+    EXPECT_EQ(op.shown()[0].prompt, "uno");
+    EXPECT_EQ(op.shown()[0].buttons, 18);
+    EXPECT_EQ(op.shown()[0].title, "T1");
+    EXPECT_EQ(op.shown()[1].buttons, vb::vbOKOnly);
+    EXPECT_EQ(op.shown()[3].prompt, "cuatro");
+}
+
+TEST(ScriptedOperator, WithoutAnswersEveryBoxGetsOk) {
+    vb::ScriptedOperator op;
+    EXPECT_EQ(vb::MsgBox("x", vb::vbOKCancel), vb::vbOK);
+}
+
+TEST(ScriptedOperator, InputBoxesGetTheScriptedTextsThenNothing) {
+    vb::ScriptedOperator op;
+    op.inputs({"0001", "abc"});
+    EXPECT_EQ(vb::InputBox("Sucursal"), "0001");
+    EXPECT_EQ(vb::InputBox("Otra", "T", "def"), "abc");
+    EXPECT_EQ(vb::InputBox("Tercera"), "");
+    EXPECT_EQ(op.inputPrompts(), (QList<QString>{"Sucursal", "Otra", "Tercera"}));
+}
+
+TEST(ScriptedOperator, DrivesModalDialogsAndRejectsThemWhenNotTold) {
+    vb::ScriptedOperator op;
+    QDialog dialog;
+    auto* edit = new QLineEdit(&dialog);
+    EXPECT_EQ(vb::ShowModal(dialog), QDialog::Rejected);
+    op.modal([](QDialog& d) {
+        d.findChild<QLineEdit*>()->setText("typed");
+        d.accept();
+        return d.result();
+    });
+    EXPECT_EQ(vb::ShowModal(dialog), QDialog::Accepted);
+    EXPECT_EQ(edit->text(), "typed");
+    EXPECT_EQ(op.modalCount(), 2);
+}
+
+TEST(ScriptedOperator, EndThrowsInsteadOfEndingTheProcess) {
+    vb::ScriptedOperator op;
+    try {
+        vb::End(7);
+        FAIL() << "End returned";
+    } catch (const vb::ProgramEnded& e) {
+        EXPECT_EQ(e.exitCode, 7);
+    }
+}
+
+TEST(ScriptedOperator, AnInnerOperatorGivesTheSeamsBackToTheOuterOne) {
+    vb::ScriptedOperator outer;
+    outer.answers({vb::vbYes});
+    {
+        vb::ScriptedOperator inner;
+        inner.answers({vb::vbNo});
+        EXPECT_EQ(vb::MsgBox("inner"), vb::vbNo);
+    }
+    EXPECT_EQ(vb::MsgBox("outer"), vb::vbYes);
+    ASSERT_EQ(outer.shown().size(), 1);
+    EXPECT_EQ(outer.shown()[0].prompt, "outer");
+    EXPECT_THROW(vb::End(), vb::ProgramEnded);
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+#include "shared_library/lib_ini.h"
+
+#include "platform/vb/vb_error.h"
+#include "testsupport/test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+TEST(LibIni, MissingFileSectionOrKeyGivesTheDefault) {
+    testsupport::AppHome home;
+    EXPECT_EQ(libIni().LeerIni("RX724tm.INI", "PC|USER", "FlatToolbars", "1"), "1");
+    writeAll(home.file("RX724tm.INI"), "[Otra]\r\nFlatToolbars=3\r\n[PC|USER]\r\nStyles=2\r\nVacio=\r\n");
+    EXPECT_EQ(libIni().LeerIni("RX724tm.INI", "PC|USER", "FlatToolbars", "1"), "1");
+    EXPECT_EQ(libIni().LeerIni("RX724tm.INI", "Nada", "Styles", "x"), "x");
+    EXPECT_EQ(libIni().LeerIni("RX724tm.INI", "PC|USER", "Vacio", "x"), "");  // present but empty
+}
+
+TEST(LibIni, NamesMatchWithoutRegardToCaseAndValuesAreReadTrimmed) {
+    testsupport::AppHome home;
+    writeAll(home.file("rx724tm.ini"),
+             "; comentario=1\n"
+             "[ pc|user ]\n"
+             "  styles =  4  \n"
+             "Ruta=\"C:\\Varkelo\\ \"\n"
+             "Nombre=A\xF1o\n"
+             "[Configuraciones Personales]\r\n"
+             "PC|USERImprimeReciboPago=1\r\n");
+    const struct {
+        const char* section;
+        const char* key;
+        QString value;
+    } cases[] = {
+        {"PC|USER", "Styles", "4"},
+        {"Pc|User", "STYLES", "4"},
+        {"PC|USER", "ruta", "C:\\Varkelo\\ "},
+        {"PC|USER", "Nombre", QStringLiteral("Año")},
+        {"configuraciones personales", "pc|userimprimerecibopago", "1"},
+        {"PC|USER", "comentario", "-"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(libIni().LeerIni("RX724tm.INI", c.section, c.key, "-"), c.value) << c.section << "/" << c.key;
+}
+
+TEST(LibIni, WritingKeepsTheFileInWindows1252WithCrLf) {
+    testsupport::AppHome home;
+    libIni().EscribirIni("RX724tm.INI", "Configuraciones Personales", "PC|USERImprimeReciboPago", "1");
+    libIni().EscribirIni("rx724tm.ini", "PC|USERStyles", "Styles", QStringLiteral("Año"));
+    libIni().EscribirIni("RX724TM.INI", "configuraciones personales", "pc|userimprimerecibopago", "0");
+    libIni().EscribirIni("RX724tm.INI", "Configuraciones Personales", "Otra", "x\r\n[Falsa]");
+    EXPECT_EQ(readAll(home.file("RX724tm.INI")),
+              QByteArray("[Configuraciones Personales]\r\n"
+                         "pc|userimprimerecibopago=0\r\n"
+                         "Otra=x  [Falsa]\r\n"
+                         "[PC|USERStyles]\r\n"
+                         "Styles=A\xF1o\r\n"));
+    EXPECT_EQ(QDir(home.path()).entryList(QDir::Files), QStringList{"RX724tm.INI"});
+}
+
+TEST(LibIni, ANewKeyJoinsItsSectionBeforeTheBlankLinesThatCloseIt) {
+    testsupport::AppHome home;
+    writeAll(home.file("a.ini"), "[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n");
+    libIni().EscribirIni("a.ini", "a", "z", "3");
+    libIni().EscribirIni("a.ini", "B", "y", "4");
+    EXPECT_EQ(readAll(home.file("a.ini")), QByteArray("[A]\r\nx=1\r\nz=3\r\n\r\n[B]\r\ny=4\r\n"));
+}
+
+TEST(LibIni, AFileThatCannotBeWrittenRaisesPathFileAccessError) {
+    testsupport::AppHome home;
+    try {
+        libIni().EscribirIni(home.file("no-such-folder/a.ini"), "A", "x", "1");
+        FAIL() << "no error";
+    } catch (const vb::VbError& e) {
+        EXPECT_EQ(e.Number, 75);
+    }
+}
+
+// Runs the INI tool as a process of its own.
+QString runTool(const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral(MV_INI_TOOL), args);
+    EXPECT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+TEST(LibIni, AValueWrittenByOneProcessIsReadByTheNext) {
+    testsupport::AppHome home;  // the child processes inherit MVPAGOS_HOME
+    runTool({"write", "RX724tm.INI", "PC|USER", "ImprimeReciboPago", QStringLiteral("1 ñ")});
+    EXPECT_EQ(runTool({"read", "rx724tm.ini", "pc|user", "imprimerecibopago", "0"}), QStringLiteral("1 ñ"));
+    EXPECT_EQ(libIni().LeerIni("RX724tm.INI", "PC|USER", "ImprimeReciboPago", "0"), QStringLiteral("1 ñ"));
+    libIni().EscribirIni("RX724tm.INI", "PC|USER", "ImprimeReciboPago", "0");
+    EXPECT_EQ(runTool({"read", "RX724tm.INI", "PC|USER", "ImprimeReciboPago", "x"}), "0");
+}
+
+}  // namespace

@@ -1,0 +1,53 @@
+#include "shared_library/lib_progreso.h"
+
+#include "shared_library/global_instance.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+namespace {
+
+// Lets the window paint while the caller keeps the thread busy.
+void paint() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+
+}  // namespace
+
+LibProgreso::~LibProgreso() { Cerrar(); }
+
+void LibProgreso::Iniciar(const QString& titulo, int) {
+    if (!window_) {
+        window_ = new QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+        window_->setObjectName(QStringLiteral("LibProgreso"));
+        window_->setMinimumWidth(360);
+        auto* step = new QLabel(window_);
+        step->setObjectName(QStringLiteral("Paso"));
+        auto* detail = new QLabel(window_);
+        detail->setObjectName(QStringLiteral("Detalle"));
+        auto* bar = new QProgressBar(window_);
+        bar->setRange(0, 0);
+        auto* layout = new QVBoxLayout(window_);
+        layout->addWidget(step);
+        layout->addWidget(detail);
+        layout->addWidget(bar);
+    }
+    window_->setWindowTitle(titulo);
+    window_->show();
+    paint();
+}
+
+void LibProgreso::Avanzar(int, const QString& paso, const QString& detalle, int) {
+    if (!window_) return;
+    window_->findChild<QLabel*>(QStringLiteral("Paso"))->setText(paso);
+    window_->findChild<QLabel*>(QStringLiteral("Detalle"))->setText(detalle);
+    paint();
+}
+
+void LibProgreso::Cerrar() {
+    delete window_.data();
+}
+
+LibProgreso& libProgreso() { return shared_library::GlobalInstance<LibProgreso>(); }
+void resetLibProgreso() { shared_library::ResetGlobal<LibProgreso>(); }

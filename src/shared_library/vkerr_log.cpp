@@ -1,0 +1,72 @@
+#include "shared_library/vkerr_log.h"
+
+#include "platform/vb/cp1252.h"
+
+#include <QFile>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace VkErrLog {
+
+QString TextoMensaje(long numero, const QString& descripcion) {
+    return QStringLiteral("Ha ocurrido el Siguiente Error (") + QString::number(numero) + QStringLiteral(") ") +
+           descripcion.trimmed();
+}
+
+QString Titulo(const QString& origen, const std::optional<QString>& rutina, int aviso) {
+    QString title = origen;
+    if (rutina) title += QStringLiteral(" - ") + *rutina;
+    return title + QStringLiteral(" Aviso al operador!!! - ") + QString::number(aviso) + QLatin1Char(' ');
+}
+
+QString PalabraRespuesta(int respuesta) {
+    switch (respuesta) {
+        case 4: return QStringLiteral("Reintentar");
+        case 5: return QStringLiteral("Ignorar");
+        case 3: return QStringLiteral("Abortar");
+        case 2: return QStringLiteral("Cancelar");
+        case 6: return QStringLiteral("Sí");
+        case 7: return QStringLiteral("No");
+        default: return {};
+    }
+}
+
+QString Linea(const QDateTime& momento, const std::optional<QString>& rutina, const QString& mensaje, int respuesta) {
+    const QString routinePart = rutina ? (QStringLiteral(" - ") + *rutina).trimmed() : QString();
+    return momento.toString(QStringLiteral("MM-dd-yyyy HH:mm:ss")) + QStringLiteral(" Rutina: ") + routinePart +
+           QStringLiteral(" Mensaje ") + mensaje.trimmed() + QStringLiteral(" Respondió : ") +
+           PalabraRespuesta(respuesta);
+}
+
+Archivo::Archivo(const QString& ruta, mode_t modo) {
+    const QByteArray path = QFile::encodeName(ruta);
+    // O_NONBLOCK keeps a FIFO planted under the log's name from blocking the open.
+    fd_ = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, modo);
+    if (fd_ < 0) return;
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+Archivo::~Archivo() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool Archivo::Escribir(const QString& linea) {
+    if (fd_ < 0) return false;
+    const QByteArray bytes = vb::ToCp1252(linea) + "\r\n";
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd_, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += n;
+    }
+    return true;
+}
+
+}  // namespace VkErrLog
