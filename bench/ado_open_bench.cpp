@@ -2,23 +2,19 @@
 // C API: 50 suppliers found by an indexed name prefix among 100,000. Every value
 // of every row is read on both sides. The figure is the ratio of the two times
 // (target: at most 1.5).
-#include "platform/ado/engine.h"
-#include "platform/ado/sqlite_admin.h"
-#include "platform/ado/tsql.h"
+#include "bench_support.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <iostream>
 #include <map>
-#include <sqlite3.h>
 
 namespace {
 
+using bench::check;
+
 constexpr int kSuppliers = 100000;
-const char* const kLogin = "bench";
-const QString kPassword = QStringLiteral("bench-password");
 
 // The lookup as the suite writes it, and the same query for SQLite.
 const QString kStandInQuery = QStringLiteral(
@@ -28,33 +24,25 @@ const char* const kCApiQuery =
     "SELECT * FROM VT_PROVEEDORES WHERE RAZON_SOCIAL >= 'PROVEEDOR 0123' "
     "AND RAZON_SOCIAL < 'PROVEEDOR 0124' ORDER BY RAZON_SOCIAL LIMIT 50";
 
-void check(int rc, sqlite3* db) {
-    if (rc != SQLITE_OK && rc != SQLITE_DONE) {
-        std::cerr << "sqlite: " << sqlite3_errmsg(db) << '\n';
-        std::exit(1);
-    }
+QString suiteSchema() {
+    QFile schema(QStringLiteral(MV_SOURCE_DIR "/db/schema.sql"));
+    if (!schema.open(QIODevice::ReadOnly)) std::exit(1);
+    return QString::fromUtf8(schema.readAll());
 }
 
-class Fixture {
+// The suite's schema with the suppliers, analysed for the planner.
+class Fixture : public bench::EmbeddedDatabase {
 public:
-    Fixture() {
-        qputenv("MVPAGOS_HOME", folder_.path().toLocal8Bit());
-        const QString file = folder_.filePath(QStringLiteral("bench.db"));
-        QFile schema(QStringLiteral(MV_SOURCE_DIR "/db/schema.sql"));
-        if (!schema.open(QIODevice::ReadOnly)) std::exit(1);
-        ado::sqlite::CreateDatabase(file, QString::fromUtf8(schema.readAll()));
-        ado::sqlite::SetLogin(file, QString::fromLatin1(kLogin), kPassword, 1000);
-
-        check(sqlite3_open(QFile::encodeName(file).constData(), &db_), db_);
-        ado::tsql::RegisterFunctions(db_);
-        check(sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr), db_);
+    Fixture() : EmbeddedDatabase(suiteSchema()) {
+        sqlite3* const handle = db();
+        check(sqlite3_exec(handle, "BEGIN", nullptr, nullptr, nullptr), handle);
         sqlite3_stmt* insert = nullptr;
-        check(sqlite3_prepare_v2(db_,
+        check(sqlite3_prepare_v2(handle,
                                  "INSERT INTO MA_CUENTASADIC (Codigo, RAZON_SOCIAL, Calle, Numero, Localidad, CPostal, "
                                  "Provincia, Telefono, documento_tipo, NUMERO_DOCUMENTO, IVA, Proveedor) "
                                  "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, '  80', ?9, ?10, 1)",
                                  -1, &insert, nullptr),
-              db_);
+              handle);
         // Suppliers as a company has them: unique names, codes, phones and tax
         // numbers; streets, towns and tax conditions repeat.
         const char* const streets[] = {"San Martin", "Belgrano", "Rivadavia", "Mitre", "Sarmiento", "Urquiza", "Moreno"};
@@ -75,25 +63,14 @@ public:
                 conditions[i % 3],
             };
             for (int k = 0; k < 10; ++k) sqlite3_bind_text(insert, k + 1, text[k].constData(), -1, SQLITE_TRANSIENT);
-            check(sqlite3_step(insert), db_);
+            check(sqlite3_step(insert), handle);
             sqlite3_reset(insert);
         }
         sqlite3_finalize(insert);
-        check(sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr), db_);
-        check(sqlite3_exec(db_, "ANALYZE", nullptr, nullptr, nullptr), db_);
-
-        connection_.Open(QStringLiteral("PROVIDER=SQLOLEDB;Server=(localdb);Database =bench;UId=%1;Pwd=%2;")
-                             .arg(QString::fromLatin1(kLogin), kPassword));
+        check(sqlite3_exec(handle, "COMMIT", nullptr, nullptr, nullptr), handle);
+        check(sqlite3_exec(handle, "ANALYZE", nullptr, nullptr, nullptr), handle);
+        connect();
     }
-    ~Fixture() { sqlite3_close(db_); }
-
-    sqlite3* db() const { return db_; }
-    ado::Connection& connection() { return connection_; }
-
-private:
-    QTemporaryDir folder_;
-    sqlite3* db_ = nullptr;
-    ado::Connection connection_;
 };
 
 Fixture& fixture() {
@@ -173,10 +150,6 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    fixture();
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunBenchmarks(argc, argv, reporter, [] { fixture(); });
 }

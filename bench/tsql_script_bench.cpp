@@ -5,22 +5,16 @@
 // 56 entry lines, the voucher header, two audit rows and the book's numbering row.
 // Every run writes a new voucher, so no text repeats. The figure is the ratio of
 // the two times (target: at most 1.5).
-#include "platform/ado/ado.h"
-#include "platform/ado/sqlite_admin.h"
-#include "platform/ado/tsql.h"
+#include "bench_support.h"
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <cstdlib>
 #include <iostream>
 #include <map>
-#include <sqlite3.h>
 
 namespace {
 
-const char* const kLogin = "bench";
-const QString kPassword = QStringLiteral("bench-password");
+using bench::check;
+
 constexpr int kEntryLines = 56;
 
 // The four tables, as the embedded engine declares them.
@@ -109,38 +103,19 @@ QStringList saveStatements(int number, bool forSqlite) {
     return out;
 }
 
-void check(int rc, sqlite3* db) {
-    if (rc != SQLITE_OK && rc != SQLITE_DONE) {
-        std::cerr << "sqlite: " << sqlite3_errmsg(db) << '\n';
-        std::exit(1);
-    }
-}
-
-class Fixture {
+// The four tables, with the engine's own settings on the C API side too.
+class Fixture : public bench::EmbeddedDatabase {
 public:
-    Fixture() {
-        qputenv("MVPAGOS_HOME", folder_.path().toLocal8Bit());
-        const QString file = folder_.filePath(QStringLiteral("bench.db"));
-        ado::sqlite::CreateDatabase(file, QString::fromUtf8(kSchema));
-        ado::sqlite::SetLogin(file, QString::fromLatin1(kLogin), kPassword, 1000);
-        check(sqlite3_open(QFile::encodeName(file).constData(), &db_), db_);
-        ado::tsql::RegisterFunctions(db_);
-        check(sqlite3_exec(db_, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON",
+    Fixture() : EmbeddedDatabase(QString::fromUtf8(kSchema)) {
+        check(sqlite3_exec(db(), "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON",
                            nullptr, nullptr, nullptr),
-              db_);
-        connection_.Open(QStringLiteral("PROVIDER=SQLOLEDB;Server=(localdb);Database =bench;UId=%1;Pwd=%2;")
-                             .arg(QString::fromLatin1(kLogin), kPassword));
+              db());
+        connect();
     }
-    ~Fixture() { sqlite3_close(db_); }
 
-    sqlite3* db() const { return db_; }
-    ado::Connection& connection() { return connection_; }
     int nextNumber() { return ++number_; }
 
 private:
-    QTemporaryDir folder_;
-    sqlite3* db_ = nullptr;
-    ado::Connection connection_;
     int number_ = 0;
 };
 
@@ -230,10 +205,6 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    fixture();
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunBenchmarks(argc, argv, reporter, [] { fixture(); });
 }

@@ -8,6 +8,7 @@
 #include "platform/ado/odbc_diagnostics.h"
 #include "platform/ado/odbc_statements.h"
 #include "platform/ado/odbc_types.h"
+#include "platform/ado/schema_rowsets.h"
 #include "platform/ado/sqlite_errors.h"
 
 #include <QHash>
@@ -80,29 +81,6 @@ std::optional<SQLULEN> isolationOf(int level) {
     }
 }
 
-bool matches(const QString& wanted, const QVariant& value) {
-    return wanted.isEmpty() || wanted.compare(value.toString(), Qt::CaseInsensitive) == 0;
-}
-
-ColumnInfo schemaColumn(const char* name, int type, long size = 0) {
-    ColumnInfo c;
-    c.name = QString::fromLatin1(name);
-    c.type = type;
-    c.definedSize = size;
-    return c;
-}
-
-Error providerError(long number, const QString& description, const QString& source, const QString& sqlState,
-                    long native = 0) {
-    Error e;
-    e.Number = number;
-    e.Description = description;
-    e.Source = source;
-    e.SQLState = sqlState;
-    e.NativeError = native;
-    return e;
-}
-
 class OdbcEngine : public Engine {
 public:
     OdbcEngine() = default;
@@ -137,6 +115,9 @@ private:
     [[noreturn]] void raiseError(const Error& error, Errors& errors) {
         errors.Append(error);
         RaiseFirst(errors);
+    }
+    [[noreturn]] void raiseError(const sqlite::ServerError& error, Errors& errors) {
+        raiseError(sqlite::EntryOf(error, providerName()), errors);
     }
     bool connectionDead() const;
     void requireOpen(Errors& errors);
@@ -181,10 +162,10 @@ bool OdbcEngine::connectionDead() const {
 
 void OdbcEngine::requireOpen(Errors& errors) {
     if (connected_) return;
-    raiseError(providerError(vb::adErrInvalidConnection,
-                             QStringLiteral("The connection cannot be used to perform this operation. It is either "
-                                            "closed or invalid in this context."),
-                             QStringLiteral("ADODB.Connection"), QStringLiteral("08003")),
+    raiseError(sqlite::EntryOf({vb::adErrInvalidConnection, 0, QStringLiteral("08003"),
+                                QStringLiteral("The connection cannot be used to perform this operation. It is either "
+                                               "closed or invalid in this context.")},
+                               QStringLiteral("ADODB.Connection")),
                errors);
 }
 
@@ -214,8 +195,8 @@ void OdbcEngine::open(const ConnectionSettings& settings, Errors& errors) {
     commandTimeout_ = settings.commandTimeout;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_))) {
         env_ = SQL_NULL_HENV;
-        raiseError(providerError(vb::E_FAIL, QStringLiteral("The ODBC driver manager could not be started."),
-                                 providerName(), QStringLiteral("HY001")),
+        raiseError(sqlite::ServerError{vb::E_FAIL, 0, QStringLiteral("HY001"),
+                                        QStringLiteral("The ODBC driver manager could not be started.")},
                    errors);
     }
     SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
@@ -428,10 +409,7 @@ ResultSet OdbcEngine::fetch(SQLHSTMT st, SQLSMALLINT count, const QString& sql, 
 
 ResultSet OdbcEngine::openSchema(int schema, const QVariantList& criteria, Errors& errors) {
     if (schema != adSchemaTables && schema != adSchemaColumns)
-        raiseError(providerError(adErrFeatureNotAvailable,
-                                 QStringLiteral("Object or provider is not capable of performing requested operation."),
-                                 providerName(), QStringLiteral("HYC00")),
-                   errors);
+        raiseError(sqlite::FeatureNotAvailable(), errors);
     const auto criterion = [&](int i) { return criteria.value(i).toString().trimmed(); };
     StatementHandle st;
     Call call;
@@ -459,26 +437,17 @@ ResultSet OdbcEngine::openSchema(int schema, const QVariantList& criteria, Error
     ResultSet out;
     const auto keep = [&](const QVector<QVariant>& r, int last) {
         for (int i = 0; i <= last; ++i)
-            if (!matches(criterion(i), r.value(i))) return false;
+            if (!MatchesCriterion(criterion(i), r.value(i).toString())) return false;
         return true;
     };
     if (schema == adSchemaTables) {
-        out.columns = {schemaColumn("TABLE_CATALOG", adVarWChar, 128), schemaColumn("TABLE_SCHEMA", adVarWChar, 128),
-                       schemaColumn("TABLE_NAME", adVarWChar, 128),    schemaColumn("TABLE_TYPE", adVarWChar, 32),
-                       schemaColumn("TABLE_GUID", adGUID, 16),         schemaColumn("DESCRIPTION", adVarWChar, 255),
-                       schemaColumn("TABLE_PROPID", adInteger, 4),     schemaColumn("DATE_CREATED", adDBTimeStamp, 16),
-                       schemaColumn("DATE_MODIFIED", adDBTimeStamp, 16)};
+        out.columns = TablesRowsetColumns();
         // TABLE_CAT, TABLE_SCHEM, TABLE_NAME, TABLE_TYPE, REMARKS
         for (const QVector<QVariant>& r : rows.rows)
             if (keep(r, 3)) out.rows.append({r.value(0), r.value(1), r.value(2), r.value(3), {}, r.value(4), {}, {}, {}});
         return out;
     }
-    out.columns = {schemaColumn("TABLE_CATALOG", adVarWChar, 128), schemaColumn("TABLE_SCHEMA", adVarWChar, 128),
-                   schemaColumn("TABLE_NAME", adVarWChar, 128),    schemaColumn("COLUMN_NAME", adVarWChar, 128),
-                   schemaColumn("ORDINAL_POSITION", adInteger, 4), schemaColumn("COLUMN_HASDEFAULT", adBoolean, 2),
-                   schemaColumn("COLUMN_DEFAULT", adVarWChar, 4000), schemaColumn("IS_NULLABLE", adBoolean, 2),
-                   schemaColumn("DATA_TYPE", adUnsignedSmallInt, 2), schemaColumn("CHARACTER_MAXIMUM_LENGTH", adInteger, 4),
-                   schemaColumn("NUMERIC_PRECISION", adUnsignedSmallInt, 2), schemaColumn("NUMERIC_SCALE", adSmallInt, 2)};
+    out.columns = ColumnsRowsetColumns();
     // TABLE_CAT, TABLE_SCHEM, TABLE_NAME, COLUMN_NAME, DATA_TYPE, TYPE_NAME, COLUMN_SIZE,
     // BUFFER_LENGTH, DECIMAL_DIGITS, NUM_PREC_RADIX, NULLABLE, REMARKS, COLUMN_DEF,
     // SQL_DATA_TYPE, SQL_DATETIME_SUB, CHAR_OCTET_LENGTH, ORDINAL_POSITION, IS_NULLABLE
@@ -501,10 +470,9 @@ std::vector<Param> OdbcEngine::paramsOf(const RowStatement& statement, Errors& e
     for (int i = 0; i < statement.values.size(); ++i) {
         auto p = MakeParam(statement.values[i], statement.columns[i]);
         if (!p)
-            raiseError(providerError(sqlite::kCantConvertValue,
-                                     QStringLiteral("Error converting data type varchar to %1.")
-                                         .arg(SqlTypeName(statement.columns[i].type)),
-                                     providerName(), QStringLiteral("22018"), 8114),
+            raiseError(sqlite::ServerError{sqlite::kCantConvertValue, 8114, QStringLiteral("22018"),
+                                           QStringLiteral("Error converting data type varchar to %1.")
+                                               .arg(SqlTypeName(statement.columns[i].type))},
                        errors);
         out.push_back(std::move(*p));
     }
@@ -556,18 +524,12 @@ void OdbcEngine::updateRow(const QString& table, const QVector<ColumnInfo>& colu
     const RowStatement statement =
         BuildUpdate(table, columns, original, values, changed, primaryKeys(table), quote_);
     if (!statement.locatable)
-        raiseError(providerError(sqlite::kRowNotFound,
-                                 QStringLiteral("Insufficient key column information for updating or refreshing."),
-                                 providerName(), QStringLiteral("HY000")),
+        raiseError(sqlite::ServerError{sqlite::kRowNotFound, 0, QStringLiteral("HY000"),
+                                        QStringLiteral("Insufficient key column information for updating or refreshing.")},
                    errors);
     if (statement.sql.isEmpty()) return;
     std::vector<Param> params = paramsOf(statement, errors);
-    if (run(statement.sql, params, errors).recordsAffected == 0)
-        raiseError(providerError(sqlite::kRowNotFound,
-                                 QStringLiteral("Row cannot be located for updating. Some values may have been changed "
-                                                "since it was last read."),
-                                 providerName(), QStringLiteral("HY000")),
-                   errors);
+    if (run(statement.sql, params, errors).recordsAffected == 0) raiseError(sqlite::RowNotLocated(), errors);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/ado/odbc_types.h"
 
 #include "platform/ado/tsql.h"
+#include "platform/ado/value_conversion.h"
 #include "platform/vb/currency.h"
 #include "platform/vb/regional.h"
 
@@ -56,32 +57,12 @@ bool readFixed(SQLHSTMT st, SQLUSMALLINT column, SQLSMALLINT cType, T& out, bool
     return true;
 }
 
-bool isCurrency(const QVariant& v) { return v.typeId() == qMetaTypeId<vb::Currency>(); }
+bool isWholeNumber(const QVariant& v) { return values::IsInteger(v) || values::IsChar(v); }
 
-bool isWholeNumber(const QVariant& v) {
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Char:
-    case QMetaType::UChar:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool isNumber(const QVariant& v) {
-    return isWholeNumber(v) || v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
-}
+bool isNumber(const QVariant& v) { return isWholeNumber(v) || values::IsFloating(v); }
 
 QString textOf(const QVariant& v) {
-    if (isCurrency(v)) return v.value<vb::Currency>().toInvariantString();
+    if (values::IsCurrency(v)) return v.value<vb::Currency>().toInvariantString();
     switch (v.typeId()) {
     case QMetaType::Bool:
         return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
@@ -98,7 +79,7 @@ QString textOf(const QVariant& v) {
 }
 
 std::optional<vb::Currency> currencyOf(const QVariant& v) {
-    if (isCurrency(v)) return v.value<vb::Currency>();
+    if (values::IsCurrency(v)) return v.value<vb::Currency>();
     if (isWholeNumber(v)) return vb::Currency::FromLong(v.toLongLong());
     if (isNumber(v)) return vb::Currency::FromDouble(v.toDouble());
     if (v.typeId() == QMetaType::Bool) return vb::Currency::FromLong(v.toBool() ? 1 : 0);
@@ -112,43 +93,27 @@ std::optional<vb::Currency> currencyOf(const QVariant& v) {
 }
 
 std::optional<double> doubleOf(const QVariant& v) {
-    if (isCurrency(v)) return v.value<vb::Currency>().toDouble();
+    if (values::IsCurrency(v)) return v.value<vb::Currency>().toDouble();
     if (isNumber(v)) return v.toDouble();
     if (v.typeId() == QMetaType::Bool) return v.toBool() ? 1.0 : 0.0;
-    const QString t = v.toString().trimmed();
-    if (t.isEmpty()) return 0.0;
-    bool ok = false;
-    const double d = t.toDouble(&ok);
-    if (ok && std::isfinite(d)) return d;
-    vb::Currency c;
-    if (vb::Currency::TryParse(t, vb::RegionalSettings::Current().decimalSeparator, c)) return c.toDouble();
-    return std::nullopt;
+    return values::ParseDecimal(v.toString());
 }
 
 std::optional<qint64> wholeOf(const QVariant& v) {
     if (isWholeNumber(v)) return v.toLongLong();
     if (v.typeId() == QMetaType::Bool) return v.toBool() ? 1 : 0;
-    if (isCurrency(v) || isNumber(v)) {
-        const double d = std::trunc(isCurrency(v) ? v.value<vb::Currency>().toDouble() : v.toDouble());
+    if (values::IsCurrency(v) || isNumber(v)) {
+        const double d = std::trunc(values::IsCurrency(v) ? v.value<vb::Currency>().toDouble() : v.toDouble());
         if (!std::isfinite(d) || std::fabs(d) >= 9.2e18) return std::nullopt;
         return static_cast<qint64>(d);
     }
-    const QString t = v.toString().trimmed();
-    if (t.isEmpty()) return 0;
-    bool ok = false;
-    const qint64 n = t.toLongLong(&ok);
-    if (ok) return n;
-    return std::nullopt;
+    return values::ParseWhole(v.toString());
 }
 
 std::optional<bool> bitOf(const QVariant& v) {
     if (v.typeId() == QMetaType::Bool) return v.toBool();
-    if (isCurrency(v) || isNumber(v)) return *doubleOf(v) != 0.0;
-    const QString t = v.toString().trimmed();
-    if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) return true;
-    if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) return false;
-    if (const auto d = doubleOf(t)) return *d != 0.0;
-    return std::nullopt;
+    if (values::IsCurrency(v) || isNumber(v)) return *doubleOf(v) != 0.0;
+    return values::ParseBit(v.toString());
 }
 
 std::optional<QDateTime> dateOf(const QVariant& v) {
@@ -236,7 +201,7 @@ void binaryParam(Param& p, const QByteArray& bytes) {
 
 // A column of unknown type takes the value's own type.
 void paramByValue(Param& p, const QVariant& v) {
-    if (isCurrency(v))
+    if (values::IsCurrency(v))
         currencyParam(p, v.value<vb::Currency>());
     else if (v.typeId() == QMetaType::Bool)
         bitParam(p, v.toBool());
@@ -444,7 +409,7 @@ std::optional<Param> MakeParam(const QVariant& value, const ColumnInfo& column) 
     case adDecimal:
     case adDouble:
     case adSingle: {
-        if (isCurrency(value)) {
+        if (values::IsCurrency(value)) {
             currencyParam(p, value.value<vb::Currency>());
             return p;
         }

@@ -1,5 +1,6 @@
 // The embedded engine: SQLite through its C API, with the suite's T-SQL
 // translated on the way in and SQL Server's errors on the way out.
+#include "platform/ado/schema_rowsets.h"
 #include "platform/ado/sqlite_admin.h"
 #include "platform/ado/sqlite_errors.h"
 #include "platform/ado/sqlite_types.h"
@@ -41,11 +42,8 @@ QString plainName(QString name) {
 }
 
 void append(Errors& errors, const ServerError& e) {
-    errors.Append(Error{e.number, e.description, kSource, e.sqlState, e.native});
-    if (e.terminatesStatement) {
-        const ServerError t = TerminatedEntry(e.number);
-        errors.Append(Error{t.number, t.description, kSource, t.sqlState, t.native});
-    }
+    errors.Append(EntryOf(e, kSource));
+    if (e.terminatesStatement) errors.Append(EntryOf(TerminatedEntry(e.number), kSource));
 }
 
 [[noreturn]] void raise(Errors& errors, const ServerError& e) {
@@ -151,6 +149,8 @@ private:
     bool transaction(TxOp op, Errors& errors);
 
     std::unique_ptr<Prepared> prepare(const QByteArray& utf8, const char** tail, const QString& sql, Errors& errors, bool& ok);
+    std::unique_ptr<Prepared> prepareChange(const QString& sql, Errors& errors);
+    void stepChange(sqlite3_stmt* st, const QString& sql, Errors& errors);
     bool runSql(const QString& sql, ExecOutcome& out, Errors& errors);
     bool runPrepared(Prepared& p, const QString& sql, ExecOutcome& out, Errors& errors);
     bool runList(const std::vector<tsql::Statement>& list, ExecOutcome& out, Errors& errors);
@@ -421,6 +421,31 @@ std::unique_ptr<Prepared> SqliteEngine::prepare(const QByteArray& utf8, const ch
     return p;
 }
 
+// A row change of the recordset: one statement, raised when it does not prepare.
+std::unique_ptr<Prepared> SqliteEngine::prepareChange(const QString& sql, Errors& errors) {
+    const QByteArray utf8 = sql.toUtf8();
+    const char* tail = utf8.constData();
+    bool ok = false;
+    auto p = prepare(utf8, &tail, sql, errors, ok);
+    if (!ok) RaiseFirst(errors);
+    return p;
+}
+
+// Runs a prepared row change, in a transaction of its own when none is open.
+// Its count of changed rows and the last rowid stay readable after it.
+void SqliteEngine::stepChange(sqlite3_stmt* st, const QString& sql, Errors& errors) {
+    const bool wrap = sqlite3_get_autocommit(db_);
+    if (wrap && !beginImmediate(errors)) RaiseFirst(errors);
+    if (sqlite3_step(st) != SQLITE_DONE) {
+        fail(errors, sql);
+        sqlite3_reset(st);
+        if (wrap && !sqlite3_get_autocommit(db_)) control("ROLLBACK", errors);
+        RaiseFirst(errors);
+    }
+    sqlite3_reset(st);
+    if (wrap && !control("COMMIT", errors)) RaiseFirst(errors);
+}
+
 void SqliteEngine::describe(Prepared& p) {
     const int n = sqlite3_column_count(p.stmt);
     p.columns.resize(n);
@@ -565,23 +590,12 @@ ExecOutcome SqliteEngine::execute(const QString& sql, Errors& errors) {
 
 ResultSet SqliteEngine::openSchema(int schema, const QVariantList& criteria, Errors& errors) {
     if (schema != adSchemaTables && schema != adSchemaColumns)
-        raise(errors, ServerError{adErrFeatureNotAvailable, 0, QStringLiteral("HYC00"),
-                                  QStringLiteral("Object or provider is not capable of performing requested operation."), false});
+        raise(errors, FeatureNotAvailable());
     startDeadline(commandTimeout_);
     refreshSchemaVersion();
     const auto criterion = [&](int i) { return criteria.value(i).toString().trimmed(); };
-    const auto matches = [](const QString& wanted, const QString& value) {
-        return wanted.isEmpty() || wanted.compare(value, Qt::CaseInsensitive) == 0;
-    };
-    const auto column = [](const char* name, int type, long size = 0) {
-        ColumnInfo c;
-        c.name = QString::fromLatin1(name);
-        c.type = type;
-        c.definedSize = size;
-        return c;
-    };
     ResultSet out;
-    if (!matches(criterion(0), database_) || !matches(criterion(1), QStringLiteral("dbo"))) return out;
+    if (!MatchesCriterion(criterion(0), database_) || !MatchesCriterion(criterion(1), QStringLiteral("dbo"))) return out;
 
     struct Object {
         QString name;
@@ -598,29 +612,20 @@ ResultSet SqliteEngine::openSchema(int schema, const QVariantList& criteria, Err
         while (st && sqlite3_step(st) == SQLITE_ROW) {
             const QString name = fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
             const bool view = qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)), "view") == 0;
-            if (matches(criterion(2), name)) objects.append({name, view ? QStringLiteral("VIEW") : QStringLiteral("TABLE")});
+            if (MatchesCriterion(criterion(2), name)) objects.append({name, view ? QStringLiteral("VIEW") : QStringLiteral("TABLE")});
         }
         sqlite3_finalize(st);
         internal_ = false;
     }
     const QString catalog = database_;
     if (schema == adSchemaTables) {
-        out.columns = {column("TABLE_CATALOG", adVarWChar, 128), column("TABLE_SCHEMA", adVarWChar, 128),
-                       column("TABLE_NAME", adVarWChar, 128),    column("TABLE_TYPE", adVarWChar, 32),
-                       column("TABLE_GUID", adGUID, 16),         column("DESCRIPTION", adVarWChar, 255),
-                       column("TABLE_PROPID", adInteger, 4),     column("DATE_CREATED", adDBTimeStamp, 16),
-                       column("DATE_MODIFIED", adDBTimeStamp, 16)};
+        out.columns = TablesRowsetColumns();
         for (const Object& o : objects)
-            if (matches(criterion(3), o.type))
+            if (MatchesCriterion(criterion(3), o.type))
                 out.rows.append({catalog, QStringLiteral("dbo"), o.name, o.type, {}, {}, {}, {}, {}});
         return out;
     }
-    out.columns = {column("TABLE_CATALOG", adVarWChar, 128), column("TABLE_SCHEMA", adVarWChar, 128),
-                   column("TABLE_NAME", adVarWChar, 128),    column("COLUMN_NAME", adVarWChar, 128),
-                   column("ORDINAL_POSITION", adInteger, 4), column("COLUMN_HASDEFAULT", adBoolean, 2),
-                   column("COLUMN_DEFAULT", adVarWChar, 4000), column("IS_NULLABLE", adBoolean, 2),
-                   column("DATA_TYPE", adUnsignedSmallInt, 2), column("CHARACTER_MAXIMUM_LENGTH", adInteger, 4),
-                   column("NUMERIC_PRECISION", adUnsignedSmallInt, 2), column("NUMERIC_SCALE", adSmallInt, 2)};
+    out.columns = ColumnsRowsetColumns();
     for (const Object& o : objects) {
         const QByteArray sql = "PRAGMA table_info(" + quoted(o.name).toUtf8() + ")";
         internal_ = true;
@@ -628,7 +633,7 @@ ResultSet SqliteEngine::openSchema(int schema, const QVariantList& criteria, Err
         sqlite3_prepare_v2(db_, sql.constData(), -1, &st, nullptr);
         while (st && sqlite3_step(st) == SQLITE_ROW) {
             const QString name = fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
-            if (!matches(criterion(3), name)) continue;
+            if (!MatchesCriterion(criterion(3), name)) continue;
             const ColumnType t = TypeOfDeclared(fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2))));
             const bool text = t.kind == ValueKind::Text;
             const QVariant def = sqlite3_column_type(st, 4) == SQLITE_NULL
@@ -661,28 +666,15 @@ QVector<QVariant> SqliteEngine::insertRow(const QString& table, const QVector<Co
     const QString sql = names.isEmpty()
                             ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(table))
                             : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(quoted(table), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
-    const QByteArray utf8 = sql.toUtf8();
-    const char* tail = utf8.constData();
-    bool ok = false;
-    auto p = prepare(utf8, &tail, sql, errors, ok);
-    if (!ok) RaiseFirst(errors);
+    const auto p = prepareChange(sql, errors);
     for (int k = 0; k < bound.size(); ++k) {
         const ColumnInfo& c = columns[bound[k]];
         const ValueKind kind = kindOf(table, c.baseColumn);
         if (!BindValue(p->stmt, k + 1, values[bound[k]], kind))
             raise(errors, ConversionError(QStringLiteral("varchar"), schema_.columnType(table, c.baseColumn)));
     }
-    const bool wrap = sqlite3_get_autocommit(db_);
-    if (wrap && !beginImmediate(errors)) RaiseFirst(errors);
-    if (sqlite3_step(p->stmt) != SQLITE_DONE) {
-        fail(errors, sql);
-        sqlite3_reset(p->stmt);
-        if (wrap && !sqlite3_get_autocommit(db_)) control("ROLLBACK", errors);
-        RaiseFirst(errors);
-    }
+    stepChange(p->stmt, sql, errors);
     const sqlite3_int64 rowid = sqlite3_last_insert_rowid(db_);
-    sqlite3_reset(p->stmt);
-    if (wrap && !control("COMMIT", errors)) RaiseFirst(errors);
 
     // The row as stored: identity and defaults filled in.
     QVector<QVariant> stored = values;
@@ -737,31 +729,14 @@ void SqliteEngine::updateRow(const QString& table, const QVector<ColumnInfo>& co
                                 : QStringLiteral("rowid = (SELECT rowid FROM %1 WHERE %2 LIMIT 1)")
                                       .arg(quoted(table), conditions.join(QStringLiteral(" AND ")));
     const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(quoted(table), sets.join(QLatin1Char(',')), where);
-    const QByteArray utf8 = sql.toUtf8();
-    const char* tail = utf8.constData();
-    bool ok = false;
-    auto p = prepare(utf8, &tail, sql, errors, ok);
-    if (!ok) RaiseFirst(errors);
+    const auto p = prepareChange(sql, errors);
     int index = 1;
     for (int i : setIndex)
         if (!BindValue(p->stmt, index++, values[i], kindOf(table, columns[i].baseColumn)))
             raise(errors, ConversionError(QStringLiteral("varchar"), schema_.columnType(table, columns[i].baseColumn)));
     for (int i : whereIndex) BindValue(p->stmt, index++, original[i], kindOf(table, columns[i].baseColumn));
-    const bool wrap = sqlite3_get_autocommit(db_);
-    if (wrap && !beginImmediate(errors)) RaiseFirst(errors);
-    if (sqlite3_step(p->stmt) != SQLITE_DONE) {
-        fail(errors, sql);
-        sqlite3_reset(p->stmt);
-        if (wrap && !sqlite3_get_autocommit(db_)) control("ROLLBACK", errors);
-        RaiseFirst(errors);
-    }
-    const int touched = sqlite3_changes(db_);
-    sqlite3_reset(p->stmt);
-    if (wrap && !control("COMMIT", errors)) RaiseFirst(errors);
-    if (touched == 0)
-        raise(errors, ServerError{kRowNotFound, 0, QStringLiteral("HY000"),
-                                  QStringLiteral("Row cannot be located for updating. Some values may have been changed since it was last read."),
-                                  false});
+    stepChange(p->stmt, sql, errors);
+    if (sqlite3_changes(db_) == 0) raise(errors, RowNotLocated());
 }
 
 }  // namespace

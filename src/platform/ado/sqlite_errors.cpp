@@ -110,6 +110,21 @@ ServerError LoginFailed(const QString& login) {
                 false);
 }
 
+ServerError FeatureNotAvailable() {
+    return make(adErrFeatureNotAvailable, 0, QStringLiteral("HYC00"),
+                QStringLiteral("Object or provider is not capable of performing requested operation."), false);
+}
+
+ServerError RowNotLocated() {
+    return make(kRowNotFound, 0, QStringLiteral("HY000"),
+                QStringLiteral("Row cannot be located for updating. Some values may have been changed since it was last read."),
+                false);
+}
+
+Error EntryOf(const ServerError& e, const QString& source) {
+    return Error{e.number, e.description, source, e.sqlState, e.native};
+}
+
 ErrorMapper::ErrorMapper(sqlite3* db, QString databaseName) : db_(db), database_(std::move(databaseName)) {}
 
 const ErrorMapper::Table& ErrorMapper::table(const QString& name) {

@@ -1,6 +1,9 @@
 #pragma once
 // SQLite failures as SQL Server reports them: native numbers, message texts and
 // SQL states of the server, with the constraint and table names of the schema.
+// The provider's own errors that both engines raise are here too.
+#include "platform/ado/ado.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -33,6 +36,11 @@ ServerError TimeoutError();
 ServerError LockTimeoutError();
 ServerError ConversionError(const QString& fromType, const QString& toType);
 ServerError LoginFailed(const QString& login);
+ServerError FeatureNotAvailable();  // a schema rowset the provider does not offer
+ServerError RowNotLocated();        // an update that found no row
+
+// The Errors entry of `e`, with the provider's name as its source.
+Error EntryOf(const ServerError& e, const QString& source);
 
 // Maps SQLite errors of one connection; keeps what it has read of the schema
 // until told that the schema changed.

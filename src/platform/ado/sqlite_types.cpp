@@ -1,8 +1,8 @@
 #include "platform/ado/sqlite_types.h"
 
 #include "platform/ado/tsql.h"
+#include "platform/ado/value_conversion.h"
 #include "platform/vb/currency.h"
-#include "platform/vb/regional.h"
 
 #include <QRegularExpression>
 #include <climits>
@@ -21,6 +21,10 @@ ColumnType make(int adoType, long size, ValueKind kind, int precision = 0, int s
 QVariant textValue(sqlite3_stmt* st, int column) {
     return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, column)),
                              sqlite3_column_bytes(st, column));
+}
+
+QVariant blobValue(sqlite3_stmt* st, int column) {
+    return QByteArray(static_cast<const char*>(sqlite3_column_blob(st, column)), sqlite3_column_bytes(st, column));
 }
 
 // The number written by `n` digits at `p`; -1 when they are not all digits.
@@ -45,57 +49,18 @@ void bindText(sqlite3_stmt* st, int index, const QString& text) {
     sqlite3_bind_text(st, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
 }
 
-bool isNumber(const QVariant& v) {
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-        return true;
-    default:
-        return false;
-    }
+void bindBlob(sqlite3_stmt* st, int index, const QByteArray& bytes) {
+    sqlite3_bind_blob(st, index, bytes.constData(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
 }
 
-bool isCurrency(const QVariant& v) { return v.typeId() == qMetaTypeId<vb::Currency>(); }
+bool isNumber(const QVariant& v) { return values::IsInteger(v) || values::IsFloating(v); }
 
 double currencyToDouble(const QVariant& v) { return v.value<vb::Currency>().toDouble(); }
-
-// A decimal text in the invariant form or with the workstation's decimal separator.
-std::optional<double> parseDecimal(const QString& text) {
-    const QString t = text.trimmed();
-    if (t.isEmpty()) return 0.0;
-    bool ok = false;
-    const double d = t.toDouble(&ok);
-    if (ok && std::isfinite(d)) return d;
-    vb::Currency c;
-    if (vb::Currency::TryParse(t, vb::RegionalSettings::Current().decimalSeparator, c)) return c.toDouble();
-    return std::nullopt;
-}
-
-std::optional<qint64> parseWhole(const QString& text) {
-    const QString t = text.trimmed();
-    if (t.isEmpty()) return 0;
-    bool ok = false;
-    const qint64 v = t.toLongLong(&ok);
-    if (ok) return v;
-    return std::nullopt;
-}
 
 std::optional<bool> parseBit(const QVariant& value) {
     if (value.typeId() == QMetaType::Bool) return value.toBool();
     if (isNumber(value)) return value.toDouble() != 0.0;
-    const QString t = value.toString().trimmed();
-    if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) return true;
-    if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) return false;
-    if (const auto d = parseDecimal(t)) return *d != 0.0;
-    return std::nullopt;
+    return values::ParseBit(value.toString());
 }
 
 std::optional<QString> storedDate(const QVariant& value) {
@@ -118,7 +83,7 @@ std::optional<QString> storedDate(const QVariant& value) {
 }
 
 QString asText(const QVariant& value) {
-    if (isCurrency(value)) return value.value<vb::Currency>().toInvariantString();
+    if (values::IsCurrency(value)) return value.value<vb::Currency>().toInvariantString();
     switch (value.typeId()) {
     case QMetaType::Bool:
         return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
@@ -235,7 +200,7 @@ QVariant ReadValue(sqlite3_stmt* st, int column, ValueKind kind) {
         break;
     case ValueKind::Blob:
         if (storage == SQLITE_BLOB)
-            return QByteArray(static_cast<const char*>(sqlite3_column_blob(st, column)), sqlite3_column_bytes(st, column));
+            return blobValue(st, column);
         break;
     case ValueKind::Untyped:
         break;
@@ -247,7 +212,7 @@ QVariant ReadValue(sqlite3_stmt* st, int column, ValueKind kind) {
     case SQLITE_FLOAT:
         return sqlite3_column_double(st, column);
     case SQLITE_BLOB:
-        return QByteArray(static_cast<const char*>(sqlite3_column_blob(st, column)), sqlite3_column_bytes(st, column));
+        return blobValue(st, column);
     default:
         return textValue(st, column);
     }
@@ -268,12 +233,12 @@ bool BindValue(sqlite3_stmt* st, int index, const QVariant& value, ValueKind kin
             sqlite3_bind_int64(st, index, value.toBool() ? 1 : 0);
             return true;
         }
-        if (isCurrency(value) || isNumber(value)) {
-            const double d = isCurrency(value) ? currencyToDouble(value) : value.toDouble();
+        if (values::IsCurrency(value) || isNumber(value)) {
+            const double d = values::IsCurrency(value) ? currencyToDouble(value) : value.toDouble();
             sqlite3_bind_int64(st, index, static_cast<qint64>(std::trunc(d)));
             return true;
         }
-        const auto v = parseWhole(value.toString());
+        const auto v = values::ParseWhole(value.toString());
         if (!v) return false;
         sqlite3_bind_int64(st, index, *v);
         return true;
@@ -287,12 +252,12 @@ bool BindValue(sqlite3_stmt* st, int index, const QVariant& value, ValueKind kin
     case ValueKind::Currency:
     case ValueKind::Double: {
         std::optional<double> d;
-        if (isCurrency(value))
+        if (values::IsCurrency(value))
             d = currencyToDouble(value);
         else if (isNumber(value) || value.typeId() == QMetaType::Bool)
             d = value.toDouble();
         else
-            d = parseDecimal(value.toString());
+            d = values::ParseDecimal(value.toString());
         if (!d) return false;
         sqlite3_bind_double(st, index, *d);
         return true;
@@ -304,16 +269,13 @@ bool BindValue(sqlite3_stmt* st, int index, const QVariant& value, ValueKind kin
         return true;
     }
     case ValueKind::Blob:
-        if (value.typeId() == QMetaType::QByteArray) {
-            const QByteArray bytes = value.toByteArray();
-            sqlite3_bind_blob(st, index, bytes.constData(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
-            return true;
-        }
-        return false;
+        if (value.typeId() != QMetaType::QByteArray) return false;
+        bindBlob(st, index, value.toByteArray());
+        return true;
     case ValueKind::Untyped:
         break;
     }
-    if (isCurrency(value)) {
+    if (values::IsCurrency(value)) {
         sqlite3_bind_double(st, index, currencyToDouble(value));
     } else if (value.typeId() == QMetaType::Bool) {
         sqlite3_bind_int(st, index, value.toBool() ? 1 : 0);
@@ -322,8 +284,7 @@ bool BindValue(sqlite3_stmt* st, int index, const QVariant& value, ValueKind kin
     } else if (isNumber(value)) {
         sqlite3_bind_int64(st, index, value.toLongLong());
     } else if (value.typeId() == QMetaType::QByteArray) {
-        const QByteArray bytes = value.toByteArray();
-        sqlite3_bind_blob(st, index, bytes.constData(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+        bindBlob(st, index, value.toByteArray());
     } else {
         bindText(st, index, asText(value));
     }

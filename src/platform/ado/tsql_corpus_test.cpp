@@ -11,12 +11,15 @@ using tsqltest::Outcome;
 using tsqltest::RawDatabase;
 using tsqltest::Rows;
 
+// The corpus tables with their rows.
+void loadCorpus(RawDatabase& db) {
+    db.run(QString::fromUtf8(tsqltest::CorpusSchema()));
+    db.run(QString::fromUtf8(tsqltest::CorpusData()));
+}
+
 class CorpusDatabase : public ::testing::Test {
 protected:
-    void SetUp() override {
-        db.run(QString::fromUtf8(tsqltest::CorpusSchema()));
-        db.run(QString::fromUtf8(tsqltest::CorpusData()));
-    }
+    void SetUp() override { loadCorpus(db); }
     RawDatabase db;
 };
 
@@ -26,8 +29,7 @@ TEST_F(CorpusDatabase, StatementsOfTheSuiteReadAndWriteAsOnTheServer) {
     for (const tsqltest::CorpusCase& c : tsqltest::CorpusCases()) {
         SCOPED_TRACE(c.what);
         RawDatabase fresh;
-        fresh.run(QString::fromUtf8(tsqltest::CorpusSchema()));
-        fresh.run(QString::fromUtf8(tsqltest::CorpusData()));
+        loadCorpus(fresh);
         try {
             const Outcome out = fresh.run(QString::fromUtf8(c.statement));
             const Rows got = c.check ? fresh.query(QString::fromUtf8(c.check)) : out.rows;
@@ -43,25 +45,12 @@ TEST_F(CorpusDatabase, StatementsOfTheSuiteReadAndWriteAsOnTheServer) {
 // The transaction runner sends "BEGIN TRANSACTION " CR CR CR s1 CR s2 CR, then
 // the closing statement alone.
 TEST_F(CorpusDatabase, TransactionScriptCommitsOrRollsBackInALaterCall) {
-    const QString s1 = QStringLiteral(
-        "INSERT INTO MV_ASIENTOS (Fecha,[NUMERO ASIENTO],Cuenta,Secuencia,Importe,TC,Sucursal,Numero,Letra) "
-        "VALUES ('05/03/2024',90,'1.1.01',1,10,'  OP','0001','00000124','X')");
-    const QString s2 = QStringLiteral("UPDATE V_TA_CPTE SET L_ULTIMO_NRO = 125 WHERE CODIGO = '  OP' AND TALONARIO=1");
-    const QString script = QStringLiteral("BEGIN TRANSACTION \r\r\r") + s1 + QLatin1Char('\r') + s2 + QLatin1Char('\r');
-    const QString state = QStringLiteral(
-        "SELECT (SELECT COUNT(*) FROM MV_ASIENTOS WHERE [NUMERO ASIENTO] = 90), L_ULTIMO_NRO FROM V_TA_CPTE");
-    const struct {
-        const char* closing;
-        Rows after;
-    } cases[] = {
-        {"COMMIT TRANSACTION", rows({{"1", "125"}})},
-        {"ROLLBACK TRANSACTION", rows({{"0", "100"}})},
-    };
-    for (const auto& c : cases) {
+    const QString script = tsqltest::TransactionScript();
+    const QString state = tsqltest::TransactionState();
+    for (const auto& c : tsqltest::TransactionClosings()) {
         SCOPED_TRACE(c.closing);
         RawDatabase fresh;
-        fresh.run(QString::fromUtf8(tsqltest::CorpusSchema()));
-        fresh.run(QString::fromUtf8(tsqltest::CorpusData()));
+        loadCorpus(fresh);
         EXPECT_EQ(fresh.run(script).changes, 2);
         EXPECT_FALSE(sqlite3_get_autocommit(fresh.handle())) << "the transaction stays open between the calls";
         fresh.run(QString::fromLatin1(c.closing));

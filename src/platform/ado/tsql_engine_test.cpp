@@ -84,21 +84,9 @@ TEST_F(EngineCorpus, StatementsOfTheSuiteReadAndWriteThroughTheStandIn) {
 // "BEGIN TRANSACTION " CR CR CR s1 CR s2 CR, then the closing statement in a
 // call of its own, as the transaction runner sends them.
 TEST_F(EngineCorpus, TransactionScriptSpansTwoExecuteCalls) {
-    const QString script = QStringLiteral(
-        "BEGIN TRANSACTION \r\r\r"
-        "INSERT INTO MV_ASIENTOS (Fecha,[NUMERO ASIENTO],Cuenta,Secuencia,Importe,TC,Sucursal,Numero,Letra) "
-        "VALUES ('05/03/2024',90,'1.1.01',1,10,'  OP','0001','00000124','X')\r"
-        "UPDATE V_TA_CPTE SET L_ULTIMO_NRO = 125 WHERE CODIGO = '  OP' AND TALONARIO=1\r");
-    const QString state = QStringLiteral(
-        "SELECT (SELECT COUNT(*) FROM MV_ASIENTOS WHERE [NUMERO ASIENTO] = 90), L_ULTIMO_NRO FROM V_TA_CPTE");
-    const struct {
-        const char* closing;
-        Rows after;
-    } cases[] = {
-        {"COMMIT TRANSACTION", Rows({{"1", "125"}})},
-        {"ROLLBACK TRANSACTION", Rows({{"0", "100"}})},
-    };
-    for (const auto& c : cases) {
+    const QString script = tsqltest::TransactionScript();
+    const QString state = tsqltest::TransactionState();
+    for (const auto& c : tsqltest::TransactionClosings()) {
         SCOPED_TRACE(c.closing);
         const ado::testing::TestDatabase file = corpusDatabase(c.closing[0] == 'C' ? "commit" : "rollback");
         ado::Connection writer;

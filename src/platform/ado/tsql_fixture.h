@@ -228,6 +228,37 @@ INSERT INTO V_TA_UNIDADNEGOCIO (CODIGO, PDV) VALUES ('  01', '   1')
 )sql";
 }
 
+// The transaction runner's script on the corpus tables: "BEGIN TRANSACTION " CR
+// CR CR, then an entry line and the book's numbering, each followed by CR. The
+// closing statement comes in a later call.
+inline QString TransactionScript() {
+    return QStringLiteral(
+        "BEGIN TRANSACTION \r\r\r"
+        "INSERT INTO MV_ASIENTOS (Fecha,[NUMERO ASIENTO],Cuenta,Secuencia,Importe,TC,Sucursal,Numero,Letra) "
+        "VALUES ('05/03/2024',90,'1.1.01',1,10,'  OP','0001','00000124','X')\r"
+        "UPDATE V_TA_CPTE SET L_ULTIMO_NRO = 125 WHERE CODIGO = '  OP' AND TALONARIO=1\r");
+}
+
+// What the script changes: its entry lines and the book's last number.
+inline QString TransactionState() {
+    return QStringLiteral(
+        "SELECT (SELECT COUNT(*) FROM MV_ASIENTOS WHERE [NUMERO ASIENTO] = 90), L_ULTIMO_NRO FROM V_TA_CPTE");
+}
+
+// The closing statements of the script, each with the state it leaves.
+struct TransactionClosing {
+    const char* closing;
+    Rows after;
+};
+
+inline const std::vector<TransactionClosing>& TransactionClosings() {
+    static const std::vector<TransactionClosing> closings = {
+        {"COMMIT TRANSACTION", Rows({{"1", "125"}})},
+        {"ROLLBACK TRANSACTION", Rows({{"0", "100"}})},
+    };
+    return closings;
+}
+
 // Each case runs one text and checks either the rows it returns or, after it,
 // the rows of a check query (plain SQL that both dialects read alike).
 struct CorpusCase {
