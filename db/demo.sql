@@ -70,6 +70,50 @@ INSERT INTO V_TA_FAMILIAS (IdFamilia, Descripcion) VALUES ('0101', 'Papel');
 INSERT INTO V_TA_FAMILIAS (IdFamilia, Descripcion) VALUES ('02', 'Limpieza');
 
 INSERT INTO V_MA_ARTICULOS (IDARTICULO, Descripcion, codigobarra, IDUNIDAD, IdFamilia, PRECIO, CuentaProveedor)
-  VALUES ('                      101', 'Resma A4 75 g', '          7790001000017', '  UN', '0101', 6500, '2.1.01.002');
+  VALUES ('                      101', 'Resma A4 75 g', '            7790001000017', '  UN', '0101', 6500, '2.1.01.002');
 INSERT INTO V_MA_ARTICULOS (IDARTICULO, Descripcion, codigobarra, IDUNIDAD, IdFamilia, PRECIO, CuentaProveedor)
-  VALUES ('                      201', 'Lavandina 1 l', '          7790001000024', '  UN', '02', 1200, '2.1.01.001');
+  VALUES ('                      201', 'Lavandina 1 l', '            7790001000024', '  UN', '02', 1200, '2.1.01.001');
+
+INSERT INTO MA_POSICIONES (IDPOSICION, DESCRIPCION) VALUES
+  ('01', 'Mercaderias'),
+  ('0101', 'Mercaderias gravadas'),
+  ('02', 'Servicios');
+
+-- Cost centres under 1 (Administracion) of the demo company.
+INSERT INTO TA_CCOSTO (Codigo, DESCRIPCION) VALUES
+  ('11', 'Administracion General'),
+  ('111', 'Contaduria'),
+  ('12', 'Recursos Humanos');
+
+-- Quotes of currencies 1 to 5 around the demo's quote of 2025-06-02.
+INSERT INTO ta_cotizacion (fecha_hora, Moneda1, moneda2, moneda3, moneda4, moneda5) VALUES
+  ('2025-05-30 00:00:00', 1, 1150.75, 1240.5, 210.3, 0),
+  ('2025-06-04 12:30:00', 1, 1195.25, 1290, 215.8, 0);
+
+-- Articles: codes and barcodes right-aligned to 25 characters.
+INSERT INTO V_MA_ARTICULOS (IDARTICULO, Descripcion, codigobarra, CODIGOBARRADUN, UD_TTE, CODIGOBARRA1, UMCB1,
+                                      CODIGOBARRA3, IDUNIDAD, CodigoArtProveedor, CuentaProveedor, PRECIO) VALUES
+  ('                      301', 'Cinta de embalar 48 mm', '            7790002000016', '           17790002000013', '  CJ',
+   '            7790002000023', '  PQ', '            7790002000030', '  UN', '                   CE-480', '2.1.01.002',
+   950);
+INSERT INTO V_MA_ARTICULOS (IDARTICULO, Descripcion, codigobarra, CODIGOBARRA2, UMCB2, CODIGOBARRA4, IDUNIDAD,
+                                      CodigoArtProveedor, CuentaProveedor, PRECIO) VALUES
+  ('                      302', 'Abrochadora de escritorio', '            7790002000047', '            7790002000054', '  PQ',
+   '            7790002000061', '  UN', 'AB.10', '2.1.01.002', 4200);
+INSERT INTO V_MA_ARTICULOS (IDARTICULO, Descripcion, codigobarra, IDUNIDAD, PRECIO) VALUES
+  ('                      303', 'Queso de maquina por kilo', '            2000000000015', '  KG', 8900),
+  ('                      304', 'Yerba mate 1 kg', '             012345678905', '  UN', 3100),
+  ('                        5', 'Broches clip x 100', '            7790002000078', '  UN', 700);
+
+-- Purchase price list 2: the suppliers' own codes of the articles.
+INSERT INTO V_MA_PRECIOS (IDLISTA, IDARTICULO, IDARTICULOPROVEEDOR, idunidad, TIPOLISTA, PRECIO) VALUES
+  ('   2', '                      301', '                   PL-301', '  CJ', 'C', 880),
+  ('   2', '                      399', '                   PL-399', '  BL', 'C', 100),
+  ('   1', '                      302', '                   PL-302', '  UN', 'V', 4200);
+
+-- The configured VAT rates.
+INSERT INTO TA_CONFIGURACION (CLAVE, VALOR, valoraux, Grupo) VALUES ('PIVA', '21', '', 'Impuestos');
+INSERT INTO TA_CONFIGURACION (CLAVE, VALOR, valoraux, Grupo) VALUES ('PIVAREC', '10.5', '', 'Impuestos');
+INSERT INTO TA_CONFIGURACION (CLAVE, VALOR, valoraux, Grupo) VALUES ('PIVADIF', '27', '', 'Impuestos');
+INSERT INTO TA_CONFIGURACION (CLAVE, VALOR, valoraux, Grupo) VALUES ('PIVADIF1', '2.5', '', 'Impuestos');
+INSERT INTO TA_CONFIGURACION (CLAVE, VALOR, valoraux, Grupo) VALUES ('PIVADIF2', '5', '', 'Impuestos');

@@ -279,6 +279,23 @@ bool frmAcceso::ExisteBaseDeDatos(const QString& servidor, const QString& base, 
     return true;
 }
 
+bool frmAcceso::EjecutarCmdRegDB(const QString& lineaComando, QString& textoError) {
+    QStringList argumentos = QProcess::splitCommand(lineaComando);
+    QProcess proceso;
+    if (!argumentos.isEmpty()) {
+        const QString programa = argumentos.takeFirst();
+        proceso.start(programa, argumentos);
+    }
+    if (!proceso.waitForStarted()) {
+        textoError = QStringLiteral("Error al ejecutar el comando");
+        return false;
+    }
+    constexpr int kIntervaloMs = 50;
+    while (proceso.state() != QProcess::NotRunning && !proceso.waitForFinished(kIntervaloMs))
+        QCoreApplication::processEvents();
+    return true;
+}
+
 void frmAcceso::CmdRegistrar_Click() {
     QString nombre;
     bool existe = false;

@@ -56,6 +56,11 @@ public:
     static bool ExisteBaseDeDatos(const QString& servidor, const QString& base, const QString& usuario,
                                   const QString& clave, const QString& proveedor);
 
+    // Runs a command line (a program and its arguments, split as a shell would
+    // split them but never read by one) and waits for it to end, letting window
+    // events run meanwhile. False, with `textoError` set, when it cannot start.
+    static bool EjecutarCmdRegDB(const QString& lineaComando, QString& textoError);
+
 protected:
     bool eventFilter(QObject* objeto, QEvent* evento) override;
 

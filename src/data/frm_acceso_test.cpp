@@ -323,6 +323,28 @@ TEST_F(RegistrarEnServidor, AnUnexpectedErrorIsShownAndTheListIsFilledAgain) {
     EXPECT_EQ(dialog.TxtServidor->text(), "srv") << "the first registered connection is picked again";
 }
 
+// The command runs to its end before the answer, its arguments split as typed
+// and never read by a shell; a command that cannot start answers False.
+TEST(EjecutarCmdRegDB, WaitsForTheCommandAndTellsWhenItCannotStart) {
+    QTemporaryDir carpeta;
+    const QString programa = carpeta.filePath(QStringLiteral("registrar datos"));
+    testprog::CrearProgramaQueAnota(programa);
+    QString error = QStringLiteral("antes");
+    EXPECT_TRUE(frmAcceso::EjecutarCmdRegDB(
+        QLatin1Char('"') + programa + QStringLiteral(R"c(" "Server=srv;$(touch x)" DB=base)c"), error));
+    const auto argumentos = testprog::ArgumentosRecibidos(programa, 0);
+    ASSERT_TRUE(argumentos.has_value()) << "the answer came before the command ended";
+    EXPECT_EQ(*argumentos, (QStringList{"Server=srv;$(touch x)", "DB=base"}));
+    EXPECT_FALSE(QFileInfo::exists(QDir::current().filePath(QStringLiteral("x"))));
+    EXPECT_EQ(error, "antes");
+
+    for (const QString& linea : {carpeta.filePath(QStringLiteral("no-existe")), QString()}) {
+        error.clear();
+        EXPECT_FALSE(frmAcceso::EjecutarCmdRegDB(linea, error)) << linea.toStdString();
+        EXPECT_EQ(error, "Error al ejecutar el comando");
+    }
+}
+
 TEST(AccesoDirecto, ADesktopEntryThatStartsTheProgramWithoutArguments) {
     const struct {
         const char* programa;

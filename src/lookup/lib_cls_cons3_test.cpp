@@ -2,6 +2,8 @@
 // window, and what the caller gets back after the operator accepts or cancels.
 #include "lookup/lookup_db_test.h"
 
+#include <QTest>
+
 namespace {
 
 using lookuptest::LookupDatabaseTest;
@@ -180,16 +182,21 @@ TEST_F(DriverTest, CheckBoxLookupStartsUntickedAndReturnsTheTickedRows) {
     EXPECT_FALSE(c.Checks);
 }
 
-TEST_F(DriverTest, TreeLookupsEndWithNothingChosenWhileTheTreeWindowIsMissing) {
+TEST_F(DriverTest, ATreeLookupCancelledWithEscEndsWithNothingChosen) {
     Lib_ClsCons3& c = gConsulta();
     c.ValorDevuelto = "anterior";
     c.Checks = true;
     c.CampoDevuelto = "Codigo";
+    operator_.modal([](QDialog& dialog) {
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        return dialog.result();
+    });
     ColeccionRef ninguna;
     QString campoBusqueda;
     QString where;
     c.ConsultaSearch("SELECT Codigo, DESCRIPCION FROM Ta_Ccosto ORDER BY Codigo", ninguna, {}, campoBusqueda, where,
                      {}, true, {});
+    EXPECT_EQ(operator_.modalCount(), 1);
     EXPECT_EQ(c.ValorDevuelto.toString(), QString());
     EXPECT_FALSE(c.Valores);
     EXPECT_FALSE(c.Checks);

@@ -143,6 +143,8 @@ TEST_F(RecordsetTest, NavigationFollowsTheCursorType) {
 
 TEST_F(RecordsetTest, AddNewOnTheErrorTableAddsARow) {
     const QDateTime when(QDate(2021, 3, 5), QTime(14, 7));
+    // The date as a date, and as the day-first text the error logger writes.
+    const QVariant dates[] = {when, QStringLiteral("05/03/21 14:07")};
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE(round);
         Recordset rs;
@@ -150,7 +152,7 @@ TEST_F(RecordsetTest, AddNewOnTheErrorTableAddsARow) {
         rs.AddNew();
         EXPECT_EQ(rs.EditMode(), ado::adEditAdd);
         rs.Fields()["Proceso"].setValue(QStringLiteral("MvPagos"));
-        rs.Fields()["fecha"].setValue(when);
+        rs.Fields()["fecha"].setValue(dates[round - 1]);
         rs.Fields()["Error"].setValue(2627);
         rs.Fields()["Descripcion"].setValue(QString(250, QLatin1Char('x')));
         rs.Fields()["SQL"].setValue(QStringLiteral("BEGIN TRANSACTION \r\r\rINSERT ...\r"));
@@ -164,9 +166,9 @@ TEST_F(RecordsetTest, AddNewOnTheErrorTableAddsARow) {
     auto check = cn_.Execute("SELECT Proceso, fecha, Error, Descripcion, pc FROM AUX_ERR ORDER BY ID");
     EXPECT_EQ(check->RecordCount(), 2);
     EXPECT_EQ(check->value("Proceso"), QStringLiteral("MvPagos"));
-    EXPECT_EQ(check->value("fecha"), when);
     EXPECT_EQ(check->value("Error"), 2627);
     EXPECT_EQ(check->value("Descripcion").toString().size(), 250);
+    for (; !check->Eof(); check->MoveNext()) EXPECT_EQ(check->value("fecha"), when);
 }
 
 TEST_F(RecordsetTest, AFailedUpdateKeepsTheEditPendingUntilCancelled) {

@@ -123,11 +123,31 @@ TEST_F(CorpusDatabase, TextComparesWithoutCaseAndTrailingBlanks) {
             ADD_FAILURE() << e.what();
         }
     }
-    // Grouping and ordering follow the same rule.
+    // Grouping, ordering, DISTINCT, MIN and MAX follow the same rule, on columns
+    // and on expressions alike.
     db.run(QStringLiteral("INSERT INTO TA_TAREAS (USUARIO, TAREA) VALUES ('ana  ', 'T2')"));
     db.run(QStringLiteral("INSERT INTO TA_TAREAS (USUARIO, TAREA) VALUES ('Bea', 'T3')"));
-    EXPECT_EQ(db.run(QStringLiteral("SELECT COUNT(DISTINCT USUARIO) FROM TA_TAREAS")).rows, rows({{"2"}}));
     EXPECT_EQ(db.run(QStringLiteral("SELECT USUARIO FROM TA_TAREAS GROUP BY USUARIO ORDER BY USUARIO")).rows.size(), 2);
+    const struct {
+        const char* query;
+        const char* expected;
+    } sets[] = {
+        {"SELECT COUNT(DISTINCT USUARIO) FROM TA_TAREAS", "2"},
+        {"SELECT COUNT(DISTINCT LTRIM(USUARIO)) FROM TA_TAREAS", "2"},
+        {"SELECT COUNT(*) FROM (SELECT DISTINCT LTRIM(USUARIO) AS u FROM TA_TAREAS) d", "2"},
+        {"SELECT COUNT(*) FROM (SELECT LTRIM(USUARIO) AS u FROM TA_TAREAS GROUP BY LTRIM(USUARIO)) d", "2"},
+        {"SELECT MAX(LTRIM(USUARIO)) FROM TA_TAREAS", "Bea"},
+        {"SELECT TOP 1 LTRIM(USUARIO) FROM TA_TAREAS ORDER BY LTRIM(USUARIO) DESC", "Bea"},
+        {"SELECT COUNT(*) FROM TA_TAREAS WHERE 'bea' IN (USUARIO)", "1"},
+    };
+    for (const auto& c : sets) {
+        SCOPED_TRACE(c.query);
+        try {
+            EXPECT_EQ(db.run(QString::fromUtf8(c.query)).rows, rows({{c.expected}}));
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
+        }
+    }
 }
 
 TEST_F(CorpusDatabase, DayFirstDatesAreStoredAsIso) {

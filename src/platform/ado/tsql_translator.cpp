@@ -530,7 +530,8 @@ std::vector<Translator::SelectItem> Translator::parseQuery(int begin, int end, c
 
 std::vector<Translator::SelectItem> Translator::parseSelectCore(const Scope* parent, bool allowTop, QString* limit) {
     ++p_;  // SELECT
-    if (kw(p_) == Keyword::All || kw(p_) == Keyword::Distinct) ++p_;
+    const bool distinct = kw(p_) == Keyword::Distinct;
+    if (kw(p_) == Keyword::All || distinct) ++p_;
     if (kw(p_) == Keyword::Top) {
         remove(p_++);
         QString n;
@@ -584,6 +585,8 @@ std::vector<Translator::SelectItem> Translator::parseSelectCore(const Scope* par
     if (at[From] >= 0) parseFrom(at[From] + 1, clauseEnd(at[From]), scope);
     scope_ = &scope;
     std::vector<SelectItem> items = parseSelectList(listBegin, clauseEnd(listBegin - 1));
+    if (distinct)
+        for (const SelectItem& item : items) collateText(item.expr);
     const int savedEnd = end_;
     if (at[Where] >= 0) {
         p_ = at[Where] + 1;
@@ -591,14 +594,14 @@ std::vector<Translator::SelectItem> Translator::parseSelectCore(const Scope* par
         parseExpr();
         end_ = savedEnd;
     }
-    if (at[Group] >= 0) parseList(at[Group] + 2, clauseEnd(at[Group]), false);
+    if (at[Group] >= 0) parseList(at[Group] + 2, clauseEnd(at[Group]), nullptr);
     if (at[Having] >= 0) {
         p_ = at[Having] + 1;
         end_ = clauseEnd(at[Having]);
         parseExpr();
         end_ = savedEnd;
     }
-    if (at[Order] >= 0) parseList(at[Order] + 2, clauseEnd(at[Order]), true);
+    if (at[Order] >= 0) parseList(at[Order] + 2, clauseEnd(at[Order]), &items);
     scope_ = savedScope;
     p_ = coreEnd;
     return items;
@@ -629,13 +632,24 @@ std::vector<Translator::SelectItem> Translator::parseSelectList(int begin, int e
     return items;
 }
 
-void Translator::parseList(int begin, int end, bool orderBy) {
+// GROUP BY, or ORDER BY over the select list `order`, whose aliases its terms may name.
+void Translator::parseList(int begin, int end, const std::vector<SelectItem>* order) {
     const int savedEnd = end_;
     end_ = end;
     p_ = begin;
     while (p_ < end_) {
-        parseExpr();
-        if (orderBy && (kw(p_) == Keyword::Asc || kw(p_) == Keyword::Desc)) ++p_;
+        Expr e = parseExpr();
+        if (order && e.column && e.first == e.last) {
+            for (const SelectItem& item : *order) {
+                if (!item.expr.column && item.name.compare(nameView(e.first), Qt::CaseInsensitive) == 0) {
+                    e.type = item.expr.type;
+                    e.column = false;
+                    break;
+                }
+            }
+        }
+        collateText(e);
+        if (order && (kw(p_) == Keyword::Asc || kw(p_) == Keyword::Desc)) ++p_;
         while (p_ < end_ && !isKind(p_, TokenKind::Comma)) p_ = skipParens(p_);
         ++p_;
     }
@@ -676,8 +690,11 @@ void Translator::parseTableSource(Scope& scope) {
     if (isKind(p_, TokenKind::LParen)) {
         const int close = matching(p_);
         if (kw(p_ + 1) == Keyword::Select) {
-            for (const SelectItem& item : parseQuery(p_ + 1, close, scope.parent))
+            // Its text expressions become columns that compare under the collation.
+            for (const SelectItem& item : parseQuery(p_ + 1, close, scope.parent)) {
+                collateText(item.expr);
                 source.columns.emplace_back(item.name, item.expr.type);
+            }
         } else {
             parseFrom(p_ + 1, close, scope);
         }
@@ -1179,8 +1196,12 @@ Translator::Expr Translator::parseFunction(int nameAt) {
         e.type = ValueType::Number;
     } else {
         if (name == QLatin1String("ISNULL")) replace(nameAt, QStringLiteral("ifnull"));
-        if (kw(p_) == Keyword::Distinct || kw(p_) == Keyword::All) ++p_;
+        const bool distinct = kw(p_) == Keyword::Distinct;
+        if (distinct || kw(p_) == Keyword::All) ++p_;
         parseArguments();
+        // Aggregates that compare their values compare texts under the collation.
+        if (args.size() == 1 && (distinct || name == QLatin1String("MIN") || name == QLatin1String("MAX")))
+            collateText(args.front());
         if (typeFollowsArguments(name)) {
             for (const Expr& a : args) {
                 if (a.type != ValueType::Unknown && a.type != ValueType::Null) {
@@ -1251,14 +1272,17 @@ void Translator::compare(const Expr& left, const Expr& right) {
 void Translator::compareList(const Expr& left, const std::vector<Expr>& items) {
     if (left.empty()) return;
     bool text = false;
-    bool allColumns = true;
     for (const Expr& item : items) {
         if (item.empty()) continue;
         if (left.type == ValueType::Date && item.stringLiteral) convertDateLiteral(item.first);
         text = text || textual(left.type, item.type);
-        allColumns = allColumns && item.column;
     }
-    if (left.type != ValueType::Date && text && !left.column && !allColumns) collate(left);
+    if (left.type != ValueType::Date && text && !left.column) collate(left);
+}
+
+// A text that brings no collation of its own (anything but a column) gets it.
+void Translator::collateText(const Expr& e) {
+    if (!e.empty() && e.type == ValueType::Text && !e.column) collate(e);
 }
 
 void Translator::collate(const Expr& e) {

@@ -168,7 +168,7 @@ private:
     Expr parseFunction(int nameAt);
     Expr parseColumnRef();
     Expr parseCase();
-    void parseList(int begin, int end, bool orderBy);
+    void parseList(int begin, int end, const std::vector<SelectItem>* order);
     std::vector<SelectItem> parseSelectList(int begin, int end);
     ValueType columnType(const QString& qualifier, const QString& column) const;
     ValueType typeInSource(const Source& source, const QString& column) const;
@@ -178,6 +178,7 @@ private:
     void compareList(const Expr& left, const std::vector<Expr>& items);
     void assign(ValueType columnType, const Expr& value);
     void collate(const Expr& e);
+    void collateText(const Expr& e);
     void convertDateLiteral(int p);
     void convertNumberLiteral(int p);
     void combinePlus(Expr& left, int op, const Expr& right);
