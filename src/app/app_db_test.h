@@ -9,6 +9,7 @@
 #include "app/mensaje_error.h"
 #include "app/sentencias.h"
 #include "data/db_dll.h"
+#include "data/db_test_fixture.h"
 #include "platform/ado/ado.h"
 #include "platform/ado/test_database.h"
 #include "platform/vb/interaction.h"
@@ -19,10 +20,7 @@
 
 namespace apptest {
 
-inline QString SourceText(const char* relative) {
-    QFile f(testsupport::sourcePath(QString::fromLatin1(relative)));
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
+using datatest::SourceText;
 
 inline void ResetProgramState() {
     resetDataGlobals();
@@ -52,32 +50,12 @@ protected:
 
     // Opens the object's connection on the test database as the program does
     // once connected.
-    void Connect(DB_Dll& object) {
-        object.gServidor = QStringLiteral("(localdb)");
-        object.gDBName = db_.name;
-        object.gUsuario = db_.login;
-        object.gUserPassWord = db_.password;
-        object.gConnString = db_.connectionString();
-        object.gEsAdmin = true;
-        object.gCnn.Open(db_.connectionString());
-        object.gOpenFlag = true;
-    }
+    void Connect(DB_Dll& object) { datatest::ConnectAs(object, db_); }
 
     void Exec(const QString& sql) { admin_.Execute(sql); }
 
     // The rows of a query, each as its column values.
-    QList<QVariantList> Rows(const QString& sql) {
-        QList<QVariantList> rows;
-        auto rs = admin_.Execute(sql);
-        if (!rs || rs->State() == ado::adStateClosed) return rows;
-        while (!rs->Eof()) {
-            QVariantList row;
-            for (int i = 0; i < rs->Fields().Count(); ++i) row << rs->value(i);
-            rows << row;
-            rs->MoveNext();
-        }
-        return rows;
-    }
+    QList<QVariantList> Rows(const QString& sql) { return datatest::QueryRows(admin_, sql); }
 
     QVariant Scalar(const QString& sql) {
         const QList<QVariantList> rows = Rows(sql);

@@ -18,15 +18,7 @@ protected:
         options.schemaSql = SourceText("db/schema.sql") + QLatin1Char('\n') + SourceText("src/lookup/lookup_test_data.sql");
         options.demo = true;
         db_ = ado::testing::CreateTestDatabase(options);
-        DB_Dll& db = gDB();
-        db.gServidor = QStringLiteral("(localdb)");
-        db.gDBName = db_.name;
-        db.gUsuario = db_.login;
-        db.gUserPassWord = db_.password;
-        db.gConnString = db_.connectionString();
-        db.gEsAdmin = true;
-        db.gCnn.Open(db_.connectionString());
-        db.gOpenFlag = true;
+        datatest::ConnectAs(gDB(), db_);
         admin_.Open(db_.connectionString());
     }
 

@@ -1,11 +1,13 @@
 // The lookup driver over the database: the statement each path hands the list
 // window, and what the caller gets back after the operator accepts or cancels.
+#include "lookup/demo_db_test.h"
 #include "lookup/lookup_db_test.h"
 
 #include <QTest>
 
 namespace {
 
+using lookuptest::DemoDatabaseTest;
 using lookuptest::LookupDatabaseTest;
 using lookuptest::Vista;
 
@@ -228,6 +230,56 @@ TEST_F(DriverTest, ConfigurationIsReadWhenTheDriverIsCreated) {
     gDB().gOpenFlag = false;
     EXPECT_EQ(gConsulta().StkNivel1, QVariant(0));
     EXPECT_TRUE(gConsulta().MuestraStock.isEmpty());
+}
+
+// The supplier lookup of the demo company, driven by the keys alone.
+class DriverOnTheDemoCompanyTest : public DemoDatabaseTest {};
+
+TEST_F(DriverOnTheDemoCompanyTest, KeysNarrowPickAndCancelASupplierLookup) {
+    UsarDefinicionesPorOmision();
+    Lib_ClsCons3& c = gConsulta();
+    c.CampoDevuelto = "CODIGO";
+    QString narrowed;
+    QStringList listadas;
+    QString seleccionada;
+    operator_.modal([&](QDialog& dialog) {
+        auto& frm = static_cast<Lib_FrmCons3&>(dialog);
+        Vista v{frm};
+        v.mostrar();
+        QTest::keyClicks(v.combo(1), "2.1.01");
+        QTest::keyClick(v.combo(1), Qt::Key_F5);
+        narrowed = frm.SQL;
+        listadas = v.columna();
+        QTest::keyClicks(v.combo(0), "pap");
+        seleccionada = v.seleccionada();
+        QTest::keyClick(v.combo(0), Qt::Key_Return);
+        return frm.result();
+    });
+    ColeccionRef ninguna;
+    QString campoBusqueda;
+    QString where;
+    c.ConsultaSearch("VT_PROVEEDORES", ninguna, {}, campoBusqueda, where, {}, false, {});
+    // The demo company searches anywhere in the column ("UsaConsultaLike" is "SI").
+    EXPECT_EQ(narrowed, QStringLiteral("SELECT TOP 1000 RAZON_SOCIAL,CODIGO FROM VT_PROVEEDORES  with(nolock)  WHERE "
+                                       "Dada_De_Baja = 0  and Codigo like '%2.1.01%' ORDER BY RAZON_SOCIAL  "));
+    EXPECT_EQ(listadas, (QStringList{"Distribuidora del Litoral S.A.", "Papelera Rosario S.R.L.",
+                                     "Transportes Andinos S.A."}));
+    EXPECT_EQ(seleccionada, QStringLiteral("Papelera Rosario S.R.L."));
+    EXPECT_EQ(c.ValorDevuelto.toString(), QStringLiteral("2.1.01.002"));
+
+    c.CampoDevuelto = "CODIGO";
+    operator_.modal([](QDialog& dialog) {
+        auto& frm = static_cast<Lib_FrmCons3&>(dialog);
+        Vista v{frm};
+        v.mostrar();
+        QTest::keyClicks(v.combo(0), "tra");
+        QTest::keyClick(v.combo(0), Qt::Key_Escape);
+        return frm.result();
+    });
+    c.ConsultaSearch("VT_PROVEEDORES", ninguna, {}, campoBusqueda, where, {}, false, {});
+    EXPECT_EQ(c.ValorDevuelto.toString(), QString());
+    EXPECT_FALSE(c.Valores);
+    EXPECT_EQ(operator_.modalCount(), 2);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "app/configuracion.h"
 #include "app/mensaje_error.h"
 #include "data/db_dll.h"
+#include "data/db_test_fixture.h"
 #include "lookup/lib_cls_cons3.h"
 #include "lookup/lib_frm_cons3.h"
 #include "platform/ado/ado.h"
@@ -26,10 +27,7 @@
 
 namespace lookuptest {
 
-inline QString SourceText(const char* relative) {
-    QFile f(testsupport::sourcePath(QString::fromLatin1(relative)));
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
+using datatest::SourceText;
 
 inline void ResetProgramState() {
     resetConsulta();
@@ -77,15 +75,7 @@ protected:
         ado::testing::TestDatabaseOptions options;
         options.schemaSql = SourceText("db/schema.sql") + QLatin1Char('\n') + SourceText("src/lookup/lookup_test_data.sql");
         db_ = ado::testing::CreateTestDatabase(options);
-        DB_Dll& db = gDB();
-        db.gServidor = QStringLiteral("(localdb)");
-        db.gDBName = db_.name;
-        db.gUsuario = db_.login;
-        db.gUserPassWord = db_.password;
-        db.gConnString = db_.connectionString();
-        db.gEsAdmin = true;
-        db.gCnn.Open(db_.connectionString());
-        db.gOpenFlag = true;
+        datatest::ConnectAs(gDB(), db_);
         admin_.Open(db_.connectionString());
     }
 
@@ -102,18 +92,7 @@ protected:
                  .arg(DB_Dll::SQLValue(clave, "'"), DB_Dll::SQLValue(valor, "'")));
     }
 
-    QList<QVariantList> Rows(const QString& sql) {
-        QList<QVariantList> rows;
-        auto rs = admin_.Execute(sql);
-        if (!rs || rs->State() == ado::adStateClosed) return rows;
-        while (!rs->Eof()) {
-            QVariantList row;
-            for (int i = 0; i < rs->Fields().Count(); ++i) row << rs->value(i);
-            rows << row;
-            rs->MoveNext();
-        }
-        return rows;
-    }
+    QList<QVariantList> Rows(const QString& sql) { return datatest::QueryRows(admin_, sql); }
 
     // A list window on a statement, loaded as the driver loads it.
     std::unique_ptr<Lib_FrmCons3> Ventana(const QString& sql) {
