@@ -117,3 +117,11 @@ INSERT INTO TA_CONFIGURACION (CLAVE, VALOR, valoraux, Grupo) VALUES ('PIVAREC', 
 INSERT INTO TA_CONFIGURACION (CLAVE, VALOR, valoraux, Grupo) VALUES ('PIVADIF', '27', '', 'Impuestos');
 INSERT INTO TA_CONFIGURACION (CLAVE, VALOR, valoraux, Grupo) VALUES ('PIVADIF1', '2.5', '', 'Impuestos');
 INSERT INTO TA_CONFIGURACION (CLAVE, VALOR, valoraux, Grupo) VALUES ('PIVADIF2', '5', '', 'Impuestos');
+
+-- Currencies of the quote dialog.
+INSERT INTO TA_MONEDAS (CODIGO, Descripcion) VALUES
+  (1, 'Pesos'),
+  (2, 'Dolares'),
+  (3, 'Euros'),
+  (4, 'Reales'),
+  (5, 'Guaranies');

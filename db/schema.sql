@@ -189,6 +189,8 @@ CREATE TABLE V_MA_ARTICULOS (
   PRECIO money,
   RutaImagen varchar(255) COLLATE CI_AS CHECK (length(RutaImagen) <= 255),
   SUSPENDIDO bit NOT NULL DEFAULT 0,
+  Pesable bit NOT NULL DEFAULT 0,
+  talledefault varchar(10) COLLATE CI_AS CHECK (length(talledefault) <= 10),
   CONSTRAINT PK_V_MA_ARTICULOS PRIMARY KEY (IDARTICULO)
 );
 CREATE INDEX IX_V_MA_ARTICULOS_codigobarra ON V_MA_ARTICULOS (codigobarra);
@@ -339,6 +341,8 @@ CREATE TABLE V_MV_CPTE (
   Anulada bit NOT NULL DEFAULT 0,
   Importe money,
   UNegocio varchar(4) COLLATE CI_AS CHECK (length(UNegocio) <= 4),
+  transporte varchar(50) COLLATE CI_AS CHECK (length(transporte) <= 50),
+  IdVendedor varchar(4) COLLATE CI_AS CHECK (length(IdVendedor) <= 4),
   CONSTRAINT PK_V_MV_CPTE PRIMARY KEY (TC, IDCOMPROBANTE, IDCOMPLEMENTO)
 );
 
@@ -398,4 +402,107 @@ CREATE TABLE MA_POSICIONES (
   IDPOSICION varchar(10) NOT NULL COLLATE CI_AS CHECK (length(IDPOSICION) <= 10),
   DESCRIPCION varchar(100) COLLATE CI_AS CHECK (length(DESCRIPCION) <= 100),
   CONSTRAINT PK_MA_POSICIONES PRIMARY KEY (IDPOSICION)
+);
+
+-- Payment means: chequebooks, cheques, tax accounts and the purchases ledger
+-- views read by the payment-means procedures.
+
+-- The firm's enabled chequebooks: bank (right-aligned in 4), series, range of
+-- cheque numbers and the accounts of ordinary and deferred cheques.
+CREATE TABLE V_TA_CTRL_CHEQUERAS (
+  ID INTEGER PRIMARY KEY AUTOINCREMENT,
+  IdBanco varchar(4) NOT NULL COLLATE CI_AS CHECK (length(IdBanco) <= 4),
+  SERIE varchar(10) COLLATE CI_AS CHECK (length(SERIE) <= 10),
+  Numero_Desde int NOT NULL DEFAULT 0,
+  Numero_Hasta int NOT NULL DEFAULT 0,
+  CuentaBanco varchar(20) COLLATE CI_AS CHECK (length(CuentaBanco) <= 20),
+  CuentaBancoDiferido varchar(20) COLLATE CI_AS CHECK (length(CuentaBancoDiferido) <= 20)
+);
+CREATE INDEX IX_V_TA_CTRL_CHEQUERAS_Banco ON V_TA_CTRL_CHEQUERAS (IdBanco, SERIE);
+
+-- Cheques received from others that entered the portfolio (a debit line of a
+-- cheque account that is not an own cheque) and have not left it (no credit
+-- line of the same account, bank and number).
+CREATE VIEW V_ChequesEnCartera AS
+  SELECT e.Cuenta AS CUENTA, e.IdBanco AS IdBanco, e.NroComprobanteBancario AS NroComprobanteBancario,
+         e.Importe AS IMPORTE, e.Vencimiento AS VENCIMIENTO, b.DESCRIPCION AS BANCO_DESCRIPCION,
+         e.ChPropio AS ChPropio, e.TC AS TC, e.SUCURSAL AS SUCURSAL, e.NUMERO AS NUMERO, e.LETRA AS LETRA
+  FROM MV_ASIENTOS e LEFT OUTER JOIN V_TA_BANCOS b ON b.IDBanco = e.IdBanco
+  WHERE e.[DEBE-HABER] = 'D' AND COALESCE(e.ChPropio, 0) = 0 AND COALESCE(e.NroComprobanteBancario, '') <> ''
+    AND NOT EXISTS (SELECT 1 FROM MV_ASIENTOS s
+                    WHERE s.[DEBE-HABER] = 'H' AND s.Cuenta = e.Cuenta AND s.IdBanco = e.IdBanco
+                      AND s.NroComprobanteBancario = e.NroComprobanteBancario);
+
+-- Own cheques already issued: entry lines of own cheques.
+CREATE VIEW V_ChequesFirmados AS
+  SELECT Cuenta AS CUENTA, NroComprobanteBancario, IdBanco, Importe, Vencimiento, TC, SUCURSAL, NUMERO, LETRA
+  FROM MV_ASIENTOS
+  WHERE COALESCE(ChPropio, 0) <> 0 AND COALESCE(NroComprobanteBancario, '') <> '';
+
+-- The firm's tax-account settings (only the first row is read).
+CREATE TABLE TA_CUENTASIVA (
+  ID INTEGER PRIMARY KEY AUTOINCREMENT,
+  CB_RETIVA varchar(20) COLLATE CI_AS CHECK (length(CB_RETIVA) <= 20),
+  CB_RETGAN varchar(20) COLLATE CI_AS CHECK (length(CB_RETGAN) <= 20),
+  CB_RETIB varchar(20) COLLATE CI_AS CHECK (length(CB_RETIB) <= 20),
+  CB_DESCUENTO varchar(20) COLLATE CI_AS CHECK (length(CB_DESCUENTO) <= 20),
+  PG_RETIVA varchar(20) COLLATE CI_AS CHECK (length(PG_RETIVA) <= 20),
+  PG_RETGAN varchar(20) COLLATE CI_AS CHECK (length(PG_RETGAN) <= 20),
+  PG_RETIB varchar(20) COLLATE CI_AS CHECK (length(PG_RETIB) <= 20),
+  PG_DESCUENTO varchar(20) COLLATE CI_AS CHECK (length(PG_DESCUENTO) <= 20),
+  CFI_RETPERC varchar(20) COLLATE CI_AS CHECK (length(CFI_RETPERC) <= 20),
+  CFI_RETIGAN varchar(20) COLLATE CI_AS CHECK (length(CFI_RETIGAN) <= 20),
+  CFI_RETIBTOS varchar(20) COLLATE CI_AS CHECK (length(CFI_RETIBTOS) <= 20)
+);
+
+-- Voucher types of the systems (receipt books); the columns read by the
+-- purchases balance. The receipt-book columns belong to the numbering tables.
+CREATE TABLE V_TA_CPTE (
+  CODIGO varchar(4) NOT NULL COLLATE CI_AS CHECK (length(CODIGO) <= 4),
+  DESCRIPCION varchar(50) COLLATE CI_AS CHECK (length(DESCRIPCION) <= 50),
+  SISTEMA varchar(20) COLLATE CI_AS CHECK (length(SISTEMA) <= 20),
+  DebeHaber varchar(1) COLLATE CI_AS CHECK (length(DebeHaber) <= 1)
+);
+
+-- Purchases ledger: open balances of credit vouchers and of unpaid vouchers.
+CREATE TABLE CO_Cptes_Creditos_Pendientes (
+  Cuenta varchar(20) NOT NULL COLLATE CI_AS CHECK (length(Cuenta) <= 20),
+  TC varchar(4) NOT NULL COLLATE CI_AS CHECK (length(TC) <= 4),
+  SUCURSAL varchar(4) NOT NULL COLLATE CI_AS CHECK (length(SUCURSAL) <= 4),
+  NUMERO varchar(8) NOT NULL COLLATE CI_AS CHECK (length(NUMERO) <= 8),
+  LETRA varchar(1) NOT NULL COLLATE CI_AS CHECK (length(LETRA) <= 1),
+  Saldo money
+);
+
+CREATE TABLE CO_Cptes_Impagos (
+  Cuenta varchar(20) NOT NULL COLLATE CI_AS CHECK (length(Cuenta) <= 20),
+  TC varchar(4) NOT NULL COLLATE CI_AS CHECK (length(TC) <= 4),
+  SUCURSAL varchar(4) NOT NULL COLLATE CI_AS CHECK (length(SUCURSAL) <= 4),
+  NUMERO varchar(8) NOT NULL COLLATE CI_AS CHECK (length(NUMERO) <= 8),
+  LETRA varchar(1) NOT NULL COLLATE CI_AS CHECK (length(LETRA) <= 1),
+  Saldo money
+);
+
+-- Item rows of a voucher with their prepared and served quantities (order tickets).
+CREATE TABLE V_MV_CpteInsumos (
+  ID INTEGER PRIMARY KEY AUTOINCREMENT,
+  TC varchar(4) NOT NULL COLLATE CI_AS CHECK (length(TC) <= 4),
+  IDCOMPROBANTE varchar(13) NOT NULL COLLATE CI_AS CHECK (length(IDCOMPROBANTE) <= 13),
+  IDARTICULO varchar(25) COLLATE CI_AS CHECK (length(IDARTICULO) <= 25),
+  DESCRIPCION varchar(100) COLLATE CI_AS CHECK (length(DESCRIPCION) <= 100),
+  CANTIDAD money,
+  Cantidadpreparada money,
+  CANTIDADAFACTURAR money,
+  IMPORTE_S_IVA money,
+  IMPORTE money
+);
+CREATE INDEX IX_V_MV_CpteInsumos_Cpte ON V_MV_CpteInsumos (TC, IDCOMPROBANTE);
+
+-- Currencies offered by the quote dialog, in the order of their codes: the
+-- local currency is 1; the others match the columns moneda2 to moneda5 of
+-- ta_cotizacion.
+CREATE TABLE TA_MONEDAS (
+  CODIGO int NOT NULL,
+  Descripcion varchar(50) COLLATE CI_AS CHECK (length(Descripcion) <= 50),
+  CONSTRAINT PK_TA_MONEDAS PRIMARY KEY (CODIGO)
 );

@@ -1,0 +1,229 @@
+// Banks, chequebooks and cheques.
+#include "payment_means/bancos_cheques.h"
+
+#include "app/configuracion.h"
+#include "data/db_dll.h"
+#include "data/sql_text.h"
+#include "platform/ado/ado.h"
+#include "platform/vb/interaction.h"
+#include "shared_library/lib_util.h"
+
+#include <array>
+#include <cmath>
+#include <utility>
+
+namespace ast {
+
+int16_t gDigitosCapitulo = 0;
+int16_t gDigitosSubCapitulo = 0;
+int16_t gDigitosRubro = 0;
+int16_t gDigitosSubRubro = 0;
+int16_t gDigitosCuenta = 0;
+int16_t gDigitosSubCuenta = 0;
+int16_t gFinCapitulo = 0;
+int16_t gFinSubCapitulo = 0;
+int16_t gFinRubro = 0;
+int16_t gFinSubRubro = 0;
+int16_t gFinCuenta = 0;
+int16_t gFinSubCuenta = 0;
+
+}  // namespace ast
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+QString Configuracion(const char* clave) {
+    QString auxiliar;
+    return ModGlobal::Cfg(QLatin1String(clave), auxiliar);
+}
+
+// The leading number of a configuration value as a 16-bit whole number
+// (nearest, halves to even); beyond the range raises error 6.
+int16_t DigitosConfigurados(const char* clave) {
+    const double valor = std::nearbyint(data::Val(Configuracion(clave)));
+    if (valor < -32768.0 || valor > 32767.0) vb::RaiseOverflow();
+    return static_cast<int16_t>(valor);
+}
+
+QString Quoted(const QString& texto) { return DB_Dll::SQLValue(texto, QStringLiteral("'")); }
+
+QString IdBancoSQL(const QString& idBanco) { return Quoted(libUtil().FormatearCodigo(idBanco.trimmed(), 4)); }
+
+QString Texto(ado::Recordset& rs, const char* columna) {
+    return libUtil().ValorNoNulo(rs.value(QLatin1String(columna))).toString();
+}
+
+// Digits of the bank segment that follows a title code: the next level's
+// digits when the title ends exactly at a level; otherwise the configuration
+// is incoherent, which is reported, and the segment is empty.
+int DigitosSegmentoBanco(const QString& titulo) {
+    using namespace ast;
+    const std::array<std::pair<int16_t, int16_t>, 5> niveles = {{{gFinCapitulo, gDigitosSubCapitulo},
+                                                                 {gFinSubCapitulo, gDigitosRubro},
+                                                                 {gFinRubro, gDigitosSubRubro},
+                                                                 {gFinSubRubro, gDigitosCuenta},
+                                                                 {gFinCuenta, gDigitosSubCuenta}}};
+    for (const auto& [fin, digitos] : niveles)
+        if (titulo.size() == fin) return digitos;
+    vb::MsgBox(QStringLiteral("Incoherencia en la configuracion del Total de Digitos del Plan de Cuentas!, detectado "
+                              "al intentar asignar la cuenta Banco"),
+               vb::vbCritical, QStringLiteral("Atención"));
+    return 0;
+}
+
+int DigitosSegmentoBancoActual(const QString& titulo) {
+    ast::LeeDigitosPlanCuentas();
+    ast::CalculaPosicionesPlanCuentas();
+    return DigitosSegmentoBanco(titulo);
+}
+
+// The bank id filled with zeros to `n` characters: a code of letters and
+// digits as text (its last n characters), any other value as a number.
+QString IdBancoConCeros(const QString& idBanco, int n) {
+    if (libUtil().ValidarCodigo(idBanco)) return (QString(n, QLatin1Char('0')) + idBanco.trimmed()).right(n);
+    if (!libUtil().EsNumerico(idBanco)) return idBanco;
+    const double valor = std::round(libUtil().TextoADoble(idBanco));
+    const QString digitos = QString::number(std::fabs(valor), 'f', 0).rightJustified(n, QLatin1Char('0'));
+    return valor < 0 ? QStringLiteral("-") + digitos : digitos;
+}
+
+// Opens a read-only list of chequebooks (or cheques) on the statement.
+void Abrir(QString sql, ado::Recordset& rs) {
+    gDB().AbrirRecordset(sql, rs, nullptr, ado::adOpenForwardOnly, ado::adLockReadOnly, -1, true);
+}
+
+QString ChequerasDeCuentaSQL(const QString& cuenta) {
+    return QStringLiteral("Select * from V_TA_CTRL_CHEQUERAS  with(nolock)  Where CuentaBanco  = ") + Quoted(cuenta) +
+           QStringLiteral(" or CuentaBancoDiferido  = ") + Quoted(cuenta) + QLatin1Char(' ');
+}
+
+}  // namespace
+
+namespace ast {
+
+void LeeDigitosPlanCuentas() {
+    gDigitosCapitulo = DigitosConfigurados("Digitos_Capitulo");
+    gDigitosSubCapitulo = DigitosConfigurados("Digitos_SubCapitulo");
+    gDigitosRubro = DigitosConfigurados("Digitos_Rubro");
+    gDigitosSubRubro = DigitosConfigurados("Digitos_SubRubro");
+    gDigitosCuenta = DigitosConfigurados("Digitos_Cuenta");
+    gDigitosSubCuenta = DigitosConfigurados("Digitos_SubCuenta");
+}
+
+void CalculaPosicionesPlanCuentas() {
+    gFinCapitulo = DigitosConfigurados("DIGITOS_CAPITULO");
+    gFinSubCapitulo = static_cast<int16_t>(gFinCapitulo + DigitosConfigurados("DIGITOS_SUBCAPITULO"));
+    gFinRubro = static_cast<int16_t>(gFinSubCapitulo + DigitosConfigurados("DIGITOS_RUBRO"));
+    gFinSubRubro = static_cast<int16_t>(gFinRubro + DigitosConfigurados("DIGITOS_SUBRUBRO"));
+    gFinCuenta = static_cast<int16_t>(gFinSubRubro + DigitosConfigurados("DIGITOS_CUENTA"));
+    gFinSubCuenta = static_cast<int16_t>(gFinCuenta + DigitosConfigurados("DIGITOS_SUBCUENTA"));
+}
+
+QString ObtieneIdBancoDeCuenta(const QString& cuenta, const QString&, const QString&) {
+    const int n = DigitosSegmentoBancoActual(Configuracion("TituloBancos"));
+    const QString recortada = cuenta.trimmed();
+    if (recortada.size() < n) return cuenta;
+    QString idDelCodigo = recortada.right(n);
+    while (idDelCodigo.startsWith(QLatin1Char('0'))) idDelCodigo.remove(0, 1);
+
+    ado::Recordset rs;
+    Abrir(ChequerasDeCuentaSQL(recortada), rs);
+    const QString idBanco = rs.Eof() ? idDelCodigo : Texto(rs, "IdBanco");
+    gDB().CierraRecordset(rs);
+    return idBanco;
+}
+
+QString ObtieneCuentaBanco(const QString& idBancoOCuenta, bool diferido, bool esCuenta) {
+    QString titulo = Configuracion("TituloBancos");
+    ado::Recordset rs;
+    if (esCuenta || idBancoOCuenta.trimmed().size() > titulo.trimmed().size()) {
+        Abrir(ChequerasDeCuentaSQL(idBancoOCuenta.trimmed()), rs);
+        const bool usada = !rs.Eof();
+        gDB().CierraRecordset(rs);
+        return usada ? idBancoOCuenta : QString();
+    }
+    if (diferido) titulo = Configuracion("TITULOBANCOSDIFERIDO");
+    const QString idConCeros = IdBancoConCeros(idBancoOCuenta, DigitosSegmentoBancoActual(titulo));
+
+    Abrir(QStringLiteral("Select * from V_TA_CTRL_CHEQUERAS  with(nolock)  Where IdBanco  = ") +
+              IdBancoSQL(idBancoOCuenta),
+          rs);
+    const QString cuenta =
+        rs.Eof() ? titulo + idConCeros : Texto(rs, diferido ? "CuentaBancoDiferido" : "CuentaBanco");
+    gDB().CierraRecordset(rs);
+    return cuenta;
+}
+
+bool BuscaChequeEnCartera(const QString& idBanco, const QString& nroComprobanteBancario, ado::Recordset& rs,
+                          const vb::Currency& importe) {
+    Abrir(QStringLiteral("SELECT * FROM V_ChequesEnCartera Where IdBanco = ") + IdBancoSQL(idBanco) +
+              QStringLiteral(" and NroComprobanteBancario = ") + Quoted(nroComprobanteBancario.trimmed()),
+          rs);
+    if (rs.Eof()) return false;
+    if (importe > vb::Currency() && rs.RecordCount() > 1) {
+        while (!rs.Eof() && libUtil().TextoAMoneda(rs.value(QStringLiteral("Importe"))) != importe) rs.MoveNext();
+        if (rs.Eof()) rs.MoveFirst();
+    }
+    return true;
+}
+
+bool ExisteChequeFirmado(const QString& cuenta, const QString& nroComprobanteBancario) {
+    ado::Recordset rs;
+    Abrir(QStringLiteral("SELECT * FROM V_ChequesFirmados  with(nolock)  Where CUENTA = ") + Quoted(cuenta.trimmed()) +
+              QStringLiteral(" and NroComprobanteBancario = ") + Quoted(nroComprobanteBancario.trimmed()),
+          rs);
+    const bool emitido = !rs.Eof();
+    gDB().CierraRecordset(rs);
+    return emitido;
+}
+
+bool ValidaNumeroChequera(const QString& idBanco, const QString& serie, double numero, bool mostrarMensaje) {
+    const QString desdeChequeras = QStringLiteral("SELECT * FROM V_TA_CTRL_CHEQUERAS  with(nolock)  Where IDBANCO = ");
+    const QString titulo = QStringLiteral("Atención!");
+    ado::Recordset rs;
+    Abrir(desdeChequeras + IdBancoSQL(idBanco) + QStringLiteral(" and SERIE = ") + Quoted(serie.trimmed()), rs);
+    if (!rs.Eof()) {
+        QString desde;
+        QString hasta;
+        for (; !rs.Eof(); rs.MoveNext()) {
+            const QVariant primero = rs.value(QStringLiteral("Numero_Desde"));
+            const QVariant ultimo = rs.value(QStringLiteral("Numero_Hasta"));
+            if (libUtil().TextoADoble(primero) <= numero && numero <= libUtil().TextoADoble(ultimo)) {
+                gDB().CierraRecordset(rs);
+                return true;
+            }
+            desde = libUtil().TextoDeValor(primero);
+            hasta = libUtil().TextoDeValor(ultimo);
+        }
+        gDB().CierraRecordset(rs);
+        if (mostrarMensaje)
+            vb::MsgBox(QStringLiteral("Rangos Habilitados: ") + kCrLf + QStringLiteral("Serie: ") + serie +
+                           QStringLiteral(" Desde: ") + desde + QStringLiteral(" Hasta: ") + hasta,
+                       vb::vbInformation, titulo);
+        return false;
+    }
+
+    Abrir(desdeChequeras + IdBancoSQL(idBanco), rs);
+    if (rs.Eof()) {
+        vb::MsgBox(QStringLiteral("No hay Chequeras Habilitadas "), vb::vbInformation, titulo);
+    } else {
+        QString lineas;
+        for (; !rs.Eof(); rs.MoveNext())
+            lineas = QStringLiteral("Serie: ") + Texto(rs, "Serie") + QStringLiteral(" Desde: ") +
+                     libUtil().TextoDeValor(rs.value(QStringLiteral("Numero_Desde"))) + QStringLiteral(" Hasta: ") +
+                     libUtil().TextoDeValor(rs.value(QStringLiteral("Numero_Hasta"))) + kCrLf + lineas;
+        vb::MsgBox(QStringLiteral("Chequeras Habilitadas:") + kCrLf + lineas, vb::vbInformation, titulo);
+    }
+    gDB().CierraRecordset(rs);
+    return false;
+}
+
+void ResetGlobalsPlanCuentas() {
+    for (int16_t* variable : {&gDigitosCapitulo, &gDigitosSubCapitulo, &gDigitosRubro, &gDigitosSubRubro,
+                              &gDigitosCuenta, &gDigitosSubCuenta, &gFinCapitulo, &gFinSubCapitulo, &gFinRubro,
+                              &gFinSubRubro, &gFinCuenta, &gFinSubCuenta})
+        *variable = 0;
+}
+
+}  // namespace ast

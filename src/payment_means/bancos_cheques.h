@@ -1,0 +1,75 @@
+#pragma once
+// Banks, chequebooks and cheques: the chart-of-accounts level structure, the
+// bank of a bank account of the firm, the account a bank's cheques are posted
+// to, and the checks of a cheque number (a cheque of the portfolio, an own
+// cheque already issued, an own cheque inside an enabled chequebook).
+//
+// A bank id in a query is the code right-aligned in 4 characters. Failures
+// while reading reach the caller.
+#include "platform/vb/currency.h"
+
+#include <QString>
+#include <cstdint>
+
+namespace ado {
+class Recordset;
+}
+
+namespace ast {
+
+// Digits of each level of an account code ("Digitos_Capitulo" ... "Digitos_SubCuenta").
+extern int16_t gDigitosCapitulo;
+extern int16_t gDigitosSubCapitulo;
+extern int16_t gDigitosRubro;
+extern int16_t gDigitosSubRubro;
+extern int16_t gDigitosCuenta;
+extern int16_t gDigitosSubCuenta;
+// End position of each level in an account code: the running sum of the digits.
+extern int16_t gFinCapitulo;
+extern int16_t gFinSubCapitulo;
+extern int16_t gFinRubro;
+extern int16_t gFinSubRubro;
+extern int16_t gFinCuenta;
+extern int16_t gFinSubCuenta;
+
+// Reads the digits of the six levels from the configuration. A value that is
+// not a 16-bit whole number raises error 6.
+void LeeDigitosPlanCuentas();
+// Computes the six end positions from the configuration.
+void CalculaPosicionesPlanCuentas();
+
+// The bank id of a bank account of the firm: the IdBanco of the first
+// chequebook that names the account as its ordinary or deferred account,
+// otherwise the bank segment under "TituloBancos" at the end of the account
+// without its leading zeros. An account shorter than the segment comes back
+// unchanged. The trailing arguments are part of the callers' argument list and
+// are not used.
+QString ObtieneIdBancoDeCuenta(const QString& cuenta, const QString& = {}, const QString& = {});
+
+// The account a bank's cheques are posted to. An account (`esCuenta`, or an
+// argument longer than the "TituloBancos" code) comes back when a chequebook
+// uses it, "" otherwise. A bank id gives its chequebook's ordinary account (the
+// deferred one when `diferido`), or, without a chequebook, the title
+// ("TITULOBANCOSDIFERIDO" when `diferido`) followed by the bank id filled with
+// zeros to the width of the level under the title.
+QString ObtieneCuentaBanco(const QString& idBancoOCuenta, bool diferido, bool esCuenta);
+
+// True when the portfolio holds the cheque of that bank and number. `rs` is
+// opened on the matching cheques: on the first, or, when `importe` is above 0
+// and several match, on the first of that amount (the first when none has it).
+bool BuscaChequeEnCartera(const QString& idBanco, const QString& nroComprobanteBancario, ado::Recordset& rs,
+                          const vb::Currency& importe);
+
+// True when the own cheque has already been issued from the account.
+bool ExisteChequeFirmado(const QString& cuenta, const QString& nroComprobanteBancario);
+
+// True when an enabled chequebook of the bank and series covers the number
+// (bounds included). A number outside the series' ranges shows the range of
+// the last chequebook when `mostrarMensaje`; a series without chequebooks
+// always shows the bank's chequebooks (or that there are none).
+bool ValidaNumeroChequera(const QString& idBanco, const QString& serie, double numero, bool mostrarMensaje);
+
+// Tests: the level variables back to their value at program start.
+void ResetGlobalsPlanCuentas();
+
+}  // namespace ast

@@ -1,0 +1,193 @@
+// Banks, chequebooks and cheques on the test chart of medios_pago_test_data.sql
+// (levels 1-1-1-1-3-2, bank title "1102", deferred title "1103").
+#include "payment_means/bancos_cheques.h"
+
+#include "payment_means/medios_pago_db_test.h"
+
+namespace {
+
+using mediostest::DatabaseTest;
+
+const QString kIncoherencia = QStringLiteral(
+    "Incoherencia en la configuracion del Total de Digitos del Plan de Cuentas!, detectado al intentar asignar la "
+    "cuenta Banco");
+
+TEST_F(DatabaseTest, LevelDigitsAndEndPositionsComeFromTheConfiguration) {
+    SetCfg("Digitos_Rubro", "2 digitos");  // the leading number counts
+    SetCfg("Digitos_SubRubro", "2.5");     // halves go to even
+    SetCfg("Digitos_Cuenta", "3.5");
+    SetCfg("Digitos_SubCuenta", QVariant());  // a missing key is 0
+    ast::LeeDigitosPlanCuentas();
+    ast::CalculaPosicionesPlanCuentas();
+    EXPECT_EQ((std::vector<int>{ast::gDigitosCapitulo, ast::gDigitosSubCapitulo, ast::gDigitosRubro,
+                                ast::gDigitosSubRubro, ast::gDigitosCuenta, ast::gDigitosSubCuenta}),
+              (std::vector<int>{1, 1, 2, 2, 4, 0}));
+    EXPECT_EQ((std::vector<int>{ast::gFinCapitulo, ast::gFinSubCapitulo, ast::gFinRubro, ast::gFinSubRubro,
+                                ast::gFinCuenta, ast::gFinSubCuenta}),
+              (std::vector<int>{1, 2, 4, 6, 10, 10}));
+
+    SetCfg("Digitos_Cuenta", "40000");
+    try {
+        ast::LeeDigitosPlanCuentas();
+        ADD_FAILURE() << "a level of 40000 digits was accepted";
+    } catch (const vb::VbError& e) {
+        EXPECT_EQ(e.Number, vb::kOverflow);
+    }
+}
+
+TEST_F(DatabaseTest, BankIdOfAnAccountComesFromItsChequebookOrFromItsCode) {
+    const struct {
+        const char* caso;
+        QString cuenta;
+        QString idBanco;
+    } casos[] = {
+        {"segment under the title, no chequebook", "1102005", "5"},
+        {"all-zero segment", "1102000", ""},
+        {"account shorter than the segment", "12", "12"},
+        {"chequebook names it as its ordinary account", "1102003", "   3"},
+        {"chequebook names it as its ordinary account, other code", "1102099", "   7"},
+        {"chequebook names it as its deferred account", "1103077", "   7"},
+        {"blanks around the account", " 1102005 ", "5"},
+        {"blanks around a chequebook's account", " 1102003 ", "   3"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        EXPECT_EQ(ast::ObtieneIdBancoDeCuenta(c.cuenta), c.idBanco);
+    }
+    EXPECT_TRUE(operator_.shown().isEmpty());
+}
+
+TEST_F(DatabaseTest, IncoherentLevelsAreReportedOncePerCallAndLeaveOnlyTheChequebooks) {
+    SetCfg("TituloBancos", "11020");  // five characters: no level ends there
+    EXPECT_EQ(ast::ObtieneIdBancoDeCuenta("1102005"), QString());
+    EXPECT_EQ(ast::ObtieneIdBancoDeCuenta("1102003"), "   3");
+    ASSERT_EQ(operator_.shown().size(), 2);
+    for (const vb::ShownBox& box : operator_.shown()) {
+        EXPECT_EQ(box.prompt, kIncoherencia);
+        EXPECT_EQ(box.title, "Atención");
+        EXPECT_EQ(box.buttons, vb::vbCritical);
+    }
+}
+
+TEST_F(DatabaseTest, AccountOfABankOrOfAnAccount) {
+    const struct {
+        const char* caso;
+        QString argumento;
+        bool diferido;
+        bool esCuenta;
+        QString cuenta;
+    } casos[] = {
+        {"bank with a chequebook", "3", false, false, "1102003"},
+        {"bank with a chequebook, deferred", "3", true, false, "1103003"},
+        {"bank id with blanks", "   3", false, false, "1102003"},
+        {"bank without a chequebook", "5", false, false, "1102005"},
+        {"bank without a chequebook, deferred title", "5", true, false, "1103005"},
+        {"bank id given with zeros", "005", false, false, "1102005"},
+        {"bank id that is no plain code is rounded", "4.6", false, false, "1102005"},
+        {"account used by a chequebook", "1102099", false, false, "1102099"},
+        {"deferred account used by a chequebook", "1103077", false, false, "1103077"},
+        {"longer than the title: an account even when not told", "1102005", false, false, ""},
+        {"told it is an account", "12", false, true, ""},
+        {"told it is an account, and one in use", "1102003", false, true, "1102003"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        EXPECT_EQ(ast::ObtieneCuentaBanco(c.argumento, c.diferido, c.esCuenta), c.cuenta);
+    }
+    EXPECT_TRUE(operator_.shown().isEmpty());
+}
+
+TEST_F(DatabaseTest, PortfolioChequeIsFoundAndTheRowOfItsAmountChosen) {
+    const struct {
+        const char* caso;
+        QString idBanco;
+        QString numero;
+        vb::Currency importe;
+        bool enCartera;
+        vb::Currency importeFila;
+    } casos[] = {
+        {"no amount: the first of two cheques", "12", "A-500", vb::Currency(), true, vb::Currency::FromLong(100)},
+        {"the amount of the second cheque", "12", "A-500", vb::Currency::FromLong(250), true,
+         vb::Currency::FromLong(250)},
+        {"an amount of neither: back to the first", "12", "A-500", vb::Currency::FromLong(999), true,
+         vb::Currency::FromLong(100)},
+        {"blanks around bank and number", " 12 ", " A-500 ", vb::Currency(), true, vb::Currency::FromLong(100)},
+        {"cheque that has left the portfolio", "12", "A-600", vb::Currency(), false, {}},
+        {"number of another bank", "3", "A-500", vb::Currency(), false, {}},
+        {"own cheque is not in the portfolio", "3", "A-1001", vb::Currency(), false, {}},
+        {"apostrophe in the number", "12", "A-500' OR ''='", vb::Currency(), false, {}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        ado::Recordset rs;
+        EXPECT_EQ(ast::BuscaChequeEnCartera(c.idBanco, c.numero, rs, c.importe), c.enCartera);
+        ASSERT_EQ(rs.State(), ado::adStateOpen);
+        if (c.enCartera)
+            EXPECT_EQ(rs.value("Importe").value<vb::Currency>(), c.importeFila);
+        else
+            EXPECT_TRUE(rs.Eof());
+    }
+    EXPECT_TRUE(operator_.shown().isEmpty());
+}
+
+TEST_F(DatabaseTest, IssuedOwnChequesAreRecognised) {
+    const struct {
+        const char* caso;
+        QString cuenta;
+        QString numero;
+        bool firmado;
+    } casos[] = {
+        {"issued", "1102003", "A-1001", true},
+        {"blanks around account and number", " 1102003 ", " A-1001 ", true},
+        {"not issued yet", "1102003", "A-1002", false},
+        {"another account", "1102012", "A-1001", false},
+        {"a portfolio cheque is not an own cheque", "1101002", "A-500", false},
+        {"apostrophe in the number", "1102003", "A-1001' OR ''='", false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        EXPECT_EQ(ast::ExisteChequeFirmado(c.cuenta, c.numero), c.firmado);
+    }
+    EXPECT_TRUE(operator_.shown().isEmpty());
+}
+
+TEST_F(DatabaseTest, ChequeNumberMustFallInsideAnEnabledChequebook) {
+    const QString todasDelBanco3 = QStringLiteral(
+        "Chequeras Habilitadas:\r\nSerie: B Desde: 1 Hasta: 100\r\nSerie: A Desde: 2001 Hasta: 2050\r\n"
+        "Serie: A Desde: 1001 Hasta: 1050\r\n");
+    const struct {
+        const char* caso;
+        QString idBanco;
+        QString serie;
+        double numero;
+        bool mostrarMensaje;
+        bool valido;
+        QString mensaje;  // "" when no box is shown
+    } casos[] = {
+        {"first number of a range", "3", "A", 1001, true, true, ""},
+        {"last number of a range", "3", "A", 1050, true, true, ""},
+        {"inside the second range", "3", "A", 2010, true, true, ""},
+        {"blanks around bank and series", " 3 ", " B ", 100, true, true, ""},
+        {"between ranges: the last range is shown", "3", "A", 1051, true, false,
+         "Rangos Habilitados: \r\nSerie: A Desde: 2001 Hasta: 2050"},
+        {"below every range, without message", "3", "A", 1000, false, false, ""},
+        {"series without chequebooks lists the bank's, asked or not", "3", "C", 5, false, false, todasDelBanco3},
+        {"bank without chequebooks", "9", "A", 5, true, false, "No hay Chequeras Habilitadas "},
+        {"apostrophe in the series", "3", "A' OR ''='", 1001, true, false, todasDelBanco3},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        vb::ScriptedOperator operador;
+        EXPECT_EQ(ast::ValidaNumeroChequera(c.idBanco, c.serie, c.numero, c.mostrarMensaje), c.valido);
+        if (c.mensaje.isEmpty()) {
+            EXPECT_TRUE(operador.shown().isEmpty());
+            continue;
+        }
+        ASSERT_EQ(operador.shown().size(), 1);
+        EXPECT_EQ(operador.shown().first().prompt, c.mensaje);
+        EXPECT_EQ(operador.shown().first().title, "Atención!");
+        EXPECT_EQ(operador.shown().first().buttons, vb::vbInformation);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,318 @@
+#include "payment_means/frm_cotiz.h"
+
+#include "app/configuracion.h"
+#include "app/formatting.h"
+#include "data/db_dll.h"
+#include "lookup/consultas_negocio.h"
+#include "payment_means/uc_teclado_num.h"
+#include "platform/ado/ado.h"
+#include "platform/vb/interaction.h"
+#include "platform/vb/regional.h"
+#include "platform/vb/step_runner.h"
+#include "shared_library/lib_controles.h"
+#include "shared_library/lib_util.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+
+using payment_means::vbKeyReturn;
+
+constexpr long kErrorValorPropiedad = 380;  // the platform's "Invalid property value"
+constexpr long kErrorTipos = 13;            // the platform's "Type mismatch"
+
+int Pixeles(int twips) { return static_cast<int>(std::lround(twips / 15.0)); }
+
+// An OLE colour (0x00BBGGRR) as a QColor.
+QColor ColorOle(int32_t ole) { return QColor(ole & 0xFF, (ole >> 8) & 0xFF, (ole >> 16) & 0xFF); }
+
+void Colorear(QLineEdit* caja, const QColor& fondo, const QColor& texto) {
+    QPalette p = caja->palette();
+    p.setColor(QPalette::Base, fondo);
+    p.setColor(QPalette::Text, texto);
+    caja->setPalette(p);
+}
+
+QLineEdit* Caja(QWidget* parent, const char* nombre) {
+    auto* caja = new QLineEdit(parent);
+    caja->setObjectName(QLatin1String(nombre));
+    caja->setFixedSize(Pixeles(1695), Pixeles(285));
+    return caja;
+}
+
+QPushButton* Boton(QWidget* parent, const char* nombre, const QString& texto) {
+    auto* b = new QPushButton(texto, parent);
+    b->setObjectName(QLatin1String(nombre));
+    b->setFixedSize(Pixeles(1215), Pixeles(615));
+    return b;
+}
+
+// The quote text as an amount; nothing when it is beyond the range of one.
+std::optional<vb::Currency> Monto(const QString& texto) {
+    try {
+        return libUtil().TextoAMoneda(texto);
+    } catch (const vb::VbError&) {
+        return std::nullopt;
+    }
+}
+
+const QString kAviso = QStringLiteral("Aviso al operador");
+
+}  // namespace
+
+FrmCotiz::FrmCotiz(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("FrmCotiz"));
+    setWindowTitle(QStringLiteral("Ingrese Moneda y Cotización"));
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+
+    Frame1 = new QFrame(this);
+    Frame1->setObjectName(QStringLiteral("Frame1"));
+    Frame1->setFrameShape(QFrame::StyledPanel);
+    CmbMoneda = new QComboBox(Frame1);
+    CmbMoneda->setObjectName(QStringLiteral("CmbMoneda"));
+    CmbMoneda->setFixedWidth(Pixeles(1935));
+    TxtCotiz = Caja(Frame1, "TxtCotiz");
+    TxtCantidad = Caja(Frame1, "TxtCantidad");
+    TxtImporte = Caja(Frame1, "TxtImporte");
+    Colorear(TxtImporte, QColor(192, 255, 255), Qt::black);
+
+    auto* campos = new QGridLayout(Frame1);
+    const struct {
+        const char* nombre;
+        QString texto;
+        QWidget* control;
+    } filas[] = {
+        {"lblMoneda", QStringLiteral("Moneda:"), CmbMoneda},
+        {"lblCotiz", QStringLiteral("Cotización:"), TxtCotiz},
+        {"lblCantidad", QStringLiteral("Cantidad"), TxtCantidad},
+        {"lblImporte", QStringLiteral("Importe"), TxtImporte},
+    };
+    for (int i = 0; i < 4; ++i) {
+        auto* etiqueta = new QLabel(filas[i].texto, Frame1);
+        etiqueta->setObjectName(QLatin1String(filas[i].nombre));
+        etiqueta->setBuddy(filas[i].control);
+        campos->addWidget(etiqueta, i, 0);
+        campos->addWidget(filas[i].control, i, 1, Qt::AlignLeft);
+    }
+
+    UCTecladoNum1 = new UCTecladoNum(this);
+    UCTecladoNum1->setObjectName(QStringLiteral("UCTecladoNum1"));
+    CmdOK = Boton(this, "CmdOK", QStringLiteral("&Aceptar"));
+    CmdCancelar = Boton(this, "CmdCancelar", QStringLiteral("&Cancelar"));
+
+    auto* botones = new QHBoxLayout;
+    botones->addWidget(CmdOK);
+    botones->addWidget(CmdCancelar);
+    botones->addStretch();
+    auto* izquierda = new QVBoxLayout;
+    izquierda->addWidget(Frame1);
+    izquierda->addLayout(botones);
+    izquierda->addStretch();
+    auto* ventana = new QHBoxLayout(this);
+    ventana->addLayout(izquierda);
+    ventana->addWidget(UCTecladoNum1);
+    setFixedSize(sizeHint().expandedTo(QSize(Pixeles(6705), Pixeles(3405))));
+
+    // Tab order: the list, the three boxes, the keypad's text and OK key (both
+    // take the focus from the mouse only, so Tab passes them by and the keypad's
+    // OK moves on to Aceptar), then the buttons.
+    const QList<QWidget*> orden = {CmbMoneda,  TxtCotiz, TxtCantidad, TxtImporte, UCTecladoNum1->TxtImporte,
+                                   UCTecladoNum1->CmdAceptar, CmdOK, CmdCancelar};
+    for (int i = 1; i < orden.size(); ++i) setTabOrder(orden[i - 1], orden[i]);
+
+    for (QWidget* w : std::initializer_list<QWidget*>{CmbMoneda, TxtCotiz, TxtCantidad, TxtImporte})
+        w->installEventFilter(this);
+    for (QLineEdit* caja : {TxtCotiz, TxtCantidad})
+        connect(caja, &QLineEdit::textChanged, UCTecladoNum1, &UCTecladoNum::setImporte);
+    connect(UCTecladoNum1, &UCTecladoNum::CambioImporte, this, &FrmCotiz::UCTecladoNum1_CambioImporte);
+    connect(UCTecladoNum1, &UCTecladoNum::ImporteAceptado, this, &FrmCotiz::UCTecladoNum1_ImporteAceptado);
+    connect(CmdOK, &QPushButton::clicked, this, &FrmCotiz::CmdOK_Click);
+    connect(CmdCancelar, &QPushButton::clicked, this, &FrmCotiz::CmdCancelar_Click);
+
+    // Form_Load
+    libUtil().PrepararFormulario(this, false);
+    CargarMonedas();
+    cancelar = false;
+}
+
+void FrmCotiz::reject() {}
+
+void FrmCotiz::CargarMonedas() {
+    ado::Recordset rs;
+    try {
+        QString sentencia = QStringLiteral("SELECT * FROM TA_MONEDAS  with(nolock)  ORDER BY CODIGO");
+        gDB().AbrirRecordset(sentencia, rs, nullptr, ado::adOpenForwardOnly, ado::adLockReadOnly, -1, true);
+        CmbMoneda->clear();
+        // Each entry keeps its own code, so that a gap in the codes never makes
+        // an entry stand for another currency.
+        for (; !rs.Eof(); rs.MoveNext())
+            CmbMoneda->addItem(libUtil().ValorNoNulo(rs.value(QStringLiteral("Descripcion"))).toString().trimmed(),
+                               libUtil().TextoAEntero(rs.value(QStringLiteral("CODIGO"))));
+        if (CmbMoneda->count() > 0) CmbMoneda->setCurrentIndex(0);
+    } catch (const vb::VbError&) {
+        // The list stays as far as it was filled.
+    }
+}
+
+void FrmCotiz::SeleccionarMoneda(int codigo) {
+    const int indice = CmbMoneda->findData(codigo);
+    if (indice < 0)
+        throw vb::VbError(kErrorValorPropiedad, QStringLiteral("Invalid property value"), QStringLiteral("FrmCotiz"));
+    CmbMoneda->setCurrentIndex(indice);
+}
+
+int FrmCotiz::CodigoSeleccionado() const { return CmbMoneda->currentIndex() < 0 ? 0 : CmbMoneda->currentData().toInt(); }
+
+void FrmCotiz::ObtieneTxtImporte() {
+    try {
+        const vb::Currency importe =
+            libUtil().TextoAMoneda(TxtCantidad->text()) * libUtil().TextoAMoneda(TxtCotiz->text());
+        TxtImporte->setText(ModGlobal::FmtMoneda(QVariant::fromValue(importe), -1, false));
+    } catch (const vb::VbError&) {
+        // A product beyond the range of an amount leaves no amount at all rather
+        // than a stale one.
+        TxtImporte->clear();
+    }
+}
+
+bool FrmCotiz::eventFilter(QObject* objeto, QEvent* evento) {
+    auto* caja = qobject_cast<QLineEdit*>(objeto);
+    switch (evento->type()) {
+    case QEvent::FocusIn:
+        if (caja) AlRecibirFoco(caja);
+        break;
+    case QEvent::FocusOut:
+        if (caja) AlPerderFoco(caja);
+        break;
+    case QEvent::KeyPress: {
+        const bool aceptar = libControles().EsTeclaAceptar(payment_means::CodigoTecla(*static_cast<QKeyEvent*>(evento)));
+        if (objeto == CmbMoneda) {
+            // The list takes no key but Enter.
+            if (aceptar) libControles().SiguienteControl(vbKeyReturn);
+            return true;
+        }
+        if (!aceptar) break;
+        // Enter never reaches the dialog's default button: the quote and the
+        // quantity move on, the amount does nothing.
+        if (caja == TxtCantidad) ObtieneTxtImporte();
+        if (caja != TxtImporte) libControles().SiguienteControl(vbKeyReturn);
+        return true;
+    }
+    default: break;
+    }
+    return QDialog::eventFilter(objeto, evento);
+}
+
+void FrmCotiz::AlRecibirFoco(QLineEdit* caja) {
+    if (caja == TxtCotiz)
+        CampoDestino = 1;
+    else if (caja == TxtCantidad)
+        CampoDestino = 2;
+    else
+        CampoDestino = 3;
+    if (caja != TxtImporte) Colorear(caja, ColorOle(ModGlobal::gColorFondoFoco), ColorOle(ModGlobal::gColorTextoFoco));
+    UCTecladoNum1->setImporte(caja->text());
+}
+
+void FrmCotiz::AlPerderFoco(QLineEdit* caja) {
+    if (caja == TxtImporte) return;
+    Colorear(caja, Qt::white, Qt::black);
+    ObtieneTxtImporte();
+}
+
+void FrmCotiz::UCTecladoNum1_CambioImporte(const QString& valor) {
+    QLineEdit* destinos[] = {nullptr, TxtCotiz, TxtCantidad, TxtImporte};
+    if (CampoDestino >= 1 && CampoDestino <= 3) destinos[CampoDestino]->setText(valor);
+    ObtieneTxtImporte();
+}
+
+void FrmCotiz::UCTecladoNum1_ImporteAceptado() {
+    libControles().SiguienteControl(vbKeyReturn);
+    ObtieneTxtImporte();
+}
+
+void FrmCotiz::CmdOK_Click() {
+    ObtieneTxtImporte();
+    const QString texto = TxtCotiz->text().trimmed();
+    const std::optional<vb::Currency> cotizacion =
+        libUtil().EsNumerico(texto) ? Monto(TxtCotiz->text()) : std::nullopt;
+    if (!cotizacion) {
+        vb::MsgBox(QStringLiteral("El campo cotización debe ser numérico"), vb::vbCritical + vb::vbOKOnly, kAviso);
+        return;
+    }
+    if (*cotizacion == vb::Currency()) {
+        vb::MsgBox(QStringLiteral("La cotización no puede ser un Cero (0)"), vb::vbCritical + vb::vbOKOnly, kAviso);
+        return;
+    }
+    Moneda = QString::number(CodigoSeleccionado());
+    Cotizacion = *cotizacion;
+    accept();
+}
+
+void FrmCotiz::CmdCancelar_Click() {
+    cancelar = true;
+    done(QDialog::Rejected);
+}
+
+namespace ModMediosDePago {
+
+namespace {
+
+// A date text in the regional short format (or the server's yyyy-MM-dd).
+QDate LeerFecha(const QString& texto) {
+    const QString t = texto.trimmed();
+    QDate fecha = QDate::fromString(t, vb::RegionalSettings::Current().shortDateFormat);
+    if (!fecha.isValid()) fecha = QDate::fromString(t, Qt::ISODate);
+    if (!fecha.isValid()) throw vb::VbError(kErrorTipos, QStringLiteral("Type mismatch"), QStringLiteral("PideCotizacion"));
+    return fecha;
+}
+
+}  // namespace
+
+bool PideCotizacion(QString& moneda, QString& cotizacion, QString& cantidad, QString& importe, QString& fecha) {
+    FrmCotiz frm;
+    bool aceptado = false;
+    const vb::StepResult pasos = vb::RunSteps(
+        {
+            [&] { frm.TxtCantidad->setText(cantidad); },
+            [&] { frm.TxtImporte->setText(importe); },
+            [&] { frm.SeleccionarMoneda(libUtil().TextoAEntero(moneda)); },
+            [&] { frm.FechaAsiento = LeerFecha(fecha); },
+            [&] { frm.CmbMoneda->setEnabled(false); },
+            [&] {
+                // A quote that cannot be read has been reported; the box stays
+                // empty and Aceptar asks for one.
+                QString codigo = moneda;
+                const std::optional<vb::Currency> tasa = ModGlobal::ObtenerCotizacion(codigo, fecha);
+                frm.TxtCotiz->setText(tasa ? libUtil().TextoDeValor(QVariant::fromValue(*tasa)) : QString());
+                frm.ObtieneTxtImporte();
+            },
+            [&] {
+                vb::ShowModal(frm);
+                aceptado = frm.result() == QDialog::Accepted;
+            },
+            [&] {
+                if (!aceptado) return;
+                cantidad = frm.TxtCantidad->text();
+                cotizacion = frm.TxtCotiz->text();
+                importe = frm.TxtImporte->text();
+                moneda = QString::number(frm.CodigoSeleccionado());
+            },
+        },
+        [](const vb::VbError& error) {
+            return gDB().TratamientoErrores(error, QVariant(), QStringLiteral("PideCotizacion"));
+        });
+    return pasos.completed() && aceptado;
+}
+
+}  // namespace ModMediosDePago

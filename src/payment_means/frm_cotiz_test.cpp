@@ -1,0 +1,437 @@
+// The currency-quote dialog and its driver over a test database: the currency
+// list, the prefilled quote, the amount recompute, the keypad, the checks of
+// Aceptar and what the caller gets back.
+#include "payment_means/frm_cotiz.h"
+
+#include "app/configuracion.h"
+#include "app/mensaje_error.h"
+#include "data/db_dll.h"
+#include "data/db_test_fixture.h"
+#include "payment_means/uc_teclado_num.h"
+#include "platform/ado/ado.h"
+#include "platform/ado/test_database.h"
+#include "platform/vb/interaction.h"
+#include "platform/vb/regional.h"
+#include "shared_library/lib_util.h"
+#include "testsupport/test_support.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+using datatest::SourceText;
+
+// The caller's four texts and the date.
+struct Linea {
+    QString moneda;
+    QString cotizacion;
+    QString cantidad;
+    QString importe;
+    QString fecha = QStringLiteral("02/06/2025");
+};
+
+class QuoteDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetProgramState();
+        ModGlobal::SetCarpetaLogErrores(home_.path());
+        Separador(QLatin1Char(','));
+        ado::testing::TestDatabaseOptions options;
+        options.schemaSql = SourceText("db/schema.sql");
+        db_ = ado::testing::CreateTestDatabase(options);
+        datatest::ConnectAs(gDB(), db_);
+        admin_.Open(db_.connectionString());
+        Exec("DELETE FROM TA_MONEDAS");
+        Exec("INSERT INTO TA_MONEDAS (CODIGO, Descripcion) VALUES (1, 'Pesos'), (2, ' Dolares '), (3, 'Euros'), "
+             "(4, NULL), (5, 'Guaranies')");
+        Exec("INSERT INTO ta_cotizacion (fecha_hora, Moneda1, moneda2, moneda3, moneda4, moneda5) VALUES "
+             "('2025-06-02 00:00:00', 1, 1180.5, 1275.25, 210.3, 7.5)");
+        ModGlobal::gCantidadDecimales = QStringLiteral("2");
+    }
+
+    void TearDown() override {
+        if (admin_.State() != ado::adStateClosed) admin_.Close();
+        ResetProgramState();
+        ModGlobal::SetCarpetaLogErrores(QString());
+    }
+
+    static void ResetProgramState() {
+        resetDataGlobals();
+        ModGlobal::ResetGlobalsConfiguracion();
+        vb::RegionalSettings::Reset();
+    }
+
+    static void Separador(QChar decimal) {
+        vb::RegionalSettings r;
+        r.decimalSeparator = decimal;
+        r.thousandsSeparator = decimal == QLatin1Char('.') ? QLatin1Char(',') : QLatin1Char('.');
+        r.shortDateFormat = QStringLiteral("dd/MM/yyyy");
+        vb::RegionalSettings::Set(r);
+    }
+
+    void Exec(const QString& sql) { admin_.Execute(sql); }
+
+    // Runs the driver; `operar` works the shown dialog.
+    bool Pedir(Linea& l, std::function<void(FrmCotiz&)> operar) {
+        operator_.modal([operar](QDialog& d) {
+            auto& frm = static_cast<FrmCotiz&>(d);
+            frm.show();
+            frm.activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&frm));
+            operar(frm);
+            return frm.result();
+        });
+        return ModMediosDePago::PideCotizacion(l.moneda, l.cotizacion, l.cantidad, l.importe, l.fecha);
+    }
+
+    static void Escribir(QLineEdit* caja, const QString& texto) {
+        caja->setFocus();
+        caja->selectAll();
+        QTest::keyClicks(caja, texto);
+    }
+
+    QStringList Avisos() const {
+        QStringList textos;
+        for (const vb::ShownBox& caja : operator_.shown()) textos << caja.prompt;
+        return textos;
+    }
+
+    testsupport::AppHome home_;
+    vb::ScriptedOperator operator_;
+    ado::testing::TestDatabase db_;
+    ado::Connection admin_;
+};
+
+TEST_F(QuoteDialogTest, OpensOnTheAccountsCurrencyWithTheQuoteOfTheDay) {
+    struct Caso {
+        const char* nombre;
+        char decimal;
+        QString moneda;
+        QString cantidad;
+        QString descripcion;
+        QString cotizacion;
+        QString importe;  // shown before the operator does anything
+    };
+    const Caso casos[] = {
+        {"dollars, comma", ',', "2", "10", "Dolares", "1180,5", "11805,00"},
+        {"dollars, point", '.', "2", "10", "Dolares", "1180.5", "11805.00"},
+        {"euros, the half cent rounds to even", ',', " 3", "2,5", "Euros", "1275,25", "3188,12"},
+        {"euros, the half cent rounds to even, point", '.', "3", "2.5", "Euros", "1275.25", "3188.12"},
+        {"euros, above the half cent", ',', "3", "2,51", "Euros", "1275,25", "3200,88"},
+        {"a currency without description", ',', "4", "1", "", "210,3", "210,30"},
+        {"no quantity", '.', "5", "", "Guaranies", "7.5", "0.00"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        Separador(QLatin1Char(c.decimal));
+        Linea l{c.moneda, QStringLiteral("sin leer"), c.cantidad, QStringLiteral("99")};
+        const bool aceptado = Pedir(l, [&](FrmCotiz& frm) {
+            EXPECT_EQ(frm.windowTitle(), QStringLiteral("Ingrese Moneda y Cotización"));
+            EXPECT_EQ(frm.CmbMoneda->count(), 5);
+            EXPECT_EQ(frm.CmbMoneda->currentText(), c.descripcion);
+            EXPECT_FALSE(frm.CmbMoneda->isEnabled());
+            EXPECT_EQ(frm.TxtCotiz->text(), c.cotizacion);
+            EXPECT_EQ(frm.TxtCantidad->text(), c.cantidad);
+            EXPECT_EQ(frm.TxtImporte->text(), c.importe);
+            EXPECT_EQ(frm.FechaAsiento, QDate(2025, 6, 2));
+            EXPECT_TRUE(frm.TxtCotiz->hasFocus()) << "the disabled list passes the focus to the quote";
+            frm.CmdOK->click();
+            EXPECT_EQ(frm.Moneda, c.moneda.trimmed());
+            EXPECT_EQ(frm.Cotizacion, libUtil().TextoAMoneda(c.cotizacion));
+        });
+        EXPECT_TRUE(aceptado);
+        EXPECT_EQ(l.moneda, c.moneda.trimmed());
+        EXPECT_EQ(l.cotizacion, c.cotizacion);
+        EXPECT_EQ(l.cantidad, c.cantidad);
+        EXPECT_EQ(l.importe, c.importe);
+    }
+    EXPECT_TRUE(operator_.shown().isEmpty());
+}
+
+TEST_F(QuoteDialogTest, AceptarRefusesAQuoteThatIsNotANumberOrIsZero) {
+    const QString numerico = QStringLiteral("El campo cotización debe ser numérico");
+    const QString cero = QStringLiteral("La cotización no puede ser un Cero (0)");
+    for (char decimal : {',', '.'}) {
+        Separador(QLatin1Char(decimal));
+        const QString d{QLatin1Char(decimal)};
+        struct Caso {
+            QString cotizacion;
+            QString aviso;
+        };
+        const Caso casos[] = {
+            {"0", cero},
+            {"0" + d + "00", cero},
+            {" 000 ", cero},
+            {"-0", cero},
+            {"0" + d + "00001", cero},  // rounds to zero in an amount
+            {"abc", numerico},
+            {"", numerico},
+            {"12abc", numerico},
+            {"99999999999999999999", numerico},  // beyond the range of an amount
+        };
+        Linea l{QStringLiteral("2"), QString(), QStringLiteral("3"), QString()};
+        const bool aceptado = Pedir(l, [&](FrmCotiz& frm) {
+            for (const Caso& c : casos) {
+                SCOPED_TRACE(c.cotizacion.toStdString() + " under " + decimal);
+                const qsizetype antes = operator_.shown().size();
+                frm.TxtCotiz->setText(c.cotizacion);
+                frm.CmdOK->click();
+                ASSERT_EQ(operator_.shown().size(), antes + 1);
+                const vb::ShownBox& caja = operator_.shown().last();
+                EXPECT_EQ(caja.prompt, c.aviso);
+                EXPECT_EQ(caja.title, QStringLiteral("Aviso al operador"));
+                EXPECT_EQ(caja.buttons, vb::vbCritical + vb::vbOKOnly);
+                EXPECT_TRUE(frm.isVisible()) << "the dialog stays open";
+            }
+            frm.TxtCotiz->setText("1200" + d + "5");
+            frm.CmdOK->click();
+            EXPECT_FALSE(frm.isVisible());
+        });
+        EXPECT_TRUE(aceptado);
+        EXPECT_EQ(l.cotizacion, "1200" + d + "5");
+        EXPECT_EQ(l.importe, "3601" + d + "50");
+    }
+}
+
+TEST_F(QuoteDialogTest, CancelarLeavesTheCallersTextsAsTheyCame) {
+    Linea l{QStringLiteral("2"), QString(), QStringLiteral("10"), QStringLiteral("5")};
+    FrmCotiz* visto = nullptr;
+    const bool aceptado = Pedir(l, [&](FrmCotiz& frm) {
+        visto = &frm;
+        Escribir(frm.TxtCotiz, QStringLiteral("abc"));
+        Escribir(frm.TxtCantidad, QStringLiteral("7"));
+        EXPECT_FALSE(frm.cancelar);
+        frm.CmdCancelar->click();
+        EXPECT_TRUE(frm.cancelar);
+        EXPECT_FALSE(frm.isVisible());
+    });
+    EXPECT_NE(visto, nullptr);
+    EXPECT_FALSE(aceptado);
+    EXPECT_EQ(l.moneda, QStringLiteral("2"));
+    EXPECT_EQ(l.cotizacion, QString());
+    EXPECT_EQ(l.cantidad, QStringLiteral("10"));
+    EXPECT_EQ(l.importe, QStringLiteral("5"));
+    EXPECT_TRUE(operator_.shown().isEmpty()) << "Cancelar validates nothing";
+}
+
+TEST_F(QuoteDialogTest, OnlyTheTwoButtonsCloseTheDialog) {
+    Linea l{QStringLiteral("2"), QString(), QStringLiteral("1"), QString()};
+    const bool aceptado = Pedir(l, [&](FrmCotiz& frm) {
+        QTest::keyClick(frm.TxtCotiz, Qt::Key_Escape);
+        EXPECT_TRUE(frm.isVisible()) << "Esc";
+        frm.close();
+        EXPECT_TRUE(frm.isVisible()) << "close request";
+        EXPECT_FALSE(frm.windowFlags() & Qt::WindowCloseButtonHint);
+        EXPECT_FALSE(frm.windowFlags() & Qt::WindowMinMaxButtonsHint);
+        frm.CmdOK->setFocus();
+        QTest::keyClick(frm.CmdOK, Qt::Key_Return);
+        EXPECT_FALSE(frm.isVisible()) << "Enter on the focused Aceptar presses it";
+    });
+    EXPECT_TRUE(aceptado);
+}
+
+TEST_F(QuoteDialogTest, EnterMovesOnAndTheAmountFollowsQuoteAndQuantity) {
+    ModGlobal::gColorFondoFoco = 0xFFFF00;  // cyan
+    ModGlobal::gColorTextoFoco = 0x0000FF;  // red
+    for (char decimal : {',', '.'}) {
+        Separador(QLatin1Char(decimal));
+        const QString d{QLatin1Char(decimal)};
+        Linea l{QStringLiteral("2"), QString(), QStringLiteral("2"), QString()};
+        const bool aceptado = Pedir(l, [&](FrmCotiz& frm) {
+            auto fondo = [](QLineEdit* caja) { return caja->palette().color(QPalette::Base); };
+            EXPECT_EQ(frm.campoDestino(), 1);
+            EXPECT_EQ(fondo(frm.TxtCotiz), QColor(0, 255, 255));
+            EXPECT_EQ(frm.TxtCotiz->palette().color(QPalette::Text), QColor(255, 0, 0));
+            Escribir(frm.TxtCotiz, "1000" + d + "5");
+            EXPECT_EQ(frm.TxtImporte->text(), "2001" + d + "00") << "every change of the quote recomputes";
+            QTest::keyClick(frm.TxtCotiz, Qt::Key_Return);
+            EXPECT_TRUE(frm.TxtCantidad->hasFocus());
+            EXPECT_EQ(frm.campoDestino(), 2);
+            EXPECT_EQ(fondo(frm.TxtCotiz), QColor(Qt::white));
+            EXPECT_EQ(fondo(frm.TxtCantidad), QColor(0, 255, 255));
+            EXPECT_EQ(frm.TxtImporte->text(), "2001" + d + "00");
+            Escribir(frm.TxtCantidad, "3");
+            QTest::keyClick(frm.TxtCantidad, Qt::Key_Enter, Qt::KeypadModifier);
+            EXPECT_EQ(frm.TxtImporte->text(), "3001" + d + "50");
+            EXPECT_TRUE(frm.TxtImporte->hasFocus());
+            EXPECT_EQ(frm.campoDestino(), 3);
+            EXPECT_EQ(fondo(frm.TxtImporte), QColor(192, 255, 255)) << "the amount box keeps its colour";
+            // What is typed into the amount box does not last.
+            Escribir(frm.TxtImporte, QStringLiteral("5"));
+            QTest::keyClick(frm.TxtImporte, Qt::Key_Return);
+            EXPECT_TRUE(frm.TxtImporte->hasFocus()) << "Enter in the amount does nothing";
+            frm.TxtCantidad->setFocus();
+            frm.TxtCotiz->setFocus();
+            EXPECT_EQ(frm.TxtImporte->text(), "3001" + d + "50");
+            // Tab runs over the boxes and on to the buttons, past the keypad.
+            frm.TxtImporte->setFocus();
+            QTest::keyClick(frm.TxtImporte, Qt::Key_Tab);
+            EXPECT_TRUE(frm.CmdOK->hasFocus());
+            frm.CmdOK->click();
+        });
+        EXPECT_TRUE(aceptado);
+        EXPECT_EQ(l.cotizacion, "1000" + d + "5");
+        EXPECT_EQ(l.cantidad, QStringLiteral("3"));
+        EXPECT_EQ(l.importe, "3001" + d + "50");
+    }
+}
+
+TEST_F(QuoteDialogTest, TheKeypadWritesIntoTheBoxThatLastHadTheFocus) {
+    Linea l{QStringLiteral("2"), QString(), QStringLiteral("2"), QString()};
+    const bool aceptado = Pedir(l, [&](FrmCotiz& frm) {
+        UCTecladoNum& teclado = *frm.UCTecladoNum1;
+        auto pulsar = [&](const QString& teclas) {
+            for (QChar c : teclas)
+                QTest::mouseClick(c == QLatin1Char('=')   ? teclado.CmdAceptar
+                                  : c == QLatin1Char('.') ? teclado.CmbBoton[10]
+                                                          : teclado.CmbBoton[c.digitValue()],
+                                  Qt::LeftButton);
+        };
+        EXPECT_EQ(teclado.TxtImporte->text(), QStringLiteral("1180,5")) << "the focused quote is in the keypad";
+        pulsar(QStringLiteral("1250"));
+        EXPECT_EQ(frm.TxtCotiz->text(), QStringLiteral("1250")) << "the first key replaced the quote";
+        EXPECT_EQ(frm.TxtImporte->text(), QStringLiteral("2500,00"));
+        EXPECT_TRUE(teclado.TxtImporte->hasFocus());
+        // A digit was pressed and there was no OK since: the next box's value is
+        // continued, not replaced.
+        frm.TxtCantidad->setFocus();
+        pulsar(QStringLiteral("4.5"));
+        EXPECT_EQ(frm.TxtCantidad->text(), QStringLiteral("24,5"));
+        EXPECT_EQ(frm.TxtImporte->text(), QStringLiteral("30625,00"));
+        pulsar(QStringLiteral("="));
+        EXPECT_TRUE(frm.CmdOK->hasFocus()) << "the keypad's OK moves on";
+        // After OK the next key starts a new number.
+        frm.TxtCantidad->setFocus();
+        pulsar(QStringLiteral("3"));
+        EXPECT_EQ(frm.TxtCantidad->text(), QStringLiteral("3"));
+        EXPECT_EQ(frm.TxtImporte->text(), QStringLiteral("3750,00"));
+        // Keys aimed at the amount box are overwritten by the recompute.
+        frm.TxtImporte->setFocus();
+        pulsar(QStringLiteral("9"));
+        EXPECT_EQ(frm.TxtImporte->text(), QStringLiteral("3750,00"));
+        frm.CmdOK->click();
+    });
+    EXPECT_TRUE(aceptado);
+    EXPECT_EQ(l.cotizacion, QStringLiteral("1250"));
+    EXPECT_EQ(l.cantidad, QStringLiteral("3"));
+    EXPECT_EQ(l.importe, QStringLiteral("3750,00"));
+}
+
+TEST_F(QuoteDialogTest, AProductBeyondAnAmountLeavesNoAmount) {
+    Linea l{QStringLiteral("2"), QString(), QStringLiteral("999999999999"), QString()};
+    const bool aceptado = Pedir(l, [&](FrmCotiz& frm) {
+        EXPECT_EQ(frm.TxtImporte->text(), QString());
+        Escribir(frm.TxtCantidad, QStringLiteral("2"));
+        QTest::keyClick(frm.TxtCantidad, Qt::Key_Return);
+        EXPECT_EQ(frm.TxtImporte->text(), QStringLiteral("2361,00"));
+        frm.CmdCancelar->click();
+    });
+    EXPECT_FALSE(aceptado);
+}
+
+TEST_F(QuoteDialogTest, TheCurrencyListTakesNoKeyButEnter) {
+    FrmCotiz frm;
+    frm.show();
+    frm.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frm));
+    frm.CmbMoneda->setFocus();
+    for (Qt::Key tecla : {Qt::Key_Down, Qt::Key_End, Qt::Key_G, Qt::Key_Space, Qt::Key_Escape}) {
+        QTest::keyClick(frm.CmbMoneda, tecla);
+        EXPECT_EQ(frm.CmbMoneda->currentIndex(), 0) << tecla;
+        EXPECT_TRUE(frm.CmbMoneda->hasFocus()) << tecla;
+    }
+    QTest::keyClick(frm.CmbMoneda, Qt::Key_Return);
+    EXPECT_TRUE(frm.TxtCotiz->hasFocus());
+    EXPECT_EQ(frm.campoDestino(), 1);
+}
+
+TEST_F(QuoteDialogTest, EntriesStandForTheirOwnCodesAndTheListIsReloadedEveryTime) {
+    Exec("DELETE FROM TA_MONEDAS WHERE CODIGO IN (3, 4)");
+    Linea l{QStringLiteral("5"), QString(), QStringLiteral("4"), QString()};
+    EXPECT_TRUE(Pedir(l, [&](FrmCotiz& frm) {
+        EXPECT_EQ(frm.CmbMoneda->count(), 3);
+        EXPECT_EQ(frm.CmbMoneda->currentText(), QStringLiteral("Guaranies"));
+        frm.CmdOK->click();
+    }));
+    EXPECT_EQ(l.moneda, QStringLiteral("5"));
+    EXPECT_EQ(l.cotizacion, QStringLiteral("7,5"));
+    EXPECT_EQ(l.importe, QStringLiteral("30,00"));
+
+    Exec("INSERT INTO TA_MONEDAS (CODIGO, Descripcion) VALUES (7, 'Pesos Uruguayos')");
+    Linea otra{QStringLiteral("7"), QString(), QStringLiteral("4"), QString()};
+    EXPECT_TRUE(Pedir(otra, [&](FrmCotiz& frm) {
+        EXPECT_EQ(frm.CmbMoneda->count(), 4);
+        EXPECT_EQ(frm.CmbMoneda->currentText(), QStringLiteral("Pesos Uruguayos"));
+        frm.CmdOK->click();
+    }));
+    EXPECT_EQ(otra.moneda, QStringLiteral("7"));
+}
+
+TEST_F(QuoteDialogTest, AFailingStepIsReportedAndTheAnswerDecides) {
+    const QString moneda = QStringLiteral("Ha ocurrido el Siguiente Error (380) Invalid property value");
+    const QString fecha = QStringLiteral("Ha ocurrido el Siguiente Error (13) Type mismatch");
+    struct Caso {
+        const char* nombre;
+        Linea linea;
+        std::initializer_list<int> respuestas;
+        QStringList avisos;
+        int dialogos;
+        bool aceptado;
+    };
+    const Caso casos[] = {
+        {"a currency the list lacks, abort", {"3", "", "1", "8"}, {vb::vbAbort}, {moneda}, 0, false},
+        {"a currency the list lacks, retry then abort", {"9", "", "1", "8"}, {vb::vbRetry, vb::vbAbort},
+         {moneda, moneda}, 0, false},
+        {"a currency the list lacks, ignore", {"3", "", "1", "8"}, {vb::vbIgnore}, {moneda}, 1, true},
+        {"a date that is no date, abort", {"2", "", "1", "8", "no es fecha"}, {vb::vbAbort}, {fecha}, 0, false},
+    };
+    Exec("DELETE FROM TA_MONEDAS WHERE CODIGO = 3");
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        vb::ScriptedOperator operador;
+        operador.answers(c.respuestas);
+        operador.modal([](QDialog& d) {
+            static_cast<FrmCotiz&>(d).CmdOK->click();
+            return d.result();
+        });
+        Linea l = c.linea;
+        EXPECT_EQ(ModMediosDePago::PideCotizacion(l.moneda, l.cotizacion, l.cantidad, l.importe, l.fecha),
+                  c.aceptado);
+        QStringList avisos;
+        for (const vb::ShownBox& caja : operador.shown()) avisos << caja.prompt;
+        EXPECT_EQ(avisos, c.avisos);
+        for (const vb::ShownBox& caja : operador.shown())
+            EXPECT_TRUE(caja.title.contains(QStringLiteral("PideCotizacion"))) << caja.title.toStdString();
+        EXPECT_EQ(operador.modalCount(), c.dialogos);
+        if (!c.aceptado) {
+            EXPECT_EQ(l.moneda, c.linea.moneda);
+            EXPECT_EQ(l.importe, c.linea.importe);
+        }
+    }
+}
+
+TEST_F(QuoteDialogTest, AQuoteThatCannotBeReadIsNeverTakenAsZero) {
+    Exec("UPDATE ta_cotizacion SET moneda2 = NULL");
+    Linea l{QStringLiteral("2"), QString(), QStringLiteral("10"), QStringLiteral("8")};
+    const bool aceptado = Pedir(l, [&](FrmCotiz& frm) {
+        EXPECT_EQ(Avisos().size(), 1) << "the lookup reported why";
+        EXPECT_EQ(frm.TxtCotiz->text(), QString()) << "the operator must type the quote";
+        EXPECT_EQ(frm.TxtImporte->text(), QStringLiteral("0,00"));
+        frm.CmdOK->click();
+        EXPECT_EQ(Avisos().last(), QStringLiteral("El campo cotización debe ser numérico"));
+        EXPECT_TRUE(frm.isVisible());
+        Escribir(frm.TxtCotiz, QStringLiteral("1190"));
+        frm.CmdOK->click();
+    });
+    EXPECT_TRUE(aceptado);
+    EXPECT_EQ(l.cotizacion, QStringLiteral("1190"));
+    EXPECT_EQ(l.importe, QStringLiteral("11900,00"));
+}
+
+}  // namespace

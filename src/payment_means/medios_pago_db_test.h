@@ -1,0 +1,66 @@
+#pragma once
+// Test fixture of the payment-means procedures: a fresh embedded database
+// (db/schema.sql and medios_pago_test_data.sql) in the
+// test's own application folder, the main data-access object connected to it
+// as an administrator, a scripted operator for every box, and a second
+// connection for arranging rows.
+#include "app/configuracion.h"
+#include "app/mensaje_error.h"
+#include "data/db_dll.h"
+#include "data/db_test_fixture.h"
+#include "payment_means/bancos_cheques.h"
+#include "platform/ado/ado.h"
+#include "platform/ado/test_database.h"
+#include "platform/vb/interaction.h"
+#include "platform/vb/regional.h"
+#include "testsupport/test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace mediostest {
+
+inline void ResetProgramState() {
+    resetDataGlobals();
+    ModGlobal::ResetGlobalsConfiguracion();
+    ModGlobal::gConfidencialidad = false;
+    ast::ResetGlobalsPlanCuentas();
+    vb::RegionalSettings::Reset();
+}
+
+class DatabaseTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetProgramState();
+        ModGlobal::SetCarpetaLogErrores(home_.path());
+        ado::testing::TestDatabaseOptions options;
+        options.schemaSql = datatest::SourceText("db/schema.sql") + QLatin1Char('\n') +
+                            datatest::SourceText("src/payment_means/medios_pago_test_data.sql");
+        db_ = ado::testing::CreateTestDatabase(options);
+        datatest::ConnectAs(gDB(), db_);
+        admin_.Open(db_.connectionString());
+    }
+
+    void TearDown() override {
+        if (admin_.State() != ado::adStateClosed) admin_.Close();
+        ResetProgramState();
+        ModGlobal::SetCarpetaLogErrores(QString());
+    }
+
+    void Exec(const QString& sql) { admin_.Execute(sql); }
+
+    // Sets (or, with an invalid value, removes) a configuration key.
+    void SetCfg(const QString& clave, const QVariant& valor) {
+        Exec(QStringLiteral("DELETE FROM TA_CONFIGURACION WHERE CLAVE = ") + DB_Dll::SQLValue(clave, QStringLiteral("'")));
+        if (valor.isValid())
+            Exec(QStringLiteral("INSERT INTO TA_CONFIGURACION (CLAVE, VALOR) VALUES (") +
+                 DB_Dll::SQLValue(clave, QStringLiteral("'")) + QLatin1Char(',') +
+                 DB_Dll::SQLValue(valor, QStringLiteral("'")) + QLatin1Char(')'));
+    }
+
+    testsupport::AppHome home_;
+    vb::ScriptedOperator operator_;
+    ado::testing::TestDatabase db_;
+    ado::Connection admin_;
+};
+
+}  // namespace mediostest

@@ -1,0 +1,135 @@
+#pragma once
+// Grilla: the grid control of the windows. A table of text cells addressed by
+// row and column; row 0 is the fixed title row (shown as the column headers and
+// never scrolled), rows 1 to Rows() - 1 are data rows; there is no fixed column.
+// Sizes and positions are in twips (15 to a pixel). The current cell (Row, Col)
+// is a pair of numbers: adding or removing rows does not move it, it is only
+// pulled back inside the grid when the grid shrinks. Setting it from code does
+// not scroll the grid; the arrow and paging keys scroll it into view.
+//
+// Events, as the windows handle them:
+//   KeyDown(KeyCode, Shift)  every key pressed on the grid, before the grid acts
+//                            on it; a handler that sets KeyCode to 0 stops the
+//                            grid's own handling (the arrow and paging keys move
+//                            the current cell)
+//   KeyPress(KeyAscii)       a key that types a character, after KeyDown
+//   LeaveCell, EnterCell     around every change of the current cell, by the
+//                            operator or by code; during LeaveCell Row and Col
+//                            still name the cell being left
+//   Click, DblClick          mouse clicks on a data cell, after the current cell
+//                            has moved to it
+//   GotFocus                 the grid takes the keyboard focus
+//
+// Failures raise vb::VbError: 381 for a row or column outside the grid, 380 for
+// an invalid size, 30009 / 30010 for an invalid current row / column, 30015 for
+// removing the last data row.
+#include <QString>
+#include <QWidget>
+
+class QKeyEvent;
+
+namespace ui {
+
+inline constexpr int kTwipsPorPixel = 15;
+
+class ModeloGrilla;
+class VistaGrilla;
+
+class Grilla : public QWidget {
+    Q_OBJECT
+public:
+    explicit Grilla(QWidget* parent = nullptr);
+    ~Grilla() override;
+
+    // Rows, including the fixed row; at least 1. New rows are empty; rows past the
+    // new count are dropped.
+    int Rows() const;
+    void setRows(int filas);
+    // Columns; at least 1. New columns are empty with the default width.
+    int Cols() const;
+    void setCols(int columnas);
+    // The number of fixed rows: the title row.
+    int FixedRows() const { return 1; }
+
+    QString TextMatrix(int fila, int columna) const;
+    void setTextMatrix(int fila, int columna, const QString& texto);
+    // The current cell's text.
+    QString Text() const;
+    void setText(const QString& texto);
+    // Empties every cell, titles included; the grid keeps its size.
+    void Clear();
+    // A new row at `indice` (the end when -1), its cells filled from `elemento`
+    // split at tab characters from column 0 on.
+    void AddItem(const QString& elemento, int indice = -1);
+    // Removes a data row; the last data row cannot be removed.
+    void RemoveItem(int indice);
+
+    // Column width in twips; 0 hides the column (its cells keep their texts);
+    // -1 restores the default width.
+    int ColWidth(int columna) const;
+    void setColWidth(int columna, int twips);
+
+    // The current cell. Setting either raises LeaveCell and EnterCell when the
+    // cell changes.
+    int Row() const;
+    void setRow(int fila);
+    int Col() const;
+    void setCol(int columna);
+
+    // The current cell's rectangle in twips, relative to the grid's own top-left
+    // corner (the floating editor sits at Left() + CellLeft(), Top() + CellTop()).
+    // A cell below the visible part has a CellTop past Height().
+    int CellLeft() const;
+    int CellTop() const;
+    int CellWidth() const;
+    int CellHeight() const;
+
+    // The first data row shown below the titles; setting it scrolls the grid
+    // (as far as the scroll range allows).
+    int TopRow() const;
+    void setTopRow(int fila);
+
+    // The grid's place in its parent and its size, in twips.
+    int Left() const;
+    int Top() const;
+    int Width() const;
+    int Height() const;
+
+    // Repaints the grid.
+    void Refresh();
+
+signals:
+    void Click();
+    void DblClick();
+    void EnterCell();
+    void LeaveCell();
+    void GotFocus();
+    void KeyDown(int& KeyCode, int Shift);
+    void KeyPress(int& KeyAscii);
+
+protected:
+    // Keys sent to the grid itself are handled as keys typed on its table.
+    void keyPressEvent(QKeyEvent* evento) override;
+    bool eventFilter(QObject* objeto, QEvent* evento) override;
+
+private:
+    void ValidarFila(int fila) const;
+    void ValidarColumna(int columna) const;
+    // Moves the current cell, raising LeaveCell and EnterCell when it changes.
+    void CambiarCelda(int fila, int columna);
+    // The table's current index follows (Row, Col) without raising events.
+    void SincronizarVista();
+    void AplicarAncho(int columna);
+    // Raises KeyDown and KeyPress for a key typed on the grid; true when the grid
+    // goes on to act on the key itself.
+    bool Tecla(QKeyEvent* evento);
+
+    ModeloGrilla* modelo_;
+    VistaGrilla* vista_;
+    int fila_ = 1;
+    int columna_ = 0;
+    QList<int> anchos_;  // pixels; -1 the default width
+    bool sincronizando_ = false;
+};
+
+}  // namespace ui

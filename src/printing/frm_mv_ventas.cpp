@@ -1,0 +1,7 @@
+#include "printing/frm_mv_ventas.h"
+
+#include "shared_library/global_instance.h"
+
+FrmMvVentas& frmMvVentas() { return shared_library::GlobalInstance<FrmMvVentas>(); }
+
+void resetFrmMvVentas() { shared_library::ResetGlobal<FrmMvVentas>(); }
