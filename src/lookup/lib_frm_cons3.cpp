@@ -9,6 +9,7 @@
 #include "lookup/modelo_lista.h"
 #include "lookup/texto_consulta.h"
 #include "platform/ado/ado.h"
+#include "platform/ui/teclas.h"
 #include "platform/vb/interaction.h"
 #include "platform/vb/regional.h"
 #include "platform/vb/step_runner.h"
@@ -39,40 +40,22 @@ using lookup::EstaEnBlanco;
 using lookup::Iguales;
 using lookup::Recortar;
 using lookup::kTwipsPorPixel;
+using ui::vbKeyDelete;
+using ui::vbKeyDown;
+using ui::vbKeyF5;
+using ui::vbKeyInsert;
+using ui::vbKeyPageDown;
+using ui::vbKeyPageUp;
+using ui::vbKeyReturn;
+using ui::vbKeySpace;
+using ui::vbKeyUp;
 
 namespace {
 
-// Virtual-key numbers of the keys the window handles.
-enum Tecla {
-    vbKeyReturn = 13,
-    vbKeySpace = 32,
-    vbKeyPageUp = 33,
-    vbKeyPageDown = 34,
-    vbKeyUp = 38,
-    vbKeyDown = 40,
-    vbKeyInsert = 45,
-    vbKeyDelete = 46,
-    vbKeyF1 = 112,
-    vbKeyF5 = 116,
-};
 
-// The virtual-key number of a Qt key; digits of the keypad count as digits.
+// The virtual-key number of a key; digits of the keypad count as digits.
 int CodigoTecla(const QKeyEvent* evento) {
-    const int k = evento->key();
-    if ((k >= Qt::Key_0 && k <= Qt::Key_9) || (k >= Qt::Key_A && k <= Qt::Key_Z)) return k;
-    if (k >= Qt::Key_F1 && k <= Qt::Key_F24) return vbKeyF1 + (k - Qt::Key_F1);
-    switch (k) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return vbKeyReturn;
-    case Qt::Key_Space: return vbKeySpace;
-    case Qt::Key_PageUp: return vbKeyPageUp;
-    case Qt::Key_PageDown: return vbKeyPageDown;
-    case Qt::Key_Up: return vbKeyUp;
-    case Qt::Key_Down: return vbKeyDown;
-    case Qt::Key_Insert: return vbKeyInsert;
-    case Qt::Key_Delete: return vbKeyDelete;
-    default: return 0;
-    }
+    return ui::CodigoTecla(evento->key(), evento->modifiers() & ~Qt::KeypadModifier);
 }
 
 // Designed sizes, in twips.

@@ -5,6 +5,7 @@
 #include "data/db_dll.h"
 #include "lookup/consultas_negocio.h"
 #include "payment_means/uc_teclado_num.h"
+#include "platform/ui/teclas.h"
 #include "platform/ado/ado.h"
 #include "platform/vb/interaction.h"
 #include "platform/vb/regional.h"
@@ -26,7 +27,7 @@
 
 namespace {
 
-using payment_means::vbKeyReturn;
+using ui::vbKeyReturn;
 
 constexpr long kErrorValorPropiedad = 380;  // the platform's "Invalid property value"
 constexpr long kErrorTipos = 13;            // the platform's "Type mismatch"
@@ -195,7 +196,7 @@ bool FrmCotiz::eventFilter(QObject* objeto, QEvent* evento) {
         if (caja) AlPerderFoco(caja);
         break;
     case QEvent::KeyPress: {
-        const bool aceptar = libControles().EsTeclaAceptar(payment_means::CodigoTecla(*static_cast<QKeyEvent*>(evento)));
+        const bool aceptar = libControles().EsTeclaAceptar(ui::CodigoTecla(*static_cast<QKeyEvent*>(evento)));
         if (objeto == CmbMoneda) {
             // The list takes no key but Enter.
             if (aceptar) libControles().SiguienteControl(vbKeyReturn);

@@ -2,6 +2,7 @@
 
 #include "app/estilos.h"
 #include "payment_means/uc_teclado_num.h"
+#include "platform/ui/teclas.h"
 #include "platform/vb/interaction.h"
 #include "shared_library/lib_util.h"
 
@@ -20,7 +21,7 @@
 
 namespace {
 
-using payment_means::vbKeyReturn;
+using ui::vbKeyReturn;
 
 const QString kSocio = QStringLiteral("SOCIO");
 const QString kCupon = QStringLiteral("CUPONNRO");
@@ -200,7 +201,7 @@ bool FrmDatosTarjeta::eventFilter(QObject* objeto, QEvent* evento) {
     }
     case QEvent::KeyPress: {
         auto* tecla = static_cast<QKeyEvent*>(evento);
-        if (libControles().EsTeclaAceptar(payment_means::CodigoTecla(*tecla))) {
+        if (libControles().EsTeclaAceptar(ui::CodigoTecla(*tecla))) {
             CampoAceptado(campo);
             // The remarks take Enter as a line break; the other fields are done with it.
             return campo != Campo(kObservaciones);

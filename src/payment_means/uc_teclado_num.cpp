@@ -1,5 +1,6 @@
 #include "payment_means/uc_teclado_num.h"
 
+#include "platform/ui/teclas.h"
 #include "platform/vb/regional.h"
 #include "platform/vb/vb_error.h"
 #include "shared_library/lib_util.h"
@@ -12,28 +13,12 @@
 #include <QPushButton>
 #include <cmath>
 
-namespace payment_means {
-
-int CodigoTecla(const QKeyEvent& evento) {
-    const int k = evento.key();
-    if (k >= Qt::Key_0 && k <= Qt::Key_9)
-        return (evento.modifiers() & Qt::KeypadModifier ? vbKeyNumpad0 : vbKey0) + (k - Qt::Key_0);
-    switch (k) {
-    case Qt::Key_Backspace: return vbKeyBack;
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return vbKeyReturn;
-    case Qt::Key_Escape: return vbKeyEscape;
-    default: return 0;
-    }
-}
-
-}  // namespace payment_means
 
 namespace {
 
-using payment_means::vbKey0;
-using payment_means::vbKeyBack;
-using payment_means::vbKeyNumpad0;
+using ui::vbKey0;
+using ui::vbKeyBack;
+using ui::vbKeyNumpad0;
 
 constexpr int kIndicePunto = 10;
 
@@ -157,11 +142,11 @@ bool UCTecladoNum::eventFilter(QObject* objeto, QEvent* evento) {
         Colorear(CmdAceptar, abajo);
     } else if (objeto == TxtImporte && tecla) {
         const auto* k = static_cast<QKeyEvent*>(evento);
-        const int codigo = payment_means::CodigoTecla(*k);
+        const int codigo = ui::CodigoTecla(*k);
         if (abajo || !k->isAutoRepeat()) ColorTeclaPresionada(codigo, abajo);
         // Enter in the keypad's text does nothing; in particular it never
         // presses the host window's default button.
-        if (codigo == payment_means::vbKeyReturn) return true;
+        if (codigo == ui::vbKeyReturn) return true;
     }
     return QWidget::eventFilter(objeto, evento);
 }

@@ -15,27 +15,9 @@
 #include <QWidget>
 #include <array>
 
-class QKeyEvent;
 class QLineEdit;
 class QPushButton;
 
-namespace payment_means {
-
-// Virtual-key numbers of the keys the dialogs of this folder handle.
-enum CodigoVirtual {
-    vbKeyBack = 8,
-    vbKeyReturn = 13,
-    vbKeyEscape = 27,
-    vbKey0 = 48,
-    vbKeyNumpad0 = 96,
-};
-
-// The virtual-key number of a key event: Backspace, Enter (either key), Esc, the
-// digits of the main keyboard (48 to 57) and those of the numeric keypad (96 to
-// 105); 0 for any other key.
-int CodigoTecla(const QKeyEvent& evento);
-
-}  // namespace payment_means
 
 class UCTecladoNum : public QWidget {
     Q_OBJECT

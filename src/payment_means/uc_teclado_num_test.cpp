@@ -1,6 +1,7 @@
 // The on-screen numeric keypad: the number its keys build, the events it raises
 // and the keys it shows pressed.
 #include "payment_means/uc_teclado_num.h"
+#include "platform/ui/teclas.h"
 
 #include "platform/vb/regional.h"
 #include "testsupport/test_support.h"
@@ -240,11 +241,11 @@ TEST_F(KeypadTest, KeyCodesOfTheKeyboard) {
         {Qt::Key_Escape, Qt::NoModifier, 27}, {Qt::Key_Backspace, Qt::NoModifier, 8},
         {Qt::Key_0, Qt::NoModifier, 48},      {Qt::Key_7, Qt::NoModifier, 55},
         {Qt::Key_0, Qt::KeypadModifier, 96},  {Qt::Key_9, Qt::KeypadModifier, 105},
-        {Qt::Key_A, Qt::NoModifier, 0},       {Qt::Key_Period, Qt::KeypadModifier, 0},
+        {Qt::Key_A, Qt::NoModifier, 65},      {Qt::Key_Period, Qt::KeypadModifier, 110},
     };
     for (const Caso& c : casos) {
         QKeyEvent evento(QEvent::KeyPress, c.tecla, c.modificadores);
-        EXPECT_EQ(payment_means::CodigoTecla(evento), c.codigo) << c.tecla;
+        EXPECT_EQ(ui::CodigoTecla(evento), c.codigo) << c.tecla;
     }
 }
 
