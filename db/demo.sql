@@ -125,3 +125,6 @@ INSERT INTO TA_MONEDAS (CODIGO, Descripcion) VALUES
   (3, 'Euros'),
   (4, 'Reales'),
   (5, 'Guaranies');
+
+-- The payment receipt of letter X prints with the report file liqOPG.
+INSERT INTO TA_REPORTES (NOMBRE, Archivo) VALUES ('OPG-X', 'liqOPG');

@@ -27,7 +27,8 @@ CREATE TABLE TA_CONFIGURACION (
   VALOR varchar(255) COLLATE CI_AS CHECK (length(VALOR) <= 255),
   valoraux varchar(255) COLLATE CI_AS CHECK (length(valoraux) <= 255),
   Grupo varchar(50) COLLATE CI_AS CHECK (length(Grupo) <= 50),
-  PoliticaNegocio bit NOT NULL DEFAULT 0
+  PoliticaNegocio bit NOT NULL DEFAULT 0,
+  Descripcion varchar(255) COLLATE CI_AS CHECK (length(Descripcion) <= 255)
 );
 CREATE INDEX IX_TA_CONFIGURACION_CLAVE ON TA_CONFIGURACION (CLAVE);
 
@@ -78,6 +79,11 @@ CREATE TABLE MV_EJERCICIOS (
 CREATE TABLE V_TA_UNIDADNEGOCIO (
   Codigo varchar(4) NOT NULL COLLATE CI_AS CHECK (length(Codigo) <= 4),
   Descripcion varchar(50) COLLATE CI_AS CHECK (length(Descripcion) <= 50),
+  razon_social varchar(100) COLLATE CI_AS CHECK (length(razon_social) <= 100),
+  CUIT varchar(13) COLLATE CI_AS CHECK (length(CUIT) <= 13),
+  PDV varchar(4) COLLATE CI_AS CHECK (length(PDV) <= 4),
+  usaefc bit NOT NULL DEFAULT 0,
+  ruta_reporte varchar(255) COLLATE CI_AS CHECK (length(ruta_reporte) <= 255),
   CONSTRAINT PK_V_TA_UNIDADNEGOCIO PRIMARY KEY (Codigo)
 );
 
@@ -85,6 +91,23 @@ CREATE TABLE TA_COMPROBANTES (
   Codigo varchar(4) NOT NULL COLLATE CI_AS CHECK (length(Codigo) <= 4),
   Descripcion varchar(50) COLLATE CI_AS CHECK (length(Descripcion) <= 50),
   ModificaNumeracion varchar(10) COLLATE CI_AS CHECK (length(ModificaNumeracion) <= 10),
+  TALONARIO int NOT NULL DEFAULT 0,
+  SISTEMA varchar(20) COLLATE CI_AS CHECK (length(SISTEMA) <= 20),
+  A_SUC_DEFAULT int,
+  A_ULTIMO_NRO int,
+  B_SUC_DEFAULT int,
+  B_ULTIMO_NRO int,
+  C_SUC_DEFAULT int,
+  C_ULTIMO_NRO int,
+  E_SUC_DEFAULT int,
+  E_ULTIMO_NRO int,
+  R_SUC_DEFAULT int,
+  R_ULTIMO_NRO int,
+  X_SUC_DEFAULT int,
+  X_ULTIMO_NRO int,
+  M_SUC_DEFAULT int,
+  M_ULTIMO_NRO int,
+  fechahora_modificacion datetime,
   CONSTRAINT PK_TA_COMPROBANTES PRIMARY KEY (Codigo)
 );
 CREATE VIEW VT_TA_Cpte AS SELECT * FROM TA_COMPROBANTES;
@@ -191,6 +214,22 @@ CREATE TABLE V_MA_ARTICULOS (
   SUSPENDIDO bit NOT NULL DEFAULT 0,
   Pesable bit NOT NULL DEFAULT 0,
   talledefault varchar(10) COLLATE CI_AS CHECK (length(talledefault) <= 10),
+  idTipo varchar(4) COLLATE CI_AS CHECK (length(idTipo) <= 4),
+  idRubro varchar(4) COLLATE CI_AS CHECK (length(idRubro) <= 4),
+  UsaSerie bit NOT NULL DEFAULT 0,
+  UsaLote bit NOT NULL DEFAULT 0,
+  Exento bit NOT NULL DEFAULT 0,
+  fhultimocosto datetime,
+  fhalta datetime,
+  Costo money,
+  PRECIO1 money,
+  PRECIO2 money,
+  PRECIO3 money,
+  PRECIO4 money,
+  PRECIO5 money,
+  TasaIVA money,
+  DESDETRIGGER varchar(1) COLLATE CI_AS CHECK (length(DESDETRIGGER) <= 1),
+  id int,
   CONSTRAINT PK_V_MA_ARTICULOS PRIMARY KEY (IDARTICULO)
 );
 CREATE INDEX IX_V_MA_ARTICULOS_codigobarra ON V_MA_ARTICULOS (codigobarra);
@@ -204,6 +243,17 @@ CREATE TABLE V_MA_PRECIOS (
   idunidad varchar(4) COLLATE CI_AS CHECK (length(idunidad) <= 4),
   TIPOLISTA varchar(1) COLLATE CI_AS CHECK (length(TIPOLISTA) <= 1),
   PRECIO money,
+  Nombre varchar(100) COLLATE CI_AS CHECK (length(Nombre) <= 100),
+  DESCRIPCIONARTICULO varchar(150) COLLATE CI_AS CHECK (length(DESCRIPCIONARTICULO) <= 150),
+  RUBRO varchar(4) COLLATE CI_AS CHECK (length(RUBRO) <= 4),
+  IDMONEDA varchar(4) COLLATE CI_AS CHECK (length(IDMONEDA) <= 4),
+  ConIVA bit NOT NULL DEFAULT 0,
+  COSTO money,
+  PRECIO1 money,
+  PRECIO2 money,
+  PRECIO3 money,
+  PRECIO4 money,
+  PRECIO5 money,
   CONSTRAINT PK_V_MA_PRECIOS PRIMARY KEY (IDLISTA, IDARTICULO)
 );
 
@@ -226,6 +276,7 @@ CREATE TABLE V_MV_FALTANTES (
 CREATE TABLE TA_CCOSTO (
   Codigo varchar(10) NOT NULL COLLATE CI_AS CHECK (length(Codigo) <= 10),
   DESCRIPCION varchar(100) COLLATE CI_AS CHECK (length(DESCRIPCION) <= 100),
+  Titulo bit DEFAULT 0,
   CONSTRAINT PK_TA_CCOSTO PRIMARY KEY (Codigo)
 );
 
@@ -313,7 +364,11 @@ CREATE TABLE MV_ASIENTOS (
   CuentaOrigen varchar(20) COLLATE CI_AS CHECK (length(CuentaOrigen) <= 20),
   CuentaDestino varchar(20) COLLATE CI_AS CHECK (length(CuentaDestino) <= 20),
   FechaSubDiario datetime,
-  USUARIO_LOGEADO varchar(50) COLLATE CI_AS CHECK (length(USUARIO_LOGEADO) <= 50)
+  USUARIO_LOGEADO varchar(50) COLLATE CI_AS CHECK (length(USUARIO_LOGEADO) <= 50),
+  tj_observaciones varchar(255) COLLATE CI_AS CHECK (length(tj_observaciones) <= 255),
+  TJ_NroCupon varchar(30) COLLATE CI_AS CHECK (length(TJ_NroCupon) <= 30),
+  TJ_NroSocio varchar(30) COLLATE CI_AS CHECK (length(TJ_NroSocio) <= 30),
+  TJ_cuotas int
 );
 CREATE INDEX IX_MV_ASIENTOS_Comprobante ON MV_ASIENTOS (TC, SUCURSAL, NUMERO, LETRA);
 CREATE INDEX IX_MV_ASIENTOS_Numero ON MV_ASIENTOS (PERIODO, MES_OPERATIVO, TIPO_REG, [NUMERO ASIENTO]);
@@ -343,6 +398,11 @@ CREATE TABLE V_MV_CPTE (
   UNegocio varchar(4) COLLATE CI_AS CHECK (length(UNegocio) <= 4),
   transporte varchar(50) COLLATE CI_AS CHECK (length(transporte) <= 50),
   IdVendedor varchar(4) COLLATE CI_AS CHECK (length(IdVendedor) <= 4),
+  RetGan_Importe money,
+  RetIVA_importe money,
+  RETIBR_Importe money,
+  ImpDescuento1 money,
+  retsuss_importe money,
   CONSTRAINT PK_V_MV_CPTE PRIMARY KEY (TC, IDCOMPROBANTE, IDCOMPLEMENTO)
 );
 
@@ -461,7 +521,48 @@ CREATE TABLE V_TA_CPTE (
   CODIGO varchar(4) NOT NULL COLLATE CI_AS CHECK (length(CODIGO) <= 4),
   DESCRIPCION varchar(50) COLLATE CI_AS CHECK (length(DESCRIPCION) <= 50),
   SISTEMA varchar(20) COLLATE CI_AS CHECK (length(SISTEMA) <= 20),
-  DebeHaber varchar(1) COLLATE CI_AS CHECK (length(DebeHaber) <= 1)
+  DebeHaber varchar(1) COLLATE CI_AS CHECK (length(DebeHaber) <= 1),
+  TALONARIO int NOT NULL DEFAULT 0,
+  Externo bit,
+  Modificanumeracion bit NOT NULL DEFAULT 0,
+  Letras varchar(20) COLLATE CI_AS CHECK (length(Letras) <= 20),
+  UNEGOCIO varchar(4) COLLATE CI_AS CHECK (length(UNEGOCIO) <= 4),
+  fechahora_modificacion datetime,
+  A_SUC_DEFAULT int,
+  A_NRO_DESDE int,
+  A_NRO_HASTA int,
+  A_ULTIMO_NRO int,
+  VenceA datetime,
+  B_SUC_DEFAULT int,
+  B_NRO_DESDE int,
+  B_NRO_HASTA int,
+  B_ULTIMO_NRO int,
+  VenceB datetime,
+  C_SUC_DEFAULT int,
+  C_NRO_DESDE int,
+  C_NRO_HASTA int,
+  C_ULTIMO_NRO int,
+  VenceC datetime,
+  E_SUC_DEFAULT int,
+  E_NRO_DESDE int,
+  E_NRO_HASTA int,
+  E_ULTIMO_NRO int,
+  VenceE datetime,
+  R_SUC_DEFAULT int,
+  R_NRO_DESDE int,
+  R_NRO_HASTA int,
+  R_ULTIMO_NRO int,
+  VenceR datetime,
+  X_SUC_DEFAULT int,
+  X_NRO_DESDE int,
+  X_NRO_HASTA int,
+  X_ULTIMO_NRO int,
+  VenceX datetime,
+  M_SUC_DEFAULT int,
+  M_NRO_DESDE int,
+  M_NRO_HASTA int,
+  M_ULTIMO_NRO int,
+  VenceM datetime
 );
 
 -- Purchases ledger: open balances of credit vouchers and of unpaid vouchers.
@@ -505,4 +606,258 @@ CREATE TABLE TA_MONEDAS (
   CODIGO int NOT NULL,
   Descripcion varchar(50) COLLATE CI_AS CHECK (length(Descripcion) <= 50),
   CONSTRAINT PK_TA_MONEDAS PRIMARY KEY (CODIGO)
+);
+-- Tables and columns the voucher printer and the report engine read.
+
+-- Receipt table: one row per printed line of a payment or collection receipt,
+-- in the column order the receipt builder's copy statement relies on.
+CREATE TABLE AUX_MV_CPTE (
+  TC varchar(4) COLLATE CI_AS CHECK (length(TC) <= 4),
+  USUARIO varchar(50) COLLATE CI_AS CHECK (length(USUARIO) <= 50),
+  TIPO varchar(4) COLLATE CI_AS CHECK (length(TIPO) <= 4),
+  Seccion varchar(20) COLLATE CI_AS CHECK (length(Seccion) <= 20),
+  IDCOMPROBANTE varchar(13) COLLATE CI_AS CHECK (length(IDCOMPROBANTE) <= 13),
+  IDCOMPLEMENTO int DEFAULT 0,
+  COLUMNA1 varchar(255) COLLATE CI_AS CHECK (length(COLUMNA1) <= 255),
+  COLUMNA2 varchar(255) COLLATE CI_AS CHECK (length(COLUMNA2) <= 255),
+  COLUMNA3 varchar(255) COLLATE CI_AS CHECK (length(COLUMNA3) <= 255),
+  COLUMNA4 varchar(255) COLLATE CI_AS CHECK (length(COLUMNA4) <= 255),
+  COLUMNA5 varchar(255) COLLATE CI_AS CHECK (length(COLUMNA5) <= 255),
+  COLUMNA6 varchar(255) COLLATE CI_AS CHECK (length(COLUMNA6) <= 255),
+  COLUMNA7 varchar(255) COLLATE CI_AS CHECK (length(COLUMNA7) <= 255),
+  COLUMNA8 varchar(255) COLLATE CI_AS CHECK (length(COLUMNA8) <= 255),
+  Encabezado varchar(255) COLLATE CI_AS CHECK (length(Encabezado) <= 255),
+  PieDePagina varchar(255) COLLATE CI_AS CHECK (length(PieDePagina) <= 255),
+  COLUMNA9 varchar(255) COLLATE CI_AS CHECK (length(COLUMNA9) <= 255),
+  COLUMNA10 varchar(255) COLLATE CI_AS CHECK (length(COLUMNA10) <= 255),
+  COLUMNA11 varchar(255) COLLATE CI_AS CHECK (length(COLUMNA11) <= 255)
+);
+
+CREATE INDEX IX_AUX_MV_CPTE_Usuario ON AUX_MV_CPTE (USUARIO, TC, IDCOMPROBANTE);
+
+
+-- Report files per report name, or per workstation ("<computer>|<user>|<name>").
+CREATE TABLE TA_REPORTES (
+  NOMBRE varchar(255) NOT NULL COLLATE CI_AS CHECK (length(NOMBRE) <= 255),
+  Archivo varchar(255) COLLATE CI_AS CHECK (length(Archivo) <= 255),
+  Archivo2 varchar(255) COLLATE CI_AS CHECK (length(Archivo2) <= 255),
+  Archivo3 varchar(255) COLLATE CI_AS CHECK (length(Archivo3) <= 255),
+  Archivo4 varchar(255) COLLATE CI_AS CHECK (length(Archivo4) <= 255),
+  CONSTRAINT PK_TA_REPORTES PRIMARY KEY (NOMBRE)
+);
+
+
+-- Printer settings per voucher type, letter and workstation (USUARIO Null: every workstation).
+CREATE TABLE TA_CONFIG_IMP_CPTE (
+  ID INTEGER PRIMARY KEY AUTOINCREMENT,
+  TC varchar(4) NOT NULL COLLATE CI_AS CHECK (length(TC) <= 4),
+  LETRA varchar(1) NOT NULL COLLATE CI_AS CHECK (length(LETRA) <= 1),
+  USUARIO varchar(255) COLLATE CI_AS CHECK (length(USUARIO) <= 255),
+  Impresora varchar(255) COLLATE CI_AS CHECK (length(Impresora) <= 255),
+  CantCopias varchar(10) COLLATE CI_AS CHECK (length(CantCopias) <= 10),
+  CantLineas varchar(10) COLLATE CI_AS CHECK (length(CantLineas) <= 10),
+  DestinoDefault varchar(50) COLLATE CI_AS CHECK (length(DestinoDefault) <= 50)
+);
+
+
+CREATE TABLE V_MV_CPTE_ELECTRONICOS (
+  TC varchar(4) NOT NULL COLLATE CI_AS CHECK (length(TC) <= 4),
+  IDCOMPROBANTE varchar(13) NOT NULL COLLATE CI_AS CHECK (length(IDCOMPROBANTE) <= 13)
+);
+
+
+CREATE TABLE TA_CONDIVA (
+  Codigo varchar(4) NOT NULL COLLATE CI_AS CHECK (length(Codigo) <= 4),
+  DESCRIPCION varchar(50) COLLATE CI_AS CHECK (length(DESCRIPCION) <= 50),
+  CONSTRAINT PK_TA_CONDIVA PRIMARY KEY (Codigo)
+);
+
+CREATE INDEX IF NOT EXISTS IX_AUX_MV_CPTE_Usuario ON AUX_MV_CPTE (USUARIO, TC, IDCOMPROBANTE);
+
+
+-- Applications: the amount that a voucher (TC, IDCOMPROBANTE) applies to an
+-- origin voucher, and the voucher whose receipt prints it (TC_PRINT,
+-- IDCOMPROBANTE_PRINT, the type right-aligned in 4 characters).
+CREATE TABLE MV_APLICACION (
+  ID INTEGER PRIMARY KEY AUTOINCREMENT,
+  TC varchar(4) COLLATE CI_AS CHECK (length(TC) <= 4),
+  IDCOMPROBANTE varchar(13) COLLATE CI_AS CHECK (length(IDCOMPROBANTE) <= 13),
+  CUENTA varchar(20) COLLATE CI_AS CHECK (length(CUENTA) <= 20),
+  TCO_ORIGEN varchar(4) COLLATE CI_AS CHECK (length(TCO_ORIGEN) <= 4),
+  IDCOMPROBANTE_ORIGEN varchar(13) COLLATE CI_AS CHECK (length(IDCOMPROBANTE_ORIGEN) <= 13),
+  SUCURSAL_ORIGEN varchar(4) COLLATE CI_AS CHECK (length(SUCURSAL_ORIGEN) <= 4),
+  NUMERO_ORIGEN varchar(8) COLLATE CI_AS CHECK (length(NUMERO_ORIGEN) <= 8),
+  LETRA_ORIGEN varchar(1) COLLATE CI_AS CHECK (length(LETRA_ORIGEN) <= 1),
+  IMPORTE money,
+  TC_PRINT varchar(4) COLLATE CI_AS CHECK (length(TC_PRINT) <= 4),
+  IDCOMPROBANTE_PRINT varchar(13) COLLATE CI_AS CHECK (length(IDCOMPROBANTE_PRINT) <= 13),
+  FECHA datetime
+);
+
+CREATE INDEX IX_MV_APLICACION_Print ON MV_APLICACION (TC_PRINT, IDCOMPROBANTE_PRINT);
+
+
+-- Open balance of each origin voucher per account (a view of the suite's
+-- ledgers on the server; a table here).
+CREATE TABLE VE_SALDOAPLICACION (
+  CUENTA varchar(20) COLLATE CI_AS CHECK (length(CUENTA) <= 20),
+  TCO_ORIGEN varchar(4) COLLATE CI_AS CHECK (length(TCO_ORIGEN) <= 4),
+  SUCURSAL_ORIGEN varchar(4) COLLATE CI_AS CHECK (length(SUCURSAL_ORIGEN) <= 4),
+  NUMERO_ORIGEN varchar(8) COLLATE CI_AS CHECK (length(NUMERO_ORIGEN) <= 8),
+  LETRA_ORIGEN varchar(1) COLLATE CI_AS CHECK (length(LETRA_ORIGEN) <= 1),
+  SALDO money
+);
+
+
+-- Purchases voucher headers.
+CREATE TABLE C_MV_CPTE (
+  TC varchar(4) NOT NULL COLLATE CI_AS CHECK (length(TC) <= 4),
+  IDCOMPROBANTE varchar(13) NOT NULL COLLATE CI_AS CHECK (length(IDCOMPROBANTE) <= 13),
+  IDCOMPLEMENTO int NOT NULL DEFAULT 0,
+  FECHA datetime,
+  CUENTA varchar(20) COLLATE CI_AS CHECK (length(CUENTA) <= 20),
+  NOMBRE varchar(100) COLLATE CI_AS CHECK (length(NOMBRE) <= 100),
+  IMPORTE money,
+  SUCURSAL varchar(4) COLLATE CI_AS CHECK (length(SUCURSAL) <= 4),
+  NUMERO varchar(8) COLLATE CI_AS CHECK (length(NUMERO) <= 8),
+  LETRA varchar(1) COLLATE CI_AS CHECK (length(LETRA) <= 1),
+  CONSTRAINT PK_C_MV_CPTE PRIMARY KEY (TC, IDCOMPROBANTE, IDCOMPLEMENTO)
+);
+
+
+CREATE TABLE MA_CUENTASCCOSTO (
+  ID INTEGER PRIMARY KEY AUTOINCREMENT,
+  CODIGO varchar(20) NOT NULL COLLATE CI_AS CHECK (length(CODIGO) <= 20),
+  CCOSTO varchar(10) COLLATE CI_AS CHECK (length(CCOSTO) <= 10),
+  PORCENTAJE float,
+  VARIABLEPORUD bit,
+  Pideconfirmacion bit
+);
+
+
+CREATE TABLE MA_CUENTASCCOSTO_UNEG (
+  ID INTEGER PRIMARY KEY AUTOINCREMENT,
+  CODIGO varchar(20) NOT NULL COLLATE CI_AS CHECK (length(CODIGO) <= 20),
+  UNEGOCIO varchar(4) COLLATE CI_AS CHECK (length(UNEGOCIO) <= 4),
+  CCOSTO varchar(10) COLLATE CI_AS CHECK (length(CCOSTO) <= 10),
+  PORCENTAJE float
+);
+
+
+CREATE TABLE MA_CUENTAS_CCDIST (
+  ID INTEGER PRIMARY KEY AUTOINCREMENT,
+  CODIGO varchar(4) NOT NULL COLLATE CI_AS CHECK (length(CODIGO) <= 4),
+  NOMBRE varchar(50) COLLATE CI_AS CHECK (length(NOMBRE) <= 50),
+  CONCEPTO varchar(100) COLLATE CI_AS CHECK (length(CONCEPTO) <= 100),
+  CCOSTO varchar(10) COLLATE CI_AS CHECK (length(CCOSTO) <= 10),
+  PORCENTAJE float,
+  PIDECONFIRMACION bit
+);
+
+
+CREATE TABLE MA_SUBDIARIOSCOMPROBANTES (
+  TC varchar(4) NOT NULL COLLATE CI_AS CHECK (length(TC) <= 4),
+  SUBDIARIO varchar(4) COLLATE CI_AS CHECK (length(SUBDIARIO) <= 4),
+  CONSTRAINT PK_MA_SUBDIARIOSCOMPROBANTES PRIMARY KEY (TC)
+);
+
+
+CREATE TABLE MV_ASIENTOSCCOSTO (
+  ID INTEGER PRIMARY KEY AUTOINCREMENT,
+  PERIODO varchar(10) COLLATE CI_AS CHECK (length(PERIODO) <= 10),
+  [NUMERO ASIENTO] int,
+  [DEBE-HABER] varchar(1) COLLATE CI_AS CHECK (length([DEBE-HABER]) <= 1),
+  Tipo_Reg varchar(4) COLLATE CI_AS CHECK (length(Tipo_Reg) <= 4),
+  Moneda varchar(4) COLLATE CI_AS CHECK (length(Moneda) <= 4),
+  Fecha datetime,
+  MES_OPERATIVO int,
+  CUENTA varchar(20) COLLATE CI_AS CHECK (length(CUENTA) <= 20),
+  SECUENCIA int,
+  CCosto varchar(10) COLLATE CI_AS CHECK (length(CCosto) <= 10),
+  Porcentaje float,
+  Importe money
+);
+
+
+-- Control rows of the numbers issued from a receipt book: one per voucher, so a
+-- number taken twice surfaces as a duplicate key.
+CREATE TABLE V_MV_CTROL_CPTE (
+  TC varchar(4) NOT NULL COLLATE CI_AS CHECK (length(TC) <= 4),
+  SUCURSAL varchar(4) NOT NULL COLLATE CI_AS CHECK (length(SUCURSAL) <= 4),
+  NUMERO varchar(8) NOT NULL COLLATE CI_AS CHECK (length(NUMERO) <= 8),
+  LETRA varchar(1) NOT NULL COLLATE CI_AS CHECK (length(LETRA) <= 1),
+  CONSTRAINT PK_V_MV_CTROL_CPTE PRIMARY KEY (TC, SUCURSAL, NUMERO, LETRA)
+);
+
+
+-- Voucher kinds whose numbers the next-number search checks.
+CREATE TABLE MV_VIAJES (
+  TC varchar(4) NOT NULL COLLATE CI_AS CHECK (length(TC) <= 4),
+  IDCOMPROBANTE varchar(13) NOT NULL COLLATE CI_AS CHECK (length(IDCOMPROBANTE) <= 13)
+);
+
+CREATE TABLE V_MV_STOCK (
+  TC varchar(4) NOT NULL COLLATE CI_AS CHECK (length(TC) <= 4),
+  IDCOMPROBANTE varchar(13) NOT NULL COLLATE CI_AS CHECK (length(IDCOMPROBANTE) <= 13)
+);
+
+
+-- Finished bank reconciliations: one row per account and reconciled range.
+CREATE TABLE VT_CUENTAS_CONC (
+  IDCONCILIACION int NOT NULL,
+  CUENTA varchar(20) NOT NULL COLLATE CI_AS CHECK (length(CUENTA) <= 20),
+  FECHAD datetime NOT NULL,
+  FECHAH datetime NOT NULL
+);
+
+
+-- Account alerts.
+CREATE TABLE MV_ALERTA (
+  ID INTEGER PRIMARY KEY AUTOINCREMENT,
+  CUENTA varchar(20) NOT NULL COLLATE CI_AS CHECK (length(CUENTA) <= 20),
+  ACTIVO int NOT NULL DEFAULT 1,
+  Mensaje varchar(255) COLLATE CI_AS CHECK (length(Mensaje) <= 255)
+);
+
+CREATE TRIGGER TR_V_MA_ARTICULOS_id AFTER INSERT ON V_MA_ARTICULOS WHEN NEW.id IS NULL
+BEGIN
+  UPDATE V_MA_ARTICULOS SET id = NEW.rowid WHERE rowid = NEW.rowid;
+END;
+
+
+CREATE TABLE V_MA_PRECIOSCAB (
+  IdLista varchar(4) NOT NULL COLLATE CI_AS CHECK (length(IdLista) <= 4),
+  Nombre varchar(50) COLLATE CI_AS CHECK (length(Nombre) <= 50),
+  CONSTRAINT PK_V_MA_PRECIOSCAB PRIMARY KEY (IdLista)
+);
+
+
+CREATE TABLE S_TA_EQUIV (
+  IdArticulo varchar(25) NOT NULL COLLATE CI_AS CHECK (length(IdArticulo) <= 25),
+  IdUnidad varchar(4) NOT NULL COLLATE CI_AS CHECK (length(IdUnidad) <= 4),
+  IDUNIDAD_EQUIV varchar(4) NOT NULL COLLATE CI_AS CHECK (length(IDUNIDAD_EQUIV) <= 4),
+  Coeficiente money,
+  PARATODOS bit NOT NULL DEFAULT 0,
+  CONSTRAINT PK_S_TA_EQUIV PRIMARY KEY (IdArticulo, IdUnidad, IDUNIDAD_EQUIV)
+);
+
+
+CREATE TABLE V_TA_RUBROS (
+  IdRubro varchar(4) NOT NULL COLLATE CI_AS CHECK (length(IdRubro) <= 4),
+  Descripcion varchar(50) COLLATE CI_AS CHECK (length(Descripcion) <= 50),
+  CONSTRAINT PK_V_TA_RUBROS PRIMARY KEY (IdRubro)
+);
+
+
+CREATE TABLE V_TA_TIPOARTICULO (
+  IdTipo varchar(4) NOT NULL COLLATE CI_AS CHECK (length(IdTipo) <= 4),
+  Descripcion varchar(50) COLLATE CI_AS CHECK (length(Descripcion) <= 50),
+  CONSTRAINT PK_V_TA_TIPOARTICULO PRIMARY KEY (IdTipo)
+);
+
+
+CREATE TABLE V_TA_UNIDAD (
+  IdUnidad varchar(4) NOT NULL COLLATE CI_AS CHECK (length(IdUnidad) <= 4),
+  Descripcion varchar(50) COLLATE CI_AS CHECK (length(Descripcion) <= 50),
+  CONSTRAINT PK_V_TA_UNIDAD PRIMARY KEY (IdUnidad)
 );

@@ -1,16 +1,764 @@
 #include "shared_library/motor_reportes.h"
 
+#include "platform/ado/ado.h"
+#include "platform/vb/currency.h"
+#include "platform/vb/interaction.h"
+#include "platform/vb/regional.h"
 #include "platform/vb/vb_error.h"
 #include "shared_library/global_instance.h"
+#include "shared_library/lib_sistema.h"
+
+#include <QDateTime>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <functional>
+#include <vector>
+
+namespace {
+
+const QString kFuente = QStringLiteral("MotorReportes");
+
+// ---- Report definition ------------------------------------------------------
+
+struct Elemento {
+    bool esLinea = false;
+    QRectF caja;        // millimetres inside the band: x, y, width (height from the band)
+    QLineF linea;       // millimetres inside the band
+    double puntos = 9;
+    bool negrita = false;
+    bool cursiva = false;
+    Qt::Alignment alineacion = Qt::AlignLeft;
+    QString plantilla;
+};
+
+struct Banda {
+    double alto = 0;
+    QList<Elemento> elementos;
+};
+
+struct Definicion {
+    QString nombre;
+    QSizeF papel{210, 297};  // millimetres, already oriented
+    double margen = 10;
+    QString fuente = QStringLiteral("DejaVu Sans");
+    QStringList tablas;      // upper case
+    QString origen;
+    QString filtro;
+    QStringList orden;       // "TABLE.COLUMN" with an optional leading + or -
+    Banda encabezado, detalle, resumen, pie;
+    QStringList columnas;    // every "TABLE.COLUMN" the bands and the order name, upper case
+};
+
+const QRegularExpression& MarcaPlantilla() {
+    static const QRegularExpression re(QStringLiteral(R"(\{(@[^{}]+|#Pagina|[A-Za-z_][A-Za-z0-9_]*\.[^{}.]+)\})"));
+    return re;
+}
+
+[[noreturn]] void ErrorFormato(const Definicion& d, int linea, const QString& detalle) {
+    throw vb::VbError(MotorReportes::kErrReporteNoDisponible,
+                      QStringLiteral("El reporte %1 no se puede leer (línea %2): %3").arg(d.nombre).arg(linea).arg(detalle),
+                      kFuente);
+}
+
+bool NombreColumnaValido(const QString& columna) {
+    static const QRegularExpression re(QStringLiteral(R"(^[A-Za-z_][A-Za-z0-9_ \-]*$)"));
+    return re.match(columna).hasMatch();
+}
+
+// "TABLE.COLUMN" in upper case when the table is one of the report's and the
+// column is a plain name; "" otherwise.
+QString ClaveColumna(const QString& tabla, const QString& columna, const QStringList& tablas) {
+    const QString t = tabla.trimmed().toUpper();
+    const QString c = columna.trimmed().toUpper();
+    if (!tablas.contains(t) || !NombreColumnaValido(c)) return {};
+    return t + QLatin1Char('.') + c;
+}
+
+QString ColumnaSql(const QString& clave) {
+    const int punto = clave.indexOf(QLatin1Char('.'));
+    return QStringLiteral("[%1].[%2]").arg(clave.left(punto), clave.mid(punto + 1));
+}
+
+QSizeF Papel(const QString& texto) {
+    const QString t = texto.trimmed().toUpper();
+    if (t == QLatin1String("A4")) return {210, 297};
+    if (t == QLatin1String("CARTA")) return {215.9, 279.4};
+    if (t == QLatin1String("OFICIO")) return {215.9, 355.6};
+    const QStringList partes = t.split(QLatin1Char('X'));
+    bool ok1 = false, ok2 = false;
+    if (partes.size() == 2) {
+        const double w = partes[0].trimmed().toDouble(&ok1), h = partes[1].trimmed().toDouble(&ok2);
+        if (ok1 && ok2 && w > 0 && h > 0) return {w, h};
+    }
+    return {};
+}
+
+QList<double> Numeros(const QString& texto, int cuantos, bool* ok) {
+    QList<double> valores;
+    const QStringList partes = texto.split(QLatin1Char(','));
+    *ok = partes.size() >= cuantos;
+    for (int i = 0; *ok && i < cuantos; ++i) valores.append(partes[i].trimmed().toDouble(ok));
+    return valores;
+}
+
+Elemento LeerTexto(const Definicion& d, int linea, const QString& valor) {
+    const int barra = valor.indexOf(QLatin1Char('|'));
+    if (barra < 0) ErrorFormato(d, linea, QStringLiteral("falta \"|\" antes del texto"));
+    bool ok = false;
+    const QList<double> n = Numeros(valor.left(barra), 4, &ok);
+    if (!ok) ErrorFormato(d, linea, QStringLiteral("se esperan x, y, ancho, puntos, estilo"));
+    Elemento e;
+    e.caja = QRectF(n[0], n[1], n[2], 0);
+    e.puntos = n[3];
+    const QStringList partes = valor.left(barra).split(QLatin1Char(','));
+    const QString estilo = partes.size() > 4 ? partes[4].trimmed().toUpper() : QString();
+    e.negrita = estilo.contains(QLatin1Char('N'));
+    e.cursiva = estilo.contains(QLatin1Char('I'));
+    e.alineacion = estilo.contains(QLatin1Char('D')) ? Qt::AlignRight
+                   : estilo.contains(QLatin1Char('C')) ? Qt::AlignHCenter
+                                                       : Qt::AlignLeft;
+    e.plantilla = valor.mid(barra + 1).trimmed();
+    return e;
+}
+
+void RegistrarColumnas(Definicion& d, int linea, const QString& plantilla) {
+    auto it = MarcaPlantilla().globalMatch(plantilla);
+    while (it.hasNext()) {
+        const QString marca = it.next().captured(1);
+        if (marca.startsWith(QLatin1Char('@')) || marca.startsWith(QLatin1Char('#'))) continue;
+        const int punto = marca.indexOf(QLatin1Char('.'));
+        const QString clave = ClaveColumna(marca.left(punto), marca.mid(punto + 1), d.tablas);
+        if (clave.isEmpty()) ErrorFormato(d, linea, QStringLiteral("campo desconocido {%1}").arg(marca));
+        if (!d.columnas.contains(clave)) d.columnas.append(clave);
+    }
+}
+
+QString LeerArchivoTexto(const QString& ruta, const QString& nombre) {
+    QFile f(ruta);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        throw vb::VbError(MotorReportes::kErrReporteNoDisponible, QStringLiteral("No se encuentra el reporte %1").arg(nombre),
+                          kFuente);
+    return QString::fromUtf8(f.readAll());
+}
+
+Definicion LeerDefinicion(const QString& ruta) {
+    Definicion d;
+    d.nombre = QFileInfo(ruta).fileName();
+    const QStringList lineas = LeerArchivoTexto(ruta, d.nombre).split(QLatin1Char('\n'));
+    Banda* banda = nullptr;
+    bool enReporte = false;
+    QStringList orden;
+    for (int i = 0; i < lineas.size(); ++i) {
+        const QString linea = lineas[i].trimmed();
+        const int numero = i + 1;
+        if (linea.isEmpty() || linea.startsWith(QLatin1Char('#'))) continue;
+        if (linea.startsWith(QLatin1Char('[')) && linea.endsWith(QLatin1Char(']'))) {
+            const QString seccion = linea.mid(1, linea.size() - 2).trimmed().toLower();
+            enReporte = seccion == QLatin1String("reporte");
+            banda = seccion == QLatin1String("encabezado") ? &d.encabezado
+                    : seccion == QLatin1String("detalle")  ? &d.detalle
+                    : seccion == QLatin1String("resumen")  ? &d.resumen
+                    : seccion == QLatin1String("piepagina") ? &d.pie
+                                                            : nullptr;
+            if (!enReporte && !banda) ErrorFormato(d, numero, QStringLiteral("sección desconocida ") + linea);
+            continue;
+        }
+        const int igual = linea.indexOf(QLatin1Char('='));
+        if (igual < 0) ErrorFormato(d, numero, QStringLiteral("se espera Clave = valor"));
+        const QString clave = linea.left(igual).trimmed().toLower();
+        const QString valor = linea.mid(igual + 1).trimmed();
+        if (enReporte) {
+            if (clave == QLatin1String("papel")) {
+                const QSizeF p = Papel(valor);
+                if (p.isEmpty()) ErrorFormato(d, numero, QStringLiteral("papel desconocido ") + valor);
+                d.papel = p;
+            } else if (clave == QLatin1String("orientacion")) {
+                const bool horizontal = valor.compare(QLatin1String("Horizontal"), Qt::CaseInsensitive) == 0;
+                if (horizontal != (d.papel.width() > d.papel.height())) d.papel.transpose();
+            } else if (clave == QLatin1String("margen")) {
+                bool ok = false;
+                d.margen = valor.toDouble(&ok);
+                if (!ok || d.margen < 0) ErrorFormato(d, numero, QStringLiteral("margen no válido"));
+            } else if (clave == QLatin1String("fuente")) {
+                d.fuente = valor;
+            } else if (clave == QLatin1String("tablas")) {
+                for (const QString& t : valor.split(QLatin1Char(','), Qt::SkipEmptyParts)) d.tablas.append(t.trimmed().toUpper());
+            } else if (clave == QLatin1String("origen")) {
+                d.origen = valor;
+            } else if (clave == QLatin1String("filtro")) {
+                d.filtro = valor;
+            } else if (clave == QLatin1String("orden")) {
+                orden = valor.split(QLatin1Char(','), Qt::SkipEmptyParts);
+            } else {
+                ErrorFormato(d, numero, QStringLiteral("clave desconocida ") + clave);
+            }
+            continue;
+        }
+        if (!banda) ErrorFormato(d, numero, QStringLiteral("clave fuera de sección"));
+        if (clave == QLatin1String("alto")) {
+            bool ok = false;
+            banda->alto = valor.toDouble(&ok);
+            if (!ok || banda->alto < 0) ErrorFormato(d, numero, QStringLiteral("alto no válido"));
+        } else if (clave == QLatin1String("texto")) {
+            Elemento e = LeerTexto(d, numero, valor);
+            RegistrarColumnas(d, numero, e.plantilla);
+            banda->elementos.append(e);
+        } else if (clave == QLatin1String("linea")) {
+            bool ok = false;
+            const QList<double> n = Numeros(valor, 4, &ok);
+            if (!ok) ErrorFormato(d, numero, QStringLiteral("se esperan x1, y1, x2, y2"));
+            Elemento e;
+            e.esLinea = true;
+            e.linea = QLineF(n[0], n[1], n[2], n[3]);
+            banda->elementos.append(e);
+        } else {
+            ErrorFormato(d, numero, QStringLiteral("clave desconocida ") + clave);
+        }
+    }
+    for (const QString& entrada : orden) {
+        QString e = entrada.trimmed();
+        const QString signo = e.startsWith(QLatin1Char('-')) || e.startsWith(QLatin1Char('+')) ? e.left(1) : QString();
+        e = e.mid(signo.size());
+        const int punto = e.indexOf(QLatin1Char('.'));
+        const QString clave = punto < 0 ? QString() : ClaveColumna(e.left(punto), e.mid(punto + 1), d.tablas);
+        if (clave.isEmpty()) ErrorFormato(d, 0, QStringLiteral("orden desconocido ") + entrada);
+        d.orden.append(signo + clave);
+    }
+    if (!d.columnas.isEmpty() && d.origen.isEmpty()) ErrorFormato(d, 0, QStringLiteral("falta Origen"));
+    if (d.papel.height() <= 2 * d.margen + d.encabezado.alto + d.pie.alto + d.detalle.alto)
+        ErrorFormato(d, 0, QStringLiteral("las bandas no caben en la página"));
+    return d;
+}
+
+// ---- Selection formulas -------------------------------------------------------
+
+class TraductorSeleccion {
+public:
+    TraductorSeleccion(const QString& texto, const QStringList& tablas) : t_(texto), tablas_(tablas) {}
+
+    QString Traducir() {
+        saltarBlancos();
+        if (p_ >= t_.size()) return {};
+        QString sql = expresion();
+        saltarBlancos();
+        if (p_ < t_.size()) falla();
+        return sql;
+    }
+
+private:
+    [[noreturn]] void falla() const {
+        throw vb::VbError(MotorReportes::kErrSeleccion,
+                          QStringLiteral("La fórmula de selección no se puede leer (posición %1): %2").arg(p_ + 1).arg(t_),
+                          kFuente);
+    }
+    void saltarBlancos() {
+        while (p_ < t_.size() && t_[p_].isSpace()) ++p_;
+    }
+    bool palabra(const char* w) {
+        saltarBlancos();
+        const QLatin1String lw(w);
+        if (t_.mid(p_, lw.size()).compare(lw, Qt::CaseInsensitive) != 0) return false;
+        const int fin = p_ + lw.size();
+        if (fin < t_.size() && (t_[fin].isLetterOrNumber() || t_[fin] == QLatin1Char('_'))) return false;
+        p_ = fin;
+        return true;
+    }
+    QString expresion() {
+        QString sql = termino();
+        while (palabra("OR")) sql += QStringLiteral(" OR ") + termino();
+        return sql;
+    }
+    QString termino() {
+        QString sql = factor();
+        while (palabra("AND")) sql += QStringLiteral(" AND ") + factor();
+        return sql;
+    }
+    QString factor() {
+        if (palabra("NOT")) return QStringLiteral("NOT ") + factor();
+        saltarBlancos();
+        if (p_ < t_.size() && t_[p_] == QLatin1Char('(')) {
+            ++p_;
+            const QString dentro = expresion();
+            saltarBlancos();
+            if (p_ >= t_.size() || t_[p_] != QLatin1Char(')')) falla();
+            ++p_;
+            return QLatin1Char('(') + dentro + QLatin1Char(')');
+        }
+        const QString izquierda = operando();
+        const QString op = operador();
+        return izquierda + QLatin1Char(' ') + op + QLatin1Char(' ') + operando();
+    }
+    QString operador() {
+        saltarBlancos();
+        for (const char* op : {"<>", "<=", ">=", "=", "<", ">"}) {
+            const QLatin1String l(op);
+            if (t_.mid(p_, l.size()) == l) {
+                p_ += l.size();
+                return l;
+            }
+        }
+        falla();
+    }
+    QString operando() {
+        saltarBlancos();
+        if (p_ >= t_.size()) falla();
+        const QChar c = t_[p_];
+        if (c == QLatin1Char('{')) return campo();
+        if (c == QLatin1Char('\'')) return texto();
+        static const QRegularExpression numero(QStringLiteral(R"(-?\d+(\.\d+)?)"));
+        const auto m = numero.match(t_, p_, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+        if (!m.hasMatch()) falla();
+        p_ += m.capturedLength();
+        return m.captured();
+    }
+    QString campo() {
+        const int cierre = t_.indexOf(QLatin1Char('}'), p_);
+        if (cierre < 0) falla();
+        const QString dentro = t_.mid(p_ + 1, cierre - p_ - 1);
+        const int punto = dentro.indexOf(QLatin1Char('.'));
+        const QString clave = punto < 0 ? QString() : ClaveColumna(dentro.left(punto), dentro.mid(punto + 1), tablas_);
+        if (clave.isEmpty()) falla();
+        p_ = cierre + 1;
+        return ColumnaSql(clave);
+    }
+    // The suite writes values between apostrophes without doubling the ones
+    // inside: an apostrophe closes the value only where the formula goes on
+    // (end of text, ")" or AND / OR). The value is quoted again for SQL.
+    QString texto() {
+        int q = p_ + 1;
+        for (;; ++q) {
+            q = t_.indexOf(QLatin1Char('\''), q);
+            if (q < 0) falla();
+            int s = q + 1;
+            while (s < t_.size() && t_[s].isSpace()) ++s;
+            const QString resto = t_.mid(s, 4).toUpper();
+            const bool sigue = s >= t_.size() || t_[s] == QLatin1Char(')') ||
+                               (resto.startsWith(QLatin1String("AND")) && (resto.size() < 4 || !resto[3].isLetterOrNumber())) ||
+                               (resto.startsWith(QLatin1String("OR")) && (resto.size() < 3 || !resto[2].isLetterOrNumber()));
+            if (sigue) break;
+        }
+        QString valor = t_.mid(p_ + 1, q - p_ - 1);
+        p_ = q + 1;
+        return QLatin1Char('\'') + valor.replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
+    }
+
+    QString t_;
+    QStringList tablas_;
+    int p_ = 0;
+};
+
+// ---- Formulas, data and values ------------------------------------------------
+
+// "Name = 'value'" → name (lower case) and value.
+void AgregarFormula(QHash<QString, QString>& formulas, const QString& texto) {
+    const int igual = texto.indexOf(QLatin1Char('='));
+    if (igual <= 0) return;
+    QString valor = texto.mid(igual + 1).trimmed();
+    if (valor.size() >= 2 && valor.startsWith(QLatin1Char('\'')) && valor.endsWith(QLatin1Char('\'')))
+        valor = valor.mid(1, valor.size() - 2);
+    formulas.insert(texto.left(igual).trimmed().toLower(), valor);
+}
+
+QString TextoValor(const QVariant& v) {
+    if (!v.isValid() || v.isNull()) return {};
+    const auto& regional = vb::RegionalSettings::Current();
+    if (v.metaType() == QMetaType::fromType<vb::Currency>()) return v.value<vb::Currency>().toFixed(2, regional.decimalSeparator);
+    if (v.metaType().id() == QMetaType::QDateTime) return v.toDateTime().toString(regional.shortDateFormat);
+    if (v.metaType().id() == QMetaType::QDate) return v.toDate().toString(regional.shortDateFormat);
+    return v.toString().trimmed();
+}
+
+struct Datos {
+    QStringList columnas;
+    QVector<QVector<QVariant>> filas;
+};
+
+// The logon text's database, login and password.
+struct Logon {
+    QString dsn, uid, pwd;
+};
+
+Logon LeerLogon(const QString& conexion) {
+    const auto valores = ado::ParseConnectionString(conexion);
+    return {valores.value(QStringLiteral("dsn")).trimmed(), valores.value(QStringLiteral("uid")).trimmed(),
+            valores.value(QStringLiteral("pwd"))};
+}
+
+Datos LeerDatos(const Definicion& d, const QStringList& orden, const QString& seleccion, const QString& conexion) {
+    Datos datos;
+    datos.columnas = d.columnas;
+    if (d.columnas.isEmpty()) return datos;
+
+    QStringList lista;
+    for (int i = 0; i < d.columnas.size(); ++i) lista.append(ColumnaSql(d.columnas[i]) + QStringLiteral(" AS [c%1]").arg(i));
+    QString sql = QStringLiteral("SELECT ") + lista.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + d.origen;
+    QStringList condiciones;
+    if (!d.filtro.trimmed().isEmpty()) condiciones.append(QLatin1Char('(') + d.filtro + QLatin1Char(')'));
+    const QString condicion = TraductorSeleccion(seleccion, d.tablas).Traducir();
+    if (!condicion.isEmpty()) condiciones.append(QLatin1Char('(') + condicion + QLatin1Char(')'));
+    if (!condiciones.isEmpty()) sql += QStringLiteral(" WHERE ") + condiciones.join(QStringLiteral(" AND "));
+
+    QStringList ordenSql;
+    for (const QString& entrada : orden) {
+        QString e = entrada.trimmed();
+        if (e.isEmpty()) continue;
+        const bool descendente = e.startsWith(QLatin1Char('-'));
+        if (e.startsWith(QLatin1Char('-')) || e.startsWith(QLatin1Char('+'))) e = e.mid(1).trimmed();
+        const int punto = e.indexOf(QLatin1Char('.'));
+        const QString clave = e.startsWith(QLatin1Char('{')) && e.endsWith(QLatin1Char('}')) && punto > 0
+                                  ? ClaveColumna(e.mid(1, punto - 1), e.mid(punto + 1, e.size() - punto - 2), d.tablas)
+                                  : QString();
+        if (clave.isEmpty())
+            throw vb::VbError(MotorReportes::kErrSeleccion, QStringLiteral("El orden no se puede leer: %1").arg(entrada), kFuente);
+        ordenSql.append(ColumnaSql(clave) + (descendente ? QStringLiteral(" DESC") : QString()));
+    }
+    for (const QString& e : d.orden) {
+        const bool descendente = e.startsWith(QLatin1Char('-'));
+        const QString clave = e.startsWith(QLatin1Char('-')) || e.startsWith(QLatin1Char('+')) ? e.mid(1) : e;
+        ordenSql.append(ColumnaSql(clave) + (descendente ? QStringLiteral(" DESC") : QString()));
+    }
+    if (!ordenSql.isEmpty()) sql += QStringLiteral(" ORDER BY ") + ordenSql.join(QStringLiteral(", "));
+
+    const Logon logon = LeerLogon(conexion);
+    const bool embebida = !logon.dsn.isEmpty() && QFileInfo::exists(QDir(vb::AppPath()).filePath(logon.dsn + QStringLiteral(".db")));
+    const QString cadena =
+        embebida ? QStringLiteral("PROVIDER=SQLOLEDB;Server=(localdb);Database=%1;UId=%2;Pwd=%3;")
+                       .arg(ado::QuoteConnectionValue(logon.dsn), ado::QuoteConnectionValue(logon.uid),
+                            ado::QuoteConnectionValue(logon.pwd))
+                 : QStringLiteral("DSN=%1;UID=%2;PWD=%3;")
+                       .arg(ado::QuoteConnectionValue(logon.dsn), ado::QuoteConnectionValue(logon.uid),
+                            ado::QuoteConnectionValue(logon.pwd));
+    ado::Connection cn;
+    try {
+        cn.Open(cadena);
+        auto rs = cn.Execute(sql);
+        if (rs && rs->State() == ado::adStateOpen) {
+            for (; !rs->Eof(); rs->MoveNext()) {
+                QVector<QVariant> fila;
+                for (int i = 0; i < d.columnas.size(); ++i) fila.append(rs->value(i));
+                datos.filas.append(fila);
+            }
+        }
+    } catch (const vb::VbError& e) {
+        QString descripcion = e.Description;
+        if (!logon.pwd.isEmpty()) descripcion.replace(logon.pwd, QStringLiteral("****"));
+        throw vb::VbError(MotorReportes::kErrConexion,
+                          QStringLiteral("No se pueden leer los datos del reporte %1: %2").arg(d.nombre, descripcion), kFuente);
+    }
+    return datos;
+}
+
+// ---- Painting -------------------------------------------------------------------
+
+struct Trabajo {
+    Definicion definicion;
+    Datos datos;
+};
+
+class Compositor {
+public:
+    Compositor(QPainter& painter, std::function<void()> nuevaPagina, const QHash<QString, QString>& formulas)
+        : p_(painter), nuevaPagina_(std::move(nuevaPagina)), formulas_(formulas) {}
+
+    void Componer(const QList<Trabajo>& trabajos) {
+        bool primero = true;
+        for (const Trabajo& t : trabajos) {
+            if (!primero) nuevaPagina_();
+            primero = false;
+            Reporte(t);
+        }
+    }
+
+private:
+    double Px(double mm) const { return mm * p_.device()->logicalDpiX() / 25.4; }
+    double Py(double mm) const { return mm * p_.device()->logicalDpiY() / 25.4; }
+
+    QString Expandir(const QString& plantilla, const Datos& datos, int fila) const {
+        QString salida;
+        int desde = 0;
+        auto it = MarcaPlantilla().globalMatch(plantilla);
+        while (it.hasNext()) {
+            const auto m = it.next();
+            salida += plantilla.mid(desde, m.capturedStart() - desde);
+            desde = m.capturedEnd();
+            const QString marca = m.captured(1);
+            if (marca.startsWith(QLatin1Char('@'))) {
+                salida += formulas_.value(marca.mid(1).trimmed().toLower());
+            } else if (marca.startsWith(QLatin1Char('#'))) {
+                salida += QString::number(pagina_);
+            } else if (fila >= 0 && fila < datos.filas.size()) {
+                const int punto = marca.indexOf(QLatin1Char('.'));
+                const QString clave = marca.left(punto).trimmed().toUpper() + QLatin1Char('.') + marca.mid(punto + 1).trimmed().toUpper();
+                salida += TextoValor(datos.filas[fila].value(datos.columnas.indexOf(clave)));
+            }
+        }
+        return salida + plantilla.mid(desde);
+    }
+
+    void Banda_(const Definicion& d, const Banda& b, double y, const Datos& datos, int fila) {
+        for (const Elemento& e : b.elementos) {
+            if (e.esLinea) {
+                p_.setPen(QPen(Qt::black, Px(0.2)));
+                p_.drawLine(QPointF(Px(d.margen + e.linea.x1()), Py(y + e.linea.y1())),
+                            QPointF(Px(d.margen + e.linea.x2()), Py(y + e.linea.y2())));
+                continue;
+            }
+            QFont fuente(d.fuente);
+            fuente.setPointSizeF(e.puntos);
+            fuente.setBold(e.negrita);
+            fuente.setItalic(e.cursiva);
+            p_.setFont(fuente);
+            p_.setPen(Qt::black);
+            const double alto = std::max(b.alto - e.caja.y(), e.puntos * 25.4 / 72 * 1.3);
+            const QRectF caja(Px(d.margen + e.caja.x()), Py(y + e.caja.y()), Px(e.caja.width()), Py(alto));
+            p_.drawText(caja, int(e.alineacion | Qt::AlignTop | Qt::TextWordWrap), Expandir(e.plantilla, datos, fila));
+        }
+    }
+
+    void Reporte(const Trabajo& t) {
+        const Definicion& d = t.definicion;
+        const double limite = d.papel.height() - d.margen - d.pie.alto;
+        double y = 0;
+        int fila = 0;
+        auto abrirPagina = [&] {
+            ++pagina_;
+            y = d.margen;
+            Banda_(d, d.encabezado, y, t.datos, fila);
+            y += d.encabezado.alto;
+        };
+        auto cerrarPagina = [&] { Banda_(d, d.pie, limite, t.datos, std::max(0, fila - 1)); };
+        auto lugarPara = [&](double alto) {
+            if (y + alto <= limite + 1e-6) return;
+            cerrarPagina();
+            nuevaPagina_();
+            abrirPagina();
+        };
+        abrirPagina();
+        for (; fila < t.datos.filas.size(); ++fila) {
+            lugarPara(d.detalle.alto);
+            Banda_(d, d.detalle, y, t.datos, fila);
+            y += d.detalle.alto;
+        }
+        lugarPara(d.resumen.alto);
+        Banda_(d, d.resumen, y, t.datos, t.datos.filas.size() - 1);
+        y += d.resumen.alto;
+        cerrarPagina();
+    }
+
+    QPainter& p_;
+    std::function<void()> nuevaPagina_;
+    const QHash<QString, QString>& formulas_;
+    int pagina_ = 0;
+};
+
+QPageSize TamanoPagina(const QSizeF& mm) { return QPageSize(mm, QPageSize::Millimeter, QString(), QPageSize::ExactMatch); }
+
+// A file of a folder whose name matches without regard to letter case (report
+// names come from the suite's settings, written for a case-blind file system).
+QString BuscarEnCarpeta(const QString& carpeta, const QString& nombre) {
+    const QDir dir(carpeta);
+    if (nombre.isEmpty() || !dir.exists()) return {};
+    if (QFileInfo(dir.filePath(nombre)).isFile()) return dir.filePath(nombre);
+    const QStringList entradas = dir.entryList(QDir::Files);
+    for (const QString& e : entradas)
+        if (e.compare(nombre, Qt::CaseInsensitive) == 0) return dir.filePath(e);
+    return {};
+}
+
+class VistaPrevia : public QDialog {
+public:
+    VistaPrevia(const QString& titulo, const std::vector<QImage>& paginas) {
+        setObjectName(QStringLiteral("VistaPreviaReporte"));
+        setWindowTitle(titulo);
+        auto* contenido = new QWidget;
+        auto* columna = new QVBoxLayout(contenido);
+        for (const QImage& imagen : paginas) {
+            auto* etiqueta = new QLabel;
+            etiqueta->setObjectName(QStringLiteral("PaginaReporte"));
+            etiqueta->setPixmap(QPixmap::fromImage(imagen));
+            columna->addWidget(etiqueta);
+        }
+        auto* desplazable = new QScrollArea;
+        desplazable->setWidget(contenido);
+        auto* botones = new QDialogButtonBox(QDialogButtonBox::Close);
+        connect(botones, &QDialogButtonBox::rejected, this, &QDialog::reject);
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(desplazable);
+        layout->addWidget(botones);
+        resize(860, 900);
+    }
+};
+
+}  // namespace
+
+// ---- MotorReportes ---------------------------------------------------------------
 
 void MotorReportes::CargarFormulas(const QStringList& formulas, int) { formulas_ = formulas; }
 
-void MotorReportes::ImprimirReporte(const QString& reporte, const QStringList&, const QString&, const QString&,
-                                    const QString&, const QString&, const QString&, const QString&, const QString&,
-                                    const QString&, const QString&, const QString&) {
-    throw vb::VbError(kErrReporteNoDisponible,
-                      QStringLiteral("Los reportes todavía no se pueden generar (%1).").arg(reporte),
-                      QStringLiteral("MotorReportes"));
+QString MotorReportes::CarpetaCorreo() const {
+    return carpetaCorreo_.isEmpty() ? libSistema().CarpetaPredeterminada() : carpetaCorreo_;
+}
+
+QString MotorReportes::RutaReporte(const QString& reporte) const {
+    QString nombre = reporte.trimmed();
+    nombre.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (nombre.isEmpty()) return {};
+    if (!nombre.endsWith(QLatin1String(".rpt"), Qt::CaseInsensitive)) nombre += QStringLiteral(".rpt");
+    const QFileInfo info(nombre);
+    if (nombre.contains(QLatin1Char('/'))) return BuscarEnCarpeta(info.path(), info.fileName());
+    const QString carpeta = carpetaAplicacion_.isEmpty() ? vb::AppPath() : QString(carpetaAplicacion_).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return BuscarEnCarpeta(carpeta, nombre);
+}
+
+QString MotorReportes::TraducirSeleccion(const QString& seleccion, const QStringList& tablas) {
+    QStringList mayusculas;
+    for (const QString& t : tablas) mayusculas.append(t.trimmed().toUpper());
+    return TraductorSeleccion(seleccion, mayusculas).Traducir();
+}
+
+namespace {
+
+struct Documento {
+    QString titulo;
+    QSizeF papel;
+    QList<Trabajo> trabajos;
+    QHash<QString, QString> formulas;
+};
+
+Documento Preparar(const MotorReportes& motor, const QStringList& encabezado, const QString& reporte,
+                   const QStringList& orden, const QString& seleccion, const QString& conexion,
+                   const QStringList& formulasExtra, const QStringList& subreportes) {
+    const QString ruta = motor.RutaReporte(reporte);
+    if (ruta.isEmpty())
+        throw vb::VbError(MotorReportes::kErrReporteNoDisponible, QStringLiteral("No se encuentra el reporte %1").arg(reporte),
+                          kFuente);
+    Documento doc;
+    doc.titulo = QFileInfo(ruta).completeBaseName();
+    QStringList rutas{ruta};
+    for (const QString& s : subreportes) {
+        if (s.trimmed().isEmpty()) continue;
+        QString r = BuscarEnCarpeta(QFileInfo(ruta).path(), s.trimmed() + QStringLiteral(".rpt"));
+        if (r.isEmpty()) r = motor.RutaReporte(s);
+        if (r.isEmpty())
+            throw vb::VbError(MotorReportes::kErrReporteNoDisponible,
+                              QStringLiteral("No se encuentra el subreporte %1 del reporte %2").arg(s.trimmed(), reporte), kFuente);
+        rutas.append(r);
+    }
+    for (const QString& r : rutas) {
+        Trabajo t;
+        t.definicion = LeerDefinicion(r);
+        t.datos = LeerDatos(t.definicion, orden, seleccion, conexion);
+        doc.trabajos.append(t);
+    }
+    doc.papel = doc.trabajos.first().definicion.papel;
+    for (const QString& f : encabezado) AgregarFormula(doc.formulas, f);
+    for (const QString& f : formulasExtra) AgregarFormula(doc.formulas, f);
+    return doc;
+}
+
+void EscribirPdf(const Documento& doc, const QString& archivoPdf) {
+    QPdfWriter pdf(archivoPdf);
+    pdf.setResolution(300);
+    pdf.setPageSize(TamanoPagina(doc.papel));
+    pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+    pdf.setTitle(doc.titulo);
+    pdf.setCreator(QStringLiteral("MvPagos"));
+    QPainter painter;
+    if (!painter.begin(&pdf))
+        throw vb::VbError(MotorReportes::kErrSalida, QStringLiteral("No se puede escribir el archivo %1").arg(archivoPdf), kFuente);
+    Compositor(painter, [&] { pdf.newPage(); }, doc.formulas).Componer(doc.trabajos);
+    painter.end();
+}
+
+void Imprimir(const Documento& doc, const QString& impresora) {
+    QPrinter printer(QPrinter::HighResolution);
+    if (!impresora.trimmed().isEmpty()) printer.setPrinterName(impresora.trimmed());
+    printer.setPageSize(TamanoPagina(doc.papel));
+    printer.setFullPage(true);
+    printer.setDocName(doc.titulo);
+    QPainter painter;
+    if (!printer.isValid() || !painter.begin(&printer))
+        throw vb::VbError(MotorReportes::kErrSalida,
+                          QStringLiteral("No se puede imprimir el reporte %1 en la impresora %2").arg(doc.titulo, impresora.trimmed()),
+                          kFuente);
+    Compositor(painter, [&] { printer.newPage(); }, doc.formulas).Componer(doc.trabajos);
+    painter.end();
+}
+
+void MostrarVistaPrevia(const Documento& doc) {
+    constexpr double kDpi = 96;
+    const QSize tamano(qRound(doc.papel.width() * kDpi / 25.4), qRound(doc.papel.height() * kDpi / 25.4));
+    std::vector<QImage> paginas;
+    auto nueva = [&] {
+        QImage imagen(tamano, QImage::Format_RGB32);
+        imagen.setDotsPerMeterX(qRound(kDpi / 0.0254));
+        imagen.setDotsPerMeterY(qRound(kDpi / 0.0254));
+        imagen.fill(Qt::white);
+        paginas.push_back(imagen);
+    };
+    nueva();
+    QPainter painter(&paginas.back());
+    Compositor(
+        painter,
+        [&] {
+            painter.end();
+            nueva();
+            painter.begin(&paginas.back());
+        },
+        doc.formulas)
+        .Componer(doc.trabajos);
+    painter.end();
+    VistaPrevia vista(doc.titulo, paginas);
+    vb::ShowModal(vista);
+}
+
+QString ArchivoCorreo(const QString& carpeta, const QString& titulo) {
+    if (carpeta.isEmpty() || !QDir().mkpath(carpeta))
+        throw vb::VbError(MotorReportes::kErrSalida, QStringLiteral("No hay carpeta para el correo del reporte %1").arg(titulo),
+                          kFuente);
+    const QString base = titulo + QLatin1Char('_') + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
+    QString ruta = QDir(carpeta).filePath(base + QStringLiteral(".pdf"));
+    for (int n = 2; QFileInfo::exists(ruta); ++n) ruta = QDir(carpeta).filePath(base + QStringLiteral("_%1.pdf").arg(n));
+    return ruta;
+}
+
+}  // namespace
+
+void MotorReportes::GenerarPdf(const QString& archivoPdf, const QString& reporte, const QStringList& orden,
+                               const QString& seleccion, const QString& conexion, const QStringList& formulasExtra,
+                               const QStringList& subreportes) {
+    EscribirPdf(Preparar(*this, formulas_, reporte, orden, seleccion, conexion, formulasExtra, subreportes), archivoPdf);
+}
+
+void MotorReportes::ImprimirReporte(const QString& reporte, const QStringList& orden, const QString& seleccion,
+                                    const QString& conexion, const QString& formulaExtra1, const QString& formulaExtra2,
+                                    const QString& formulaExtra3, const QString& formulaExtra4,
+                                    const QString& formulaExtra5, const QString& subreporte1,
+                                    const QString& subreporte2, const QString& subreporte3) {
+    const Documento doc = Preparar(*this, formulas_, reporte, orden, seleccion, conexion,
+                                   {formulaExtra1, formulaExtra2, formulaExtra3, formulaExtra4, formulaExtra5},
+                                   {subreporte1, subreporte2, subreporte3});
+    if (destino_ == DestinoImpresora()) {
+        Imprimir(doc, nombreImpresora_);
+    } else if (destino_ == DestinoCorreo()) {
+        const QString ruta = ArchivoCorreo(CarpetaCorreo(), doc.titulo);
+        EscribirPdf(doc, ruta);
+        ultimoArchivo_ = ruta;
+    } else {
+        MostrarVistaPrevia(doc);
+    }
 }
 
 void MotorReportes::FinalizarImpresion(int) {}

@@ -1,7 +1,16 @@
 #include "shared_library/motor_reportes.h"
 
+#include "platform/ado/test_database.h"
+#include "platform/vb/interaction.h"
+#include "platform/vb/regional.h"
 #include "platform/vb/vb_error.h"
+#include "testsupport/test_support.h"
 
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
 #include <QSet>
 #include <gtest/gtest.h>
 
@@ -37,16 +46,202 @@ TEST(MotorReportes, KeepsItsSettingsBetweenCalls) {
     EXPECT_TRUE(gMotorReportes().Formulas().isEmpty());
 }
 
-TEST(MotorReportes, PrintingAReportRaisesThatReportsCannotBeRenderedYet) {
-    try {
-        gMotorReportes().ImprimirReporte("liqOPG", {}, "{MV_ASIENTOS.TC} = 'OPG'", "DSN=x");
-        FAIL() << "no error";
-    } catch (const vb::VbError& e) {
-        EXPECT_EQ(e.Number, MotorReportes::kErrReporteNoDisponible);
-        EXPECT_TRUE(e.Description.contains("liqOPG"));
-        EXPECT_EQ(e.Source, "MotorReportes");
+TEST(MotorReportes, TranslatesSelectionFormulasIntoCheckedQuotedConditions) {
+    const QStringList tablas{"V_MV_CPTE", "aux_mv_cpte", "MV_ASIENTOS"};
+    struct Caso {
+        const char* seleccion;
+        const char* sql;
+    } casos[] = {
+        {"", ""},
+        {"{V_MV_CPTE.TC} = ' OPG' AND  {V_MV_CPTE.IDCOMPROBANTE} = '000100000012X' and {AUX_MV_CPTE.USUARIO} = 'PC|ANA'",
+         "[V_MV_CPTE].[TC] = ' OPG' AND [V_MV_CPTE].[IDCOMPROBANTE] = '000100000012X' AND [AUX_MV_CPTE].[USUARIO] = 'PC|ANA'"},
+        {"{MV_ASIENTOS.PERIODO} = '2024' AND {MV_ASIENTOS.MES_OPERATIVO} = 3 AND {MV_ASIENTOS.NUMERO ASIENTO} = 12",
+         "[MV_ASIENTOS].[PERIODO] = '2024' AND [MV_ASIENTOS].[MES_OPERATIVO] = 3 AND [MV_ASIENTOS].[NUMERO ASIENTO] = 12"},
+        {"({v_mv_cpte.tc} = 'OT') and ({V_MV_CPTE.IDCOMPROBANTE} = '0001' )",
+         "([V_MV_CPTE].[TC] = 'OT') AND ([V_MV_CPTE].[IDCOMPROBANTE] = '0001')"},
+        // An apostrophe inside a value (the suite does not double it) stays a value.
+        {"{AUX_MV_CPTE.USUARIO} = 'O'BRIEN|X' AND {V_MV_CPTE.TC} = 'OPG'",
+         "[AUX_MV_CPTE].[USUARIO] = 'O''BRIEN|X' AND [V_MV_CPTE].[TC] = 'OPG'"},
+        {"NOT {V_MV_CPTE.IDCOMPLEMENTO} <> 0 OR {V_MV_CPTE.IDCOMPLEMENTO} >= -1.5",
+         "NOT [V_MV_CPTE].[IDCOMPLEMENTO] <> 0 OR [V_MV_CPTE].[IDCOMPLEMENTO] >= -1.5"},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(MotorReportes::TraducirSeleccion(c.seleccion, tablas), QString(c.sql)) << c.seleccion;
+
+    const char* rechazadas[] = {
+        "{V_MV_CPTE.TC} = 'OPG'; DROP TABLE V_MV_CPTE",
+        "{MA_CUENTAS.CODIGO} = '1'",            // a table the report does not read
+        "{V_MV_CPTE.TC]} = '1'",                 // a name that would leave its brackets
+        "{V_MV_CPTE.TC} = OPG",                  // a bare word is not a value
+        "{V_MV_CPTE.TC} = 'OPG",                 // unterminated text
+        "({V_MV_CPTE.TC} = 'OPG'",
+        "{V_MV_CPTE.TC} = 1 UNION SELECT 1",
+        "{V_MV_CPTE.TC} = 'x'' OR 1=1 --'",
+    };
+    for (const char* s : rechazadas) {
+        try {
+            MotorReportes::TraducirSeleccion(s, tablas);
+            ADD_FAILURE() << "accepted: " << s;
+        } catch (const vb::VbError& e) {
+            EXPECT_EQ(e.Number, MotorReportes::kErrSeleccion) << s;
+        }
     }
-    gMotorReportes().FinalizarImpresion(30);
+}
+
+// A test application folder with the project's report files, an embedded
+// database with receipt rows, and the logon text the start-up builds.
+class MotorReportesDatos : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetMotorReportes();
+        vb::RegionalSettings regional;
+        regional.decimalSeparator = QLatin1Char(',');
+        regional.thousandsSeparator = QLatin1Char('.');
+        regional.shortDateFormat = "dd/MM/yyyy";
+        vb::RegionalSettings::Set(regional);
+        for (const char* archivo : {"reports/liqOPG.rpt", "reports/Asientos.rpt"})
+            ASSERT_TRUE(QFile::copy(testsupport::sourcePath(archivo), QDir(home_.path()).filePath(QFileInfo(archivo).fileName())));
+        ado::testing::TestDatabaseOptions options;
+        db_ = ado::testing::CreateTestDatabase(options);
+        cn_.Open(db_.connectionString());
+        conexion_ = "DSN=" + db_.name + "; UID=" + db_.login + "; PWD=" + db_.password;
+        gMotorReportes().CarpetaCorreo(QDir(home_.path()).filePath("correo"));
+    }
+    void TearDown() override {
+        cn_.Close();
+        resetMotorReportes();
+        vb::RegionalSettings::Reset();
+    }
+
+    static QString LeerFuente(const char* ruta) {
+        QFile f(testsupport::sourcePath(ruta));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return QString::fromUtf8(f.readAll());
+    }
+
+    void Recibo(const QString& usuario, const QString& tc, const QString& id, const QString& cancelado,
+                const QString& medio, const QString& importe) {
+        cn_.Execute(QStringLiteral("INSERT INTO AUX_MV_CPTE (TC, USUARIO, TIPO, IDCOMPROBANTE, IDCOMPLEMENTO, COLUMNA2, "
+                                   "COLUMNA3, COLUMNA4, COLUMNA8) VALUES ('%1', '%2', '1', '%3', 0, '%4', '%5', '%6', '%5')")
+                        .arg(tc, usuario, id, cancelado, importe, medio));
+    }
+
+    static QString Texto(const QString& pdf) {
+        QProcess p;
+        p.start("pdftotext", {"-layout", pdf, "-"});
+        EXPECT_TRUE(p.waitForFinished(30000));
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+
+    testsupport::AppHome home_;
+    ado::testing::TestDatabase db_;
+    ado::Connection cn_;
+    QString conexion_;
+};
+
+TEST_F(MotorReportesDatos, RendersThePaymentReceiptOfThisWorkstationWithItsFormulas) {
+    cn_.Execute("INSERT INTO V_MV_CPTE (TC, IDCOMPROBANTE, IDCOMPLEMENTO, Fecha, Cuenta, Nombre) VALUES "
+                "(' OPG', '000100000012X', 0, '2024-05-06 00:00:00', '2110001', 'Proveedor Sur SA')");
+    Recibo("PC1|ANA", "OPG", "000100000012X", "FC 0001-00000077", "Caja pesos", "1500,50");
+    Recibo("PC1|ANA", "OPG", "000100000012X", "FC 0001-00000078", "Cheque 123", "200,00");
+    Recibo("PC2|LUIS", "OPG", "000100000012X", "FC 9999-99999999", "Ajeno", "999,99");
+
+    MotorReportes& m = gMotorReportes();
+    m.CargarFormulas({"", "NombreEmpresa = 'Ferretería D'Angelo'", "CUIT= 'CUIT:30-1'", "Prm_ImporteMP = '1700,50'", ""});
+    m.Destino(m.DestinoCorreo());
+    m.ImprimirReporte("liqOPG", {""},
+                      "{V_MV_CPTE.TC} = ' OPG' AND  {V_MV_CPTE.IDCOMPROBANTE} = '000100000012X' and "
+                      "{AUX_MV_CPTE.USUARIO} = 'PC1|ANA'",
+                      conexion_, "Prm_Concepto = 'Pago de mayo'");
+    const QString pdf = m.UltimoArchivo();
+    ASSERT_TRUE(QFileInfo(pdf).isFile());
+    EXPECT_TRUE(pdf.startsWith(QDir(home_.path()).filePath("correo")));
+
+    const QString texto = Texto(pdf);
+    for (const char* esperado : {"Ferretería D'Angelo", "CUIT:30-1", "000100000012X", "Proveedor Sur SA", "06/05/2024",
+                                 "FC 0001-00000077", "Caja pesos", "FC 0001-00000078", "Cheque 123", "1700,50",
+                                 "Pago de mayo", "Página 1"})
+        EXPECT_TRUE(texto.contains(QString::fromUtf8(esperado))) << esperado << "\n" << texto.toStdString();
+    EXPECT_FALSE(texto.contains("FC 9999-99999999")) << "another workstation's rows";
+    EXPECT_FALSE(texto.contains(db_.password));
+    QFile archivo(pdf);
+    ASSERT_TRUE(archivo.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(archivo.readAll().contains(db_.password.toUtf8()));
+}
+
+TEST_F(MotorReportesDatos, ManyRowsFlowOverPagesWithHeaderAndFooterOnEach) {
+    cn_.Execute("INSERT INTO V_MV_CPTE (TC, IDCOMPROBANTE, IDCOMPLEMENTO, Nombre) VALUES "
+                "(' OPG', '000100000013X', 0, 'Proveedor Norte')");
+    for (int i = 0; i < 60; ++i) Recibo("PC1|ANA", "OPG", "000100000013X", QString("FC %1").arg(i, 8, 10, QChar('0')), "Caja", "1");
+    const QString pdf = QDir(home_.path()).filePath("largo.pdf");
+    gMotorReportes().GenerarPdf(pdf, "LIQOPG", {}, "{AUX_MV_CPTE.USUARIO} = 'PC1|ANA'", conexion_);
+    const QString texto = Texto(pdf);
+    EXPECT_TRUE(texto.contains("Página 2"));
+    EXPECT_EQ(texto.count("Proveedor Norte"), texto.count("ORDEN DE PAGO"));
+    EXPECT_GE(texto.count("ORDEN DE PAGO"), 2);
+    for (int i : {0, 59}) EXPECT_TRUE(texto.contains(QString("FC %1").arg(i, 8, 10, QChar('0')))) << i;
+}
+
+TEST_F(MotorReportesDatos, ScreenDestinationShowsThePreviewAndEntryReportsKeepTheirFormulas) {
+    cn_.Execute("INSERT INTO MV_ASIENTOS (TC, SUCURSAL, NUMERO, LETRA, [NUMERO ASIENTO], PERIODO, MES_OPERATIVO, Cuenta, "
+                "[DEBE-HABER], Importe, Secuencia) VALUES ('OPG', '0001', '00000012', 'X', 41, '2024', 5, '2110001', 'D', "
+                "1500.5, 1), ('OPG', '0001', '00000012', 'X', 41, '2024', 5, '1110001', 'H', 1500.5, 2)");
+    vb::ScriptedOperator operador;
+    int paginas = 0;
+    QString titulo;
+    operador.modal([&](QDialog& d) {
+        titulo = d.windowTitle();
+        paginas = d.findChildren<QLabel*>("PaginaReporte").size();
+        return 0;
+    });
+    MotorReportes& m = gMotorReportes();
+    m.Destino(m.DestinoPantalla());
+    m.ModoLote(true);
+    const QString seleccion = "{MV_ASIENTOS.PERIODO} = '2024' AND {MV_ASIENTOS.TC} = 'OPG' AND {MV_ASIENTOS.SUCURSAL} = "
+                              "'0001' AND {MV_ASIENTOS.NUMERO} = '00000012' AND {MV_ASIENTOS.LETRA} = 'X' AND "
+                              "{MV_ASIENTOS.MES_OPERATIVO} = 5 AND {MV_ASIENTOS.NUMERO ASIENTO} = 41";
+    m.ImprimirReporte("Asientos", {}, seleccion, conexion_, "EMPRESA = 'Demo SA'", "ENQUEMONEDA = '1'");
+    m.FinalizarImpresion(0);
+    EXPECT_EQ(operador.modalCount(), 1);
+    EXPECT_EQ(titulo, "Asientos");
+    EXPECT_EQ(paginas, 1);
+
+    const QString pdf = QDir(home_.path()).filePath("asiento.pdf");
+    m.GenerarPdf(pdf, "Asientos", {"-{MV_ASIENTOS.Secuencia}"}, seleccion, conexion_, {"EMPRESA = 'Demo SA'"});
+    const QString texto = Texto(pdf);
+    EXPECT_TRUE(texto.contains("Demo SA"));
+    EXPECT_TRUE(texto.contains("ASIENTO N° 41"));
+    EXPECT_TRUE(texto.contains("1500,50"));
+    EXPECT_LT(texto.indexOf("1110001"), texto.indexOf("2110001")) << "descending sort entry";
+}
+
+TEST_F(MotorReportesDatos, FailuresAreRaisedAndNeverShowTheLogonPassword) {
+    MotorReportes& m = gMotorReportes();
+    m.Destino(m.DestinoCorreo());
+    const QString correcta = "{V_MV_CPTE.TC} = 'OPG'";
+    struct Caso {
+        QString reporte, seleccion, conexion;
+        QStringList orden;
+        long numero;
+    } casos[] = {
+        {"NoExiste", correcta, conexion_, {}, MotorReportes::kErrReporteNoDisponible},
+        {"liqOPG", "{V_MV_CPTE.TC} = 'OPG' OR 1=1; DELETE FROM V_MV_CPTE", conexion_, {}, MotorReportes::kErrSeleccion},
+        {"liqOPG", correcta, conexion_, {"+{V_MV_CPTE.TC}; DROP TABLE X"}, MotorReportes::kErrSeleccion},
+        {"liqOPG", correcta, "DSN=" + db_.name + "; UID=" + db_.login + "; PWD=Secreto-" + db_.password, {},
+         MotorReportes::kErrConexion},
+    };
+    for (const auto& c : casos) {
+        try {
+            m.ImprimirReporte(c.reporte, c.orden, c.seleccion, c.conexion);
+            ADD_FAILURE() << c.reporte.toStdString() << " " << c.seleccion.toStdString();
+        } catch (const vb::VbError& e) {
+            EXPECT_EQ(e.Number, c.numero) << e.Description.toStdString();
+            EXPECT_EQ(e.Source, "MotorReportes");
+            EXPECT_FALSE(e.Description.contains(db_.password));
+        }
+    }
+    EXPECT_EQ(cn_.Execute("SELECT COUNT(*) FROM sqlite_master WHERE name = 'V_MV_CPTE'")->value(0).toInt(), 1);
+    EXPECT_TRUE(m.UltimoArchivo().isEmpty());
 }
 
 }  // namespace

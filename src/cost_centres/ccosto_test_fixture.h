@@ -1,0 +1,90 @@
+#pragma once
+// Test fixture of the cost centres: a fresh embedded database (db/schema.sql
+// and the rows of ccosto_test_data.sql), the main
+// data-access object connected to it, two decimals and "," as the regional
+// decimal separator, and a scripted operator for every box and window.
+#include "app/configuracion.h"
+#include "app/mensaje_error.h"
+#include "cost_centres/frm_confirma_ccosto.h"
+#include "cost_centres/sentencias_ccosto.h"
+#include "data/db_dll.h"
+#include "data/db_test_fixture.h"
+#include "lookup/lib_cls_cons3.h"
+#include "platform/ado/ado.h"
+#include "platform/ado/test_database.h"
+#include "platform/ui/grilla.h"
+#include "platform/vb/interaction.h"
+#include "platform/vb/regional.h"
+#include "testsupport/test_support.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace ccostotest {
+
+using datatest::SourceText;
+
+inline void ResetProgramState() {
+    resetConsulta();
+    resetDataGlobals();
+    ModGlobal::ResetGlobalsConfiguracion();
+    ModGlobal::ResetGlobalsCCosto();
+    vb::RegionalSettings::Reset();
+}
+
+// The grid's data rows, columns 0 to 4 joined by "|".
+inline QStringList Filas(const FrmConfirmaCCosto& frm) {
+    QStringList filas;
+    for (int r = 1; r < frm.FgCCosto->Rows(); ++r) {
+        QStringList celdas;
+        for (int c = 0; c < 5; ++c) celdas << frm.FgCCosto->TextMatrix(r, c);
+        filas << celdas.join(QLatin1Char('|'));
+    }
+    return filas;
+}
+
+class CCostoTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetProgramState();
+        vb::RegionalSettings regional;
+        regional.decimalSeparator = QLatin1Char(',');
+        regional.thousandsSeparator = QLatin1Char('.');
+        vb::RegionalSettings::Set(regional);
+        ModGlobal::SetCarpetaLogErrores(home_.path());
+        ado::testing::TestDatabaseOptions options;
+        options.schemaSql = SourceText("db/schema.sql") + QLatin1Char('\n') + SourceText("src/cost_centres/ccosto_test_data.sql");
+        db_ = ado::testing::CreateTestDatabase(options);
+        datatest::ConnectAs(gDB(), db_);
+        admin_.Open(db_.connectionString());
+        ModGlobal::gCantidadDecimales = QStringLiteral("2");
+        ModGlobal::gPeriodo = 2025;
+        ModGlobal::gUnidadNegocio = QStringLiteral("1");
+    }
+
+    void TearDown() override {
+        if (admin_.State() != ado::adStateClosed) admin_.Close();
+        ResetProgramState();
+        ModGlobal::SetCarpetaLogErrores(QString());
+    }
+
+    void Exec(const QString& sql) { admin_.Execute(sql); }
+    QList<QVariantList> Rows(const QString& sql) { return datatest::QueryRows(admin_, sql); }
+
+    // Prompts of the message boxes shown so far.
+    QStringList Mensajes() const {
+        QStringList textos;
+        for (const vb::ShownBox& caja : operator_.shown()) textos << caja.prompt;
+        return textos;
+    }
+
+    testsupport::AppHome home_;
+    vb::ScriptedOperator operator_;
+    ado::testing::TestDatabase db_;
+    ado::Connection admin_;
+};
+
+}  // namespace ccostotest

@@ -1,0 +1,240 @@
+// The cost-centre line collector: collecting an entry line, distributing it with
+// or without the window, the placeholders, and the rows read back from
+// statement lists and existing entries.
+#include "cost_centres/cls_ccosto.h"
+
+#include "cost_centres/ccosto_test_fixture.h"
+
+namespace {
+
+using ccostotest::CCostoTest;
+using ccostotest::Filas;
+
+QString Linea(const QString& cuenta, const QString& importe, const QString& moneda = QStringLiteral("   1"),
+              const QString& tc = QStringLiteral("OPG")) {
+    return cuenta + QStringLiteral("|") + importe + QStringLiteral("|D|") + moneda + QStringLiteral("|15/02/2025|") + tc +
+           QStringLiteral("|0001|00000042|X|");
+}
+
+class ColectorTest : public CCostoTest {
+protected:
+    // The save's three calls for one line; the text it appends to its list.
+    QString Distribuir(const QString& cuenta, const QString& importe, const QString& asiento = QStringLiteral("77")) {
+        QString linea = Linea(cuenta, importe);
+        if (!cc_.HayCuentasCC2(linea, nullptr, {})) return QStringLiteral("<sin centros>");
+        QString texto = cc_.SCriptCCosto(true, {});
+        if (texto.compare(QStringLiteral("cancelado"), Qt::CaseInsensitive) == 0) return texto;
+        return cc_.ActualizaHayCuentasCC2(texto, asiento);
+    }
+
+    ClsCCosto cc_;
+};
+
+TEST_F(ColectorTest, CollectingALineReadsItsNineFields) {
+    struct Caso {
+        const char* nombre;
+        QString linea;
+        bool recogida;
+        QString resto;
+        QString moneda;
+        QString tipoReg;
+    };
+    const Caso casos[] = {
+        {"blank line", "  ", false, "  ", {}, {}},
+        {"account without cost centres keeps the rest", Linea("1.1", "10"), false,
+         "10|D|   1|15/02/2025|OPG|0001|00000042|X|", {}, {}},
+        {"own split", Linea("5.1", "100,5"), true, "", "   1", "PG"},
+        {"empty currency and a type without subdiary", Linea("5.1", "1", "", "PG"), true, "", "   1", "    "},
+        {"currency aligned", Linea("5.3", "1", "2"), true, "", "   2", "PG"},
+        {"CC_DIST empty but not null counts", Linea("5.8", "1"), true, "", "   1", "PG"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        QString linea = c.linea;
+        EXPECT_EQ(cc_.HayCuentasCC2(linea, nullptr, {}), c.recogida);
+        EXPECT_EQ(linea, c.resto);
+        ASSERT_EQ(cc_.Lineas().size(), c.recogida ? 2 : 1);
+        if (!c.recogida) continue;
+        const LineaCCosto& l = cc_.Lineas()[1];
+        EXPECT_EQ(l.Moneda, c.moneda);
+        EXPECT_EQ(l.TipoReg, c.tipoReg);
+        EXPECT_EQ(l.Periodo, QStringLiteral("2025"));
+        EXPECT_EQ(l.NumeroAsiento, QStringLiteral("@@@@9999"));
+        EXPECT_EQ(l.Secuencia, QStringLiteral("@@@@8888"));
+        EXPECT_EQ(l.TC + l.Sucursal + l.Numero + l.Letra, c.linea.section(QLatin1Char('|'), 5, 8).remove('|'));
+    }
+}
+
+TEST_F(ColectorTest, ALineWithTooFewFieldsRaises) {
+    QString linea = QStringLiteral("5.1|100|D|");
+    EXPECT_THROW(cc_.HayCuentasCC2(linea, nullptr, {}), vb::VbError);
+}
+
+TEST_F(ColectorTest, ASplitTakenWithoutAskingBecomesStatementsThatTheDatabaseAccepts) {
+    const QString texto = Distribuir(QStringLiteral("5.1"), QStringLiteral("200"));
+    EXPECT_EQ(operator_.modalCount(), 0);
+    ASSERT_TRUE(texto.startsWith(QStringLiteral("\r\nINSERT INTO MV_ASIENTOSCCOSTO")));
+    EXPECT_FALSE(texto.contains(QStringLiteral("@@@@")));
+    // Last grid row first.
+    EXPECT_LT(texto.indexOf(QStringLiteral("'V1'")), texto.indexOf(QStringLiteral("'A1'")));
+    EXPECT_EQ(ModGlobal::gSecuenciaCC, 0);
+    Exec(texto);
+    EXPECT_EQ(Rows(QStringLiteral("SELECT PERIODO, [NUMERO ASIENTO], [DEBE-HABER], Tipo_Reg, MES_OPERATIVO, CUENTA, "
+                                  "SECUENCIA, CCosto, Porcentaje, Importe FROM MV_ASIENTOSCCOSTO ORDER BY CCosto")),
+              (QList<QVariantList>{
+                  {"2025", 77, "D", "PG", 2, "5.1", 0, "A1", 50.0, QVariant::fromValue(vb::Currency::FromLong(100))},
+                  {"2025", 77, "D", "PG", 2, "5.1", 0, "V1", 50.0, QVariant::fromValue(vb::Currency::FromLong(100))}}));
+}
+
+TEST_F(ColectorTest, ConfirmationRuleDecidesWhetherTheWindowIsShown) {
+    struct Caso {
+        const char* cuenta;
+        int ventanas;
+    };
+    const Caso casos[] = {
+        {"5.1", 0},  // flag true, 50 + 50
+        {"5.2", 1},  // flag true, but 33.33 + 33.33 + 33.34 rounds to 99
+        {"5.3", 1},  // distribution table that asks
+        {"5.7", 0},  // distribution table that does not ask: 50.5 + 49.5, no check
+        {"5.5", 1},  // no flag
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.cuenta);
+        vb::ScriptedOperator op;
+        op.modal([](QDialog& d) {
+            static_cast<FrmConfirmaCCosto&>(d).CmdAceptar_Click();
+            return d.result();
+        });
+        Distribuir(QString::fromLatin1(c.cuenta), QStringLiteral("100"));
+        EXPECT_EQ(op.modalCount(), c.ventanas);
+    }
+}
+
+TEST_F(ColectorTest, TheWindowShowsTheVoucherAndTheOperatorsEditsReachTheStatements) {
+    QString titulo;
+    operator_.modal([&](QDialog& d) {
+        auto& frm = static_cast<FrmConfirmaCCosto&>(d);
+        titulo = frm.LblTitulo->text();
+        frm.FgCCosto->setTextMatrix(3, 3, QStringLiteral("40"));
+        frm.FgCCosto->setTextMatrix(3, 4, QStringLiteral("40"));
+        frm.FgCCosto->setTextMatrix(2, 4, QStringLiteral("26,67"));
+        frm.FgCCosto->setTextMatrix(2, 3, QStringLiteral("26,67"));
+        frm.CmdAceptar_Click();
+        return d.result();
+    });
+    const QString texto = Distribuir(QStringLiteral("5.2"), QStringLiteral("100"));
+    EXPECT_EQ(titulo, QStringLiteral("OPG 0001-00000042 X"));
+    EXPECT_TRUE(texto.contains(QStringLiteral("'P1',40,40)"))) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QStringLiteral("'V1',26.67,26.67)")));
+}
+
+TEST_F(ColectorTest, CancellingOrClosingTheWindowCancelsTheSave) {
+    const std::function<void(FrmConfirmaCCosto&)> acciones[] = {
+        [](FrmConfirmaCCosto& f) { f.CmdCancelar_Click(); },
+        [](FrmConfirmaCCosto& f) { QTest::keyClick(f.FgCCosto, Qt::Key_Escape); },
+        [](FrmConfirmaCCosto& f) {
+            f.show();
+            f.close();
+        },
+    };
+    for (const auto& accion : acciones) {
+        operator_.modal([&](QDialog& d) {
+            accion(static_cast<FrmConfirmaCCosto&>(d));
+            return d.result();
+        });
+        EXPECT_EQ(Distribuir(QStringLiteral("5.3"), QStringLiteral("100")), QStringLiteral("CANCELADO"));
+        EXPECT_EQ(ModGlobal::gSecuenciaCC, 0);
+    }
+}
+
+TEST_F(ColectorTest, AnAccountWithNothingToDistributeGivesAnEmptyText) {
+    // 5.4's table has no rows; its own rows are not a fall-back.
+    EXPECT_EQ(Distribuir(QStringLiteral("5.4"), QStringLiteral("100")), QString());
+    EXPECT_EQ(Distribuir(QStringLiteral("1.1"), QStringLiteral("100")), QStringLiteral("<sin centros>"));
+    EXPECT_EQ(operator_.modalCount(), 0);
+}
+
+TEST_F(ColectorTest, PlaceholdersTakeTheEntryNumberAndTheSequenceText) {
+    QString texto = QStringLiteral("(@@@@9999,@@@@8888) (@@@@9999,@@@@8888)");
+    ModGlobal::gSecuenciaCC = 0;
+    EXPECT_EQ(cc_.ActualizaHayCuentasCC2(texto, QStringLiteral("12")), QStringLiteral("(12, 0) (12, 0)"));
+    EXPECT_EQ(texto, QStringLiteral("(12, 0) (12, 0)"));
+    texto = QStringLiteral("@@@@8888");
+    ModGlobal::gSecuenciaCC = -1;
+    EXPECT_EQ(cc_.ActualizaHayCuentasCC2(texto, QStringLiteral("1")), QStringLiteral("-1"));
+}
+
+TEST_F(ColectorTest, EarlierStatementsGiveTheEntryNumberAndTheRows) {
+    const QString previas = Distribuir(QStringLiteral("5.1"), QStringLiteral("200"), QStringLiteral("31"));
+    QString linea = Linea(QStringLiteral("5.1"), QStringLiteral("100"));
+    ASSERT_TRUE(cc_.HayCuentasCC2(linea, nullptr, previas));
+    EXPECT_EQ(cc_.Lineas()[1].NumeroAsiento, QStringLiteral("31"));
+
+    FrmConfirmaCCosto frm;
+    EXPECT_TRUE(frm.CargarCcostos(QStringLiteral("5.1"), vb::Currency::FromLong(100), {}, previas));
+    EXPECT_TRUE(frm.gHayCCostos);
+    // Line numbers are the pieces' indexes, blank pieces included.
+    EXPECT_EQ(Filas(frm), (QStringList{"1|V1|Ventas|50,00|50,00", "2|A1|Administracion|50,00|50,00"}));
+}
+
+TEST_F(ColectorTest, StatementListsAreScannedForLinesWithCostCentres) {
+    const QStringList lista = {
+        QStringLiteral("UPDATE TA_TALONARIOS SET ULTIMO = 5"),
+        QStringLiteral("INSERT INTO MV_ASIENTOS (PERIODO,[NUMERO ASIENTO],CUENTA,IMPORTE,[Debe-Haber],Tipo_Reg,Moneda,"
+                       "Fecha,TC,Sucursal,Numero,Letra,Secuencia,Detalle) VALUES ('2025',9,'5.1',150.5,'D','PG','   1',"
+                       "'15/02/2025','OPG','0001','00000042','X',3,'Pago')"),
+        QStringLiteral("INSERT INTO MV_ASIENTOS (PERIODO,CUENTA,IMPORTE) VALUES ('2025','1.1',10)"),
+        QStringLiteral("INSERT INTO MV_ASIENTOS (PERIODO,[NUMERO ASIENTO]) VALUES ('2025',9)"),
+        QStringLiteral("INSERT INTO MV_ASIENTOS (PERIODO,CUENTA) SELECT '2025','5.1'"),
+    };
+    ASSERT_TRUE(cc_.HayCuentasCC(lista));
+    ASSERT_EQ(cc_.Lineas().size(), 2);
+    const LineaCCosto& l = cc_.Lineas()[1];
+    EXPECT_EQ(l.Cuenta, QStringLiteral("5.1"));
+    EXPECT_EQ(l.Importe, vb::Currency::FromRaw(1505000));
+    EXPECT_EQ(l.NumeroAsiento + l.Secuencia + l.TC + l.Letra + l.Fecha, QStringLiteral("93OPGX15/02/2025"));
+    EXPECT_FALSE(cc_.HayCuentasCC({QStringLiteral("UPDATE X SET Y = 1")}));
+}
+
+TEST_F(ColectorTest, ExistingEntryRowsAreReadBackAsStatements) {
+    Exec(QStringLiteral("INSERT INTO MV_ASIENTOSCCOSTO (PERIODO,[NUMERO ASIENTO],[DEBE-HABER],Tipo_Reg,Moneda,Fecha,"
+                        "MES_OPERATIVO,CUENTA,SECUENCIA,CCosto,Porcentaje,Importe) VALUES "
+                        "('2025',9,'D','PG','1','2025-03-10 00:00:00',3,'5.1',2,'A1',25,25), "
+                        "('2025',9,'D','PG','1','2025-03-10 00:00:00',3,'5.1',2,'V1',75,75)"));
+    struct Caso {
+        const char* nombre;
+        QString secuencia;
+        bool sinSecuencia;
+        QString nuevoAsiento;
+        int filas;
+        QString asiento;
+    };
+    const Caso casos[] = {
+        {"sequence matches", "2", false, "", 2, "9"},
+        {"no match", "5", false, "", 0, ""},
+        {"no match, searched again without sequence", "5", true, "", 2, "9"},
+        {"new entry number", "2", false, "40", 2, "40"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const QString texto = cc_.LeeCCosto("2025", "3", "9", "5.1", c.secuencia, "PG", "OPG", "0001", "00000042", "X",
+                                            c.nuevoAsiento, {}, c.sinSecuencia);
+        EXPECT_EQ(texto.count(QStringLiteral("INSERT INTO")), c.filas);
+        EXPECT_EQ(cc_.Lineas().size(), c.filas + 1);
+        if (c.filas == 0) {
+            EXPECT_EQ(texto, QString());
+            continue;
+        }
+        EXPECT_TRUE(texto.startsWith(QLatin1Char('\r')));
+        EXPECT_TRUE(texto.contains(QStringLiteral("VALUES ('2025',") + c.asiento + QStringLiteral(",'D','PG','   1',")));
+        EXPECT_TRUE(texto.contains(QStringLiteral(",3,'5.1',@@@@8888,'A1',25,25)")));
+    }
+    // The records read number their sequence by position.
+    const QString script = cc_.SCriptCCosto2();
+    EXPECT_TRUE(script.startsWith(QStringLiteral("INSERT")));
+    EXPECT_TRUE(script.contains(QStringLiteral("'5.1',2,'V1',75,75)\r\n")));
+    EXPECT_TRUE(script.contains(QStringLiteral("'5.1',1,'A1',25,25)\r\n")));
+    EXPECT_LT(script.indexOf(QStringLiteral("'V1'")), script.indexOf(QStringLiteral("'A1'")));
+}
+
+}  // namespace

@@ -1,0 +1,787 @@
+#include "cost_centres/frm_confirma_ccosto.h"
+
+#include "app/archivos_datos.h"
+#include "app/configuracion.h"
+#include "app/estilos.h"
+#include "app/formatting.h"
+#include "cost_centres/sentencias_ccosto.h"
+#include "data/db_dll.h"
+#include "lookup/lib_cls_cons3.h"
+#include "platform/ado/ado.h"
+#include "platform/ui/grilla.h"
+#include "platform/ui/teclas.h"
+#include "platform/vb/cp1252.h"
+#include "platform/vb/interaction.h"
+#include "platform/vb/regional.h"
+#include "shared_library/lib_controles.h"
+#include "shared_library/lib_util.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+
+constexpr Qt::CaseSensitivity CI = Qt::CaseInsensitive;
+constexpr long kErrorLlamadaInvalida = 5;
+constexpr long kErrorDivisionPorCero = 11;
+
+// Grid columns.
+constexpr int kColLinea = 0;
+constexpr int kColCCosto = 1;
+constexpr int kColDescripcion = 2;
+constexpr int kColPorcentaje = 3;
+constexpr int kColImporte = 4;
+
+const QString kAvisoOperador = QStringLiteral("Aviso al operador...");
+
+int Pixeles(int twips) { return static_cast<int>(std::lround(twips / double(ui::kTwipsPorPixel))); }
+
+QString Texto(const QVariant& valor) { return libUtil().ValorNoNulo(valor).toString(); }
+
+QString Moneda(const QVariant& importe) { return ModGlobal::FmtMoneda(importe, -1, false); }
+
+QString Sql(const QString& valor) { return DB_Dll::SQLValue(valor, QStringLiteral("'")); }
+
+// A stored flag read as a Boolean: a bit column gives its value; a number is
+// true unless 0; a text by its word ("SI", "TRUE", "1", ...).
+bool EsVerdadero(const QVariant& valor) {
+    if (valor.typeId() == QMetaType::Bool) return valor.toBool();
+    bool numero = false;
+    const double n = valor.toDouble(&numero);
+    if (numero) return n != 0;
+    return ModGlobal::TextoABooleano(valor.toString().trimmed(), false);
+}
+
+bool EsNulo(const QVariant& valor) { return !valor.isValid() || valor.isNull(); }
+
+QLabel* Etiqueta(QWidget* parent, const char* nombre, int anchoTwips, int altoTwips, const QString& estilo) {
+    auto* etiqueta = new QLabel(QStringLiteral("..."), parent);
+    etiqueta->setObjectName(QLatin1String(nombre));
+    etiqueta->setFixedSize(Pixeles(anchoTwips), Pixeles(altoTwips));
+    etiqueta->setStyleSheet(estilo);
+    return etiqueta;
+}
+
+QPushButton* Boton(QWidget* parent, const char* nombre, const QString& texto) {
+    auto* boton = new QPushButton(texto, parent);
+    boton->setObjectName(QLatin1String(nombre));
+    boton->setFixedSize(Pixeles(1575), Pixeles(255));
+    boton->setAutoDefault(false);
+    return boton;
+}
+
+}  // namespace
+
+FrmConfirmaCCosto::FrmConfirmaCCosto(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("FrmConfirmaCCosto"));
+    setWindowTitle(QStringLiteral("Confirmación de Centros de Costo"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+
+    const QString amarillo = QStringLiteral("background-color: #FFFFC0; border: 1px solid black; font-weight: bold;");
+    LblTitulo = Etiqueta(this, "LblTitulo", 7290, 375,
+                         QStringLiteral("background-color: #C0C0C0; color: black; font-weight: bold;"));
+    LblTitulo->setText(QString());
+    LblTitulo->setAlignment(Qt::AlignCenter);
+    lblCuenta = Etiqueta(this, "lblCuenta", 5685, 300, amarillo);
+    lblImporte = Etiqueta(this, "lblImporte", 1545, 285, amarillo);
+    lblImporte->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    Line1 = new QFrame(this);
+    Line1->setObjectName(QStringLiteral("Line1"));
+    Line1->setFrameShape(QFrame::HLine);
+    Line1->setLineWidth(2);
+    cboTablasDist = new QComboBox(this);
+    cboTablasDist->setObjectName(QStringLiteral("cboTablasDist"));
+    cboTablasDist->setFixedSize(Pixeles(7290), Pixeles(315));
+    FgCCosto = new ui::Grilla(this);
+    FgCCosto->setObjectName(QStringLiteral("FgCCosto"));
+    FgCCosto->setFixedSize(Pixeles(7380), Pixeles(2355));
+    LblMensaje = Etiqueta(this, "LblMensaje", 7665, 375,
+                          QStringLiteral("background-color: #C0C0C0; font-weight: bold;"));
+    LblMensaje->setText(QString());
+    LblMensaje->setAlignment(Qt::AlignCenter);
+    CmdAceptar = Boton(LblMensaje, "CmdAceptar", QStringLiteral("[F2]  Aceptar"));
+    cmdConsultar = Boton(LblMensaje, "cmdConsultar", QStringLiteral("[F5]  Consultar"));
+    CmdCancelar = Boton(LblMensaje, "CmdCancelar", QStringLiteral("[ESC] Cancelar"));
+
+    auto* etiquetas = new QHBoxLayout;
+    etiquetas->setSpacing(0);
+    etiquetas->addWidget(lblCuenta);
+    etiquetas->addWidget(lblImporte);
+    etiquetas->addStretch();
+    auto* botones = new QHBoxLayout(LblMensaje);
+    botones->setContentsMargins(Pixeles(720), 0, 0, 0);
+    botones->addWidget(CmdAceptar);
+    botones->addWidget(cmdConsultar);
+    botones->addWidget(CmdCancelar);
+    botones->addStretch();
+    auto* ventana = new QVBoxLayout(this);
+    ventana->setContentsMargins(0, 0, 0, 0);
+    ventana->setSpacing(0);
+    ventana->addWidget(LblTitulo);
+    ventana->addLayout(etiquetas);
+    ventana->addWidget(Line1);
+    ventana->addWidget(cboTablasDist);
+    ventana->addWidget(FgCCosto);
+    ventana->addWidget(LblMensaje);
+    setFixedSize(sizeHint().expandedTo(QSize(Pixeles(7305), Pixeles(3765))));
+
+    // The floating editor sits over the grid, outside the layout.
+    txtEdit2 = new QLineEdit(this);
+    txtEdit2->setObjectName(QStringLiteral("txtEdit2"));
+    txtEdit2->setFrame(false);
+    txtEdit2->setGeometry(Pixeles(6360), Pixeles(2400), Pixeles(840), Pixeles(285));
+    txtEdit2->hide();
+
+    setTabOrder(cboTablasDist, FgCCosto);
+    setTabOrder(FgCCosto, CmdAceptar);
+    setTabOrder(CmdAceptar, cmdConsultar);
+    setTabOrder(cmdConsultar, CmdCancelar);
+
+    connect(FgCCosto, &ui::Grilla::Click, this, [this] { TextPropiedades(txtEdit2, FgCCosto->Col()); });
+    connect(FgCCosto, &ui::Grilla::EnterCell, this, [this] {
+        TextPropiedades(txtEdit2, FgCCosto->Col());
+        if (txtEdit2->isHidden()) txtEdit2->clear();
+    });
+    connect(FgCCosto, &ui::Grilla::LeaveCell, this, &FrmConfirmaCCosto::CerrarEditor);
+    connect(FgCCosto, &ui::Grilla::GotFocus, this, &FrmConfirmaCCosto::CerrarEditor);
+    connect(FgCCosto, &ui::Grilla::DblClick, this, [this] { MsflexGridEdt(FgCCosto, txtEdit2, ui::vbKeySpace); });
+    connect(FgCCosto, &ui::Grilla::KeyPress, this,
+            [this](int& keyAscii) { MsflexGridEdt(FgCCosto, txtEdit2, keyAscii); });
+    connect(FgCCosto, &ui::Grilla::KeyDown, this, [this](int& keyCode, int) { MsflexKey(FgCCosto, keyCode); });
+    connect(cboTablasDist, &QComboBox::currentIndexChanged, this, &FrmConfirmaCCosto::cboTablasDist_Click);
+    connect(CmdAceptar, &QPushButton::clicked, this, &FrmConfirmaCCosto::CmdAceptar_Click);
+    connect(cmdConsultar, &QPushButton::clicked, this, &FrmConfirmaCCosto::cmdConsultar_Click);
+    connect(CmdCancelar, &QPushButton::clicked, this, &FrmConfirmaCCosto::CmdCancelar_Click);
+
+    // Key preview: the window sees every key before the control that has the focus.
+    for (QWidget* control : findChildren<QWidget*>()) control->installEventFilter(this);
+
+    // Form_Load
+    libUtil().PrepararFormulario(this, 0);
+    ModGlobal::AplicarIconoYEstilo(*this);
+    Inicializa();
+    CargarTablasDist();
+}
+
+FrmConfirmaCCosto::~FrmConfirmaCCosto() = default;
+
+int FrmConfirmaCCosto::PosicionEnLista(const QString& texto, const QString& buscado, const QString& separador) {
+    return ModCCosto::PosicionEnLista(texto, buscado, separador);
+}
+
+// ---- Default split ----------------------------------------------------------
+
+void FrmConfirmaCCosto::Inicializa() {
+    for (;;) {
+        try {
+            MSFLEX_InicializaCC();
+            return;
+        } catch (const vb::VbError& error) {
+            if (error.Number == kErrorLlamadaInvalida) return;
+            if (gDB().TratamientoErrores(error, {}, QStringLiteral("Inicializa")) != vb::vbRetry) return;
+        }
+    }
+}
+
+void FrmConfirmaCCosto::MSFLEX_InicializaCC() {
+    FgCCosto->setRows(1);
+    FgCCosto->setCols(5);
+    const QStringList titulos = {QStringLiteral("Línea"), QStringLiteral("C.Costo"), QStringLiteral("Descripción"),
+                                 QStringLiteral("Porcentaje"), QStringLiteral("Importe")};
+    for (int c = 0; c < titulos.size(); ++c) FgCCosto->setTextMatrix(0, c, titulos[c]);
+    const QFontMetrics medidas(font());
+    auto ancho = [&](int letras) { return medidas.horizontalAdvance(QString(letras, QLatin1Char('X'))) * ui::kTwipsPorPixel; };
+    FgCCosto->setColWidth(kColLinea, ancho(6));
+    FgCCosto->setColWidth(kColCCosto, ancho(8));
+    FgCCosto->setColWidth(kColPorcentaje, ancho(10));
+    FgCCosto->setColWidth(kColImporte, ancho(10));
+    FgCCosto->setColWidth(kColDescripcion,
+                          std::max(0, FgCCosto->Width() - ancho(6) - ancho(8) - 2 * ancho(10) - 400));
+}
+
+void FrmConfirmaCCosto::CargarTablasDist() {
+    const QSignalBlocker bloqueo(cboTablasDist);
+    cboTablasDist->clear();
+    cboTablasDist->addItem(QString());
+    ado::Recordset rs;
+    QString sql = QStringLiteral(
+        "SELECT CODIGO,NOMBRE,CONCEPTO FROM MA_CUENTAS_CCDIST GROUP BY CODIGO,NOMBRE,CONCEPTO ORDER BY CODIGO");
+    gDB().AbrirRecordset(sql, rs, nullptr, ado::adOpenForwardOnly, ado::adLockReadOnly, -1, true);
+    if (rs.State() != ado::adStateClosed) {
+        for (; !rs.Eof(); rs.MoveNext())
+            cboTablasDist->addItem(Texto(rs.value(QStringLiteral("Codigo"))) + QStringLiteral("    - ") +
+                                   Texto(rs.value(QStringLiteral("nombre"))) + QStringLiteral(" - ") +
+                                   Texto(rs.value(QStringLiteral("Concepto"))));
+    }
+    gDB().CierraRecordset(rs);
+    cboTablasDist->setCurrentIndex(-1);
+}
+
+QString FrmConfirmaCCosto::DescripcionCCosto(const QString& codigo) const {
+    return gDB()
+        .DatosTabla(QStringLiteral("TA_CCOSTO"), codigo, QStringLiteral("DESCRIPCION"), QStringLiteral("CODIGO"),
+                    ado::adBSTR, {}, true, false)
+        .toString();
+}
+
+vb::Currency FrmConfirmaCCosto::TotalLinea() const { return libUtil().TextoAMoneda(lblImporte->text()); }
+
+void FrmConfirmaCCosto::AgregarFilaTabla(const QString& ccosto, const QString& porcentaje, const QString& importe) {
+    FgCCosto->setRows(FgCCosto->Rows() + 1);
+    const int fila = FgCCosto->Rows() - 1;
+    FgCCosto->setTextMatrix(fila, kColCCosto, ccosto);
+    FgCCosto->setTextMatrix(fila, kColDescripcion, DescripcionCCosto(ccosto));
+    FgCCosto->setTextMatrix(fila, kColPorcentaje, porcentaje);
+    FgCCosto->setTextMatrix(fila, kColImporte, importe);
+}
+
+void FrmConfirmaCCosto::cboTablasDist_Click() {
+    const QString codigo = cboTablasDist->currentText().left(4);
+    MSFLEX_InicializaCC();
+    ado::Recordset rs;
+    QString sql = QStringLiteral("SELECT * FROM MA_CUENTAS_CCDIST  with(nolock)  WHERE CODIGO=") + Sql(codigo);
+    gDB().AbrirRecordset(sql, rs, nullptr, ado::adOpenForwardOnly, ado::adLockReadOnly, -1, true);
+    if (rs.State() == ado::adStateClosed) return;
+    const vb::Currency total = TotalLinea();
+    for (; !rs.Eof(); rs.MoveNext()) {
+        // A row without a percentage shows an empty percentage and amount 0.
+        const QVariant porcentaje = rs.value(QStringLiteral("Porcentaje"));
+        AgregarFilaTabla(Texto(rs.value(QStringLiteral("CCosto"))).trimmed(),
+                         libUtil().TextoDeValor(porcentaje).trimmed(),
+                         Moneda(total.toDouble() * libUtil().TextoADoble(porcentaje) / 100));
+        FgCCosto->setTextMatrix(FgCCosto->Rows() - 1, kColLinea, QString::number(FgCCosto->Rows() - 1));
+    }
+    gDB().CierraRecordset(rs);
+}
+
+void FrmConfirmaCCosto::EscribirEtiquetas(const QString& Cuenta, vb::Currency Importe) {
+    const QString descripcion =
+        gDB()
+            .DatosTabla(QStringLiteral("MA_CUENTAS"), Cuenta.trimmed(), QStringLiteral("Descripcion"),
+                        QStringLiteral("Codigo"), ado::adBSTR, {}, true, false)
+            .toString();
+    lblCuenta->setText(Cuenta + QLatin1Char(' ') + descripcion);
+    lblImporte->setText(Importe.toInvariantString().replace(QLatin1Char('.'),
+                                                            vb::RegionalSettings::Current().decimalSeparator));
+}
+
+bool FrmConfirmaCCosto::CargarCcostos(const QString& Cuenta, vb::Currency Importe, const QString& Dist,
+                                      const QString& CCostoActual) {
+    CuentaCC = Cuenta;
+    gHayCCostos = false;
+    if (libUtil().EstaVacio(Cuenta)) return false;
+    if (!CCostoActual.isEmpty()) {
+        CargarDesdeSentencias(CCostoActual, Importe);
+        return true;
+    }
+    bool resultado = false;
+    // A failing statement is reported; Retry runs the load again from its start
+    // (it always starts from an empty grid), any other answer leaves it.
+    for (;;) {
+        try {
+            resultado = false;
+            gHayCCostos = false;
+            const QString desdeTabla = QStringLiteral("SELECT * FROM MA_CUENTAS_CCDIST  with(nolock)  WHERE CODIGO = ");
+            QString fuente;
+            bool esTabla = false;
+            if (!Dist.isEmpty()) {
+                fuente = desdeTabla + Sql(libUtil().FormatearCodigo(Dist, 4));
+                esTabla = true;
+            } else {
+                ado::Recordset cuenta;
+                QString sql = QStringLiteral("SELECT CC_DIST FROM MA_CUENTAS WHERE CODIGO=") + Sql(CuentaCC);
+                gDB().AbrirRecordset(sql, cuenta);
+                if (cuenta.State() != ado::adStateClosed && !cuenta.Eof()) {
+                    const QString ccDist = Texto(cuenta.value(QStringLiteral("CC_DIST")));
+                    if (!ccDist.trimmed().isEmpty()) {
+                        fuente = desdeTabla + Sql(ccDist);
+                        esTabla = true;
+                    }
+                }
+                gDB().CierraRecordset(cuenta);
+            }
+            if (!esTabla) {
+                const QString propias = QStringLiteral("SELECT * FROM MA_CUENTASCCOSTO  with(nolock)  WHERE CODIGO = ") +
+                                        Sql(Cuenta.trimmed());
+                bool porUnidad = false;
+                ado::Recordset rs;
+                QString sql = propias;
+                gDB().AbrirRecordset(sql, rs);
+                if (rs.State() != ado::adStateClosed && !rs.Eof()) {
+                    const QVariant variable = rs.value(QStringLiteral("VARIABLEPORUD"));
+                    porUnidad = !EsNulo(variable) && EsVerdadero(variable);
+                }
+                gDB().CierraRecordset(rs);
+                fuente = propias;
+                if (porUnidad) {
+                    QString porUneg = QStringLiteral("SELECT * FROM MA_CUENTASCCOSTO_UNEG  with(nolock)  WHERE CODIGO = ") +
+                                      Sql(Cuenta.trimmed()) + QStringLiteral(" AND UNEGOCIO = ") +
+                                      Sql(libUtil().FormatearCodigo(ModGlobal::gUnidadNegocio, 4));
+                    const QString texto = porUneg;
+                    gDB().AbrirRecordset(porUneg, rs);
+                    if (rs.State() != ado::adStateClosed && !rs.Eof()) fuente = texto;
+                    gDB().CierraRecordset(rs);
+                }
+            }
+
+            ado::Recordset rs;
+            gDB().AbrirRecordset(fuente, rs);
+            if (rs.State() != ado::adStateClosed && !rs.Eof()) {
+                EscribirEtiquetas(Cuenta, Importe);
+                resultado = true;
+                if (esTabla) {
+                    const QString entrada = Texto(rs.value(QStringLiteral("Codigo"))) + QStringLiteral("    - ") +
+                                            Texto(rs.value(QStringLiteral("nombre"))) + QStringLiteral(" - ") +
+                                            Texto(rs.value(QStringLiteral("Concepto")));
+                    for (int i = 0; i < cboTablasDist->count(); ++i) {
+                        if (cboTablasDist->itemText(i).compare(entrada, CI) == 0) {
+                            cboTablasDist->setCurrentIndex(i);
+                            break;
+                        }
+                    }
+                }
+                MSFLEX_InicializaCC();
+                for (int linea = 1; !rs.Eof(); rs.MoveNext(), ++linea) {
+                    const QVariant porcentaje = rs.value(QStringLiteral("PORCENTAJE"));
+                    AgregarFilaTabla(Texto(rs.value(QStringLiteral("CCOSTO"))).trimmed(), Moneda(porcentaje),
+                                     Moneda(libUtil().TextoADoble(porcentaje) * Importe.toDouble() / 100));
+                    FgCCosto->setTextMatrix(FgCCosto->Rows() - 1, kColLinea, QString::number(linea));
+                    gHayCCostos = true;
+                }
+            } else if (gDB().ExisteEnTabla(QStringLiteral("MA_CUENTAS"), {}, {}, nullptr, ado::adBSTR,
+                                           QStringLiteral("CODIGO=") + Sql(Cuenta) + QStringLiteral(" AND USACCOSTOS=1"))) {
+                EscribirEtiquetas(Cuenta, Importe);
+                resultado = true;
+            }
+            gDB().CierraRecordset(rs);
+            return resultado;
+        } catch (const vb::VbError& error) {
+            if (gDB().TratamientoErrores(error, {}, QStringLiteral("CargarCcostos")) != vb::vbRetry) return resultado;
+        }
+    }
+}
+
+void FrmConfirmaCCosto::CargarDesdeSentencias(const QString& CCostoActual, vb::Currency Importe) {
+    const QStringList piezas = CCostoActual.split(QLatin1Char('\r'));
+    EscribirEtiquetas(CuentaCC, Importe);
+    MSFLEX_InicializaCC();
+    for (int i = 0; i < piezas.size(); ++i) {
+        if (piezas[i].trimmed().isEmpty()) continue;
+        const ModCCosto::PartesSentencia partes = ModCCosto::PartirSentencia(piezas[i]);
+        const QString ccosto = ModCCosto::ValorDeColumna(partes, QStringLiteral("CCosto"));
+        const QString porcentaje = ModCCosto::ValorDeColumna(partes, QStringLiteral("Porcentaje"));
+        AgregarFilaTabla(ccosto, Moneda(porcentaje),
+                         Moneda(libUtil().TextoAMoneda(porcentaje).toDouble() * Importe.toDouble() / 100));
+        FgCCosto->setTextMatrix(FgCCosto->Rows() - 1, kColLinea, QString::number(i));
+        gHayCCostos = true;
+    }
+}
+
+void FrmConfirmaCCosto::CargarCcostosEdit(ado::Recordset& Rs) {
+    if (Rs.Bof() && Rs.Eof()) return;
+    MSFLEX_InicializaCC();
+    if (Rs.CursorType() != ado::adOpenForwardOnly) Rs.MoveFirst();
+    const vb::Currency total = TotalLinea();
+    for (int linea = 1; !Rs.Eof(); Rs.MoveNext(), ++linea) {
+        const QVariant porcentaje = Rs.value(QStringLiteral("PORCENTAJE"));
+        AgregarFilaTabla(Texto(Rs.value(QStringLiteral("CCOSTO"))).trimmed(), Moneda(porcentaje),
+                         Moneda(total.toDouble() * libUtil().TextoADoble(porcentaje) / 100));
+        FgCCosto->setTextMatrix(FgCCosto->Rows() - 1, kColLinea, QString::number(linea));
+    }
+}
+
+void FrmConfirmaCCosto::AbrirRecordset(const QString& lTablaActiva) {
+    if (!rs_) rs_ = std::make_unique<ado::Recordset>();
+    for (;;) {
+        try {
+            QString sql = QStringLiteral("SELECT TOP 1 * FROM ") + lTablaActiva + QStringLiteral(" with(nolock) ");
+            gDB().AbrirRecordset(sql, *rs_, &gDB().gCnn, ado::adOpenForwardOnly, ado::adLockReadOnly, -1, true);
+            return;
+        } catch (const vb::VbError& error) {
+            if (gDB().TratamientoErrores(error, {}, QStringLiteral("Abrir Recordser")) != vb::vbRetry) return;
+        }
+    }
+}
+
+// ---- Statements and confirmation ----------------------------------------------
+
+QString FrmConfirmaCCosto::SCriptCCosto(const QString& Periodo, const QString& NumeroAsiento, const QString& DH,
+                                        const QString& TipoReg, const QString& Moneda, const QString& fecha,
+                                        const QString& Secuencia) {
+    QStringList sentencias;
+    for (int r = 1; r < FgCCosto->Rows(); ++r) {
+        const QString porcentaje = FgCCosto->TextMatrix(r, kColPorcentaje).trimmed();
+        const QString ccosto = FgCCosto->TextMatrix(r, kColCCosto).trimmed();
+        if (!(libUtil().TextoAMoneda(porcentaje) > vb::Currency()) || ccosto.isEmpty()) continue;
+        if (ModGlobal::gSecuenciaCC != -1) ++ModGlobal::gSecuenciaCC;
+        sentencias << ModCCosto::SentenciaCCosto({Periodo, NumeroAsiento, DH, TipoReg, Moneda, fecha, CuentaCC, Secuencia,
+                                                  ccosto, FgCCosto->TextMatrix(r, kColPorcentaje),
+                                                  FgCCosto->TextMatrix(r, kColImporte)});
+    }
+    return ModCCosto::UnirUltimaPrimero(sentencias);
+}
+
+bool FrmConfirmaCCosto::Pideconfirmacion() {
+    bool pide = true;
+    ado::Connection& cn = gDB().gCnn;
+    auto cuenta = cn.Execute(QStringLiteral("SELECT CC_DIST FROM MA_CUENTAS WHERE CODIGO=") + Sql(CuentaCC));
+    QString tabla;
+    if (cuenta && cuenta->State() != ado::adStateClosed && !cuenta->Bof())
+        tabla = Texto(cuenta->value(QStringLiteral("CC_DIST")));
+    if (!tabla.trimmed().isEmpty()) {
+        auto dist = cn.Execute(QStringLiteral("SELECT PIDECONFIRMACION FROM MA_CUENTAS_CCDIST WHERE CODIGO=") + Sql(tabla));
+        if (dist && dist->State() != ado::adStateClosed && !dist->Bof()) {
+            const QVariant bandera = dist->value(QStringLiteral("PIDECONFIRMACION"));
+            if (!Texto(bandera).isEmpty()) pide = !EsVerdadero(bandera);
+        }
+        return pide;
+    }
+    auto propias = cn.Execute(QStringLiteral("SELECT * FROM MA_CUENTASCCOSTO  with(nolock)  WHERE CODIGO = ") +
+                              Sql(CuentaCC.trimmed()));
+    if (propias && propias->State() != ado::adStateClosed && !propias->Bof()) {
+        const QVariant bandera = propias->value(QStringLiteral("Pideconfirmacion"));
+        if (!EsNulo(bandera)) pide = !EsVerdadero(bandera);
+    }
+    if (pide) return true;
+    // The account takes its split without asking: it must still add up to 100
+    // and name valid cost centres, or the window is shown.
+    int16_t suma = 0;
+    for (int r = 1; r < FgCCosto->Rows(); ++r) {
+        const vb::Currency porcentaje = libUtil().TextoAMoneda(FgCCosto->TextMatrix(r, kColPorcentaje).trimmed());
+        if (porcentaje > vb::Currency() && !FgCCosto->TextMatrix(r, kColCCosto).trimmed().isEmpty())
+            suma = ModGlobal::AEntero16(suma + porcentaje.toDouble());
+    }
+    if (suma != 100) return true;
+    if (!ValidarLineas()) return true;
+    vb::Currency porc, importe;
+    return !Validato(porc, importe);
+}
+
+// ---- Cell rules and acceptance --------------------------------------------------
+
+void FrmConfirmaCCosto::Rechazar(const QString& mensaje) {
+    gErrorCampo = true;
+    vb::MsgBox(mensaje, vb::vbCritical, kAvisoOperador);
+}
+
+void FrmConfirmaCCosto::ReglaPorcentaje(const QString& valor) {
+    const int fila = FgCCosto->Row();
+    if (valor.isEmpty()) {
+        if (!FgCCosto->TextMatrix(fila, kColCCosto).isEmpty()) Rechazar(QStringLiteral("Debe ingresar un porcentaje!!!"));
+        return;
+    }
+    if (!libUtil().EsNumerico(valor)) return Rechazar(QStringLiteral("Debe ingresar un valor numérico!!!"));
+    const double porcentaje = libUtil().TextoADoble(valor);
+    if (porcentaje < 0 || porcentaje > 100)
+        return Rechazar(QStringLiteral("El porcentaje debe ser un valor entre 0 y 100!!!"));
+    FgCCosto->setTextMatrix(fila, kColImporte, Moneda(TotalLinea().toDouble() * porcentaje / 100));
+    txtEdit2->setText(Moneda(valor));
+}
+
+void FrmConfirmaCCosto::ReglaImporte(const QString& valor) {
+    const int fila = FgCCosto->Row();
+    if (valor.isEmpty()) {
+        if (!FgCCosto->TextMatrix(fila, kColCCosto).isEmpty()) Rechazar(QStringLiteral("Debe ingresar un importe!!!"));
+        return;
+    }
+    if (!libUtil().EsNumerico(valor)) return Rechazar(QStringLiteral("Debe ingresar un valor numérico!!!"));
+    const double importe = libUtil().TextoADoble(valor);
+    if (importe < 0) return Rechazar(QStringLiteral("Debe ingresar un valor positivo!!!"));
+    const vb::Currency total = TotalLinea();
+    if (libUtil().TextoAMoneda(valor) > total)
+        return Rechazar(QStringLiteral("El importe no puede ser mayor al importe total!!!"));
+    if (total == vb::Currency()) throw vb::VbError(kErrorDivisionPorCero, QStringLiteral("Division by zero"));
+    FgCCosto->setTextMatrix(fila, kColPorcentaje, Moneda(importe * 100 / total.toDouble()));
+    txtEdit2->setText(Moneda(valor));
+}
+
+void FrmConfirmaCCosto::ReglaCCosto(const QString& valor) {
+    const int fila = FgCCosto->Row();
+    if (valor.isEmpty()) {
+        // A row without cost centre and amount is an empty row: nothing to check.
+        if (!FgCCosto->TextMatrix(fila, kColImporte).isEmpty())
+            Rechazar(QStringLiteral("Debe ingresar un Centro de Costo."));
+        return;
+    }
+    ado::Recordset rs;
+    if (!gDB().ExisteEnTabla(QStringLiteral("TA_CCOSTO"), valor, QStringLiteral("CODIGO"), &rs))
+        return Rechazar(QStringLiteral("El Centro de Costo ingresado es inexistente."));
+    FgCCosto->setTextMatrix(fila, kColDescripcion, Texto(rs.value(QStringLiteral("DESCRIPCION"))));
+    const QVariant titulo = rs.value(QStringLiteral("Titulo"));
+    gDB().CierraRecordset(rs);
+    if (!Texto(titulo).trimmed().isEmpty() && EsVerdadero(titulo))
+        return Rechazar(QStringLiteral("El centro de Costos es Titulo, seleccione otro!"));
+    for (int r = 1; r < FgCCosto->Rows(); ++r) {
+        if (r != fila && FgCCosto->TextMatrix(r, kColCCosto).trimmed().compare(valor, CI) == 0)
+            return Rechazar(QStringLiteral("El Centro de Costo se repite en la línea ") +
+                            FgCCosto->TextMatrix(r, kColLinea));
+    }
+}
+
+void FrmConfirmaCCosto::CampoValida(QLineEdit* Texto) {
+    gErrorCampo = false;
+    for (;;) {
+        try {
+            const QString valor = Texto->text().trimmed();
+            const QString campo = Texto->property(kDataFieldProperty).toString().trimmed();
+            if (campo.compare(QLatin1String("Porcentaje"), CI) == 0) ReglaPorcentaje(valor);
+            else if (campo.compare(QLatin1String("Importe"), CI) == 0) ReglaImporte(valor);
+            else if (campo.compare(QLatin1String("CCosto"), CI) == 0) ReglaCCosto(valor);
+            return;
+        } catch (const vb::VbError& error) {
+            if (gDB().TratamientoErrores(error, {}, QStringLiteral("CAMPO_VALIDA")) != vb::vbRetry) return;
+        }
+    }
+}
+
+bool FrmConfirmaCCosto::ValidarLineas() {
+    gErrorCampo = false;
+    for (int r = 1; r < FgCCosto->Rows(); ++r) {
+        FgCCosto->setRow(r);
+        FgCCosto->setCol(kColCCosto);
+        txtEdit2->setText(FgCCosto->TextMatrix(r, kColCCosto));
+        TextPropiedades(txtEdit2, kColCCosto);
+        CampoValida(txtEdit2);
+        if (gErrorCampo) break;
+    }
+    return !gErrorCampo;
+}
+
+bool FrmConfirmaCCosto::Validato(vb::Currency& Porc, vb::Currency& Importe) {
+    for (int r = 1; r < FgCCosto->Rows(); ++r) {
+        Importe += libUtil().TextoAMoneda(FgCCosto->TextMatrix(r, kColImporte));
+        Porc += libUtil().TextoAMoneda(FgCCosto->TextMatrix(r, kColPorcentaje));
+    }
+    const vb::Currency esperado = libUtil().TextoAMoneda(Moneda(lblImporte->text()));
+    return std::llabs((Importe - esperado).raw()) < vb::Currency::kScale / 2;
+}
+
+void FrmConfirmaCCosto::CmdAceptar_Click() {
+    if (!ValidarLineas()) return;
+    vb::Currency porc, importe;
+    if (Validato(porc, importe)) {
+        gCancelar = false;
+        QDialog::done(QDialog::Accepted);
+        return;
+    }
+    const QStringList lineas = {QStringLiteral("LOS DATOS ESTÁN FUERA DE LOS LÍMITES ESPERADOS!!!"),
+                                QString(),
+                                QStringLiteral("Valores esperados:"),
+                                QStringLiteral("    Porcentaje = 100.000"),
+                                QStringLiteral("    Importe = ") + Moneda(lblImporte->text()),
+                                QStringLiteral("Valores resultantes:"),
+                                QStringLiteral("    Porcentaje = ") + Moneda(QVariant::fromValue(porc)),
+                                QStringLiteral("    Importe = ") + Moneda(QVariant::fromValue(importe)),
+                                QString(),
+                                QStringLiteral("Por favor corrija los datos y vuelva a intentarlo.")};
+    vb::MsgBox(lineas.join(QStringLiteral("\r\n")), vb::vbCritical, QStringLiteral("ATENCIÓN"));
+}
+
+void FrmConfirmaCCosto::CmdCancelar_Click() {
+    gCancelar = true;
+    QDialog::done(QDialog::Rejected);
+}
+
+void FrmConfirmaCCosto::reject() { CmdCancelar_Click(); }
+
+void FrmConfirmaCCosto::cmdConsultar_Click() {
+    if (txtEdit2->property("Tag").toString() != QLatin1String("CCOSTO")) return;
+    Lib_ClsCons3& consulta = gConsulta();
+    consulta.CampoDevuelto = QStringLiteral("Codigo");
+    ColeccionRef campos;
+    QString campoBusqueda;
+    QString where;
+    consulta.ConsultaSearch(QStringLiteral("SELECT Codigo, DESCRIPCION FROM Ta_Ccosto ORDER BY Codigo"), campos, {},
+                            campoBusqueda, where, {}, true, {});
+    const QString valor = consulta.ValorDevuelto.toString().trimmed();
+    if (valor.isEmpty()) return;
+    txtEdit2->setText(valor);
+    txtEdit2->show();
+    txtEdit2->setFocus();
+    validarEditor_ = true;
+    EditorKeyDown(ui::vbKeyReturn);
+}
+
+// ---- Editing -------------------------------------------------------------------
+
+void FrmConfirmaCCosto::TextPropiedades(QLineEdit* editor, int columna) {
+    struct Propiedades {
+        const char* campo;
+        int largo;
+        const char* tag;
+    };
+    Propiedades p;
+    switch (columna) {
+    case kColCCosto: p = {"CCosto", 4, "CCOSTO"}; break;
+    case kColPorcentaje: p = {"Porcentaje", 0, ""}; break;
+    case kColImporte: p = {"Importe", 0, ""}; break;
+    default: return;
+    }
+    editor->setProperty(kDataFieldProperty, QString::fromLatin1(p.campo));
+    editor->setMaxLength(p.largo == 0 ? 32767 : p.largo);
+    editor->setProperty("Tag", QString::fromLatin1(p.tag));
+}
+
+void FrmConfirmaCCosto::Desplazar(ui::Grilla* grilla) {
+    if (grilla->CellTop() + grilla->CellHeight() > grilla->Height()) grilla->setTopRow(grilla->TopRow() + 1);
+}
+
+void FrmConfirmaCCosto::MsflexGridEdt(ui::Grilla* grilla, QLineEdit* editor, int KeyCode) {
+    if (grilla->Col() == kColLinea || grilla->Col() == kColDescripcion) {
+        grilla->setCol(grilla->Col() + 1);
+        return;
+    }
+    if (KeyCode >= 0 && KeyCode <= ui::vbKeySpace) {
+        editor->setText(grilla->Text());
+    } else {
+        editor->setText(vb::FromCp1252(QByteArray(1, static_cast<char>(KeyCode))));
+    }
+    editor->setCursorPosition(editor->text().size());
+    editor->setGeometry(Pixeles(grilla->Left() + grilla->CellLeft()), Pixeles(grilla->Top() + grilla->CellTop()),
+                        Pixeles(grilla->CellWidth()), Pixeles(grilla->CellHeight()));
+    editor->show();
+    editor->raise();
+    Desplazar(grilla);
+    editor->setFocus();
+}
+
+void FrmConfirmaCCosto::CerrarEditor() {
+    if (txtEdit2->isHidden()) return;
+    validarEditor_ = false;
+    FgCCosto->setText(txtEdit2->text());
+    txtEdit2->hide();
+}
+
+void FrmConfirmaCCosto::EditKeyCode(ui::Grilla* grilla, QLineEdit* editor, int KeyCode, int Shift) {
+    auto alaGrilla = [&] {
+        CerrarEditor();
+        grilla->setFocus();
+        QApplication::processEvents();
+    };
+    try {
+        switch (KeyCode) {
+        case ui::vbKeyReturn:
+            alaGrilla();
+            if (grilla->Col() == kColImporte) {
+                if (grilla->Row() < grilla->Rows() - 1) {
+                    grilla->setRow(grilla->Row() + 1);
+                } else {
+                    grilla->setRows(grilla->Rows() + 1);
+                    grilla->setRow(grilla->Rows() - 1);
+                    grilla->setTextMatrix(grilla->Row(), kColLinea, QString::number(grilla->Row()));
+                }
+                grilla->setCol(kColCCosto);
+            } else if (grilla->Col() == kColCCosto) {
+                grilla->setCol(kColPorcentaje);
+            } else {
+                grilla->setCol(grilla->Col() + 1);
+            }
+            break;
+        case ui::vbKeyEscape:
+            validarEditor_ = false;
+            editor->hide();
+            grilla->setFocus();
+            break;
+        case ui::vbKeyUp:
+            alaGrilla();
+            if (grilla->Row() > 1) grilla->setRow(grilla->Row() - 1);
+            break;
+        case ui::vbKeyDown:
+            alaGrilla();
+            if (grilla->Row() < grilla->Rows() - 1) {
+                grilla->setRow(grilla->Row() + 1);
+                grilla->setCol(kColLinea);
+            }
+            break;
+        default: break;
+        }
+        Desplazar(grilla);
+    } catch (const vb::VbError& error) {
+        if (error.Number != kErrorLlamadaInvalida)
+            gDB().TratamientoErrores(error, {}, QStringLiteral("EditKeyCode"));
+    }
+}
+
+void FrmConfirmaCCosto::MsflexKey(ui::Grilla* grilla, int& KeyCode) {
+    try {
+        switch (KeyCode) {
+        case ui::vbKeyDelete:
+            if (grilla->Rows() > 1) {
+                if (grilla->Row() > 1) grilla->RemoveItem(grilla->Row());
+                else ModGlobal::LimpiarFilaGrilla(*grilla, grilla->Row(), 0);
+            }
+            break;
+        case ui::vbKeyEnd:
+            KeyCode = 0;
+            focusNextChild();
+            break;
+        case ui::vbKeyInsert:
+            grilla->setRows(grilla->Rows() + 1);
+            grilla->setTextMatrix(grilla->Rows() - 1, kColLinea, QString::number(grilla->Rows() - 1));
+            break;
+        default: break;
+        }
+    } catch (const vb::VbError& error) {
+        gDB().TratamientoErrores(error, {}, QStringLiteral("MSFlexGrid1_KeyDown"));
+    }
+}
+
+void FrmConfirmaCCosto::EditorKeyDown(int KeyCode) {
+    // Enter accepts the cell; Up and Down accept it too before moving.
+    if (!libControles().EsTeclaAceptar(KeyCode) && KeyCode != ui::vbKeyUp && KeyCode != ui::vbKeyDown) return;
+    TextPropiedades(txtEdit2, FgCCosto->Col());
+    CampoValida(txtEdit2);
+    if (!gErrorCampo) EditKeyCode(FgCCosto, txtEdit2, KeyCode, 0);
+}
+
+bool FrmConfirmaCCosto::EditorTecla(QKeyEvent* evento) {
+    const int codigo = ui::CodigoTecla(*evento);
+    if (codigo == ui::vbKeyReturn || codigo == ui::vbKeyUp || codigo == ui::vbKeyDown) {
+        EditorKeyDown(codigo);
+        return true;
+    }
+    TextPropiedades(txtEdit2, FgCCosto->Col());
+    const QString tecla = evento->text();
+    const int columna = FgCCosto->Col();
+    if ((tecla == QLatin1String(",") || tecla == QLatin1String(".")) &&
+        (columna == kColCCosto || columna == kColPorcentaje || columna == kColImporte)) {
+        const QString separador = libControles().SeparadorDecimal();
+        if (!txtEdit2->text().trimmed().contains(separador)) txtEdit2->insert(separador);
+        return true;
+    }
+    return false;
+}
+
+bool FrmConfirmaCCosto::eventFilter(QObject* objeto, QEvent* evento) {
+    if (evento->type() == QEvent::KeyPress) {
+        auto* tecla = static_cast<QKeyEvent*>(evento);
+        switch (ui::CodigoTecla(*tecla)) {
+        case ui::vbKeyF2: CmdAceptar_Click(); return true;
+        case ui::vbKeyF5: cmdConsultar_Click(); return true;
+        case ui::vbKeyEscape: CmdCancelar->click(); return true;
+        default: break;
+        }
+        if (objeto == txtEdit2) return EditorTecla(tecla);
+    } else if (objeto == txtEdit2 && evento->type() == QEvent::FocusIn) {
+        validarEditor_ = true;
+        TextPropiedades(txtEdit2, FgCCosto->Col());
+        txtEdit2->setStyleSheet(QStringLiteral("background-color: cyan;"));
+    } else if (objeto == txtEdit2 && evento->type() == QEvent::FocusOut) {
+        txtEdit2->setStyleSheet(QStringLiteral("background-color: white; color: black;"));
+        // Validate: the cell rules run when the focus moves on to a control of the
+        // window other than Cancelar; the cell keeps the text even when refused.
+        QWidget* destino = QApplication::focusWidget();
+        if (validarEditor_ && !txtEdit2->isHidden() && destino && destino != CmdCancelar && isAncestorOf(destino))
+            CampoValida(txtEdit2);
+    }
+    return QDialog::eventFilter(objeto, evento);
+}

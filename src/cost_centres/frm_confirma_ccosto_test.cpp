@@ -1,0 +1,313 @@
+// The cost-centre window: the default split and its sources, the list of
+// distribution tables, the cell rules, the acceptance limit and the keyboard.
+#include "cost_centres/frm_confirma_ccosto.h"
+
+#include "cost_centres/ccosto_test_fixture.h"
+
+#include "lookup/lib_frm_cons3_tree.h"
+
+#include <QApplication>
+#include <QTreeWidget>
+#include <QPushButton>
+
+namespace {
+
+using ccostotest::CCostoTest;
+using ccostotest::Filas;
+
+vb::Currency Pesos(int64_t unidades) { return vb::Currency::FromLong(unidades); }
+
+class VentanaTest : public CCostoTest {
+protected:
+    void SetUp() override {
+        CCostoTest::SetUp();
+        frm_ = std::make_unique<FrmConfirmaCCosto>();
+    }
+
+    // Runs the rules of a column on the current row with a typed value.
+    void Regla(int fila, int columna, const QString& valor) {
+        frm_->FgCCosto->setRow(fila);
+        frm_->FgCCosto->setCol(columna);
+        frm_->TextPropiedades(frm_->txtEdit2, columna);
+        frm_->txtEdit2->setText(valor);
+        frm_->CampoValida(frm_->txtEdit2);
+    }
+
+    void Mostrar() {
+        frm_->show();
+        frm_->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frm_.get()));
+        frm_->FgCCosto->setFocus();
+    }
+
+    QWidget* Grilla() const { return QApplication::focusWidget(); }
+
+    std::unique_ptr<FrmConfirmaCCosto> frm_;
+};
+
+TEST_F(VentanaTest, WindowLayout) {
+    EXPECT_EQ(frm_->windowTitle(), QStringLiteral("Confirmación de Centros de Costo"));
+    EXPECT_EQ(frm_->FgCCosto->Rows(), 1);
+    EXPECT_EQ(frm_->FgCCosto->Cols(), 5);
+    QStringList titulos;
+    for (int c = 0; c < 5; ++c) titulos << frm_->FgCCosto->TextMatrix(0, c);
+    EXPECT_EQ(titulos, (QStringList{"Línea", "C.Costo", "Descripción", "Porcentaje", "Importe"}));
+    EXPECT_EQ(frm_->CmdAceptar->text(), QStringLiteral("[F2]  Aceptar"));
+    EXPECT_EQ(frm_->CmdCancelar->text(), QStringLiteral("[ESC] Cancelar"));
+    EXPECT_TRUE(frm_->txtEdit2->isHidden());
+    EXPECT_EQ(frm_->cboTablasDist->currentIndex(), -1);
+    EXPECT_EQ(frm_->cboTablasDist->count(), 3);
+    EXPECT_EQ(frm_->cboTablasDist->itemText(1), QStringLiteral("  D1    - Reparto - Comun"));
+}
+
+TEST_F(VentanaTest, DefaultSplitComesFromTheFirstSourceThatApplies) {
+    struct Caso {
+        const char* nombre;
+        QString cuenta;
+        QString dist;
+        bool resultado;
+        bool hay;
+        QStringList filas;
+        QString combo;
+    };
+    const Caso casos[] = {
+        {"blank account", "  ", "", false, false, {}, ""},
+        {"own rows", "5.1", "", true, true, {"1|A1|Administracion|50,00|100,00", "2|V1|Ventas|50,00|100,00"}, ""},
+        {"the account's table", "5.3", "", true, true,
+         {"1|A1|Administracion|60,00|120,00", "2|P1|Produccion|40,00|80,00"}, "  D1    - Reparto - Comun"},
+        {"a table given outranks the account's", "5.3", "D2", true, true,
+         {"1|V1|Ventas|50,50|101,00", "2|P1|Produccion|49,50|99,00"}, "  D2    - Mitades - Fijo"},
+        {"an empty table: no fall-back to own rows", "5.4", "", true, false, {}, ""},
+        {"rows of the user's business unit", "5.5", "", true, true,
+         {"1|P1|Produccion|70,00|140,00", "2|V1|Ventas|30,00|60,00"}, ""},
+        {"marked account without rows", "5.6", "", true, false, {}, ""},
+        {"no rows and no mark", "1.1", "", false, false, {}, ""},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        frm_ = std::make_unique<FrmConfirmaCCosto>();
+        EXPECT_EQ(frm_->CargarCcostos(c.cuenta, Pesos(200), c.dist, {}), c.resultado);
+        EXPECT_EQ(frm_->gHayCCostos, c.hay);
+        EXPECT_EQ(frm_->CuentaCC, c.cuenta);
+        EXPECT_EQ(Filas(*frm_), c.filas);
+        EXPECT_EQ(frm_->cboTablasDist->currentText(), c.combo);
+        if (c.resultado) EXPECT_EQ(frm_->lblImporte->text(), QStringLiteral("200"));
+        else EXPECT_EQ(frm_->lblImporte->text(), QStringLiteral("..."));
+    }
+    frm_ = std::make_unique<FrmConfirmaCCosto>();
+    frm_->CargarCcostos(QStringLiteral("5.1"), vb::Currency::FromRaw(1234500), {}, {});
+    EXPECT_EQ(frm_->lblCuenta->text(), QStringLiteral("5.1 Gastos sin confirmar"));
+    EXPECT_EQ(frm_->lblImporte->text(), QStringLiteral("123,45"));
+}
+
+TEST_F(VentanaTest, TheUnitsSplitFallsBackToTheGeneralOneWhenTheUnitHasNoRows) {
+    ModGlobal::gUnidadNegocio = QStringLiteral("7");
+    frm_->CargarCcostos(QStringLiteral("5.5"), Pesos(10), {}, {});
+    EXPECT_EQ(Filas(*frm_), (QStringList{"1|A1|Administracion|100,00|10,00"}));
+}
+
+TEST_F(VentanaTest, ChoosingATableReloadsTheGrid) {
+    frm_->CargarCcostos(QStringLiteral("5.1"), Pesos(10), {}, {});
+    frm_->cboTablasDist->setCurrentIndex(2);
+    EXPECT_EQ(Filas(*frm_), (QStringList{"1|V1|Ventas|50,5|5,05", "2|P1|Produccion|49,5|4,95"}));
+    frm_->cboTablasDist->setCurrentIndex(0);
+    EXPECT_TRUE(Filas(*frm_).isEmpty());
+}
+
+TEST_F(VentanaTest, CellRules) {
+    struct Caso {
+        const char* nombre;
+        int fila;
+        int columna;
+        QString valor;
+        QString mensaje;  // empty: accepted
+        QString fila1;    // row 1 afterwards
+        QString editor;
+    };
+    const QString inicial = QStringLiteral("1|A1|Administracion|50,00|100,00");
+    const Caso casos[] = {
+        {"percentage recomputes the amount", 1, 3, "25", "", "1|A1|Administracion|50,00|50,00", "25,00"},
+        {"percentage 0", 1, 3, "0", "", "1|A1|Administracion|50,00|0,00", "0,00"},
+        {"percentage 100", 1, 3, "100", "", "1|A1|Administracion|50,00|200,00", "100,00"},
+        {"percentage above 100", 1, 3, "100,01", "El porcentaje debe ser un valor entre 0 y 100!!!", inicial, "100,01"},
+        {"negative percentage", 1, 3, "-1", "El porcentaje debe ser un valor entre 0 y 100!!!", inicial, "-1"},
+        {"percentage not numeric", 1, 3, "x", "Debe ingresar un valor numérico!!!", inicial, "x"},
+        {"blank percentage with a cost centre", 1, 3, " ", "Debe ingresar un porcentaje!!!", inicial, " "},
+        {"amount recomputes the percentage", 1, 4, "50", "", "1|A1|Administracion|25,00|100,00", "50,00"},
+        {"amount equal to the total", 1, 4, "200", "", "1|A1|Administracion|100,00|100,00", "200,00"},
+        {"amount above the total", 1, 4, "200,01", "El importe no puede ser mayor al importe total!!!", inicial,
+         "200,01"},
+        {"negative amount", 1, 4, "-5", "Debe ingresar un valor positivo!!!", inicial, "-5"},
+        {"blank amount with a cost centre", 1, 4, "", "Debe ingresar un importe!!!", inicial, ""},
+        {"unknown cost centre", 1, 1, "ZZ", "El Centro de Costo ingresado es inexistente.", inicial, "ZZ"},
+        {"title cost centre", 1, 1, "T", "El centro de Costos es Titulo, seleccione otro!",
+         "1|A1|Titulo general|50,00|100,00", "T"},
+        {"repeated in another row, any case", 1, 1, "v1", "El Centro de Costo se repite en la línea 2",
+         "1|A1|Ventas|50,00|100,00", "v1"},
+        {"same code in its own row", 1, 1, "a1", "", inicial, "a1"},
+        {"blank cost centre with an amount", 1, 1, "", "Debe ingresar un Centro de Costo.", inicial, ""},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        vb::ScriptedOperator op;
+        frm_ = std::make_unique<FrmConfirmaCCosto>();
+        frm_->CargarCcostos(QStringLiteral("5.1"), Pesos(200), {}, {});
+        Regla(c.fila, c.columna, c.valor);
+        EXPECT_EQ(frm_->gErrorCampo, !c.mensaje.isEmpty());
+        ASSERT_EQ(op.shown().size(), c.mensaje.isEmpty() ? 0 : 1);
+        if (!c.mensaje.isEmpty()) {
+            EXPECT_EQ(op.shown()[0].prompt, c.mensaje);
+            EXPECT_EQ(op.shown()[0].title, QStringLiteral("Aviso al operador..."));
+            EXPECT_EQ(op.shown()[0].buttons, vb::vbCritical);
+        }
+        EXPECT_EQ(Filas(*frm_)[0], c.fila1);
+        EXPECT_EQ(frm_->txtEdit2->text(), c.editor);
+    }
+}
+
+TEST_F(VentanaTest, EmptyRowsAreNeitherCheckedNorRepeated) {
+    frm_->CargarCcostos(QStringLiteral("5.1"), Pesos(200), {}, {});
+    frm_->FgCCosto->setRows(5);
+    EXPECT_TRUE(frm_->ValidarLineas());
+    EXPECT_TRUE(operator_.shown().isEmpty());
+}
+
+TEST_F(VentanaTest, AnAmountOnALineOfZeroIsReportedAsAFailure) {
+    frm_->CargarCcostos(QStringLiteral("5.1"), vb::Currency(), {}, {});
+    operator_.answers({vb::vbAbort});
+    Regla(1, 4, QStringLiteral("0"));
+    ASSERT_EQ(operator_.shown().size(), 1);
+    EXPECT_TRUE(operator_.shown()[0].prompt.startsWith(QStringLiteral("Ha ocurrido el Siguiente Error (11)")));
+}
+
+TEST_F(VentanaTest, AcceptanceLimit) {
+    struct Caso {
+        const char* nombre;
+        QStringList importes;
+        bool aceptado;
+    };
+    const Caso casos[] = {
+        {"thirds off by a cent", {"33,33", "33,33", "33,33"}, true},
+        {"just below half a unit", {"50", "49,51"}, true},
+        {"exactly half a unit", {"50", "49,50"}, false},
+        {"too much", {"60", "40,50"}, false},
+        {"empty grid", {}, false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        frm_ = std::make_unique<FrmConfirmaCCosto>();
+        frm_->CargarCcostos(QStringLiteral("5.1"), Pesos(100), {}, {});
+        frm_->FgCCosto->setRows(static_cast<int>(c.importes.size()) + 1);
+        for (int r = 1; r <= c.importes.size(); ++r) {
+            frm_->FgCCosto->setTextMatrix(r, 0, QString::number(r));
+            frm_->FgCCosto->setTextMatrix(r, 1, QStringList{"A1", "V1", "P1"}[r - 1]);
+            frm_->FgCCosto->setTextMatrix(r, 3, c.importes[r - 1]);
+            frm_->FgCCosto->setTextMatrix(r, 4, c.importes[r - 1]);
+        }
+        vb::Currency porc, importe;
+        EXPECT_EQ(frm_->Validato(porc, importe), c.aceptado);
+        EXPECT_EQ(porc, importe);
+    }
+}
+
+TEST_F(VentanaTest, AceptarOutsideTheLimitExplainsAndStaysOpen) {
+    frm_->CargarCcostos(QStringLiteral("5.1"), Pesos(100), {}, {});
+    frm_->FgCCosto->setTextMatrix(2, 4, QStringLiteral("49,50"));
+    frm_->FgCCosto->setTextMatrix(2, 3, QStringLiteral("49,50"));
+    frm_->gCancelar = true;
+    frm_->CmdAceptar_Click();
+    ASSERT_EQ(operator_.shown().size(), 1);
+    EXPECT_EQ(operator_.shown()[0].title, QStringLiteral("ATENCIÓN"));
+    EXPECT_EQ(operator_.shown()[0].prompt,
+              QStringLiteral("LOS DATOS ESTÁN FUERA DE LOS LÍMITES ESPERADOS!!!\r\n\r\nValores esperados:\r\n"
+                             "    Porcentaje = 100.000\r\n    Importe = 100,00\r\nValores resultantes:\r\n"
+                             "    Porcentaje = 99,50\r\n    Importe = 99,50\r\n\r\n"
+                             "Por favor corrija los datos y vuelva a intentarlo."));
+    EXPECT_TRUE(frm_->gCancelar);
+    EXPECT_EQ(frm_->result(), QDialog::Rejected);
+}
+
+TEST_F(VentanaTest, KeyboardEditingAndNavigation) {
+    frm_->CargarCcostos(QStringLiteral("5.1"), Pesos(200), {}, {});
+    Mostrar();
+    ui::Grilla* g = frm_->FgCCosto;
+    g->setRow(2);
+    g->setCol(0);
+    // A character typed on the Línea column moves right without opening the editor.
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("P"));
+    EXPECT_EQ(g->Col(), 1);
+    EXPECT_TRUE(frm_->txtEdit2->isHidden());
+    // A typed character opens the editor with that character; Enter checks it.
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("P"));
+    ASSERT_FALSE(frm_->txtEdit2->isHidden());
+    EXPECT_EQ(frm_->txtEdit2->text(), QStringLiteral("P"));
+    QTest::keyClicks(frm_->txtEdit2, QStringLiteral("1"));
+    QTest::keyClick(frm_->txtEdit2, Qt::Key_Return);
+    EXPECT_EQ(Filas(*frm_)[1], QStringLiteral("2|P1|Produccion|50,00|100,00"));
+    EXPECT_EQ(g->Col(), 3);
+    // Enter opens the editor on the cell's text; "." then "," give one separator.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(frm_->txtEdit2->text(), QStringLiteral("50,00"));
+    frm_->txtEdit2->clear();
+    QTest::keyClicks(frm_->txtEdit2, QStringLiteral("25.,5"));
+    EXPECT_EQ(frm_->txtEdit2->text(), QStringLiteral("25,5"));
+    QTest::keyClick(frm_->txtEdit2, Qt::Key_Return);
+    EXPECT_EQ(Filas(*frm_)[1], QStringLiteral("2|P1|Produccion|25,50|51,00"));
+    EXPECT_EQ(g->Col(), 4);
+    // Enter on Importe of the last row adds a row and goes to its C.Costo.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::keyClick(frm_->txtEdit2, Qt::Key_Return);
+    EXPECT_EQ(g->Rows(), 4);
+    EXPECT_EQ(g->Row(), 3);
+    EXPECT_EQ(g->Col(), 1);
+    EXPECT_EQ(Filas(*frm_)[2], QStringLiteral("3||||"));
+    // A refused value keeps the editor open.
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("A"));
+    QTest::keyClicks(frm_->txtEdit2, QStringLiteral("1"));
+    QTest::keyClick(frm_->txtEdit2, Qt::Key_Return);
+    EXPECT_EQ(Mensajes(), (QStringList{"El Centro de Costo se repite en la línea 1"}));
+    EXPECT_FALSE(frm_->txtEdit2->isHidden());
+    EXPECT_EQ(g->Row(), 3);
+}
+
+TEST_F(VentanaTest, GridKeysAddAndRemoveRows) {
+    frm_->CargarCcostos(QStringLiteral("5.1"), Pesos(200), {}, {});
+    Mostrar();
+    ui::Grilla* g = frm_->FgCCosto;
+    g->setRow(2);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Insert);
+    EXPECT_EQ(Filas(*frm_), (QStringList{"1|A1|Administracion|50,00|100,00", "2|V1|Ventas|50,00|100,00", "3||||"}));
+    g->setRow(2);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+    EXPECT_EQ(Filas(*frm_), (QStringList{"1|A1|Administracion|50,00|100,00", "3||||"}));
+    g->setRow(1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+    EXPECT_EQ(Filas(*frm_), (QStringList{"||||", "3||||"}));
+}
+
+TEST_F(VentanaTest, TheLookupFillsTheCostCentreCell) {
+    frm_->CargarCcostos(QStringLiteral("5.1"), Pesos(200), {}, {});
+    Mostrar();
+    QString sql;
+    operator_.modal([&](QDialog& d) {
+        auto& arbol = static_cast<Lib_FrmCons3Tree&>(d);
+        sql = arbol.SQL;
+        arbol.findChild<QTreeWidget*>(QStringLiteral("TreeV"))->setCurrentItem(arbol.Nodo(QStringLiteral("AP1")));
+        arbol.findChild<QPushButton*>(QStringLiteral("CmdAceptar"))->click();
+        return d.result();
+    });
+    ui::Grilla* g = frm_->FgCCosto;
+    g->setRow(2);
+    g->setCol(3);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+    EXPECT_EQ(operator_.modalCount(), 0);  // not on the C.Costo column
+    g->setCol(1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+    EXPECT_EQ(operator_.modalCount(), 1);
+    EXPECT_EQ(sql, QStringLiteral("SELECT Codigo, DESCRIPCION FROM Ta_Ccosto ORDER BY Codigo"));
+    EXPECT_EQ(Filas(*frm_)[1], QStringLiteral("2|P1|Produccion|50,00|100,00"));
+    EXPECT_EQ(g->Col(), 3);
+    EXPECT_TRUE(operator_.shown().isEmpty());
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+#pragma once
+// Test fixture of the numbering procedures: a fresh embedded database
+// (db/schema.sql) in the test's own
+// application folder, the main data-access object connected to it as an
+// administrator, a scripted operator for every box, and a second connection for
+// arranging and inspecting rows.
+#include "app/acceso.h"
+#include "app/configuracion.h"
+#include "app/mensaje_error.h"
+#include "app/sentencias.h"
+#include "data/db_dll.h"
+#include "data/db_test_fixture.h"
+#include "platform/ado/ado.h"
+#include "platform/ado/test_database.h"
+#include "platform/vb/interaction.h"
+#include "platform/vb/regional.h"
+#include "posting/numeracion.h"
+#include "testsupport/test_support.h"
+
+#include <QStringList>
+#include <gtest/gtest.h>
+
+namespace postingtest {
+
+inline void ResetProgramState() {
+    resetDataGlobals();
+    ModGlobal::ResetGlobalsConfiguracion();
+    ModGlobal::ResetGlobalsSentencias();
+    ModGlobal::ResetGlobalsAcceso();
+    ModGlobal::gConfidencialidad = false;
+    ast::ResetGlobalsNumeracion();
+    vb::RegionalSettings::Reset();
+}
+
+inline QString Q(const QString& texto) { return DB_Dll::SQLValue(texto, QStringLiteral("'")); }
+
+// One receipt book of a voucher type for one letter.
+struct Libro {
+    QString codigo = QStringLiteral(" OPG");
+    int talonario = 1;
+    QString letra = QStringLiteral("X");
+    int sucursal = 1;
+    int desde = 1;
+    int hasta = 1000;
+    QVariant ultimo = 1;
+    QString extra;  // further "column = value" assignments, comma first
+};
+
+class DatabaseTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetProgramState();
+        ModGlobal::SetCarpetaLogErrores(home_.path());
+        ado::testing::TestDatabaseOptions options;
+        db_ = ado::testing::CreateTestDatabase(options);
+        datatest::ConnectAs(gDB(), db_);
+        admin_.Open(db_.connectionString());
+    }
+
+    void TearDown() override {
+        if (admin_.State() != ado::adStateClosed) admin_.Close();
+        ResetProgramState();
+        ModGlobal::SetCarpetaLogErrores(QString());
+    }
+
+    void Exec(const QString& sql) { admin_.Execute(sql); }
+
+    QList<QVariantList> Rows(const QString& sql) { return datatest::QueryRows(admin_, sql); }
+
+    QVariant Scalar(const QString& sql) {
+        const QList<QVariantList> rows = Rows(sql);
+        return rows.isEmpty() || rows.first().isEmpty() ? QVariant() : rows.first().first();
+    }
+
+    // Sets (or, with an invalid value, removes) a configuration key.
+    void SetCfg(const QString& clave, const QVariant& valor) {
+        Exec(QStringLiteral("DELETE FROM TA_CONFIGURACION WHERE CLAVE = ") + Q(clave));
+        if (valor.isValid())
+            Exec(QStringLiteral("INSERT INTO TA_CONFIGURACION (CLAVE, VALOR) VALUES (") + Q(clave) +
+                 QLatin1Char(',') + Q(valor.toString()) + QLatin1Char(')'));
+    }
+
+    void AddLibro(const Libro& l) {
+        Exec(QStringLiteral("INSERT INTO V_TA_CPTE (CODIGO, TALONARIO) VALUES (%1, %2)").arg(Q(l.codigo)).arg(l.talonario));
+        const QString L = l.letra;
+        Exec(QStringLiteral("UPDATE V_TA_CPTE SET %1_SUC_DEFAULT = %2, %1_NRO_DESDE = %3, %1_NRO_HASTA = %4, "
+                            "%1_ULTIMO_NRO = %5 %6 WHERE CODIGO = %7 AND TALONARIO = %8")
+                 .arg(L)
+                 .arg(l.sucursal)
+                 .arg(l.desde)
+                 .arg(l.hasta)
+                 .arg(l.ultimo.isValid() ? l.ultimo.toString() : QStringLiteral("NULL"))
+                 .arg(l.extra, Q(l.codigo))
+                 .arg(l.talonario));
+    }
+
+    testsupport::AppHome home_;
+    vb::ScriptedOperator operator_;
+    ado::testing::TestDatabase db_;
+    ado::Connection admin_;
+};
+
+}  // namespace postingtest
