@@ -691,7 +691,10 @@ CREATE TABLE MV_APLICACION (
   IMPORTE money,
   TC_PRINT varchar(4) COLLATE CI_AS CHECK (length(TC_PRINT) <= 4),
   IDCOMPROBANTE_PRINT varchar(13) COLLATE CI_AS CHECK (length(IDCOMPROBANTE_PRINT) <= 13),
-  FECHA datetime
+  FECHA datetime,
+  Sucursal varchar(4) COLLATE CI_AS CHECK (length(Sucursal) <= 4),
+  Numero varchar(8) COLLATE CI_AS CHECK (length(Numero) <= 8),
+  letra varchar(1) COLLATE CI_AS CHECK (length(letra) <= 1)
 );
 
 CREATE INDEX IX_MV_APLICACION_Print ON MV_APLICACION (TC_PRINT, IDCOMPROBANTE_PRINT);

@@ -1,0 +1,219 @@
+#include "printing/imprimir_comprobante.h"
+
+#include "printing/imprime_asiento.h"
+#include "printing/impresion_test_fixture.h"
+#include "printing/pie_y_asientos.h"
+
+#include <QDialog>
+
+namespace {
+
+using impresiontest::ImpresionTest;
+using impresiontest::Q;
+
+TEST(ImprimeAsiento, SelectionAndReportOfAnEntry) {
+    EXPECT_EQ(ModMediosDePago::SeleccionAsiento(" OPG", "0001", "00000012", "X", "3", " 57 ", QString("0")),
+              "{MV_ASIENTOS.TC} = 'OPG' AND {MV_ASIENTOS.SUCURSAL} = '0001' AND {MV_ASIENTOS.NUMERO} = '00000012' AND "
+              "{MV_ASIENTOS.LETRA} = 'X'");
+    EXPECT_EQ(ModMediosDePago::SeleccionAsiento("OPG", "0001", "00000012", "X", "3", " 57 ", QString("2021")),
+              "{MV_ASIENTOS.PERIODO} = '2021' AND {MV_ASIENTOS.TC} = 'OPG' AND {MV_ASIENTOS.SUCURSAL} = '0001' AND "
+              "{MV_ASIENTOS.NUMERO} = '00000012' AND {MV_ASIENTOS.LETRA} = 'X' AND {MV_ASIENTOS.MES_OPERATIVO} = 3 AND "
+              "{MV_ASIENTOS.NUMERO ASIENTO} = 57");
+    const struct {
+        bool cc, angosto;
+        const char* reporte;
+    } casos[] = {{true, true, "AsientoCCosto"}, {true, false, "AsientoCCosto"}, {false, true, "Asientos_80mm"},
+                 {false, false, "Asientos"}};
+    for (const auto& c : casos) EXPECT_EQ(ModMediosDePago::ReporteAsiento(c.cc, c.angosto), c.reporte);
+}
+
+class Comprobantes : public ImpresionTest {
+protected:
+    void SetUp() override {
+        ImpresionTest::SetUp();
+        Config("NOMBRE", "Ferretería D'Angelo");
+        Config("cuit", "30-70000000-1");
+        Config("CALLE", "Mitre");
+        Config("NUMERO", "120");
+        Config("CONDIVA", "1");
+        Exec("INSERT INTO TA_CONDIVA (Codigo, DESCRIPCION) VALUES ('1', 'Responsable Inscripto')");
+        Exec("INSERT INTO TA_REPORTES (NOMBRE, Archivo) VALUES ('OPG-X', 'liqOPG')");
+        Exec("INSERT INTO V_MV_CPTE (TC, IDCOMPROBANTE, IDCOMPLEMENTO, Fecha, Cuenta, Nombre) VALUES "
+             "(' OPG', '000100000012X', 0, '2024-05-06 00:00:00', '2110001', 'Proveedor Sur SA')");
+        Recibo("PC1|ANA", "FC 0001-00000077", "Caja pesos", "1500,50");
+        Recibo("PC2|LUIS", "FC 9999-99999999", "Ajeno", "999,99");
+    }
+    void Recibo(const QString& usuario, const QString& cancelado, const QString& medio, const QString& importe) {
+        Exec("INSERT INTO AUX_MV_CPTE (TC, USUARIO, TIPO, IDCOMPROBANTE, IDCOMPLEMENTO, COLUMNA2, COLUMNA3, COLUMNA4, "
+             "COLUMNA8) VALUES ('OPG', " + Q(usuario) + ", '1', '000100000012X', 0, " + Q(cancelado) + ", " +
+             Q(importe) + ", " + Q(medio) + ", " + Q(importe) + ")");
+    }
+    void Ajustes(const QString& impresora, const QString& copias, const QString& destino) {
+        Exec("INSERT INTO TA_CONFIG_IMP_CPTE (TC, LETRA, USUARIO, Impresora, CantCopias, DestinoDefault) VALUES "
+             "('OPG', 'X', " + Q(Puesto()) + ", " + Q(impresora) + ", " + Q(copias) + ", " + Q(destino) + ")");
+    }
+    // Prints the payment order as the save does.
+    QString Imprimir(int16_t destino = -1, bool copiaUnica = false) {
+        QStringList orden{QString()};
+        QString seleccion;
+        bool contable = false;
+        ModGlobal::ImprimirComprobante("OPG", "000100000012X", "0", "liqOPG", orden, seleccion,
+                                       {QString(), "Prm_Concepto = 'Pago de mayo'"}, destino, false, {}, {}, contable,
+                                       copiaUnica);
+        destino_ = destino;
+        return seleccion;
+    }
+    int16_t destino_ = 0;
+};
+
+TEST_F(Comprobantes, PaymentOrderReceiptGoesToPdfWithHeaderSelectionAndThisWorkstationsRows) {
+    Ajustes("", "1", "E-M@ail");
+    const QString seleccion = Imprimir();
+    EXPECT_EQ(seleccion, "{V_MV_CPTE.TC} = ' OPG' AND  {V_MV_CPTE.IDCOMPROBANTE} = '000100000012X' and "
+                         "{AUX_MV_CPTE.USUARIO} = 'PC1|ANA'");
+    MotorReportes& m = gMotorReportes();
+    EXPECT_EQ(destino_, m.DestinoCorreo());
+    EXPECT_EQ(m.Formulas(), (QStringList{"NombreEmpresa = 'Ferretería D'Angelo'", "Direccion = 'Mitre 120     '",
+                                        "Localidad= ' '", "CodigoPostal= ' '", "Telefono= 'Telefono:'",
+                                        "Condicion IVA= 'IVA:Responsable Inscripto'", "CUIT= 'CUIT:30-70000000-1'",
+                                        "", "Prm_Concepto = 'Pago de mayo'", ""}));
+    const QString texto = TextoPdf(m.UltimoArchivo());
+    for (const char* esperado : {"Ferretería D'Angelo", "CUIT:30-70000000-1", "IVA:Responsable Inscripto",
+                                 "000100000012X", "Proveedor Sur SA", "FC 0001-00000077", "Caja pesos", "Pago de mayo"})
+        EXPECT_TRUE(texto.contains(QString::fromUtf8(esperado))) << esperado << "\n" << texto.toStdString();
+    EXPECT_FALSE(texto.contains("FC 9999-99999999"));
+    EXPECT_FALSE(texto.contains(db_.password));
+    EXPECT_TRUE(operator_.shown().isEmpty());
+}
+
+TEST_F(Comprobantes, DestinationPrinterAndCopiesComeFromTheWorkstationSettings) {
+    struct Caso {
+        const char* impresora;
+        const char* copias;
+        const char* destino;
+        int16_t pedido;
+        bool unica;
+        int codigo;  // 1 screen, 2 printer, 3 e-mail
+        const char* nombre;
+        const char* complemento;
+        int pdfs;  // e-mail files written
+    } casos[] = {
+        {" HP Laser | LPT1: ", "2", "Impresora", 3, false, 3, "", "", 2},  // the caller's destination stands
+        {"HP|X", "3", "E-M@ail", -1, false, 3, "", "", 3},
+        {"HP|X", "3", "E-M@ail", -1, true, 3, "", "", 1},
+        {"HP|X", "0", "E-M@ail", -1, false, 3, "", "", 1},
+        {"HP|X", "2", "Selectivo", -1, false, 0, "", "", 0},
+    };
+    for (const Caso& c : casos) {
+        Exec("DELETE FROM TA_CONFIG_IMP_CPTE");
+        Ajustes(c.impresora, c.copias, c.destino);
+        resetMotorReportes();
+        gMotorReportes().CarpetaCorreo(Carpeta(QString("correo%1").arg(&c - casos)));
+        Imprimir(c.pedido, c.unica);
+        EXPECT_EQ(destino_, c.codigo) << c.destino;
+        EXPECT_EQ(gMotorReportes().NombreImpresora(), c.nombre) << c.destino;
+        const int pdfs = QDir(Carpeta(QString("correo%1").arg(&c - casos))).entryList({"*.pdf"}).size();
+        EXPECT_EQ(pdfs, c.pdfs) << c.destino << c.copias;
+    }
+}
+
+TEST_F(Comprobantes, ThePrinterTextSplitsAtItsFirstBarAndANameAloneIsAName) {
+    const struct {
+        const char* texto;
+        const char* nombre;
+        const char* complemento;
+    } casos[] = {{" HP Laser | LPT1: | x", "HP Laser", "LPT1: | x"}, {"|", "", ""}, {"  ", "", ""}, {"Epson", "Epson", ""}};
+    for (const auto& c : casos) {
+        Exec("DELETE FROM TA_CONFIG_IMP_CPTE");
+        Ajustes(c.texto, "1", "Impresora");
+        resetMotorReportes();
+        // A single form that is not on disk: the printer is set, nothing is printed.
+        QStringList orden{QString()};
+        QString seleccion;
+        bool contable = false;
+        int16_t destino = -1;
+        ModGlobal::ImprimirComprobante("OPG", "000100000012X", "0", "liqOPG", orden, seleccion, {}, destino, false, {},
+                                       "Uno.rpt", contable, false);
+        EXPECT_EQ(gMotorReportes().NombreImpresora(), c.nombre) << c.texto;
+        EXPECT_EQ(gMotorReportes().ImpresoraActiva(), c.nombre) << c.texto;
+        EXPECT_EQ(gMotorReportes().ComplementoImpresora(), c.complemento) << c.texto;
+    }
+}
+
+TEST_F(Comprobantes, InvoiceFooterSumsTheSettlingReceiptsCashAndCardLines) {
+    Exec("INSERT INTO MA_CUENTAS (Codigo, Descripcion, MedioDePago) VALUES ('1', 'Caja A', 'EF'), ('2', 'Caja B', 'EF'), "
+         "('3', 'Visa', 'TJ'), ('4', 'Banco', 'CH')");
+    Exec("INSERT INTO MV_APLICACION (TC, SUCURSAL_ORIGEN, NUMERO_ORIGEN, LETRA_ORIGEN, Sucursal, Numero, letra) VALUES "
+         "('CBCT', '0001', '00000005', 'A', '0002', '00000009', 'X'), ('CBFP', '0001', '00000006', 'A', '0002', '00000010', 'X')");
+    const auto linea = [&](const char* tc, const char* numero, const char* cuenta, const char* dh, const char* importe) {
+        Exec(QString("INSERT INTO MV_ASIENTOS (TC, SUCURSAL, NUMERO, LETRA, Cuenta, [DEBE-HABER], Importe) VALUES "
+                     "('%1', '0002', '%2', 'X', '%3', '%4', %5)").arg(tc, numero, cuenta, dh, importe));
+    };
+    linea("CBCT", "00000009", "1", "D", "100");
+    linea("CBCT", "00000009", "2", "D", "50");
+    linea("CBCT", "00000009", "1", "H", "20");
+    linea("CBCT", "00000009", "4", "D", "999");
+    linea("CBCT", "00000009", "3", "D", "250.5");
+    linea("CBFP", "00000010", "1", "D", "70");
+    linea("CBFP", "00000010", "1", "D", "30");
+    vb::RegionalSettings regional = vb::RegionalSettings::Current();
+    regional.decimalSeparator = QLatin1Char(',');
+    vb::RegionalSettings::Set(regional);
+    const struct {
+        const char* tc;
+        const char* id;
+        const char* pie;
+    } casos[] = {
+        // Cash on two accounts is "EFECTIVO" even when the last line is on the first one.
+        {"FC", "000100000005A", "PieDePagina = 'Su pago: EFECTIVO 130 Visa 250,5'"},
+        {"fp", "000100000006A", "PieDePagina = 'Su pago: Caja A 100  '"},
+        {"FC", "000100000006A", "PieDePagina = 'Su pago:  0  '"},
+    };
+    for (const auto& c : casos) {
+        vb::Currency efectivo, tarjeta;
+        QString descEfectivo = "x", descTarjeta = "y";
+        ModGlobal::ObtieneMediosCobroAplicados(c.tc, c.id, efectivo, tarjeta, descEfectivo, descTarjeta);
+        EXPECT_EQ(ModGlobal::FormulaPieDePagina(descEfectivo, efectivo, descTarjeta, tarjeta), c.pie) << c.tc << c.id;
+    }
+}
+
+TEST_F(Comprobantes, AccountingVouchersPrintEachEntryOnTheScreen) {
+    Exec("INSERT INTO V_TA_CPTE (CODIGO, SISTEMA) VALUES ('AST', 'CONTABLE')");
+    Exec("INSERT INTO MA_CUENTAS (Codigo, Descripcion) VALUES ('2110001', 'Proveedores')");
+    for (int asiento : {41, 42})
+        Exec(QString("INSERT INTO MV_ASIENTOS (TC, SUCURSAL, NUMERO, LETRA, FECHA, [NUMERO ASIENTO], PERIODO, "
+                     "MES_OPERATIVO, Cuenta, [DEBE-HABER], Importe, Secuencia) VALUES ('AST', '0001', '00000012', 'X', "
+                     "'2024-05-06 00:00:00', %1, '2024', 5, '2110001', 'D', 10, 1)").arg(asiento));
+    QStringList vistos;
+    operator_.modal([&](QDialog& d) {
+        vistos.append(d.windowTitle());
+        return 0;
+    });
+    for (const char* tc : {"AST", "OPG"}) {
+        vistos.clear();
+        QStringList orden{QString()};
+        QString seleccion;
+        bool contable = QString(tc) == "OPG";
+        int16_t destino = -1;
+        ModGlobal::ImprimirComprobante(tc, "000100000012X", "0", "", orden, seleccion, {}, destino, false,
+                                       "2024-05-06 00:00:00", "Asientos con Centro de Costo", contable, false);
+        EXPECT_TRUE(contable);
+        EXPECT_EQ(vistos.size(), QString(tc) == "AST" ? 2 : 0) << tc;
+        EXPECT_EQ(gMotorReportes().Destino(), gMotorReportes().DestinoPantalla());
+    }
+
+    // The entry itself, rendered to PDF with its cost-centre report.
+    Exec("INSERT INTO MV_ASIENTOSCCOSTO (PERIODO, [NUMERO ASIENTO], SECUENCIA, CUENTA, CCosto, Porcentaje, Importe) "
+         "VALUES ('2024', 41, 1, '2110001', 'ADM', 100, 10)");
+    const QString pdf = Carpeta("asiento.pdf");
+    gMotorReportes().GenerarPdf(pdf, ModMediosDePago::ReporteAsiento(true, false), {QString()},
+                                ModMediosDePago::SeleccionAsiento("AST", "0001", "00000012", "X", "5", "41", "2024"),
+                                ModGlobal::gConexionReportes, {"EMPRESA = 'Ferretería D'Angelo'", "ENQUEMONEDA = '1'"},
+                                {"AsientoSueldosCC"});
+    const QString texto = TextoPdf(pdf);
+    for (const char* esperado : {"Ferretería D'Angelo", "41", "Proveedores", "Centros de costo", "ADM"})
+        EXPECT_TRUE(texto.contains(QString::fromUtf8(esperado))) << esperado << "\n" << texto.toStdString();
+    EXPECT_FALSE(texto.contains("42"));
+}
+
+}  // namespace
