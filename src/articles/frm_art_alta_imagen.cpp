@@ -1,0 +1,195 @@
+// The article picture on the window: the picture box, the download by barcode,
+// the clipboard paste, the file search and the scaled drawing.
+#include "app/archivos_datos.h"
+#include "articles/ajustar_proporcion.h"
+#include "articles/cliente_http.h"
+#include "articles/frm_art_alta.h"
+#include "platform/vb/interaction.h"
+#include "platform/vb/regional.h"
+#include "platform/vb/step_runner.h"
+#include "shared_library/lib_dialogo_archivo.h"
+#include "shared_library/lib_util.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QUrl>
+
+namespace FrmArtAlta {
+
+namespace {
+
+// LoadPicture: an empty name gives an empty picture; a file that is no picture raises.
+QImage CargarImagen(const QString& ruta) {
+    if (ruta.isEmpty()) return {};
+    QImage imagen(ruta);
+    if (imagen.isNull()) throw vb::VbError(481, QStringLiteral("Invalid picture"), QStringLiteral("LoadPicture"));
+    return imagen;
+}
+
+}  // namespace
+
+CajaImagen::CajaImagen(QWidget* parent) : QWidget(parent) {}
+
+void CajaImagen::SetPicture(const QImage& picture) {
+    picture_ = picture;
+    dibujo_ = QImage();
+    update();
+}
+
+void CajaImagen::Cls() {
+    dibujo_ = QImage();
+    update();
+}
+
+void CajaImagen::PaintPicture(const QImage& imagen, float x, float y, float ancho, float alto) {
+    if (dibujo_.isNull()) {
+        dibujo_ = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+        dibujo_.fill(Qt::transparent);
+    }
+    QPainter pintor(&dibujo_);
+    pintor.setRenderHint(QPainter::SmoothPixmapTransform);
+    pintor.drawImage(QRectF(x / kTwipsPorPixel, y / kTwipsPorPixel, ancho / kTwipsPorPixel, alto / kTwipsPorPixel),
+                     imagen);
+    update();
+}
+
+QImage CajaImagen::Captura() const {
+    QImage imagen(size(), QImage::Format_ARGB32_Premultiplied);
+    imagen.fill(Qt::white);
+    QPainter pintor(&imagen);
+    if (!picture_.isNull()) pintor.drawImage(0, 0, picture_);
+    if (!dibujo_.isNull()) pintor.drawImage(0, 0, dibujo_);
+    return imagen;
+}
+
+void CajaImagen::paintEvent(QPaintEvent*) {
+    QPainter pintor(this);
+    pintor.drawImage(0, 0, Captura());
+    pintor.setPen(Qt::gray);
+    pintor.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+QString Formulario::TemporalImagen() const {
+    return libUtil().RutaConBarra(vb::AppPath()) + libUtil().RutaConBarra(v_.gRutaImagenes) + QStringLiteral("TMP_") +
+           v_.txtFields.Texto(QStringLiteral("IdArticulo")).trimmed() + QStringLiteral(".jpg");
+}
+
+void Formulario::AsignarFoto(const QString& ruta) {
+    try {
+        if (ModGlobal::ArchivoAccesible(ruta)) {
+            v_.PicLogo = CargarImagen(ruta);
+            PicLogo_->SetPicture(v_.PicLogo);
+            PicLogo_->setToolTip(ruta);
+        } else {
+            PicLogo_->setToolTip(QStringLiteral("No existe el archivo..."));
+        }
+        PicLogo_->repaint();
+    } catch (const vb::VbError& error) {
+        vb::MsgBox(error.Description, vb::vbCritical, QStringLiteral("Aviso al operador!!!"));
+        v_.PicLogo = QImage();
+        PicLogo_->SetPicture(QImage());
+    }
+}
+
+void Formulario::DescargarImagen() {
+    LeerControles();
+    lblMensaje_->setText(QStringLiteral("Descargando imagen..."));
+    QString codigo = v_.txtFields.Texto(QStringLiteral("Codigo"));
+    if (codigo.trimmed().isEmpty()) codigo = vb::InputBox(QStringLiteral("Ingrese el codigo de barras"),
+                                                          QStringLiteral("Codigo de Barra"));
+    codigo = codigo.trimmed();
+    if (codigo.isEmpty()) {
+        lblMensaje_->setText(QStringLiteral("para descargar la imagen debe informar el codigo de barras..."));
+        return;
+    }
+    v_.txtFields.PonerTexto(QStringLiteral("Codigo"), codigo);
+    Mostrar();
+    const QUrl direccion(ServidorImagenes() + QStringLiteral("/UPC/") +
+                         QString::fromLatin1(QUrl::toPercentEncoding(codigo)) + QStringLiteral(".png"));
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    lblMensaje_->setText(QStringLiteral("Descargando imagen..."));
+    const QString temporal = TemporalImagen();
+    const int barra = static_cast<int>(temporal.lastIndexOf(QLatin1Char('/')));
+    http::ClienteHttp().DescargarArchivo(direccion, temporal.left(barra), temporal.mid(barra + 1));
+    QApplication::restoreOverrideCursor();
+    if (!ModGlobal::ExisteArchivo(temporal)) {
+        lblMensaje_->setText(QStringLiteral("No se encontro la imagen para el Codigo ") + codigo);
+        return;
+    }
+    lblMensaje_->setText(QStringLiteral("Imagen descargada con exito..."));
+    v_.PicLogo = CargarImagen(temporal);
+    PicLogo_->SetPicture(v_.PicLogo);
+    QFile::remove(temporal);
+}
+
+void Formulario::Escalar_Imagen(const QImage& imagen, CajaImagen& destino) {
+    if (imagen.isNull()) return;
+    destino.Cls();
+    const float w = float(imagen.width() * kTwipsPorPixel);
+    const float h = float(imagen.height() * kTwipsPorPixel);
+    const float bw = float(destino.WidthTwips());
+    const float bh = float(destino.HeightTwips());
+    float fw = 0, fh = 0;
+    LBM_Common::AjustarProporcion(w, h, bw, bh, fw, fh);
+    destino.PaintPicture(imagen, (bw - fw) / 2, (bh - fh) / 2, fw, fh);
+}
+
+void Formulario::CmdPegar_Click() {
+    LeerControles();
+    QString temporal;
+    vb::RunSteps(
+        {
+            [this] {
+                imglogo_ = QApplication::clipboard()->image();
+                if (imglogo_.isNull())
+                    throw vb::VbError(380, QStringLiteral("Invalid property value"), QStringLiteral("Clipboard"));
+            },
+            [&] { temporal = TemporalImagen(); },
+            [&] {
+                if (!imglogo_.save(temporal, "PNG"))
+                    throw vb::VbError(75, QStringLiteral("Path/File access error"), QStringLiteral("SavePicture"));
+            },
+            [&] { v_.txtFields.PonerTexto(QStringLiteral("RutaImagen"), temporal); },
+            [&] { imglogo_ = CargarImagen(temporal); },
+            [this] {
+                // The pasted picture becomes the article's picture, so that the save stores it.
+                v_.PicLogo = imglogo_;
+                Escalar_Imagen(imglogo_, *PicLogo_);
+            },
+        },
+        [](const vb::VbError& error) { return libUtil().MostrarError(error); });
+    Mostrar();
+}
+
+void Formulario::CmdBuscar1_Click() {
+    LeerControles();
+    try {
+        if (!gDialogoArchivo) gDialogoArchivo = std::make_unique<LibDialogoArchivo>();
+        gDialogoArchivo->Filtro(QStringLiteral("Archivos de Imagenes|*.Bmp;*.Wmf;*.Jpg;*.Gif;*.ico"));
+        gDialogoArchivo->Titulo(QStringLiteral("Buscar Archivos"));
+        gDialogoArchivo->IndiceFiltro(1);
+        gDialogoArchivo->ErrorAlCancelar(true);
+        gDialogoArchivo->MostrarAbrir();
+        const QString ruta = gDialogoArchivo->NombreArchivo();
+        if (ruta.isEmpty()) return;
+        v_.txtFields.PonerTexto(QStringLiteral("RutaImagen"), ruta.trimmed());
+        AsignarFoto(ruta);
+    } catch (const vb::VbError&) {
+    }
+    Mostrar();
+}
+
+void Formulario::CmdQuitar1_Click() {
+    LeerControles();
+    imglogo_ = QImage();
+    v_.PicLogo = QImage();
+    PicLogo_->SetPicture(QImage());
+    v_.txtFields.PonerTexto(QStringLiteral("RutaImagen"), QString());
+    Mostrar();
+}
+
+}  // namespace FrmArtAlta

@@ -1,0 +1,98 @@
+#include "articles/frm_art_alta.h"
+
+#include "articles/frm_art_alta_ventana_test.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QPushButton>
+
+namespace {
+
+using articlestest::ArticleWindowTest;
+
+class ArticlePicture : public ArticleWindowTest {
+protected:
+    void SetUp() override {
+        ArticleWindowTest::SetUp();
+        Configure(QStringLiteral("RutaImagenes"), QStringLiteral("Imagenes"));
+        QDir(vb::AppPath()).mkpath(QStringLiteral("Imagenes"));
+    }
+    static void Click(FrmArtAlta::Formulario& f, const char* button) {
+        f.findChild<QPushButton*>(QLatin1String(button))->click();
+    }
+};
+
+TEST_F(ArticlePicture, APastedPictureIsShownShrunkAndCentredAndTheSaveStoresIt) {
+    QImage picture(400, 300, QImage::Format_RGB32);  // four thirds wider than high, wider than the box
+    picture.fill(Qt::red);
+    QApplication::clipboard()->setImage(picture);
+    FrmArtAlta::Formulario f;
+    Click(f, "CmdPegar");
+
+    const QString temporary = QFileInfo(Box(f, "RutaImagen")->text()).fileName();
+    EXPECT_EQ(temporary, QStringLiteral("TMP_.jpg"));
+    EXPECT_FALSE(QImage(Box(f, "RutaImagen")->text()).isNull());
+    const QImage shown = f.findChild<FrmArtAlta::CajaImagen*>(QStringLiteral("PicLogo"))->Captura();
+    // 185 x 161 pixels: drawn at full width and three quarters of it high, centred vertically.
+    EXPECT_EQ(shown.pixelColor(0, 80), QColor(Qt::red));
+    EXPECT_EQ(shown.pixelColor(184, 80), QColor(Qt::red));
+    EXPECT_EQ(shown.pixelColor(92, 5), QColor(Qt::white));
+    EXPECT_EQ(shown.pixelColor(92, 155), QColor(Qt::white));
+    EXPECT_EQ(shown.pixelColor(92, 14), QColor(Qt::red));
+
+    Box(f, "Codigo")->setText(QStringLiteral("7790009"));
+    Box(f, "Descripcion")->setText(QStringLiteral("Con foto"));
+    f.CmdAlta_Click();
+    const QString stored = Scalar(QStringLiteral("SELECT RutaImagen FROM V_MA_ARTICULOS")).toString();
+    ASSERT_FALSE(stored.isEmpty());
+    const QImage saved(stored);
+    EXPECT_EQ(saved.size(), picture.size());
+    EXPECT_TRUE(QFileInfo::exists(QDir(vb::AppPath()).filePath(QStringLiteral("Imagenes/thumbs0"))));
+}
+
+TEST_F(ArticlePicture, AnEmptyClipboardReportsTheErrorAndQuitarClearsEverything) {
+    QApplication::clipboard()->clear();
+    operator_.fallback(vb::vbAbort);
+    FrmArtAlta::Formulario f;
+    Click(f, "CmdPegar");
+    EXPECT_EQ(operator_.shown().size(), 1);
+    EXPECT_TRUE(Box(f, "RutaImagen")->text().isEmpty());
+
+    QImage picture(20, 10, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    QApplication::clipboard()->setImage(picture);
+    Click(f, "CmdPegar");
+    EXPECT_FALSE(f.Estado().PicLogo.isNull());
+    Click(f, "CmdQuitar1");
+    EXPECT_TRUE(f.Estado().PicLogo.isNull());
+    EXPECT_TRUE(Box(f, "RutaImagen")->text().isEmpty());
+    EXPECT_EQ(f.findChild<FrmArtAlta::CajaImagen*>(QStringLiteral("PicLogo"))->Captura().pixelColor(92, 80),
+              QColor(Qt::white));
+}
+
+TEST_F(ArticlePicture, TheDownloadReportsABlankBarcodeAndAMissingPicture) {
+    const struct {
+        const char* barcode;
+        const char* answer;
+        QString message;
+        int requests;
+    } cases[] = {
+        {"", "", QStringLiteral("para descargar la imagen debe informar el codigo de barras..."), 0},
+        {" 77 ", "", QStringLiteral("No se encontro la imagen para el Codigo 77"), 1},
+        {"", "88", QStringLiteral("No se encontro la imagen para el Codigo 88"), 1},
+    };
+    int requests = 0;
+    for (const auto& c : cases) {
+        if (QByteArray(c.barcode).trimmed().isEmpty()) operator_.inputs({QLatin1String(c.answer)});
+        FrmArtAlta::Formulario f;
+        Box(f, "Codigo")->setText(QLatin1String(c.barcode));
+        f.DescargarImagen();
+        EXPECT_EQ(f.findChild<QLabel*>(QStringLiteral("lblMensaje"))->text(), c.message) << c.barcode;
+        requests += c.requests;
+        EXPECT_EQ(server_.pedidos().size(), requests);
+    }
+    EXPECT_EQ(server_.pedidos().last(), QByteArray("/UPC/88.png"));
+}
+
+}  // namespace

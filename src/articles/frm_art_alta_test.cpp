@@ -1,0 +1,124 @@
+#include "articles/frm_art_alta.h"
+
+#include "articles/frm_art_alta_ventana_test.h"
+
+#include <QPushButton>
+
+namespace {
+
+using articlestest::ArticleWindowTest;
+
+TEST_F(ArticleWindowTest, ANewBarcodeFilledFieldByFieldIsSavedWithF2) {
+    Configure(QStringLiteral("ClasePrecioVenta"), QStringLiteral("1"));
+    FrmArtAlta::Formulario f;
+    f.pIdLista(QStringLiteral("1"));
+    Drive(f, [&] {
+        Type(f, "Codigo", QStringLiteral("7790001"));
+        // Without the master-article service the description follows the barcode.
+        EXPECT_EQ(Focused(f), QStringLiteral("Descripcion"));
+        Type(f, "Descripcion", QStringLiteral("Yerba 1kg"));
+        EXPECT_EQ(Focused(f), QStringLiteral("Costo"));
+        Type(f, "Costo", QStringLiteral("100"));
+        Type(f, "Utl_P1", QStringLiteral("50"));
+        EXPECT_EQ(Box(f, "Precio")->text().toDouble(), 150.0);
+        QTest::keyClick(Box(f, "Precio"), Qt::Key_F2);
+    });
+    EXPECT_TRUE(f.pAceptar());
+    EXPECT_FALSE(f.isVisible());
+    const auto rows = Rows(QStringLiteral("SELECT IDARTICULO, Descripcion, Costo, PRECIO1 FROM V_MA_ARTICULOS "
+                                          "WHERE LTRIM(codigobarra) = '7790001'"));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0][1].toString(), QStringLiteral("Yerba 1kg"));
+    EXPECT_EQ(rows[0][2], QVariant::fromValue(vb::Currency::FromLong(100)));
+    EXPECT_EQ(rows[0][3], QVariant::fromValue(vb::Currency::FromLong(150)));
+    EXPECT_EQ(f.CodArtNuevo(), rows[0][0].toString());
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM V_MA_PRECIOS WHERE IDARTICULO = '%1'")
+                         .arg(rows[0][0].toString()))
+                  .toInt(),
+              1);
+    // A successful save resets the window for the next article.
+    EXPECT_TRUE(Box(f, "Codigo")->text().isEmpty());
+}
+
+TEST_F(ArticleWindowTest, AStoredBarcodeShowsTheArticleItsPriceClassAndDescriptions) {
+    Configure(QStringLiteral("ClasePrecioVenta"), QStringLiteral("3"));
+    Configure(QStringLiteral("PIVA"), QStringLiteral("21"));
+    Exec(QStringLiteral("INSERT INTO V_TA_UNIDAD (IdUnidad, Descripcion) VALUES ('  UN', 'Unidad')"));
+    Exec(QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, codigobarra, Descripcion, IDUNIDAD, Costo, PRECIO1, "
+                        "PRECIO3, TasaIVA) VALUES ('%1', '%2', 'Fideos', '  UN', 80, 999, 120, 0)")
+             .arg(QStringLiteral("42").rightJustified(25), QStringLiteral("7790002").rightJustified(25)));
+    FrmArtAlta::Formulario f;
+    Drive(f, [&] { Type(f, "Codigo", QStringLiteral("  7790002 ")); });
+    EXPECT_EQ(Box(f, "Descripcion")->text(), QStringLiteral("Fideos"));
+    EXPECT_EQ(Box(f, "Precio")->text().toDouble(), 120.0);
+    EXPECT_EQ(Box(f, "Utl_P1")->text().toDouble(), 50.0);
+    EXPECT_EQ(Box(f, "TasaIVA")->text(), QStringLiteral("21"));  // a stored rate of 0 shows the configured one
+    EXPECT_EQ(f.findChild<QLabel*>(QStringLiteral("LblProceso"))->text(),
+              QStringLiteral("EL PRODUCTO YA EXISTE EN LA BASE DE DATOS"));
+    EXPECT_EQ(DescriptionBox(f, "IdUnidad")->text(), QStringLiteral("Unidad"));
+    EXPECT_EQ(f.CodArtNuevo().trimmed(), QStringLiteral("42"));
+    EXPECT_TRUE(f.Estado().gArticuloExiste);
+    EXPECT_FALSE(f.Estado().gArticuloNuevo);
+}
+
+TEST_F(ArticleWindowTest, EscHidesTheWindowKeepingItsFieldsAndAnEmptyDescriptionSavesNothing) {
+    FrmArtAlta::Formulario f;
+    Drive(f, [&] {
+        Box(f, "Costo")->setText(QStringLiteral("12"));
+        QTest::keyClick(Box(f, "Costo"), Qt::Key_Escape);
+    });
+    EXPECT_FALSE(f.pAceptar());
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_EQ(Box(f, "Costo")->text(), QStringLiteral("12"));
+
+    f.DesdeConsulta(true);
+    Drive(f, [&] { QTest::keyClick(Box(f, "Costo"), Qt::Key_F2); });
+    EXPECT_TRUE(f.pAceptar());
+    EXPECT_TRUE(f.isVisible());  // opened from a lookup, the window stays
+    EXPECT_TRUE(f.Estado().gGrabando);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM V_MA_ARTICULOS")).toInt(), 0);
+}
+
+TEST_F(ArticleWindowTest, TheResetFollowsTheConfiguration) {
+    struct Case {
+        const char* retail;
+        const char* conIva;
+        bool precioVisible;
+        bool etiquetaIva;
+    } cases[] = {{"si", "SI", false, false}, {"NO", "si", true, true}, {"", "", true, false}};
+    for (const Case& c : cases) {
+        Exec(QStringLiteral("DELETE FROM TA_CONFIGURACION"));
+        if (*c.retail) Configure(QStringLiteral("RETAIL"), QLatin1String(c.retail));
+        if (*c.conIva) Configure(QStringLiteral("MaestroArticuloConIva"), QLatin1String(c.conIva));
+        FrmArtAlta::Formulario f;
+        f.show();
+        EXPECT_EQ(Box(f, "Precio")->isVisible(), c.precioVisible) << c.retail;
+        EXPECT_EQ(f.findChild<QLabel*>(QStringLiteral("lblPreciosIva"))->isVisible(), c.etiquetaIva) << c.conIva;
+        f.hide();
+    }
+}
+
+TEST_F(ArticleWindowTest, PonerCodigoPlacesTheTrimmedBarcodeWithoutRunningTheRule) {
+    FrmArtAlta::Formulario f;
+    f.CodArtNuevo(QStringLiteral("  77 "));
+    f.PonerCodigo();
+    EXPECT_EQ(Box(f, "Codigo")->text(), QStringLiteral("77"));
+    EXPECT_TRUE(f.CodArtNuevo().isEmpty());
+    EXPECT_TRUE(server_.pedidos().isEmpty());
+}
+
+TEST(ArticleWebSearch, TheDescriptionBecomesAnEncodedQuery) {
+    const struct {
+        const char* descripcion;
+        const char* consulta;
+    } cases[] = {
+        {"  Yerba  mate ", "Yerba++mate"},
+        {"", ""},
+        {"A&B #1", "A%26B+%231"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FrmArtAlta::DireccionBusqueda(QString::fromUtf8(c.descripcion)),
+                  FrmArtAlta::Formulario::kBuscadorWeb + QStringLiteral("search?q=") + QLatin1String(c.consulta));
+}
+
+}  // namespace
