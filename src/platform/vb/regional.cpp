@@ -42,9 +42,15 @@ RegionalSettings RegionalSettings::FromSystem() {
     if (r.thousandsSeparator == r.decimalSeparator)
         r.thousandsSeparator = r.decimalSeparator == QLatin1Char(',') ? QLatin1Char('.') : QLatin1Char(',');
     r.currencyDigits = systemCurrencyDigits();
-    QString fmt = loc.dateFormat(QLocale::ShortFormat);
-    if (!fmt.isEmpty()) r.shortDateFormat = fmt;
+    r.shortDateFormat = NumericShortDate(loc.dateFormat(QLocale::ShortFormat));
     return r;
+}
+
+QString RegionalSettings::NumericShortDate(const QString& localeFormat) {
+    const bool numeric = localeFormat.contains(QLatin1Char('d')) && localeFormat.contains(QLatin1Char('M')) &&
+                         localeFormat.contains(QLatin1Char('y')) && !localeFormat.contains(QLatin1String("MMM")) &&
+                         !localeFormat.contains(QLatin1String("ddd"));
+    return numeric ? localeFormat : QStringLiteral("dd/MM/yyyy");
 }
 
 const RegionalSettings& RegionalSettings::Current() {

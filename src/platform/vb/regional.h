@@ -17,6 +17,10 @@ struct RegionalSettings {
     // Back to the system's values.
     static void Reset();
     static RegionalSettings FromSystem();
+    // The short date format taken from a locale's: kept when it writes the day,
+    // month and year as numbers, else "dd/MM/yyyy" (a month name, as the C
+    // locale writes it, cannot travel inside the statements the program builds).
+    static QString NumericShortDate(const QString& localeFormat);
 };
 
 // The application folder without a trailing separator: MVPAGOS_HOME when set,

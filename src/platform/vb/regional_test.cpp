@@ -23,6 +23,21 @@ TEST(RegionalSettings, TestsSetTheSeparatorsAndResetGoesBackToTheSystem) {
     EXPECT_EQ(vb::RegionalSettings::Current().currencyDigits, system.currencyDigits);
 }
 
+TEST(RegionalSettings, TheShortDateFormatWritesDatesAsNumbers) {
+    const struct {
+        const char* locale;
+        const char* expected;
+    } cases[] = {
+        {"dd/MM/yyyy", "dd/MM/yyyy"}, {"d/M/yy", "d/M/yy"},         {"M/d/yy", "M/d/yy"},
+        {"yyyy-MM-dd", "yyyy-MM-dd"}, {"d MMM yyyy", "dd/MM/yyyy"}, {"ddd d MMMM yyyy", "dd/MM/yyyy"},
+        {"", "dd/MM/yyyy"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(vb::RegionalSettings::NumericShortDate(QString::fromLatin1(c.locale)), QString::fromLatin1(c.expected))
+            << c.locale;
+    EXPECT_FALSE(vb::RegionalSettings::FromSystem().shortDateFormat.contains(QLatin1String("MMM")));
+}
+
 TEST(AppPath, FollowsMvpagosHomeWithoutATrailingSeparator) {
     testsupport::AppHome home;
     EXPECT_EQ(vb::AppPath(), QDir::cleanPath(home.path()));

@@ -1,0 +1,264 @@
+// The save of a payment order on the demo company: the statements it sends, in
+// one transaction, and what it leaves in the window.
+#include "posting/actualizar_datos.h"
+
+#include "app/inicio.h"
+#include "cost_centres/frm_confirma_ccosto.h"
+#include "cost_centres/sentencias_ccosto.h"
+#include "posting/grabacion.h"
+#include "posting/posting_db_test.h"
+#include "shared_library/lib_sistema.h"
+#include "shared_library/lib_util.h"
+
+#include <QDialog>
+#include <functional>
+
+namespace {
+
+using namespace ModMediosDePago;
+using FrmMvPagos::Ventana;
+
+FrmMvPagos::FilaPagos Fila(std::initializer_list<std::pair<int, const char*>> celdas) {
+    FrmMvPagos::FilaPagos fila;
+    for (int i = 0; i < kColumnasGrillaPagos; ++i) fila.append(QString());
+    for (const auto& [columna, texto] : celdas) fila[columna] = QString::fromUtf8(texto);
+    return fila;
+}
+
+// Rows as the program shows their values: amounts and dates in the regional form.
+QList<QStringList> Textos(const QList<QVariantList>& filas) {
+    QList<QStringList> textos;
+    for (const QVariantList& fila : filas) {
+        QStringList texto;
+        for (const QVariant& valor : fila) texto.append(libUtil().TextoDeValor(valor));
+        textos.append(texto);
+    }
+    return textos;
+}
+
+class ActualizarDatos : public postingtest::DatabaseTest {
+protected:
+    void SetUp() override {
+        postingtest::ResetProgramState();
+        ModGlobal::ResetGlobalsCCosto();
+        ModGlobal::SetCarpetaLogErrores(home_.path());
+        vb::RegionalSettings::Set(vb::RegionalSettings());  // "," decimals, dd/MM/yyyy dates
+        ado::testing::TestDatabaseOptions options;
+        options.demo = true;
+        db_ = ado::testing::CreateTestDatabase(options);
+        datatest::ConnectAs(gDB(), db_);
+        admin_.Open(db_.connectionString());
+
+        ModGlobal::gUnidadNegocio = QStringLiteral("   1");
+        ModGlobal::gUsuarioLogeado = QStringLiteral("mvdemo");
+        ModGlobal::gPuestoUsuario = QStringLiteral("PC1|MVDEMO");
+        SetCfg(QStringLiteral("TIPOREGFACTURACION"), QStringLiteral("OP"));
+        postingtest::Libro libro;
+        libro.ultimo = 123;
+        AddLibro(libro);
+        // The supplier's account splits 60/40 over two cost centres without asking.
+        Exec(QStringLiteral("INSERT INTO MA_CUENTASCCOSTO (CODIGO, CCOSTO, PORCENTAJE, Pideconfirmacion) VALUES "
+                            "('2.1.01.001', '1', 60, 1), ('2.1.01.001', '2', 40, 1)"));
+
+        v_.cboCaja = QStringLiteral("1    Caja Principal");
+        v_.txtFields.PonerTexto(QStringLiteral("SUCURSAL"), QStringLiteral("0001"));
+        v_.txtFields.PonerTexto(QStringLiteral("NUMERO"), QStringLiteral("00000123"));
+        v_.txtFields.PonerTexto(QStringLiteral("LETRA"), QStringLiteral("X"));
+        v_.txtFields.PonerTexto(QStringLiteral("FECHA"), QStringLiteral("02/06/2025"));
+        v_.txtFields.PonerTexto(QStringLiteral("CABCUENTA"), QStringLiteral("2.1.01.001"));
+        v_.txtFields.PonerTexto(QStringLiteral("CABNOMBRE"), QStringLiteral("Distribuidora del Litoral S.A."));
+        v_.txtFields.PonerTexto(QStringLiteral("CONCEPTO"), QStringLiteral("Pago factura 'A' 0001-00000456"));
+        v_.Filas = {
+            Fila({{kColCpte, "CAJA"}, {kColImporte, "600"}}),
+            Fila({{kColCpte, "CH3"}, {kColCodBanco, "7"}, {kColSerie, "A"}, {kColNumero, "123"},
+                  {kColVencimiento, "15/06/2025"}, {kColImporte, "300"}, {kColClearing, "2"},
+                  {kColAuxCuentaOrigen, "1.3.01.001"}}),
+            Fila({{kColCpte, "RGAN"}, {kColImporte, "100"}}),
+            Fila({}),
+        };
+        v_.TotalMediosPago = vb::Currency::FromLong(1000);
+    }
+
+    void TearDown() override {
+        ModGlobal::ResetGlobalsCCosto();
+        postingtest::DatabaseTest::TearDown();
+    }
+
+public:
+    using postingtest::DatabaseTest::Exec;
+    using postingtest::DatabaseTest::operator_;
+    using postingtest::DatabaseTest::SetCfg;
+
+    // What a save can write, table by table.
+    QList<QVariantList> Escrito() {
+        QList<QVariantList> filas;
+        for (const char* tabla : {"MV_ASIENTOS", "V_MV_CPTE", "MV_ASIENTOSCCOSTO", "V_MV_CpteAcciones",
+                                  "V_MV_CTROL_CPTE"})
+            filas.append({QLatin1String(tabla), Scalar(QStringLiteral("SELECT COUNT(*) FROM ") + tabla)});
+        filas.append({QStringLiteral("book"), Scalar(QStringLiteral("SELECT X_ULTIMO_NRO FROM V_TA_CPTE"))});
+        return filas;
+    }
+
+    Ventana v_;
+};
+
+TEST_F(ActualizarDatos, WritesTheEntryHeaderCostCentresAndAuditRow) {
+    FrmMvPagos::ActualizarDatos(v_);
+    ASSERT_FALSE(v_.bError);
+    EXPECT_FALSE(v_.bNumeroDuplicado);
+    EXPECT_TRUE(operator_.shown().isEmpty());
+    EXPECT_EQ(ModGlobal::gCaja, QStringLiteral("   1"));
+
+    // Supplier first with the header columns; cash, cheque and withholding after it.
+    const QList<QVariantList> lineas = Rows(QStringLiteral(
+        "SELECT Fecha, MES_OPERATIVO, UNegocio, [NUMERO ASIENTO], Cuenta, Secuencia, CABImporte, [DEBE-HABER], "
+        "Importe, PERIODO, TC, SUCURSAL, NUMERO, LETRA, TIPO_REG, Detalle, Moneda, Cotizacion, IdCajas, "
+        "cabcuenta, CabNombre, CabCUIT, CabCondIVA, IdBanco, NroComprobanteBancario, Clearing, ChPropio, "
+        "Vencimiento, CuentaOrigen, CuentaDestino, FechaSubDiario, USUARIO_LOGEADO FROM MV_ASIENTOS ORDER BY ID"));
+    const QVariant nulo;
+    const auto linea = [&](const char* cuenta, int secuencia, const char* dh, int importe) {
+        return QVariantList{QStringLiteral("02/06/2025"), 6, QStringLiteral("   1"), 1,
+                            QLatin1String(cuenta), secuencia, 1000, QLatin1String(dh), importe,
+                            QStringLiteral("2025"), QStringLiteral("OPG"), QStringLiteral("0001"),
+                            QStringLiteral("00000123"), QStringLiteral("X"), QStringLiteral("OP"),
+                            QStringLiteral("Pago factura A 0001-00000456"), QStringLiteral("   1"), 1,
+                            QStringLiteral("   1")};
+    };
+    const QVariantList sinCabecera{nulo, nulo, nulo, nulo};
+    const QVariantList sinBanco{nulo, nulo, nulo, nulo, nulo, nulo, nulo};
+    const QVariantList pie{QStringLiteral("02/06/2025"), QStringLiteral("mvdemo")};
+    const QList<QVariantList> esperadas{
+        linea("2.1.01.001", 1, "D", 1000) +
+            QVariantList{QStringLiteral("2.1.01.001"), QStringLiteral("Distribuidora del Litoral S.A."),
+                         QStringLiteral("30712345678"), QStringLiteral("   1")} +
+            sinBanco + pie,
+        linea("1.1.01.001", 2, "H", 600) + sinCabecera + sinBanco + pie,
+        linea("1.1.01.002", 3, "H", 300) + sinCabecera +
+            QVariantList{QStringLiteral("   7"), QStringLiteral("A-123"), 2, 0, QStringLiteral("15/06/2025"),
+                         QStringLiteral("1.3.01.001"), QStringLiteral("2.1.01.001")} +
+            pie,
+        linea("2.1.03.001", 4, "H", 100) + sinCabecera + sinBanco + pie,
+    };
+    EXPECT_EQ(Textos(lineas), Textos(esperadas));
+
+    // The header keeps the apostrophes of its texts.
+    EXPECT_EQ(Textos(Rows(QStringLiteral("SELECT Fecha, FechaEstInicio, TC, IDCOMPROBANTE, IDCOMPLEMENTO, Cuenta, Nombre, "
+                                  "DOMICILIO, Localidad, CodigoPostal, IDPROVINCIA, TELEFONO, DOCUMENTOTIPO, "
+                                  "DOCUMENTONUMERO, CondicionIva, COMENTARIOS, TCOrigen, ComprobanteOrigen, "
+                                  "Finalizada, Importe, UNegocio FROM V_MV_CPTE"))),
+              Textos(QList<QVariantList>{{QStringLiteral("02/06/2025"), QStringLiteral("02/06/2025"),
+                                    QStringLiteral("OPG"), QStringLiteral("000100000123X"), 0,
+                                    QStringLiteral("2.1.01.001"), QStringLiteral("Distribuidora del Litoral S.A."),
+                                    QStringLiteral("Av. Pellegrini 1450").leftJustified(50),
+                                    QStringLiteral("Rosario"), QStringLiteral("2000   "), QStringLiteral("  21"),
+                                    QStringLiteral("0341-4480000"), QStringLiteral("  80"),
+                                    QStringLiteral("30712345678  "), QStringLiteral("   1"),
+                                    QStringLiteral("Pago factura 'A' 0001-00000456"), QStringLiteral("OPG"),
+                                    QStringLiteral("000100000123X"), true, 1000, QStringLiteral("   1")}}));
+
+    // The supplier line's 1000 split 60/40 under the entry's number.
+    EXPECT_EQ(Textos(Rows(QStringLiteral("SELECT [NUMERO ASIENTO], CUENTA, [DEBE-HABER], CCosto, Importe "
+                                         "FROM MV_ASIENTOSCCOSTO ORDER BY CCosto"))),
+              Textos(QList<QVariantList>{{1, QStringLiteral("2.1.01.001"), QStringLiteral("D"), QStringLiteral("1"), 600},
+                                   {1, QStringLiteral("2.1.01.001"), QStringLiteral("D"), QStringLiteral("2"), 400}}));
+
+    const QList<QVariantList> accion = Rows(QStringLiteral(
+        "SELECT TC, IdComprobante, IdComplemento, Tipo_accion, Usuario, PC, SYSTEMUSER, FECHAHORA "
+        "FROM V_MV_CpteAcciones"));
+    ASSERT_EQ(accion.size(), 1);
+    EXPECT_EQ(accion[0].mid(0, 7), (QVariantList{QStringLiteral("OPG"), QStringLiteral("000100000123X"), 0,
+                                                  QStringLiteral("A"), QStringLiteral("mvdemo"),
+                                                  libSistema().NombreEquipo(), QStringLiteral("PC1|MVDEMO")}));
+    EXPECT_LE(accion[0][7].toDateTime().secsTo(QDateTime::currentDateTime()), 120);
+
+    // The receipt book moved past the saved number, whose control row is kept.
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT X_ULTIMO_NRO FROM V_TA_CPTE")).toInt(), 124);
+    EXPECT_EQ(Rows(QStringLiteral("SELECT TC, SUCURSAL, NUMERO, LETRA FROM V_MV_CTROL_CPTE")),
+              (QList<QVariantList>{{QStringLiteral(" OPG"), QStringLiteral("0001"), QStringLiteral("00000123"),
+                                    QStringLiteral("X")}}));
+}
+
+TEST_F(ActualizarDatos, ADuplicateNumberRollsEverythingBackQuietly) {
+    Exec(QStringLiteral("INSERT INTO V_MV_CPTE (TC, IDCOMPROBANTE, IDCOMPLEMENTO) VALUES ('OPG', '000100000123X', 0)"));
+    const QList<QVariantList> antes = Escrito();
+    FrmMvPagos::ActualizarDatos(v_);
+    EXPECT_TRUE(v_.bError);
+    EXPECT_TRUE(v_.bNumeroDuplicado);
+    EXPECT_TRUE(operator_.shown().isEmpty());
+    EXPECT_EQ(Escrito(), antes);
+}
+
+TEST_F(ActualizarDatos, RefusalsSendNothing) {
+    const struct {
+        const char* nombre;
+        std::function<void(ActualizarDatos&)> preparar;
+        const char* mensaje;
+        bool error;
+    } casos[] = {
+        {"no record type", [](ActualizarDatos& t) { t.SetCfg(QStringLiteral("TIPOREGFACTURACION"), QVariant()); },
+         "No se ha informado El Tipo de Registro que generará el Asiento, corrija esto desde configuración y vuelva "
+         "a intentarlo",
+         true},
+        {"cheque without bank", [](ActualizarDatos& t) { t.v_.Filas[1][kColCodBanco].clear(); },
+         "No se ha informado el Codigo de Banco, corrijalo y vuelva a grabar", true},
+        {"cost centres cancelled",
+         [](ActualizarDatos& t) {
+             t.Exec(QStringLiteral("UPDATE MA_CUENTASCCOSTO SET Pideconfirmacion = 0"));
+             t.operator_.modal([](QDialog& d) {
+                 static_cast<FrmConfirmaCCosto&>(d).CmdCancelar_Click();
+                 return d.result();
+             });
+         },
+         "Cancelado por el usuario, debe confirmar todos los centros de costos para poder grabar", true},
+        {"not a new order", [](ActualizarDatos& t) { t.v_.bNuevo = false; }, "Opcion no implementada...!!!", false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        v_.bError = false;
+        const FrmMvPagos::FilaPagos cheque = v_.Filas[1];
+        c.preparar(*this);
+        const QList<QVariantList> antes = Escrito();
+        const int mostrados = operator_.shown().size();
+        FrmMvPagos::ActualizarDatos(v_);
+        EXPECT_EQ(v_.bError, c.error);
+        EXPECT_FALSE(v_.bNumeroDuplicado);
+        ASSERT_EQ(operator_.shown().size(), mostrados + 1);
+        EXPECT_EQ(operator_.shown().last().prompt, QString::fromUtf8(c.mensaje));
+        EXPECT_EQ(Escrito(), antes);
+        // Back to the order of the fixture.
+        SetCfg(QStringLiteral("TIPOREGFACTURACION"), QStringLiteral("OP"));
+        v_.Filas[1] = cheque;
+        v_.bNuevo = true;
+        Exec(QStringLiteral("UPDATE MA_CUENTASCCOSTO SET Pideconfirmacion = 1"));
+    }
+}
+
+TEST_F(ActualizarDatos, OnlyASavedOrderWithThePrintTogglePressedRebuildsTheReceiptRows) {
+    const struct {
+        const char* nombre;
+        bool imprimir;
+        bool duplicado;
+        bool reconstruido;
+    } casos[] = {
+        {"toggle released", false, false, false},
+        {"toggle pressed", true, false, true},
+        {"toggle pressed, batch failed", true, true, false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        for (const char* tabla : {"V_MV_CPTE", "MV_ASIENTOS", "MV_ASIENTOSCCOSTO", "V_MV_CTROL_CPTE", "AUX_MV_CPTE"})
+            Exec(QStringLiteral("DELETE FROM ") + QLatin1String(tabla));
+        if (c.duplicado)
+            Exec(QStringLiteral(
+                "INSERT INTO V_MV_CPTE (TC, IDCOMPROBANTE, IDCOMPLEMENTO) VALUES ('OPG', '000100000123X', 0)"));
+        // A receipt row of this workstation left by an earlier print.
+        Exec(QStringLiteral("INSERT INTO AUX_MV_CPTE (TC, USUARIO, IDCOMPROBANTE) VALUES (' OPG', 'PC1|MVDEMO', 'viejo')"));
+        v_.BotonImprimir = c.imprimir;
+        FrmMvPagos::ActualizarDatos(v_);
+        EXPECT_EQ(v_.bError, c.duplicado);
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM AUX_MV_CPTE WHERE IDCOMPROBANTE = 'viejo'")).toInt(),
+                  c.reconstruido ? 0 : 1);
+    }
+}
+
+}  // namespace

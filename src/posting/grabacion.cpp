@@ -1,0 +1,59 @@
+#include "posting/grabacion.h"
+
+#include "platform/vb/interaction.h"
+#include "posting/posting_comun.h"
+
+#include <QStringList>
+
+namespace FrmMvPagos {
+
+using posting::CI;
+using posting::Configuracion;
+
+QString NumerarEnBaseA(const QString& tc) {
+    const QString base = Configuracion(QStringLiteral("NUM_") + tc.trimmed()).trimmed();
+    return base.isEmpty() ? tc : base;
+}
+
+QString ObtieneTipoRegCont() { return Configuracion(QStringLiteral("TIPOREGFACTURACION")); }
+
+QString ObtieneEQCpteCont(const QString& tc) {
+    static const QStringList tipos{QStringLiteral("FCC"), QStringLiteral("NCC"), QStringLiteral("NDC"),
+                                   QStringLiteral("PG"), QStringLiteral("OPG")};
+    for (const QString& tipo : tipos)
+        if (tc.trimmed().compare(tipo, CI) == 0) return Configuracion(QStringLiteral("EQU_") + tipo).trimmed();
+    return {};
+}
+
+bool ValidaDatosConfiguracion() {
+    static const struct {
+        const char* clave;
+        const char* mensaje;
+    } cuentas[] = {
+        {"cuenta_caja", "Falta Configurar la Cuenta Caja Efectivo"},
+        {"cuenta_cheques3ros", "Falta Configurar la Cuenta Cheques de Terceros"},
+        {"TituloBanco", "Falta Configurar la Cuenta Bancos"},
+        {"TituloAnticiposClientes", "Falta Configurar la Cuenta Anticipos a Clientes"},
+    };
+    for (const auto& c : cuentas)
+        if (Configuracion(QLatin1String(c.clave)).trimmed().isEmpty())
+            vb::MsgBox(QLatin1String(c.mensaje), vb::vbCritical, QStringLiteral("Atención!"));
+    return false;
+}
+
+void ObtieneCuentasRetPercep(QString& CtaRetIVA, QString& CtaRetIBtos, QString& CtaRetGan) {
+    ado::Recordset rs;
+    posting::AbrirLectura(QStringLiteral("SELECT * FROM TA_CUENTASIVA"), rs);
+    if (rs.Bof()) {
+        CtaRetIVA.clear();
+        CtaRetGan.clear();
+        CtaRetIBtos.clear();
+    } else {
+        CtaRetIVA = posting::Texto(rs, QStringLiteral("CFI_RETPERC")).trimmed();
+        CtaRetGan = posting::Texto(rs, QStringLiteral("CFI_RETIGAN")).trimmed();
+        CtaRetIBtos = posting::Texto(rs, QStringLiteral("CFI_RETIBTOS")).trimmed();
+    }
+    gDB().CierraRecordset(rs);
+}
+
+}  // namespace FrmMvPagos

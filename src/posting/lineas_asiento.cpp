@@ -1,0 +1,311 @@
+#include "posting/lineas_asiento.h"
+
+#include <QDialog>  // LibProgreso keeps a QPointer<QDialog>
+#include "app/acceso.h"
+#include "app/archivos_datos.h"
+#include "app/sentencias.h"
+#include "payment_means/medios_pago.h"
+#include "platform/vb/regional.h"
+#include "posting/grabacion.h"
+#include "posting/numeracion.h"
+#include "posting/posting_comun.h"
+#include "shared_library/lib_progreso.h"
+
+#include <QDate>
+
+namespace FrmMvPagos {
+
+namespace {
+
+using namespace ModMediosDePago;
+using posting::CI;
+
+const QString kTexto = QStringLiteral("'");
+const QString kNumero = QStringLiteral("@");
+const QString kMonedaLocal = QStringLiteral("   1");
+const QDate kFechaCero(1899, 12, 30);
+
+bool EsImputado(const QString& cpte) {
+    for (const char* tipo : {"PG", "NCC", "OPG"})
+        if (cpte.compare(QLatin1String(tipo), CI) == 0) return true;
+    return false;
+}
+
+// The account whose optional code is `cpte`; "" when there is none.
+QString CuentaPorCodigoOpcional(const QString& cpte) {
+    return gDB()
+        .DatosTabla(QStringLiteral("ma_cuentas"), cpte, QStringLiteral("Codigo"), QStringLiteral("CodigoOpcional"))
+        .toString()
+        .trimmed();
+}
+
+// An amount cell: a number in the regional format, anything else is error 13.
+vb::Currency ImporteDeCelda(const QString& celda) {
+    vb::Currency importe;
+    if (!vb::Currency::TryParse(celda.trimmed(), vb::RegionalSettings::Current().decimalSeparator, importe))
+        throw vb::VbError(vb::kTypeMismatch, QStringLiteral("Type mismatch"));
+    return importe;
+}
+
+struct Linea {
+    QString cuenta;
+    QString debeHaber;
+    vb::Currency importe;
+    QString moneda;
+    vb::Currency cotizacion;
+    QString idBanco;
+    int16_t clearing = 0;
+    bool chPropio = false;
+    QDate vencimiento = kFechaCero;
+    QString serieNumero;
+    QString cuentaOrigen;
+};
+
+class PasoAsiento {
+public:
+    PasoAsiento(const Ventana& v, ValoresGrabacion& valores, QStringList& sentencias)
+        : v_(v), valores_(valores), sentencias_(sentencias) {}
+
+    std::optional<QString> Generar();
+
+private:
+    QString Campo(const QString& nombre) const { return v_.txtFields.Texto(nombre); }
+    void Agregar(const QString& campo, QString valor, const QString& tipo, bool reiniciar = false) {
+        ModGlobal::AgregarCampoValor(campo, valor, tipo, reiniciar);
+    }
+    std::optional<QString> Fila(int fila, Linea& linea);
+    void AgregarLineaAsiento(const Linea& linea);
+    void AgregarCabecera();
+
+    const Ventana& v_;
+    ValoresGrabacion& valores_;
+    QStringList& sentencias_;
+    QString fecha_;  // as typed
+    QDate fechaComprobante_;
+    QString periodo_;
+    QString tipoReg_;
+    int mes_ = 0;
+    int16_t secuencia_ = 0;
+    bool columnasCabecera_ = false;
+};
+
+std::optional<QString> PasoAsiento::Generar() {
+    fecha_ = Campo(QStringLiteral("FECHA"));
+    QString letra = Campo(QStringLiteral("LETRA")).trimmed();
+    const std::optional<QDate> fecha = data::LeerFecha(fecha_);
+    if (!fecha) throw vb::VbError(vb::kTypeMismatch, QStringLiteral("Type mismatch"));
+    fechaComprobante_ = *fecha;
+    mes_ = fecha->month();
+    periodo_ = QString::number(ModGlobal::ObtienePeriodo(fecha_)).trimmed();
+
+    QString sucursal, numero, nroHasta = QStringLiteral("99999999");
+    bool modifica = true;
+    ast::Obtener_Nro_Comprobante_Contable(FNTC(), sucursal, numero, letra, modifica, QString(), QString(), nroHasta);
+
+    tipoReg_ = ObtieneTipoRegCont().trimmed();
+    if (tipoReg_.isEmpty())
+        return QStringLiteral("No se ha informado El Tipo de Registro que generará el Asiento, corrija esto desde "
+                              "configuración y vuelva a intentarlo");
+    valores_.NroAsiento = ast::ObtieneNroAsiento(mes_, periodo_, tipoReg_);
+
+    Linea proveedor;
+    const QString tc = v_.TC.trimmed();
+    proveedor.cuenta = valores_.CuentaProveedor;
+    proveedor.debeHaber = tc.compare(QLatin1String("FCC"), CI) == 0 || tc.compare(QLatin1String("NDC"), CI) == 0
+                              ? QStringLiteral("H")
+                              : QStringLiteral("D");
+    proveedor.importe = v_.TotalMediosPago;
+    if (proveedor.importe > vb::Currency()) AgregarLineaAsiento(proveedor);
+
+    libProgreso().Iniciar(QStringLiteral("Actualizando datos"), 0);
+    Linea linea;  // the due date carries over from row to row
+    for (int i = 0; i < v_.Filas.size(); ++i) {
+        libProgreso().Avanzar(0, QStringLiteral(" %1 de %2").arg(i + 1).arg(v_.Filas.size()),
+                              v_.Celda(i, kColCpte).trimmed());
+        if (std::optional<QString> falta = Fila(i, linea)) {
+            libProgreso().Cerrar();
+            return falta;
+        }
+    }
+    libProgreso().Cerrar();
+    AgregarCabecera();
+    return std::nullopt;
+}
+
+std::optional<QString> PasoAsiento::Fila(int fila, Linea& linea) {
+    linea.idBanco.clear();
+    linea.chPropio = false;
+    linea.clearing = 0;
+    linea.moneda = v_.Celda(fila, kColMoneda).trimmed();
+    linea.cotizacion = libUtil().TextoAMoneda(v_.Celda(fila, kColCotizacion).trimmed());
+
+    const QString cpte = v_.Celda(fila, kColCpte).trimmed();
+    QString descripcion, cuentaPropia;
+    linea.cuenta.clear();
+    if (EsImputado(cpte)) return std::nullopt;
+    if (ast::EsMedioDePagoEfectivoORetencion(cpte, descripcion, QString())) {
+        linea.cuenta = CuentaPorCodigoOpcional(cpte);
+        if (linea.cuenta.isEmpty())
+            return QStringLiteral("No se ha informado la Cuenta Caja Efectivo, corrija esto desde configuración y "
+                                  "vuelva a intentarlo");
+    } else if (EsCheque(cpte, descripcion, QString()) || ast::EsChequePropio(cpte, cuentaPropia, {}, descripcion) ||
+               ast::EsMedioDePagoDB(cpte, cuentaPropia, {}, descripcion)) {
+        linea.cuenta = CuentaPorCodigoOpcional(cpte);
+        if (linea.cuenta.isEmpty())
+            return QStringLiteral("No se ha informado la Cuenta Caja Cheques de 3ros., corrija esto desde "
+                                  "configuración y vuelva a intentarlo");
+        linea.idBanco = v_.Celda(fila, kColCodBanco).trimmed();
+        linea.clearing = posting::Entero16(data::Val(v_.Celda(fila, kColClearing).trimmed()));
+        cuentaPropia.clear();
+        linea.chPropio = ast::EsChequePropio(cpte, cuentaPropia, {}, descripcion);
+        if (const std::optional<QDate> vence = data::LeerFecha(v_.Celda(fila, kColVencimiento).trimmed()))
+            linea.vencimiento = *vence;
+        linea.serieNumero =
+            v_.Celda(fila, kColSerie).trimmed() + QLatin1Char('-') + v_.Celda(fila, kColNumero).trimmed();
+        QString codigoDB;
+        if (linea.idBanco.isEmpty() && !ast::EsMedioDePagoDB(cpte, codigoDB, {}, descripcion))
+            return QStringLiteral("No se ha informado el Codigo de Banco, corrijalo y vuelva a grabar");
+        linea.cuentaOrigen = linea.chPropio ? cuentaPropia : v_.Celda(fila, kColAuxCuentaOrigen).trimmed();
+    }
+    if (linea.cuenta.isEmpty()) return std::nullopt;
+    linea.importe = ImporteDeCelda(v_.Celda(fila, kColImporte));
+    if (linea.importe == vb::Currency()) return std::nullopt;
+    linea.debeHaber = QStringLiteral("H");
+    AgregarLineaAsiento(linea);
+    return std::nullopt;
+}
+
+void PasoAsiento::AgregarLineaAsiento(const Linea& linea) {
+    if (v_.bOPG && !v_.bAsientoOPG) return;
+    ++secuencia_;
+    const bool monedaLocal = linea.moneda.trimmed().isEmpty();
+    const vb::Currency uno = vb::Currency::FromLong(1);
+
+    Agregar(QStringLiteral("Fecha"), fecha_, kTexto, true);
+    Agregar(QStringLiteral("MES_OPERATIVO"), QString::number(mes_), kNumero);
+    Agregar(QStringLiteral("UNegocio"), ModGlobal::gUnidadNegocio, kTexto);
+    Agregar(QStringLiteral("[numero asiento]"), QString::number(valores_.NroAsiento), kNumero);
+    Agregar(QStringLiteral("Cuenta"), linea.cuenta, kTexto);
+    Agregar(QStringLiteral("Secuencia"), QString::number(secuencia_), kNumero);
+    Agregar(QStringLiteral("CABImporte"), TextoMonedaRegional(v_.TotalMediosPago), kNumero);
+    Agregar(QStringLiteral("[DEBE-HABER]"), linea.debeHaber, kTexto);
+    Agregar(QStringLiteral("Importe"), TextoMonedaRegional(linea.importe), kNumero);
+    Agregar(QStringLiteral("Periodo"), periodo_, kTexto);
+    Agregar(QStringLiteral("TC"), FNTC(), kTexto);
+    Agregar(QStringLiteral("Sucursal"), Campo(QStringLiteral("sucursal")).trimmed(), kTexto);
+    Agregar(QStringLiteral("Numero"), Campo(QStringLiteral("numero")).trimmed(), kTexto);
+    Agregar(QStringLiteral("Letra"), Campo(QStringLiteral("letra")).trimmed(), kTexto);
+    Agregar(QStringLiteral("Tipo_Reg"), tipoReg_, kTexto);
+    Agregar(QStringLiteral("Detalle"), Campo(QStringLiteral("Concepto")).trimmed(), kTexto);
+    Agregar(QStringLiteral("Moneda"), monedaLocal ? kMonedaLocal : libUtil().FormatearCodigo(linea.moneda, 4), kTexto);
+    Agregar(QStringLiteral("Cotizacion"), TextoMonedaRegional(monedaLocal ? uno : linea.cotizacion), kNumero);
+    Agregar(QStringLiteral("IdCajas"), libUtil().FormatearCodigo(valores_.Caja.trimmed(), 4), kTexto);
+
+    if (!columnasCabecera_) {
+        Agregar(QStringLiteral("cabcuenta"), valores_.CuentaProveedor, kTexto);
+        Agregar(QStringLiteral("CabNombre"), Campo(QStringLiteral("CabNombre")).trimmed(), kTexto);
+        Agregar(QStringLiteral("CabCUIT"),
+                gDB()
+                    .DatosTabla(QStringLiteral("MA_CUENTASADIC"), Campo(QStringLiteral("CABCUENTA")),
+                                QStringLiteral("NUMERO_DOCUMENTO"), QStringLiteral("Codigo"))
+                    .toString()
+                    .trimmed(),
+                kTexto);
+        Agregar(QStringLiteral("CabCondIVA"), valores_.CondIvaProveedor, kTexto);
+    }
+
+    if (!linea.idBanco.trimmed().isEmpty()) {
+        const QString chPropio = linea.chPropio ? QStringLiteral("1") : QStringLiteral("0");
+        const QString serieNumero = linea.serieNumero.trimmed();
+        if (serieNumero.isEmpty() || serieNumero == QLatin1String("-")) {
+            Agregar(QStringLiteral("CuentaOrigen"), linea.cuentaOrigen, kTexto);
+            Agregar(QStringLiteral("CuentaDestino"), valores_.CuentaProveedor, kTexto);
+            Agregar(QStringLiteral("ChPropio"), chPropio, kNumero);
+        } else {
+            Agregar(QStringLiteral("IdBanco"), libUtil().FormatearCodigo(linea.idBanco, 4), kTexto);
+            Agregar(QStringLiteral("NroComprobanteBancario"), linea.serieNumero, kTexto);
+            Agregar(QStringLiteral("Clearing"), QString::number(linea.clearing), kNumero);
+            Agregar(QStringLiteral("ChPropio"), chPropio, kNumero);
+            Agregar(QStringLiteral("Vencimiento"), linea.vencimiento.toString(QStringLiteral("dd/MM/yyyy")), kTexto);
+            Agregar(QStringLiteral("CuentaOrigen"), linea.cuentaOrigen, kTexto);
+            Agregar(QStringLiteral("CuentaDestino"), valores_.CuentaProveedor, kTexto);
+        }
+    }
+
+    // The sub-journal date is the voucher's own date: the receipt reads it as such.
+    Agregar(QStringLiteral("FechaSubDiario"), fecha_, kTexto);
+    Agregar(QStringLiteral("USUARIO_LOGEADO"), ModGlobal::gUsuarioLogeado, kTexto);
+
+    QString sinCondicion;
+    ModGlobal::ArmarSentenciaSQL(ModGlobal::gCampos, sentencias_, QStringLiteral("MV_ASIENTOS"), false, sinCondicion,
+                                 false);
+    columnasCabecera_ = true;
+}
+
+void PasoAsiento::AgregarCabecera() {
+    ModGlobal::ListaCampos& campos = ModGlobal::gCampos;
+    campos.clear();
+    const auto texto = [&](const QString& campo, const QVariant& valor) {
+        campos.append({campo, DB_Dll::SQLValue(valor, kTexto)});
+    };
+    const auto literal = [&](const QString& campo, const QString& valor) { campos.append({campo, valor}); };
+    const QString fecha = DB_Dll::SQLValue(fechaComprobante_, kTexto);  // the regional short date
+
+    literal(QStringLiteral("Fecha"), fecha);
+    if (v_.bOPG) literal(QStringLiteral("FechaEstInicio"), fecha);
+    texto(QStringLiteral("TC"), FNTC());
+    texto(QStringLiteral("IdComprobante"), valores_.IdComprobante);
+    literal(QStringLiteral("IdComplemento"), QStringLiteral("0"));
+    texto(QStringLiteral("Cuenta"), Campo(QStringLiteral("CABCUENTA")).trimmed());
+    texto(QStringLiteral("Nombre"), Campo(QStringLiteral("CABNOMBRE")).trimmed());
+
+    ado::Recordset proveedor;
+    if (gDB().ExisteEnTabla(QStringLiteral("VT_PROVEEDORES"), valores_.CuentaProveedor, QStringLiteral("CODIGO"),
+                            &proveedor)) {
+        const auto col = [&](const char* nombre) { return posting::Texto(proveedor, QLatin1String(nombre)); };
+        texto(QStringLiteral("DOMICILIO"),
+              libUtil().AlinearIzquierda(col("Calle") + QLatin1Char(' ') + col("Numero"), 50));
+        texto(QStringLiteral("Localidad"), col("Localidad"));
+        texto(QStringLiteral("CodigoPostal"), libUtil().AlinearIzquierda(col("CPostal").trimmed(), 7));
+        texto(QStringLiteral("IDPROVINCIA"), libUtil().FormatearCodigo(col("Provincia").trimmed(), 4));
+        texto(QStringLiteral("TELEFONO"), col("Telefono"));
+        texto(QStringLiteral("DOCUMENTOTIPO"), libUtil().FormatearCodigo(col("documento_tipo").trimmed(), 4));
+        texto(QStringLiteral("DOCUMENTONUMERO"), libUtil().AlinearIzquierda(col("NUMERO_DOCUMENTO").trimmed(), 13));
+        texto(QStringLiteral("CondicionIva"), libUtil().FormatearCodigo(col("iva"), 4));
+    }
+    gDB().CierraRecordset(proveedor);
+
+    texto(QStringLiteral("COMENTARIOS"), Campo(QStringLiteral("CONCEPTO")).trimmed());
+    if (secuencia_ > 0) {
+        texto(QStringLiteral("TCOrigen"), FNTC());
+        texto(QStringLiteral("ComprobanteOrigen"), valores_.IdComprobante);
+        literal(QStringLiteral("Finalizada"), QStringLiteral("1"));
+    }
+    literal(QStringLiteral("Importe"), DB_Dll::SQLValue(TextoMonedaRegional(v_.TotalMediosPago), kNumero));
+    texto(QStringLiteral("UNegocio"), ModGlobal::gUnidadNegocio);
+
+    QString sentencia = QStringLiteral("INSERT INTO V_MV_CPTE ");
+    ModGlobal::ArmarInsertValues(sentencia, campos, true);
+    sentencias_.last() = sentencia;
+    sentencias_.append(QString());
+}
+
+}  // namespace
+
+QString TextoMonedaRegional(const vb::Currency& importe) {
+    return importe.toInvariantString().replace(QLatin1Char('.'), vb::RegionalSettings::Current().decimalSeparator);
+}
+
+std::optional<QString> GenerarAsiento(const Ventana& ventana, ValoresGrabacion& valores, QStringList& sentencias) {
+    QStringList propias{QString()};
+    std::optional<QString> falta = PasoAsiento(ventana, valores, propias).Generar();
+    if (falta) return falta;
+    for (const QString& sentencia : propias) {
+        if (sentencia.trimmed().isEmpty()) continue;
+        sentencias.last() = sentencia;
+        sentencias.append(QString());
+    }
+    return std::nullopt;
+}
+
+}  // namespace FrmMvPagos
