@@ -3,7 +3,7 @@
 #include "app/configuracion.h"
 #include "articles/servidor_http_prueba.h"
 #include "data/db_dll.h"
-#include "data/db_test_fixture.h"
+#include "app/db_test_fixture.h"
 #include "platform/ado/ado.h"
 #include "platform/ado/test_database.h"
 #include "platform/vb/interaction.h"

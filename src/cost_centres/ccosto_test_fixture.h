@@ -8,7 +8,7 @@
 #include "cost_centres/frm_confirma_ccosto.h"
 #include "cost_centres/sentencias_ccosto.h"
 #include "data/db_dll.h"
-#include "data/db_test_fixture.h"
+#include "app/db_test_fixture.h"
 #include "lookup/lib_cls_cons3.h"
 #include "platform/ado/ado.h"
 #include "platform/ado/test_database.h"
@@ -46,45 +46,21 @@ inline QStringList Filas(const FrmConfirmaCCosto& frm) {
     return filas;
 }
 
-class CCostoTest : public ::testing::Test {
+class CCostoTest : public datatest::DatabaseTest {
 protected:
     void SetUp() override {
-        ResetProgramState();
+        datatest::DatabaseTest::SetUp();
         vb::RegionalSettings regional;
         regional.decimalSeparator = QLatin1Char(',');
         regional.thousandsSeparator = QLatin1Char('.');
         vb::RegionalSettings::Set(regional);
-        ModGlobal::SetCarpetaLogErrores(home_.path());
-        ado::testing::TestDatabaseOptions options;
-        options.schemaSql = SourceText("db/schema.sql") + QLatin1Char('\n') + SourceText("src/cost_centres/ccosto_test_data.sql");
-        db_ = ado::testing::CreateTestDatabase(options);
-        datatest::ConnectAs(gDB(), db_);
-        admin_.Open(db_.connectionString());
         ModGlobal::gCantidadDecimales = QStringLiteral("2");
         ModGlobal::gPeriodo = 2025;
         ModGlobal::gUnidadNegocio = QStringLiteral("1");
     }
 
-    void TearDown() override {
-        if (admin_.State() != ado::adStateClosed) admin_.Close();
-        ResetProgramState();
-        ModGlobal::SetCarpetaLogErrores(QString());
-    }
-
-    void Exec(const QString& sql) { admin_.Execute(sql); }
-    QList<QVariantList> Rows(const QString& sql) { return datatest::QueryRows(admin_, sql); }
-
-    // Prompts of the message boxes shown so far.
-    QStringList Mensajes() const {
-        QStringList textos;
-        for (const vb::ShownBox& caja : operator_.shown()) textos << caja.prompt;
-        return textos;
-    }
-
-    testsupport::AppHome home_;
-    vb::ScriptedOperator operator_;
-    ado::testing::TestDatabase db_;
-    ado::Connection admin_;
+    void ResetState() override { ResetProgramState(); }
+    QString ExtraSchema() const override { return SourceText("src/cost_centres/ccosto_test_data.sql"); }
 };
 
 }  // namespace ccostotest

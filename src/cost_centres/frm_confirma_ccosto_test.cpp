@@ -265,7 +265,7 @@ TEST_F(VentanaTest, KeyboardEditingAndNavigation) {
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("A"));
     QTest::keyClicks(frm_->txtEdit2, QStringLiteral("1"));
     QTest::keyClick(frm_->txtEdit2, Qt::Key_Return);
-    EXPECT_EQ(Mensajes(), (QStringList{"El Centro de Costo se repite en la línea 1"}));
+    EXPECT_EQ(Prompts(), (QStringList{"El Centro de Costo se repite en la línea 1"}));
     EXPECT_FALSE(frm_->txtEdit2->isHidden());
     EXPECT_EQ(g->Row(), 3);
 }

@@ -10,16 +10,11 @@ namespace lookuptest {
 
 class DemoDatabaseTest : public LookupDatabaseTest {
 protected:
-    void SetUp() override {
-        ResetProgramState();
-        ModGlobal::SetCarpetaLogErrores(home_.path());
-        ado::testing::TestDatabaseOptions options;
+    ado::testing::TestDatabaseOptions DatabaseOptions() const override {
+        ado::testing::TestDatabaseOptions options = LookupDatabaseTest::DatabaseOptions();
         options.name = QStringLiteral("demo");
-        options.schemaSql = SourceText("db/schema.sql") + QLatin1Char('\n') + SourceText("src/lookup/lookup_test_data.sql");
         options.demo = true;
-        db_ = ado::testing::CreateTestDatabase(options);
-        datatest::ConnectAs(gDB(), db_);
-        admin_.Open(db_.connectionString());
+        return options;
     }
 
     // The lookup driver with the default definition file of the program folder.
@@ -28,13 +23,6 @@ protected:
         c.gRutaMascaraConsultas = home_.file(QStringLiteral("consultas.vkl"));
         c.gUsarMascarasConsultas = true;
         ModGlobal::CrearMascaraConsultas();
-    }
-
-    // The prompts of the message boxes shown so far.
-    QStringList Avisos() const {
-        QStringList textos;
-        for (const vb::ShownBox& caja : operator_.shown()) textos << caja.prompt;
-        return textos;
     }
 };
 

@@ -7,7 +7,7 @@
 #include "app/configuracion.h"
 #include "app/mensaje_error.h"
 #include "data/db_dll.h"
-#include "data/db_test_fixture.h"
+#include "app/db_test_fixture.h"
 #include "lookup/lib_cls_cons3.h"
 #include "lookup/lib_frm_cons3.h"
 #include "platform/ado/ado.h"
@@ -67,25 +67,10 @@ struct Vista {
     }
 };
 
-class LookupDatabaseTest : public ::testing::Test {
+class LookupDatabaseTest : public datatest::DatabaseTest {
 protected:
-    void SetUp() override {
-        ResetProgramState();
-        ModGlobal::SetCarpetaLogErrores(home_.path());
-        ado::testing::TestDatabaseOptions options;
-        options.schemaSql = SourceText("db/schema.sql") + QLatin1Char('\n') + SourceText("src/lookup/lookup_test_data.sql");
-        db_ = ado::testing::CreateTestDatabase(options);
-        datatest::ConnectAs(gDB(), db_);
-        admin_.Open(db_.connectionString());
-    }
-
-    void TearDown() override {
-        if (admin_.State() != ado::adStateClosed) admin_.Close();
-        ResetProgramState();
-        ModGlobal::SetCarpetaLogErrores(QString());
-    }
-
-    void Exec(const QString& sql) { admin_.Execute(sql); }
+    void ResetState() override { ResetProgramState(); }
+    QString ExtraSchema() const override { return SourceText("src/lookup/lookup_test_data.sql"); }
 
     void SetCfg(const QString& clave, const QString& valor) {
         Exec(QStringLiteral("INSERT INTO TA_CONFIGURACION (CLAVE, VALOR) VALUES (%1, %2)")
@@ -102,11 +87,6 @@ protected:
         frm->Form_Load();
         return frm;
     }
-
-    testsupport::AppHome home_;
-    vb::ScriptedOperator operator_;
-    ado::testing::TestDatabase db_;
-    ado::Connection admin_;
 };
 
 }  // namespace lookuptest

@@ -6,7 +6,7 @@
 #include "app/configuracion.h"
 #include "app/mensaje_error.h"
 #include "data/db_dll.h"
-#include "data/db_test_fixture.h"
+#include "app/db_test_fixture.h"
 #include "payment_means/uc_teclado_num.h"
 #include "platform/ado/ado.h"
 #include "platform/ado/test_database.h"
@@ -25,8 +25,6 @@
 
 namespace {
 
-using datatest::SourceText;
-
 // The caller's four texts and the date.
 struct Linea {
     QString moneda;
@@ -36,17 +34,11 @@ struct Linea {
     QString fecha = QStringLiteral("02/06/2025");
 };
 
-class QuoteDialogTest : public ::testing::Test {
+class QuoteDialogTest : public datatest::DatabaseTest {
 protected:
     void SetUp() override {
-        ResetProgramState();
-        ModGlobal::SetCarpetaLogErrores(home_.path());
+        datatest::DatabaseTest::SetUp();
         Separador(QLatin1Char(','));
-        ado::testing::TestDatabaseOptions options;
-        options.schemaSql = SourceText("db/schema.sql");
-        db_ = ado::testing::CreateTestDatabase(options);
-        datatest::ConnectAs(gDB(), db_);
-        admin_.Open(db_.connectionString());
         Exec("DELETE FROM TA_MONEDAS");
         Exec("INSERT INTO TA_MONEDAS (CODIGO, Descripcion) VALUES (1, 'Pesos'), (2, ' Dolares '), (3, 'Euros'), "
              "(4, NULL), (5, 'Guaranies')");
@@ -55,13 +47,7 @@ protected:
         ModGlobal::gCantidadDecimales = QStringLiteral("2");
     }
 
-    void TearDown() override {
-        if (admin_.State() != ado::adStateClosed) admin_.Close();
-        ResetProgramState();
-        ModGlobal::SetCarpetaLogErrores(QString());
-    }
-
-    static void ResetProgramState() {
+    void ResetState() override {
         resetDataGlobals();
         ModGlobal::ResetGlobalsConfiguracion();
         vb::RegionalSettings::Reset();
@@ -74,8 +60,6 @@ protected:
         r.shortDateFormat = QStringLiteral("dd/MM/yyyy");
         vb::RegionalSettings::Set(r);
     }
-
-    void Exec(const QString& sql) { admin_.Execute(sql); }
 
     // Runs the driver; `operar` works the shown dialog.
     bool Pedir(Linea& l, std::function<void(FrmCotiz&)> operar) {
@@ -95,17 +79,6 @@ protected:
         caja->selectAll();
         QTest::keyClicks(caja, texto);
     }
-
-    QStringList Avisos() const {
-        QStringList textos;
-        for (const vb::ShownBox& caja : operator_.shown()) textos << caja.prompt;
-        return textos;
-    }
-
-    testsupport::AppHome home_;
-    vb::ScriptedOperator operator_;
-    ado::testing::TestDatabase db_;
-    ado::Connection admin_;
 };
 
 TEST_F(QuoteDialogTest, OpensOnTheAccountsCurrencyWithTheQuoteOfTheDay) {
@@ -420,11 +393,11 @@ TEST_F(QuoteDialogTest, AQuoteThatCannotBeReadIsNeverTakenAsZero) {
     Exec("UPDATE ta_cotizacion SET moneda2 = NULL");
     Linea l{QStringLiteral("2"), QString(), QStringLiteral("10"), QStringLiteral("8")};
     const bool aceptado = Pedir(l, [&](FrmCotiz& frm) {
-        EXPECT_EQ(Avisos().size(), 1) << "the lookup reported why";
+        EXPECT_EQ(Prompts().size(), 1) << "the lookup reported why";
         EXPECT_EQ(frm.TxtCotiz->text(), QString()) << "the operator must type the quote";
         EXPECT_EQ(frm.TxtImporte->text(), QStringLiteral("0,00"));
         frm.CmdOK->click();
-        EXPECT_EQ(Avisos().last(), QStringLiteral("El campo cotización debe ser numérico"));
+        EXPECT_EQ(Prompts().last(), QStringLiteral("El campo cotización debe ser numérico"));
         EXPECT_TRUE(frm.isVisible());
         Escribir(frm.TxtCotiz, QStringLiteral("1190"));
         frm.CmdOK->click();

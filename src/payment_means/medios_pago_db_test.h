@@ -7,7 +7,7 @@
 #include "app/configuracion.h"
 #include "app/mensaje_error.h"
 #include "data/db_dll.h"
-#include "data/db_test_fixture.h"
+#include "app/db_test_fixture.h"
 #include "payment_means/bancos_cheques.h"
 #include "platform/ado/ado.h"
 #include "platform/ado/test_database.h"
@@ -27,26 +27,12 @@ inline void ResetProgramState() {
     vb::RegionalSettings::Reset();
 }
 
-class DatabaseTest : public ::testing::Test {
+class DatabaseTest : public datatest::DatabaseTest {
 protected:
-    void SetUp() override {
-        ResetProgramState();
-        ModGlobal::SetCarpetaLogErrores(home_.path());
-        ado::testing::TestDatabaseOptions options;
-        options.schemaSql = datatest::SourceText("db/schema.sql") + QLatin1Char('\n') +
-                            datatest::SourceText("src/payment_means/medios_pago_test_data.sql");
-        db_ = ado::testing::CreateTestDatabase(options);
-        datatest::ConnectAs(gDB(), db_);
-        admin_.Open(db_.connectionString());
+    void ResetState() override { ResetProgramState(); }
+    QString ExtraSchema() const override {
+        return datatest::SourceText("src/payment_means/medios_pago_test_data.sql");
     }
-
-    void TearDown() override {
-        if (admin_.State() != ado::adStateClosed) admin_.Close();
-        ResetProgramState();
-        ModGlobal::SetCarpetaLogErrores(QString());
-    }
-
-    void Exec(const QString& sql) { admin_.Execute(sql); }
 
     // Sets (or, with an invalid value, removes) a configuration key.
     void SetCfg(const QString& clave, const QVariant& valor) {
@@ -56,11 +42,6 @@ protected:
                  DB_Dll::SQLValue(clave, QStringLiteral("'")) + QLatin1Char(',') +
                  DB_Dll::SQLValue(valor, QStringLiteral("'")) + QLatin1Char(')'));
     }
-
-    testsupport::AppHome home_;
-    vb::ScriptedOperator operator_;
-    ado::testing::TestDatabase db_;
-    ado::Connection admin_;
 };
 
 }  // namespace mediostest

@@ -9,7 +9,7 @@
 #include "app/mensaje_error.h"
 #include "app/sentencias.h"
 #include "data/db_dll.h"
-#include "data/db_test_fixture.h"
+#include "app/db_test_fixture.h"
 #include "platform/ado/ado.h"
 #include "platform/ado/test_database.h"
 #include "platform/vb/interaction.h"
@@ -46,31 +46,9 @@ struct Libro {
     QString extra;  // further "column = value" assignments, comma first
 };
 
-class DatabaseTest : public ::testing::Test {
+class DatabaseTest : public datatest::DatabaseTest {
 protected:
-    void SetUp() override {
-        ResetProgramState();
-        ModGlobal::SetCarpetaLogErrores(home_.path());
-        ado::testing::TestDatabaseOptions options;
-        db_ = ado::testing::CreateTestDatabase(options);
-        datatest::ConnectAs(gDB(), db_);
-        admin_.Open(db_.connectionString());
-    }
-
-    void TearDown() override {
-        if (admin_.State() != ado::adStateClosed) admin_.Close();
-        ResetProgramState();
-        ModGlobal::SetCarpetaLogErrores(QString());
-    }
-
-    void Exec(const QString& sql) { admin_.Execute(sql); }
-
-    QList<QVariantList> Rows(const QString& sql) { return datatest::QueryRows(admin_, sql); }
-
-    QVariant Scalar(const QString& sql) {
-        const QList<QVariantList> rows = Rows(sql);
-        return rows.isEmpty() || rows.first().isEmpty() ? QVariant() : rows.first().first();
-    }
+    void ResetState() override { ResetProgramState(); }
 
     // Sets (or, with an invalid value, removes) a configuration key.
     void SetCfg(const QString& clave, const QVariant& valor) {
@@ -93,11 +71,6 @@ protected:
                  .arg(l.extra, Q(l.codigo))
                  .arg(l.talonario));
     }
-
-    testsupport::AppHome home_;
-    vb::ScriptedOperator operator_;
-    ado::testing::TestDatabase db_;
-    ado::Connection admin_;
 };
 
 }  // namespace postingtest

@@ -8,7 +8,7 @@
 #include "app/inicio.h"
 #include "app/mensaje_error.h"
 #include "data/db_dll.h"
-#include "data/db_test_fixture.h"
+#include "app/db_test_fixture.h"
 #include "platform/ado/ado.h"
 #include "platform/ado/test_database.h"
 #include "platform/vb/interaction.h"
@@ -26,39 +26,28 @@ namespace impresiontest {
 
 inline QString Q(const QString& texto) { return DB_Dll::SQLValue(texto, QStringLiteral("'")); }
 
-class ImpresionTest : public ::testing::Test {
+class ImpresionTest : public datatest::DatabaseTest {
 protected:
     void SetUp() override {
-        resetDataGlobals();
-        resetMotorReportes();
-        ModGlobal::ResetGlobalsConfiguracion();
-        ModGlobal::ResetGlobalsInicio();
-        ModGlobal::SetCarpetaLogErrores(home_.path());
+        datatest::DatabaseTest::SetUp();
         for (const QString& archivo : QDir(testsupport::sourcePath("reports")).entryList({"*.rpt"}))
             ASSERT_TRUE(QFile::copy(testsupport::sourcePath("reports/" + archivo), Carpeta(archivo)));
-        ado::testing::TestDatabaseOptions options;
-        db_ = ado::testing::CreateTestDatabase(options);
-        datatest::ConnectAs(gDB(), db_);
-        admin_.Open(db_.connectionString());
         ModGlobal::gConexionReportes = "DSN=" + db_.name + "; UID=" + db_.login + "; PWD=" + db_.password;
         ModGlobal::gPuestoUsuario = QStringLiteral("PC1|ANA");
         gMotorReportes().CarpetaCorreo(Carpeta("correo"));
     }
 
-    void TearDown() override {
-        admin_.Close();
+    void ResetState() override {
         resetDataGlobals();
         resetMotorReportes();
         ModGlobal::ResetGlobalsConfiguracion();
         ModGlobal::ResetGlobalsInicio();
-        ModGlobal::SetCarpetaLogErrores(QString());
         vb::RegionalSettings::Reset();
     }
 
     QString Carpeta(const QString& archivo = {}) const { return QDir(home_.path()).filePath(archivo); }
     static QString Puesto() { return libSistema().NombreEquipo() + "|" + libSistema().UsuarioWindows(); }
 
-    void Exec(const QString& sql) { admin_.Execute(sql); }
     void Config(const QString& clave, const QString& valor) {
         Exec("INSERT INTO TA_CONFIGURACION (CLAVE, VALOR) VALUES (" + Q(clave) + ", " + Q(valor) + ")");
     }
@@ -73,11 +62,6 @@ protected:
         EXPECT_TRUE(p.waitForFinished(30000));
         return QString::fromUtf8(p.readAllStandardOutput());
     }
-
-    testsupport::AppHome home_;
-    vb::ScriptedOperator operator_;
-    ado::testing::TestDatabase db_;
-    ado::Connection admin_;
 };
 
 }  // namespace impresiontest

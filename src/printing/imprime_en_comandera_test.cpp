@@ -3,7 +3,7 @@
 #include "app/configuracion.h"
 #include "app/mensaje_error.h"
 #include "data/db_dll.h"
-#include "data/db_test_fixture.h"
+#include "app/db_test_fixture.h"
 #include "platform/ado/test_database.h"
 #include "platform/vb/interaction.h"
 #include "platform/vb/regional.h"
@@ -41,20 +41,14 @@ std::string Visible(const QByteArray& bytes) {
 constexpr int kPuerto = 5;
 const QString kIdComprobante = QStringLiteral("0001000012345");
 
-class ImprimeEnComanderaTest : public ::testing::Test {
+class ImprimeEnComanderaTest : public datatest::DatabaseTest {
 protected:
     void SetUp() override {
-        Limpiar();
+        datatest::DatabaseTest::SetUp();
         vb::RegionalSettings r;
         r.decimalSeparator = QLatin1Char(',');
         r.thousandsSeparator = QLatin1Char('.');
         vb::RegionalSettings::Set(r);
-        ModGlobal::SetCarpetaLogErrores(home_.path());
-
-        ado::testing::TestDatabaseOptions options;
-        db_ = ado::testing::CreateTestDatabase(options);
-        datatest::ConnectAs(gDB(), db_);
-        admin_.Open(db_.connectionString());
         CargarDatos();
 
         ASSERT_TRUE(par_.listo());
@@ -78,23 +72,19 @@ protected:
 
     void TearDown() override {
         lector_.close();
-        if (admin_.State() != ado::adStateClosed) admin_.Close();
         qunsetenv(Variable(kPuerto).constData());
-        Limpiar();
-        ModGlobal::SetCarpetaLogErrores(QString());
-        vb::RegionalSettings::Reset();
+        datatest::DatabaseTest::TearDown();
     }
 
-    static void Limpiar() {
+    void ResetState() override {
         resetFrmMvVentas();
         resetDataGlobals();
         ModGlobal::ResetGlobalsConfiguracion();
         ModGlobal::ResetGlobalsComanderas();
+        vb::RegionalSettings::Reset();
     }
 
     static QByteArray Variable(int puerto) { return "MVPAGOS_COM" + QByteArray::number(puerto); }
-
-    void Exec(const QString& sql) { admin_.Execute(sql); }
 
     void CargarDatos() {
         Exec(QStringLiteral("INSERT INTO TA_CONFIGURACION (CLAVE, VALOR) VALUES ('NOMBRE', 'LA FONDA'), "
@@ -148,16 +138,6 @@ protected:
         return t;
     }
 
-    QStringList Avisos() const {
-        QStringList textos;
-        for (const vb::ShownBox& caja : operator_.shown()) textos << caja.prompt;
-        return textos;
-    }
-
-    testsupport::AppHome home_;
-    vb::ScriptedOperator operator_;
-    ado::testing::TestDatabase db_;
-    ado::Connection admin_;
     ptytest::ParPty par_;
     QSerialPort lector_;
 };
@@ -166,7 +146,7 @@ TEST_F(ImprimeEnComanderaTest, NormalTicketGoesOutOnTheSerialPort) {
     // The header and address come from the configuration when the record leaves them blank.
     Verificar([] { ImprimeEnComandera(QStringLiteral("PE"), kIdComprobante, QStringLiteral("Comandera : COCINA"), false, false); },
               TicketNormalCompleto);
-    EXPECT_TRUE(operator_.shown().isEmpty()) << Avisos().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(operator_.shown().isEmpty()) << Prompts().join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(ImprimeEnComanderaTest, KitchenAndBarTicketsOnTheirPrinters) {
@@ -189,7 +169,7 @@ TEST_F(ImprimeEnComanderaTest, KitchenAndBarTicketsOnTheirPrinters) {
                   t << E << E << M(D, 2) << E << E << L("** BARRA **") << E << E << E << E << E << kCorte;
                   return t;
               });
-    EXPECT_TRUE(operator_.shown().isEmpty()) << Avisos().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(operator_.shown().isEmpty()) << Prompts().join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(ImprimeEnComanderaTest, WithoutPrinterRecordNothingIsSent) {
@@ -265,7 +245,7 @@ TEST_F(ImprimeEnComanderaTest, ApostropheInTheVoucherIdentifierIsQuoted) {
                   t << M(N, 1) << L("Gracias") << E << E << E << kCorte;
                   return t;
               });
-    EXPECT_TRUE(operator_.shown().isEmpty()) << Avisos().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(operator_.shown().isEmpty()) << Prompts().join(QLatin1Char('|')).toStdString();
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include "app/inicio.h"
 #include "app/mensaje_error.h"
 #include "data/db_dll.h"
-#include "data/db_test_fixture.h"
+#include "app/db_test_fixture.h"
 #include "platform/ado/ado.h"
 #include "platform/ado/test_database.h"
 #include "platform/vb/interaction.h"
@@ -49,39 +49,27 @@ inline void PonerRegional(QChar decimal) {
     vb::RegionalSettings::Set(r);
 }
 
-class RecibosTest : public ::testing::Test {
+class RecibosTest : public datatest::DatabaseTest {
 protected:
     explicit RecibosTest(QString esquemaExtra = {}) : esquemaExtra_(std::move(esquemaExtra)) {}
 
     void SetUp() override {
-        Reiniciar();
-        ModGlobal::SetCarpetaLogErrores(home_.path());
+        datatest::DatabaseTest::SetUp();
         PonerRegional(QLatin1Char(','));
         ModGlobal::gCantidadDecimales = QStringLiteral("2");
         ModGlobal::gPuestoUsuario = kPuesto;
-        ado::testing::TestDatabaseOptions options;
-        options.schemaSql = datatest::SourceText("db/schema.sql") + QLatin1Char('\n') +
-                            datatest::SourceText("src/receipts/recibos_test_data.sql") + QLatin1Char('\n') +
-                            esquemaExtra_;
-        db_ = ado::testing::CreateTestDatabase(options);
-        datatest::ConnectAs(gDB(), db_);
-        admin_.Open(db_.connectionString());
     }
 
-    void TearDown() override {
-        if (admin_.State() != ado::adStateClosed) admin_.Close();
-        Reiniciar();
-        ModGlobal::SetCarpetaLogErrores(QString());
-    }
-
-    static void Reiniciar() {
+    void ResetState() override {
         resetDataGlobals();
         ModGlobal::ResetGlobalsConfiguracion();
         ModGlobal::ResetGlobalsInicio();
         vb::RegionalSettings::Reset();
     }
 
-    void Exec(const QString& sql) { admin_.Execute(sql); }
+    QString ExtraSchema() const override {
+        return datatest::SourceText("src/receipts/recibos_test_data.sql") + QLatin1Char('\n') + esquemaExtra_;
+    }
 
     void SetCfg(const QString& clave, const QString& valor) {
         Exec(QStringLiteral("DELETE FROM TA_CONFIGURACION WHERE CLAVE = ") + Q(clave));
@@ -154,10 +142,6 @@ protected:
     }
 
     QString esquemaExtra_;
-    testsupport::AppHome home_;
-    vb::ScriptedOperator operator_;
-    ado::testing::TestDatabase db_;
-    ado::Connection admin_;
 };
 
 }  // namespace recibostest
