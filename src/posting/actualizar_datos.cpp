@@ -1,4 +1,4 @@
-#include "posting/actualizar_datos.h"
+#include "posting/frm_mv_pagos_datos.h"
 
 #include <QDialog>  // LibProgreso keeps a QPointer<QDialog>
 #include "app/acceso.h"
@@ -9,7 +9,6 @@
 #include "platform/vb/interaction.h"
 #include "platform/vb/step_runner.h"
 #include "posting/conciliaciones.h"
-#include "posting/grabacion.h"
 #include "posting/lineas_asiento.h"
 #include "posting/numeracion.h"
 #include "posting/posting_comun.h"
@@ -20,12 +19,11 @@
 
 #include <QDateTime>
 
-namespace FrmMvPagos {
-
 namespace {
 
 using namespace ModMediosDePago;
 using posting::CI;
+using posting::ValoresGrabacion;
 
 const QString kMonedaLocal = QStringLiteral("   1");
 
@@ -37,7 +35,7 @@ void Anexar(QStringList& sentencias, const QString& texto) {
 
 class Grabacion {
 public:
-    explicit Grabacion(Ventana& v) : v_(v) {}
+    explicit Grabacion(FrmMvPagosDatos& v) : v_(v) {}
 
     void Ejecutar();
 
@@ -55,7 +53,7 @@ private:
     void Grabar();
     void ImprimirRecibo();
 
-    Ventana& v_;
+    FrmMvPagosDatos& v_;
     bool terminado_ = false;
     QStringList sentencias_{QString()};
     ValoresGrabacion valores_;
@@ -79,11 +77,11 @@ void Grabacion::Ejecutar() {
 }
 
 void Grabacion::Preparar() {
-    valores_.Caja = libUtil().FormatearCodigo(v_.cboCaja.left(4).trimmed(), 4);
+    valores_.Caja = libUtil().FormatearCodigo(v_.cboCaja().left(4).trimmed(), 4);
     ModGlobal::gCaja = valores_.Caja;
     valores_.IdComprobante =
         (Campo(QStringLiteral("SUCURSAL")) + Campo(QStringLiteral("NUMERO")) + Campo(QStringLiteral("LETRA"))).trimmed();
-    v_.TC = FNTC();
+    v_.TC = v_.FNTC();
     valores_.CuentaProveedor = Campo(QStringLiteral("CABCUENTA")).trimmed();
     valores_.CondIvaProveedor = libUtil().FormatearCodigo(
         gDB()
@@ -91,12 +89,13 @@ void Grabacion::Preparar() {
                         QStringLiteral("Codigo"))
             .toString(),
         4);
+    v_.ObtieneTotales();
     if (!v_.bNuevo) {
         vb::MsgBox(QStringLiteral("Opcion no implementada...!!!"));
         Detener();
         return;
     }
-    v_.TC = NumerarEnBaseA(v_.TC);
+    v_.TC = FrmMvPagosDatos::NumerarEnBaseA(v_.TC);
 }
 
 void Grabacion::ActualizarTalonario() {
@@ -110,7 +109,7 @@ void Grabacion::ActualizarTalonario() {
 }
 
 void Grabacion::Asiento() {
-    if (const std::optional<QString> falta = GenerarAsiento(v_, valores_, sentencias_)) {
+    if (const std::optional<QString> falta = posting::GenerarAsiento(v_, valores_, sentencias_)) {
         libProgreso().Cerrar();
         vb::MsgBox(*falta, vb::vbCritical, QStringLiteral("Atención!!!"));
         v_.bError = true;
@@ -149,7 +148,7 @@ void Grabacion::CentrosCosto() {
 bool Grabacion::AgregarCentrosCostoLinea(const QString& cuenta, const vb::Currency& importe,
                                          const QString& debeHaber, const QString& moneda, QStringList& scripts) {
     const QStringList valores{cuenta,
-                              TextoMonedaRegional(importe),
+                              posting::TextoMonedaRegional(importe),
                               debeHaber,
                               moneda,
                               Campo(QStringLiteral("fecha")),
@@ -208,7 +207,7 @@ void Grabacion::Grabar() {
 }
 
 void Grabacion::ImprimirRecibo() {
-    if (!v_.BotonImprimir || !v_.TbarImpVisible) return;
+    if (!v_.BotonImprimir() || !v_.TbarImpVisible()) return;
     const QString& id = valores_.IdComprobante;
     QStringList formulas{QString()};
     IMP_Recibos::GeneraAuxiliarRecibo_PagoCobranza(v_.TC, id.left(4), id.mid(4, 8), id.mid(12, 1),
@@ -224,6 +223,4 @@ void Grabacion::ImprimirRecibo() {
 
 }  // namespace
 
-void ActualizarDatos(Ventana& ventana) { Grabacion(ventana).Ejecutar(); }
-
-}  // namespace FrmMvPagos
+void FrmMvPagosDatos::ActualizarDatos() { Grabacion(*this).Ejecutar(); }

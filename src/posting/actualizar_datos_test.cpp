@@ -1,11 +1,10 @@
 // The save of a payment order on the demo company: the statements it sends, in
 // one transaction, and what it leaves in the window.
-#include "posting/actualizar_datos.h"
+#include "posting/frm_mv_pagos_datos.h"
 
 #include "app/inicio.h"
 #include "cost_centres/frm_confirma_ccosto.h"
 #include "cost_centres/sentencias_ccosto.h"
-#include "posting/grabacion.h"
 #include "posting/posting_db_test.h"
 #include "shared_library/lib_sistema.h"
 #include "shared_library/lib_util.h"
@@ -16,10 +15,9 @@
 namespace {
 
 using namespace ModMediosDePago;
-using FrmMvPagos::Ventana;
 
-FrmMvPagos::FilaPagos Fila(std::initializer_list<std::pair<int, const char*>> celdas) {
-    FrmMvPagos::FilaPagos fila;
+FilaPagos Fila(std::initializer_list<std::pair<int, const char*>> celdas) {
+    FilaPagos fila;
     for (int i = 0; i < kColumnasGrillaPagos; ++i) fila.append(QString());
     for (const auto& [columna, texto] : celdas) fila[columna] = QString::fromUtf8(texto);
     return fila;
@@ -60,6 +58,10 @@ protected:
         Exec(QStringLiteral("INSERT INTO MA_CUENTASCCOSTO (CODIGO, CCOSTO, PORCENTAJE, Pideconfirmacion) VALUES "
                             "('2.1.01.001', '1', 60, 1), ('2.1.01.001', '2', 40, 1)"));
 
+        v_.bNuevo = true;
+        v_.bOPG = true;
+        v_.bAsientoOPG = true;
+        v_.TC = QStringLiteral("OPG");
         v_.cboCaja = QStringLiteral("1    Caja Principal");
         v_.txtFields.PonerTexto(QStringLiteral("SUCURSAL"), QStringLiteral("0001"));
         v_.txtFields.PonerTexto(QStringLiteral("NUMERO"), QStringLiteral("00000123"));
@@ -99,11 +101,11 @@ public:
         return filas;
     }
 
-    Ventana v_;
+    FrmMvPagosDatos v_;
 };
 
 TEST_F(ActualizarDatos, WritesTheEntryHeaderCostCentresAndAuditRow) {
-    FrmMvPagos::ActualizarDatos(v_);
+    v_.ActualizarDatos();
     ASSERT_FALSE(v_.bError);
     EXPECT_FALSE(v_.bNumeroDuplicado);
     EXPECT_TRUE(operator_.shown().isEmpty());
@@ -181,7 +183,7 @@ TEST_F(ActualizarDatos, WritesTheEntryHeaderCostCentresAndAuditRow) {
 TEST_F(ActualizarDatos, ADuplicateNumberRollsEverythingBackQuietly) {
     Exec(QStringLiteral("INSERT INTO V_MV_CPTE (TC, IDCOMPROBANTE, IDCOMPLEMENTO) VALUES ('OPG', '000100000123X', 0)"));
     const QList<QVariantList> antes = Escrito();
-    FrmMvPagos::ActualizarDatos(v_);
+    v_.ActualizarDatos();
     EXPECT_TRUE(v_.bError);
     EXPECT_TRUE(v_.bNumeroDuplicado);
     EXPECT_TRUE(operator_.shown().isEmpty());
@@ -199,7 +201,7 @@ TEST_F(ActualizarDatos, RefusalsSendNothing) {
          "No se ha informado El Tipo de Registro que generará el Asiento, corrija esto desde configuración y vuelva "
          "a intentarlo",
          true},
-        {"cheque without bank", [](ActualizarDatos& t) { t.v_.Filas[1][kColCodBanco].clear(); },
+        {"cheque without bank", [](ActualizarDatos& t) { t.v_.Filas.PonerCelda(1, kColCodBanco, QString()); },
          "No se ha informado el Codigo de Banco, corrijalo y vuelva a grabar", true},
         {"cost centres cancelled",
          [](ActualizarDatos& t) {
@@ -215,11 +217,11 @@ TEST_F(ActualizarDatos, RefusalsSendNothing) {
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nombre);
         v_.bError = false;
-        const FrmMvPagos::FilaPagos cheque = v_.Filas[1];
+        const QString banco = v_.Celda(1, kColCodBanco);
         c.preparar(*this);
         const QList<QVariantList> antes = Escrito();
         const int mostrados = operator_.shown().size();
-        FrmMvPagos::ActualizarDatos(v_);
+        v_.ActualizarDatos();
         EXPECT_EQ(v_.bError, c.error);
         EXPECT_FALSE(v_.bNumeroDuplicado);
         ASSERT_EQ(operator_.shown().size(), mostrados + 1);
@@ -227,7 +229,7 @@ TEST_F(ActualizarDatos, RefusalsSendNothing) {
         EXPECT_EQ(Escrito(), antes);
         // Back to the order of the fixture.
         SetCfg(QStringLiteral("TIPOREGFACTURACION"), QStringLiteral("OP"));
-        v_.Filas[1] = cheque;
+        v_.Filas.PonerCelda(1, kColCodBanco, banco);
         v_.bNuevo = true;
         Exec(QStringLiteral("UPDATE MA_CUENTASCCOSTO SET Pideconfirmacion = 1"));
     }
@@ -254,7 +256,7 @@ TEST_F(ActualizarDatos, OnlyASavedOrderWithThePrintTogglePressedRebuildsTheRecei
         // A receipt row of this workstation left by an earlier print.
         Exec(QStringLiteral("INSERT INTO AUX_MV_CPTE (TC, USUARIO, IDCOMPROBANTE) VALUES (' OPG', 'PC1|MVDEMO', 'viejo')"));
         v_.BotonImprimir = c.imprimir;
-        FrmMvPagos::ActualizarDatos(v_);
+        v_.ActualizarDatos();
         EXPECT_EQ(v_.bError, c.duplicado);
         EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM AUX_MV_CPTE WHERE IDCOMPROBANTE = 'viejo'")).toInt(),
                   c.reconstruido ? 0 : 1);

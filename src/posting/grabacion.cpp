@@ -1,23 +1,21 @@
-#include "posting/grabacion.h"
+#include "posting/frm_mv_pagos_datos.h"
 
 #include "platform/vb/interaction.h"
 #include "posting/posting_comun.h"
 
 #include <QStringList>
 
-namespace FrmMvPagos {
-
 using posting::CI;
 using posting::Configuracion;
 
-QString NumerarEnBaseA(const QString& tc) {
+QString FrmMvPagosDatos::NumerarEnBaseA(const QString& tc) {
     const QString base = Configuracion(QStringLiteral("NUM_") + tc.trimmed()).trimmed();
     return base.isEmpty() ? tc : base;
 }
 
-QString ObtieneTipoRegCont() { return Configuracion(QStringLiteral("TIPOREGFACTURACION")); }
+QString FrmMvPagosDatos::ObtieneTipoRegCont() { return Configuracion(QStringLiteral("TIPOREGFACTURACION")); }
 
-QString ObtieneEQCpteCont(const QString& tc) {
+QString FrmMvPagosDatos::ObtieneEQCpteCont(const QString& tc) {
     static const QStringList tipos{QStringLiteral("FCC"), QStringLiteral("NCC"), QStringLiteral("NDC"),
                                    QStringLiteral("PG"), QStringLiteral("OPG")};
     for (const QString& tipo : tipos)
@@ -25,7 +23,7 @@ QString ObtieneEQCpteCont(const QString& tc) {
     return {};
 }
 
-bool ValidaDatosConfiguracion() {
+bool FrmMvPagosDatos::ValidaDatosConfiguracion() {
     static const struct {
         const char* clave;
         const char* mensaje;
@@ -41,7 +39,7 @@ bool ValidaDatosConfiguracion() {
     return false;
 }
 
-void ObtieneCuentasRetPercep(QString& CtaRetIVA, QString& CtaRetIBtos, QString& CtaRetGan) {
+void FrmMvPagosDatos::ObtieneCuentasRetPercep(QString& CtaRetIVA, QString& CtaRetIBtos, QString& CtaRetGan) {
     ado::Recordset rs;
     posting::AbrirLectura(QStringLiteral("SELECT * FROM TA_CUENTASIVA"), rs);
     if (rs.Bof()) {
@@ -56,4 +54,3 @@ void ObtieneCuentasRetPercep(QString& CtaRetIVA, QString& CtaRetIBtos, QString& 
     gDB().CierraRecordset(rs);
 }
 
-}  // namespace FrmMvPagos

@@ -1,5 +1,5 @@
 // Settings read by the save of a payment order.
-#include "posting/grabacion.h"
+#include "posting/frm_mv_pagos_datos.h"
 
 #include "posting/posting_db_test.h"
 
@@ -24,21 +24,21 @@ TEST_F(GrabacionConfig, NumberingBaseAndAccountingEquivalents) {
         {"XX", "XX", ""},        // not a purchase voucher type
     };
     for (const auto& c : casos) {
-        EXPECT_EQ(FrmMvPagos::NumerarEnBaseA(QLatin1String(c.tc)), QLatin1String(c.base)) << c.tc;
-        EXPECT_EQ(FrmMvPagos::ObtieneEQCpteCont(QLatin1String(c.tc)), QLatin1String(c.equivalente)) << c.tc;
+        EXPECT_EQ(FrmMvPagosDatos::NumerarEnBaseA(QLatin1String(c.tc)), QLatin1String(c.base)) << c.tc;
+        EXPECT_EQ(FrmMvPagosDatos::ObtieneEQCpteCont(QLatin1String(c.tc)), QLatin1String(c.equivalente)) << c.tc;
     }
 }
 
 TEST_F(GrabacionConfig, RecordTypeComesAsConfigured) {
-    EXPECT_EQ(FrmMvPagos::ObtieneTipoRegCont(), QStringLiteral(" "));
+    EXPECT_EQ(FrmMvPagosDatos::ObtieneTipoRegCont(), QStringLiteral(" "));
     SetCfg(QStringLiteral("TIPOREGFACTURACION"), QStringLiteral("OP  "));
-    EXPECT_EQ(FrmMvPagos::ObtieneTipoRegCont(), QStringLiteral("OP  "));
+    EXPECT_EQ(FrmMvPagosDatos::ObtieneTipoRegCont(), QStringLiteral("OP  "));
 }
 
 TEST_F(GrabacionConfig, EveryMissingAccountIsToldAbout) {
     SetCfg(QStringLiteral("cuenta_caja"), QStringLiteral("1.1.01.001"));
     SetCfg(QStringLiteral("TituloBanco"), QStringLiteral("  "));
-    EXPECT_FALSE(FrmMvPagos::ValidaDatosConfiguracion());
+    EXPECT_FALSE(FrmMvPagosDatos::ValidaDatosConfiguracion());
     QStringList mensajes;
     for (const vb::ShownBox& box : operator_.shown()) {
         mensajes.append(box.prompt);
@@ -52,12 +52,12 @@ TEST_F(GrabacionConfig, EveryMissingAccountIsToldAbout) {
 
 TEST_F(GrabacionConfig, WithholdingAccountsOfTheFirstRow) {
     QString iva = QStringLiteral("x"), ibtos = QStringLiteral("x"), gan = QStringLiteral("x");
-    FrmMvPagos::ObtieneCuentasRetPercep(iva, ibtos, gan);
+    FrmMvPagosDatos::ObtieneCuentasRetPercep(iva, ibtos, gan);
     EXPECT_EQ(QStringList({iva, ibtos, gan}), QStringList({QString(), QString(), QString()}));
 
     Exec(QStringLiteral("INSERT INTO TA_CUENTASIVA (CFI_RETPERC, CFI_RETIGAN, CFI_RETIBTOS) VALUES "
                         "(' 2.1.03.002 ', '2.1.03.001', NULL), ('9', '9', '9')"));
-    FrmMvPagos::ObtieneCuentasRetPercep(iva, ibtos, gan);
+    FrmMvPagosDatos::ObtieneCuentasRetPercep(iva, ibtos, gan);
     EXPECT_EQ(QStringList({iva, ibtos, gan}),
               QStringList({QStringLiteral("2.1.03.002"), QString(), QStringLiteral("2.1.03.001")}));
 }

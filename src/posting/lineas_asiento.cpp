@@ -6,14 +6,13 @@
 #include "app/sentencias.h"
 #include "payment_means/medios_pago.h"
 #include "platform/vb/regional.h"
-#include "posting/grabacion.h"
 #include "posting/numeracion.h"
 #include "posting/posting_comun.h"
 #include "shared_library/lib_progreso.h"
 
 #include <QDate>
 
-namespace FrmMvPagos {
+namespace posting {
 
 namespace {
 
@@ -63,7 +62,7 @@ struct Linea {
 
 class PasoAsiento {
 public:
-    PasoAsiento(const Ventana& v, ValoresGrabacion& valores, QStringList& sentencias)
+    PasoAsiento(const FrmMvPagosDatos& v, ValoresGrabacion& valores, QStringList& sentencias)
         : v_(v), valores_(valores), sentencias_(sentencias) {}
 
     std::optional<QString> Generar();
@@ -77,7 +76,7 @@ private:
     void AgregarLineaAsiento(const Linea& linea);
     void AgregarCabecera();
 
-    const Ventana& v_;
+    const FrmMvPagosDatos& v_;
     ValoresGrabacion& valores_;
     QStringList& sentencias_;
     QString fecha_;  // as typed
@@ -100,9 +99,9 @@ std::optional<QString> PasoAsiento::Generar() {
 
     QString sucursal, numero, nroHasta = QStringLiteral("99999999");
     bool modifica = true;
-    ast::Obtener_Nro_Comprobante_Contable(FNTC(), sucursal, numero, letra, modifica, QString(), QString(), nroHasta);
+    ast::Obtener_Nro_Comprobante_Contable(v_.FNTC(), sucursal, numero, letra, modifica, QString(), QString(), nroHasta);
 
-    tipoReg_ = ObtieneTipoRegCont().trimmed();
+    tipoReg_ = FrmMvPagosDatos::ObtieneTipoRegCont().trimmed();
     if (tipoReg_.isEmpty())
         return QStringLiteral("No se ha informado El Tipo de Registro que generará el Asiento, corrija esto desde "
                               "configuración y vuelva a intentarlo");
@@ -191,7 +190,7 @@ void PasoAsiento::AgregarLineaAsiento(const Linea& linea) {
     Agregar(QStringLiteral("[DEBE-HABER]"), linea.debeHaber, kTexto);
     Agregar(QStringLiteral("Importe"), TextoMonedaRegional(linea.importe), kNumero);
     Agregar(QStringLiteral("Periodo"), periodo_, kTexto);
-    Agregar(QStringLiteral("TC"), FNTC(), kTexto);
+    Agregar(QStringLiteral("TC"), v_.FNTC(), kTexto);
     Agregar(QStringLiteral("Sucursal"), Campo(QStringLiteral("sucursal")).trimmed(), kTexto);
     Agregar(QStringLiteral("Numero"), Campo(QStringLiteral("numero")).trimmed(), kTexto);
     Agregar(QStringLiteral("Letra"), Campo(QStringLiteral("letra")).trimmed(), kTexto);
@@ -253,7 +252,7 @@ void PasoAsiento::AgregarCabecera() {
 
     literal(QStringLiteral("Fecha"), fecha);
     if (v_.bOPG) literal(QStringLiteral("FechaEstInicio"), fecha);
-    texto(QStringLiteral("TC"), FNTC());
+    texto(QStringLiteral("TC"), v_.FNTC());
     texto(QStringLiteral("IdComprobante"), valores_.IdComprobante);
     literal(QStringLiteral("IdComplemento"), QStringLiteral("0"));
     texto(QStringLiteral("Cuenta"), Campo(QStringLiteral("CABCUENTA")).trimmed());
@@ -277,7 +276,7 @@ void PasoAsiento::AgregarCabecera() {
 
     texto(QStringLiteral("COMENTARIOS"), Campo(QStringLiteral("CONCEPTO")).trimmed());
     if (secuencia_ > 0) {
-        texto(QStringLiteral("TCOrigen"), FNTC());
+        texto(QStringLiteral("TCOrigen"), v_.FNTC());
         texto(QStringLiteral("ComprobanteOrigen"), valores_.IdComprobante);
         literal(QStringLiteral("Finalizada"), QStringLiteral("1"));
     }
@@ -296,7 +295,7 @@ QString TextoMonedaRegional(const vb::Currency& importe) {
     return importe.toInvariantString().replace(QLatin1Char('.'), vb::RegionalSettings::Current().decimalSeparator);
 }
 
-std::optional<QString> GenerarAsiento(const Ventana& ventana, ValoresGrabacion& valores, QStringList& sentencias) {
+std::optional<QString> GenerarAsiento(const FrmMvPagosDatos& ventana, ValoresGrabacion& valores, QStringList& sentencias) {
     QStringList propias{QString()};
     std::optional<QString> falta = PasoAsiento(ventana, valores, propias).Generar();
     if (falta) return falta;
@@ -308,4 +307,4 @@ std::optional<QString> GenerarAsiento(const Ventana& ventana, ValoresGrabacion& 
     return std::nullopt;
 }
 
-}  // namespace FrmMvPagos
+}  // namespace posting

@@ -2,13 +2,13 @@
 // The accounting entry and the voucher header of a payment order: one
 // MV_ASIENTOS line for the supplier, one per payment-means row of the grid and
 // one V_MV_CPTE row, appended to the save's statement list as INSERT texts.
-#include "posting/actualizar_datos_ventana.h"
+#include "posting/frm_mv_pagos_datos.h"
 
 #include <QString>
 #include <QStringList>
 #include <optional>
 
-namespace FrmMvPagos {
+namespace posting {
 
 // Values of one save, worked out at its start and shared by its passes.
 struct ValoresGrabacion {
@@ -28,6 +28,6 @@ QString TextoMonedaRegional(const vb::Currency& importe);
 // for a positive supplier amount and for rows of cash, withholding, cheque,
 // own-cheque bank and "DB" accounts with an amount. The progress window is open
 // while the rows are walked. Database and conversion errors reach the caller.
-std::optional<QString> GenerarAsiento(const Ventana& ventana, ValoresGrabacion& valores, QStringList& sentencias);
+std::optional<QString> GenerarAsiento(const FrmMvPagosDatos& ventana, ValoresGrabacion& valores, QStringList& sentencias);
 
-}  // namespace FrmMvPagos
+}  // namespace posting

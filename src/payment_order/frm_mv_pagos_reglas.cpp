@@ -1,0 +1,243 @@
+// The rule engine of the payment window: one frame for every field, the rules of
+// the header fields here, those of the grid cells beside the grid editor.
+#include "payment_order/frm_mv_pagos.h"
+
+#include "app/acceso.h"
+#include "app/archivos_datos.h"
+#include "app/configuracion.h"
+#include "app/formatting.h"
+#include "data/db_dll.h"
+#include "data/sql_text.h"
+#include "platform/vb/interaction.h"
+#include "platform/vb/regional.h"
+#include "platform/vb/step_runner.h"
+#include "posting/numeracion.h"
+#include "posting/tooltip.h"
+#include "shared_library/lib_controles.h"
+#include "shared_library/lib_util.h"
+
+#include <QDate>
+#include <QLineEdit>
+
+namespace {
+
+const QString kObligatorios = QStringLiteral(
+    "SUCURSAL , NUMERO , LETRA , NOMBRE , DOMICILIO , LOCALIDAD , CODIGOPOSTAL , CondicionIVA , DOCUMENTOTIPO , "
+    "IDCOND_CPRA_VTA , IDPROVINCIA , CLASEPR , IdMotivoVta");
+
+bool Igual(const QString& a, const char* b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
+
+QString TextoCampo(ado::Recordset& rs, const QString& columna) {
+    return libUtil().TextoDeValor(libUtil().ValorNoNulo(rs.value(columna)));
+}
+
+// A column read as a Boolean; Null (or empty) is False.
+bool Booleano(ado::Recordset& rs, const QString& columna) {
+    const QVariant valor = libUtil().ValorNoNulo(rs.value(columna));
+    if (valor.toString().trimmed().isEmpty()) return false;
+    if (valor.typeId() == QMetaType::Bool) return valor.toBool();
+    bool numero = false;
+    const double d = valor.toString().trimmed().toDouble(&numero);
+    if (numero) return d != 0;
+    return ModGlobal::TextoABooleano(valor.toString().trimmed(), false);
+}
+
+QString Ceros(int valor, int digitos) { return QStringLiteral("%1").arg(valor, digitos, 10, QLatin1Char('0')); }
+
+}  // namespace
+
+void FrmMvPagos::CampoValida(QLineEdit* control) {
+    bError = false;
+    if (!control) return;
+    const QString texto = control->text().trimmed();
+    const QString nombreControl = control->property(kDataFieldProperty).toString();
+    const QString campo = nombreControl.trimmed();
+    Tag = control->property("Tag").toString().trimmed();
+
+    QString mensaje;
+    Regla regla = Regla::Acepta;
+    const vb::StepResult resultado = vb::RunSteps(
+        {[&] {
+            if (!campo.isEmpty() && texto.isEmpty() && kObligatorios.contains(campo, Qt::CaseInsensitive)) {
+                mensaje = QStringLiteral("Se debe informar el Campo: ") + nombreControl;
+                regla = Regla::Rechaza;
+            } else if (Igual(campo, "FECHA")) {
+                regla = ReglaFecha(control, texto, mensaje);
+            } else if (Igual(campo, "CABCUENTA")) {
+                regla = ReglaCuenta(control, texto, mensaje);
+            } else if (Igual(campo, "SUCURSAL")) {
+                regla = ReglaFormato(control, texto, 4);
+            } else if (Igual(campo, "NUMERO")) {
+                regla = ReglaFormato(control, texto, 8);
+            } else if (Igual(campo, "LETRA")) {
+                regla = ReglaLetra(mensaje);
+            } else {
+                bool encontrada = false;
+                regla = ReglaGrilla(control, campo, texto, mensaje, encontrada);
+            }
+        }},
+        [](const vb::VbError& error) {
+            return libUtil().MostrarError(error, std::nullopt, QStringLiteral("CAMPO_VALIDA"));
+        });
+    if (!resultado.completed()) {
+        // A rule that failed and was left did not accept its value.
+        bError = true;
+        return;
+    }
+    switch (regla) {
+    case Regla::Rechaza:
+        vb::MsgBox(mensaje, vb::vbCritical, QStringLiteral("Aviso al operador..."));
+        bError = true;
+        return;
+    case Regla::Termina:
+        bError = false;
+        return;
+    case Regla::Acepta:
+        break;
+    }
+    if (!bGrabando) ObtieneTotales();
+    bError = false;
+}
+
+FrmMvPagos::Regla FrmMvPagos::ReglaFecha(QLineEdit* control, const QString& texto, QString& mensaje) {
+    if (texto.isEmpty()) {
+        control->setText(QDate::currentDate().toString(vb::RegionalSettings::Current().shortDateFormat));
+        mensaje = QStringLiteral("Debe informar la fecha!!!");
+        return Regla::Rechaza;
+    }
+    const std::optional<QDate> fecha = data::LeerFecha(texto);
+    if (!fecha || !fecha->isValid()) {
+        mensaje = QStringLiteral("La Fecha Ingresada no es válida!!!");
+        return Regla::Rechaza;
+    }
+    if (!ast::FechaEnRangoOperativo(*fecha)) {
+        mensaje = QStringLiteral("La Fecha Ingresada esta fuera del Rango de Fechas Posibles");
+        return Regla::Rechaza;
+    }
+    return Regla::Acepta;
+}
+
+FrmMvPagos::Regla FrmMvPagos::ReglaCuenta(QLineEdit* control, const QString& texto, QString& mensaje) {
+    QString cuenta = texto;
+    if (!texto.isEmpty()) {
+        ado::Recordset rs;
+        bool encontrada = gDB().ExisteEnTabla(QStringLiteral("MA_CUENTAS"), texto, QStringLiteral("CODIGO"), &rs);
+        if (!encontrada) {
+            encontrada = gDB().ExisteEnTabla(QStringLiteral("MA_CUENTAS"), texto, QStringLiteral("CODIGOOPCIONAL"), &rs);
+            if (!encontrada) {
+                const QString cr = QStringLiteral("\r");
+                mensaje = QStringLiteral("Atención, para que la cuenta sea valida se debe cumplir que:") + cr + cr +
+                          QStringLiteral("* La CUENTA existe") + cr + QStringLiteral("* La CUENTA es un CLIENTE") + cr +
+                          QStringLiteral("* La cuenta tiene datos adicionales") + cr + cr +
+                          QStringLiteral("Verifique los datos y vuelva a intentarlo!!!");
+                return Regla::Rechaza;
+            }
+            control->setText(TextoCampo(rs, QStringLiteral("Codigo")));
+            cuenta = control->text();
+        }
+        if (Booleano(rs, QStringLiteral("BLOQUEO"))) {
+            mensaje = QStringLiteral("La cuenta ") + cuenta + QStringLiteral(" se encuentra BLOQUEADA.");
+            return Regla::Rechaza;
+        }
+        if (!ModGlobal::CuentaHabilitadaUsuario(ModGlobal::gUsuarioLogeado, cuenta)) {
+            mensaje = QStringLiteral("La Cuenta: ") + cuenta + QStringLiteral(" está reservada.");
+            return Regla::Rechaza;
+        }
+        if (Booleano(rs, QStringLiteral("Titulo"))) {
+            mensaje = QStringLiteral("Cuenta Titulo NO habilitada ");
+            return Regla::Rechaza;
+        }
+        const QString medio = TextoCampo(rs, QStringLiteral("MedioDePago")).trimmed();
+        if (Igual(medio, "EF") || Igual(medio, "CH")) {
+            mensaje = QStringLiteral(
+                "Cuenta NO habilitada para Ordenes de Pago, la cuenta ingresada no debe ser las habilitada para Medios "
+                "de Pago");
+            return Regla::Rechaza;
+        }
+        const QString descripcion = TextoCampo(rs, QStringLiteral("Descripcion")).trimmed();
+        gDB().CierraRecordset(rs);
+        if (!bGrabando) {
+            txtFields.PonerTexto(QStringLiteral("CABNOMBRE"), descripcion);
+            txtFields.PonerTexto(QStringLiteral("CONCEPTO"), QStringLiteral("O. de Pago: ") + descripcion);
+            AsignarNumeroComprobante();
+        }
+        DetalleOn(true);
+        if (!bGrabando) InicializaGrids();
+    } else if (!bGrabando) {
+        txtFields.PonerTexto(QStringLiteral("CABNOMBRE"), QString());
+    }
+    if (!bGrabando) HabilitarNumeracion();
+    Tooltip::MostrarAlertaCuenta(cuenta);
+    return Regla::Acepta;
+}
+
+void FrmMvPagos::HabilitarNumeracion() {
+    const QString modifica = gDB()
+                                 .DatosTabla(QStringLiteral("TA_COMPROBANTES"), FNTC(),
+                                             QStringLiteral("ModificaNumeracion"), QStringLiteral("Codigo"))
+                                 .toString()
+                                 .trimmed();
+    const bool habilitar = Igual(modifica, "Verdadero") || Igual(modifica, "True") || modifica == QLatin1String("1");
+    for (const char* nombre : {"SUCURSAL", "NUMERO", "LETRA"})
+        if (QLineEdit* campo = Campo(QLatin1String(nombre))) campo->setEnabled(habilitar);
+}
+
+FrmMvPagos::Regla FrmMvPagos::ReglaFormato(QLineEdit* control, const QString& texto, int digitos) {
+    bool numero = false;
+    const qlonglong valor = texto.toLongLong(&numero);
+    if (numero && valor >= 0) control->setText(QStringLiteral("%1").arg(valor, digitos, 10, QLatin1Char('0')));
+    return Regla::Acepta;
+}
+
+FrmMvPagos::Regla FrmMvPagos::ReglaLetra(QString& mensaje) {
+    TC = FNTC();
+    const QString sucursal = Ceros(libUtil().TextoAEntero(txtFields.Texto(QStringLiteral("SUCURSAL"))), 4);
+    const QString numero = Ceros(libUtil().TextoAEntero(txtFields.Texto(QStringLiteral("NUMERO"))), 8);
+    QString letra = txtFields.Texto(QStringLiteral("LETRA")).trimmed();
+    QString motivo;
+    if (!ast::ValidaNumeroComprobante(TC, sucursal, numero, letra, motivo, QString())) {
+        mensaje = motivo;
+        return Regla::Rechaza;
+    }
+    const QString id = (sucursal + numero + letra).trimmed();
+    const QString tipo = DB_Dll::SQLValue(FNTC().trimmed(), QStringLiteral("'"));
+    const QString idSql = DB_Dll::SQLValue(id, QStringLiteral("'"));
+    ado::Recordset rs;
+    const bool existe = gDB().ExisteEnTabla(
+        QStringLiteral("V_MV_CPTE"), QString(), QStringLiteral("IDCOMPROBANTE"), &rs, ado::adBSTR,
+        QStringLiteral(" WHERE IDCOMPROBANTE = ") + idSql + QStringLiteral(" AND IDCOMPLEMENTO = 0 AND TC = ") + tipo);
+    if (existe && Booleano(rs, QStringLiteral("Anulada"))) {
+        gDB().CierraRecordset(rs);
+        // The details of the voiding come from its last action row.
+        ado::Recordset acciones;
+        const bool hay = gDB().ExisteEnTabla(
+            QStringLiteral("V_MV_cpteACCIONES"), QString(), QStringLiteral("IDCOMPROBANTE"), &acciones, ado::adBSTR,
+            QStringLiteral(" WHERE RTRIM(LTRIM(IDCOMPROBANTE)) = ") + idSql +
+                QStringLiteral(" AND RTRIM(LTRIM(TC)) = ") + tipo + QStringLiteral(" ORDER BY ID DESC"));
+        if (!hay) {
+            vb::MsgBox(QStringLiteral("El Comprobante Fue Anulado Previamente "), vb::vbCritical,
+                       QStringLiteral("Aviso al operador"));
+        } else {
+            const auto t = [&](const char* columna) { return TextoCampo(acciones, QLatin1String(columna)).trimmed(); };
+            vb::MsgBox(QStringLiteral("El Comprobante Fue Anulado Previamente en la Terminal ") + t("pc") +
+                           QStringLiteral(" Por el Usuario de Red") + QLatin1Char(' ') + t("Usuario") +
+                           QStringLiteral(" (") + t("SYSTEMUSER") + QStringLiteral(")") + QStringLiteral(" el ") +
+                           t("FECHAHORA"),
+                       vb::vbCritical, QStringLiteral("Aviso al operador"));
+            gDB().CierraRecordset(acciones);
+        }
+        return Regla::Termina;
+    }
+    if (existe) {
+        gDB().CierraRecordset(rs);
+        mensaje = QStringLiteral("El Comprobante ya fue Cargado!!!");
+        return Regla::Rechaza;
+    }
+    bNuevo = true;
+    QString texto;
+    if (ast::ExisteAsiento(FNTC(), sucursal, numero, letra, texto, QString(), true)) {
+        mensaje = QStringLiteral("El Comprobante ya fue Cargado!!!");
+        return Regla::Rechaza;
+    }
+    return Regla::Acepta;
+}

@@ -1,0 +1,174 @@
+#pragma once
+// FrmMvPagosDatos: the payment window's state and the procedures of the window
+// that need no widget: the save of an order, its save-and-retry loop, the voucher
+// number and the save settings. The window FrmMvPagos derives from it, so its
+// members (bNuevo, bError, TC, ...) are the window's own; the header fields, the
+// grid rows, the cash box and the print toggle read and write the window's
+// controls once the window binds them, and keep their values here otherwise
+// (tests, the workstation driver).
+#include "cost_centres/cls_ccosto.h"
+#include "payment_means/grilla_pagos.h"
+#include "platform/ado/ado.h"
+#include "platform/vb/currency.h"
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <functional>
+#include <memory>
+
+namespace ui {
+class Grilla;
+}
+
+// A value that lives here until a control is bound to it; then the control holds it.
+template <typename T>
+class ValorEnlazado {
+public:
+    ValorEnlazado() = default;
+    ValorEnlazado(const T& valor) : valor_(valor) {}  // NOLINT: assigned like the value itself
+    ValorEnlazado& operator=(const T& valor) {
+        if (escribir_) escribir_(valor);
+        else valor_ = valor;
+        return *this;
+    }
+    T operator()() const { return leer_ ? leer_() : valor_; }
+    operator T() const { return (*this)(); }  // NOLINT
+    void Enlazar(std::function<T()> leer, std::function<void(const T&)> escribir) {
+        leer_ = std::move(leer);
+        escribir_ = std::move(escribir);
+    }
+
+private:
+    T valor_{};
+    std::function<T()> leer_;
+    std::function<void(const T&)> escribir_;
+};
+
+// The header text fields by DataField, names matched with letter case ignored.
+// A field never set reads as "". A field bound to a control reads and writes it.
+class CamposCabecera {
+public:
+    QString Texto(const QString& campo) const;
+    void PonerTexto(const QString& campo, const QString& texto);
+    void Enlazar(const QString& campo, std::function<QString()> leer, std::function<void(const QString&)> escribir);
+
+private:
+    struct Enlace {
+        std::function<QString()> leer;
+        std::function<void(const QString&)> escribir;
+    };
+    QMap<QString, QString> textos_;
+    QMap<QString, Enlace> enlaces_;
+};
+
+// One data row of the payment grid: ModMediosDePago::kColumnasGrillaPagos cells.
+using FilaPagos = QStringList;
+
+// The payment grid's data rows (below its title row), 0-based. Bound to the
+// window's grid, row i is the grid's row i + 1.
+class FilasPagos {
+public:
+    int size() const;
+    QString Celda(int fila, int columna) const;
+    void PonerCelda(int fila, int columna, const QString& texto);
+    FilasPagos& operator=(const QVector<FilaPagos>& filas);
+    void Enlazar(ui::Grilla* grilla) { grilla_ = grilla; }
+    ui::Grilla* Grilla() const { return grilla_; }
+
+private:
+    QVector<FilaPagos> filas_;
+    ui::Grilla* grilla_ = nullptr;
+};
+
+class FrmMvPagosDatos {
+public:
+    FrmMvPagosDatos();
+    virtual ~FrmMvPagosDatos();
+    FrmMvPagosDatos(const FrmMvPagosDatos&) = delete;
+    FrmMvPagosDatos& operator=(const FrmMvPagosDatos&) = delete;
+
+    // Controls' values.
+    CamposCabecera txtFields;              // "SUCURSAL", "NUMERO", "LETRA", "FECHA", "CABCUENTA", "CABNOMBRE", "CONCEPTO"
+    FilasPagos Filas;                      // the payment grid's data rows
+    ValorEnlazado<QString> cboCaja;        // the selected cash-box item: its code comes first
+    ValorEnlazado<bool> BotonImprimir;     // the print toggle pressed
+    ValorEnlazado<bool> TbarImpVisible{true};  // the print toolbar shown
+
+    // Window members.
+    bool bNuevo = false;
+    ado::Recordset rsFormulario;
+    QString TablaActiva;
+    bool bError = false;
+    bool bGrabando = false;
+    QString TC;
+    bool bOPG = false;
+    bool bAsientoOPG = false;
+    std::unique_ptr<ClsCCosto> oCCosto;
+    bool bNumeroDuplicado = false;
+    QString NumeroAsignado;
+    vb::Currency TotalMediosPago;
+
+    // Cell text of a data row (0-based); "" beyond the grid.
+    QString Celda(int fila, int columna) const { return Filas.Celda(fila, columna); }
+
+    // The voucher type of the mode: "OPG" in payment-order mode, else "PG".
+    QString FNTC() const { return bOPG ? QStringLiteral("OPG") : QStringLiteral("PG"); }
+
+    // Saves the order the window holds. The outcome is left in bError (the save
+    // failed or was refused: a configuration gap, cancelled cost centres, a
+    // finished reconciliation, a failed batch, an error the operator left on)
+    // and bNumeroDuplicado (the batch failed on a duplicate key, so the caller
+    // renumbers and saves again). An order that is not new is only told about.
+    // gCaja receives the order's cash box.
+    void ActualizarDatos();
+
+    // The next free voucher number of the mode into SUCURSAL, NUMERO and LETRA;
+    // sets TC. Errors go to the shared library's error dialog.
+    void AsignarNumeroComprobante();
+
+    // The word GRABAR: validation, then the save, renumbering after each
+    // duplicate key, at most 21 attempts; the renumbered number is announced.
+    void Grabar();
+
+    // Hooks of the window. Without a window: every order counts as valid, the
+    // reset only clears the order's state, the focus goes nowhere.
+    virtual bool DatosValidos() { return true; }
+    virtual void Inicializa();
+    virtual void FocoCuenta() {}
+
+    // How a grid row takes part in the order, from its code in column 0. One
+    // answer serves the totals, the entry lines and the cost centres, so the
+    // supplier's line always equals the sum of the payment lines.
+    enum class ClaseFila {
+        Vacia,        // no code: the row is ignored
+        MedioDePago,  // cash, withholding, own or portfolio cheque, "DB": counted and posted
+        Imputacion,   // an applied voucher ("PG", "OPG", "NCC"): neither counted nor posted
+        Otra,         // any other code (a card or an ordinary account): refused by the cell rules
+    };
+    static ClaseFila ClasificarFila(const QString& codigo);
+
+    // The payment totals: the sum of the amounts of the payment-means rows into
+    // TotalMediosPago, every amount cell of a row with a code rewritten in the
+    // money format, the total shown through MostrarTotal.
+    void ObtieneTotales();
+    virtual void MostrarTotal(const QString& total) {}
+
+    // Save settings.
+    // The voucher type whose receipt book numbers `tc` (configuration "NUM_" + the
+    // trimmed tc, trimmed), or `tc` itself, untrimmed, when none is configured.
+    static QString NumerarEnBaseA(const QString& tc);
+    // The configuration value of "TIPOREGFACTURACION" as read: one blank when the
+    // key is missing.
+    static QString ObtieneTipoRegCont();
+    // The trimmed accounting equivalent ("EQU_" + type) of FCC, NCC, NDC, PG and
+    // OPG; "" for any other type or a missing key.
+    static QString ObtieneEQCpteCont(const QString& tc);
+    // Warns about each of the cash, third-party cheques, banks and customer
+    // advances accounts that is not configured. Always False.
+    static bool ValidaDatosConfiguracion();
+    // The VAT, gross-income and income-tax withholding accounts of the first row of
+    // TA_CUENTASIVA, trimmed; all "" when the table has no row.
+    static void ObtieneCuentasRetPercep(QString& CtaRetIVA, QString& CtaRetIBtos, QString& CtaRetGan);
+};
