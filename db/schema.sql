@@ -16,6 +16,7 @@ CREATE TABLE TA_USUARIOS (
   UNegocio varchar(4) COLLATE CI_AS CHECK (length(UNegocio) <= 4),
   verproforma bit NOT NULL DEFAULT 0,
   GRUPO varchar(20) COLLATE CI_AS CHECK (length(GRUPO) <= 20),
+  IDCAJA varchar(4) COLLATE CI_AS CHECK (length(IDCAJA) <= 4),
   sucot varchar(4) COLLATE CI_AS CHECK (length(sucot) <= 4),
   letot varchar(1) COLLATE CI_AS CHECK (length(letot) <= 1),
   CONSTRAINT PK_TA_USUARIOS PRIMARY KEY (NOMBRE)
@@ -290,6 +291,7 @@ CREATE TABLE V_TA_DEPOSITO (
 CREATE TABLE V_TA_CAJAS (
   IDCajas varchar(4) NOT NULL COLLATE CI_AS CHECK (length(IDCajas) <= 4),
   DESCRIPCION varchar(50) COLLATE CI_AS CHECK (length(DESCRIPCION) <= 50),
+  UNIDADNEGOCIO varchar(4) COLLATE CI_AS CHECK (length(UNIDADNEGOCIO) <= 4),
   CONSTRAINT PK_V_TA_CAJAS PRIMARY KEY (IDCajas)
 );
 

@@ -98,13 +98,11 @@ FrmMvPagos::FrmMvPagos(QWidget* parent) : QMainWindow(parent) {
     CrearControles();
     EnlazarControles();
     // Key preview: the window sees every key of its controls first.
-    qApp->installEventFilter(this);
+    for (QWidget* control : findChildren<QWidget*>())
+        if (control->focusPolicy() != Qt::NoFocus) control->installEventFilter(this);
 }
 
-FrmMvPagos::~FrmMvPagos() {
-    qApp->removeEventFilter(this);
-    Filas.Enlazar(nullptr);
-}
+FrmMvPagos::~FrmMvPagos() { Filas.Enlazar(nullptr); }
 
 void FrmMvPagos::CrearControles() {
     Utilvex1 = new Utilvex(this);
@@ -143,7 +141,6 @@ void FrmMvPagos::CrearControles() {
         campo->setProperty(kTagProperty, QString::fromUtf8(d.tag));
         campo->setProperty(kCausesValidation, false);
         campo->setMaxLength(d.largo);
-        campo->installEventFilter(this);
         txtFieldsControles.append(campo);
     }
     auto etiqueta = [&](const char* texto) {
@@ -192,7 +189,6 @@ void FrmMvPagos::CrearControles() {
     txtEdit2->setObjectName(QStringLiteral("txtEdit2"));
     txtEdit2->setFrame(false);
     txtEdit2->hide();
-    txtEdit2->installEventFilter(this);
 
     setCentralWidget(central);
 
@@ -254,32 +250,39 @@ int FrmMvPagos::IndiceDe(QObject* objeto) const {
 // ---- Load, reset, states ------------------------------------------------------
 
 void FrmMvPagos::Form_Load() {
-    vb::RunSteps(
-        {
-            [] {
-                QString cadenaConexion;
-                long cursor = ado::adUseClient;
-                ModGlobal::IniciarAplicacion(false, QString(), cadenaConexion, cursor);
-            },
-            [this] { ModGlobal::AplicarSkin(*this); },
-            [this] { libUtil().PrepararFormulario(this, 0); },
-            [this] { ModGlobal::AplicarIconoYEstilo(*this); },
-            [this] {
-                bOPG = true;
-                bAsientoOPG = true;
-                TC = QStringLiteral("OPG");
-                TbarImp->setVisible(bOPG);
-                Campo(QStringLiteral("Concepto"))->setFixedWidth(kAnchoConcepto);
-            },
-            [this] {
-                TablaActiva = QStringLiteral("MV_ASIENTOS");
-                AbrirRecordset(TablaActiva);
-            },
-            [this] { Inicializa(); },
-            [this] { BotonImprimirAccion->setChecked(ModGlobal::LeerImprimeReciboPago() == 1); },
-            [this] { CargarCajas(); },
+    std::vector<vb::Step> pasos{[] {
+        QString cadenaConexion;
+        long cursor = ado::adUseClient;
+        ModGlobal::IniciarAplicacion(false, QString(), cadenaConexion, cursor);
+    }};
+    for (vb::Step& paso : PasosCarga()) pasos.push_back(std::move(paso));
+    vb::RunSteps(pasos, [](const vb::VbError& error) { return Reportar(error, QString()); });
+}
+
+void FrmMvPagos::CargarFormulario() {
+    vb::RunSteps(PasosCarga(), [](const vb::VbError& error) { return Reportar(error, QString()); });
+}
+
+std::vector<std::function<void()>> FrmMvPagos::PasosCarga() {
+    return {
+        [this] { ModGlobal::AplicarSkin(*this); },
+        [this] { libUtil().PrepararFormulario(this, 0); },
+        [this] { ModGlobal::AplicarIconoYEstilo(*this); },
+        [this] {
+            bOPG = true;
+            bAsientoOPG = true;
+            TC = QStringLiteral("OPG");
+            TbarImp->setVisible(bOPG);
+            Campo(QStringLiteral("Concepto"))->setFixedWidth(kAnchoConcepto);
         },
-        [](const vb::VbError& error) { return Reportar(error, QString()); });
+        [this] {
+            TablaActiva = QStringLiteral("MV_ASIENTOS");
+            AbrirRecordset(TablaActiva);
+        },
+        [this] { Inicializa(); },
+        [this] { BotonImprimirAccion->setChecked(ModGlobal::LeerImprimeReciboPago() == 1); },
+        [this] { CargarCajas(); },
+    };
 }
 
 void FrmMvPagos::Inicializa() {
@@ -335,7 +338,7 @@ void FrmMvPagos::CargarCajas() {
             gDB().AbrirRecordset(sql, rs, nullptr, ado::adOpenForwardOnly, ado::adLockReadOnly);
             if (rs.State() == ado::adStateOpen && !rs.Eof()) {
                 const QString caja = libUtil().TextoDeValor(libUtil().ValorNoNulo(rs.value(QStringLiteral("IDCAJA"))));
-                itemUsuario = libUtil().AlinearIzquierda(caja, 4) + QLatin1Char(' ') +
+                itemUsuario = libUtil().AlinearIzquierda(caja.trimmed(), 4) + QLatin1Char(' ') +
                               libUtil().TextoDeValor(libUtil().ValorNoNulo(rs.value(QStringLiteral("Descripcion"))));
                 codigoUsuario = libUtil().FormatearCodigo(caja, 4);
             }
@@ -542,10 +545,8 @@ bool FrmMvPagos::DatosValidos() {
 
 bool FrmMvPagos::eventFilter(QObject* objeto, QEvent* evento) {
     auto* widget = qobject_cast<QWidget*>(objeto);
-    // Key preview: keys of the window's own controls, once per key (at the
-    // control that has the focus), while no modal box stands over the window.
-    if (evento->type() == QEvent::KeyPress && widget && widget->window() == this &&
-        widget == QApplication::focusWidget() && !QApplication::activeModalWidget()) {
+    // Key preview: every key of the window's controls comes here first.
+    if (evento->type() == QEvent::KeyPress && widget) {
         auto* tecla = static_cast<QKeyEvent*>(evento);
         int codigo = ui::CodigoTecla(*tecla);
         Form_KeyDown(codigo, ui::EstadoShift(tecla->modifiers()));
@@ -560,7 +561,8 @@ bool FrmMvPagos::eventFilter(QObject* objeto, QEvent* evento) {
                 if (ascii == 0) return true;
             }
         }
-        if (objeto == txtEdit2 || objeto == MSFlexGrid2) return EventoEditor(objeto, evento);
+        if (objeto == txtEdit2 || widget == MSFlexGrid2 || MSFlexGrid2->isAncestorOf(widget))
+            return EventoEditor(objeto, evento);
         return false;
     }
     if (objeto == txtEdit2) return EventoEditor(objeto, evento) || QMainWindow::eventFilter(objeto, evento);

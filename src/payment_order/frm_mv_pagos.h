@@ -10,6 +10,8 @@
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
+#include <functional>
+#include <vector>
 
 class QAction;
 class QComboBox;
@@ -57,6 +59,9 @@ public:
 
     // ---- The window, its states and the toolbar words ----
     void Form_Load();
+    // The load after the program's start-up: skin, form set-up, payment-order
+    // mode, the window's recordset, the idle state, the print toggle, the cash boxes.
+    void CargarFormulario();
     void Form_KeyDown(int& KeyCode, int Shift);
     void Form_Unload(int& Cancel);
     void Utilvex1_click(const QString& BTag);
@@ -110,6 +115,7 @@ protected:
     void closeEvent(QCloseEvent* evento) override;
 
 private:
+    std::vector<std::function<void()>> PasosCarga();
     void CrearControles();
     void EnlazarControles();
     int IndiceDe(QObject* objeto) const;

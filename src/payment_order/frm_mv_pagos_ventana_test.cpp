@@ -1,0 +1,512 @@
+// The payment window on a small database, driven by keys and toolbar words:
+// its states, the header fields and their rules, the cash boxes and the
+// save-and-retry loop.
+#include "payment_order/frm_mv_pagos.h"
+
+#include "app/acceso.h"
+#include "app/configuracion.h"
+#include "app/estilos.h"
+#include "app/inicio.h"
+#include "cost_centres/cls_ccosto.h"
+#include "cost_centres/frm_confirma_ccosto.h"
+#include "cost_centres/sentencias_ccosto.h"
+#include "payment_means/grilla_pagos.h"
+#include "payment_order/utilvex.h"
+#include "platform/ui/grilla.h"
+#include "posting/posting_db_test.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDate>
+#include <QDialog>
+#include <QLineEdit>
+#include <QTest>
+#include <functional>
+
+namespace {
+
+using namespace ModMediosDePago;
+
+// The window with a hook between its validation and the save, where another
+// workstation may slip in.
+class Ventana : public FrmMvPagos {
+public:
+    std::function<void()> antesDeGrabar;
+    bool DatosValidos() override {
+        const bool valido = FrmMvPagos::DatosValidos();
+        if (valido && antesDeGrabar) antesDeGrabar();
+        return valido;
+    }
+};
+
+class FrmMvPagosVentana : public postingtest::DatabaseTest {
+protected:
+    ado::testing::TestDatabaseOptions DatabaseOptions() const override {
+        ado::testing::TestDatabaseOptions options;
+        options.demo = true;
+        return options;
+    }
+
+    void SetUp() override {
+        postingtest::DatabaseTest::SetUp();
+        ModGlobal::ResetGlobalsCCosto();
+        vb::RegionalSettings::Set(vb::RegionalSettings());  // "," decimals, dd/MM/yyyy dates
+        ModGlobal::gUsuarioLogeado = QStringLiteral("ana");
+        ModGlobal::gUnidadNegocio = QStringLiteral("   9");
+        ModGlobal::gPuestoUsuario = QStringLiteral("PC1|ANA");
+        Exec(QStringLiteral("INSERT INTO TA_USUARIOS (NOMBRE, Administrador, UNegocio, GRUPO, IDCAJA) VALUES "
+                            "('ana', 1, '   9', 'PAGOS', '  92')"));
+        Exec(QStringLiteral("INSERT INTO V_TA_CAJAS (IDCajas, DESCRIPCION, UNIDADNEGOCIO) VALUES "
+                            "('  93', 'Caja Tres', '   9'), ('  92', 'Caja Dos', '   9'), ('  91', 'Caja Uno', '   9'), "
+                            "('  80', 'Caja de otra unidad', '   8')"));
+        SetCfg(QStringLiteral("TITULOPROVEEDORES"), QStringLiteral("2.1.09."));
+        SetCfg(QStringLiteral("TIPOREGFACTURACION"), QStringLiteral("OP"));
+        SetCfg(QStringLiteral("FECHAOPERDESDE"), QStringLiteral("01/01/2020"));
+        SetCfg(QStringLiteral("FECHAOPERHASTA"), QStringLiteral("31/12/2099"));
+        ModGlobal::gBloqueoCuentasActivo = true;
+        Exec(QStringLiteral(
+            "INSERT INTO MA_CUENTAS (Codigo, CodigoOpcional, Descripcion, MedioDePago, TipoVista, Titulo, BLOQUEO) VALUES "
+            "('2.1.09', '', 'PROVEEDORES VARIOS', '', '', 1, 0), "
+            "('2.1.09.001', 'PV1', 'Ferreteria del Puerto S.A.', '', '', 0, 0), "
+            "('2.1.09.002', 'PV2', 'Proveedor Bloqueado', '', '', 0, 1), "
+            "('2.1.09.003', 'PV3', 'Proveedor Reservado', '', '', 0, 0), "
+            "('1.1.09.001', 'EFX', 'Caja chica', 'ef', '', 0, 0)"));
+        Exec(QStringLiteral("INSERT INTO MA_CUENTASADIC (Codigo, RAZON_SOCIAL, IVA, Proveedor) VALUES "
+                            "('2.1.09.001', 'Ferreteria del Puerto S.A.', '   1', 1)"));
+        Exec(QStringLiteral("INSERT INTO MA_CUENTAS_USUARIOS (CUENTA, GRUPOUSER) VALUES ('2.1.09.003', 'COMPRAS')"));
+        postingtest::Libro libro;
+        libro.ultimo = 124;
+        AddLibro(libro);
+
+        w_ = std::make_unique<Ventana>();
+        w_->CargarFormulario();
+        w_->show();
+    }
+
+    void TearDown() override {
+        w_.reset();
+        ModGlobal::ResetGlobalsCCosto();
+        postingtest::DatabaseTest::TearDown();
+    }
+
+    QLineEdit* Campo(const char* nombre) { return w_->Campo(QLatin1String(nombre)); }
+
+    // Types a value into a header field and accepts it with Enter.
+    void Aceptar(const char* campo, const QString& texto) {
+        QLineEdit* c = Campo(campo);
+        c->setFocus();
+        c->setText(texto);
+        QTest::keyClick(c, Qt::Key_Return);
+    }
+
+    QStringList Mensajes() const {
+        QStringList textos;
+        for (const vb::ShownBox& b : operator_.shown()) textos << b.prompt;
+        return textos;
+    }
+
+    // An order of the supplier with one cash row, ready to be saved.
+    void OrdenConEfectivo(const QString& importe = QStringLiteral("150")) {
+        w_->Utilvex1_click(QStringLiteral("NUEVO"));
+        Aceptar("CABCUENTA", QStringLiteral("2.1.09.001"));
+        w_->MSFlexGrid2->setTextMatrix(1, kColCpte, QStringLiteral("CAJA"));
+        w_->MSFlexGrid2->setTextMatrix(1, kColImporte, importe);
+    }
+
+    int Cuenta(const QString& sql) { return Scalar(sql).toInt(); }
+
+    // Another workstation saves number 124 between this one's validation and its save.
+    void OtraTerminalGraba124() {
+        Exec(QStringLiteral("INSERT INTO V_MV_CPTE (TC, IDCOMPROBANTE, IDCOMPLEMENTO) VALUES ('OPG', '000100000124X', 0)"));
+        Exec(QStringLiteral("UPDATE V_TA_CPTE SET X_ULTIMO_NRO = 125"));
+    }
+
+    std::unique_ptr<Ventana> w_;
+};
+
+TEST_F(FrmMvPagosVentana, TheLoadLeavesTheWindowIdleWithTheSuppliersTitlePretyped) {
+    EXPECT_EQ(Campo("CABCUENTA")->text(), "2.1.09.");
+    EXPECT_EQ(Campo("Fecha")->text(), QDate::currentDate().toString("dd/MM/yyyy"));
+    EXPECT_TRUE(Campo("CABCUENTA")->isEnabled());
+    for (const char* c : {"CABNOMBRE", "SUCURSAL", "NUMERO", "LETRA", "Fecha", "Concepto"})
+        EXPECT_FALSE(Campo(c)->isEnabled()) << c;
+    EXPECT_TRUE(w_->Utilvex1->NuevoEnabled());
+    EXPECT_TRUE(w_->Utilvex1->CerrarEnabled());
+    EXPECT_FALSE(w_->Utilvex1->GrabarEnabled());
+    EXPECT_FALSE(w_->Utilvex1->CancelarEnabled());
+    EXPECT_FALSE(w_->TbarImp->isEnabled());
+    EXPECT_FALSE(w_->bNuevo);
+    EXPECT_EQ(w_->TC, "OPG");
+    EXPECT_EQ(w_->FNTC(), "OPG");
+}
+
+TEST_F(FrmMvPagosVentana, TheUsersOwnCashBoxComesFirstThenTheUnitsBoxesInCodeOrder) {
+    QStringList items;
+    for (int i = 0; i < w_->cboCajaControl->count(); ++i) items << w_->cboCajaControl->itemText(i);
+    EXPECT_EQ(items, QStringList({"92   Caja Dos", "91   Caja Uno", "93   Caja Tres"}));
+    EXPECT_EQ(w_->cboCaja().left(4).trimmed(), "92");
+
+    // A user without a box of his own gets the unit's boxes in code order.
+    Exec(QStringLiteral("UPDATE TA_USUARIOS SET IDCAJA = NULL WHERE NOMBRE = 'ana'"));
+    w_->CargarCajas();
+    items.clear();
+    for (int i = 0; i < w_->cboCajaControl->count(); ++i) items << w_->cboCajaControl->itemText(i);
+    EXPECT_EQ(items, QStringList({"91   Caja Uno", "92   Caja Dos", "93   Caja Tres"}));
+
+    // A unit without boxes leaves the list empty, without a message.
+    ModGlobal::gUnidadNegocio = QStringLiteral("  77");
+    const int mostrados = operator_.shown().size();
+    w_->CargarCajas();
+    EXPECT_EQ(w_->cboCajaControl->count(), 0);
+    EXPECT_EQ(operator_.shown().size(), mostrados);
+}
+
+TEST_F(FrmMvPagosVentana, AnAcceptedSupplierFillsNameConceptAndTheNextNumberAndEntersTheEntryState) {
+    w_->Utilvex1_click(QStringLiteral("NUEVO"));
+    EXPECT_TRUE(w_->bNuevo);
+    Aceptar("CABCUENTA", QStringLiteral("2.1.09.001"));
+    EXPECT_FALSE(w_->bError);
+    EXPECT_EQ(Campo("CABNOMBRE")->text(), "Ferreteria del Puerto S.A.");
+    EXPECT_EQ(Campo("Concepto")->text(), "O. de Pago: Ferreteria del Puerto S.A.");
+    EXPECT_EQ(Campo("SUCURSAL")->text(), "0001");
+    EXPECT_EQ(Campo("NUMERO")->text(), "00000124");
+    EXPECT_EQ(Campo("LETRA")->text(), "X");
+    EXPECT_TRUE(w_->Utilvex1->GrabarEnabled());
+    EXPECT_TRUE(w_->Utilvex1->CancelarEnabled());
+    EXPECT_FALSE(w_->Utilvex1->NuevoEnabled());
+    EXPECT_FALSE(w_->Utilvex1->CerrarEnabled());
+    EXPECT_TRUE(w_->TbarImp->isEnabled());
+    EXPECT_TRUE(Campo("Concepto")->isEnabled());
+    // TA_COMPROBANTES says the numbering may not be changed.
+    EXPECT_FALSE(Campo("NUMERO")->isEnabled());
+    EXPECT_TRUE(Mensajes().isEmpty()) << Mensajes().join('|').toStdString();
+}
+
+TEST_F(FrmMvPagosVentana, AnOptionalCodeIsReplacedByTheAccountCode) {
+    w_->Utilvex1_click(QStringLiteral("NUEVO"));
+    Aceptar("CABCUENTA", QStringLiteral("PV1"));
+    EXPECT_FALSE(w_->bError);
+    EXPECT_EQ(Campo("CABCUENTA")->text(), "2.1.09.001");
+    EXPECT_EQ(Campo("CABNOMBRE")->text(), "Ferreteria del Puerto S.A.");
+}
+
+TEST_F(FrmMvPagosVentana, RefusedSupplierAccountsKeepTheFocusAndSayWhy) {
+    const QString cr = QStringLiteral("\r");
+    const struct {
+        const char* cuenta;
+        QString mensaje;
+    } casos[] = {
+        {"2.1.09.002", "La cuenta 2.1.09.002 se encuentra BLOQUEADA."},
+        {"PV2", "La cuenta 2.1.09.002 se encuentra BLOQUEADA."},  // named by its account code
+        {"2.1.09.003", "La Cuenta: 2.1.09.003 está reservada."},
+        {"2.1.09", "Cuenta Titulo NO habilitada "},
+        {"EFX",
+         "Cuenta NO habilitada para Ordenes de Pago, la cuenta ingresada no debe ser las habilitada para Medios de "
+         "Pago"},
+        {"9.9.99", "Atención, para que la cuenta sea valida se debe cumplir que:" + cr + cr + "* La CUENTA existe" +
+                       cr + "* La CUENTA es un CLIENTE" + cr + "* La cuenta tiene datos adicionales" + cr + cr +
+                       "Verifique los datos y vuelva a intentarlo!!!"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.cuenta);
+        w_->Utilvex1_click(QStringLiteral("NUEVO"));
+        const int antes = operator_.shown().size();
+        Aceptar("CABCUENTA", QLatin1String(c.cuenta));
+        EXPECT_TRUE(w_->bError);
+        ASSERT_EQ(operator_.shown().size(), antes + 1);
+        EXPECT_EQ(operator_.shown().last().prompt, c.mensaje);
+        EXPECT_EQ(operator_.shown().last().title, "Aviso al operador...");
+        EXPECT_EQ(operator_.shown().last().buttons & vb::vbCritical, vb::vbCritical);
+        EXPECT_EQ(w_->focusWidget(), Campo("CABCUENTA"));
+        EXPECT_FALSE(w_->Utilvex1->GrabarEnabled());  // still idle
+    }
+}
+
+TEST_F(FrmMvPagosVentana, ClearingTheAccountEmptiesTheNameAndIsAccepted) {
+    w_->Utilvex1_click(QStringLiteral("NUEVO"));
+    Aceptar("CABCUENTA", QStringLiteral("2.1.09.001"));
+    Aceptar("CABCUENTA", QString());
+    EXPECT_FALSE(w_->bError);
+    EXPECT_EQ(Campo("CABNOMBRE")->text(), "");
+}
+
+TEST_F(FrmMvPagosVentana, ReacceptingTheAccountRenumbersAndEmptiesTheGrid) {
+    w_->Utilvex1_click(QStringLiteral("NUEVO"));
+    Aceptar("CABCUENTA", QStringLiteral("2.1.09.001"));
+    w_->MSFlexGrid2->setTextMatrix(1, kColCpte, QStringLiteral("CAJA"));
+    w_->MSFlexGrid2->setTextMatrix(1, kColImporte, QStringLiteral("10"));
+    Exec(QStringLiteral("UPDATE V_TA_CPTE SET X_ULTIMO_NRO = 130"));
+    Aceptar("CABCUENTA", QStringLiteral("2.1.09.001"));
+    EXPECT_EQ(Campo("NUMERO")->text(), "00000130");
+    EXPECT_EQ(w_->MSFlexGrid2->Rows(), 2);
+    EXPECT_EQ(w_->MSFlexGrid2->TextMatrix(1, kColCpte), "");
+}
+
+TEST_F(FrmMvPagosVentana, TheDateRule) {
+    w_->Utilvex1_click(QStringLiteral("NUEVO"));
+    Aceptar("CABCUENTA", QStringLiteral("2.1.09.001"));
+    const struct {
+        const char* texto;
+        const char* mensaje;  // nullptr: accepted
+    } casos[] = {
+        {"", "Debe informar la fecha!!!"},
+        {"31/02/2025", "La Fecha Ingresada no es válida!!!"},
+        {"abc", "La Fecha Ingresada no es válida!!!"},
+        {"01/01/2019", "La Fecha Ingresada esta fuera del Rango de Fechas Posibles"},
+        {"15/06/2025", nullptr},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.texto);
+        const int antes = operator_.shown().size();
+        Aceptar("Fecha", QString::fromUtf8(c.texto));
+        EXPECT_EQ(w_->bError, c.mensaje != nullptr);
+        if (c.mensaje) {
+            ASSERT_EQ(operator_.shown().size(), antes + 1);
+            EXPECT_EQ(operator_.shown().last().prompt, QString::fromUtf8(c.mensaje));
+        } else {
+            EXPECT_EQ(operator_.shown().size(), antes);
+        }
+    }
+    // The empty date was filled with today's; accepting it again passes.
+    Aceptar("Fecha", QString());
+    EXPECT_TRUE(w_->bError);
+    EXPECT_EQ(Campo("Fecha")->text(), QDate::currentDate().toString("dd/MM/yyyy"));
+    Aceptar("Fecha", Campo("Fecha")->text());
+    EXPECT_FALSE(w_->bError);
+}
+
+TEST_F(FrmMvPagosVentana, RequiredFieldsAndNumberFormats) {
+    w_->Utilvex1_click(QStringLiteral("NUEVO"));
+    Aceptar("CABCUENTA", QStringLiteral("2.1.09.001"));
+    const struct {
+        const char* campo;
+        const char* texto;
+        const char* mensaje;
+        const char* queda;
+    } casos[] = {
+        {"SUCURSAL", "", "Se debe informar el Campo: SUCURSAL", ""},
+        {"NUMERO", " ", "Se debe informar el Campo: NUMERO", " "},
+        {"LETRA", "", "Se debe informar el Campo: LETRA", ""},
+        {"SUCURSAL", "7", nullptr, "0007"},
+        {"NUMERO", "1234567", nullptr, "01234567"},
+        {"SUCURSAL", "A1", nullptr, "A1"},
+        {"Concepto", "", nullptr, ""},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.campo) + "=" + c.texto);
+        QLineEdit* campo = Campo(c.campo);
+        campo->setEnabled(true);
+        const int antes = operator_.shown().size();
+        Aceptar(c.campo, QString::fromUtf8(c.texto));
+        EXPECT_EQ(w_->bError, c.mensaje != nullptr);
+        EXPECT_EQ(campo->text(), QString::fromUtf8(c.queda));
+        if (c.mensaje) {
+            ASSERT_EQ(operator_.shown().size(), antes + 1);
+            EXPECT_EQ(operator_.shown().last().prompt, QString::fromUtf8(c.mensaje));
+        }
+    }
+}
+
+TEST_F(FrmMvPagosVentana, TheLetterChecksTheWholeVoucherNumber) {
+    w_->Utilvex1_click(QStringLiteral("NUEVO"));
+    Aceptar("CABCUENTA", QStringLiteral("2.1.09.001"));
+    for (const char* c : {"SUCURSAL", "NUMERO", "LETRA"}) Campo(c)->setEnabled(true);
+    Campo("SUCURSAL")->setText("0001");
+    Campo("NUMERO")->setText("00000050");
+
+    // A voucher that exists and is not voided.
+    Exec(QStringLiteral("INSERT INTO V_MV_CPTE (TC, IDCOMPROBANTE, IDCOMPLEMENTO, Anulada) VALUES "
+                        "('OPG', '000100000050X', 0, 0)"));
+    Aceptar("LETRA", QStringLiteral("X"));
+    EXPECT_TRUE(w_->bError);
+    EXPECT_EQ(operator_.shown().last().prompt, "El Comprobante ya fue Cargado!!!");
+
+    // A voided one: its last action row tells who voided it, and the number is accepted.
+    Exec(QStringLiteral("UPDATE V_MV_CPTE SET Anulada = 1"));
+    Exec(QStringLiteral("INSERT INTO V_MV_CpteAcciones (TC, IdComprobante, IdComplemento, Tipo_accion, FECHAHORA, "
+                        "Usuario, PC, SYSTEMUSER) VALUES "
+                        "('OPG', '000100000050X', 0, 'A', '2025-06-01 10:00:00', 'juan', 'PC7', 'PC7|JUAN'), "
+                        "('OPG', '000100000050X', 0, 'N', '2025-06-02 11:30:00', 'luis', 'PC9', 'PC9|LUIS')"));
+    w_->bNuevo = false;
+    Aceptar("LETRA", QStringLiteral("X"));
+    EXPECT_FALSE(w_->bError);
+    EXPECT_TRUE(operator_.shown().last().prompt.startsWith(
+        "El Comprobante Fue Anulado Previamente en la Terminal PC9 Por el Usuario de Red luis (PC9|LUIS) el "))
+        << operator_.shown().last().prompt.toStdString();
+    EXPECT_EQ(operator_.shown().last().title, "Aviso al operador");
+
+    // Voided without action rows: the short message.
+    Exec(QStringLiteral("DELETE FROM V_MV_CpteAcciones"));
+    Aceptar("LETRA", QStringLiteral("X"));
+    EXPECT_FALSE(w_->bError);
+    EXPECT_EQ(operator_.shown().last().prompt, "El Comprobante Fue Anulado Previamente ");
+
+    // A free number sets new mode.
+    Campo("NUMERO")->setText("00000060");
+    w_->bNuevo = false;
+    const int antes = operator_.shown().size();
+    Aceptar("LETRA", QStringLiteral("X"));
+    EXPECT_FALSE(w_->bError);
+    EXPECT_TRUE(w_->bNuevo);
+    EXPECT_EQ(operator_.shown().size(), antes);
+}
+
+TEST_F(FrmMvPagosVentana, ShiftEnterGoesToTheFirstCellOfTheGridAndReachesNoField) {
+    w_->Utilvex1_click(QStringLiteral("NUEVO"));
+    QLineEdit* cuenta = Campo("CABCUENTA");
+    cuenta->setFocus();
+    cuenta->setText(QStringLiteral("2.1.09.001"));
+    QTest::keyClick(cuenta, Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(Campo("CABNOMBRE")->text(), "");  // the account rule did not run
+    EXPECT_EQ(w_->MSFlexGrid2->Row(), 1);
+    EXPECT_EQ(w_->MSFlexGrid2->Col(), 0);
+}
+
+TEST_F(FrmMvPagosVentana, EscInTheIdleStateEndsTheProgramWithoutAQuestion) {
+    const int antes = operator_.shown().size();
+    EXPECT_THROW(QTest::keyClick(Campo("CABCUENTA"), Qt::Key_Escape), vb::ProgramEnded);
+    EXPECT_EQ(operator_.shown().size(), antes);
+}
+
+TEST_F(FrmMvPagosVentana, EscInTheEntryStateAsksAndNoKeepsEverything) {
+    w_->Utilvex1_click(QStringLiteral("NUEVO"));
+    Aceptar("CABCUENTA", QStringLiteral("2.1.09.001"));
+    operator_.answers({vb::vbNo});
+    QTest::keyClick(Campo("Concepto"), Qt::Key_Escape);
+    ASSERT_FALSE(operator_.shown().isEmpty());
+    EXPECT_EQ(operator_.shown().last().prompt, "¿Realmente desea abandonar la carga de datos?");
+    EXPECT_EQ(operator_.shown().last().title, "Aviso al Operador");
+    EXPECT_EQ(Campo("CABNOMBRE")->text(), "Ferreteria del Puerto S.A.");
+    EXPECT_TRUE(w_->Utilvex1->GrabarEnabled());
+
+    operator_.answers({vb::vbYes});
+    QTest::keyClick(Campo("Concepto"), Qt::Key_Escape);
+    EXPECT_EQ(Campo("CABNOMBRE")->text(), "");
+    EXPECT_EQ(Campo("CABCUENTA")->text(), "2.1.09.");
+    EXPECT_FALSE(w_->Utilvex1->GrabarEnabled());
+}
+
+TEST_F(FrmMvPagosVentana, WordsThatDoNothingStillRunTheClosingSteps) {
+    for (const char* palabra : {"BORRAR", "PLANILLA", "REPORTE", "OTRA"}) {
+        w_->bGrabando = true;
+        w_->Utilvex1->setEnabled(false);
+        w_->Utilvex1_click(QLatin1String(palabra));
+        EXPECT_FALSE(w_->bGrabando) << palabra;
+        EXPECT_TRUE(w_->Utilvex1->Enabled()) << palabra;
+    }
+}
+
+TEST_F(FrmMvPagosVentana, TheCloseWordEndsTheProgram) {
+    EXPECT_THROW(w_->Utilvex1_click(QStringLiteral("cerrar")), vb::ProgramEnded);
+}
+
+TEST_F(FrmMvPagosVentana, ThePrintToggleIsWrittenUnderTheWorkstationsOwnKey) {
+    w_->Utilvex1_click(QStringLiteral("NUEVO"));
+    Aceptar("CABCUENTA", QStringLiteral("2.1.09.001"));
+    ModGlobal::gPuestoUsuario = QStringLiteral("OTRA|PC");
+    ModGlobal::GrabarImprimeReciboPago(1);
+    ModGlobal::gPuestoUsuario = QStringLiteral("PC1|ANA");
+    w_->BotonImprimirAccion->trigger();
+    EXPECT_EQ(ModGlobal::LeerImprimeReciboPago(), 1);
+    w_->BotonImprimirAccion->trigger();
+    EXPECT_EQ(ModGlobal::LeerImprimeReciboPago(), 0);
+    ModGlobal::gPuestoUsuario = QStringLiteral("OTRA|PC");
+    EXPECT_EQ(ModGlobal::LeerImprimeReciboPago(), 1);
+}
+
+TEST_F(FrmMvPagosVentana, ASaveThatSucceedsAtOnceShowsNoNumberAndLeavesTheWindowIdle) {
+    OrdenConEfectivo();
+    w_->Utilvex1_click(QStringLiteral("grabar"));  // words are matched without regard to case
+    EXPECT_FALSE(w_->bError);
+    EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM V_MV_CPTE WHERE IDCOMPROBANTE = '000100000124X'"), 1);
+    for (const QString& m : Mensajes()) EXPECT_FALSE(m.startsWith("El numero asignado es")) << m.toStdString();
+    EXPECT_FALSE(w_->Utilvex1->GrabarEnabled());
+    EXPECT_EQ(Campo("CABCUENTA")->text(), "2.1.09.");
+    EXPECT_EQ(w_->focusWidget(), Campo("CABCUENTA"));
+    EXPECT_FALSE(w_->bGrabando);
+    EXPECT_EQ(ModGlobal::gCaja, "  92");
+}
+
+TEST_F(FrmMvPagosVentana, ADuplicateNumberIsRenumberedAndAnnouncedAfterTheSave) {
+    OrdenConEfectivo();
+    // Another workstation saves number 124 between the validation and the save.
+    w_->antesDeGrabar = [this] { OtraTerminalGraba124(); };
+    w_->Utilvex1_click(QStringLiteral("GRABAR"));
+    EXPECT_FALSE(w_->bError);
+    EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM MV_ASIENTOS WHERE NUMERO = '00000125'"), 2);
+    ASSERT_FALSE(operator_.shown().isEmpty());
+    EXPECT_EQ(operator_.shown().last().prompt, "El numero asignado es: 0001 00000125X");
+    EXPECT_EQ(operator_.shown().last().title, "Aviso al Operador");
+    EXPECT_FALSE(w_->Utilvex1->GrabarEnabled());  // idle again
+    EXPECT_TRUE(w_->NumeroAsignado.isEmpty());
+}
+
+TEST_F(FrmMvPagosVentana, ADuplicateThenAnotherFailureKeepsTheOrderWithItsNewNumberAndAnnouncesNothing) {
+    // The supplier's account asks for its cost centres: the second attempt is cancelled there.
+    Exec(QStringLiteral("INSERT INTO MA_CUENTASCCOSTO (CODIGO, CCOSTO, PORCENTAJE, Pideconfirmacion) VALUES "
+                        "('2.1.09.001', '1', 100, 0)"));
+    int ventanas = 0;
+    operator_.modal([&ventanas](QDialog& d) {
+        if (++ventanas == 1) static_cast<FrmConfirmaCCosto&>(d).CmdAceptar_Click();
+        else static_cast<FrmConfirmaCCosto&>(d).CmdCancelar_Click();
+        return d.result();
+    });
+    OrdenConEfectivo();
+    w_->antesDeGrabar = [this] { OtraTerminalGraba124(); };
+    w_->Utilvex1_click(QStringLiteral("GRABAR"));
+    EXPECT_TRUE(w_->bError);
+    EXPECT_EQ(ventanas, 2);
+    for (const QString& m : Mensajes()) EXPECT_FALSE(m.startsWith("El numero asignado es")) << m.toStdString();
+    EXPECT_EQ(Campo("NUMERO")->text(), "00000125");
+    EXPECT_EQ(Campo("CABNOMBRE")->text(), "Ferreteria del Puerto S.A.");
+    EXPECT_TRUE(w_->Utilvex1->GrabarEnabled());  // still entering the order
+    EXPECT_FALSE(w_->bGrabando);
+    EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM MV_ASIENTOS WHERE NUMERO = '00000125'"), 0);
+}
+
+TEST_F(FrmMvPagosVentana, TwentyOneDuplicatesInARowEndWithTheDuplicateNumberMessage) {
+    // Every attempt meets a duplicate key in its audit row.
+    Exec(QStringLiteral("DROP TABLE V_MV_CpteAcciones"));
+    Exec(QStringLiteral("CREATE TABLE V_MV_CpteAcciones (ID int IDENTITY(1,1), TC varchar(4), IdComprobante varchar(13), "
+                        "IdComplemento int, Tipo_accion varchar(1), FECHAHORA datetime, Usuario varchar(50), "
+                        "PC varchar(50), SYSTEMUSER varchar(50), CONSTRAINT UQ_Acciones UNIQUE (Tipo_accion))"));
+    Exec(QStringLiteral("INSERT INTO V_MV_CpteAcciones (TC, IdComprobante, IdComplemento, Tipo_accion) VALUES "
+                        "('OPG', 'otro', 0, 'A')"));
+    OrdenConEfectivo();
+    w_->Utilvex1_click(QStringLiteral("GRABAR"));
+    EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM AUX_ERR"), 21);
+    ASSERT_FALSE(operator_.shown().isEmpty());
+    EXPECT_EQ(operator_.shown().last().prompt,
+              "Se ha detectado la numeracion duplicada!\r\nCambie la misma y vuelva a intentarlo!");
+    EXPECT_EQ(operator_.shown().last().title, "Atención");
+    EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM V_MV_CPTE"), 0);
+    EXPECT_TRUE(w_->Utilvex1->GrabarEnabled());
+    EXPECT_FALSE(w_->bGrabando);
+    EXPECT_TRUE(w_->Utilvex1->Enabled());
+}
+
+TEST_F(FrmMvPagosVentana, AFailedValidationSavesNothingAndPutsTheFocusOnTheAccount) {
+    OrdenConEfectivo();
+    Campo("SUCURSAL")->setText(QString());
+    Campo("Concepto")->setFocus();
+    w_->Utilvex1_click(QStringLiteral("GRABAR"));
+    EXPECT_TRUE(w_->bError);
+    EXPECT_EQ(operator_.shown().last().prompt, "Se debe informar el Campo: SUCURSAL");
+    EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM V_MV_CPTE"), 0);
+    EXPECT_EQ(w_->focusWidget(), Campo("CABCUENTA"));
+    EXPECT_FALSE(w_->bGrabando);
+    EXPECT_TRUE(w_->Panel(2).isEmpty());
+}
+
+TEST_F(FrmMvPagosVentana, ARuleErrorAnsweredWithLeaveCountsAsRefused) {
+    w_->Utilvex1_click(QStringLiteral("NUEVO"));
+    Aceptar("CABCUENTA", QStringLiteral("2.1.09.001"));
+    Campo("LETRA")->setEnabled(true);
+    Campo("NUMERO")->setText(QStringLiteral("99999999999"));  // beyond a 32-bit number
+    operator_.answers({vb::vbAbort});
+    Aceptar("LETRA", QStringLiteral("X"));
+    EXPECT_TRUE(w_->bError);
+    EXPECT_EQ(w_->focusWidget(), Campo("LETRA"));
+}
+
+}  // namespace
