@@ -11,6 +11,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QAction;
@@ -110,6 +111,58 @@ public:
     // take; true when the event is consumed.
     bool EventoEditor(QObject* objeto, QEvent* evento);
 
+    // Opens the editor over the grid's current cell when the cell may be edited
+    // for its row kind; KeyAscii is the character that asked for it (32 for a
+    // double click): 0 to 32 seed the editor with the cell's text, any other
+    // character replaces it.
+    void MsflexGridEdt(ui::Grilla* MSFlexGrid, QLineEdit* Edt, int KeyAscii);
+    // An accepted key of the editor: Enter commits the cell and moves to the next
+    // cell of the row kind, Esc drops the text, Up and Down move a row.
+    void EditKeyCode(ui::Grilla* MSFlexGrid, QLineEdit* Edt, int KeyCode, int Shift);
+    // Insert and Delete on the grid.
+    void MsflexKey(ui::Grilla* MSFlexGrid, int KeyCode);
+    // Removes data row Enfila, or blanks it when it is the only one; the totals
+    // follow unless a save is running.
+    void CpteMPVaciaLinea(int Enfila);
+    void PagoCpteMPVaciaLinea(int Enfila);
+    // True when a data row other than the current one holds the same bank,
+    // series and number (each compared on its own, trimmed, letter case
+    // ignored); Enfila receives the first such row. Tco is not used.
+    bool PagoCpteMPDuplicado(const QString& Tco, const QString& Banco, const QString& Serie, const QString& Numero,
+                             int& Enfila);
+    bool CpteMPDuplicado(const QString& Tco, const QString& Banco, const QString& Serie, const QString& Numero,
+                         int& Enfila);
+    // Empties the cells of row Fila from column Desde on.
+    void BlanqueaFila(ui::Grilla* MSFlexGrid, int Fila, int Desde);
+    // Fills the current row from the portfolio cheque of bank CodBanco and
+    // identifier NroCheque ("series-number"). False when the portfolio has no
+    // such cheque or another row already holds it (the operator is told which;
+    // the current row is left as it was). A cheque whose identifier or data are
+    // incomplete raises error 94 before any cell is written.
+    bool AgregaCheque(const QString& CodBanco, const QString& NroCheque);
+    // Adds an imputation row for a pending credit voucher of the supplier. With
+    // Rapido the row comes from LrTmp, without duplicate test or totals.
+    void AgregaGridMP(const QString& Tco, const QString& Suc, const QString& Nro, const QString& letra, bool Rapido,
+                      ado::Recordset* LrTmp = nullptr);
+    // After fresh totals: False, with a message, when the order's total is not
+    // above zero (no entry may lack its supplier line).
+    bool TotalValido();
+
+    // Events of the grid and of its editor.
+    void MSFlexGrid2_Click();
+    void MSFlexGrid2_EnterCell();
+    void MSFlexGrid2_LeaveCell();
+    void MSFlexGrid2_GotFocus();
+    void MSFlexGrid2_DblClick();
+    void MSFlexGrid2_KeyDown(int& KeyCode, int Shift);
+    void MSFlexGrid2_KeyPress(int& KeyAscii);
+    void txtEdit2_GotFocus();
+    void txtEdit2_KeyPress(int& KeyAscii);
+    void txtEdit2_KeyDown(int& KeyCode, int Shift);
+
+    // The date last chosen in the calendar.
+    QString FechaCalendario;
+
 protected:
     bool eventFilter(QObject* objeto, QEvent* evento) override;
     void closeEvent(QCloseEvent* evento) override;
@@ -129,4 +182,14 @@ private:
     void HabilitarNumeracion();
 
     bool cerrando_ = false;
+
+    // Grid editor.
+    void ConectarGrilla();
+    void ColocarEditor();
+    void SiguienteFila();
+    // Puts the editor's text into the current cell and hides the editor. Text that
+    // no rule has accepted yet is checked first; refused text is dropped.
+    void CerrarEditor(bool recalcular);
+    bool grillaConectada_ = false;
+    std::optional<QString> textoAceptado_;  // the editor's text as the cell rule last accepted it
 };

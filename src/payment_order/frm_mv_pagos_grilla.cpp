@@ -1,16 +1,135 @@
-// The payment grid of the window: its floating editor, the cell rules and the
-// lookups.
+// The payment grid of the window: its floating editor, the keys of the grid and
+// the editor, row removal, the duplicate-cheque test and the cell rules.
 #include "payment_order/frm_mv_pagos.h"
 
+#include "app/acceso.h"
+#include "app/archivos_datos.h"
+#include "app/formatting.h"
+#include "app/configuracion.h"
+#include "app/inicio.h"
+#include "data/db_dll.h"
+#include "data/sql_text.h"
+#include "payment_means/bancos_cheques.h"
+#include "payment_means/frm_cotiz.h"
 #include "payment_means/grilla_pagos.h"
+#include "payment_means/medios_pago.h"
 #include "platform/ui/grilla.h"
+#include "platform/ui/teclas.h"
+#include "platform/vb/cp1252.h"
+#include "platform/vb/interaction.h"
+#include "platform/vb/regional.h"
+#include "platform/vb/step_runner.h"
 #include "shared_library/lib_controles.h"
+#include "shared_library/lib_util.h"
 
+#include <QDate>
+#include <QKeyEvent>
 #include <QLineEdit>
 
+using namespace ModMediosDePago;
+
+namespace {
+
+const QString kCr = QStringLiteral("\r");
+
+bool Igual(const QString& a, const char* b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
+
+bool EsComprobante(const QString& celda) { return Igual(celda, "PG") || Igual(celda, "OPG") || Igual(celda, "NCC"); }
+
+// The kind of a grid row, from its account cell; worked out each time it is needed.
+struct TipoFila {
+    bool efectivoORetencion = false;
+    bool chequePropio = false;
+    bool chequeCartera = false;
+    bool debito = false;
+    bool comprobante = false;  // an applied voucher: "PG", "OPG" or "NCC"
+};
+
+TipoFila TipoDeFila(const QString& celda) {
+    TipoFila t;
+    QString descripcion, codigo;
+    t.efectivoORetencion = ast::EsMedioDePagoEfectivoORetencion(celda, descripcion, QString());
+    descripcion.clear();
+    t.chequePropio = ast::EsChequePropio(celda, codigo, QString(), descripcion);
+    descripcion.clear();
+    t.chequeCartera = ModMediosDePago::EsCheque(celda, descripcion, QString()) && !t.chequePropio;
+    descripcion.clear();
+    codigo.clear();
+    t.debito = ast::EsMedioDePagoDB(celda, codigo, QString(), descripcion);
+    t.comprobante = EsComprobante(celda);
+    return t;
+}
+
+// Columns the editor does not open on, by row kind.
+bool ColumnaRechazada(const TipoFila& t, int columna) {
+    const auto en = [columna](std::initializer_list<int> columnas) {
+        return std::find(columnas.begin(), columnas.end(), columna) != columnas.end();
+    };
+    if (t.efectivoORetencion && en({kColClearing, kColNumero, kColSerie, kColVencimiento, kColCodBanco})) return true;
+    if (t.chequeCartera && en({kColImporte, kColVencimiento, kColClearing})) return true;
+    if (t.debito && en({kColCodBanco, kColVencimiento, kColClearing})) return true;
+    if (t.comprobante && en({kColClearing, kColSerie})) return true;
+    return false;
+}
+
+// A text read as a number the way a leading decimal number is read: "." as the
+// decimal point, reading stops at the first character that cannot continue the
+// number. `completo` tells whether the whole trimmed text was read.
+double Val(const QString& texto, bool* completo = nullptr) {
+    const QString t = texto.trimmed();
+    int i = 0;
+    if (i < t.size() && (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+'))) ++i;
+    bool punto = false;
+    while (i < t.size() && (t[i].isDigit() || (t[i] == QLatin1Char('.') && !punto))) {
+        if (t[i] == QLatin1Char('.')) punto = true;
+        ++i;
+    }
+    if (completo) *completo = i == t.size();
+    bool ok = false;
+    const double valor = t.left(i).toDouble(&ok);
+    return ok ? valor : 0;
+}
+
+QString TextoCampo(ado::Recordset& rs, const char* columna) {
+    return libUtil().TextoDeValor(libUtil().ValorNoNulo(rs.value(QLatin1String(columna))));
+}
+
+bool Booleano(ado::Recordset& rs, const char* columna) {
+    const QVariant valor = libUtil().ValorNoNulo(rs.value(QLatin1String(columna)));
+    const QString texto = valor.toString().trimmed();
+    if (texto.isEmpty()) return false;
+    if (valor.typeId() == QMetaType::Bool) return valor.toBool();
+    bool numero = false;
+    const double d = texto.toDouble(&numero);
+    if (numero) return d != 0;
+    return ModGlobal::TextoABooleano(texto, false);
+}
+
+QString Hoy() { return QDate::currentDate().toString(vb::RegionalSettings::Current().shortDateFormat); }
+
+}  // namespace
+
+// ---- Layout and editor properties ---------------------------------------------
+
+void FrmMvPagos::ConectarGrilla() {
+    if (grillaConectada_) return;
+    grillaConectada_ = true;
+    ui::Grilla* g = MSFlexGrid2;
+    connect(g, &ui::Grilla::Click, this, [this] { MSFlexGrid2_Click(); });
+    connect(g, &ui::Grilla::EnterCell, this, [this] { MSFlexGrid2_EnterCell(); });
+    connect(g, &ui::Grilla::LeaveCell, this, [this] { MSFlexGrid2_LeaveCell(); });
+    connect(g, &ui::Grilla::GotFocus, this, [this] { MSFlexGrid2_GotFocus(); });
+    connect(g, &ui::Grilla::DblClick, this, [this] { MSFlexGrid2_DblClick(); });
+    connect(g, &ui::Grilla::KeyDown, this, [this](int& KeyCode, int Shift) { MSFlexGrid2_KeyDown(KeyCode, Shift); });
+    connect(g, &ui::Grilla::KeyPress, this, [this](int& KeyAscii) { MSFlexGrid2_KeyPress(KeyAscii); });
+}
+
 void FrmMvPagos::InicializaGrids() {
-    txtEdit2->hide();
+    ConectarGrilla();
     ModMediosDePago::InicializaGridsMP(*MSFlexGrid2, *this);
+    MSFlexGrid2->Refresh();
+    txtEdit2->hide();
+    textoAceptado_.reset();
     ObtieneTotales();
 }
 
@@ -36,14 +155,564 @@ void FrmMvPagos::TextPropiedades(QLineEdit* Texto, int Columna) {
     Texto->setMaxLength(p.largo > 0 ? p.largo : 32767);
 }
 
-bool FrmMvPagos::EditorAbierto() const { return txtEdit2->isVisible(); }
+bool FrmMvPagos::EditorAbierto() const { return !txtEdit2->isHidden(); }
 
-bool FrmMvPagos::EventoEditor(QObject* objeto, QEvent* evento) { return false; }
+// ---- Opening, committing and closing the editor ---------------------------------
 
-void FrmMvPagos::CmdConsultar() {}
+void FrmMvPagos::ColocarEditor() {
+    // The editor is a child of the grid: the cell rectangle is already relative to it.
+    txtEdit2->setGeometry(MSFlexGrid2->CellLeft() / ui::kTwipsPorPixel, MSFlexGrid2->CellTop() / ui::kTwipsPorPixel,
+                          MSFlexGrid2->CellWidth() / ui::kTwipsPorPixel,
+                          MSFlexGrid2->CellHeight() / ui::kTwipsPorPixel);
+    txtEdit2->raise();
+}
+
+void FrmMvPagos::MsflexGridEdt(ui::Grilla* MSFlexGrid, QLineEdit* Edt, int KeyAscii) {
+    vb::RunSteps(
+        {[&] {
+            const int columna = MSFlexGrid->Col();
+            const int fila = MSFlexGrid->Row();
+            if (fila < MSFlexGrid->FixedRows()) return;
+            if (columna == kColDescripcion || columna == kColBanco) return;
+            if (ColumnaRechazada(TipoDeFila(MSFlexGrid->TextMatrix(fila, kColCpte)), columna)) return;
+            if (columna == kColImporte && MSFlexGrid->Cols() > kColMoneda &&
+                Val(MSFlexGrid->TextMatrix(fila, kColMoneda)) > 1) {
+                // The amount of a foreign-currency line comes from its quote.
+                SiguienteFila();
+                return;
+            }
+            ColocarEditor();
+            Edt->show();
+            TextPropiedades(Edt, columna);
+            textoAceptado_.reset();
+            if (KeyAscii >= 0 && KeyAscii <= 32) {
+                Edt->setText(MSFlexGrid->Text());
+                Edt->setCursorPosition(Edt->text().size());
+            } else {
+                Edt->setText(KeyAscii < 256 ? vb::FromCp1252(QByteArray(1, static_cast<char>(KeyAscii)))
+                                            : QString(QChar(KeyAscii)));
+                Edt->setCursorPosition(1);
+            }
+            if (MSFlexGrid->Height() < MSFlexGrid->CellTop() + MSFlexGrid->CellHeight() &&
+                MSFlexGrid->TopRow() + 1 < MSFlexGrid->Rows())
+                MSFlexGrid->setTopRow(MSFlexGrid->TopRow() + 1);
+            Edt->setFocus(Qt::OtherFocusReason);
+        }},
+        [](const vb::VbError& error) {
+            if (error.Number == 5) return static_cast<int>(vb::vbIgnore);
+            return libUtil().MostrarError(error, std::nullopt, QStringLiteral("MSFLEXGRIDEDT"));
+        });
+}
+
+void FrmMvPagos::CerrarEditor(bool recalcular) {
+    if (!EditorAbierto()) return;
+    const int fila = MSFlexGrid2->Row();
+    const int columna = MSFlexGrid2->Col();
+    const QString texto = txtEdit2->text();
+    bool aceptado = true;
+    if (texto != MSFlexGrid2->Text() && (!textoAceptado_ || *textoAceptado_ != texto)) {
+        // Text that the cell's rule has not seen: it is judged before it reaches the cell.
+        TextPropiedades(txtEdit2, columna);
+        if (!txtEdit2->property(kDataFieldProperty).toString().trimmed().isEmpty()) {
+            txtEdit2->hide();  // closed while the rule runs: a box it shows cannot bring it back here
+            CampoValida(txtEdit2);
+            aceptado = !bError;
+        }
+    }
+    if (aceptado && fila < MSFlexGrid2->Rows() && columna < MSFlexGrid2->Cols())
+        MSFlexGrid2->setTextMatrix(fila, columna, txtEdit2->text());
+    txtEdit2->hide();
+    textoAceptado_.reset();
+    if (recalcular && !bGrabando) ObtieneTotales();
+}
+
+void FrmMvPagos::SiguienteFila() {
+    if (MSFlexGrid2->Row() < MSFlexGrid2->Rows() - 1) {
+        MSFlexGrid2->setRow(MSFlexGrid2->Row() + 1);
+    } else {
+        MSFlexGrid2->setRows(MSFlexGrid2->Rows() + 1);
+        MSFlexGrid2->setRow(MSFlexGrid2->Rows() - 1);
+    }
+    MSFlexGrid2->setCol(kColCpte);
+}
+
+void FrmMvPagos::EditKeyCode(ui::Grilla* MSFlexGrid, QLineEdit* Edt, int KeyCode, int /*Shift*/) {
+    std::vector<vb::Step> pasos;
+    switch (KeyCode) {
+    case ui::vbKeyReturn:
+        pasos = {
+            [this] { CerrarEditor(true); },
+            [MSFlexGrid] { MSFlexGrid->setFocus(Qt::OtherFocusReason); },
+            [this, MSFlexGrid] {
+                const int columna = MSFlexGrid->Col();
+                if (columna == kColClearing) {
+                    SiguienteFila();
+                    return;
+                }
+                const auto tipo = [&] { return TipoDeFila(MSFlexGrid->TextMatrix(MSFlexGrid->Row(), kColCpte)); };
+                int siguiente = columna + 1;
+                if (columna == kColCpte) {
+                    const TipoFila t = tipo();
+                    if (t.efectivoORetencion) siguiente = kColImporte;
+                    else if (t.comprobante || t.debito) siguiente = kColNumero;
+                    else if (t.chequePropio) siguiente = kColSerie;
+                    else siguiente = kColCodBanco;
+                } else if (columna == kColCodBanco) {
+                    siguiente = kColSerie;
+                } else if (columna == kColNumero) {
+                    const TipoFila t = tipo();
+                    siguiente = t.comprobante || t.debito ? kColImporte : kColVencimiento;
+                } else if (columna == kColImporte) {
+                    const TipoFila t = tipo();
+                    if (t.efectivoORetencion || t.comprobante || t.debito) {
+                        SiguienteFila();
+                        return;
+                    }
+                    siguiente = kColClearing;
+                }
+                if (siguiente >= MSFlexGrid->Cols()) SiguienteFila();
+                else MSFlexGrid->setCol(siguiente);
+            },
+        };
+        break;
+    case ui::vbKeyEscape:
+        pasos = {[this, Edt] {
+                     Edt->hide();
+                     textoAceptado_.reset();
+                 },
+                 [MSFlexGrid] { MSFlexGrid->setFocus(Qt::OtherFocusReason); }};
+        break;
+    case ui::vbKeyUp:
+        pasos = {[this] { CerrarEditor(true); }, [MSFlexGrid] { MSFlexGrid->setFocus(Qt::OtherFocusReason); },
+                 [MSFlexGrid] {
+                     if (MSFlexGrid->Row() > MSFlexGrid->FixedRows()) MSFlexGrid->setRow(MSFlexGrid->Row() - 1);
+                 }};
+        break;
+    case ui::vbKeyDown:
+        pasos = {[this] { CerrarEditor(true); }, [MSFlexGrid] { MSFlexGrid->setFocus(Qt::OtherFocusReason); },
+                 [MSFlexGrid] {
+                     if (MSFlexGrid->Row() < MSFlexGrid->Rows() - 1) {
+                         MSFlexGrid->setRow(MSFlexGrid->Row() + 1);
+                         MSFlexGrid->setCol(kColCpte);
+                     }
+                 }};
+        break;
+    default:
+        break;
+    }
+    pasos.push_back([MSFlexGrid] {
+        if (MSFlexGrid->Height() < MSFlexGrid->CellTop() + MSFlexGrid->CellHeight() &&
+            MSFlexGrid->TopRow() + 1 < MSFlexGrid->Rows())
+            MSFlexGrid->setTopRow(MSFlexGrid->TopRow() + 1);
+    });
+    vb::RunSteps(pasos, [](const vb::VbError& error) {
+        if (error.Number == 5) return static_cast<int>(vb::vbIgnore);
+        const int respuesta = libUtil().MostrarError(error, std::nullopt, QStringLiteral("EditKeyCode"));
+        return respuesta == vb::vbAbort ? static_cast<int>(vb::vbCancel) : respuesta;
+    });
+}
+
+// ---- Insert, Delete, row removal, duplicates ---------------------------------------
+
+void FrmMvPagos::MsflexKey(ui::Grilla* MSFlexGrid, int KeyCode) {
+    vb::RunSteps({[&] {
+                     if (KeyCode == ui::vbKeyDelete) CpteMPVaciaLinea(MSFlexGrid->Row());
+                     else if (KeyCode == ui::vbKeyInsert) MSFlexGrid->AddItem(QString(), MSFlexGrid->Row() + 1);
+                 }},
+                 [](const vb::VbError& error) {
+                     return libUtil().MostrarError(error, std::nullopt, QStringLiteral("MSFlexGrid1_KeyDown"));
+                 });
+}
+
+void FrmMvPagos::CpteMPVaciaLinea(int Enfila) {
+    if (Enfila < MSFlexGrid2->FixedRows() || Enfila >= MSFlexGrid2->Rows()) return;
+    if (MSFlexGrid2->Rows() > 2) {
+        MSFlexGrid2->RemoveItem(Enfila);
+    } else {
+        for (int c = 0; c < MSFlexGrid2->Cols(); ++c) MSFlexGrid2->setTextMatrix(Enfila, c, QString());
+    }
+    if (!bGrabando) ObtieneTotales();
+}
+
+void FrmMvPagos::PagoCpteMPVaciaLinea(int Enfila) { CpteMPVaciaLinea(Enfila); }
+
+bool FrmMvPagos::PagoCpteMPDuplicado(const QString& /*Tco*/, const QString& Banco, const QString& Serie,
+                                     const QString& Numero, int& Enfila) {
+    const auto igual = [](const QString& a, const QString& b) {
+        return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+    };
+    for (int i = 1; i < MSFlexGrid2->Rows(); ++i) {
+        if (i == MSFlexGrid2->Row()) continue;
+        if (igual(MSFlexGrid2->TextMatrix(i, kColCodBanco), Banco) &&
+            igual(MSFlexGrid2->TextMatrix(i, kColSerie), Serie) && igual(MSFlexGrid2->TextMatrix(i, kColNumero), Numero)) {
+            Enfila = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool FrmMvPagos::CpteMPDuplicado(const QString& Tco, const QString& Banco, const QString& Serie,
+                                 const QString& Numero, int& Enfila) {
+    return PagoCpteMPDuplicado(Tco, Banco, Serie, Numero, Enfila);
+}
+
+void FrmMvPagos::BlanqueaFila(ui::Grilla* MSFlexGrid, int Fila, int Desde) {
+    for (int c = std::max(Desde, 0); c < MSFlexGrid->Cols(); ++c) MSFlexGrid->setTextMatrix(Fila, c, QString());
+}
+
+bool FrmMvPagos::TotalValido() {
+    ObtieneTotales();
+    if (TotalMediosPago > vb::Currency()) return true;
+    vb::MsgBox(QStringLiteral("El Total de la Orden de Pago debe ser mayor a cero"), vb::vbCritical,
+               QStringLiteral("Aviso al operador..."));
+    return false;
+}
+
+// ---- Events ---------------------------------------------------------------------------
+
+void FrmMvPagos::MSFlexGrid2_Click() {
+    ControlActivo = txtEdit2;
+    TextPropiedades(txtEdit2, MSFlexGrid2->Col());
+}
+
+void FrmMvPagos::MSFlexGrid2_EnterCell() { MSFlexGrid2_Click(); }
+
+void FrmMvPagos::MSFlexGrid2_LeaveCell() { CerrarEditor(false); }
+
+void FrmMvPagos::MSFlexGrid2_GotFocus() {
+    ControlActivo = txtEdit2;
+    TextPropiedades(txtEdit2, MSFlexGrid2->Col());
+    CerrarEditor(true);
+}
+
+void FrmMvPagos::MSFlexGrid2_DblClick() { MsflexGridEdt(MSFlexGrid2, txtEdit2, 32); }
+
+void FrmMvPagos::MSFlexGrid2_KeyDown(int& KeyCode, int /*Shift*/) {
+    MsflexKey(MSFlexGrid2, KeyCode);
+    ControlActivo = txtEdit2;
+    TextPropiedades(txtEdit2, MSFlexGrid2->Col());
+    txtEdit2->setText(txtEdit2->text().trimmed());
+}
+
+void FrmMvPagos::MSFlexGrid2_KeyPress(int& KeyAscii) {
+    TextPropiedades(txtEdit2, MSFlexGrid2->Col());
+    MsflexGridEdt(MSFlexGrid2, txtEdit2, KeyAscii);
+    libControles().FiltrarTecla(txtEdit2, KeyAscii);
+}
+
+void FrmMvPagos::txtEdit2_GotFocus() {
+    ControlActivo = txtEdit2;
+    TextPropiedades(txtEdit2, MSFlexGrid2->Col());
+}
+
+void FrmMvPagos::txtEdit2_KeyPress(int& KeyAscii) {
+    ControlActivo = txtEdit2;
+    TextPropiedades(txtEdit2, MSFlexGrid2->Col());
+    libControles().FiltrarTecla(txtEdit2, KeyAscii);
+}
+
+void FrmMvPagos::txtEdit2_KeyDown(int& KeyCode, int /*Shift*/) {
+    if (libControles().EsTeclaAceptar(KeyCode)) {
+        TextPropiedades(txtEdit2, MSFlexGrid2->Col());
+        CampoValida(txtEdit2);
+        if (bError) return;
+        textoAceptado_ = txtEdit2->text();
+        EditKeyCode(MSFlexGrid2, txtEdit2, KeyCode, 0);
+    } else if (KeyCode == ui::vbKeyEscape && EditorAbierto()) {
+        // Esc drops the edit and nothing else.
+        EditKeyCode(MSFlexGrid2, txtEdit2, KeyCode, 0);
+    }
+}
+
+bool FrmMvPagos::EventoEditor(QObject* objeto, QEvent* evento) {
+    ConectarGrilla();
+    if (objeto != txtEdit2) return false;
+    switch (evento->type()) {
+    case QEvent::KeyPress: {
+        auto* tecla = static_cast<QKeyEvent*>(evento);
+        int codigo = ui::CodigoTecla(*tecla);
+        if (libControles().EsTeclaAceptar(codigo) || codigo == ui::vbKeyEscape) {
+            txtEdit2_KeyDown(codigo, ui::EstadoShift(tecla->modifiers()));
+            return true;
+        }
+        // Function keys belong to the window (the toolbar's words); the editor has no use for them.
+        if (codigo >= ui::vbKeyF1 && codigo <= ui::vbKeyF16) return true;
+        int ascii = ui::CodigoAscii(*tecla);
+        if (ascii != 0) {
+            txtEdit2_KeyPress(ascii);
+            if (ascii == 0) return true;
+        }
+        return false;
+    }
+    case QEvent::FocusIn:
+        txtEdit2_GotFocus();
+        return false;
+    default:
+        return false;
+    }
+}
+
+// ---- Cell rules ---------------------------------------------------------------------
 
 FrmMvPagos::Regla FrmMvPagos::ReglaGrilla(QLineEdit* control, const QString& campo, const QString& texto,
                                           QString& mensaje, bool& encontrada) {
-    encontrada = false;
+    encontrada = true;
+    const int fila = MSFlexGrid2->Row();
+    const auto celda = [&](int c) { return fila < MSFlexGrid2->Rows() ? MSFlexGrid2->TextMatrix(fila, c) : QString(); };
+    const auto poner = [&](int c, const QString& t) {
+        if (fila < MSFlexGrid2->Rows()) MSFlexGrid2->setTextMatrix(fila, c, t);
+    };
+    const auto esCheque = [&] {
+        QString descripcion;
+        return ModMediosDePago::EsCheque(celda(kColCpte).trimmed(), descripcion, QString());
+    };
+
+    if (Igual(campo, "MP_CUENTA")) {
+        QString lista, codigos;
+        if (texto.isEmpty()) {
+            ast::ListaCuentasMedioDePago(lista, codigos);
+            mensaje = QStringLiteral("Debe informar el Medio de Pago") + kCr + lista;
+            return Regla::Rechaza;
+        }
+        if (Igual(texto, "PG") || Igual(texto, "OPG")) {
+            if (!bGrabando) {
+                QString auxiliar;
+                const QString anticipos = ModGlobal::Cfg(QStringLiteral("TituloAnticipoClientes"), auxiliar).trimmed();
+                poner(kColDescripcion, gDB()
+                                           .DatosTabla(QStringLiteral("ma_cuentas"), anticipos,
+                                                       QStringLiteral("descripcion"), QStringLiteral("Codigo"))
+                                           .toString()
+                                           .trimmed());
+            }
+            return Regla::Acepta;
+        }
+        if (Igual(texto, "NCC")) {
+            if (!bGrabando)
+                poner(kColDescripcion, QStringLiteral("Nota de Credito de ") +
+                                           gDB()
+                                               .DatosTabla(QStringLiteral("ma_cuentas"),
+                                                           txtFields.Texto(QStringLiteral("CABCUENTA")),
+                                                           QStringLiteral("descripcion"), QStringLiteral("Codigo"))
+                                               .toString()
+                                               .trimmed());
+            return Regla::Acepta;
+        }
+        const QString hay = ast::ListaCuentasMedioDePago(lista, codigos);
+        ado::Recordset rs;
+        if (!gDB().ExisteEnTabla(QStringLiteral("ma_cuentas"), texto, QStringLiteral("CodigoOpcional"), &rs)) {
+            mensaje = hay.isEmpty() ? QStringLiteral("No se ha definido las cuentas a utilizar para medios de Pago")
+                                    : QStringLiteral("Tipo de Movimiento Incorrecto!!!") + kCr + kCr +
+                                          QStringLiteral("Posibles Valores:") + kCr + lista;
+            return Regla::Rechaza;
+        }
+        const bool titulo = Booleano(rs, "Titulo");
+        const bool bloqueada = Booleano(rs, "BLOQUEO");
+        const QString codigo = TextoCampo(rs, "Codigo").trimmed();
+        const QString descripcion = TextoCampo(rs, "Descripcion");
+        const QString tipoVista = TextoCampo(rs, "TipoVista").trimmed();
+        const QVariant moneda = rs.value(QStringLiteral("Moneda"));
+        gDB().CierraRecordset(rs);
+        if (titulo) {
+            mensaje = QStringLiteral("Cuenta Titulo NO habilitada ");
+            return Regla::Rechaza;
+        }
+        // The header's account checks hold for the accounts of the lines too.
+        if (bloqueada) {
+            mensaje = QStringLiteral("La cuenta ") + codigo + QStringLiteral(" se encuentra BLOQUEADA.");
+            return Regla::Rechaza;
+        }
+        if (!ModGlobal::CuentaHabilitadaUsuario(ModGlobal::gUsuarioLogeado, codigo)) {
+            mensaje = QStringLiteral("La Cuenta: ") + codigo + QStringLiteral(" está reservada.");
+            return Regla::Rechaza;
+        }
+        // Only a payment means is counted in the total and posted: any other
+        // account (a card account too) would be left out of the entry.
+        if (ClasificarFila(texto) != ClaseFila::MedioDePago) {
+            mensaje = QStringLiteral("Cuenta NO habilitada como Medio de Pago: ") + texto + kCr + kCr +
+                      QStringLiteral("Posibles Valores:") + kCr + lista;
+            return Regla::Rechaza;
+        }
+        if (!bGrabando) {
+            poner(kColDescripcion, descripcion);
+            if (Igual(tipoVista, "BC")) {
+                const QString banco = ast::ObtieneIdBancoDeCuenta(codigo, QStringLiteral("NOENVIADA"), QStringLiteral("0"));
+                poner(kColCodBanco, banco);
+                poner(kColBanco, gDB()
+                                     .DatosTabla(QStringLiteral("V_TA_BANCOS"), banco.trimmed(),
+                                                 QStringLiteral("DESCRIPCION"), QStringLiteral("IDBANCO"))
+                                     .toString());
+            }
+            if (!moneda.isNull() && Val(moneda.toString()) > 1) {
+                QString codigoMoneda = libUtil().TextoDeValor(moneda).trimmed();
+                QString cotizacion, cantidad, importe;
+                QString fecha = Hoy();
+                ModMediosDePago::PideCotizacion(codigoMoneda, cotizacion, cantidad, importe, fecha);
+                poner(kColMoneda, codigoMoneda);
+                poner(kColCotizacion, cotizacion);
+                poner(kColImporte, importe);
+            }
+        }
+        return Regla::Acepta;
+    }
+
+    if (Igual(campo, "MP_IMPORTE")) {
+        if (texto.isEmpty()) {
+            mensaje = QStringLiteral("Debe informar el Importe");
+            return Regla::Rechaza;
+        }
+        if (!libUtil().EsNumerico(texto)) {
+            mensaje = QStringLiteral("Campo Importe: Se requiere un valor numerico");
+            return Regla::Rechaza;
+        }
+        if (libUtil().TextoAMoneda(texto) < vb::Currency()) {
+            mensaje = QStringLiteral("Campo Importe: No se admiten valores negativos");
+            return Regla::Rechaza;
+        }
+        return Regla::Acepta;
+    }
+
+    if (Igual(campo, "MP_CLEARING")) {
+        if (!texto.isEmpty()) {
+            if (!libUtil().EsNumerico(texto)) {
+                mensaje = QStringLiteral("Campo Clearing: Se requiere un valor numerico");
+                return Regla::Rechaza;
+            }
+            bool completo = false;
+            const double dias = Val(texto, &completo);
+            bool permitido = false;
+            for (int d : {0, 24, 48, 72, 96, 120, 144, 168}) permitido = permitido || dias == d;
+            // "48,5" would read as 48 while the cell kept the fraction.
+            if (!permitido || !completo) {
+                mensaje = QStringLiteral("Campo Clearing: Valor incorrecto");
+                return Regla::Rechaza;
+            }
+            return Regla::Acepta;
+        }
+        if (!celda(kColCodBanco).trimmed().isEmpty()) {
+            poner(kColClearing, QStringLiteral("48"));
+            control->setText(QStringLiteral("48"));
+        }
+        return Regla::Acepta;
+    }
+
+    if (Igual(campo, "MP_SERIE")) {
+        if (texto.size() > 1) {
+            mensaje = QStringLiteral("Serie: Incorrecto");
+            return Regla::Rechaza;
+        }
+        return Regla::Acepta;
+    }
+
+    if (Igual(campo, "MP_COMPROBANTE")) {
+        if (texto.isEmpty()) {
+            const QString cuenta = celda(kColCpte).trimmed();
+            if (EsComprobante(cuenta) || esCheque()) {
+                mensaje = QStringLiteral("Numero Comprobante: Se requiere un valor");
+                return Regla::Rechaza;
+            }
+            return Regla::Acepta;
+        }
+        if (!libUtil().EsNumerico(texto)) {
+            mensaje = QStringLiteral("Numero Comprobante: Se requiere un valor numerico");
+            return Regla::Rechaza;
+        }
+        ado::Recordset rs;
+        if (!gDB().ExisteEnTabla(QStringLiteral("ma_cuentas"), celda(kColCpte).trimmed(),
+                                 QStringLiteral("CodigoOpcional"), &rs))
+            return Regla::Acepta;
+        const QString medio = TextoCampo(rs, "MedioDePago").trimmed();
+        const QString tipoVista = TextoCampo(rs, "TipoVista").trimmed();
+        gDB().CierraRecordset(rs);
+        if (!Igual(medio, "CH")) return Regla::Acepta;
+        const QString banco = celda(kColCodBanco).trimmed();
+        const QString serie = celda(kColSerie).trimmed();
+        const QString cheque = serie + QLatin1Char('-') + texto;
+        int otraFila = 0;
+        if (Igual(tipoVista, "BC")) {
+            if (!ast::ValidaNumeroChequera(celda(kColCodBanco), celda(kColSerie), libUtil().TextoADoble(texto), true)) {
+                mensaje = QStringLiteral("El Numero informado no es valido, verifique el control de Chequeras");
+                return Regla::Rechaza;
+            }
+            // An own cheque may have been issued from either of the bank's accounts.
+            for (bool diferido : {true, false}) {
+                const QString cuenta = ast::ObtieneCuentaBanco(celda(kColCodBanco), diferido, false);
+                if (!cuenta.trimmed().isEmpty() && ast::ExisteChequeFirmado(cuenta, cheque)) {
+                    mensaje = QStringLiteral("El Numero de Cheque ya se encuentra registrado");
+                    return Regla::Rechaza;
+                }
+            }
+            if (PagoCpteMPDuplicado(celda(kColCpte).trimmed(), banco, serie, texto, otraFila)) {
+                mensaje = QStringLiteral("El Cheque Informado Ya fue Cargado en la Fila ") + QString::number(otraFila);
+                return Regla::Rechaza;
+            }
+            return Regla::Acepta;
+        }
+        ado::Recordset cartera;
+        const bool existe = ast::BuscaChequeEnCartera(banco, cheque, cartera, vb::Currency());
+        gDB().CierraRecordset(cartera);
+        if (!existe) {
+            mensaje = QStringLiteral("El Cheque Informado es Inexistente!!");
+            return Regla::Rechaza;
+        }
+        if (PagoCpteMPDuplicado(celda(kColCpte).trimmed(), banco, serie, texto, otraFila)) {
+            mensaje = QStringLiteral("El Cheque Informado Ya fue Cargado en la Fila ") + QString::number(otraFila);
+            return Regla::Rechaza;
+        }
+        // The row is filled from the portfolio only when its cheque changes: a
+        // second pass over the same cheque keeps what the row holds.
+        if (texto.compare(celda(kColNumero).trimmed(), Qt::CaseInsensitive) != 0 ||
+            celda(kColImporte).trimmed().isEmpty())
+            AgregaCheque(banco, cheque);
+        return Regla::Acepta;
+    }
+
+    if (Igual(campo, "MP_BANCO")) {
+        if (texto.isEmpty()) {
+            if (esCheque()) {
+                mensaje = QStringLiteral("Codigo de Banco: Se requiere un valor");
+                return Regla::Rechaza;
+            }
+            return Regla::Acepta;
+        }
+        poner(kColBanco, gDB()
+                             .DatosTabla(QStringLiteral("V_TA_BANCOS"), texto, QStringLiteral("DESCRIPCION"),
+                                         QStringLiteral("IDBANCO"))
+                             .toString());
+        if (celda(kColBanco).trimmed().isEmpty()) {
+            mensaje = QStringLiteral("Codigo de Banco Inexistente!!1");
+            return Regla::Rechaza;
+        }
+        QString codigo, descripcion;
+        if (ast::EsChequePropio(celda(kColCpte).trimmed(), codigo, QString(), descripcion)) {
+            const QString cuenta = ast::ObtieneCuentaBanco(texto, false, false);
+            if (!gDB().ExisteEnTabla(QStringLiteral("MA_CUENTAS"), cuenta, QStringLiteral("Codigo"))) {
+                mensaje = QStringLiteral("El Banco Informado no es correcto!!");
+                return Regla::Rechaza;
+            }
+        }
+        return Regla::Acepta;
+    }
+
+    if (Igual(campo, "MP_VENCIMIENTO")) {
+        if (texto.isEmpty()) {
+            if (esCheque()) {
+                mensaje = QStringLiteral("Campo Vencimiento: Se requiere una Fecha");
+                return Regla::Rechaza;
+            }
+            return Regla::Acepta;
+        }
+        const std::optional<QDate> fecha = data::LeerFecha(texto);
+        if (!fecha || !fecha->isValid()) {
+            mensaje = QStringLiteral("Campo Vencimiento: Se requiere una Fecha");
+            return Regla::Rechaza;
+        }
+        if (*fecha < QDate::currentDate())
+            vb::MsgBox(QStringLiteral("Aviso: La Fecha Ingresada en Menor a la Fecha Actual"), vb::vbInformation,
+                       QStringLiteral("Aviso!"));
+        return Regla::Acepta;
+    }
+
+    encontrada = Igual(campo, "MP_DESCRIPCION");
     return Regla::Acepta;
 }

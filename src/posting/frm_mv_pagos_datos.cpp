@@ -92,9 +92,13 @@ void FrmMvPagosDatos::ObtieneTotales() {
         try {
             const ClaseFila clase = ClasificarFila(Celda(i, kColCpte));
             if (clase == ClaseFila::Vacia) continue;
-            const vb::Currency importe = libUtil().TextoAMoneda(Celda(i, kColImporte));
-            if (clase == ClaseFila::MedioDePago) total = total + importe;
-            Filas.PonerCelda(i, kColImporte, ModGlobal::FmtMoneda(libUtil().TextoDeValor(QVariant::fromValue(importe)), -1, false));
+            // Each amount is rounded once, to the configured decimals (half to
+            // even), and the rounded amount is both what the cell shows and what
+            // is added up: the posted total always equals the cells.
+            const QString texto = ModGlobal::FmtMoneda(
+                libUtil().TextoDeValor(QVariant::fromValue(libUtil().TextoAMoneda(Celda(i, kColImporte)))), -1, false);
+            Filas.PonerCelda(i, kColImporte, texto);
+            if (clase == ClaseFila::MedioDePago) total = total + libUtil().TextoAMoneda(texto);
         } catch (const vb::VbError&) {
             // A row that cannot be read is left out, as it stands.
         }

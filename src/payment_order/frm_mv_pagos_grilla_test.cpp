@@ -1,0 +1,641 @@
+// The payment grid of the window on a small chart (grilla_test_data.sql): the
+// floating editor driven by keys, the cell rules, cheques and credit vouchers
+// into the grid, the totals and the lookups.
+#include "payment_order/frm_mv_pagos.h"
+
+#include "app/acceso.h"
+#include "app/configuracion.h"
+#include "app/db_test_fixture.h"
+#include "lookup/lib_cls_cons3.h"
+#include "lookup/lib_frm_cons3.h"
+#include "payment_means/bancos_cheques.h"
+#include "payment_means/frm_cotiz.h"
+#include "payment_means/grilla_pagos.h"
+#include "platform/ui/grilla.h"
+#include "platform/vb/regional.h"
+
+#include <QDate>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeView>
+#include <array>
+#include <functional>
+#include <memory>
+
+namespace {
+
+using namespace ModMediosDePago;
+
+QString Fecha(int dias) {
+    return QDate::currentDate().addDays(dias).toString(vb::RegionalSettings::Current().shortDateFormat);
+}
+
+class GrillaPagos : public datatest::DatabaseTest {
+protected:
+    QString ExtraSchema() const override { return datatest::SourceText("src/payment_order/grilla_test_data.sql"); }
+
+    void ResetState() override {
+        resetDataGlobals();
+        ModGlobal::ResetGlobalsConfiguracion();
+        ModGlobal::ResetGlobalsAcceso();
+        ast::ResetGlobalsPlanCuentas();
+        resetConsulta();
+        vb::RegionalSettings::Reset();
+    }
+
+    void SetUp() override {
+        datatest::DatabaseTest::SetUp();
+        vb::RegionalSettings::Set(vb::RegionalSettings());  // "," decimals, dd/MM/yyyy dates
+        ModGlobal::gCantidadDecimales = QStringLiteral("2");
+        ModGlobal::gUsuarioLogeado = QStringLiteral("op1");
+        v = std::make_unique<FrmMvPagos>();
+        v->bOPG = true;
+        v->TC = QStringLiteral("OPG");
+        v->TablaActiva = QStringLiteral("MV_ASIENTOS");
+        v->txtFields.PonerTexto(QStringLiteral("CABCUENTA"), QStringLiteral("2101001"));
+        v->InicializaGrids();
+        g = v->MSFlexGrid2;
+        e = v->txtEdit2;
+    }
+
+    void TearDown() override {
+        v.reset();
+        datatest::DatabaseTest::TearDown();
+    }
+
+    // Writes cells of a data row, growing the grid as needed.
+    void Fila(int fila, std::initializer_list<std::pair<int, const char*>> celdas) {
+        if (g->Rows() <= fila) g->setRows(fila + 1);
+        for (const auto& [columna, texto] : celdas) g->setTextMatrix(fila, columna, QString::fromUtf8(texto));
+    }
+    void Ir(int fila, int columna) {
+        g->setRow(fila);
+        g->setCol(columna);
+    }
+    QString Celda(int fila, int columna) const { return g->TextMatrix(fila, columna); }
+    bool Abierto() const { return !e->isHidden(); }
+
+    // The operator opens the cell with the space bar, types `texto` over it and presses Enter.
+    void Aceptar(int fila, int columna, const QString& texto) {
+        Ir(fila, columna);
+        QTest::keyClick(g, Qt::Key_Space);
+        ASSERT_TRUE(Abierto()) << fila << "," << columna;
+        e->setText(texto);
+        QTest::keyClick(e, Qt::Key_Return);
+    }
+
+    // The rule of a cell of the current row, as the editor hands it over; true when accepted.
+    bool Valida(int fila, int columna, const QString& texto) {
+        Ir(fila, columna);
+        v->TextPropiedades(e, columna);
+        e->setText(texto);
+        v->CampoValida(e);
+        return !v->bError;
+    }
+
+    QString UltimoMensaje() const { return operator_.shown().isEmpty() ? QString() : operator_.shown().last().prompt; }
+
+    std::unique_ptr<FrmMvPagos> v;
+    ui::Grilla* g = nullptr;
+    QLineEdit* e = nullptr;
+};
+
+TEST_F(GrillaPagos, DeleteBlanksTheOnlyRowOrRemovesItAndInsertAddsOneBelow) {
+    Fila(1, {{kColCpte, "CAJA"}, {kColImporte, "100"}, {kColMoneda, "1"}});
+    v->ObtieneTotales();
+    Ir(1, kColImporte);
+    QTest::keyClick(g, Qt::Key_Delete);
+    EXPECT_EQ(g->Rows(), 2);
+    for (int c = 0; c < g->Cols(); ++c) EXPECT_EQ(Celda(1, c), "") << c;
+    EXPECT_EQ(v->Panel(4), "0");
+
+    Fila(1, {{kColCpte, "CAJA"}, {kColImporte, "100"}});
+    Fila(2, {{kColCpte, "RGAN"}, {kColImporte, "40"}});
+    v->ObtieneTotales();
+    EXPECT_EQ(v->Panel(4), "140");
+    Ir(1, kColCpte);
+    QTest::keyClick(g, Qt::Key_Delete);
+    EXPECT_EQ(g->Rows(), 2);
+    EXPECT_EQ(Celda(1, kColCpte), "RGAN");
+    EXPECT_EQ(v->Panel(4), "40");
+
+    // Insert on the last row adds an empty row at the end; the cursor stays.
+    Ir(1, kColImporte);
+    QTest::keyClick(g, Qt::Key_Insert);
+    EXPECT_EQ(g->Rows(), 3);
+    EXPECT_EQ(Celda(2, kColCpte), "");
+    EXPECT_EQ(g->Row(), 1);
+    EXPECT_EQ(g->Col(), kColImporte);
+}
+
+TEST_F(GrillaPagos, TheKeyThatOpensTheEditorSeedsIt) {
+    Fila(1, {{kColCpte, "CAJA"}, {kColImporte, "100,00"}});
+    const struct {
+        const char* caso;
+        std::function<void()> abrir;
+        QString texto;
+        int cursor;
+    } casos[] = {
+        {"digit", [&] { QTest::keyClick(g, Qt::Key_5); }, "5", 1},
+        {"space", [&] { QTest::keyClick(g, Qt::Key_Space); }, "100,00", 6},
+        {"backspace", [&] { QTest::keyClick(g, Qt::Key_Backspace); }, "100,00", 6},
+        {"enter", [&] { QTest::keyClick(g, Qt::Key_Return); }, "100,00", 6},
+        {"double click", [&] { v->MSFlexGrid2_DblClick(); }, "100,00", 6},
+    };
+    for (const auto& c : casos) {
+        e->hide();
+        Ir(1, kColImporte);
+        c.abrir();
+        ASSERT_TRUE(Abierto()) << c.caso;
+        EXPECT_EQ(e->text(), c.texto) << c.caso;
+        EXPECT_EQ(e->cursorPosition(), c.cursor) << c.caso;
+        EXPECT_EQ(e->property("DataField").toString(), "MP_Importe") << c.caso;
+        EXPECT_EQ(Celda(1, kColImporte), "100,00") << c.caso;
+    }
+}
+
+TEST_F(GrillaPagos, TheEditorOpensOnlyOnTheColumnsOfTheRowKind) {
+    const struct {
+        const char* cuenta;
+        QList<int> abiertas;  // of columns 0 to 8
+    } casos[] = {
+        {"CAJA", {0, 7}},                   // cash
+        {"RGAN", {0, 7}},                   // withholding
+        {"CH3", {0, 2, 4, 5}},              // portfolio cheque
+        {"DEB", {0, 4, 5, 7}},              // "DB"
+        {"NCC", {0, 2, 5, 6, 7}},           // applied voucher
+        {"BCO3", {0, 2, 4, 5, 6, 7, 8}},    // own cheque
+        {"", {0, 2, 4, 5, 6, 7, 8}},        // nothing yet
+    };
+    for (const auto& c : casos) {
+        Fila(1, {{kColCpte, c.cuenta}});
+        for (int columna = 0; columna <= kColClearing; ++columna) {
+            e->hide();
+            Ir(1, columna);
+            QTest::keyClick(g, Qt::Key_Space);
+            EXPECT_EQ(Abierto(), c.abiertas.contains(columna)) << c.cuenta << " column " << columna;
+        }
+        e->hide();
+        EXPECT_EQ(Celda(1, kColCpte), c.cuenta);
+    }
+}
+
+TEST_F(GrillaPagos, AForeignCurrencyAccountAsksForItsQuoteAndItsAmountCellIsSkipped) {
+    operator_.modal([](QDialog& d) {
+        static_cast<FrmCotiz&>(d).CmdCancelar->click();
+        return d.result();
+    });
+    Aceptar(1, kColCpte, "USD");
+    EXPECT_EQ(operator_.modalCount(), 1);
+    EXPECT_EQ(Celda(1, kColMoneda), "2");
+    EXPECT_EQ(Celda(1, kColDescripcion), "Caja en dolares");
+    EXPECT_EQ(g->Col(), kColImporte);
+
+    QTest::keyClick(g, Qt::Key_5);
+    EXPECT_FALSE(Abierto());
+    EXPECT_EQ(g->Rows(), 3);
+    EXPECT_EQ(g->Row(), 2);
+    EXPECT_EQ(g->Col(), kColCpte);
+
+    // A save checks the account again without asking.
+    v->bGrabando = true;
+    EXPECT_TRUE(Valida(1, kColCpte, "USD"));
+    EXPECT_EQ(operator_.modalCount(), 1);
+}
+
+TEST_F(GrillaPagos, EnterWalksTheCellsOfTheRowKindAndAddsARowAfterTheLast) {
+    Aceptar(1, kColCpte, "CAJA");
+    EXPECT_EQ(Celda(1, kColDescripcion), "Caja en pesos");
+    EXPECT_EQ(std::make_pair(g->Row(), g->Col()), std::make_pair(1, int(kColImporte)));
+    Aceptar(1, kColImporte, "250");
+    EXPECT_EQ(Celda(1, kColImporte), "250,00");
+    EXPECT_EQ(v->Panel(4), "250");
+    EXPECT_EQ(g->Rows(), 3);
+    EXPECT_EQ(std::make_pair(g->Row(), g->Col()), std::make_pair(2, int(kColCpte)));
+
+    // An own cheque: account, series, number, due date, amount, clearing.
+    const struct {
+        int columna;
+        QString texto;
+        int siguiente;
+    } pasos[] = {
+        {kColCpte, "BCO3", kColSerie},         {kColSerie, "A", kColNumero},
+        {kColNumero, "1001", kColVencimiento}, {kColVencimiento, Fecha(30), kColImporte},
+        {kColImporte, "100", kColClearing},
+    };
+    for (const auto& p : pasos) {
+        Aceptar(2, p.columna, p.texto);
+        EXPECT_FALSE(Abierto()) << p.columna << UltimoMensaje().toStdString();
+        EXPECT_EQ(g->Col(), p.siguiente) << p.columna;
+    }
+    EXPECT_EQ(Celda(2, kColCodBanco), "   3");
+    EXPECT_EQ(Celda(2, kColBanco), "Banco Tres");
+    Aceptar(2, kColClearing, "");
+    EXPECT_EQ(Celda(2, kColClearing), "48");
+    EXPECT_EQ(g->Rows(), 4);
+    EXPECT_EQ(std::make_pair(g->Row(), g->Col()), std::make_pair(3, int(kColCpte)));
+    EXPECT_EQ(v->Panel(4), "350");
+}
+
+TEST_F(GrillaPagos, DuplicateChequesMatchBankSeriesAndNumberEachOnItsOwn) {
+    const struct {
+        const char* caso;
+        std::array<const char*, 3> otra;   // bank, series, number of row 1
+        std::array<const char*, 3> nueva;  // as typed on row 2
+        int fila;                          // 0: no duplicate
+    } casos[] = {
+        {"same cheque, blanks and case aside", {"   7", "A", "500"}, {"7 ", " a", "500 "}, 1},
+        {"bank 1 series 23 is not bank 12 series 3", {"1", "23", "5"}, {"12", "3", "5"}, 0},
+        {"another number", {"7", "A", "500"}, {"7", "A", "501"}, 0},
+        {"another series", {"7", "A", "500"}, {"7", "B", "500"}, 0},
+    };
+    for (const auto& c : casos) {
+        Fila(1, {{kColCodBanco, c.otra[0]}, {kColSerie, c.otra[1]}, {kColNumero, c.otra[2]}});
+        Fila(2, {});
+        Ir(2, kColNumero);
+        int fila = 0;
+        const bool duplicado = v->PagoCpteMPDuplicado(QString(), QString::fromUtf8(c.nueva[0]),
+                                                      QString::fromUtf8(c.nueva[1]), QString::fromUtf8(c.nueva[2]), fila);
+        EXPECT_EQ(duplicado, c.fila != 0) << c.caso;
+        EXPECT_EQ(fila, c.fila) << c.caso;
+    }
+    // The current row is never reported; of several, the first is.
+    Fila(1, {{kColCodBanco, "7"}, {kColSerie, "A"}, {kColNumero, "500"}});
+    Fila(2, {{kColCodBanco, "7"}, {kColSerie, "A"}, {kColNumero, "500"}});
+    Fila(3, {{kColCodBanco, "7"}, {kColSerie, "A"}, {kColNumero, "500"}});
+    int fila = 0;
+    Ir(1, kColNumero);
+    EXPECT_TRUE(v->PagoCpteMPDuplicado(QString(), "7", "A", "500", fila));
+    EXPECT_EQ(fila, 2);
+    Ir(2, kColNumero);
+    EXPECT_TRUE(v->PagoCpteMPDuplicado(QString(), "7", "A", "500", fila));
+    EXPECT_EQ(fila, 1);
+}
+
+TEST_F(GrillaPagos, ClearingAndSeriesRules) {
+    const QString incorrecto = QStringLiteral("Campo Clearing: Valor incorrecto");
+    const struct {
+        int columna;
+        const char* texto;
+        QString mensaje;  // empty: accepted
+    } casos[] = {
+        {kColClearing, "0", ""},
+        {kColClearing, "24", ""},
+        {kColClearing, "168", ""},
+        {kColClearing, "12", incorrecto},
+        {kColClearing, "200", incorrecto},
+        {kColClearing, "48.5", incorrecto},
+        {kColClearing, "48,5", incorrecto},
+        {kColClearing, "dos", "Campo Clearing: Se requiere un valor numerico"},
+        {kColSerie, "A", ""},
+        {kColSerie, "", ""},
+        {kColSerie, "AB", "Serie: Incorrecto"},
+    };
+    Fila(1, {{kColCpte, "BCO3"}});
+    for (const auto& c : casos) {
+        const int antes = operator_.shown().size();
+        EXPECT_EQ(Valida(1, c.columna, QString::fromUtf8(c.texto)), c.mensaje.isEmpty()) << c.texto;
+        if (!c.mensaje.isEmpty()) {
+            EXPECT_EQ(UltimoMensaje(), c.mensaje) << c.texto;
+            EXPECT_EQ(operator_.shown().last().title, "Aviso al operador...");
+        } else {
+            EXPECT_EQ(operator_.shown().size(), antes) << c.texto;
+        }
+    }
+    // An empty clearing becomes 48 days on a row with a bank, and stays empty without one.
+    EXPECT_TRUE(Valida(1, kColClearing, ""));
+    EXPECT_EQ(Celda(1, kColClearing), "");
+    Fila(1, {{kColCodBanco, "3"}});
+    EXPECT_TRUE(Valida(1, kColClearing, ""));
+    EXPECT_EQ(Celda(1, kColClearing), "48");
+    EXPECT_EQ(e->text(), "48");
+}
+
+TEST_F(GrillaPagos, OwnChequeNumbers) {
+    Fila(1, {{kColCpte, "BCO3"}, {kColCodBanco, "3"}, {kColSerie, "A"}});
+    Fila(2, {{kColCpte, "BCO3"}, {kColCodBanco, "3"}, {kColSerie, "A"}, {kColNumero, "1005"}});
+
+    // Outside every chequebook: the chequebook's own message, then the rule's.
+    EXPECT_FALSE(Valida(1, kColNumero, "2000"));
+    ASSERT_GE(operator_.shown().size(), 2);
+    EXPECT_TRUE(operator_.shown()[operator_.shown().size() - 2].prompt.startsWith("Rangos Habilitados"));
+    EXPECT_EQ(UltimoMensaje(), "El Numero informado no es valido, verifique el control de Chequeras");
+
+    // Issued from the bank's deferred account.
+    EXPECT_FALSE(Valida(1, kColNumero, "1010"));
+    EXPECT_EQ(UltimoMensaje(), "El Numero de Cheque ya se encuentra registrado");
+
+    EXPECT_FALSE(Valida(1, kColNumero, "1005"));
+    EXPECT_EQ(UltimoMensaje(), "El Cheque Informado Ya fue Cargado en la Fila 2");
+
+    const int antes = operator_.shown().size();
+    EXPECT_TRUE(Valida(1, kColNumero, "1001"));
+    for (int i = antes; i < operator_.shown().size(); ++i) ADD_FAILURE() << operator_.shown()[i].prompt.toStdString();
+}
+
+TEST_F(GrillaPagos, DueDates) {
+    Fila(1, {{kColCpte, "CH3"}});
+    EXPECT_TRUE(Valida(1, kColVencimiento, Fecha(-1)));
+    EXPECT_EQ(UltimoMensaje(), "Aviso: La Fecha Ingresada en Menor a la Fecha Actual");
+    EXPECT_EQ(operator_.shown().last().title, "Aviso!");
+    EXPECT_EQ(operator_.shown().last().buttons & 0x70, vb::vbInformation);
+
+    const int antes = operator_.shown().size();
+    EXPECT_TRUE(Valida(1, kColVencimiento, Fecha(1)));
+    EXPECT_EQ(operator_.shown().size(), antes);
+
+    EXPECT_FALSE(Valida(1, kColVencimiento, "31/02/2030"));
+    EXPECT_EQ(UltimoMensaje(), "Campo Vencimiento: Se requiere una Fecha");
+    EXPECT_FALSE(Valida(1, kColVencimiento, ""));
+    EXPECT_EQ(UltimoMensaje(), "Campo Vencimiento: Se requiere una Fecha");
+    Fila(1, {{kColCpte, "CAJA"}});
+    EXPECT_TRUE(Valida(1, kColVencimiento, ""));
+}
+
+TEST_F(GrillaPagos, AccountCellRules) {
+    const QString cr = QStringLiteral("\r");
+    const struct {
+        const char* texto;
+        QString mensaje;      // refused with a message beginning so; empty: accepted
+        QString descripcion;  // column 1 after an accepted value
+    } casos[] = {
+        {"", "Debe informar el Medio de Pago" + cr + "BCO3: Banco Tres cuenta corriente", ""},
+        {"ZZZ", "Tipo de Movimiento Incorrecto!!!" + cr + cr + "Posibles Valores:" + cr, ""},
+        {"1101001", "Tipo de Movimiento Incorrecto!!!", ""},  // an account code, not an optional code
+        {"DISP", "Cuenta Titulo NO habilitada ", ""},
+        {"CAJB", "La cuenta 1101009 se encuentra BLOQUEADA.", ""},
+        {"VISA", "Cuenta NO habilitada como Medio de Pago: VISA", ""},
+        {"GAS", "Cuenta NO habilitada como Medio de Pago: GAS", ""},
+        {"CAJA", "", "Caja en pesos"},
+        {"ncc", "", "Nota de Credito de Distribuidora del Litoral"},
+        {"Opg", "", "Anticipos a proveedores"},
+    };
+    for (const auto& c : casos) {
+        Fila(1, {{kColDescripcion, ""}});
+        const bool aceptado = Valida(1, kColCpte, QString::fromUtf8(c.texto));
+        EXPECT_EQ(aceptado, c.mensaje.isEmpty()) << c.texto;
+        if (!aceptado) {
+            EXPECT_TRUE(UltimoMensaje().startsWith(c.mensaje)) << c.texto << ": " << UltimoMensaje().toStdString();
+        } else {
+            EXPECT_EQ(Celda(1, kColDescripcion), c.descripcion) << c.texto;
+        }
+    }
+
+    // An account reserved for another group of users.
+    ModGlobal::gBloqueoCuentasActivo = true;
+    Exec("INSERT INTO TA_USUARIOS (NOMBRE, GRUPO) VALUES ('op1', 'G1')");
+    Exec("INSERT INTO MA_CUENTAS_USUARIOS (CUENTA, GRUPOUSER) VALUES ('1101001', 'G2')");
+    EXPECT_FALSE(Valida(1, kColCpte, "CAJA"));
+    EXPECT_EQ(UltimoMensaje(), "La Cuenta: 1101001 está reservada.");
+
+    // On a chart without payment means.
+    Exec("UPDATE MA_CUENTAS SET MedioDePago = ''");
+    EXPECT_FALSE(Valida(1, kColCpte, "ZZZ"));
+    EXPECT_EQ(UltimoMensaje(), "No se ha definido las cuentas a utilizar para medios de Pago");
+}
+
+TEST_F(GrillaPagos, AmountAndNumberRules) {
+    const struct {
+        const char* cuenta;
+        int columna;
+        const char* texto;
+        QString mensaje;
+    } casos[] = {
+        {"CAJA", kColImporte, "", "Debe informar el Importe"},
+        {"CAJA", kColImporte, "12a", "Campo Importe: Se requiere un valor numerico"},
+        {"CAJA", kColImporte, "-5", "Campo Importe: No se admiten valores negativos"},
+        {"CAJA", kColImporte, "12,5", ""},
+        {"CAJA", kColNumero, "77", ""},  // no cheque checks for cash
+        {"CAJA", kColNumero, "", ""},
+        {"ncc", kColNumero, "", "Numero Comprobante: Se requiere un valor"},
+        {"CH3", kColNumero, "", "Numero Comprobante: Se requiere un valor"},
+        {"CH3", kColNumero, "5x", "Numero Comprobante: Se requiere un valor numerico"},
+        {"CH3", kColCodBanco, "", "Codigo de Banco: Se requiere un valor"},
+        {"CH3", kColCodBanco, "99", "Codigo de Banco Inexistente!!1"},
+        {"CH3", kColCodBanco, "7", ""},
+        {"BCO3", kColCodBanco, "7", "El Banco Informado no es correcto!!"},
+        {"BCO3", kColCodBanco, "3", ""},
+    };
+    for (const auto& c : casos) {
+        Fila(1, {{kColCpte, c.cuenta}});
+        EXPECT_EQ(Valida(1, c.columna, QString::fromUtf8(c.texto)), c.mensaje.isEmpty()) << c.cuenta << " " << c.texto;
+        if (!c.mensaje.isEmpty()) {
+            EXPECT_EQ(UltimoMensaje(), c.mensaje) << c.cuenta << " " << c.texto;
+        }
+    }
+}
+
+TEST_F(GrillaPagos, APortfolioChequeTypedByNumberFillsItsRowOnce) {
+    Fila(1, {{kColCpte, "CH3"}, {kColCodBanco, "7"}, {kColSerie, "A"}});
+    EXPECT_FALSE(Valida(1, kColNumero, "999"));
+    EXPECT_EQ(UltimoMensaje(), "El Cheque Informado es Inexistente!!");
+
+    EXPECT_TRUE(Valida(1, kColNumero, "500"));
+    EXPECT_EQ(Celda(1, kColCpte), "CH3");
+    EXPECT_EQ(Celda(1, kColCodBanco), "7");
+    EXPECT_EQ(Celda(1, kColBanco), "Banco Siete");
+    EXPECT_EQ(Celda(1, kColNumero), "500");
+    EXPECT_EQ(Celda(1, kColVencimiento), "15/06/2030");
+    EXPECT_EQ(Celda(1, kColImporte), "250,00");
+    EXPECT_EQ(Celda(1, kColClearing), "48");
+    EXPECT_EQ(Celda(1, kColAuxCuentaOrigen), "2101001");
+    EXPECT_EQ(v->Panel(4), "250");
+
+    // The save's second pass over the same cheque leaves the row as it stands.
+    Fila(1, {{kColClearing, "24"}});
+    v->bGrabando = true;
+    EXPECT_TRUE(Valida(1, kColNumero, "500"));
+    EXPECT_EQ(Celda(1, kColClearing), "24");
+    v->bGrabando = false;
+
+    // The same cheque on a second row names the first.
+    Fila(2, {{kColCpte, "CH3"}, {kColCodBanco, "   7"}, {kColSerie, "a"}});
+    EXPECT_FALSE(Valida(2, kColNumero, "500"));
+    EXPECT_EQ(UltimoMensaje(), "El Cheque Informado Ya fue Cargado en la Fila 1");
+    EXPECT_EQ(Celda(2, kColImporte), "");
+
+    // A cheque without its due date is refused before any cell is written.
+    EXPECT_FALSE(Valida(2, kColNumero, "501"));
+    EXPECT_TRUE(UltimoMensaje().contains("El Cheque Informado tiene datos incompletos")) << UltimoMensaje().toStdString();
+    EXPECT_EQ(Celda(2, kColImporte), "");
+    EXPECT_EQ(Celda(2, kColClearing), "");
+    EXPECT_EQ(Celda(2, kColNumero), "");
+    EXPECT_EQ(v->Panel(4), "250");
+}
+
+TEST_F(GrillaPagos, APortfolioChequePickedInTheLookupFillsItsRow) {
+    // The operator picks cheque A-500 in the list of the portfolio.
+    const auto elegir = [this](const QString& cheque) {
+        operator_.modal([cheque](QDialog& d) {
+            auto& frm = static_cast<Lib_FrmCons3&>(d);
+            for (int f = 1; f <= frm.Filas(); ++f)
+                for (int c = 1; c <= 9; ++c)
+                    if (frm.TextoCelda(f, c) == cheque) frm.SeleccionarFila(f);
+            QTest::keyClick(frm.findChild<QTreeView*>(QStringLiteral("ListView1")), Qt::Key_Return);
+            return frm.result();
+        });
+    };
+    elegir("A-500");
+    operator_.answers({vb::vbYes});
+    Ir(1, kColCpte);
+    QTest::keyClick(g, Qt::Key_Space);
+    ASSERT_EQ(v->ControlActivo, e);
+    v->CmdConsultar();
+    EXPECT_EQ(operator_.shown().first().prompt, "Desea Consultar los Cheques en Cartera?");
+    EXPECT_EQ(operator_.shown().first().title, "Responda");
+    EXPECT_EQ(operator_.modalCount(), 1);
+    EXPECT_EQ(Celda(1, kColCpte), "CH3");
+    EXPECT_EQ(Celda(1, kColCodBanco), "   7");
+    EXPECT_EQ(Celda(1, kColSerie), "A");
+    EXPECT_EQ(Celda(1, kColNumero), "500");
+    EXPECT_EQ(Celda(1, kColImporte), "250,00");
+    EXPECT_EQ(Celda(1, kColVencimiento), "15/06/2030");
+    EXPECT_FALSE(Abierto());
+    EXPECT_EQ(std::make_pair(g->Row(), g->Col()), std::make_pair(1, int(kColCodBanco)));
+    EXPECT_EQ(v->Panel(4), "250");
+
+    // Picked again on another row: the earlier row keeps it and it counts once.
+    Fila(2, {});
+    Ir(2, kColCpte);
+    elegir("A-500");
+    operator_.answers({vb::vbYes});
+    QTest::keyClick(g, Qt::Key_Space);
+    v->CmdConsultar();
+    EXPECT_EQ(UltimoMensaje(), "El Cheque Informado Ya fue Cargado en la Fila 1");
+    EXPECT_EQ(g->Rows(), 3);
+    EXPECT_EQ(Celda(1, kColNumero), "500");
+    EXPECT_EQ(Celda(2, kColCpte), "");
+    EXPECT_EQ(Celda(2, kColNumero), "");
+    EXPECT_EQ(v->Panel(4), "250");
+}
+
+TEST_F(GrillaPagos, TotalsCountPaymentMeansAndRoundEachCellOnce) {
+    EXPECT_EQ(v->Panel(4), "0");
+    EXPECT_EQ(v->TotalMediosPago, vb::Currency());
+
+    for (const QChar separador : {QLatin1Char(','), QLatin1Char('.')}) {
+        vb::RegionalSettings regional;
+        regional.decimalSeparator = separador;
+        regional.thousandsSeparator = separador == QLatin1Char(',') ? QLatin1Char('.') : QLatin1Char(',');
+        vb::RegionalSettings::Set(regional);
+        const QString s(separador);
+        v->InicializaGrids();
+        Fila(1, {{kColCpte, "CAJA"}, {kColImporte, "250"}});
+        Fila(2, {{kColCpte, "pg"}, {kColImporte, "100"}});    // an applied voucher, even with an account "PG"
+        Fila(3, {{kColCpte, "NCC"}, {kColImporte, "30"}});    // not counted, reformatted
+        Fila(4, {{kColCpte, "VISA"}, {kColImporte, "12"}});   // a card: not counted, reformatted
+        Fila(5, {{kColCpte, ""}, {kColImporte, "99"}});       // no code: left alone
+        v->ObtieneTotales();
+        EXPECT_EQ(Celda(1, kColImporte), "250" + s + "00");
+        EXPECT_EQ(Celda(2, kColImporte), "100" + s + "00");
+        EXPECT_EQ(Celda(3, kColImporte), "30" + s + "00");
+        EXPECT_EQ(Celda(4, kColImporte), "12" + s + "00");
+        EXPECT_EQ(Celda(5, kColImporte), "99");
+        EXPECT_EQ(v->Panel(4), "250");
+        EXPECT_EQ(v->TotalMediosPago, vb::Currency::FromLong(250));
+
+        // Amounts of four decimals: each is rounded to the configured two (half to
+        // even) before it is added, so the total is the sum of the cells.
+        Fila(2, {{kColCpte, "RGAN"}});
+        Fila(3, {{kColCpte, "CH3"}});
+        g->setTextMatrix(1, kColImporte, "0" + s + "125");
+        g->setTextMatrix(2, kColImporte, "12" + s + "375");
+        g->setTextMatrix(3, kColImporte, "0" + s + "005");
+        v->ObtieneTotales();
+        EXPECT_EQ(Celda(1, kColImporte), "0" + s + "12");
+        EXPECT_EQ(Celda(2, kColImporte), "12" + s + "38");
+        EXPECT_EQ(Celda(3, kColImporte), "0" + s + "00");
+        EXPECT_EQ(v->Panel(4), "12" + s + "5");
+        EXPECT_EQ(v->TotalMediosPago, vb::Currency::FromRaw(125000));
+    }
+}
+
+TEST_F(GrillaPagos, AnOrderWithoutAPositiveTotalIsRefused) {
+    EXPECT_FALSE(v->TotalValido());
+    EXPECT_EQ(UltimoMensaje(), "El Total de la Orden de Pago debe ser mayor a cero");
+    Fila(1, {{kColCpte, "NCC"}, {kColImporte, "30"}});
+    EXPECT_FALSE(v->TotalValido());
+    Fila(2, {{kColCpte, "CAJA"}, {kColImporte, "0,01"}});
+    const int antes = operator_.shown().size();
+    EXPECT_TRUE(v->TotalValido());
+    EXPECT_EQ(operator_.shown().size(), antes);
+}
+
+TEST_F(GrillaPagos, EscDropsTheEditAndAClickAwayRunsTheRule) {
+    Fila(1, {{kColCpte, "CAJA"}, {kColImporte, "100,00"}});
+    Ir(1, kColImporte);
+    QTest::keyClick(g, Qt::Key_9);
+    ASSERT_TRUE(Abierto());
+    QTest::keyClick(e, Qt::Key_Escape);
+    EXPECT_FALSE(Abierto());
+    EXPECT_EQ(Celda(1, kColImporte), "100,00");
+    EXPECT_TRUE(operator_.shown().isEmpty());  // the window's Esc (cancel the order) did not run
+
+    // Refused text does not reach the cell when the operator moves away.
+    QTest::keyClick(g, Qt::Key_Minus);
+    QTest::keyClicks(e, "5");
+    EXPECT_EQ(e->text(), "-5");
+    g->setCol(kColCpte);
+    EXPECT_FALSE(Abierto());
+    EXPECT_EQ(UltimoMensaje(), "Campo Importe: No se admiten valores negativos");
+    EXPECT_EQ(Celda(1, kColImporte), "100,00");
+
+    // Accepted text does.
+    Ir(1, kColImporte);
+    QTest::keyClick(g, Qt::Key_7);
+    QTest::keyClicks(e, "5");
+    g->setCol(kColCpte);
+    EXPECT_FALSE(Abierto());
+    EXPECT_EQ(Celda(1, kColImporte), "75");
+}
+
+TEST_F(GrillaPagos, ConsultarActsOnlyOnAFieldWithATag) {
+    v->ControlActivo = nullptr;
+    v->CmdConsultar();
+    v->ControlActivo = v->Campo(QStringLiteral("Concepto"));
+    v->CmdConsultar();
+    EXPECT_TRUE(operator_.shown().isEmpty());
+    EXPECT_EQ(operator_.modalCount(), 0);
+
+    // The due-date column goes straight to the calendar; a cancelled calendar
+    // leaves the cell empty, which the rule of a cheque row refuses.
+    Fila(1, {{kColCpte, "BCO3"}});
+    Ir(1, kColVencimiento);
+    QTest::keyClick(g, Qt::Key_Space);
+    bool lista = false;
+    operator_.modal([&lista](QDialog& d) {
+        lista = dynamic_cast<Lib_FrmCons3*>(&d) != nullptr;
+        return 0;
+    });
+    v->CmdConsultar();
+    EXPECT_EQ(operator_.modalCount(), 1);
+    EXPECT_FALSE(lista);
+    EXPECT_EQ(UltimoMensaje(), "Campo Vencimiento: Se requiere una Fecha");
+    EXPECT_TRUE(Abierto());
+}
+
+TEST_F(GrillaPagos, CreditVouchersAreAddedOnce) {
+    v->AgregaGridMP("NCC", "0001", "00000020", "A", false);
+    EXPECT_EQ(g->Rows(), 2);
+    EXPECT_EQ(Celda(1, kColCpte), "NCC");
+    EXPECT_EQ(Celda(1, kColDescripcion), "Nota de Credito de Distribuidora del Litoral");
+    EXPECT_EQ(Celda(1, kColSerie), "A");
+    EXPECT_EQ(Celda(1, kColNumero), "000100000020");
+    EXPECT_EQ(Celda(1, kColImporte), "30,00");
+    EXPECT_EQ(v->Panel(4), "0");
+
+    // Already on a row: nothing happens. On a row with an account: a new row.
+    Fila(2, {{kColCpte, "CAJA"}});
+    Ir(2, kColCpte);
+    v->AgregaGridMP("NCC", "0001", "00000020", "A", false);
+    EXPECT_EQ(g->Rows(), 3);
+    Exec("INSERT INTO CO_Cptes_Creditos_Pendientes (Cuenta, TC, SUCURSAL, NUMERO, LETRA, Saldo) VALUES "
+         "('2101001', 'NCC', '0001', '00000021', 'A', 5)");
+    v->AgregaGridMP("NCC", "0001", "00000021", "A", false);
+    EXPECT_EQ(g->Rows(), 4);
+    EXPECT_EQ(Celda(3, kColNumero), "000100000021");
+    EXPECT_EQ(Celda(2, kColCpte), "CAJA");
+}
+
+}  // namespace
