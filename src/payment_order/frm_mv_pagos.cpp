@@ -538,6 +538,8 @@ bool FrmMvPagos::DatosValidos() {
             if (bError) return false;
         }
     }
+    // No order without an amount: its entry would lack the supplier's line.
+    if (!TotalValido()) bError = true;
     return !bError;
 }
 

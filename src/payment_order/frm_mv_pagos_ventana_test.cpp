@@ -510,3 +510,17 @@ TEST_F(FrmMvPagosVentana, ARuleErrorAnsweredWithLeaveCountsAsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FrmMvPagosVentana, AnOrderWithoutAnAmountIsNotSaved) {
+    w_->Utilvex1_click(QStringLiteral("NUEVO"));
+    Aceptar("CABCUENTA", QStringLiteral("2.1.09.001"));
+    w_->Utilvex1_click(QStringLiteral("GRABAR"));
+    EXPECT_TRUE(w_->bError);
+    EXPECT_EQ(operator_.shown().last().prompt, "El Total de la Orden de Pago debe ser mayor a cero");
+    EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM V_MV_CPTE") + Cuenta("SELECT COUNT(*) FROM MV_ASIENTOS"), 0);
+    EXPECT_TRUE(w_->Utilvex1->GrabarEnabled());
+}
+
+}  // namespace
