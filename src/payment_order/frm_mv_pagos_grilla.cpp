@@ -25,6 +25,7 @@
 #include <QDate>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <algorithm>
 
 using namespace ModMediosDePago;
 
