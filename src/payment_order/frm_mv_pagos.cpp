@@ -184,6 +184,7 @@ void FrmMvPagos::CrearControles() {
     MSFlexGrid2 = new ui::Grilla(central);
     MSFlexGrid2->setObjectName(QStringLiteral("MSFlexGrid2"));
     columna->addWidget(MSFlexGrid2, 1);
+    Label2->setBuddy(MSFlexGrid2);  // Alt+M goes to the payment grid
 
     txtEdit2 = new QLineEdit(MSFlexGrid2);
     txtEdit2->setObjectName(QStringLiteral("txtEdit2"));
@@ -519,6 +520,12 @@ bool FrmMvPagos::DatosValidos() {
         if (bError) return false;
     }
     bGrabando = true;
+    // An edit still open in the grid is judged first; then no order without an
+    // amount: its entry would lack the supplier's line.
+    if (!TotalValido()) {
+        bError = true;
+        return false;
+    }
     // Every editable cell is checked again: a click away from the editor may have
     // left text in a cell that its rule never saw.
     const int columnas[] = {kColCpte, kColNumero, kColImporte, kColVencimiento, kColCodBanco, kColSerie,
@@ -538,8 +545,6 @@ bool FrmMvPagos::DatosValidos() {
             if (bError) return false;
         }
     }
-    // No order without an amount: its entry would lack the supplier's line.
-    if (!TotalValido()) bError = true;
     return !bError;
 }
 

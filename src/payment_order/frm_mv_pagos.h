@@ -144,8 +144,10 @@ public:
     // Rapido the row comes from LrTmp, without duplicate test or totals.
     void AgregaGridMP(const QString& Tco, const QString& Suc, const QString& Nro, const QString& letra, bool Rapido,
                       ado::Recordset* LrTmp = nullptr);
-    // After fresh totals: False, with a message, when the order's total is not
-    // above zero (no entry may lack its supplier line).
+    // Before a save, ahead of the checks of the grid's cells: an edit still open
+    // in the grid goes through its cell's rule into the cell (False when refused);
+    // then, after fresh totals, False with a message when the order's total is
+    // not above zero (no entry may lack its supplier line).
     bool TotalValido();
 
     // Events of the grid and of its editor.
@@ -190,6 +192,10 @@ private:
     // Puts the editor's text into the current cell and hides the editor. Text that
     // no rule has accepted yet is checked first; refused text is dropped.
     void CerrarEditor(bool recalcular);
+    // Hides the editor; its text is dropped.
+    void DescartarEditor();
+    void SoltarFocoEditor();
     bool grillaConectada_ = false;
+    bool cerrandoEditor_ = false;
     std::optional<QString> textoAceptado_;  // the editor's text as the cell rule last accepted it
 };

@@ -102,10 +102,7 @@ void FrmMvPagos::CmdConsultar() {
             const QString banco = c.Valores ? libUtil().TextoDeValor(c.Valores->Item(1)) : QString();
             if (!AgregaCheque(banco, resultado)) {
                 // Not in the portfolio any more, or already on another row: the row stays as it was.
-                if (EditorAbierto()) {
-                    txtEdit2->hide();
-                    textoAceptado_.reset();
-                }
+                DescartarEditor();
                 return;
             }
             if (!resultado.trimmed().isEmpty())

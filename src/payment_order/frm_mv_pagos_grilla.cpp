@@ -25,6 +25,7 @@
 #include <QDate>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <algorithm>
 
 using namespace ModMediosDePago;
 
@@ -204,8 +205,31 @@ void FrmMvPagos::MsflexGridEdt(ui::Grilla* MSFlexGrid, QLineEdit* Edt, int KeyAs
         });
 }
 
+namespace {
+// Raises a flag for the life of a scope.
+class Bandera {
+public:
+    explicit Bandera(bool& bandera) : bandera_(bandera) { bandera_ = true; }
+    ~Bandera() { bandera_ = false; }
+    Bandera(const Bandera&) = delete;
+    Bandera& operator=(const Bandera&) = delete;
+
+private:
+    bool& bandera_;
+};
+}  // namespace
+
+void FrmMvPagos::SoltarFocoEditor() {
+    // The grid takes the focus before the editor hides: a hidden editor would
+    // hand it to the next control of the window (the supplier's field, whose
+    // check on leaving resets the whole order).
+    if (txtEdit2->hasFocus()) MSFlexGrid2->setFocus(Qt::OtherFocusReason);
+}
+
 void FrmMvPagos::CerrarEditor(bool recalcular) {
-    if (!EditorAbierto()) return;
+    if (!EditorAbierto() || cerrandoEditor_) return;
+    Bandera cerrando(cerrandoEditor_);
+    SoltarFocoEditor();
     const int fila = MSFlexGrid2->Row();
     const int columna = MSFlexGrid2->Col();
     const QString texto = txtEdit2->text();
@@ -224,6 +248,14 @@ void FrmMvPagos::CerrarEditor(bool recalcular) {
     txtEdit2->hide();
     textoAceptado_.reset();
     if (recalcular && !bGrabando) ObtieneTotales();
+}
+
+void FrmMvPagos::DescartarEditor() {
+    if (!EditorAbierto() || cerrandoEditor_) return;
+    Bandera cerrando(cerrandoEditor_);
+    SoltarFocoEditor();
+    txtEdit2->hide();
+    textoAceptado_.reset();
 }
 
 void FrmMvPagos::SiguienteFila() {
@@ -276,11 +308,7 @@ void FrmMvPagos::EditKeyCode(ui::Grilla* MSFlexGrid, QLineEdit* Edt, int KeyCode
         };
         break;
     case ui::vbKeyEscape:
-        pasos = {[this, Edt] {
-                     Edt->hide();
-                     textoAceptado_.reset();
-                 },
-                 [MSFlexGrid] { MSFlexGrid->setFocus(Qt::OtherFocusReason); }};
+        pasos = {[this] { DescartarEditor(); }, [MSFlexGrid] { MSFlexGrid->setFocus(Qt::OtherFocusReason); }};
         break;
     case ui::vbKeyUp:
         pasos = {[this] { CerrarEditor(true); }, [MSFlexGrid] { MSFlexGrid->setFocus(Qt::OtherFocusReason); },
@@ -362,6 +390,10 @@ void FrmMvPagos::BlanqueaFila(ui::Grilla* MSFlexGrid, int Fila, int Desde) {
 }
 
 bool FrmMvPagos::TotalValido() {
+    // An edit still open in the grid is judged first, as any cell is.
+    bError = false;
+    CerrarEditor(false);
+    if (bError) return false;
     ObtieneTotales();
     if (TotalMediosPago > vb::Currency()) return true;
     vb::MsgBox(QStringLiteral("El Total de la Orden de Pago debe ser mayor a cero"), vb::vbCritical,

@@ -3,6 +3,8 @@
 // into the grid, the totals and the lookups.
 #include "payment_order/frm_mv_pagos.h"
 
+#include "payment_order/utilvex.h"
+
 #include "app/acceso.h"
 #include "app/configuracion.h"
 #include "app/db_test_fixture.h"
@@ -14,6 +16,7 @@
 #include "platform/ui/grilla.h"
 #include "platform/vb/regional.h"
 
+#include <QApplication>
 #include <QDate>
 #include <QLineEdit>
 #include <QPushButton>
@@ -92,6 +95,17 @@ protected:
         e->setText(texto);
         v->CampoValida(e);
         return !v->bError;
+    }
+
+    // Shows the window active with the focus on the grid, so that the window's key
+    // preview sees every key first, as the operator's keys reach it.
+    void Activar() {
+        v->show();
+        v->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(v.get()));
+        g->setFocus();
+        ASSERT_EQ(QApplication::focusWidget()->parentWidget(), g);
+        v->InicializaGrids();  // the supplier's field, left, checked its account
     }
 
     QString UltimoMensaje() const { return operator_.shown().isEmpty() ? QString() : operator_.shown().last().prompt; }
@@ -205,6 +219,8 @@ TEST_F(GrillaPagos, AForeignCurrencyAccountAsksForItsQuoteAndItsAmountCellIsSkip
 }
 
 TEST_F(GrillaPagos, EnterWalksTheCellsOfTheRowKindAndAddsARowAfterTheLast) {
+    Activar();
+    const int mostrados = operator_.shown().size();
     Aceptar(1, kColCpte, "CAJA");
     EXPECT_EQ(Celda(1, kColDescripcion), "Caja en pesos");
     EXPECT_EQ(std::make_pair(g->Row(), g->Col()), std::make_pair(1, int(kColImporte)));
@@ -236,6 +252,8 @@ TEST_F(GrillaPagos, EnterWalksTheCellsOfTheRowKindAndAddsARowAfterTheLast) {
     EXPECT_EQ(g->Rows(), 4);
     EXPECT_EQ(std::make_pair(g->Row(), g->Col()), std::make_pair(3, int(kColCpte)));
     EXPECT_EQ(v->Panel(4), "350");
+    EXPECT_EQ(operator_.shown().size(), mostrados);
+    EXPECT_EQ(QApplication::focusWidget()->parentWidget(), g);
 }
 
 TEST_F(GrillaPagos, DuplicateChequesMatchBankSeriesAndNumberEachOnItsOwn) {
@@ -563,14 +581,19 @@ TEST_F(GrillaPagos, AnOrderWithoutAPositiveTotalIsRefused) {
 }
 
 TEST_F(GrillaPagos, EscDropsTheEditAndAClickAwayRunsTheRule) {
+    Activar();
+    v->Utilvex1->setCancelarEnabled(true);
+    const int mostrados = operator_.shown().size();
     Fila(1, {{kColCpte, "CAJA"}, {kColImporte, "100,00"}});
     Ir(1, kColImporte);
     QTest::keyClick(g, Qt::Key_9);
     ASSERT_TRUE(Abierto());
+    EXPECT_EQ(QApplication::focusWidget(), e);
     QTest::keyClick(e, Qt::Key_Escape);
     EXPECT_FALSE(Abierto());
     EXPECT_EQ(Celda(1, kColImporte), "100,00");
-    EXPECT_TRUE(operator_.shown().isEmpty());  // the window's Esc (cancel the order) did not run
+    EXPECT_EQ(operator_.shown().size(), mostrados);  // the window's Esc (cancel the order) did not run
+    EXPECT_EQ(QApplication::focusWidget()->parentWidget(), g);
 
     // Refused text does not reach the cell when the operator moves away.
     QTest::keyClick(g, Qt::Key_Minus);
@@ -588,6 +611,125 @@ TEST_F(GrillaPagos, EscDropsTheEditAndAClickAwayRunsTheRule) {
     g->setCol(kColCpte);
     EXPECT_FALSE(Abierto());
     EXPECT_EQ(Celda(1, kColImporte), "75");
+}
+
+TEST_F(GrillaPagos, AnEditStillOpenIsJudgedBeforeTheTotalOfASave) {
+    Fila(1, {{kColCpte, "CAJA"}, {kColImporte, "100,00"}});
+    Ir(1, kColImporte);
+    QTest::keyClick(g, Qt::Key_Minus);
+    QTest::keyClicks(e, "5");
+    EXPECT_FALSE(v->TotalValido());
+    EXPECT_EQ(UltimoMensaje(), "Campo Importe: No se admiten valores negativos");
+    EXPECT_FALSE(Abierto());
+    EXPECT_EQ(Celda(1, kColImporte), "100,00");
+
+    QTest::keyClick(g, Qt::Key_2);
+    QTest::keyClicks(e, "0");
+    EXPECT_TRUE(v->TotalValido());
+    EXPECT_EQ(Celda(1, kColImporte), "20,00");
+    EXPECT_EQ(v->TotalMediosPago, vb::Currency::FromLong(20));
+}
+
+TEST_F(GrillaPagos, TypedTextReachesTheDatabaseOnlyAsAQuotedValue) {
+    const int cuentas = Count("MA_CUENTAS");
+    EXPECT_FALSE(Valida(1, kColCpte, "O'X"));
+    EXPECT_TRUE(UltimoMensaje().startsWith("Tipo de Movimiento Incorrecto!!!"));
+    Fila(1, {{kColCpte, "CH3"}});
+    EXPECT_FALSE(Valida(1, kColCodBanco, "7' OR '1'='1"));
+    EXPECT_EQ(UltimoMensaje(), "Codigo de Banco Inexistente!!1");
+    Fila(1, {{kColCodBanco, "7"}, {kColSerie, "'"}});
+    EXPECT_FALSE(Valida(1, kColNumero, "500"));
+    EXPECT_EQ(UltimoMensaje(), "El Cheque Informado es Inexistente!!");
+    EXPECT_EQ(Count("MA_CUENTAS"), cuentas);
+}
+
+TEST_F(GrillaPagos, LookupsPutTheChosenValueInTheFieldAndAcceptIt) {
+    // The operator picks the row showing `valor`; an empty `valor` cancels the list.
+    const auto lista = [this](const QString& valor) {
+        operator_.modal([valor](QDialog& d) {
+            auto& frm = static_cast<Lib_FrmCons3&>(d);
+            if (valor.isEmpty()) return 0;
+            for (int f = 1; f <= frm.Filas(); ++f)
+                for (int c = 1; c <= 4; ++c)
+                    if (frm.TextoCelda(f, c).trimmed() == valor) frm.SeleccionarFila(f);
+            QTest::keyClick(frm.findChild<QTreeView*>(QStringLiteral("ListView1")), Qt::Key_Return);
+            return frm.result();
+        });
+    };
+    const auto abrir = [this](int columna) {
+        e->hide();
+        Ir(1, columna);
+        QTest::keyClick(g, Qt::Key_Space);
+        ASSERT_TRUE(Abierto());
+    };
+
+    // The supplier's list cancelled: the account field is left as it was, unchecked.
+    QLineEdit* cuenta = v->Campo(QStringLiteral("CABCUENTA"));
+    v->ControlActivo = cuenta;
+    lista(QString());
+    v->CmdConsultar();
+    EXPECT_EQ(operator_.modalCount(), 1);
+    EXPECT_EQ(cuenta->text(), "2101001");
+    EXPECT_TRUE(operator_.shown().isEmpty());
+
+    // The account column, No: the payment-means accounts.
+    abrir(kColCpte);
+    operator_.answers({vb::vbNo});
+    lista("CAJA");
+    v->CmdConsultar();
+    EXPECT_EQ(Celda(1, kColCpte), "CAJA");
+    EXPECT_EQ(Celda(1, kColDescripcion), "Caja en pesos");
+    EXPECT_FALSE(Abierto());
+    EXPECT_EQ(g->Col(), kColImporte);
+
+    // No, and the list cancelled: the empty account is judged.
+    abrir(kColCpte);
+    operator_.answers({vb::vbNo});
+    lista(QString());
+    v->CmdConsultar();
+    EXPECT_TRUE(Abierto());
+    EXPECT_EQ(e->text(), "");
+    EXPECT_TRUE(UltimoMensaje().startsWith("Debe informar el Medio de Pago"));
+
+    // Yes, and the cheque list cancelled: nothing changes.
+    const int mostrados = operator_.shown().size();
+    e->setText("CA");
+    operator_.answers({vb::vbYes});
+    lista(QString());
+    v->CmdConsultar();
+    EXPECT_EQ(operator_.shown().size(), mostrados + 1);
+    EXPECT_EQ(e->text(), "CA");
+    EXPECT_EQ(Celda(1, kColCpte), "CAJA");
+
+    // The bank column of a cheque row.
+    Fila(1, {{kColCpte, "CH3"}, {kColImporte, ""}});
+    abrir(kColCodBanco);
+    lista("Banco Siete");
+    v->CmdConsultar();
+    EXPECT_EQ(Celda(1, kColCodBanco), "7");
+    EXPECT_EQ(Celda(1, kColBanco), "Banco Siete");
+    EXPECT_EQ(g->Col(), kColSerie);
+
+    // Cancelled, the bank cell's editor is emptied and still judged.
+    abrir(kColCodBanco);
+    lista(QString());
+    v->CmdConsultar();
+    EXPECT_EQ(UltimoMensaje(), "Codigo de Banco: Se requiere un valor");
+    EXPECT_TRUE(Abierto());
+    EXPECT_EQ(e->text(), "");
+}
+
+TEST_F(GrillaPagos, F5InTheEditorRunsOneLookup) {
+    Activar();
+    v->Utilvex1->setConsultaEnabled(true);
+    Fila(1, {{kColCpte, "CH3"}});
+    Ir(1, kColCodBanco);
+    QTest::keyClick(g, Qt::Key_Space);
+    ASSERT_EQ(QApplication::focusWidget(), e);
+    operator_.modal([](QDialog&) { return 0; });
+    QTest::keyClick(e, Qt::Key_F5);
+    EXPECT_EQ(operator_.modalCount(), 1);
+    EXPECT_EQ(UltimoMensaje(), "Codigo de Banco: Se requiere un valor");
 }
 
 TEST_F(GrillaPagos, ConsultarActsOnlyOnAFieldWithATag) {
