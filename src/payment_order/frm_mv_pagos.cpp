@@ -552,8 +552,10 @@ bool FrmMvPagos::DatosValidos() {
 
 bool FrmMvPagos::eventFilter(QObject* objeto, QEvent* evento) {
     auto* widget = qobject_cast<QWidget*>(objeto);
-    // Key preview: every key of the window's controls comes here first.
-    if (evento->type() == QEvent::KeyPress && widget) {
+    // Key preview: every key of the window's controls comes here first, once (a
+    // key that the focused control leaves is offered to its parents too).
+    QWidget* foco = QApplication::focusWidget();
+    if (evento->type() == QEvent::KeyPress && widget && !(foco && foco != widget && widget->isAncestorOf(foco))) {
         auto* tecla = static_cast<QKeyEvent*>(evento);
         int codigo = ui::CodigoTecla(*tecla);
         Form_KeyDown(codigo, ui::EstadoShift(tecla->modifiers()));
