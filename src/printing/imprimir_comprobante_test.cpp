@@ -40,7 +40,7 @@ protected:
         Exec("INSERT INTO TA_CONDIVA (Codigo, DESCRIPCION) VALUES ('1', 'Responsable Inscripto')");
         Exec("INSERT INTO TA_REPORTES (NOMBRE, Archivo) VALUES ('OPG-X', 'liqOPG')");
         Exec("INSERT INTO V_MV_CPTE (TC, IDCOMPROBANTE, IDCOMPLEMENTO, Fecha, Cuenta, Nombre) VALUES "
-             "(' OPG', '000100000012X', 0, '2024-05-06 00:00:00', '2110001', 'Proveedor Sur SA')");
+             "('OPG', '000100000012X', 0, '2024-05-06 00:00:00', '2110001', 'Proveedor Sur SA')");
         Recibo("PC1|ANA", "FC 0001-00000077", "Caja pesos", "1500,50");
         Recibo("PC2|LUIS", "FC 9999-99999999", "Ajeno", "999,99");
     }
@@ -204,8 +204,9 @@ TEST_F(Comprobantes, AccountingVouchersPrintEachEntryOnTheScreen) {
     }
 
     // The entry itself, rendered to PDF with its cost-centre report.
-    Exec("INSERT INTO MV_ASIENTOSCCOSTO (PERIODO, MES_OPERATIVO, [NUMERO ASIENTO], SECUENCIA, CUENTA, [DEBE-HABER], "
-         "CCosto, Porcentaje, Importe) VALUES ('2024', 5, 41, 0, '2110001', 'D', 'ADM', 100, 10)");
+    Exec("INSERT INTO MV_ASIENTOSCCOSTO (PERIODO, Fecha, MES_OPERATIVO, [NUMERO ASIENTO], SECUENCIA, CUENTA, "
+         "[DEBE-HABER], CCosto, Porcentaje, Importe) VALUES ('2024', '2024-05-06 00:00:00', 5, 41, 0, '2110001', 'D', "
+         "'ADM', 100, 10)");
     const QString pdf = Carpeta("asiento.pdf");
     gMotorReportes().GenerarPdf(pdf, ModMediosDePago::ReporteAsiento(true, false), {QString()},
                                 ModMediosDePago::SeleccionAsiento("AST", "0001", "00000012", "X", "5", "41", "2024"),
