@@ -125,7 +125,7 @@ ResultadoAsiento PasoAsiento::Generar(const vb::Reporter& reportar) {
         }
         valores_.NroAsiento = ast::ObtieneNroAsiento(mes_, periodo_, tipoReg_);
     });
-    if (!preparado) return resultado;
+    if (!preparado || resultado.falta) return resultado;
 
     paso([&] {
         Linea proveedor;
