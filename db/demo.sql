@@ -148,7 +148,10 @@ INSERT INTO TA_CONFIGURACION (CLAVE, VALOR, valoraux, Grupo) VALUES
   ('TELEFONO', '0341-4400000', '', 'Empresa'),
   ('CONDIVA', '1', '', 'Empresa'),
   -- The record type of the accounting entries of a payment order.
-  ('TIPOREGFACTURACION', 'OP', '', 'Contabilidad');
+  ('TIPOREGFACTURACION', 'OP', '', 'Contabilidad'),
+  -- The code prefix of the firm's bank accounts (own cheques, bank debits).
+  ('TITULOBANCOS', '1.1.02', '', 'Contabilidad'),
+  ('TITULOBANCOSDIFERIDO', '1.1.02', '', 'Contabilidad');
 INSERT INTO TA_CONDIVA (Codigo, DESCRIPCION) VALUES ('1', 'Responsable Inscripto'), ('4', 'Exento');
 
 -- The operator's own cash box, and the boxes of each business unit.
