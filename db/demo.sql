@@ -10,7 +10,8 @@ INSERT INTO TA_CONFIGURACION (CLAVE, VALOR, valoraux, Grupo) VALUES ('CANTIDADDE
 INSERT INTO TA_CONFIGURACION (CLAVE, VALOR, valoraux, Grupo) VALUES ('CONDIVAEMPRESA', '1', '', 'General');
 INSERT INTO TA_CONFIGURACION (CLAVE, VALOR, valoraux, Grupo) VALUES ('PERIODO', '2025', '', 'Contabilidad');
 INSERT INTO TA_CONFIGURACION (CLAVE, VALOR, valoraux, Grupo) VALUES ('SS_CONFIDENCIALIDAD', 'NO', '', 'Seguridad');
-INSERT INTO TA_CONFIGURACION (CLAVE, VALOR, valoraux, Grupo) VALUES ('TITULOPROVEEDORES', 'Proveedores', '', 'General');
+-- The code prefix of the suppliers' accounts: the payment window types it for the operator.
+INSERT INTO TA_CONFIGURACION (CLAVE, VALOR, valoraux, Grupo) VALUES ('TITULOPROVEEDORES', '2.1.01', '', 'General');
 INSERT INTO TA_CONFIGURACION (CLAVE, VALOR, valoraux, Grupo) VALUES ('TITULOCLIENTES', 'Clientes', '', 'General');
 INSERT INTO TA_CONFIGURACION (CLAVE, VALOR, valoraux, Grupo) VALUES ('TOP_DEFAULT', '1000', '', 'General');
 INSERT INTO TA_CONFIGURACION (CLAVE, VALOR, valoraux, Grupo) VALUES ('MOSTRARSTOCKENCONSULTAS', 'NO', '', 'Consultas');
@@ -28,6 +29,9 @@ INSERT INTO TA_CONFIGURACION (CLAVE, VALOR, valoraux, Grupo) VALUES ('THEME', '1
 
 INSERT INTO MV_EJERCICIOS (PERIODO, DESCRIPCION, [FECHA DESDE], [FECHA HASTA]) VALUES (2025, 'Ejercicio 2025', '2025-01-01', '2025-12-31 23:59:59');
 INSERT INTO MV_EJERCICIOS (PERIODO, DESCRIPCION, [FECHA DESDE], [FECHA HASTA]) VALUES (2026, 'Ejercicio 2026', '2026-01-01', '2026-12-31 23:59:59');
+INSERT INTO MV_EJERCICIOS (PERIODO, DESCRIPCION, [FECHA DESDE], [FECHA HASTA]) VALUES
+  (2027, 'Ejercicio 2027', '2027-01-01', '2027-12-31 23:59:59'),
+  (2028, 'Ejercicio 2028', '2028-01-01', '2028-12-31 23:59:59');
 
 INSERT INTO V_TA_UNIDADNEGOCIO (Codigo, Descripcion) VALUES ('   1', 'Casa Central');
 INSERT INTO V_TA_UNIDADNEGOCIO (Codigo, Descripcion) VALUES ('   2', 'Sucursal Norte');
@@ -128,3 +132,80 @@ INSERT INTO TA_MONEDAS (CODIGO, Descripcion) VALUES
 
 -- The payment receipt of letter X prints with the report file liqOPG.
 INSERT INTO TA_REPORTES (NOMBRE, Archivo) VALUES ('OPG-X', 'liqOPG');
+
+-- ---------------------------------------------------------------------------
+-- Payment orders: everything a payment order of the demo company needs, from
+-- the window through the save to the printed receipt.
+
+-- The company, as the voucher header prints it.
+INSERT INTO TA_CONFIGURACION (CLAVE, VALOR, valoraux, Grupo) VALUES
+  ('NOMBRE', 'Comercial del Parana S.A.', '', 'Empresa'),
+  ('CUIT', '30-71234567-9', '', 'Empresa'),
+  ('CALLE', 'Bv. Oronio', '', 'Empresa'),
+  ('NUMERO', '1250', '', 'Empresa'),
+  ('LOCALIDAD', 'Rosario', '', 'Empresa'),
+  ('CPOSTAL', '2000', '', 'Empresa'),
+  ('TELEFONO', '0341-4400000', '', 'Empresa'),
+  ('CONDIVA', '1', '', 'Empresa'),
+  -- The record type of the accounting entries of a payment order.
+  ('TIPOREGFACTURACION', 'OP', '', 'Contabilidad'),
+  -- The code prefix of the firm's bank accounts (own cheques, bank debits).
+  ('TITULOBANCOS', '1.1.02', '', 'Contabilidad'),
+  ('TITULOBANCOSDIFERIDO', '1.1.02', '', 'Contabilidad');
+INSERT INTO TA_CONDIVA (Codigo, DESCRIPCION) VALUES ('1', 'Responsable Inscripto'), ('4', 'Exento');
+
+-- The operator's own cash box, and the boxes of each business unit.
+UPDATE TA_USUARIOS SET IDCAJA = '   1' WHERE NOMBRE = 'mvdemo';
+UPDATE V_TA_CAJAS SET UNIDADNEGOCIO = '   1' WHERE IDCajas = '   1';
+INSERT INTO V_TA_CAJAS (IDCajas, DESCRIPCION, UNIDADNEGOCIO) VALUES
+  ('   2', 'Caja Tesoreria', '   1'),
+  ('   3', 'Caja Sucursal Norte', '   2');
+
+-- The receipt book of payment orders, letter X, branch 0001.
+INSERT INTO V_TA_CPTE (CODIGO, DESCRIPCION, SISTEMA, DebeHaber, TALONARIO, Letras, X_SUC_DEFAULT, X_NRO_DESDE, X_NRO_HASTA, X_ULTIMO_NRO)
+  VALUES (' OPG', 'Orden de Pago', 'COMPRAS', 'D', 1, 'X', 1, 1, 99999999, 0);
+
+-- Payment means beside cash (CAJA), portfolio cheques (CH3), the bank debit
+-- account (GAL) and the income-tax withholding (RGAN): cash in dollars (USD), the
+-- firm's own cheques on Banco de la Nacion, and the other withholdings.
+INSERT INTO MA_CUENTAS (Codigo, CodigoOpcional, Descripcion, MedioDePago, TipoVista, Moneda) VALUES
+  ('1.1.01.003', 'USD', 'Dolares en caja', 'EF', '', '   2'),
+  ('1.1.02.002', 'CH1', 'Banco de la Nacion cuenta corriente', 'CH', 'BC', ''),
+  ('2.1.03.002', 'RIVA', 'Retenciones de IVA a depositar', 'RI', '', ''),
+  ('2.1.03.003', 'RIB', 'Retenciones de Ingresos Brutos a depositar', 'RB', '', ''),
+  ('2.1.03.004', 'RSUS', 'Retenciones SUSS a depositar', 'RO', '', '');
+INSERT INTO TA_CUENTASIVA (PG_RETIVA, PG_RETGAN, PG_RETIB, CFI_RETPERC, CFI_RETIGAN, CFI_RETIBTOS)
+  VALUES ('2.1.03.002', '2.1.03.001', '2.1.03.003', '2.1.03.002', '2.1.03.001', '2.1.03.003');
+
+-- The chequebook of the own cheques: Banco de la Nacion, series A, 1001 to 1100.
+INSERT INTO V_TA_CTRL_CHEQUERAS (IdBanco, SERIE, Numero_Desde, Numero_Hasta, CuentaBanco, CuentaBancoDiferido)
+  VALUES ('  11', 'A', 1001, 1100, '1.1.02.002', '1.1.02.002');
+
+-- Two cheques of a customer in the portfolio, received with collection
+-- 0001-00000015-X: Banco de Galicia A-5001 and Banco Santander B-7002.
+INSERT INTO MA_CUENTAS (Codigo, CodigoOpcional, Descripcion, MedioDePago, TipoVista) VALUES
+  ('1.3.01.001', 'C001', 'Almacen San Martin', '', '');
+INSERT INTO MA_CUENTASADIC (Codigo, RAZON_SOCIAL, Calle, Numero, Localidad, CPostal, Provincia, IVA, Cliente)
+  VALUES ('1.3.01.001', 'Almacen San Martin', 'San Martin', '820', 'Rosario', '2000', '  21', '   1', 1);
+INSERT INTO MV_ASIENTOS (Fecha, MES_OPERATIVO, UNegocio, [NUMERO ASIENTO], Cuenta, Secuencia, CABImporte, [DEBE-HABER], Importe,
+                         PERIODO, TC, SUCURSAL, NUMERO, LETRA, TIPO_REG, Detalle, Moneda, Cotizacion, IdCajas, cabcuenta,
+                         IdBanco, NroComprobanteBancario, Clearing, ChPropio, Vencimiento, CuentaOrigen, FechaSubDiario)
+VALUES
+  ('2025-05-20', 5, '   1', 1, '1.3.01.001', 1, 235000, 'H', 235000, '2025', '  CB', '0001', '00000015', 'X', 'CB',
+   'Cobranza Almacen San Martin', '   1', 1, '   1', '1.3.01.001', NULL, NULL, NULL, NULL, NULL, NULL, '2025-05-20'),
+  ('2025-05-20', 5, '   1', 1, '1.1.01.002', 2, 235000, 'D', 150000, '2025', '  CB', '0001', '00000015', 'X', 'CB',
+   'Cobranza Almacen San Martin', '   1', 1, '   1', NULL, '   7', 'A-5001', 0, 0, '2025-06-20', '1.3.01.001', '2025-05-20'),
+  ('2025-05-20', 5, '   1', 1, '1.1.01.002', 3, 235000, 'D', 85000, '2025', '  CB', '0001', '00000015', 'X', 'CB',
+   'Cobranza Almacen San Martin', '   1', 1, '   1', NULL, '  72', 'B-7002', 0, 0, '2025-07-05', '1.3.01.001', '2025-05-20');
+
+-- Transportes Andinos' account splits over two cost centres, and the operator
+-- confirms the split in the cost-centre window.
+INSERT INTO MA_CUENTASCCOSTO (CODIGO, CCOSTO, PORCENTAJE, Pideconfirmacion) VALUES
+  ('2.1.01.003', '1', 70, 0),
+  ('2.1.01.003', '2', 30, 0);
+
+-- Receipts of payment orders, letter X, on every workstation: one copy on the
+-- screen. A workstation of its own may print or write a PDF instead
+-- (DestinoDefault 'Impresora' or 'E-M@ail').
+INSERT INTO TA_CONFIG_IMP_CPTE (TC, LETRA, USUARIO, Impresora, CantCopias, CantLineas, DestinoDefault)
+  VALUES (' OPG', 'X', NULL, '', '1', '', 'Pantalla');

@@ -488,7 +488,8 @@ CREATE INDEX IX_V_TA_CTRL_CHEQUERAS_Banco ON V_TA_CTRL_CHEQUERAS (IdBanco, SERIE
 CREATE VIEW V_ChequesEnCartera AS
   SELECT e.Cuenta AS CUENTA, e.IdBanco AS IdBanco, e.NroComprobanteBancario AS NroComprobanteBancario,
          e.Importe AS IMPORTE, e.Vencimiento AS VENCIMIENTO, b.DESCRIPCION AS BANCO_DESCRIPCION,
-         e.ChPropio AS ChPropio, e.TC AS TC, e.SUCURSAL AS SUCURSAL, e.NUMERO AS NUMERO, e.LETRA AS LETRA
+         e.ChPropio AS ChPropio, e.Clearing AS Clearing, e.CuentaOrigen AS CuentaOrigen,
+         e.TC AS TC, e.SUCURSAL AS SUCURSAL, e.NUMERO AS NUMERO, e.LETRA AS LETRA
   FROM MV_ASIENTOS e LEFT OUTER JOIN V_TA_BANCOS b ON b.IDBanco = e.IdBanco
   WHERE e.[DEBE-HABER] = 'D' AND COALESCE(e.ChPropio, 0) = 0 AND COALESCE(e.NroComprobanteBancario, '') <> ''
     AND NOT EXISTS (SELECT 1 FROM MV_ASIENTOS s

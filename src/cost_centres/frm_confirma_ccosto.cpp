@@ -1,5 +1,7 @@
 #include "cost_centres/frm_confirma_ccosto.h"
 
+#include <functional>
+
 #include "app/archivos_datos.h"
 #include "app/configuracion.h"
 #include "app/estilos.h"
@@ -33,6 +35,25 @@ namespace {
 constexpr Qt::CaseSensitivity CI = Qt::CaseInsensitive;
 constexpr long kErrorLlamadaInvalida = 5;
 constexpr long kErrorDivisionPorCero = 11;
+
+// The operator left the cell rules from their error dialog.
+struct FinCampoValida {};
+
+// One statement of the cell rules under their error dialog: Retry runs it
+// again, Ignore goes on with the next statement, any other answer ends the rules.
+void PasoCampoValida(const std::function<void()>& sentencia) {
+    for (;;) {
+        try {
+            sentencia();
+            return;
+        } catch (const vb::VbError& error) {
+            const int respuesta = gDB().TratamientoErrores(error, {}, QStringLiteral("CAMPO_VALIDA"));
+            if (respuesta == vb::vbRetry) continue;
+            if (respuesta == vb::vbIgnore) return;
+            throw FinCampoValida{};
+        }
+    }
+}
 
 // Grid columns.
 constexpr int kColLinea = 0;
@@ -351,10 +372,26 @@ bool FrmConfirmaCCosto::CargarCcostos(const QString& Cuenta, vb::Currency Import
                 }
                 MSFLEX_InicializaCC();
                 for (int linea = 1; !rs.Eof(); rs.MoveNext(), ++linea) {
-                    const QVariant porcentaje = rs.value(QStringLiteral("PORCENTAJE"));
-                    AgregarFilaTabla(Texto(rs.value(QStringLiteral("CCOSTO"))).trimmed(), Moneda(porcentaje),
-                                     Moneda(libUtil().TextoADoble(porcentaje) * Importe.toDouble() / 100));
-                    FgCCosto->setTextMatrix(FgCCosto->Rows() - 1, kColLinea, QString::number(linea));
+                    // A row that cannot be read is reported on its own: Retry reads
+                    // it again, Ignore goes on with the next statement (the row is
+                    // left out), any other answer leaves the load as far as it got.
+                    bool agregada = false;
+                    for (;;) {
+                        try {
+                            const QVariant porcentaje = rs.value(QStringLiteral("PORCENTAJE"));
+                            AgregarFilaTabla(Texto(rs.value(QStringLiteral("CCOSTO"))).trimmed(), Moneda(porcentaje),
+                                             Moneda(libUtil().TextoADoble(porcentaje) * Importe.toDouble() / 100));
+                            agregada = true;
+                            break;
+                        } catch (const vb::VbError& error) {
+                            const int respuesta = gDB().TratamientoErrores(error, {}, QStringLiteral("CargarCcostos"));
+                            if (respuesta == vb::vbRetry) continue;
+                            if (respuesta == vb::vbIgnore) break;
+                            gDB().CierraRecordset(rs);
+                            return resultado;
+                        }
+                    }
+                    if (agregada) FgCCosto->setTextMatrix(FgCCosto->Rows() - 1, kColLinea, QString::number(linea));
                     gHayCCostos = true;
                 }
             } else if (gDB().ExisteEnTabla(QStringLiteral("MA_CUENTAS"), {}, {}, nullptr, ado::adBSTR,
@@ -499,8 +536,10 @@ void FrmConfirmaCCosto::ReglaImporte(const QString& valor) {
     const vb::Currency total = TotalLinea();
     if (libUtil().TextoAMoneda(valor) > total)
         return Rechazar(QStringLiteral("El importe no puede ser mayor al importe total!!!"));
-    if (total == vb::Currency()) throw vb::VbError(kErrorDivisionPorCero, QStringLiteral("Division by zero"));
-    FgCCosto->setTextMatrix(fila, kColPorcentaje, Moneda(importe * 100 / total.toDouble()));
+    PasoCampoValida([&] {
+        if (total == vb::Currency()) throw vb::VbError(kErrorDivisionPorCero, QStringLiteral("Division by zero"));
+        FgCCosto->setTextMatrix(fila, kColPorcentaje, Moneda(importe * 100 / total.toDouble()));
+    });
     txtEdit2->setText(Moneda(valor));
 }
 
@@ -536,6 +575,8 @@ void FrmConfirmaCCosto::CampoValida(QLineEdit* Texto) {
             if (campo.compare(QLatin1String("Porcentaje"), CI) == 0) ReglaPorcentaje(valor);
             else if (campo.compare(QLatin1String("Importe"), CI) == 0) ReglaImporte(valor);
             else if (campo.compare(QLatin1String("CCosto"), CI) == 0) ReglaCCosto(valor);
+            return;
+        } catch (const FinCampoValida&) {
             return;
         } catch (const vb::VbError& error) {
             if (gDB().TratamientoErrores(error, {}, QStringLiteral("CAMPO_VALIDA")) != vb::vbRetry) return;
@@ -667,7 +708,8 @@ void FrmConfirmaCCosto::EditKeyCode(ui::Grilla* grilla, QLineEdit* editor, int K
         grilla->setFocus();
         QApplication::processEvents();
     };
-    try {
+    // Retry runs the key's handling again; Ignore and any other answer end it.
+    for (;;) try {
         switch (KeyCode) {
         case ui::vbKeyReturn:
             alaGrilla();
@@ -705,14 +747,15 @@ void FrmConfirmaCCosto::EditKeyCode(ui::Grilla* grilla, QLineEdit* editor, int K
         default: break;
         }
         Desplazar(grilla);
+        return;
     } catch (const vb::VbError& error) {
-        if (error.Number != kErrorLlamadaInvalida)
-            gDB().TratamientoErrores(error, {}, QStringLiteral("EditKeyCode"));
+        if (error.Number == kErrorLlamadaInvalida) return;
+        if (gDB().TratamientoErrores(error, {}, QStringLiteral("EditKeyCode")) != vb::vbRetry) return;
     }
 }
 
 void FrmConfirmaCCosto::MsflexKey(ui::Grilla* grilla, int& KeyCode) {
-    try {
+    for (;;) try {
         switch (KeyCode) {
         case ui::vbKeyDelete:
             if (grilla->Rows() > 1) {
@@ -730,8 +773,9 @@ void FrmConfirmaCCosto::MsflexKey(ui::Grilla* grilla, int& KeyCode) {
             break;
         default: break;
         }
+        return;
     } catch (const vb::VbError& error) {
-        gDB().TratamientoErrores(error, {}, QStringLiteral("MSFlexGrid1_KeyDown"));
+        if (gDB().TratamientoErrores(error, {}, QStringLiteral("MSFlexGrid1_KeyDown")) != vb::vbRetry) return;
     }
 }
 

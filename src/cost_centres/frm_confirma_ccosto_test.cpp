@@ -173,11 +173,31 @@ TEST_F(VentanaTest, EmptyRowsAreNeitherCheckedNorRepeated) {
 }
 
 TEST_F(VentanaTest, AnAmountOnALineOfZeroIsReportedAsAFailure) {
-    frm_->CargarCcostos(QStringLiteral("5.1"), vb::Currency(), {}, {});
-    operator_.answers({vb::vbAbort});
-    Regla(1, 4, QStringLiteral("0"));
-    ASSERT_EQ(operator_.shown().size(), 1);
-    EXPECT_TRUE(operator_.shown()[0].prompt.startsWith(QStringLiteral("Ha ocurrido el Siguiente Error (11)")));
+    // Abort ends the rules where they failed; Ignore goes on with the next
+    // statement, which writes the accepted amount back without a percentage;
+    // Retry runs the failing statement again.
+    const struct {
+        const char* nombre;
+        std::initializer_list<int> respuestas;
+        int dialogos;
+        const char* editor;
+    } casos[] = {
+        {"abort", {vb::vbAbort}, 1, "0"},
+        {"ignore", {vb::vbIgnore}, 1, "0,00"},
+        {"retry, then ignore", {vb::vbRetry, vb::vbIgnore}, 2, "0,00"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        frm_->CargarCcostos(QStringLiteral("5.1"), vb::Currency(), {}, {});
+        const QString porcentaje = frm_->FgCCosto->TextMatrix(1, 3);
+        const int antes = operator_.shown().size();
+        operator_.answers(c.respuestas);
+        Regla(1, 4, QStringLiteral("0"));
+        ASSERT_EQ(operator_.shown().size(), antes + c.dialogos);
+        EXPECT_TRUE(operator_.shown()[antes].prompt.startsWith(QStringLiteral("Ha ocurrido el Siguiente Error (11)")));
+        EXPECT_EQ(frm_->txtEdit2->text(), QString::fromUtf8(c.editor));
+        EXPECT_EQ(frm_->FgCCosto->TextMatrix(1, 3), porcentaje);
+    }
 }
 
 TEST_F(VentanaTest, AcceptanceLimit) {

@@ -516,10 +516,11 @@ namespace {
 TEST_F(FrmMvPagosVentana, AnOrderWithoutAnAmountIsNotSaved) {
     w_->Utilvex1_click(QStringLiteral("NUEVO"));
     Aceptar("CABCUENTA", QStringLiteral("2.1.09.001"));
+    const int filas = Cuenta("SELECT COUNT(*) FROM V_MV_CPTE") + Cuenta("SELECT COUNT(*) FROM MV_ASIENTOS");
     w_->Utilvex1_click(QStringLiteral("GRABAR"));
     EXPECT_TRUE(w_->bError);
     EXPECT_EQ(operator_.shown().last().prompt, "El Total de la Orden de Pago debe ser mayor a cero");
-    EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM V_MV_CPTE") + Cuenta("SELECT COUNT(*) FROM MV_ASIENTOS"), 0);
+    EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM V_MV_CPTE") + Cuenta("SELECT COUNT(*) FROM MV_ASIENTOS"), filas);
     EXPECT_TRUE(w_->Utilvex1->GrabarEnabled());
 }
 

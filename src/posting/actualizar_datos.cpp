@@ -45,6 +45,13 @@ private:
     void Preparar();
     void ActualizarTalonario();
     void Asiento();
+    void VerificarAsiento();
+    static vb::Reporter Reportero() {
+        return [](const vb::VbError& error) {
+            libProgreso().Cerrar();
+            return libUtil().MostrarError(error, std::nullopt, QStringLiteral("ACTUALIZAR DATOS"));
+        };
+    }
     void CentrosCosto();
     bool AgregarCentrosCostoLinea(const QString& cuenta, const vb::Currency& importe, const QString& debeHaber,
                                   const QString& moneda, QStringList& scripts);
@@ -67,12 +74,10 @@ void Grabacion::Ejecutar() {
     };
     const std::vector<vb::Step> pasos{paso(&Grabacion::Preparar),     paso(&Grabacion::ActualizarTalonario),
                                       paso(&Grabacion::Asiento),      paso(&Grabacion::CentrosCosto),
-                                      paso(&Grabacion::AgregarAccionCpte), paso(&Grabacion::Verificar),
+                                      paso(&Grabacion::AgregarAccionCpte), paso(&Grabacion::VerificarAsiento),
+                                      paso(&Grabacion::Verificar),
                                       paso(&Grabacion::Grabar),       paso(&Grabacion::ImprimirRecibo)};
-    const vb::StepResult resultado = vb::RunSteps(pasos, [](const vb::VbError& error) {
-        libProgreso().Cerrar();
-        return libUtil().MostrarError(error, std::nullopt, QStringLiteral("ACTUALIZAR DATOS"));
-    });
+    const vb::StepResult resultado = vb::RunSteps(pasos, Reportero());
     if (!resultado.completed()) v_.bError = true;
 }
 
@@ -109,12 +114,35 @@ void Grabacion::ActualizarTalonario() {
 }
 
 void Grabacion::Asiento() {
-    if (const std::optional<QString> falta = posting::GenerarAsiento(v_, valores_, sentencias_)) {
+    const posting::ResultadoAsiento resultado = posting::GenerarAsiento(v_, valores_, sentencias_, Reportero());
+    if (resultado.abandonado) {
+        v_.bError = true;
+        Detener();
+        return;
+    }
+    if (resultado.falta) {
         libProgreso().Cerrar();
-        vb::MsgBox(*falta, vb::vbCritical, QStringLiteral("Atención!!!"));
+        vb::MsgBox(*resultado.falta, vb::vbCritical, QStringLiteral("Atención!!!"));
         v_.bError = true;
         Detener();
     }
+}
+
+// A voucher is never committed without its whole entry: the header must be
+// there, the lines too when the order has an amount, and debit must equal credit.
+void Grabacion::VerificarAsiento() {
+    const bool conLineas = !v_.bOPG || v_.bAsientoOPG;
+    const bool faltanLineas = conLineas && v_.TotalMediosPago != vb::Currency() && valores_.LineasAsiento == 0;
+    if (valores_.CabeceraAgregada && !faltanLineas && valores_.TotalDebe == valores_.TotalHaber) return;
+    const auto importe = [](const vb::Currency& valor) {
+        return ModGlobal::FmtMoneda(libUtil().TextoDeValor(QVariant::fromValue(valor)), -1, false);
+    };
+    vb::MsgBox(QStringLiteral("El asiento del comprobante está incompleto o no balancea (Debe: ") +
+                   importe(valores_.TotalDebe) + QStringLiteral(", Haber: ") + importe(valores_.TotalHaber) +
+                   QStringLiteral("). No se ha grabado nada, corrija los datos y vuelva a grabar"),
+               vb::vbCritical, QStringLiteral("Atención!!!"));
+    v_.bError = true;
+    Detener();
 }
 
 void Grabacion::CentrosCosto() {
@@ -127,15 +155,14 @@ void Grabacion::CentrosCosto() {
         return;
     for (int i = 0; i < v_.Filas.size(); ++i) {
         const QString cpte = v_.Celda(i, kColCpte).trimmed();
+        // The rows the entry pass posts, and only those.
+        if (FrmMvPagosDatos::ClasificarFila(cpte) != FrmMvPagosDatos::ClaseFila::MedioDePago) continue;
         const QString cuenta =
             gDB()
                 .DatosTabla(QStringLiteral("ma_cuentas"), cpte, QStringLiteral("Codigo"), QStringLiteral("CodigoOpcional"))
                 .toString()
                 .trimmed();
         if (cuenta.isEmpty()) continue;
-        if (cpte.compare(QLatin1String("PG"), CI) == 0 || cpte.compare(QLatin1String("NCC"), CI) == 0 ||
-            cpte.compare(QLatin1String("OPG"), CI) == 0)
-            continue;
         QString moneda = v_.Celda(i, kColMoneda).trimmed();
         if (moneda.isEmpty()) moneda = kMonedaLocal;
         const vb::Currency importe = libUtil().TextoAMoneda(v_.Celda(i, kColImporte));

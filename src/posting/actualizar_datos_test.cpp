@@ -116,7 +116,8 @@ TEST_F(ActualizarDatos, WritesTheEntryHeaderCostCentresAndAuditRow) {
         "SELECT Fecha, MES_OPERATIVO, UNegocio, [NUMERO ASIENTO], Cuenta, Secuencia, CABImporte, [DEBE-HABER], "
         "Importe, PERIODO, TC, SUCURSAL, NUMERO, LETRA, TIPO_REG, Detalle, Moneda, Cotizacion, IdCajas, "
         "cabcuenta, CabNombre, CabCUIT, CabCondIVA, IdBanco, NroComprobanteBancario, Clearing, ChPropio, "
-        "Vencimiento, CuentaOrigen, CuentaDestino, FechaSubDiario, USUARIO_LOGEADO FROM MV_ASIENTOS ORDER BY ID"));
+        "Vencimiento, CuentaOrigen, CuentaDestino, FechaSubDiario, USUARIO_LOGEADO FROM MV_ASIENTOS WHERE TC = 'OPG' "
+        "ORDER BY ID"));
     const QVariant nulo;
     const auto linea = [&](const char* cuenta, int secuencia, const char* dh, int importe) {
         return QVariantList{QStringLiteral("02/06/2025"), 6, QStringLiteral("   1"), 1,
@@ -261,6 +262,80 @@ TEST_F(ActualizarDatos, OnlyASavedOrderWithThePrintTogglePressedRebuildsTheRecei
         EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM AUX_MV_CPTE WHERE IDCOMPROBANTE = 'viejo'")).toInt(),
                   c.reconstruido ? 0 : 1);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A line that fails while the entry is built: a cheque whose clearing days do
+// not fit their column. Whatever the operator answers, no voucher is committed
+// without its whole, balanced entry.
+TEST_F(ActualizarDatos, AFailedEntryLineNeverLeavesAnUnbalancedVoucher) {
+    const struct {
+        const char* nombre;
+        std::initializer_list<int> respuestas;
+        int dialogosError;
+        bool avisoBalance;
+    } casos[] = {
+        {"ignored: the line is missing, the check refuses the voucher", {vb::vbIgnore}, 1, true},
+        {"retried, then ignored", {vb::vbRetry, vb::vbIgnore}, 2, true},
+        {"abandoned", {vb::vbAbort}, 1, false},
+    };
+    v_.Filas.PonerCelda(1, kColClearing, QStringLiteral("99999"));
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const QList<QVariantList> antes = Escrito();
+        const int mostrados = operator_.shown().size();
+        operator_.answers(c.respuestas);
+        v_.bError = false;
+        v_.ActualizarDatos();
+        EXPECT_TRUE(v_.bError);
+        EXPECT_FALSE(v_.bNumeroDuplicado);
+        EXPECT_EQ(Escrito(), antes);
+        const QList<vb::ShownBox> vistos = operator_.shown().mid(mostrados);
+        ASSERT_EQ(vistos.size(), c.dialogosError + (c.avisoBalance ? 1 : 0));
+        for (int i = 0; i < c.dialogosError; ++i)
+            EXPECT_TRUE(vistos[i].prompt.contains(QStringLiteral("ACTUALIZAR DATOS"))) << vistos[i].prompt.toStdString();
+        if (c.avisoBalance) {
+            EXPECT_EQ(vistos.last().prompt,
+                      QStringLiteral("El asiento del comprobante está incompleto o no balancea (Debe: 1000,00, Haber: "
+                                     "700,00). No se ha grabado nada, corrija los datos y vuelva a grabar"));
+            EXPECT_EQ(vistos.last().title, QStringLiteral("Atención!!!"));
+        }
+    }
+    // Corrected, the same order saves.
+    v_.Filas.PonerCelda(1, kColClearing, QStringLiteral("2"));
+    v_.bError = false;
+    v_.ActualizarDatos();
+    EXPECT_FALSE(v_.bError);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM MV_ASIENTOS WHERE TC = 'OPG'")).toInt(), 4);
+}
+
+// Rows that are no payment means (a card account, an ordinary account) are
+// neither counted nor posted nor split over cost centres.
+TEST_F(ActualizarDatos, OnlyPaymentMeansRowsArePostedAndSplit) {
+    Exec(QStringLiteral("INSERT INTO MA_CUENTAS (Codigo, CodigoOpcional, Descripcion, MedioDePago) VALUES "
+                        "('1.1.05.001', 'VISA', 'Tarjeta Visa', 'TJ')"));
+    Exec(QStringLiteral("INSERT INTO MA_CUENTASCCOSTO (CODIGO, CCOSTO, PORCENTAJE, Pideconfirmacion) VALUES "
+                        "('5.1.01.001', '1', 100, 1), ('1.1.05.001', '1', 100, 1)"));
+    QVector<FilaPagos> filas;
+    for (int i = 0; i < v_.Filas.size(); ++i) {
+        FilaPagos fila;
+        for (int c = 0; c < kColumnasGrillaPagos; ++c) fila.append(v_.Celda(i, c));
+        filas.append(fila);
+    }
+    filas.insert(1, Fila({{kColCpte, "GAS"}, {kColImporte, "250"}}));
+    filas.insert(2, Fila({{kColCpte, "VISA"}, {kColImporte, "75"}}));
+    v_.Filas = filas;
+    v_.ActualizarDatos();
+    ASSERT_FALSE(v_.bError) << Prompts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Rows(QStringLiteral("SELECT Cuenta FROM MV_ASIENTOS WHERE TC = 'OPG' ORDER BY Secuencia")),
+              (QList<QVariantList>{{QStringLiteral("2.1.01.001")}, {QStringLiteral("1.1.01.001")},
+                                   {QStringLiteral("1.1.01.002")}, {QStringLiteral("2.1.03.001")}}));
+    EXPECT_EQ(libUtil().TextoDeValor(Scalar(QStringLiteral("SELECT Importe FROM V_MV_CPTE"))), QStringLiteral("1000"));
+    EXPECT_EQ(Rows(QStringLiteral("SELECT DISTINCT CUENTA FROM MV_ASIENTOSCCOSTO")),
+              (QList<QVariantList>{{QStringLiteral("2.1.01.001")}}));
 }
 
 }  // namespace

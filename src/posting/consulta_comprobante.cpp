@@ -3,6 +3,7 @@
 #include "posting/numeracion.h"
 
 #include "posting/posting_comun.h"
+#include "printing/tipo_comprobante.h"
 #include "platform/vb/interaction.h"
 #include "platform/vb/step_runner.h"
 
@@ -66,8 +67,8 @@ void ActualizarLibro(Actualizacion& a, ado::Recordset& libro, bool conComparacio
     }
     if (actualiza && !omiteActualizacion)
         a.script = QStringLiteral(" UPDATE V_TA_CPTE SET ") + L + QStringLiteral("_ULTIMO_NRO = ") +
-                   NumeroEnSentencia(a.numero) + QStringLiteral(" WHERE CODIGO = ") +
-                   Quoted(libUtil().FormatearCodigo(a.tc, 4)) + condicionTalonario + QString::number(gTalonario);
+                   NumeroEnSentencia(a.numero) + QStringLiteral(" WHERE ") +
+                   ModGlobal::CondicionTC(QStringLiteral("CODIGO"), a.tc) + condicionTalonario + QString::number(gTalonario);
 
     const bool contable = libUtil().ValorNoNulo(libro.value(QStringLiteral("Sistema"))).toString().compare(
                               QLatin1String("Contable"), CI) == 0;
@@ -104,7 +105,7 @@ void ConsultaComprobante(QString& tc, const QString& sistema, const QString& suc
                 ValidaNumeroComprobante(tc, sucursal, numero, letra, descartado, QString());
             },
             [&] {
-                abrir(QStringLiteral("SELECT * FROM V_TA_CPTE  with(nolock)  WHERE CODIGO = ") + Quoted(CodigoTipo(tc)) +
+                abrir(QStringLiteral("SELECT * FROM V_TA_CPTE  with(nolock)  WHERE ") + ModGlobal::CondicionTC(QStringLiteral("CODIGO"), tc) +
                       QStringLiteral(" AND TALONARIO =") + QString::number(gTalonario));
             },
             [&] {
@@ -114,14 +115,14 @@ void ConsultaComprobante(QString& tc, const QString& sistema, const QString& suc
             },
             [&] {
                 if (libroPrincipal) return;
-                abrir(QStringLiteral("SELECT * FROM TA_Comprobantes WHERE CODIGO = ") + Quoted(CodigoTipo(tc)) +
+                abrir(QStringLiteral("SELECT * FROM TA_Comprobantes WHERE ") + ModGlobal::CondicionTC(QStringLiteral("CODIGO"), tc) +
                       QStringLiteral(" AND SISTEMA = ") + Quoted(sistema.trimmed()) +
                       QStringLiteral(" AND TALONARIO = ") + QString::number(gTalonario));
                 if (!libro.Eof()) {
                     ActualizarLibro(a, libro, false, false, QStringLiteral(" AND TALONARIO ="));
                     return;
                 }
-                abrir(QStringLiteral("SELECT * FROM V_TA_CPTE  with(nolock)  WHERE CODIGO = ") + Quoted(CodigoTipo(tc)));
+                abrir(QStringLiteral("SELECT * FROM V_TA_CPTE  with(nolock)  WHERE ") + ModGlobal::CondicionTC(QStringLiteral("CODIGO"), tc));
                 if (libro.Eof())
                     vb::MsgBox(QStringLiteral("Error en grabación del Comprobante, no se ha encontrado el comprobante "
                                               "configurado"),

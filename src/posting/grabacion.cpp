@@ -1,6 +1,7 @@
 #include "posting/frm_mv_pagos_datos.h"
 
 #include "platform/vb/interaction.h"
+#include "platform/vb/step_runner.h"
 #include "posting/posting_comun.h"
 
 #include <QStringList>
@@ -41,16 +42,30 @@ bool FrmMvPagosDatos::ValidaDatosConfiguracion() {
 
 void FrmMvPagosDatos::ObtieneCuentasRetPercep(QString& CtaRetIVA, QString& CtaRetIBtos, QString& CtaRetGan) {
     ado::Recordset rs;
-    posting::AbrirLectura(QStringLiteral("SELECT * FROM TA_CUENTASIVA"), rs);
-    if (rs.Bof()) {
-        CtaRetIVA.clear();
-        CtaRetGan.clear();
-        CtaRetIBtos.clear();
-    } else {
-        CtaRetIVA = posting::Texto(rs, QStringLiteral("CFI_RETPERC")).trimmed();
-        CtaRetGan = posting::Texto(rs, QStringLiteral("CFI_RETIGAN")).trimmed();
-        CtaRetIBtos = posting::Texto(rs, QStringLiteral("CFI_RETIBTOS")).trimmed();
-    }
-    gDB().CierraRecordset(rs);
+    bool sinFilas = false;
+    // Each step alone under the error dialog: Retry runs it again, Ignore goes on
+    // with the next one, any other answer leaves with the outputs set so far.
+    vb::RunSteps(
+        {
+            [&] { posting::AbrirLectura(QStringLiteral("SELECT * FROM TA_CUENTASIVA"), rs); },
+            [&] {
+                sinFilas = rs.Bof();
+                if (!sinFilas) return;
+                CtaRetIVA.clear();
+                CtaRetGan.clear();
+                CtaRetIBtos.clear();
+            },
+            [&] {
+                if (!sinFilas) CtaRetIVA = posting::Texto(rs, QStringLiteral("CFI_RETPERC")).trimmed();
+            },
+            [&] {
+                if (!sinFilas) CtaRetGan = posting::Texto(rs, QStringLiteral("CFI_RETIGAN")).trimmed();
+            },
+            [&] {
+                if (!sinFilas) CtaRetIBtos = posting::Texto(rs, QStringLiteral("CFI_RETIBTOS")).trimmed();
+            },
+        },
+        [](const vb::VbError& error) {
+            return libUtil().MostrarError(error, std::nullopt, QStringLiteral("ObtieneCuentasRetPercep"));
+        });
 }
-

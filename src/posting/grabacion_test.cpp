@@ -62,4 +62,24 @@ TEST_F(GrabacionConfig, WithholdingAccountsOfTheFirstRow) {
               QStringList({QStringLiteral("2.1.03.002"), QString(), QStringLiteral("2.1.03.001")}));
 }
 
+// A table that cannot be read: each failing step goes to the error dialog with
+// the procedure's name; Ignore goes on with the next step, Abort leaves; the
+// outputs keep what was set before.
+TEST_F(GrabacionConfig, WithholdingAccountsReportEachFailingStep) {
+    Exec(QStringLiteral("DROP TABLE TA_CUENTASIVA"));
+    for (const int respuesta : {vb::vbIgnore, vb::vbAbort}) {
+        SCOPED_TRACE(respuesta);
+        const int antes = operator_.shown().size();
+        operator_.fallback(respuesta);
+        QString iva = QStringLiteral("x"), ibtos = QStringLiteral("x"), gan = QStringLiteral("x");
+        FrmMvPagosDatos::ObtieneCuentasRetPercep(iva, ibtos, gan);
+        EXPECT_EQ(QStringList({iva, ibtos, gan}), QStringList({"x", "x", "x"}));
+        QStringList rutinas;
+        for (const vb::ShownBox& box : operator_.shown().mid(antes))
+            if (box.prompt.contains(QStringLiteral("Rutina: ObtieneCuentasRetPercep"))) rutinas.append(box.prompt);
+        // Ignore: the emptiness test and the three reads each fail; Abort: the first of them.
+        EXPECT_EQ(rutinas.size(), respuesta == vb::vbIgnore ? 4 : 1) << operator_.shown().mid(antes).size();
+    }
+}
+
 }  // namespace

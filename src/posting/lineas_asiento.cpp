@@ -11,6 +11,7 @@
 #include "shared_library/lib_progreso.h"
 
 #include <QDate>
+#include <functional>
 
 namespace posting {
 
@@ -23,12 +24,6 @@ const QString kTexto = QStringLiteral("'");
 const QString kNumero = QStringLiteral("@");
 const QString kMonedaLocal = QStringLiteral("   1");
 const QDate kFechaCero(1899, 12, 30);
-
-bool EsImputado(const QString& cpte) {
-    for (const char* tipo : {"PG", "NCC", "OPG"})
-        if (cpte.compare(QLatin1String(tipo), CI) == 0) return true;
-    return false;
-}
 
 // The account whose optional code is `cpte`; "" when there is none.
 QString CuentaPorCodigoOpcional(const QString& cpte) {
@@ -65,7 +60,7 @@ public:
     PasoAsiento(const FrmMvPagosDatos& v, ValoresGrabacion& valores, QStringList& sentencias)
         : v_(v), valores_(valores), sentencias_(sentencias) {}
 
-    std::optional<QString> Generar();
+    ResultadoAsiento Generar(const vb::Reporter& reportar);
 
 private:
     QString Campo(const QString& nombre) const { return v_.txtFields.Texto(nombre); }
@@ -88,47 +83,74 @@ private:
     bool columnasCabecera_ = false;
 };
 
-std::optional<QString> PasoAsiento::Generar() {
-    fecha_ = Campo(QStringLiteral("FECHA"));
-    QString letra = Campo(QStringLiteral("LETRA")).trimmed();
-    const std::optional<QDate> fecha = data::LeerFecha(fecha_);
-    if (!fecha) throw vb::VbError(vb::kTypeMismatch, QStringLiteral("Type mismatch"));
-    fechaComprobante_ = *fecha;
-    mes_ = fecha->month();
-    periodo_ = QString::number(ModGlobal::ObtienePeriodo(fecha_)).trimmed();
+ResultadoAsiento PasoAsiento::Generar(const vb::Reporter& reportar) {
+    ResultadoAsiento resultado;
+    // One step under the save's reporter; false when it did not complete
+    // (passed over, or the pass was abandoned).
+    const auto paso = [&](const std::function<void()>& cuerpo) {
+        if (resultado.abandonado || resultado.falta) return false;
+        bool fallo = false;
+        const vb::StepResult r = vb::RunSteps({[&] {
+                                                   fallo = true;
+                                                   cuerpo();
+                                                   fallo = false;
+                                               }},
+                                              reportar);
+        if (!r.completed()) resultado.abandonado = true;
+        return r.completed() && !fallo;
+    };
 
-    QString sucursal, numero, nroHasta = QStringLiteral("99999999");
-    bool modifica = true;
-    ast::Obtener_Nro_Comprobante_Contable(v_.FNTC(), sucursal, numero, letra, modifica, QString(), QString(), nroHasta);
+    // Set-up: without its date, period, record type and entry number no line can
+    // be built, so a set-up passed over leaves the entry out altogether.
+    const bool preparado = paso([&] {
+        fecha_ = Campo(QStringLiteral("FECHA"));
+        QString letra = Campo(QStringLiteral("LETRA")).trimmed();
+        const std::optional<QDate> fecha = data::LeerFecha(fecha_);
+        if (!fecha) throw vb::VbError(vb::kTypeMismatch, QStringLiteral("Type mismatch"));
+        fechaComprobante_ = *fecha;
+        mes_ = fecha->month();
+        periodo_ = QString::number(ModGlobal::ObtienePeriodo(fecha_)).trimmed();
 
-    tipoReg_ = FrmMvPagosDatos::ObtieneTipoRegCont().trimmed();
-    if (tipoReg_.isEmpty())
-        return QStringLiteral("No se ha informado El Tipo de Registro que generará el Asiento, corrija esto desde "
-                              "configuración y vuelva a intentarlo");
-    valores_.NroAsiento = ast::ObtieneNroAsiento(mes_, periodo_, tipoReg_);
+        QString sucursal, numero, nroHasta = QStringLiteral("99999999");
+        bool modifica = true;
+        ast::Obtener_Nro_Comprobante_Contable(v_.FNTC(), sucursal, numero, letra, modifica, QString(), QString(),
+                                              nroHasta);
 
-    Linea proveedor;
-    const QString tc = v_.TC.trimmed();
-    proveedor.cuenta = valores_.CuentaProveedor;
-    proveedor.debeHaber = tc.compare(QLatin1String("FCC"), CI) == 0 || tc.compare(QLatin1String("NDC"), CI) == 0
-                              ? QStringLiteral("H")
-                              : QStringLiteral("D");
-    proveedor.importe = v_.TotalMediosPago;
-    if (proveedor.importe > vb::Currency()) AgregarLineaAsiento(proveedor);
+        tipoReg_ = FrmMvPagosDatos::ObtieneTipoRegCont().trimmed();
+        if (tipoReg_.isEmpty()) {
+            resultado.falta = QStringLiteral(
+                "No se ha informado El Tipo de Registro que generará el Asiento, corrija esto desde "
+                "configuración y vuelva a intentarlo");
+            return;
+        }
+        valores_.NroAsiento = ast::ObtieneNroAsiento(mes_, periodo_, tipoReg_);
+    });
+    if (!preparado || resultado.falta) return resultado;
+
+    paso([&] {
+        Linea proveedor;
+        const QString tc = v_.TC.trimmed();
+        proveedor.cuenta = valores_.CuentaProveedor;
+        proveedor.debeHaber = tc.compare(QLatin1String("FCC"), CI) == 0 || tc.compare(QLatin1String("NDC"), CI) == 0
+                                  ? QStringLiteral("H")
+                                  : QStringLiteral("D");
+        proveedor.importe = v_.TotalMediosPago;
+        if (proveedor.importe > vb::Currency()) AgregarLineaAsiento(proveedor);
+    });
 
     libProgreso().Iniciar(QStringLiteral("Actualizando datos"), 0);
     Linea linea;  // the due date carries over from row to row
-    for (int i = 0; i < v_.Filas.size(); ++i) {
-        libProgreso().Avanzar(0, QStringLiteral(" %1 de %2").arg(i + 1).arg(v_.Filas.size()),
-                              v_.Celda(i, kColCpte).trimmed());
-        if (std::optional<QString> falta = Fila(i, linea)) {
-            libProgreso().Cerrar();
-            return falta;
-        }
+    for (int i = 0; i < v_.Filas.size() && !resultado.abandonado && !resultado.falta; ++i) {
+        paso([&] {
+            libProgreso().Avanzar(0, QStringLiteral(" %1 de %2").arg(i + 1).arg(v_.Filas.size()),
+                                  v_.Celda(i, kColCpte).trimmed());
+            resultado.falta = Fila(i, linea);
+        });
     }
     libProgreso().Cerrar();
-    AgregarCabecera();
-    return std::nullopt;
+    if (resultado.abandonado || resultado.falta) return resultado;
+    if (paso([&] { AgregarCabecera(); })) valores_.CabeceraAgregada = true;
+    return resultado;
 }
 
 std::optional<QString> PasoAsiento::Fila(int fila, Linea& linea) {
@@ -141,7 +163,8 @@ std::optional<QString> PasoAsiento::Fila(int fila, Linea& linea) {
     const QString cpte = v_.Celda(fila, kColCpte).trimmed();
     QString descripcion, cuentaPropia;
     linea.cuenta.clear();
-    if (EsImputado(cpte)) return std::nullopt;
+    // Only payment-means rows are posted: the same rows the totals count.
+    if (FrmMvPagosDatos::ClasificarFila(cpte) != FrmMvPagosDatos::ClaseFila::MedioDePago) return std::nullopt;
     if (ast::EsMedioDePagoEfectivoORetencion(cpte, descripcion, QString())) {
         linea.cuenta = CuentaPorCodigoOpcional(cpte);
         if (linea.cuenta.isEmpty())
@@ -176,7 +199,7 @@ std::optional<QString> PasoAsiento::Fila(int fila, Linea& linea) {
 
 void PasoAsiento::AgregarLineaAsiento(const Linea& linea) {
     if (v_.bOPG && !v_.bAsientoOPG) return;
-    ++secuencia_;
+    const int16_t secuencia = static_cast<int16_t>(secuencia_ + 1);  // taken when the line is appended
     const bool monedaLocal = linea.moneda.trimmed().isEmpty();
     const vb::Currency uno = vb::Currency::FromLong(1);
 
@@ -185,7 +208,7 @@ void PasoAsiento::AgregarLineaAsiento(const Linea& linea) {
     Agregar(QStringLiteral("UNegocio"), ModGlobal::gUnidadNegocio, kTexto);
     Agregar(QStringLiteral("[numero asiento]"), QString::number(valores_.NroAsiento), kNumero);
     Agregar(QStringLiteral("Cuenta"), linea.cuenta, kTexto);
-    Agregar(QStringLiteral("Secuencia"), QString::number(secuencia_), kNumero);
+    Agregar(QStringLiteral("Secuencia"), QString::number(secuencia), kNumero);
     Agregar(QStringLiteral("CABImporte"), TextoMonedaRegional(v_.TotalMediosPago), kNumero);
     Agregar(QStringLiteral("[DEBE-HABER]"), linea.debeHaber, kTexto);
     Agregar(QStringLiteral("Importe"), TextoMonedaRegional(linea.importe), kNumero);
@@ -239,6 +262,10 @@ void PasoAsiento::AgregarLineaAsiento(const Linea& linea) {
     ModGlobal::ArmarSentenciaSQL(ModGlobal::gCampos, sentencias_, QStringLiteral("MV_ASIENTOS"), false, sinCondicion,
                                  false);
     columnasCabecera_ = true;
+    secuencia_ = secuencia;
+    ++valores_.LineasAsiento;
+    if (linea.debeHaber == QLatin1String("D")) valores_.TotalDebe = valores_.TotalDebe + linea.importe;
+    else valores_.TotalHaber = valores_.TotalHaber + linea.importe;
 }
 
 void PasoAsiento::AgregarCabecera() {
@@ -295,16 +322,25 @@ QString TextoMonedaRegional(const vb::Currency& importe) {
     return importe.toInvariantString().replace(QLatin1Char('.'), vb::RegionalSettings::Current().decimalSeparator);
 }
 
-std::optional<QString> GenerarAsiento(const FrmMvPagosDatos& ventana, ValoresGrabacion& valores, QStringList& sentencias) {
+ResultadoAsiento GenerarAsiento(const FrmMvPagosDatos& ventana, ValoresGrabacion& valores, QStringList& sentencias,
+                                const vb::Reporter& reportar) {
     QStringList propias{QString()};
-    std::optional<QString> falta = PasoAsiento(ventana, valores, propias).Generar();
-    if (falta) return falta;
+    valores.LineasAsiento = 0;
+    valores.TotalDebe = valores.TotalHaber = vb::Currency();
+    valores.CabeceraAgregada = false;
+    ResultadoAsiento resultado = PasoAsiento(ventana, valores, propias).Generar(reportar);
+    if (resultado.falta || resultado.abandonado) {
+        valores.LineasAsiento = 0;
+        valores.TotalDebe = valores.TotalHaber = vb::Currency();
+        valores.CabeceraAgregada = false;
+        return resultado;
+    }
     for (const QString& sentencia : propias) {
         if (sentencia.trimmed().isEmpty()) continue;
         sentencias.last() = sentencia;
         sentencias.append(QString());
     }
-    return std::nullopt;
+    return resultado;
 }
 
 }  // namespace posting

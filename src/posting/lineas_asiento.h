@@ -2,6 +2,7 @@
 // The accounting entry and the voucher header of a payment order: one
 // MV_ASIENTOS line for the supplier, one per payment-means row of the grid and
 // one V_MV_CPTE row, appended to the save's statement list as INSERT texts.
+#include "platform/vb/step_runner.h"
 #include "posting/frm_mv_pagos_datos.h"
 
 #include <QString>
@@ -17,6 +18,16 @@ struct ValoresGrabacion {
     QString CuentaProveedor;   // the trimmed supplier account
     QString CondIvaProveedor;  // the supplier's VAT condition, right-aligned in 4 characters
     long NroAsiento = 0;       // set by GenerarAsiento
+    // What the entry pass appended, for the check before the batch is sent.
+    int LineasAsiento = 0;
+    vb::Currency TotalDebe, TotalHaber;
+    bool CabeceraAgregada = false;
+};
+
+// The outcome of the entry pass.
+struct ResultadoAsiento {
+    std::optional<QString> falta;  // a configuration gap that stops the save
+    bool abandonado = false;       // an error the operator answered with leave
 };
 
 // A Currency amount in the regional number format, without grouping.
@@ -24,10 +35,17 @@ QString TextoMonedaRegional(const vb::Currency& importe);
 
 // Appends the entry lines and the voucher header of the order to `sentencias`
 // and sets the entry number. Returns the message of a configuration gap that
-// stops the save (nothing appended then), or nothing. Lines are written only
-// for a positive supplier amount and for rows of cash, withholding, cheque,
-// own-cheque bank and "DB" accounts with an amount. The progress window is open
-// while the rows are walked. Database and conversion errors reach the caller.
-std::optional<QString> GenerarAsiento(const FrmMvPagosDatos& ventana, ValoresGrabacion& valores, QStringList& sentencias);
+// stops the save (nothing appended then). Lines are written only for a positive
+// supplier amount and for the payment-means rows of the grid
+// (FrmMvPagosDatos::ClasificarFila) that have an amount. The progress window is
+// open while the rows are walked.
+//
+// The pass runs as steps under `reportar`: its set-up, the supplier line, each
+// grid row and the header. A failing step answered Retry runs again, Ignore
+// skips that step alone (its line, or the header, is then missing: the save's
+// check before the batch refuses such an entry), any other answer abandons the
+// pass with nothing appended.
+ResultadoAsiento GenerarAsiento(const FrmMvPagosDatos& ventana, ValoresGrabacion& valores, QStringList& sentencias,
+                                const vb::Reporter& reportar);
 
 }  // namespace posting

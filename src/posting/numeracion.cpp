@@ -4,6 +4,7 @@
 #include "posting/numeracion.h"
 
 #include "posting/posting_comun.h"
+#include "printing/tipo_comprobante.h"
 #include "platform/vb/interaction.h"
 #include "platform/vb/step_runner.h"
 
@@ -99,7 +100,7 @@ bool ValidaNumeroComprobante(const QString& tc, const QString& sucursal, const Q
     }
 
     ado::Recordset libro;
-    AbrirLectura(QStringLiteral("SELECT * FROM V_TA_CPTE  with(nolock)  WHERE CODIGO = ") + Quoted(codigo) +
+    AbrirLectura(QStringLiteral("SELECT * FROM V_TA_CPTE  with(nolock)  WHERE ") + ModGlobal::CondicionTC(QStringLiteral("CODIGO"), codigo) +
                      QStringLiteral(" and Talonario = ") + QString::number(gTalonario),
                  libro);
     if (libro.Eof()) {
@@ -150,10 +151,10 @@ bool ExisteAsiento(const QString& tc, const QString& sucursal, const QString& nu
                    QString& texto, const QString& cuenta, bool sinBloqueo) {
     if (tc.trimmed().compare(QLatin1String("OC"), CI) == 0) return false;
     const QString filtroCuenta = cuenta.isEmpty() ? QString() : QStringLiteral(" AND CUENTA = ") + Quoted(cuenta);
-    const QString inicio = sinBloqueo ? QStringLiteral("SELECT * FROM MV_ASIENTOS  with(nolock)  WHERE TC = ")
-                                      : QStringLiteral("SELECT * FROM MV_ASIENTOS WHERE TC = ");
+    const QString inicio = sinBloqueo ? QStringLiteral("SELECT * FROM MV_ASIENTOS  with(nolock)  WHERE ")
+                                      : QStringLiteral("SELECT * FROM MV_ASIENTOS WHERE ");
     ado::Recordset rs;
-    AbrirLectura(inicio + Quoted(libUtil().FormatearCodigo(tc, 4)) + QStringLiteral(" AND SUCURSAL = ") +
+    AbrirLectura(inicio + ModGlobal::CondicionTC(QStringLiteral("TC"), tc) + QStringLiteral(" AND SUCURSAL = ") +
                      Quoted(sucursal) + QStringLiteral(" AND NUMERO = ") + Quoted(numero) +
                      QStringLiteral(" AND LETRA = ") + Quoted(letra) + filtroCuenta,
                  rs);

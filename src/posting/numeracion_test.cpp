@@ -155,24 +155,31 @@ TEST_F(Numeracion, LetterThatNamesNoColumnGroupReachesTheCaller) {
                  vb::VbError);
 }
 
+// The entry is found whichever form its type has: " OPG" as the suite's other
+// programs write it, "OPG" as the payment-order save does (the save's own rows
+// are read back in orden_pago_test).
 TEST_F(Numeracion, ExisteAsientoReportsMonthAndEntryNumber) {
-    Exec(QStringLiteral("INSERT INTO MV_ASIENTOS (TC, SUCURSAL, NUMERO, LETRA, CUENTA, MES_OPERATIVO, [NUMERO ASIENTO]) "
-                        "VALUES (' OPG', '0001', '00000123', 'X', '2.1.01', 3, 45)"));
-    const struct {
-        const char* tc;
-        const char* numero;
-        const char* cuenta;
-        bool existe;
-    } casos[] = {{"OPG", "00000123", "", true},  {"OPG", "00000123", "2.1.01", true}, {"OPG", "00000123", "9.9", false},
-                 {"OPG", "00000124", "", false}, {"oc", "00000123", "", false}};
-    for (const auto& c : casos) {
-        for (bool sinBloqueo : {true, false}) {
-            QString texto = QStringLiteral("sin cambio");
-            EXPECT_EQ(ast::ExisteAsiento(QLatin1String(c.tc), QStringLiteral("0001"), QLatin1String(c.numero),
-                                         QStringLiteral("X"), texto, QLatin1String(c.cuenta), sinBloqueo),
-                      c.existe)
-                << c.tc << " " << c.numero << " " << c.cuenta;
-            EXPECT_EQ(texto, c.existe ? QStringLiteral("03 - 000045") : QStringLiteral("sin cambio"));
+    for (const char* forma : {" OPG", "OPG"}) {
+        SCOPED_TRACE(forma);
+        Exec(QStringLiteral("DELETE FROM MV_ASIENTOS"));
+        Exec(QStringLiteral("INSERT INTO MV_ASIENTOS (TC, SUCURSAL, NUMERO, LETRA, CUENTA, MES_OPERATIVO, [NUMERO ASIENTO]) "
+                            "VALUES (%1, '0001', '00000123', 'X', '2.1.01', 3, 45)").arg(postingtest::Q(QLatin1String(forma))));
+        const struct {
+            const char* tc;
+            const char* numero;
+            const char* cuenta;
+            bool existe;
+        } casos[] = {{"OPG", "00000123", "", true},  {"OPG", "00000123", "2.1.01", true}, {"OPG", "00000123", "9.9", false},
+                     {"OPG", "00000124", "", false}, {"oc", "00000123", "", false}};
+        for (const auto& c : casos) {
+            for (bool sinBloqueo : {true, false}) {
+                QString texto = QStringLiteral("sin cambio");
+                EXPECT_EQ(ast::ExisteAsiento(QLatin1String(c.tc), QStringLiteral("0001"), QLatin1String(c.numero),
+                                             QStringLiteral("X"), texto, QLatin1String(c.cuenta), sinBloqueo),
+                          c.existe)
+                    << c.tc << " " << c.numero << " " << c.cuenta;
+                EXPECT_EQ(texto, c.existe ? QStringLiteral("03 - 000045") : QStringLiteral("sin cambio"));
+            }
         }
     }
 }

@@ -5,6 +5,7 @@
 #include "app/acceso.h"
 #include "app/archivos_datos.h"
 #include "posting/posting_comun.h"
+#include "printing/tipo_comprobante.h"
 #include "platform/vb/interaction.h"
 #include "platform/vb/step_runner.h"
 
@@ -82,7 +83,7 @@ void Obtener_Nro_Comprobante_Contable(const QString& tc, QString& sucursal, QStr
                 if (!QuitarAsterisco(sucursal)) return;
                 filtro = QStringLiteral(" AND A_SUC_DEFAULT = ") + Quoted(sucursal);
                 ado::Recordset prueba;
-                AbrirLectura(QStringLiteral("SELECT * FROM V_TA_CPTE  WHERE CODIGO = ") + Quoted(codigo) +
+                AbrirLectura(QStringLiteral("SELECT * FROM V_TA_CPTE  WHERE ") + ModGlobal::CondicionTC(QStringLiteral("CODIGO"), codigo) +
                                  QStringLiteral(" ") + filtro,
                              prueba);
                 if (prueba.Eof()) filtro.clear();
@@ -90,16 +91,16 @@ void Obtener_Nro_Comprobante_Contable(const QString& tc, QString& sucursal, QStr
             },
             [&] {
                 if (uNegocio.trimmed().isEmpty()) {
-                    librosDe(QStringLiteral("SELECT * FROM V_TA_CPTE   WHERE CODIGO = ") + Quoted(codigo) + filtro +
+                    librosDe(QStringLiteral("SELECT * FROM V_TA_CPTE   WHERE ") + ModGlobal::CondicionTC(QStringLiteral("CODIGO"), codigo) + filtro +
                              QStringLiteral(" ORDER BY TALONARIO"));
                     return;
                 }
-                librosDe(QStringLiteral("SELECT * FROM V_TA_CPTE WHERE  CODIGO = ") + Quoted(codigo) +
+                librosDe(QStringLiteral("SELECT * FROM V_TA_CPTE WHERE  ") + ModGlobal::CondicionTC(QStringLiteral("CODIGO"), codigo) +
                          QStringLiteral(" AND (UNEGOCIO = ") + Quoted(libUtil().FormatearCodigo(uNegocio, 4)) +
                          QStringLiteral(" OR (UNEGOCIO = '' OR UNEGOCIO is null) ) ") + filtro +
                          QStringLiteral("  ORDER BY TALONARIO"));
                 if (libros.Eof())
-                    librosDe(QStringLiteral("SELECT * FROM V_TA_CPTE  WHERE CODIGO = ") + Quoted(codigo) +
+                    librosDe(QStringLiteral("SELECT * FROM V_TA_CPTE  WHERE ") + ModGlobal::CondicionTC(QStringLiteral("CODIGO"), codigo) +
                              QStringLiteral(" ORDER BY TALONARIO"));
             },
             [&] {
@@ -173,12 +174,12 @@ void Obtener_Nro_Comprobante(const QString& tc, QString& sucursal, QString& nume
     // Numbers of the travel and stock kinds: the voucher's id, then the highest id
     // of its branch and letter.
     const auto ponerseAlDia = [&](const char* tabla) {
-        AbrirLectura(QStringLiteral("SELECT * From ") + QLatin1String(tabla) + QStringLiteral("  with(nolock)  WHERE TC = ") +
-                         Quoted(tc) + QStringLiteral(" AND IDCOMPROBANTE = ") + Quoted(id()),
+        AbrirLectura(QStringLiteral("SELECT * From ") + QLatin1String(tabla) + QStringLiteral("  with(nolock)  WHERE ") +
+                         ModGlobal::CondicionTC(QStringLiteral("TC"), tc) + QStringLiteral(" AND IDCOMPROBANTE = ") + Quoted(id()),
                      usado);
         if (usado.Eof()) return;
         AbrirLectura(QStringLiteral("SELECT MAX(idcomprobante) AS ULTIMO From ") + QLatin1String(tabla) +
-                         QStringLiteral(" WHERE TC = ") + Quoted(tc) + QStringLiteral(" AND SUBSTRING(IDCOMPROBANTE,1,4)= ") +
+                         QStringLiteral(" WHERE ") + ModGlobal::CondicionTC(QStringLiteral("TC"), tc) + QStringLiteral(" AND SUBSTRING(IDCOMPROBANTE,1,4)= ") +
                          Quoted(sucursal) + QStringLiteral(" AND SUBSTRING(IDCOMPROBANTE,13,1) = ") + Quoted(letra),
                      maximo);
         if (maximo.Eof() || maximo.value(QStringLiteral("ULTIMO")).isNull()) return;
@@ -188,15 +189,16 @@ void Obtener_Nro_Comprobante(const QString& tc, QString& sucursal, QString& nume
     };
 
     const auto renumerarDesdeAsientos = [&] {
-        AbrirLectura(QStringLiteral("SELECT MAX(NUMERO) AS ULTIMO From MV_ASIENTOS with(nolock) WHERE TC = ") +
-                         Quoted(tc) + QStringLiteral(" AND SUCURSAL= ") + Quoted(sucursal) +
+        AbrirLectura(QStringLiteral("SELECT MAX(NUMERO) AS ULTIMO From MV_ASIENTOS with(nolock) WHERE ") +
+                         ModGlobal::CondicionTC(QStringLiteral("TC"), tc) + QStringLiteral(" AND SUCURSAL= ") + Quoted(sucursal) +
                          QStringLiteral(" AND LETRA = ") + Quoted(letra),
                      maximo);
         const bool ninguno = maximo.Eof() || maximo.value(QStringLiteral("ULTIMO")).isNull();
         numero = ninguno ? QStringLiteral("00000001")
                          : Rellenar(libUtil().TextoAMoneda(UltimoDe(maximo)).toDouble() + 1, 8);
         if (!EsTipo(tc, {"CBFP"})) return;
-        AbrirLectura(QStringLiteral("SELECT MAX(idcomprobante) AS ULTIMO From V_MV_CPTE WHERE TC = ") + Quoted(tc) +
+        AbrirLectura(QStringLiteral("SELECT MAX(idcomprobante) AS ULTIMO From V_MV_CPTE WHERE ") +
+                         ModGlobal::CondicionTC(QStringLiteral("TC"), tc) +
                          QStringLiteral(" AND SUBSTRING(IDCOMPROBANTE,1,4)= ") + Quoted(sucursal) +
                          QStringLiteral(" AND SUBSTRING(IDCOMPROBANTE,13,1) = ") + Quoted(letra),
                      maximo);
@@ -206,8 +208,8 @@ void Obtener_Nro_Comprobante(const QString& tc, QString& sucursal, QString& nume
     };
 
     const auto renumerarDesdeCompras = [&] {
-        AbrirLectura(QStringLiteral("SELECT MAX(NUMERO) AS ULTIMO From C_MV_CPTE  with(nolock) WHERE TC = ") +
-                         Quoted(tc) + QStringLiteral(" AND SUCURSAL = ") + Quoted(sucursal) +
+        AbrirLectura(QStringLiteral("SELECT MAX(NUMERO) AS ULTIMO From C_MV_CPTE  with(nolock) WHERE ") +
+                         ModGlobal::CondicionTC(QStringLiteral("TC"), tc) + QStringLiteral(" AND SUCURSAL = ") + Quoted(sucursal) +
                          QStringLiteral(" AND NUMERO < '99999999' AND LETRA = ") + Quoted(letra) + QStringLiteral(" "),
                      maximo);
         const bool ninguno = maximo.Eof() || maximo.value(QStringLiteral("ULTIMO")).isNull();
@@ -233,7 +235,8 @@ void Obtener_Nro_Comprobante(const QString& tc, QString& sucursal, QString& nume
                     if (ExisteAsiento(tc, sucursal, numero, letra, texto, QString(), true)) {
                         renumerarDesdeAsientos();
                     } else if (EsTipo(tc, {"OC"})) {
-                        AbrirLectura(QStringLiteral("SELECT * From C_MV_CPTE  with(nolock)  WHERE TC = ") + Quoted(tc) +
+                        AbrirLectura(QStringLiteral("SELECT * From C_MV_CPTE  with(nolock)  WHERE ") +
+                                         ModGlobal::CondicionTC(QStringLiteral("TC"), tc) +
                                          QStringLiteral(" AND IDCOMPROBANTE = ") + Quoted(id()),
                                      usado);
                         if (!usado.Eof()) renumerarDesdeCompras();

@@ -6,6 +6,7 @@
 #include "data/db_dll.h"
 #include "platform/ado/ado.h"
 #include "platform/vb/step_runner.h"
+#include "printing/tipo_comprobante.h"
 #include "shared_library/lib_sistema.h"
 #include "shared_library/lib_util.h"
 
@@ -24,7 +25,7 @@ bool HayFila(const ado::Recordset& rs) { return rs.State() != ado::adStateClosed
 void ObtieneImpresoraComprobante(const QString& tc, const QString& letra, QString& impresora, int16_t& copias,
                                  int16_t& lineas, QString& destinoDefault, QString& usuario) {
     ado::Recordset rs;
-    const QString base = "SELECT * FROM TA_CONFIG_IMP_CPTE  with(nolock)  WHERE TC = " + Q(tc) + " AND LETRA = " + Q(letra);
+    const QString base = "SELECT * FROM TA_CONFIG_IMP_CPTE  with(nolock)  WHERE " + CondicionTC("TC", tc) + " AND LETRA = " + Q(letra);
     const vb::StepResult r = vb::RunSteps(
         {
             [&] {

@@ -3,6 +3,7 @@
 #include "app/configuracion.h"
 #include "app/inicio.h"
 #include "data/db_dll.h"
+#include "printing/tipo_comprobante.h"
 #include "shared_library/motor_reportes.h"
 
 namespace ModMediosDePago {
@@ -26,7 +27,7 @@ QString ReporteAsiento(bool conCentrosCosto, bool formato80mm) {
 
 QString SeleccionAsiento(const QString& tc, const QString& sucursal, const QString& numero, const QString& letra,
                          const QString& mesOperativo, const QString& numeroAsiento, const QVariant& periodo) {
-    const QString comprobante = "{MV_ASIENTOS.TC} = " + Q(tc.trimmed()) + " AND {MV_ASIENTOS.SUCURSAL} = " +
+    const QString comprobante = ModGlobal::SeleccionTC("{MV_ASIENTOS.TC}", tc) + " AND {MV_ASIENTOS.SUCURSAL} = " +
                                 Q(sucursal.trimmed()) + " AND {MV_ASIENTOS.NUMERO} = " + Q(numero.trimmed()) +
                                 " AND {MV_ASIENTOS.LETRA} = " + Q(letra.trimmed());
     if (EsPeriodoCero(periodo)) return comprobante;

@@ -8,6 +8,7 @@
 #include "platform/ado/ado.h"
 #include "platform/vb/interaction.h"
 #include "platform/vb/step_runner.h"
+#include "printing/tipo_comprobante.h"
 #include "printing/ajustes_impresion.h"
 #include "printing/imprime_en_comandera.h"
 #include "printing/pie_y_asientos.h"
@@ -87,7 +88,6 @@ struct Impresion {
         orden.first() = texto;
     }
     bool EsRetencion() const { return EnLista(reporte.trimmed(), {"RETIGAN", "RETIBR", "RETIVA", "RETSUSS"}); }
-    QString Tipo4(const QString& tipo) const { return libUtil().FormatearCodigo(tipo, 4); }
     QString PuestoSistema() const { return libSistema().NombreEquipo() + "|" + libSistema().UsuarioWindows(); }
     QString Buscar(const QString& nombre, const QString& puesto = {}, const QString& idComprobante = {}) {
         return NombreReporte(nombre, puesto, &archivos, idComprobante);
@@ -110,7 +110,7 @@ void Impresion::Imprimir(const QString& archivo, const QStringList& extras, cons
 
 void Impresion::ReglaStock() {
     if (!stock) return;
-    Agregar(seleccion, " {V_MV_STOCK.TC} = '" + tc + "'");
+    Agregar(seleccion, " " + SeleccionTC("{V_MV_STOCK.TC}", tc));
     if (!sinFiltro) Agregar(seleccion, "{V_MV_STOCK.IDCOMPROBANTE} = '" + idRecortado + "' ");
     PrimerOrden(QString());
     nombreReporte = Buscar(QStringLiteral("STK5"));
@@ -122,15 +122,15 @@ void Impresion::ReglasTipo() {
     const QString filtroCpte = "{V_MV_CPTE.IDCOMPROBANTE} = '" + idRecortado + "' AND {V_MV_CPTE.IDCOMPLEMENTO} = " +
                                idComplemento + " AND {Aux_MV_CPte.USUARIO} = '" + PuestoSistema() + "'";
     if (EnLista(t, {"OT", "PR", "RM", "FC", "NC", "NCFP", "ND", "FP", "NP", "GF", "TK", "TKFC", "REC"})) {
-        Agregar(seleccion, " {V_MV_CPTE.TC} = '" + Tipo4(t) + "'");
+        Agregar(seleccion, " " + SeleccionTC("{V_MV_CPTE.TC}", t));
         if (!sinFiltro) Agregar(seleccion, filtroCpte);
         nombreReporte = Buscar(tipoLetra, {}, idRecortado);
         if (Es(reporte.trimmed(), "OT2")) {
-            nombreReporte = nombreReporte.left(nombreReporte.size() - 4) + "2.rpt";
-            for (QString& archivo : archivos) archivo = archivo.left(archivo.size() - 4) + "2.rpt";
+            nombreReporte = SegundaFormaReporte(nombreReporte);
+            for (QString& archivo : archivos) archivo = SegundaFormaReporte(archivo);
         }
     } else if (Es(t, "OP")) {
-        Agregar(seleccion, " {V_MV_CPTE.TC} = '" + Tipo4(t) + "'");
+        Agregar(seleccion, " " + SeleccionTC("{V_MV_CPTE.TC}", t));
         if (!sinFiltro) Agregar(seleccion, "{V_MV_CPTE.IDCOMPROBANTE} = '" + idRecortado + "' ");
         PrimerOrden(QStringLiteral("+{V_Mv_CpteInsumos.Id}"));
         nombreReporte = Buscar(tipoLetra);
@@ -167,7 +167,7 @@ void Impresion::ReglasTipo() {
         if (!Es(nombreReporte, "STK5CLIENTE")) nombreReporte = Buscar(tipoLetra);
     } else if (Es(t, "OPG")) {
         seleccion.clear();
-        Agregar(seleccion, "{V_MV_CPTE.TC} = '" + Tipo4(t) + "'");
+        Agregar(seleccion, SeleccionTC("{V_MV_CPTE.TC}", t));
         if (!EsRetencion()) {
             nombreReporte = Buscar(tipoLetra);
             if (!sinFiltro)
@@ -179,11 +179,11 @@ void Impresion::ReglasTipo() {
     } else if (EnLista(t, {"PG", "PGFP"})) {
         seleccion.clear();
         if (EsRetencion()) {
-            Agregar(seleccion, "{V_MV_CPTE.TC} = '" + Tipo4(t) + "'");
+            Agregar(seleccion, SeleccionTC("{V_MV_CPTE.TC}", t));
             if (!sinFiltro) Agregar(seleccion, " {V_MV_CPTE.IDCOMPROBANTE} = '" + idRecortado + "'");
             nombreReporte = Buscar(nombreReporte);
         } else {
-            Agregar(seleccion, "{AUX_MV_CPTE.TC} = '" + Tipo4(t) + "'");
+            Agregar(seleccion, SeleccionTC("{AUX_MV_CPTE.TC}", t));
             Agregar(seleccion, "{AUX_MV_CPTE.USUARIO} = '" + gPuestoUsuario + "'");
             if (!sinFiltro)
                 Agregar(seleccion, " {AUX_MV_CPTE.IDCOMPROBANTE} = '" + idRecortado +
@@ -191,20 +191,20 @@ void Impresion::ReglasTipo() {
             nombreReporte = Buscar(QStringLiteral("LiqOPG"));
         }
     } else if (EnLista(t, {"CB", "CBCT", "CBFP"})) {
-        Agregar(seleccion, " {AUX_MV_CPTE.TC} = '" + Tipo4(t) + "'");
+        Agregar(seleccion, " " + SeleccionTC("{AUX_MV_CPTE.TC}", t));
         Agregar(seleccion, " {AUX_MV_CPTE.IDCOMPROBANTE} = '" + idRecortado + "' AND {AUX_MV_CPTE.IDCOMPLEMENTO} = " +
                                idComplemento);
         Agregar(seleccion, " {AUX_MV_CPTE.USUARIO} = '" + gPuestoUsuario + "'");
         orden = QStringList{QString()};
         nombreReporte = Buscar(tipoLetra);
     } else if (Es(t, "AutOt")) {
-        Agregar(seleccion, " {V_MV_CPTE.TC} = '" + Tipo4(QStringLiteral("OT")) + "'");
+        Agregar(seleccion, " " + SeleccionTC("{V_MV_CPTE.TC}", QStringLiteral("OT")));
         if (!sinFiltro) Agregar(seleccion, filtroCpte);
         PrimerOrden(QStringLiteral("+{Aux_Mv_Cpte.ID}"));
         nombreReporte = Buscar(QStringLiteral("AutOT"));
         archivos.fill(nombreReporte);
     } else if (EnLista(t, {"RMC", "OC", "FCC", "NCC", "LNCC", "NCCP", "NDC", "LNDC", "FPC", "LQCO"})) {
-        Agregar(seleccion, "{C_MV_CPTE.IDCOMPROBANTE} = '" + idRecortado + "' AND {C_MV_CPTE.TC} = '" + t + "'");
+        Agregar(seleccion, "{C_MV_CPTE.IDCOMPROBANTE} = '" + idRecortado + "' AND " + SeleccionTC("{C_MV_CPTE.TC}", t));
         nombreReporte = Buscar(tipoLetra);
     }
 }
@@ -256,6 +256,11 @@ void Impresion::ImprimirFormulario(const QString& formulario) {
 
 }  // namespace
 
+QString SegundaFormaReporte(const QString& archivo) {
+    if (archivo.size() < 4) throw vb::VbError(5, QStringLiteral("Invalid procedure call or argument"));
+    return archivo.left(archivo.size() - 4) + "2.rpt";
+}
+
 void ImprimirComprobante(const QString& tc, const QString& idComprobante, const QString& idComplemento,
                          const QString& reporte, QStringList& orden, QString& seleccion, const QStringList& formulas,
                          int16_t& destino, bool sinFiltroComprobante, const QString& fecha, const QString& formulario,
@@ -270,11 +275,11 @@ void ImprimirComprobante(const QString& tc, const QString& idComprobante, const 
     if (!pasos({
             [&] {
                 contable = gDB().ExisteEnTabla(QStringLiteral("V_TA_CPTE"), tc, QStringLiteral("CODIGO"), nullptr,
-                                               ado::adBSTR, "CODIGO=" + Q(tc) + " AND SISTEMA='CONTABLE'", true);
+                                               ado::adBSTR, CondicionTC("CODIGO", tc) + " AND SISTEMA='CONTABLE'", true);
             },
             [&] {
                 p.stock = gDB().ExisteEnTabla(QStringLiteral("V_TA_CPTE"), tc, QStringLiteral("CODIGO"), nullptr,
-                                              ado::adBSTR, "CODIGO=" + Q(tc) + " AND SISTEMA='STOCK'", true);
+                                              ado::adBSTR, CondicionTC("CODIGO", tc) + " AND SISTEMA='STOCK'", true);
             },
         }))
         return;
@@ -295,7 +300,7 @@ void ImprimirComprobante(const QString& tc, const QString& idComprobante, const 
                 if (EnLista(tc, {"OT", "PR", "RM", "FC", "NC", "NCFP", "ND", "FP", "NP", "GF", "TK", "TKFC", "CB",
                                  "CBFP", "CBCT", "OPG", "PG", "REC"})) {
                     ado::Recordset rs;
-                    QString sql = "Select UNegocio from v_mv_cpte WHERE TC = " + Q(tc) + " AND IDCOMPROBANTE = " +
+                    QString sql = "Select UNegocio from v_mv_cpte WHERE " + CondicionTC("TC", tc) + " AND IDCOMPROBANTE = " +
                                   Q(idComprobante);
                     gDB().AbrirRecordset(sql, rs);
                     if (rs.State() != ado::adStateClosed && !rs.Bof() && !rs.Eof())
@@ -341,7 +346,7 @@ void ImprimirComprobante(const QString& tc, const QString& idComprobante, const 
             },
             [&] {
                 if (!gDB().ExisteEnTabla(QStringLiteral("V_MV_CPTE_ELECTRONICOS"), tc, QStringLiteral("TC"), nullptr,
-                                         ado::adBSTR, " TC=" + Q(tc) + " AND IDCOMPROBANTE=" + Q(idComprobante), true))
+                                         ado::adBSTR, " " + CondicionTC("TC", tc) + " AND IDCOMPROBANTE=" + Q(idComprobante), true))
                     return;
                 p.copias = AEntero16(libUtil().TextoAMoneda(CfgTexto("copias_efactura")).toDouble());
                 if (p.copias == 0) p.copias = 1;

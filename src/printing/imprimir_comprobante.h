@@ -25,4 +25,8 @@ void ImprimirComprobante(const QString& tc, const QString& idComprobante, const 
                          int16_t& destino, bool sinFiltroComprobante, const QString& fecha, const QString& formulario,
                          bool& esContable, bool copiaUnica);
 
+// The second form of a report file ("OT2"): its last four characters (".rpt")
+// become "2.rpt". A name shorter than four characters raises error 5.
+QString SegundaFormaReporte(const QString& archivo);
+
 }  // namespace ModGlobal

@@ -13,10 +13,11 @@ using impresiontest::Q;
 
 TEST(ImprimeAsiento, SelectionAndReportOfAnEntry) {
     EXPECT_EQ(ModMediosDePago::SeleccionAsiento(" OPG", "0001", "00000012", "X", "3", " 57 ", QString("0")),
-              "{MV_ASIENTOS.TC} = 'OPG' AND {MV_ASIENTOS.SUCURSAL} = '0001' AND {MV_ASIENTOS.NUMERO} = '00000012' AND "
+              "({MV_ASIENTOS.TC} = 'OPG' OR {MV_ASIENTOS.TC} = ' OPG') AND {MV_ASIENTOS.SUCURSAL} = '0001' AND {MV_ASIENTOS.NUMERO} = '00000012' AND "
               "{MV_ASIENTOS.LETRA} = 'X'");
     EXPECT_EQ(ModMediosDePago::SeleccionAsiento("OPG", "0001", "00000012", "X", "3", " 57 ", QString("2021")),
-              "{MV_ASIENTOS.PERIODO} = '2021' AND {MV_ASIENTOS.TC} = 'OPG' AND {MV_ASIENTOS.SUCURSAL} = '0001' AND "
+              "{MV_ASIENTOS.PERIODO} = '2021' AND ({MV_ASIENTOS.TC} = 'OPG' OR {MV_ASIENTOS.TC} = ' OPG') AND "
+              "{MV_ASIENTOS.SUCURSAL} = '0001' AND "
               "{MV_ASIENTOS.NUMERO} = '00000012' AND {MV_ASIENTOS.LETRA} = 'X' AND {MV_ASIENTOS.MES_OPERATIVO} = 3 AND "
               "{MV_ASIENTOS.NUMERO ASIENTO} = 57");
     const struct {
@@ -39,7 +40,7 @@ protected:
         Exec("INSERT INTO TA_CONDIVA (Codigo, DESCRIPCION) VALUES ('1', 'Responsable Inscripto')");
         Exec("INSERT INTO TA_REPORTES (NOMBRE, Archivo) VALUES ('OPG-X', 'liqOPG')");
         Exec("INSERT INTO V_MV_CPTE (TC, IDCOMPROBANTE, IDCOMPLEMENTO, Fecha, Cuenta, Nombre) VALUES "
-             "(' OPG', '000100000012X', 0, '2024-05-06 00:00:00', '2110001', 'Proveedor Sur SA')");
+             "('OPG', '000100000012X', 0, '2024-05-06 00:00:00', '2110001', 'Proveedor Sur SA')");
         Recibo("PC1|ANA", "FC 0001-00000077", "Caja pesos", "1500,50");
         Recibo("PC2|LUIS", "FC 9999-99999999", "Ajeno", "999,99");
     }
@@ -69,7 +70,7 @@ protected:
 TEST_F(Comprobantes, PaymentOrderReceiptGoesToPdfWithHeaderSelectionAndThisWorkstationsRows) {
     Ajustes("", "1", "E-M@ail");
     const QString seleccion = Imprimir();
-    EXPECT_EQ(seleccion, "{V_MV_CPTE.TC} = ' OPG' AND  {V_MV_CPTE.IDCOMPROBANTE} = '000100000012X' and "
+    EXPECT_EQ(seleccion, "({V_MV_CPTE.TC} = 'OPG' OR {V_MV_CPTE.TC} = ' OPG') AND  {V_MV_CPTE.IDCOMPROBANTE} = '000100000012X' and "
                          "{AUX_MV_CPTE.USUARIO} = 'PC1|ANA'");
     MotorReportes& m = gMotorReportes();
     EXPECT_EQ(destino_, m.DestinoCorreo());
@@ -203,8 +204,9 @@ TEST_F(Comprobantes, AccountingVouchersPrintEachEntryOnTheScreen) {
     }
 
     // The entry itself, rendered to PDF with its cost-centre report.
-    Exec("INSERT INTO MV_ASIENTOSCCOSTO (PERIODO, [NUMERO ASIENTO], SECUENCIA, CUENTA, CCosto, Porcentaje, Importe) "
-         "VALUES ('2024', 41, 1, '2110001', 'ADM', 100, 10)");
+    Exec("INSERT INTO MV_ASIENTOSCCOSTO (PERIODO, Fecha, MES_OPERATIVO, [NUMERO ASIENTO], SECUENCIA, CUENTA, "
+         "[DEBE-HABER], CCosto, Porcentaje, Importe) VALUES ('2024', '2024-05-06 00:00:00', 5, 41, 0, '2110001', 'D', "
+         "'ADM', 100, 10)");
     const QString pdf = Carpeta("asiento.pdf");
     gMotorReportes().GenerarPdf(pdf, ModMediosDePago::ReporteAsiento(true, false), {QString()},
                                 ModMediosDePago::SeleccionAsiento("AST", "0001", "00000012", "X", "5", "41", "2024"),
@@ -214,6 +216,136 @@ TEST_F(Comprobantes, AccountingVouchersPrintEachEntryOnTheScreen) {
     for (const char* esperado : {"Ferretería D'Angelo", "41", "Proveedores", "Centros de costo", "ADM"})
         EXPECT_TRUE(texto.contains(QString::fromUtf8(esperado))) << esperado << "\n" << texto.toStdString();
     EXPECT_FALSE(texto.contains("42"));
+}
+
+// The rules of the other voucher types: the selection, the first sort entry
+// and the report looked up, which the missing-form notice names.
+TEST_F(Comprobantes, EachVoucherTypeGetsItsSelectionSortAndReport) {
+    Exec("DELETE FROM TA_REPORTES");
+    const QString id = "000100000012X";
+    const QString puesto = Puesto();
+    struct Caso {
+        QString tc, reporte;
+        bool sinFiltro;
+        QString seleccion, orden, archivo;
+    };
+    const QString cpte = "({V_MV_CPTE.TC} = '%1' OR {V_MV_CPTE.TC} = '%2')";
+    const Caso casos[] = {
+        {"FC", "", false,
+         " " + cpte.arg("FC", "  FC") + " AND {V_MV_CPTE.IDCOMPROBANTE} = '" + id +
+             "' AND {V_MV_CPTE.IDCOMPLEMENTO} = 0 AND {Aux_MV_CPte.USUARIO} = '" + puesto + "'",
+         "x", "FC-X.rpt"},
+        {"FC", "", true, " " + cpte.arg("FC", "  FC"), "x", "FC-X.rpt"},
+        {"OT", "OT2", true, " " + cpte.arg("OT", "  OT"), "x", "OT-X2.rpt"},
+        {"OP", "", false, " " + cpte.arg("OP", "  OP") + " AND {V_MV_CPTE.IDCOMPROBANTE} = '" + id + "' ",
+         "+{V_Mv_CpteInsumos.Id}", "OP-X.rpt"},
+        {"IR", "", false, " {V_MV_STOCK.TC} = 'IR' AND {V_MV_STOCK.IDCOMPROBANTE} = '" + id + "' ", "", "IR-OC.rpt"},
+        {"PECO", "", false, "{V_MV_CPTE.IDCOMPROBANTE} = '" + id + "' AND {V_MV_CPTE.TC} = 'PE'", "x",
+         "COMANDA_COCINA.rpt"},
+        {"LQ", "", true, "{V_MV_CPTE.IDCOMPROBANTE} = '" + id + "' AND {V_MV_CPTE.TC} = 'OT'", "x", "RP_Liq_Com.rpt"},
+        {"PGFP", "", false,
+         "{AUX_MV_CPTE.TC} = 'PGFP' AND {AUX_MV_CPTE.USUARIO} = 'PC1|ANA' AND  {AUX_MV_CPTE.IDCOMPROBANTE} = '" + id +
+             "' AND {AUX_MV_CPTE.IDCOMPLEMENTO} = 0",
+         "x", "LiqOPG.rpt"},
+        {"PG", "RETIVA", false,
+         "({V_MV_CPTE.TC} = 'PG' OR {V_MV_CPTE.TC} = '  PG') AND  {V_MV_CPTE.IDCOMPROBANTE} = '" + id + "'", "x",
+         "RETIVA.rpt"},
+        {"CB", "", true,
+         " ({AUX_MV_CPTE.TC} = 'CB' OR {AUX_MV_CPTE.TC} = '  CB') AND  {AUX_MV_CPTE.IDCOMPROBANTE} = '" + id +
+             "' AND {AUX_MV_CPTE.IDCOMPLEMENTO} = 0 AND  {AUX_MV_CPTE.USUARIO} = 'PC1|ANA'",
+         "", "CB-X.rpt"},
+        {"FCC", "", true, "{C_MV_CPTE.IDCOMPROBANTE} = '" + id + "' AND ({C_MV_CPTE.TC} = 'FCC' OR {C_MV_CPTE.TC} = ' FCC')",
+         "x", "FCC-X.rpt"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE((c.tc + " " + c.reporte).toStdString());
+        const int antes = operator_.shown().size();
+        QStringList orden{"x"};
+        QString seleccion;
+        bool contable = false;
+        int16_t destino = -1;
+        ModGlobal::ImprimirComprobante(c.tc, id, "0", c.reporte, orden, seleccion, {}, destino, c.sinFiltro, {}, {},
+                                       contable, false);
+        EXPECT_EQ(seleccion, c.seleccion);
+        EXPECT_EQ(orden.value(0), c.orden);
+        const QString aviso = operator_.shown().isEmpty() ? QString() : operator_.shown().last().prompt;
+        EXPECT_GT(operator_.shown().size(), antes);
+        EXPECT_TRUE(aviso.startsWith("No se encuentra el Formulario ") && aviso.endsWith("/" + c.archivo))
+            << aviso.toStdString();
+    }
+}
+
+TEST(SegundaFormaReporte, ReplacesTheExtensionAndRefusesAShortName) {
+    EXPECT_EQ(ModGlobal::SegundaFormaReporte("/r/OT-A.rpt"), "/r/OT-A2.rpt");
+    EXPECT_EQ(ModGlobal::SegundaFormaReporte(".rpt"), "2.rpt");
+    try {
+        ModGlobal::SegundaFormaReporte("rpt");
+        ADD_FAILURE() << "no error";
+    } catch (const vb::VbError& e) {
+        EXPECT_EQ(e.Number, 5);
+    }
+}
+
+// Each copy of a voucher carries its label: in the header formula of an
+// ordinary voucher, among the five formulas of an electronic one; the payment
+// receipt prints its sub-report only when the configuration asks for it.
+TEST_F(Comprobantes, CopyLabelsAndThePaymentSubReport) {
+    QFile etiqueta(Carpeta("Etiqueta.rpt"));
+    ASSERT_TRUE(etiqueta.open(QIODevice::WriteOnly));
+    etiqueta.write("[Reporte]\nPapel = A4\nMargen = 12\nFuente = DejaVu Sans\nTablas = V_MV_CPTE, AUX_MV_CPTE\n"
+                   "Origen = V_MV_CPTE LEFT JOIN AUX_MV_CPTE ON AUX_MV_CPTE.IDCOMPROBANTE = V_MV_CPTE.IDCOMPROBANTE\n"
+                   "[Encabezado]\nAlto = 30\nTexto = 0, 0, 186, 10, - | E[{@Encabezado}] C[{@CodigoPostal}]\n"
+                   "Texto = 0, 10, 186, 10, - | L[{@Localidad}]\n");
+    etiqueta.close();
+    Exec("INSERT INTO TA_REPORTES (NOMBRE, Archivo, Archivo2, Archivo3, Archivo4) VALUES "
+         "('FC-A', 'Etiqueta', 'Etiqueta', 'Etiqueta', 'Etiqueta')");
+    Exec("INSERT INTO V_MV_CPTE (TC, IDCOMPROBANTE, IDCOMPLEMENTO) VALUES ('  FC', '000100000007A', 0)");
+    Exec("INSERT INTO AUX_MV_CPTE (TC, USUARIO, IDCOMPROBANTE, IDCOMPLEMENTO) VALUES ('FC', " + Q(Puesto()) +
+         ", '000100000007A', 0)");
+    Config("NROINGRESOSBRUTOS", "921-000111");
+    Config("copias_efactura", "5");
+    Exec("INSERT INTO TA_CONFIG_IMP_CPTE (TC, LETRA, USUARIO, Impresora, CantCopias, DestinoDefault) VALUES "
+         "('FC', 'A', " + Q(Puesto()) + ", '', '3', 'E-M@ail')");
+    const auto copias = [&](const QString& carpeta) {
+        resetMotorReportes();
+        gMotorReportes().CarpetaCorreo(Carpeta(carpeta));
+        QStringList orden{QString()};
+        QString seleccion;
+        bool contable = false;
+        int16_t destino = -1;
+        ModGlobal::ImprimirComprobante("FC", "000100000007A", "0", "", orden, seleccion, {}, destino, false, {}, {},
+                                       contable, false);
+        QStringList textos;
+        for (const QString& pdf : QDir(Carpeta(carpeta)).entryList({"*.pdf"}))
+            textos.append(TextoPdf(QDir(Carpeta(carpeta)).filePath(pdf)).simplified());
+        return textos;
+    };
+    const QStringList comunes = copias("comun");
+    ASSERT_EQ(comunes.size(), 3);
+    const char* etiquetas[] = {"ORIGINAL", "DUPLICADO", "TRIPLICADO", "TRIPLICADO", "TRIPLICADO"};
+    for (int i = 0; i < 3; ++i) {
+        // The company header's own postal code and locality stand (blank here).
+        EXPECT_EQ(comunes[i], QString("E[%1] C[ ] L[ ]").arg(etiquetas[i]));
+    }
+    Exec("INSERT INTO V_MV_CPTE_ELECTRONICOS (TC, IDCOMPROBANTE) VALUES ('FC', '000100000007A')");
+    const QStringList electronicas = copias("electronica");
+    ASSERT_EQ(electronicas.size(), 5);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_TRUE(electronicas[i].contains(QString("C[%1]").arg(etiquetas[i]))) << electronicas[i].toStdString();
+        EXPECT_TRUE(electronicas[i].contains("L[Ingresos Brutos: 921-000111]")) << electronicas[i].toStdString();
+    }
+
+    // The payment receipt, with and without its sub-report.
+    Ajustes("", "1", "E-M@ail");
+    for (const char* valor : {"NO", "SI"}) {
+        Exec("DELETE FROM TA_CONFIGURACION WHERE CLAVE = 'ImpresionPagosConSubReporte'");
+        Config("ImpresionPagosConSubReporte", valor);
+        resetMotorReportes();
+        gMotorReportes().CarpetaCorreo(Carpeta(QString("pago") + valor));
+        Imprimir();
+        const QString texto = TextoPdf(gMotorReportes().UltimoArchivo());
+        EXPECT_EQ(texto.contains("Detalle de valores entregados"), QString(valor) == "SI") << valor;
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "data/db_dll.h"
 #include "platform/ado/ado.h"
 #include "platform/vb/regional.h"
+#include "printing/tipo_comprobante.h"
 #include "printing/imprime_asiento.h"
 #include "shared_library/lib_util.h"
 
@@ -97,8 +98,8 @@ void ImprimirAsientosComprobante(const QString& tc, const QString& idComprobante
     const QString letra = idComprobante.mid(12, 1);
     ado::Recordset rs;
     QString sql = "SELECT TC, SUCURSAL, NUMERO, LETRA, [NUMERO ASIENTO],MES_OPERATIVO,PERIODO FROM @ADMIN_MV_ASIENTOS "
-                  "with(nolock) WHERE TC=" +
-                  Q(tc) + " AND SUCURSAL=" + Q(sucursal) + " AND NUMERO=" + Q(numero) + " AND LETRA=" + Q(letra) +
+                  "with(nolock) WHERE " +
+                  CondicionTC("TC", tc) + " AND SUCURSAL=" + Q(sucursal) + " AND NUMERO=" + Q(numero) + " AND LETRA=" + Q(letra) +
                   " AND FECHA=" + Q(fecha) +
                   " GROUP BY TC, SUCURSAL, NUMERO, LETRA, [NUMERO ASIENTO],MES_OPERATIVO,PERIODO";
     gDB().AbrirRecordset(sql, rs);

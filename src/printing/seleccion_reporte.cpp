@@ -8,6 +8,7 @@
 #include "platform/vb/interaction.h"
 #include "platform/vb/regional.h"
 #include "platform/vb/step_runner.h"
+#include "printing/tipo_comprobante.h"
 #include "shared_library/lib_sistema.h"
 #include "shared_library/lib_util.h"
 
@@ -106,7 +107,7 @@ QString NombreReporte(const QString& nombre, const QString& puesto, ArchivosCopi
             [&] {
                 electronico = gDB().ExisteEnTabla(QStringLiteral("V_MV_CPTE_ELECTRONICOS"), tipo, QStringLiteral("TC"),
                                                   nullptr, ado::adBSTR,
-                                                  " TC=" + Q(tipo) + " AND IDCOMPROBANTE=" + Q(idRecortado), true);
+                                                  " " + CondicionTC("TC", tipo) + " AND IDCOMPROBANTE=" + Q(idRecortado), true);
             },
             [&] {
                 buscado = puesto.trimmed().isEmpty()

@@ -1,6 +1,7 @@
 // The left half of a receipt row: the voucher that the printed voucher settles,
 // with its date, full amount, applied amount and open balance.
 #include "data/db_dll.h"
+#include "printing/tipo_comprobante.h"
 #include "receipts/constructor_recibo.h"
 #include "shared_library/lib_util.h"
 
@@ -46,7 +47,8 @@ void ConstructorRecibo::LlenarAplicado() {
             FechaEImporteDesdeCabecera(tipoOrigen, idOrigen, sucursal, numero, letra);
 
         const bool haySaldo =
-            Consultar(QStringLiteral("SELECT SALDO FROM VE_SALDOAPLICACION WHERE TCO_ORIGEN = ") + Literal(tipoOrigen) +
+            Consultar(QStringLiteral("SELECT SALDO FROM VE_SALDOAPLICACION WHERE ") +
+                      ModGlobal::CondicionTC(QStringLiteral("TCO_ORIGEN"), tipoOrigen) +
                       QStringLiteral(" AND SUCURSAL_ORIGEN = ") + Literal(sucursal) +
                       QStringLiteral(" AND NUMERO_ORIGEN = ") + Literal(numero) +
                       QStringLiteral(" AND LETRA_ORIGEN = ") + Literal(letra) + QLatin1Char(' ') + clausulaCuenta_);
@@ -76,10 +78,11 @@ void ConstructorRecibo::FechaEImporteDesdeOrigen(const QString& tipoOrigen, cons
                         QStringLiteral("COMPRAS"));
     });
     const QString cabecera = compras ? QStringLiteral("C_MV_CPTE") : QStringLiteral("V_MV_CPTE");
-    if (!Consultar(QStringLiteral("SELECT FECHA,IMPORTE FROM ") + cabecera + QStringLiteral(" WHERE TC = ") +
-                   Literal(tipoOrigen) + QStringLiteral(" AND IDCOMPROBANTE = ") + Literal(idOrigen) +
+    if (!Consultar(QStringLiteral("SELECT FECHA,IMPORTE FROM ") + cabecera + QStringLiteral(" WHERE ") +
+                   ModGlobal::CondicionTC(QStringLiteral("TC"), tipoOrigen) + QStringLiteral(" AND IDCOMPROBANTE = ") + Literal(idOrigen) +
                    QLatin1Char(' ') + clausulaCuenta_))
-        Consultar(QStringLiteral("SELECT FECHA,IMPORTE FROM MV_ASIENTOS WHERE TC = ") + Literal(tipoOrigen) +
+        Consultar(QStringLiteral("SELECT FECHA,IMPORTE FROM MV_ASIENTOS WHERE ") +
+                  ModGlobal::CondicionTC(QStringLiteral("TC"), tipoOrigen) +
                   QStringLiteral(" AND SUCURSAL + NUMERO + LETRA = ") + Literal(idOrigen) + QLatin1Char(' ') +
                   clausulaCuenta_);
     Poner("COLUMNA1", [&] { return Texto(Resultado("FECHA")); });
@@ -91,14 +94,15 @@ void ConstructorRecibo::FechaEImporteDesdeOrigen(const QString& tipoOrigen, cons
 void ConstructorRecibo::FechaEImporteDesdeCabecera(const QString& tipoOrigen, const QString& idOrigen,
                                                    const QString& sucursal, const QString& numero,
                                                    const QString& letra) {
-    if (Consultar(QStringLiteral("SELECT FECHA,IMPORTE FROM V_MV_CPTE WHERE TC = ") + Literal(tipoOrigen) +
+    if (Consultar(QStringLiteral("SELECT FECHA,IMPORTE FROM V_MV_CPTE WHERE ") +
+                  ModGlobal::CondicionTC(QStringLiteral("TC"), tipoOrigen) +
                   QStringLiteral(" AND IDCOMPROBANTE = ") + Literal(idOrigen) + QLatin1Char(' ') + clausulaCuenta_)) {
         Poner("COLUMNA1", [&] { return Texto(Resultado("FECHA")); });
         Poner("COLUMNA9", [&] { return Dinero(Resultado("IMPORTE")); });
         return;
     }
-    Consultar(QStringLiteral("SELECT FECHA,CABIMPORTE, FECHASUBDIARIO FROM MV_ASIENTOS WHERE TC = ") +
-              Literal(tipoOrigen) + QStringLiteral(" AND SUCURSAL = ") + Literal(sucursal) +
+    Consultar(QStringLiteral("SELECT FECHA,CABIMPORTE, FECHASUBDIARIO FROM MV_ASIENTOS WHERE ") +
+              ModGlobal::CondicionTC(QStringLiteral("TC"), tipoOrigen) + QStringLiteral(" AND SUCURSAL = ") + Literal(sucursal) +
               QStringLiteral(" AND NUMERO = ") + Literal(numero) + QStringLiteral(" AND LETRA = ") + Literal(letra) +
               QLatin1Char(' ') + clausulaCuenta_);
     Poner("COLUMNA1", [&] {

@@ -68,8 +68,9 @@ void ConstructorRecibo::LlenarMedioDePago() {
 
         Clase clase = Clase::Ninguna;
         QString descripcion;
-        // A classification that fails leaves the line out of the receipt.
-        if (!paso_([&] {
+        // A classification step passed over leaves the class found so far (none
+        // before the first test), and the row goes on with it.
+        paso_([&] {
                 QString codigo = cuenta;
                 if (CuentaRetOtras(cuenta) == cuenta) clase = Clase::RetOtras;
                 else if (CuentaRetIVA(cuenta) == cuenta) clase = Clase::RetIVA;
@@ -84,8 +85,7 @@ void ConstructorRecibo::LlenarMedioDePago() {
                     clase = Clase::Cheque;
                 else if (ModMediosDePago::EsTarjeta(QString(), descripcion, cuenta) && !titular)
                     clase = Clase::Tarjeta;
-            }))
-            return;
+        });
 
         switch (clase) {
         case Clase::RetOtras: {

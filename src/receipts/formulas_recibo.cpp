@@ -3,6 +3,7 @@
 #include "app/formatting.h"
 #include "data/db_dll.h"
 #include "printing/importe_en_letras.h"
+#include "printing/tipo_comprobante.h"
 #include "receipts/constructor_recibo.h"
 #include "shared_library/lib_util.h"
 
@@ -28,8 +29,8 @@ QString NombrePropio(const QString& texto) {
 }  // namespace
 
 void ConstructorRecibo::RespaldoDesdeCabecera() {
-    const QString sentencia = QStringLiteral("SELECT * From V_MV_CPTE ") + QStringLiteral(" WHERE TC = ") +
-                              Literal(tipo_) + QStringLiteral(" AND IDCOMPROBANTE = ") + Literal(idComprobante_);
+    const QString sentencia = QStringLiteral("SELECT * From V_MV_CPTE ") + QStringLiteral(" WHERE ") +
+                              ModGlobal::CondicionTC(QStringLiteral("TC"), tipo_) + QStringLiteral(" AND IDCOMPROBANTE = ") + Literal(idComprobante_);
     ado::Recordset cabecera;
     const auto abrir = [&] {
         paso_([&] {

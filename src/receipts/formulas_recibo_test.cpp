@@ -74,7 +74,7 @@ TEST_F(RecibosTest, AmountInWordsIsThatOfThePaymentMeans) {
 
 TEST_F(RecibosTest, WithholdingsComeFromTheVoucherHeader) {
     Exec("INSERT INTO V_MV_CPTE (TC, IDCOMPROBANTE, Cuenta, RetGan_Importe, RetIVA_importe, RETIBR_Importe, "
-         "ImpDescuento1, retsuss_importe) VALUES (' OPG', " + recibostest::Q(kId) + ", '2101001', 10, 20, 30, 40, 50)");
+         "ImpDescuento1, retsuss_importe) VALUES ('OPG', " + recibostest::Q(kId) + ", '2101001', 10, 20, 30, 40, 50)");
     Aplicacion("FC", "0001", "00000010", "A", "100");
     struct Caso {
         const char* caso;

@@ -5,6 +5,7 @@
 #include "app/inicio.h"
 #include "data/db_dll.h"
 #include "payment_means/retenciones.h"
+#include "printing/tipo_comprobante.h"
 #include "receipts/constructor_recibo.h"
 #include "shared_library/lib_util.h"
 
@@ -77,12 +78,13 @@ void ConstructorRecibo::Construir() {
     AbrirLista(aplicados_,
                QStringLiteral("SELECT CUENTA,TCO_ORIGEN, IDCOMPROBANTE_ORIGEN, SUM(IMPORTE) AS IMPORTE, TC_PRINT, "
                               "IDCOMPROBANTE_PRINT, SUCURSAL_ORIGEN, NUMERO_ORIGEN, LETRA_ORIGEN From MV_APLICACION "
-                              " WHERE TC_PRINT = ") +
-                   Literal(tipo_) + QStringLiteral(" AND IDCOMPROBANTE_PRINT = ") + Literal(idComprobante_) +
+                              " WHERE ") +
+                   ModGlobal::CondicionTC(QStringLiteral("TC_PRINT"), tipo_) + QStringLiteral(" AND IDCOMPROBANTE_PRINT = ") + Literal(idComprobante_) +
                    QStringLiteral(" GROUP BY CUENTA, TCO_ORIGEN, IDCOMPROBANTE_ORIGEN, TC_PRINT, IDCOMPROBANTE_PRINT, "
                                   "SUCURSAL_ORIGEN, NUMERO_ORIGEN, LETRA_ORIGEN ORDER BY TCO_ORIGEN, "
                                   "IDCOMPROBANTE_ORIGEN"));
-    AbrirLista(asientos_, QStringLiteral("SELECT * FROM MV_ASIENTOS WHERE TC = ") + Literal(tipo_) +
+    AbrirLista(asientos_, QStringLiteral("SELECT * FROM MV_ASIENTOS WHERE ") +
+                              ModGlobal::CondicionTC(QStringLiteral("TC"), tipo_) +
                               QStringLiteral(" AND SUCURSAL = ") + Literal(sucursal_) +
                               QStringLiteral(" AND NUMERO = ") + Literal(numero_) + QStringLiteral(" AND LETRA = ") +
                               Literal(letra_));
@@ -144,18 +146,18 @@ void ConstructorRecibo::Poner(const char* columna, const std::function<QVariant(
 void ConstructorRecibo::OtrosComprobantes() {
     QString tipos;
     if (cobranza_)
-        tipos = QStringLiteral(" AND (TC = 'NC' OR TC = 'CB' OR TC = 'CBCT' OR TC = 'CBFP') ");
+        tipos = QStringLiteral(" AND LTRIM(RTRIM(TC)) IN ('NC', 'CB', 'CBCT', 'CBFP') ");
     else if (pago_)
-        tipos = QStringLiteral(" AND (TC = 'NCC' OR TC = 'NCCP' OR TC = 'ND' OR TC = 'FC'  OR TC = 'PG' OR TC = 'OPG' "
-                               "OR TC = 'CJA' OR TC = 'CC' OR TC = 'RC') ");
+        tipos = QStringLiteral(" AND LTRIM(RTRIM(TC)) IN ('NCC', 'NCCP', 'ND', 'FC', 'PG', 'OPG', 'CJA', 'CC', 'RC') ");
     else
         return;
     ado::Recordset otros;
     paso_([&] {
-        QString sentencia = QStringLiteral("SELECT * FROM MV_APLICACION WHERE TC_PRINT = ") + Literal(tipo_) +
+        QString sentencia = QStringLiteral("SELECT * FROM MV_APLICACION WHERE ") +
+                            ModGlobal::CondicionTC(QStringLiteral("TC_PRINT"), tipo_) +
                             QStringLiteral(" AND IDCOMPROBANTE_PRINT = ") + Literal(idComprobante_) + tipos +
-                            clausulaCuenta_ + QStringLiteral(" AND (TC + IDCOMPROBANTE <> ") +
-                            Literal(tc_ + idComprobante_) + QStringLiteral(")") +
+                            clausulaCuenta_ + QStringLiteral(" AND NOT (") + ModGlobal::CondicionTC(QStringLiteral("TC"), tc_) +
+                            QStringLiteral(" AND IDCOMPROBANTE = ") + Literal(idComprobante_) + QStringLiteral(")") +
                             QStringLiteral(" ORDER BY IDCOMPROBANTE_PRINT");
         gDB().AbrirRecordset(sentencia, otros, nullptr, ado::adOpenForwardOnly, ado::adLockReadOnly, -1, true);
     });
@@ -183,7 +185,8 @@ void ConstructorRecibo::FilasDeRelleno() {
     long filas = 0;
     paso_([&] {
         ado::Recordset cuenta;
-        QString sentencia = QStringLiteral("SELECT COUNT(*) FROM AUX_MV_CPTE WHERE TC = ") + Literal(tc_) +
+        QString sentencia = QStringLiteral("SELECT COUNT(*) FROM AUX_MV_CPTE WHERE ") +
+                            ModGlobal::CondicionTC(QStringLiteral("TC"), tc_) +
                             QStringLiteral(" AND IDCOMPROBANTE = ") + Literal(idComprobante_) +
                             QStringLiteral(" AND USUARIO = ") + Literal(ModGlobal::gPuestoUsuario);
         gDB().AbrirRecordset(sentencia, cuenta, nullptr, ado::adOpenForwardOnly, ado::adLockReadOnly, -1, true);
@@ -206,7 +209,7 @@ void ConstructorRecibo::Copias() {
                 QStringLiteral(" COLUMNA4, COLUMNA5, COLUMNA6, COLUMNA7, ") +
                 QStringLiteral(" COLUMNA8, Encabezado, PieDePagina, COLUMNA9, ") +
                 QStringLiteral(" COLUMNA10, COLUMNA11 FROM AUX_MV_CPTE WHERE IDCOMPROBANTE = ") +
-                Literal(idComprobante_) + QStringLiteral(" AND TC = ") + Literal(tc_) +
+                Literal(idComprobante_) + QStringLiteral(" AND ") + ModGlobal::CondicionTC(QStringLiteral("TC"), tc_) +
                 QStringLiteral(" AND USUARIO = ") + Literal(ModGlobal::gPuestoUsuario) +
                 QStringLiteral(" AND TIPO = '1'");
             gDB().gCnn.Execute(sentencia, nullptr, -1);

@@ -334,4 +334,23 @@ TEST_F(RecibosTest, ValuesWithApostrophesStayValues) {
     EXPECT_TRUE(operator_.shown().isEmpty());
 }
 
+// The payment-order save writes the type as "OPG"; the suite's other programs
+// write it right-aligned (" OPG"). The voucher's lines, its applications and
+// its header are found in either form.
+TEST_F(RecibosTest, TheVouchersRowsAreFoundWhicheverFormTheirTypeHas) {
+    for (const QString tipo : {QStringLiteral("OPG"), QStringLiteral(" OPG")}) {
+        SCOPED_TRACE(tipo.toStdString());
+        for (const char* tabla : {"MV_ASIENTOS", "MV_APLICACION", "V_MV_CPTE"}) Exec(QStringLiteral("DELETE FROM ") + tabla);
+        Linea("1101001", "100", {{"Detalle", "'Pago'"}}, tipo);
+        Aplicacion("FC", "0001", "00000010", "A", "100", tipo, kId, kProveedor, tipo);
+        Exec("INSERT INTO V_MV_CPTE (TC, IDCOMPROBANTE, Cuenta, retsuss_importe) VALUES (" + Q(tipo) + ", " + Q(kId) +
+             ", '2101001', 7)");
+        const QStringList formulas = Generar(QStringLiteral("OPG"));
+        ASSERT_EQ(Filas().size(), 1u);
+        EXPECT_EQ(Filas()[0].columna(2), QStringLiteral("FC-000100000010A"));
+        EXPECT_EQ(Filas()[0].columna(4), QStringLiteral("Caja en pesos"));
+        EXPECT_EQ(Formula(formulas, "Prm_RetSUSS"), QStringLiteral("7,00"));
+    }
+}
+
 }  // namespace

@@ -77,10 +77,10 @@ protected:
              Q(valor) + QLatin1Char(')'));
     }
 
-    // An entry line of the saved order " OPG" 0001-00000042-X; `extras` are
-    // further columns with their SQL literals.
+    // An entry line of the saved order OPG 0001-00000042-X, its type as the
+    // save writes it; `extras` are further columns with their SQL literals.
     void Linea(const QString& cuenta, const QString& importe,
-               const std::vector<std::pair<QString, QString>>& extras = {}, const QString& tipo = QStringLiteral(" OPG")) {
+               const std::vector<std::pair<QString, QString>>& extras = {}, const QString& tipo = QStringLiteral("OPG")) {
         QString columnas = QStringLiteral("TC, SUCURSAL, NUMERO, LETRA, Cuenta, Importe");
         QString valores = Q(tipo) + QLatin1Char(',') + Q(kSucursal) + QLatin1Char(',') + Q(kNumero) +
                           QLatin1Char(',') + Q(kLetra) + QLatin1Char(',') + Q(cuenta) + QLatin1Char(',') + importe;

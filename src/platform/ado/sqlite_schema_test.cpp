@@ -62,7 +62,7 @@ TEST(Demo, TheSampleCompanyLoadsThroughTheStandIn) {
     ASSERT_FALSE(rs->Eof());
     EXPECT_EQ(rs->value(0), 1);
     EXPECT_EQ(cn.Execute("SELECT count(*) FROM VT_PROVEEDORES with(nolock) WHERE Dada_De_Baja = 0")->value(0), 3);
-    EXPECT_EQ(cn.Execute("SELECT count(*) FROM MA_CUENTAS with(nolock) WHERE MedioDePago IN ('EF','CH','DB')")->value(0), 3);
+    EXPECT_EQ(cn.Execute("SELECT count(*) FROM MA_CUENTAS with(nolock) WHERE MedioDePago IN ('EF','CH','DB')")->value(0), 5);
 }
 
 }  // namespace

@@ -1,0 +1,19 @@
+#pragma once
+// Voucher types in statements and report selections. The suite stores a type
+// right-aligned in 4 characters (" OPG"), while this program's save writes it as
+// the operator knows it ("OPG"): every reader of a type column compares the
+// trimmed code, so it finds the rows in either form.
+#include <QString>
+
+namespace ModGlobal {
+
+// SQL condition: `columna` holds the voucher type `tc`, in whichever form.
+// For example CondicionTC("TC", "OPG") gives "LTRIM(RTRIM(TC)) = 'OPG'".
+QString CondicionTC(const QString& columna, const QString& tc);
+
+// Report selection clause: `campo` ("{V_MV_CPTE.TC}") holds `tc` trimmed or
+// right-aligned in 4 characters, for example
+// "({V_MV_CPTE.TC} = 'OPG' OR {V_MV_CPTE.TC} = ' OPG')".
+QString SeleccionTC(const QString& campo, const QString& tc);
+
+}  // namespace ModGlobal
