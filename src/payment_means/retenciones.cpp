@@ -1,6 +1,8 @@
 // Withholding accounts and the balance of a purchases voucher.
 #include "payment_means/retenciones.h"
 
+#include "app/tipo_comprobante.h"
+
 #include "app/configuracion.h"
 #include "data/db_dll.h"
 #include "platform/ado/ado.h"
@@ -20,7 +22,7 @@ QString CuentaDescuentosObtenidos() {
 vb::Currency SaldoEnVista(const QString& vista, const QString& cuenta, const QString& tipo, const QString& sucursal,
                           const QString& numero, const QString& letra) {
     QString sql = QStringLiteral("Select * from ") + vista + QStringLiteral(" where Cuenta = ") +
-                  Quoted(cuenta.trimmed()) + QStringLiteral("  AND TC = ") + Quoted(tipo) +
+                  Quoted(cuenta.trimmed()) + QStringLiteral("  AND ") + ModGlobal::CondicionTC(QStringLiteral("TC"), tipo) +
                   QStringLiteral(" AND SUCURSAL = ") + Quoted(sucursal.trimmed()) + QStringLiteral("  AND NUMERO = ") +
                   Quoted(numero.trimmed()) + QStringLiteral("  AND LETRA = ") + Quoted(letra.trimmed()) +
                   QLatin1Char(' ');

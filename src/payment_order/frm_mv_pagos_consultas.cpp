@@ -2,6 +2,8 @@
 // from stored data: a cheque of the portfolio and a pending credit voucher.
 #include "payment_order/frm_mv_pagos.h"
 
+#include "app/tipo_comprobante.h"
+
 #include "app/configuracion.h"
 #include "data/db_dll.h"
 #include "lookup/def_qconsulta.h"
@@ -205,7 +207,7 @@ void FrmMvPagos::AgregaGridMP(const QString& Tco, const QString& Suc, const QStr
         int otraFila = 0;
         if (CpteMPDuplicado(Tco, QString(), letra, Suc + Nro, otraFila)) return;
         QString sql = QStringLiteral("select * from CO_CPTES_CREDITOS_PENDIENTES where Cuenta = ") +
-                      Q(txtFields.Texto(QStringLiteral("cabcuenta"))) + QStringLiteral(" AND TC = ") + Q(Tco) +
+                      Q(txtFields.Texto(QStringLiteral("cabcuenta"))) + QStringLiteral(" AND ") + ModGlobal::CondicionTC(QStringLiteral("TC"), Tco) +
                       QStringLiteral(" AND SUCURSAL = ") + Q(Suc) + QStringLiteral(" AND NUMERO = ") + Q(Nro) +
                       QStringLiteral(" AND LETRA = ") + Q(letra);
         gDB().AbrirRecordset(sql, propio, nullptr, ado::adOpenForwardOnly, ado::adLockReadOnly);

@@ -6,6 +6,7 @@
 #include "app/archivos_datos.h"
 #include "app/configuracion.h"
 #include "app/formatting.h"
+#include "app/tipo_comprobante.h"
 #include "data/db_dll.h"
 #include "data/sql_text.h"
 #include "platform/vb/interaction.h"
@@ -200,12 +201,12 @@ FrmMvPagos::Regla FrmMvPagos::ReglaLetra(QString& mensaje) {
         return Regla::Rechaza;
     }
     const QString id = (sucursal + numero + letra).trimmed();
-    const QString tipo = DB_Dll::SQLValue(FNTC().trimmed(), QStringLiteral("'"));
     const QString idSql = DB_Dll::SQLValue(id, QStringLiteral("'"));
     ado::Recordset rs;
     const bool existe = gDB().ExisteEnTabla(
         QStringLiteral("V_MV_CPTE"), QString(), QStringLiteral("IDCOMPROBANTE"), &rs, ado::adBSTR,
-        QStringLiteral(" WHERE IDCOMPROBANTE = ") + idSql + QStringLiteral(" AND IDCOMPLEMENTO = 0 AND TC = ") + tipo);
+        QStringLiteral(" WHERE IDCOMPROBANTE = ") + idSql + QStringLiteral(" AND IDCOMPLEMENTO = 0 AND ") +
+            ModGlobal::CondicionTC(QStringLiteral("TC"), FNTC()));
     if (existe && Booleano(rs, QStringLiteral("Anulada"))) {
         gDB().CierraRecordset(rs);
         // The details of the voiding come from its last action row.
@@ -213,7 +214,8 @@ FrmMvPagos::Regla FrmMvPagos::ReglaLetra(QString& mensaje) {
         const bool hay = gDB().ExisteEnTabla(
             QStringLiteral("V_MV_cpteACCIONES"), QString(), QStringLiteral("IDCOMPROBANTE"), &acciones, ado::adBSTR,
             QStringLiteral(" WHERE RTRIM(LTRIM(IDCOMPROBANTE)) = ") + idSql +
-                QStringLiteral(" AND RTRIM(LTRIM(TC)) = ") + tipo + QStringLiteral(" ORDER BY ID DESC"));
+                QStringLiteral(" AND ") + ModGlobal::CondicionTC(QStringLiteral("TC"), FNTC()) +
+                QStringLiteral(" ORDER BY ID DESC"));
         if (!hay) {
             vb::MsgBox(QStringLiteral("El Comprobante Fue Anulado Previamente "), vb::vbCritical,
                        QStringLiteral("Aviso al operador"));

@@ -314,9 +314,9 @@ TEST_F(FrmMvPagosVentana, TheLetterChecksTheWholeVoucherNumber) {
     Campo("SUCURSAL")->setText("0001");
     Campo("NUMERO")->setText("00000050");
 
-    // A voucher that exists and is not voided.
+    // A voucher that exists and is not voided (written right-aligned by another program of the suite).
     Exec(QStringLiteral("INSERT INTO V_MV_CPTE (TC, IDCOMPROBANTE, IDCOMPLEMENTO, Anulada) VALUES "
-                        "('OPG', '000100000050X', 0, 0)"));
+                        "(' OPG', '000100000050X', 0, 0)"));
     Aceptar("LETRA", QStringLiteral("X"));
     EXPECT_TRUE(w_->bError);
     EXPECT_EQ(operator_.shown().last().prompt, "El Comprobante ya fue Cargado!!!");

@@ -3,7 +3,7 @@
 #include "posting/numeracion.h"
 
 #include "posting/posting_comun.h"
-#include "printing/tipo_comprobante.h"
+#include "app/tipo_comprobante.h"
 #include "platform/vb/interaction.h"
 #include "platform/vb/step_runner.h"
 

@@ -5,7 +5,7 @@
 #include "app/acceso.h"
 #include "app/archivos_datos.h"
 #include "posting/posting_comun.h"
-#include "printing/tipo_comprobante.h"
+#include "app/tipo_comprobante.h"
 #include "platform/vb/interaction.h"
 #include "platform/vb/step_runner.h"
 

@@ -6,7 +6,7 @@
 #include "data/db_dll.h"
 #include "platform/ado/ado.h"
 #include "platform/vb/step_runner.h"
-#include "printing/tipo_comprobante.h"
+#include "app/tipo_comprobante.h"
 #include "shared_library/lib_sistema.h"
 #include "shared_library/lib_util.h"
 

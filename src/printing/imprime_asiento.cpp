@@ -3,7 +3,7 @@
 #include "app/configuracion.h"
 #include "app/inicio.h"
 #include "data/db_dll.h"
-#include "printing/tipo_comprobante.h"
+#include "app/tipo_comprobante.h"
 #include "shared_library/motor_reportes.h"
 
 namespace ModMediosDePago {

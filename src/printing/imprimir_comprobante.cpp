@@ -8,7 +8,7 @@
 #include "platform/ado/ado.h"
 #include "platform/vb/interaction.h"
 #include "platform/vb/step_runner.h"
-#include "printing/tipo_comprobante.h"
+#include "app/tipo_comprobante.h"
 #include "printing/ajustes_impresion.h"
 #include "printing/imprime_en_comandera.h"
 #include "printing/pie_y_asientos.h"

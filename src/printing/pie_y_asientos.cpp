@@ -3,7 +3,7 @@
 #include "data/db_dll.h"
 #include "platform/ado/ado.h"
 #include "platform/vb/regional.h"
-#include "printing/tipo_comprobante.h"
+#include "app/tipo_comprobante.h"
 #include "printing/imprime_asiento.h"
 #include "shared_library/lib_util.h"
 

@@ -8,7 +8,7 @@
 #include "platform/vb/interaction.h"
 #include "platform/vb/regional.h"
 #include "platform/vb/step_runner.h"
-#include "printing/tipo_comprobante.h"
+#include "app/tipo_comprobante.h"
 #include "shared_library/lib_sistema.h"
 #include "shared_library/lib_util.h"
 

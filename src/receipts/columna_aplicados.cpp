@@ -1,7 +1,7 @@
 // The left half of a receipt row: the voucher that the printed voucher settles,
 // with its date, full amount, applied amount and open balance.
 #include "data/db_dll.h"
-#include "printing/tipo_comprobante.h"
+#include "app/tipo_comprobante.h"
 #include "receipts/constructor_recibo.h"
 #include "shared_library/lib_util.h"
 

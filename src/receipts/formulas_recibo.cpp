@@ -3,7 +3,7 @@
 #include "app/formatting.h"
 #include "data/db_dll.h"
 #include "printing/importe_en_letras.h"
-#include "printing/tipo_comprobante.h"
+#include "app/tipo_comprobante.h"
 #include "receipts/constructor_recibo.h"
 #include "shared_library/lib_util.h"
 

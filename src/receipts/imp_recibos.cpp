@@ -5,7 +5,7 @@
 #include "app/inicio.h"
 #include "data/db_dll.h"
 #include "payment_means/retenciones.h"
-#include "printing/tipo_comprobante.h"
+#include "app/tipo_comprobante.h"
 #include "receipts/constructor_recibo.h"
 #include "shared_library/lib_util.h"
 

@@ -1,4 +1,4 @@
-#include "printing/tipo_comprobante.h"
+#include "app/tipo_comprobante.h"
 
 #include "data/db_dll.h"
 #include "shared_library/lib_util.h"
