@@ -446,17 +446,22 @@ Caidas CorrerCaidas(const Base& base, const QString& programa, int grabaciones, 
             }
         }
         QThread::msleep(static_cast<unsigned long>(azar.bounded(5, 400)));
+        QStringList solos;
         for (auto& p : procesos) {
             if (p->state() != QProcess::NotRunning) {
                 p->kill();
                 ++r.muertes;
-                ++r.grabaciones;  // the save it was in
+            } else {
+                solos << QStringLiteral("a workstation ended before it was killed: ") +
+                             QString::fromUtf8(p->readAllStandardError()).trimmed();
             }
             p->waitForFinished();
         }
         cn.Open(base.CadenaConexion());
         r.estado = Verificar(cn);
         cn.Close();
+        r.estado.fallas << solos;
+        // Orders saved, and the save each killed workstation was in.
         r.grabaciones = r.estado.comprobantes + r.muertes;
         if (!r.estado.fallas.isEmpty()) break;
     }

@@ -12,8 +12,8 @@
 #include "posting/posting_db_test.h"
 #include "testsupport/test_support.h"
 
+#include <QElapsedTimer>
 #include <QSet>
-#include <QThread>
 #include <gtest/gtest.h>
 #include <iostream>
 
@@ -29,9 +29,10 @@ TEST(Carga, EightWorkstationsSaveEveryOrderOnceUnderItsOwnNumber) {
     testsupport::AppHome home;
     const carga::Base base = carga::CrearBase(home.path(), QStringLiteral("carga"), Esquema());
     const int puestos = 8;
-    // Fewer orders where few cores share the eight processes.
-    const int ordenes = QThread::idealThreadCount() >= 4 ? 100 : 40;
-    const carga::Corrida c = carga::CorrerPuestos(base, QStringLiteral(MV_PUESTO), puestos, ordenes, 20, 50000);
+    // 30 orders each keep the run short while the rest of the suite loads the
+    // machine (the benchmark saves 100 each, with 8 and 32 workstations).
+    const int ordenes = 30;
+    const carga::Corrida c = carga::CorrerPuestos(base, QStringLiteral(MV_PUESTO), puestos, ordenes, 20, 90000);
     QStringList problemas;
     for (const QString& p : c.problemas)
         if (!p.contains(QLatin1String("El numero asignado es: "))) problemas << p;
@@ -175,6 +176,30 @@ TEST_F(FallaDeSentencia, EachStatementOfTheTransactionFailingInTurnLeavesNothing
             EXPECT_TRUE(e.numeros.contains(r.numero));
         }
     }
+}
+
+TEST_F(FallaDeSentencia, AWaitForAnotherWorkstationsLockEndsWithTheCommandTimeoutAndIsReported) {
+    const carga::Orden orden{QStringLiteral("2.1.01.001"), QStringLiteral("Distribuidora del Litoral S.A."),
+                             QStringLiteral("Pago"), {Fila({{kColCpte, "CAJA"}, {kColImporte, "150"}})}};
+    carga::Puesto v;
+    const QList<QVariantList> antes = Escrito();
+    // Another workstation holds the database's write lock for longer than the
+    // command time-out.
+    admin_.Execute(QStringLiteral("BEGIN TRANSACTION"));
+    admin_.Execute(QStringLiteral("UPDATE V_TA_CPTE SET TALONARIO = TALONARIO"));
+    gDB().gCnn.setCommandTimeout(1);
+    QElapsedTimer reloj;
+    reloj.start();
+    const carga::Resultado r = carga::GrabarOrden(v, orden, {});
+    const qint64 ms = reloj.elapsed();
+    admin_.Execute(QStringLiteral("ROLLBACK TRANSACTION"));
+    EXPECT_EQ(r.resultado, QStringLiteral("error"));
+    EXPECT_LT(ms, 10000);
+    ASSERT_FALSE(operator_.shown().isEmpty());
+    EXPECT_EQ(operator_.shown().last().prompt, QStringLiteral("1222 : Lock request time out period exceeded.\r\n"));
+    EXPECT_EQ(Escrito(), antes);
+    // Once the lock is free the same order saves.
+    EXPECT_EQ(carga::GrabarOrden(v, orden, {}).resultado, QStringLiteral("guardado"));
 }
 
 }  // namespace
