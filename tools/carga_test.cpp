@@ -14,6 +14,8 @@
 
 #include <QElapsedTimer>
 #include <QSet>
+#include <functional>
+#include <utility>
 #include <gtest/gtest.h>
 #include <iostream>
 
@@ -200,6 +202,44 @@ TEST_F(FallaDeSentencia, AWaitForAnotherWorkstationsLockEndsWithTheCommandTimeou
     EXPECT_EQ(Escrito(), antes);
     // Once the lock is free the same order saves.
     EXPECT_EQ(carga::GrabarOrden(v, orden, {}).resultado, QStringLiteral("guardado"));
+}
+
+// A renumbered attempt saves inside the transaction that holds the receipt
+// book: when that transaction's commit fails, the order is not saved.
+TEST_F(FallaDeSentencia, ARenumberedOrderWhoseHeldBookDoesNotCommitIsNotSaved) {
+    // Runs `alSegundo` when the renumbered attempt starts.
+    struct Puesto : carga::Puesto {
+        std::function<void()> alSegundo;
+        void MostrarTotal(const QString& total) override {
+            carga::Puesto::MostrarTotal(total);
+            if (grabando && !guardado && intentos == 2 && alSegundo) std::exchange(alSegundo, nullptr)();
+        }
+    } v;
+    const carga::Orden orden{QStringLiteral("2.1.01.001"), QStringLiteral("Distribuidora del Litoral S.A."),
+                             QStringLiteral("Pago"), {Fila({{kColCpte, "CAJA"}, {kColImporte, "150"}})}};
+
+    // The statements from the start of the renumbered attempt to the book's commit.
+    ado::testing::FallarSentencia(1, 2627);
+    v.alSegundo = [] { ado::testing::FallarSentencia(0); };
+    ASSERT_EQ(carga::GrabarOrden(v, orden, {}).resultado, QStringLiteral("guardado"));
+    const int hastaCommit = ado::testing::SentenciasContadas();
+    ado::testing::QuitarFalla();
+
+    const QList<QVariantList> antes = Escrito();
+    const int mostrados = operator_.shown().size();
+    ado::testing::FallarSentencia(1, 2627);
+    v.alSegundo = [hastaCommit] { ado::testing::FallarSentencia(hastaCommit); };
+    const carga::Resultado r = carga::GrabarOrden(v, orden, {});
+    ado::testing::QuitarFalla();
+    EXPECT_TRUE(ado::testing::FallaOcurrida());
+    EXPECT_EQ(r.resultado, QStringLiteral("error"));
+    EXPECT_EQ(r.intentos, 2);
+    EXPECT_EQ(Escrito(), antes);
+    // The failed commit is told; no number is announced.
+    ASSERT_EQ(operator_.shown().size(), mostrados + 1);
+    EXPECT_EQ(operator_.shown().last().title, QStringLiteral("Aviso al Operador!"));
+    EXPECT_TRUE(operator_.shown().last().prompt.startsWith(
+        QStringLiteral("50000 : Statement %1 of the transaction failed").arg(hastaCommit)));
 }
 
 }  // namespace
