@@ -39,8 +39,6 @@ public:
         return abierta_;
     }
 
-    bool Abierta() const { return abierta_; }
-
     // Commits (when `confirmar`) or rolls back. False when the commit failed: then
     // everything is rolled back and the database's errors are shown.
     bool Terminar(bool confirmar) {
