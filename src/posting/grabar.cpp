@@ -3,12 +3,14 @@
 #include "posting/frm_mv_pagos_datos.h"
 
 #include "app/configuracion.h"
+#include "app/tipo_comprobante.h"
 #include "data/db_dll.h"
 #include "platform/vb/interaction.h"
 #include "platform/vb/step_runner.h"
 #include "posting/numeracion.h"
 #include "posting/posting_comun.h"
 #include "shared_library/lib_util.h"
+#include "platform/ado/ado.h"
 
 #include <cstdint>
 
@@ -16,6 +18,63 @@ namespace {
 
 // A 32-bit whole number padded with zeros; all the digits of a longer number stay.
 QString Ceros(int valor, int digitos) { return QStringLiteral("%1").arg(valor, digitos, 10, QLatin1Char('0')); }
+
+// The receipt book held by this workstation while a renumbered order takes its
+// number and is saved: a transaction opened before the number is read, with the
+// book's row written at once (a server locks the row then; the embedded engine
+// takes its write lock at the BEGIN), and ended once the save is done. The
+// save's own transaction runs inside it. Without it, workstations that save at
+// the same moment all read the same next number, one of them wins and the others
+// collide again, click after click.
+class ReservaTalonario {
+public:
+    // Opens the transaction and writes the book's row of the voucher type; false
+    // (and nothing held) when the database refused either.
+    bool Tomar(const QString& tc) {
+        if (gDB().gCnn.State() == ado::adStateClosed) return false;
+        abierta_ = Enviar(QStringLiteral("BEGIN TRANSACTION"));
+        if (abierta_ &&
+            !Enviar(QStringLiteral("UPDATE V_TA_CPTE SET TALONARIO = TALONARIO WHERE ") +
+                    ModGlobal::CondicionTC(QStringLiteral("CODIGO"), FrmMvPagosDatos::NumerarEnBaseA(tc))))
+            Terminar(false);
+        return abierta_;
+    }
+
+    // Commits (when `confirmar`) or rolls back. False when the commit failed: then
+    // everything is rolled back and the database's errors are shown.
+    bool Terminar(bool confirmar) {
+        if (!abierta_) return true;
+        abierta_ = false;
+        if (confirmar && Enviar(QStringLiteral("COMMIT TRANSACTION"))) return true;
+        const QString listado = listado_;
+        // After a failed save the save's own rollback has already ended it.
+        Enviar(QStringLiteral("ROLLBACK TRANSACTION"));
+        if (!confirmar) return true;
+        vb::MsgBox(listado, vb::vbCritical + vb::vbOKOnly, QStringLiteral("Aviso al Operador!"));
+        return false;
+    }
+
+private:
+    // Sends one statement; false with the errors listed when the database refused it.
+    bool Enviar(QString sentencia) {
+        ado::Errors& errores = gDB().gCnn.Errors();
+        errores.Clear();
+        vb::RunStepsIgnoringErrors({[&] {
+            long afectados = 0;
+            gDB().EjecutaConsultaSQL(sentencia, afectados);
+        }});
+        listado_.clear();
+        for (int i = 0; i < errores.Count(); ++i)
+            listado_ += QString::number(errores.Item(i).NativeError) + QStringLiteral(" : ") +
+                        errores.Item(i).Description + QStringLiteral("\r\n");
+        const bool bien = errores.isEmpty();
+        errores.Clear();
+        return bien;
+    }
+
+    bool abierta_ = false;
+    QString listado_;
+};
 
 }  // namespace
 
@@ -60,14 +119,21 @@ void FrmMvPagosDatos::Grabar() {
     NumeroAsignado.clear();
     int16_t renumeraciones = 0;
     bool guardado = false;
+    ReservaTalonario reserva;
     for (;;) {
         if (renumeraciones > 20) {
+            reserva.Terminar(false);
             vb::MsgBox(QStringLiteral("Se ha detectado la numeracion duplicada!\r\nCambie la misma y vuelva a intentarlo!"),
                        vb::vbInformation, QStringLiteral("Atención"));
             NumeroAsignado.clear();
             return;
         }
         ActualizarDatos();
+        // A save that the commit of the held book undoes is a failed save.
+        if (!reserva.Terminar(!bError) && !bError) {
+            bError = true;
+            bNumeroDuplicado = false;
+        }
         if (!bError) {
             guardado = true;
             Inicializa();
@@ -75,6 +141,7 @@ void FrmMvPagosDatos::Grabar() {
         }
         if (!bNumeroDuplicado) break;
         ++renumeraciones;
+        reserva.Tomar(FNTC());
         AsignarNumeroComprobante();
         bError = false;
         bNumeroDuplicado = false;

@@ -1,5 +1,6 @@
 // The embedded engine: SQLite through its C API, with the suite's T-SQL
 // translated on the way in and SQL Server's errors on the way out.
+#include "platform/ado/fallas_prueba.h"
 #include "platform/ado/schema_rowsets.h"
 #include "platform/ado/sqlite_admin.h"
 #include "platform/ado/sqlite_errors.h"
@@ -44,6 +45,17 @@ QString plainName(QString name) {
 void append(Errors& errors, const ServerError& e) {
     errors.Append(EntryOf(e, kSource));
     if (e.terminatesStatement) errors.Append(EntryOf(TerminatedEntry(e.number), kSource));
+}
+
+// A statement that a test told to fail (fallas_prueba.h): its error is appended.
+bool injectedFault(Errors& errors) {
+    long native = 0;
+    QString text;
+    if (!testing::detail::FallaDebida(native, text)) return false;
+    const bool duplicate = native == 2627;
+    append(errors, ServerError{duplicate ? kIntegrityViolation : vb::E_FAIL, native,
+                               duplicate ? QStringLiteral("23000") : QStringLiteral("HY000"), text});
+    return true;
 }
 
 [[noreturn]] void raise(Errors& errors, const ServerError& e) {
@@ -377,7 +389,8 @@ bool SqliteEngine::beginImmediate(Errors& errors) { return control("BEGIN IMMEDI
 bool SqliteEngine::transaction(TxOp op, Errors& errors) {
     switch (op) {
     case TxOp::Begin:
-        if (tranCount_ == 0 && sqlite3_get_autocommit(db_) && !beginImmediate(errors)) return false;
+        if (tranCount_ == 0 && sqlite3_get_autocommit(db_) && (injectedFault(errors) || !beginImmediate(errors)))
+            return false;
         ++tranCount_;
         return true;
     case TxOp::Commit:
@@ -386,6 +399,7 @@ bool SqliteEngine::transaction(TxOp op, Errors& errors) {
                                        QStringLiteral("The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION.")});
             return false;
         }
+        if (tranCount_ == 1 && injectedFault(errors)) return false;
         if (--tranCount_ > 0) return true;
         if (control("COMMIT", errors)) return true;
         if (!sqlite3_get_autocommit(db_)) tranCount_ = 1;  // still open: the caller may roll back
@@ -483,6 +497,7 @@ bool SqliteEngine::runPrepared(Prepared& p, const QString& sql, ExecOutcome& out
     sqlite3_stmt* st = p.stmt;
     const bool write = !sqlite3_stmt_readonly(st);
     const bool wrap = write && sqlite3_get_autocommit(db_);
+    if (!sqlite3_get_autocommit(db_) && injectedFault(errors)) return false;
     if (wrap && !beginImmediate(errors)) return false;
     // SQLite prepares a statement again inside the first step when the schema
     // changed; the columns are described after it.

@@ -1,0 +1,310 @@
+// One payment order's save on the demo company:
+//   - its transaction as the save sends it (the transaction runner with the
+//     save's statement list) against the same statements, as the embedded engine
+//     translates them, run directly on SQLite's C API (BEGIN IMMEDIATE, prepare,
+//     step and finalize each, COMMIT); every run saves a new voucher number. The
+//     ratio of the two is printed at the end (target: at most 1.5, aim 1.2);
+//   - the word GRABAR with the print toggle pressed, to the receipt's PDF written.
+// The demo company is db/demo.sql; what the order needs and the demo may lack (the
+// record type, the receipt book, the supplier's cost-centre split, this
+// workstation's receipt going to a PDF) is added here.
+#include "tools/carga.h"
+
+#include "app/inicio.h"
+#include "app/transacciones.h"
+#include "data/db_dll.h"
+#include "platform/ado/engine.h"
+#include "platform/ado/sqlite_admin.h"
+#include "platform/ado/tsql.h"
+#include "platform/vb/interaction.h"
+#include "platform/vb/regional.h"
+#include "shared_library/motor_reportes.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <sqlite3.h>
+
+namespace {
+
+using namespace ModMediosDePago;
+
+QString Fuente(const char* relativo) {
+    QFile f(QStringLiteral(MV_SOURCE_DIR "/") + QLatin1String(relativo));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+void Check(int rc, sqlite3* db) {
+    if (rc != SQLITE_OK && rc != SQLITE_DONE) {
+        std::cerr << "sqlite: " << sqlite3_errmsg(db) << '\n';
+        std::exit(1);
+    }
+}
+
+// The embedded engine of the program's connection, keeping the last transaction
+// script it was sent.
+class Grabadora : public ado::Engine {
+public:
+    explicit Grabadora(std::unique_ptr<ado::Engine> motor) : motor_(std::move(motor)) {}
+    static inline QString ultimoScript;
+
+    QString providerName() const override { return motor_->providerName(); }
+    void open(const ado::ConnectionSettings& s, ado::Errors& e) override { motor_->open(s, e); }
+    void close() override { motor_->close(); }
+    bool isOpen() const override { return motor_->isOpen(); }
+    void setCommandTimeout(int s) override { motor_->setCommandTimeout(s); }
+    void setIsolationLevel(int l, ado::Errors& e) override { motor_->setIsolationLevel(l, e); }
+    void setDefaultDatabase(const QString& n, ado::Errors& e) override { motor_->setDefaultDatabase(n, e); }
+    ado::ExecOutcome execute(const QString& sql, ado::Errors& e) override {
+        if (sql.startsWith(QLatin1String("BEGIN TRANSACTION "))) ultimoScript = sql;
+        return motor_->execute(sql, e);
+    }
+    ado::ResultSet openSchema(int s, const QVariantList& c, ado::Errors& e) override { return motor_->openSchema(s, c, e); }
+    QVector<QVariant> insertRow(const QString& t, const QVector<ado::ColumnInfo>& c, const QVector<QVariant>& v,
+                                const QVector<bool>& a, ado::Errors& e) override {
+        return motor_->insertRow(t, c, v, a, e);
+    }
+    void updateRow(const QString& t, const QVector<ado::ColumnInfo>& c, const QVector<QVariant>& o,
+                   const QVector<QVariant>& v, const QVector<bool>& ch, ado::Errors& e) override {
+        motor_->updateRow(t, c, o, v, ch, e);
+    }
+
+private:
+    std::unique_ptr<ado::Engine> motor_;
+};
+
+// Declared column types read from the database, for the translation.
+class EsquemaSqlite : public ado::tsql::SchemaInfo {
+public:
+    explicit EsquemaSqlite(sqlite3* db) : db_(db) {}
+    QString columnType(const QString& tabla, const QString& columna) const override {
+        const QString nombre = QString(columna).remove(QLatin1Char('[')).remove(QLatin1Char(']')).trimmed();
+        for (const auto& [c, tipo] : Columnas(tabla))
+            if (c.compare(nombre, Qt::CaseInsensitive) == 0) return tipo;
+        return {};
+    }
+    QStringList columns(const QString& tabla) const override {
+        QStringList out;
+        for (const auto& c : Columnas(tabla)) out << c.first;
+        return out;
+    }
+
+private:
+    QList<std::pair<QString, QString>> Columnas(const QString& tabla) const {
+        QList<std::pair<QString, QString>> out;
+        const QByteArray sql = "PRAGMA table_info(\"" + QString(tabla).remove(QLatin1Char('[')).remove(QLatin1Char(']')).toUtf8() + "\")";
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db_, sql.constData(), -1, &st, nullptr) == SQLITE_OK)
+            while (sqlite3_step(st) == SQLITE_ROW)
+                out.append({QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))),
+                            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2))).toLower()});
+        sqlite3_finalize(st);
+        return out;
+    }
+    sqlite3* db_;
+};
+
+FilaPagos Fila(std::initializer_list<std::pair<int, const char*>> celdas) {
+    FilaPagos fila;
+    for (int i = 0; i < kColumnasGrillaPagos; ++i) fila.append(QString());
+    for (const auto& [columna, texto] : celdas) fila[columna] = QString::fromUtf8(texto);
+    return fila;
+}
+
+// The demo company, the program started on it, one order saved to learn its statements.
+struct Entorno {
+    QTemporaryDir carpeta;
+    carga::Base base;
+    carga::Puesto puesto;
+    carga::Orden orden;
+    QString cuerpo;                 // the save's statements as the runner joins them
+    QString numeroCapturado;        // the voucher number inside them
+    QStringList sentenciasSqlite;   // the same statements as the engine runs them
+    sqlite3* db = nullptr;
+    int numero = 1000000;
+
+    Entorno() {
+        qputenv("MVPAGOS_HOME", carpeta.path().toLocal8Bit());
+        for (const QFileInfo& rpt : QDir(QStringLiteral(MV_SOURCE_DIR "/reports")).entryInfoList({QStringLiteral("*.rpt")}))
+            QFile::copy(rpt.filePath(), QDir(carpeta.path()).filePath(rpt.fileName()));
+        base = carga::Base{carpeta.path(), QStringLiteral("demo"), QStringLiteral("mvdemo"),
+                           QStringLiteral("demo-bench-password")};
+        ado::sqlite::CreateDatabase(base.Archivo(), Fuente("db/schema.sql"));
+        ado::sqlite::SetLogin(base.Archivo(), base.login, base.clave, 1000);
+        {
+            auto motor = ado::sqlite::MakeTrustedEngine(base.Archivo());
+            ado::Errors errores;
+            ado::ConnectionSettings ajustes;
+            motor->open(ajustes, errores);
+            motor->execute(Fuente("db/demo.sql"), errores);
+            motor->execute(QStringLiteral(R"(
+DELETE FROM TA_CONFIGURACION WHERE CLAVE = 'TIPOREGFACTURACION';
+INSERT INTO TA_CONFIGURACION (CLAVE, VALOR, valoraux, Grupo) VALUES ('TIPOREGFACTURACION', 'OP', '', 'Contabilidad');
+DELETE FROM V_TA_CPTE WHERE CODIGO = ' OPG';
+INSERT INTO V_TA_CPTE (CODIGO, DESCRIPCION, TALONARIO, Letras, X_SUC_DEFAULT, X_NRO_DESDE, X_NRO_HASTA, X_ULTIMO_NRO)
+  VALUES (' OPG', 'Orden de Pago', 1, 'X', 1, 1, 99999999, 1);
+DELETE FROM MA_CUENTASCCOSTO WHERE CODIGO = '2.1.01.001';
+INSERT INTO MA_CUENTASCCOSTO (CODIGO, CCOSTO, PORCENTAJE, Pideconfirmacion) VALUES ('2.1.01.001', '1', 60, 1);
+INSERT INTO MA_CUENTASCCOSTO (CODIGO, CCOSTO, PORCENTAJE, Pideconfirmacion) VALUES ('2.1.01.001', '2', 40, 1);
+)"),
+                           errores);
+            motor->close();
+        }
+        ado::SetEngineOverride([](const ado::ConnectionSettings& s) -> std::unique_ptr<ado::Engine> {
+            if (!s.connectionString.contains(QLatin1String("(localdb)"), Qt::CaseInsensitive)) return nullptr;
+            return std::make_unique<Grabadora>(ado::MakeSqliteEngine());
+        });
+        vb::SetMsgBoxHandler([](const QString& texto, int, const QString& titulo) {
+            if (!texto.startsWith(QLatin1String("El numero asignado")))
+                std::cerr << titulo.toStdString() << ": " << texto.toStdString() << '\n';
+            return int(vb::vbOK);
+        });
+        vb::RegionalSettings::Set(vb::RegionalSettings());
+        QString cadena;
+        long cursor = ado::adUseClient;
+        ModGlobal::IniciarAplicacion(false, base.Parametros(), cadena, cursor);
+        if (!gDB().gOpenFlag) {
+            std::cerr << "the demo database did not open\n";
+            std::exit(1);
+        }
+        gDB().gCnn.Execute(QStringLiteral("INSERT INTO TA_CONFIG_IMP_CPTE (TC, LETRA, USUARIO, Impresora, CantCopias, "
+                                          "DestinoDefault) VALUES ('OPG', 'X', '%1', '', '1', 'E-M@ail')")
+                               .arg(ModGlobal::gPuestoUsuario));
+        gMotorReportes().CarpetaCorreo(QDir(carpeta.path()).filePath(QStringLiteral("correo")));
+
+        orden = carga::Orden{QStringLiteral("2.1.01.001"), QStringLiteral("Distribuidora del Litoral S.A."),
+                             QStringLiteral("Pago factura A 0001-00000456"),
+                             {Fila({{kColCpte, "CAJA"}, {kColImporte, "600"}}),
+                              Fila({{kColCpte, "CH3"}, {kColCodBanco, "7"}, {kColSerie, "A"}, {kColNumero, "123"},
+                                    {kColVencimiento, "15/06/2025"}, {kColImporte, "300"}, {kColClearing, "2"},
+                                    {kColAuxCuentaOrigen, "1.3.01.001"}}),
+                              Fila({{kColCpte, "RGAN"}, {kColImporte, "100"}}),
+                              Fila({{kColCpte, "GAL"}, {kColImporte, "250,50"}})}};
+        const carga::Resultado r = carga::GrabarOrden(puesto, orden, {});
+        if (r.resultado != QLatin1String("guardado") || Grabadora::ultimoScript.isEmpty()) {
+            std::cerr << "the first save failed\n";
+            std::exit(1);
+        }
+        numeroCapturado = r.numero.section(QLatin1Char('-'), 1, 1);
+        // "BEGIN TRANSACTION " and two carriage returns, then the statements.
+        cuerpo = Grabadora::ultimoScript.mid(20).trimmed();
+
+        Check(sqlite3_open(QFile::encodeName(base.Archivo()).constData(), &db), db);
+        ado::tsql::RegisterFunctions(db);
+        Check(sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON; "
+                               "PRAGMA busy_timeout = 5000",
+                           nullptr, nullptr, nullptr),
+              db);
+        const EsquemaSqlite esquema(db);
+        for (const ado::tsql::Statement& s : ado::tsql::TranslateBatch(Grabadora::ultimoScript, esquema)) {
+            if (s.kind == ado::tsql::Statement::Kind::Sql) sentenciasSqlite << s.sql;
+            else if (s.kind == ado::tsql::Statement::Kind::IfExists) std::cerr << "a conditional statement is left out\n";
+        }
+    }
+
+    QString SiguienteNumero() { return QString::number(++numero).rightJustified(8, QLatin1Char('0')); }
+};
+
+Entorno& entorno() {
+    static Entorno e;
+    return e;
+}
+
+void TransaccionAdo(benchmark::State& state) {
+    Entorno& e = entorno();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QStringList lista{QString(), QString(e.cuerpo).replace(e.numeroCapturado, e.SiguienteNumero()), QString()};
+        bool error = false;
+        long nativo = 0;
+        QString script, texto;
+        state.ResumeTiming();
+        ModGlobal::GActualizarDatoScript(lista, error, nativo, true, false, script, texto, true);
+        if (error) state.SkipWithError(texto.toStdString().c_str());
+    }
+}
+BENCHMARK(TransaccionAdo)->Unit(benchmark::kMicrosecond);
+
+void TransaccionApiC(benchmark::State& state) {
+    Entorno& e = entorno();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString numero = e.SiguienteNumero();
+        std::vector<QByteArray> sentencias;
+        for (const QString& s : e.sentenciasSqlite) sentencias.push_back(QString(s).replace(e.numeroCapturado, numero).toUtf8());
+        state.ResumeTiming();
+        Check(sqlite3_exec(e.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), e.db);
+        for (const QByteArray& s : sentencias) {
+            sqlite3_stmt* st = nullptr;
+            Check(sqlite3_prepare_v2(e.db, s.constData(), static_cast<int>(s.size()), &st, nullptr), e.db);
+            Check(sqlite3_step(st), e.db);
+            sqlite3_finalize(st);
+        }
+        Check(sqlite3_exec(e.db, "COMMIT", nullptr, nullptr, nullptr), e.db);
+    }
+}
+BENCHMARK(TransaccionApiC)->Unit(benchmark::kMicrosecond);
+
+// GRABAR with the print toggle pressed: the save, the receipt rows and the PDF.
+void GrabarHastaPdf(benchmark::State& state) {
+    Entorno& e = entorno();
+    for (auto _ : state) {
+        state.PauseTiming();
+        carga::LlenarOrden(e.puesto, e.orden);
+        e.puesto.BotonImprimir = true;
+        e.puesto.intentos = 0;
+        e.puesto.guardado = false;
+        e.puesto.grabando = true;
+        const QString antes = gMotorReportes().UltimoArchivo();
+        state.ResumeTiming();
+        e.puesto.Grabar();
+        state.PauseTiming();
+        e.puesto.grabando = false;
+        const QString pdf = gMotorReportes().UltimoArchivo();
+        if (!e.puesto.guardado || pdf.isEmpty() || pdf == antes || !QFileInfo(pdf).isFile())
+            state.SkipWithError("no receipt PDF was written");
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(GrabarHastaPdf)->Unit(benchmark::kMillisecond);
+
+class Razones : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) {
+            if (r.run_type != Run::RT_Iteration) continue;
+            real_[r.benchmark_name()] = r.GetAdjustedRealTime();
+            cpu_[r.benchmark_name()] = r.GetAdjustedCPUTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        if (!real_.count("TransaccionAdo") || !real_.count("TransaccionApiC") || real_["TransaccionApiC"] <= 0) return;
+        std::cout << "ratio save transaction / C API: " << real_["TransaccionAdo"] / real_["TransaccionApiC"]
+                  << " wall-clock, " << cpu_["TransaccionAdo"] / cpu_["TransaccionApiC"]
+                  << " processor (target: at most 1.5, aim 1.2)\n";
+    }
+
+private:
+    std::map<std::string, double> real_, cpu_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication aplicacion(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    Razones informe;
+    entorno();
+    benchmark::RunSpecifiedBenchmarks(&informe);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,39 @@
+#pragma once
+// Fault injection of the embedded engine, for tests only: nothing in the
+// program calls these functions, and while no fault is armed the engine only
+// reads one flag per statement.
+//
+//   ado::testing::FallarSentencia(3);     // the 3rd statement of a transaction fails
+//   ... run the save ...
+//   ado::testing::QuitarFalla();
+//
+// Counted are the statements that embedded connections of this process run to
+// open, fill and close a transaction: "BEGIN TRANSACTION" that opens it, every
+// statement inside it and the "COMMIT TRANSACTION" that ends it (a rollback is
+// never failed). The chosen statement fails as the database would refuse it:
+// a provider error with the given native number; the transaction stays open
+// for the caller to roll back, and a failed commit commits nothing.
+#include <QString>
+
+namespace ado::testing {
+
+// Arms the fault: the k-th statement counted from now (1-based) fails with the
+// native error `nativo`. k <= 0 only counts.
+void FallarSentencia(int k, long nativo = 50000);
+
+// Disarms the fault and stops counting.
+void QuitarFalla();
+
+// Statements counted since the last FallarSentencia.
+int SentenciasContadas();
+
+// True once the armed fault has fired.
+bool FallaOcurrida();
+
+namespace detail {
+// The engine's side. Counts one statement when counting is on; returns true
+// when this is the statement to fail, with its native number and description.
+bool FallaDebida(long& nativo, QString& descripcion);
+}  // namespace detail
+
+}  // namespace ado::testing

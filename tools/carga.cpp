@@ -1,0 +1,471 @@
+#include "tools/carga.h"
+
+#include "platform/ado/ado.h"
+#include "platform/ado/sqlite_admin.h"
+#include "shared_library/lib_util.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSet>
+#include <QThread>
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+
+namespace carga {
+namespace {
+
+using namespace ModMediosDePago;
+
+// Suppliers of the generated orders and how their amounts split over cost centres.
+struct Proveedor {
+    const char* cuenta;
+    const char* nombre;
+};
+const Proveedor kProveedores[] = {
+    {"2.1.01.001", "Distribuidora del Litoral S.A."},
+    {"2.1.01.002", "Papelera Rosario S.R.L."},
+    {"2.1.01.003", "Transportes Andinos S.A."},
+};
+
+FilaPagos FilaVacia() {
+    FilaPagos fila;
+    for (int i = 0; i < kColumnasGrillaPagos; ++i) fila.append(QString());
+    return fila;
+}
+
+// An amount of 1,00 to 5000,99 in the regional form ("," decimals).
+QString Importe(QRandomGenerator& azar) {
+    return QStringLiteral("%1,%2").arg(1 + azar.bounded(5000)).arg(azar.bounded(100), 2, 10, QLatin1Char('0'));
+}
+
+QList<QVariantList> Filas(ado::Connection& cn, const QString& sql) {
+    QList<QVariantList> filas;
+    auto rs = cn.Execute(sql);
+    if (!rs || rs->State() == ado::adStateClosed) return filas;
+    while (!rs->Eof()) {
+        QVariantList fila;
+        for (int i = 0; i < rs->Fields().Count(); ++i) fila << rs->value(i);
+        filas << fila;
+        rs->MoveNext();
+    }
+    return filas;
+}
+
+vb::Currency Moneda(const QVariant& v) { return v.isNull() ? vb::Currency() : libUtil().TextoAMoneda(v); }
+
+QString Texto(const QVariant& v) { return v.toString(); }
+
+QString Numero(const QString& sucursal, const QString& numero, const QString& letra) {
+    return sucursal.trimmed() + QLatin1Char('-') + numero.trimmed() + QLatin1Char('-') + letra.trimmed();
+}
+
+QProcessEnvironment Entorno(const Base& base) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("MVPAGOS_HOME"), base.carpeta);
+    if (!env.contains(QStringLiteral("QT_QPA_PLATFORM"))) env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return env;
+}
+
+// Starts a workstation process; its parameter string goes on its standard input.
+std::unique_ptr<QProcess> Lanzar(const Base& base, const QString& programa, const QStringList& argumentos) {
+    auto p = std::make_unique<QProcess>();
+    p->setProcessEnvironment(Entorno(base));
+    p->setProcessChannelMode(QProcess::SeparateChannels);
+    p->start(programa, argumentos);
+    // Written out now: the process waits for it before it starts.
+    p->waitForStarted();
+    p->write((base.Parametros() + QLatin1Char('\n')).toUtf8());
+    p->waitForBytesWritten();
+    p->closeWriteChannel();
+    return p;
+}
+
+}  // namespace
+
+QString DatosEmpresa(const QString& usuario) {
+    QString sql = QStringLiteral(
+        "INSERT INTO TA_USUARIOS (NOMBRE, Administrador, UNegocio, verproforma, GRUPO) VALUES ('%1', 1, '   1', 0, '');\n")
+                      .arg(usuario);
+    sql += QStringLiteral(R"(
+INSERT INTO TA_CONFIGURACION (CLAVE, VALOR, valoraux, Grupo) VALUES ('CANTIDADDECIMALES', '2', '', 'General');
+INSERT INTO TA_CONFIGURACION (CLAVE, VALOR, valoraux, Grupo) VALUES ('CONDIVAEMPRESA', '1', '', 'General');
+INSERT INTO TA_CONFIGURACION (CLAVE, VALOR, valoraux, Grupo) VALUES ('PERIODO', '2025', '', 'Contabilidad');
+INSERT INTO TA_CONFIGURACION (CLAVE, VALOR, valoraux, Grupo) VALUES ('SS_CONFIDENCIALIDAD', 'NO', '', 'Seguridad');
+INSERT INTO TA_CONFIGURACION (CLAVE, VALOR, valoraux, Grupo) VALUES ('USACCOSTO', 'SI', '', 'Contabilidad');
+INSERT INTO TA_CONFIGURACION (CLAVE, VALOR, valoraux, Grupo) VALUES ('TIPOREGFACTURACION', 'OP', '', 'Contabilidad');
+INSERT INTO MV_EJERCICIOS (PERIODO, DESCRIPCION, [FECHA DESDE], [FECHA HASTA]) VALUES (2025, 'Ejercicio 2025', '2025-01-01', '2025-12-31 23:59:59');
+INSERT INTO V_TA_UNIDADNEGOCIO (Codigo, Descripcion) VALUES ('   1', 'Casa Central');
+INSERT INTO TA_COMPROBANTES (Codigo, Descripcion, ModificaNumeracion) VALUES (' OPG', 'Orden de Pago', 'False');
+INSERT INTO V_TA_CAJAS (IDCajas, DESCRIPCION) VALUES ('   1', 'Caja Principal');
+INSERT INTO V_TA_BANCOS (IDBanco, DESCRIPCION) VALUES ('   7', 'Banco de Galicia');
+INSERT INTO TA_CCOSTO (Codigo, DESCRIPCION) VALUES ('1', 'Administracion');
+INSERT INTO TA_CCOSTO (Codigo, DESCRIPCION) VALUES ('2', 'Comercial');
+INSERT INTO TA_CCOSTO (Codigo, DESCRIPCION) VALUES ('3', 'Logistica');
+INSERT INTO MA_CUENTAS (Codigo, CodigoOpcional, Descripcion, MedioDePago, TipoVista) VALUES ('1.1.01.001', 'CAJA', 'Caja en pesos', 'EF', '');
+INSERT INTO MA_CUENTAS (Codigo, CodigoOpcional, Descripcion, MedioDePago, TipoVista) VALUES ('1.1.01.002', 'CH3', 'Cheques de terceros en cartera', 'CH', '');
+INSERT INTO MA_CUENTAS (Codigo, CodigoOpcional, Descripcion, MedioDePago, TipoVista) VALUES ('1.1.02.001', 'GAL', 'Banco de Galicia cuenta corriente', 'DB', 'BC');
+INSERT INTO MA_CUENTAS (Codigo, CodigoOpcional, Descripcion, MedioDePago, TipoVista) VALUES ('2.1.03.001', 'RGAN', 'Retenciones de Ganancias a depositar', 'RG', '');
+INSERT INTO MA_CUENTAS (Codigo, CodigoOpcional, Descripcion, MedioDePago, TipoVista) VALUES ('2.1.01.001', 'P001', 'Distribuidora del Litoral S.A.', '', '');
+INSERT INTO MA_CUENTAS (Codigo, CodigoOpcional, Descripcion, MedioDePago, TipoVista) VALUES ('2.1.01.002', 'P002', 'Papelera Rosario S.R.L.', '', '');
+INSERT INTO MA_CUENTAS (Codigo, CodigoOpcional, Descripcion, MedioDePago, TipoVista) VALUES ('2.1.01.003', 'P003', 'Transportes Andinos S.A.', '', '');
+INSERT INTO MA_CUENTASADIC (Codigo, RAZON_SOCIAL, Calle, Numero, Localidad, CPostal, Provincia, Telefono, documento_tipo, NUMERO_DOCUMENTO, IVA, Proveedor)
+  VALUES ('2.1.01.001', 'Distribuidora del Litoral S.A.', 'Av. Pellegrini', '1450', 'Rosario', '2000', '  21', '0341-4480000', '  80', '30712345678', '   1', 1);
+INSERT INTO MA_CUENTASADIC (Codigo, RAZON_SOCIAL, Calle, Numero, Localidad, CPostal, Provincia, Telefono, documento_tipo, NUMERO_DOCUMENTO, IVA, Proveedor)
+  VALUES ('2.1.01.002', 'Papelera Rosario S.R.L.', 'Cordoba', '3120', 'Rosario', '2000', '  21', '0341-4370000', '  80', '30698765432', '   1', 1);
+INSERT INTO MA_CUENTASADIC (Codigo, RAZON_SOCIAL, Calle, Numero, Localidad, CPostal, Provincia, Telefono, documento_tipo, NUMERO_DOCUMENTO, IVA, Proveedor)
+  VALUES ('2.1.01.003', 'Transportes Andinos S.A.', 'Ruta 7 Km', '1040', 'Mendoza', '5500', '  13', '0261-4250000', '  80', '30654321987', '   4', 1);
+INSERT INTO MA_CUENTASCCOSTO (CODIGO, CCOSTO, PORCENTAJE, Pideconfirmacion) VALUES ('2.1.01.001', '1', 60, 1);
+INSERT INTO MA_CUENTASCCOSTO (CODIGO, CCOSTO, PORCENTAJE, Pideconfirmacion) VALUES ('2.1.01.001', '2', 40, 1);
+INSERT INTO MA_CUENTASCCOSTO (CODIGO, CCOSTO, PORCENTAJE, Pideconfirmacion) VALUES ('2.1.01.002', '2', 100, 1);
+INSERT INTO MA_CUENTASCCOSTO (CODIGO, CCOSTO, PORCENTAJE, Pideconfirmacion) VALUES ('2.1.01.003', '1', 50, 1);
+INSERT INTO MA_CUENTASCCOSTO (CODIGO, CCOSTO, PORCENTAJE, Pideconfirmacion) VALUES ('2.1.01.003', '2', 30, 1);
+INSERT INTO MA_CUENTASCCOSTO (CODIGO, CCOSTO, PORCENTAJE, Pideconfirmacion) VALUES ('2.1.01.003', '3', 20, 1);
+INSERT INTO V_TA_CPTE (CODIGO, DESCRIPCION, TALONARIO, Letras, X_SUC_DEFAULT, X_NRO_DESDE, X_NRO_HASTA, X_ULTIMO_NRO)
+  VALUES (' OPG', 'Orden de Pago', 1, 'X', 1, 1, 99999999, 1);
+)");
+    return sql;
+}
+
+QString Base::Parametros() const {
+    return QStringLiteral("@server=(localdb); @dbname=%1; @usuario=%2; @Password=%3;").arg(nombre, login, clave);
+}
+
+QString Base::CadenaConexion() const {
+    return QStringLiteral("PROVIDER=SQLOLEDB;Server=(localdb);Database =%1;UId=%2;Pwd=%3;")
+        .arg(nombre, login, ado::QuoteConnectionValue(clave));
+}
+
+QString Base::Archivo() const { return QDir(carpeta).filePath(nombre + QStringLiteral(".db")); }
+
+Base CrearBase(const QString& carpeta, const QString& nombre, const QString& esquema) {
+    Base base{carpeta, nombre, QStringLiteral("mvcarga"), QString()};
+    static const char alfabeto[] = "abcdefghijkmnopqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+    for (int i = 0; i < 20; ++i)
+        base.clave += QLatin1Char(alfabeto[QRandomGenerator::system()->bounded(int(sizeof alfabeto - 1))]);
+    for (const char* sufijo : {"", "-wal", "-shm"}) QFile::remove(base.Archivo() + QLatin1String(sufijo));
+    ado::sqlite::CreateDatabase(base.Archivo(), esquema);
+    ado::sqlite::SetLogin(base.Archivo(), base.login, base.clave, 1000);
+    auto motor = ado::sqlite::MakeTrustedEngine(base.Archivo());
+    ado::Errors errores;
+    ado::ConnectionSettings ajustes;
+    motor->open(ajustes, errores);
+    motor->execute(DatosEmpresa(base.login), errores);
+    motor->close();
+    return base;
+}
+
+Orden GenerarOrden(QRandomGenerator& azar, int puesto, int numero) {
+    const Proveedor& p = kProveedores[azar.bounded(int(std::size(kProveedores)))];
+    Orden orden{QLatin1String(p.cuenta), QLatin1String(p.nombre),
+                QStringLiteral("Pago puesto %1 orden %2").arg(puesto).arg(numero), {}};
+    const int filas = 1 + azar.bounded(8);
+    for (int i = 0; i < filas; ++i) {
+        FilaPagos fila = FilaVacia();
+        switch (azar.bounded(4)) {
+        case 0:
+            fila[kColCpte] = QStringLiteral("CAJA");
+            break;
+        case 1:
+            fila[kColCpte] = QStringLiteral("RGAN");
+            break;
+        case 2:
+            fila[kColCpte] = QStringLiteral("GAL");
+            break;
+        default:
+            fila[kColCpte] = QStringLiteral("CH3");
+            fila[kColCodBanco] = QStringLiteral("7");
+            fila[kColSerie] = QStringLiteral("A");
+            fila[kColNumero] = QString::number(puesto * 1000000 + numero * 10 + i);
+            fila[kColVencimiento] = QStringLiteral("%1/07/2025").arg(1 + azar.bounded(28), 2, 10, QLatin1Char('0'));
+            fila[kColClearing] = QStringLiteral("2");
+            fila[kColAuxCuentaOrigen] = QStringLiteral("1.3.01.001");
+            break;
+        }
+        fila[kColImporte] = Importe(azar);
+        orden.filas.append(fila);
+    }
+    return orden;
+}
+
+void Puesto::Inicializa() {
+    if (grabando && !guardado) {
+        guardado = true;
+        numero = Numero(txtFields.Texto(QStringLiteral("SUCURSAL")), txtFields.Texto(QStringLiteral("NUMERO")),
+                        txtFields.Texto(QStringLiteral("LETRA")));
+    }
+    FrmMvPagosDatos::Inicializa();
+}
+
+// The save recomputes the totals once at the start of every attempt.
+void Puesto::MostrarTotal(const QString&) {
+    if (grabando && !guardado) ++intentos;
+}
+
+void LlenarOrden(Puesto& puesto, const Orden& orden) {
+    puesto.grabando = false;
+    puesto.Inicializa();
+    puesto.bNuevo = true;
+    puesto.bOPG = true;
+    puesto.bAsientoOPG = true;
+    puesto.TC = QStringLiteral("OPG");
+    puesto.cboCaja = QStringLiteral("1    Caja Principal");
+    puesto.BotonImprimir = false;
+    puesto.txtFields.PonerTexto(QStringLiteral("FECHA"), QStringLiteral("02/06/2025"));
+    puesto.txtFields.PonerTexto(QStringLiteral("CABCUENTA"), orden.cuenta);
+    puesto.txtFields.PonerTexto(QStringLiteral("CABNOMBRE"), orden.nombre);
+    puesto.txtFields.PonerTexto(QStringLiteral("CONCEPTO"), orden.concepto);
+    puesto.AsignarNumeroComprobante();
+    puesto.Filas = orden.filas;
+    puesto.ObtieneTotales();
+}
+
+Resultado GrabarOrden(Puesto& puesto, const Orden& orden, const QStringList& mensajes) {
+    LlenarOrden(puesto, orden);
+    const int antes = mensajes.size();
+    puesto.intentos = 0;
+    puesto.guardado = false;
+    puesto.numero.clear();
+    puesto.grabando = true;
+    puesto.Grabar();
+    puesto.grabando = false;
+
+    Resultado r;
+    r.intentos = puesto.intentos;
+    if (puesto.guardado) {
+        r.numero = puesto.numero;
+        r.resultado = QStringLiteral("guardado");
+        return r;
+    }
+    r.numero = Numero(puesto.txtFields.Texto(QStringLiteral("SUCURSAL")), puesto.txtFields.Texto(QStringLiteral("NUMERO")),
+                      puesto.txtFields.Texto(QStringLiteral("LETRA")));
+    r.resultado = QStringLiteral("error");
+    for (int i = antes; i < mensajes.size(); ++i)
+        if (mensajes[i].startsWith(QLatin1String("Se ha detectado la numeracion duplicada!")))
+            r.resultado = QStringLiteral("agotado");
+    return r;
+}
+
+Estado Verificar(ado::Connection& cn) {
+    Estado e;
+    const auto falla = [&e](const QString& texto) { e.fallas << texto; };
+
+    const QList<QVariantList> integridad = Filas(cn, QStringLiteral("PRAGMA integrity_check"));
+    if (integridad.size() != 1 || Texto(integridad[0].value(0)) != QLatin1String("ok"))
+        falla(QStringLiteral("integrity_check: ") +
+              (integridad.isEmpty() ? QStringLiteral("no answer") : Texto(integridad[0].value(0))));
+
+    // Headers.
+    struct Comprobante {
+        vb::Currency importe;
+        QString cuenta;
+        QString asiento;  // period/month/entry number
+        bool lineas = false;
+    };
+    QMap<QString, Comprobante> comprobantes;  // by IDCOMPROBANTE
+    for (const QVariantList& f :
+         Filas(cn, QStringLiteral("SELECT IDCOMPROBANTE, Importe, Cuenta FROM V_MV_CPTE WHERE TC = 'OPG'"))) {
+        comprobantes.insert(Texto(f[0]), Comprobante{Moneda(f[1]), Texto(f[2]).trimmed(), {}, false});
+    }
+    e.comprobantes = comprobantes.size();
+
+    // Entry lines, voucher by voucher.
+    QMap<QString, QString> asientos;  // entry key -> voucher
+    for (const QVariantList& f : Filas(
+             cn, QStringLiteral("SELECT SUCURSAL, NUMERO, LETRA, COUNT(*), "
+                                "SUM(CASE WHEN [DEBE-HABER] = 'D' THEN Importe ELSE 0 END), "
+                                "SUM(CASE WHEN [DEBE-HABER] = 'H' THEN Importe ELSE 0 END), "
+                                "MIN([NUMERO ASIENTO]), MAX([NUMERO ASIENTO]), MIN(PERIODO), MIN(MES_OPERATIVO), "
+                                "MIN(TIPO_REG), MAX(PERIODO), MAX(MES_OPERATIVO), MAX(TIPO_REG) "
+                                "FROM MV_ASIENTOS WHERE TC = 'OPG' GROUP BY SUCURSAL, NUMERO, LETRA"))) {
+        const QString id = Texto(f[0]) + Texto(f[1]) + Texto(f[2]);
+        const QString numero = Numero(Texto(f[0]), Texto(f[1]), Texto(f[2]));
+        auto c = comprobantes.find(id);
+        if (c == comprobantes.end()) {
+            falla(QStringLiteral("%1: %2 entry lines without a voucher header").arg(numero).arg(f[3].toInt()));
+            continue;
+        }
+        c->lineas = true;
+        const vb::Currency debe = Moneda(f[4]), haber = Moneda(f[5]);
+        if (f[3].toInt() < 2 || debe != haber || debe != c->importe)
+            falla(QStringLiteral("%1: entry not balanced (%2 lines, debit %3, credit %4, header %5)")
+                      .arg(numero)
+                      .arg(f[3].toInt())
+                      .arg(libUtil().TextoDeValor(QVariant::fromValue(debe)),
+                           libUtil().TextoDeValor(QVariant::fromValue(haber)),
+                           libUtil().TextoDeValor(QVariant::fromValue(c->importe))));
+        if (f[6] != f[7] || f[8] != f[11] || f[9] != f[12] || f[10] != f[13]) {
+            falla(QStringLiteral("%1: its lines carry more than one entry number").arg(numero));
+            continue;
+        }
+        c->asiento = QStringList{Texto(f[8]), Texto(f[9]), Texto(f[6])}.join(QLatin1Char('/'));
+        if (asientos.contains(c->asiento))
+            falla(QStringLiteral("%1 and %2 share the entry number %3").arg(asientos.value(c->asiento), numero, c->asiento));
+        asientos.insert(c->asiento, numero);
+    }
+
+    // Cost-centre rows by entry.
+    struct Reparto {
+        vb::Currency suma;
+        int filas = 0;
+    };
+    QMap<QString, Reparto> centros;
+    for (const QVariantList& f : Filas(cn, QStringLiteral("SELECT PERIODO, MES_OPERATIVO, Tipo_Reg, [NUMERO ASIENTO], "
+                                                         "SUM(Importe), COUNT(*) FROM MV_ASIENTOSCCOSTO GROUP BY PERIODO, "
+                                                         "MES_OPERATIVO, Tipo_Reg, [NUMERO ASIENTO]"))) {
+        // The cost-centre rows carry no record type: period, month and entry number name the entry.
+        const QString clave = QStringList{Texto(f[0]), Texto(f[1]), Texto(f[3])}.join(QLatin1Char('/'));
+        centros.insert(clave, Reparto{Moneda(f[4]), f[5].toInt()});
+        if (!asientos.contains(clave)) falla(QStringLiteral("cost-centre rows of entry %1 without its voucher").arg(clave));
+    }
+
+    // Audit and control rows.
+    QMap<QString, int> acciones;
+    for (const QVariantList& f : Filas(cn, QStringLiteral("SELECT IdComprobante, COUNT(*) FROM V_MV_CpteAcciones "
+                                                         "WHERE TC = 'OPG' GROUP BY IdComprobante")))
+        acciones.insert(Texto(f[0]), f[1].toInt());
+    QSet<QString> controles;
+    for (const QVariantList& f :
+         Filas(cn, QStringLiteral("SELECT SUCURSAL, NUMERO, LETRA FROM V_MV_CTROL_CPTE WHERE TC = ' OPG'")))
+        controles.insert(Texto(f[0]) + Texto(f[1]) + Texto(f[2]));
+    for (auto it = acciones.cbegin(); it != acciones.cend(); ++it)
+        if (!comprobantes.contains(it.key())) falla(QStringLiteral("%1: audit row without a voucher").arg(it.key()));
+    for (const QString& id : controles)
+        if (!comprobantes.contains(id)) falla(QStringLiteral("%1: control row without a voucher").arg(id));
+
+    QList<long> numeros;
+    for (auto c = comprobantes.cbegin(); c != comprobantes.cend(); ++c) {
+        const QString& id = c.key();
+        const QString numero = Numero(id.left(4), id.mid(4, 8), id.mid(12, 1));
+        e.numeros << numero;
+        numeros << id.mid(4, 8).toLong();
+        if (!c->lineas) falla(numero + QStringLiteral(": voucher header without entry lines"));
+        // Each cost centre's share is rounded to the cent by itself.
+        const Reparto reparto = centros.value(c->asiento);
+        const int64_t diferencia = std::abs((reparto.suma - c->importe).raw());
+        if (!c->asiento.isEmpty() && (reparto.filas == 0 || diferencia > 100 * reparto.filas))
+            falla(QStringLiteral("%1: %2 cost-centre rows of entry %3 add up to %4, not %5")
+                      .arg(numero)
+                      .arg(reparto.filas)
+                      .arg(c->asiento, libUtil().TextoDeValor(QVariant::fromValue(reparto.suma)),
+                           libUtil().TextoDeValor(QVariant::fromValue(c->importe))));
+        if (acciones.value(id) != 1)
+            falla(QStringLiteral("%1: %2 audit rows").arg(numero).arg(acciones.value(id)));
+        if (!controles.contains(id)) falla(numero + QStringLiteral(": no control row"));
+    }
+
+    // Numbers and the receipt book.
+    std::sort(numeros.begin(), numeros.end());
+    e.primero = numeros.isEmpty() ? 0 : numeros.first();
+    e.ultimo = numeros.isEmpty() ? 0 : numeros.last();
+    for (int i = 1; i < numeros.size(); ++i)
+        if (numeros[i] != numeros[i - 1] + 1)
+            falla(QStringLiteral("numbers %1 to %2 were skipped").arg(numeros[i - 1] + 1).arg(numeros[i] - 1));
+    if (!numeros.isEmpty() && e.primero != 1) falla(QStringLiteral("the first number used is %1, not 1").arg(e.primero));
+    const QList<QVariantList> libro =
+        Filas(cn, QStringLiteral("SELECT X_ULTIMO_NRO FROM V_TA_CPTE WHERE CODIGO = ' OPG' AND TALONARIO = 1"));
+    e.libro = libro.isEmpty() ? -1 : libro[0].value(0).toLongLong();
+    if (e.libro != e.ultimo + 1)
+        falla(QStringLiteral("the receipt book stands at %1 after number %2").arg(e.libro).arg(e.ultimo));
+    return e;
+}
+
+Corrida CorrerPuestos(const Base& base, const QString& programa, int puestos, int ordenes, int espera, int limiteMs) {
+    Corrida c;
+    std::vector<std::unique_ptr<QProcess>> procesos;
+    QElapsedTimer reloj;
+    reloj.start();
+    for (int i = 1; i <= puestos; ++i)
+        procesos.push_back(Lanzar(base, programa,
+                                  {QStringLiteral("grabar"), QStringLiteral("--puesto"), QString::number(i),
+                                   QStringLiteral("--ordenes"), QString::number(ordenes), QStringLiteral("--espera"),
+                                   QString::number(espera)}));
+    const QDeadlineTimer limite(limiteMs);
+    QSet<QString> vistos;
+    for (size_t i = 0; i < procesos.size(); ++i) {
+        QProcess& p = *procesos[i];
+        if (!p.waitForFinished(static_cast<int>(std::max<qint64>(1, limite.remainingTime())))) {
+            c.problemas << QStringLiteral("workstation %1 still running after %2 ms: killed").arg(i + 1).arg(limiteMs);
+            p.kill();
+            p.waitForFinished();
+        } else if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+            c.problemas << QStringLiteral("workstation %1 ended with status %2: %3")
+                               .arg(i + 1)
+                               .arg(p.exitCode())
+                               .arg(QString::fromUtf8(p.readAllStandardError()).trimmed());
+        }
+        for (const QString& linea : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+            const QStringList t = linea.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            if (t.size() < 8 || t[0] != QLatin1String("orden")) {
+                if (linea.startsWith(QLatin1String("mensaje"))) c.problemas << QStringLiteral("%1: %2").arg(i + 1).arg(linea);
+                continue;
+            }
+            const int intentos = t[5].toInt();
+            c.maxIntentos = std::max(c.maxIntentos, intentos);
+            c.reintentos += std::max(0, intentos - 1);
+            if (t[7] == QLatin1String("guardado")) {
+                ++c.guardadas;
+                c.numeros << t[3];
+            } else if (t[7] == QLatin1String("agotado")) {
+                ++c.agotadas;
+            } else {
+                ++c.errores;
+            }
+        }
+    }
+    c.milisegundos = reloj.elapsed();
+    return c;
+}
+
+Caidas CorrerCaidas(const Base& base, const QString& programa, int grabaciones, int simultaneos, quint32 semilla) {
+    Caidas r;
+    QRandomGenerator azar(semilla);
+    ado::Connection cn;
+    int ronda = 0;
+    while (r.grabaciones < grabaciones) {
+        ++ronda;
+        std::vector<std::unique_ptr<QProcess>> procesos;
+        for (int i = 0; i < simultaneos; ++i)
+            procesos.push_back(Lanzar(base, programa,
+                                      {QStringLiteral("grabar"), QStringLiteral("--puesto"),
+                                       QString::number(ronda * 100 + i), QStringLiteral("--ordenes"),
+                                       QStringLiteral("100000"), QStringLiteral("--espera"), QStringLiteral("20")}));
+        // Each is killed at a random moment once it saves: between its start-up
+        // and a few hundred milliseconds of saving.
+        for (auto& p : procesos) {
+            QDeadlineTimer listo(10000);
+            QByteArray salida;
+            while (!salida.contains("listo") && !listo.hasExpired() && p->state() != QProcess::NotRunning) {
+                p->waitForReadyRead(static_cast<int>(std::max<qint64>(1, listo.remainingTime())));
+                salida += p->readAllStandardOutput();
+            }
+        }
+        QThread::msleep(static_cast<unsigned long>(azar.bounded(5, 400)));
+        QStringList solos;
+        for (auto& p : procesos) {
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                ++r.muertes;
+            } else {
+                solos << QStringLiteral("a workstation ended before it was killed: ") +
+                             QString::fromUtf8(p->readAllStandardError()).trimmed();
+            }
+            p->waitForFinished();
+        }
+        cn.Open(base.CadenaConexion());
+        r.estado = Verificar(cn);
+        cn.Close();
+        r.estado.fallas << solos;
+        // Orders saved, and the save each killed workstation was in.
+        r.grabaciones = r.estado.comprobantes + r.muertes;
+        if (!r.estado.fallas.isEmpty()) break;
+    }
+    return r;
+}
+
+}  // namespace carga

@@ -1,0 +1,128 @@
+#pragma once
+// Workstations under load: a payment window without widgets that saves
+// generated orders through the save-and-retry loop of the word GRABAR, the
+// database they share, the processes that run them side by side or get killed
+// in the middle of a save, and the check of what they leave in the database.
+//
+// The workstation program (mvpagos-puesto, puesto.cpp) is built on this; the
+// load tests and the benchmarks drive it through CorrerPuestos / CorrerCaidas.
+#include "posting/frm_mv_pagos_datos.h"
+
+#include <QRandomGenerator>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+namespace ado {
+class Connection;
+}
+
+namespace carga {
+
+// What the generated orders need of a company: the login's user, the
+// configuration, the fiscal year, a cash box and a bank, the payment-means and
+// supplier accounts, the suppliers' cost-centre splits and the receipt book of
+// payment orders ("OPG", letter X, branch 1, numbering from 1). T-SQL.
+QString DatosEmpresa(const QString& usuario);
+
+// A database shared by the workstations: "<nombre>.db" in `carpeta`.
+struct Base {
+    QString carpeta;
+    QString nombre;
+    QString login;
+    QString clave;
+    // The suite's parameter string that opens it.
+    QString Parametros() const;
+    QString CadenaConexion() const;
+    QString Archivo() const;
+};
+
+// Makes the database from the schema text (SQLite statements), adds its login
+// (a small work factor: workstations start quickly) and the company data.
+// Throws vb::VbError.
+Base CrearBase(const QString& carpeta, const QString& nombre, const QString& esquema);
+
+// One generated order: the supplier and the payment grid's rows.
+struct Orden {
+    QString cuenta;
+    QString nombre;
+    QString concepto;
+    QVector<FilaPagos> filas;
+};
+
+// 1 to 8 rows of mixed kinds (cash, withholding, bank account, third-party
+// cheques numbered by workstation and order so that no cheque repeats).
+Orden GenerarOrden(QRandomGenerator& azar, int puesto, int numero);
+
+// The payment window of a workstation: counts the attempts of one GRABAR and
+// keeps the number an order was saved under.
+class Puesto : public FrmMvPagosDatos {
+public:
+    void Inicializa() override;
+    void MostrarTotal(const QString& total) override;
+
+    int intentos = 0;
+    bool guardado = false;
+    QString numero;  // "0001-00000042-X" of the saved order
+    bool grabando = false;
+};
+
+struct Resultado {
+    QString numero;
+    int intentos = 0;
+    QString resultado;  // "guardado", "agotado" (21 duplicates in a row) or "error"
+};
+
+// Fills the window with the order as the operator would: the supplier, its
+// voucher number, the grid (the print toggle released).
+void LlenarOrden(Puesto& puesto, const Orden& orden);
+
+// LlenarOrden, then the word GRABAR. `mensajes` holds what the message
+// boxes of this order showed.
+Resultado GrabarOrden(Puesto& puesto, const Orden& orden, const QStringList& mensajes);
+
+// What the workstations left in the database.
+struct Estado {
+    int comprobantes = 0;  // saved payment orders
+    long primero = 0;      // lowest and highest voucher number
+    long ultimo = 0;
+    long libro = 0;        // the receipt book's next number
+    QStringList numeros;   // "0001-00000042-X" of every saved order
+    QStringList fallas;    // every broken rule, in words; empty when all hold
+};
+
+// The rules: PRAGMA integrity_check is ok; every saved order is whole (header,
+// balanced entry lines under one entry number of its own, the cost-centre rows
+// of its supplier line, one audit row, one control row) and nothing is there
+// of an order without its header; voucher numbers are used once and without
+// gaps from the first; the receipt book stands at the highest number plus one.
+Estado Verificar(ado::Connection& conexion);
+
+// Runs `puestos` workstation processes at once, each saving `ordenes` orders,
+// and waits for them (at most `limiteMs`; a process still running then is
+// killed and reported). `espera`: the command time-out in seconds.
+struct Corrida {
+    int guardadas = 0;
+    int agotadas = 0;
+    int errores = 0;
+    int reintentos = 0;      // attempts beyond the first, all orders
+    int maxIntentos = 0;
+    qint64 milisegundos = 0; // from the first start to the last end
+    QStringList numeros;     // numbers reported saved
+    QStringList problemas;   // error lines, processes that failed or hung
+};
+Corrida CorrerPuestos(const Base& base, const QString& programa, int puestos, int ordenes, int espera,
+                      int limiteMs);
+
+// Kills workstation processes (SIGKILL) at random moments while they save,
+// `simultaneos` at a time, until at least `grabaciones` saves were started;
+// after every kill the database is opened and checked. Stops at the first
+// broken rule.
+struct Caidas {
+    int muertes = 0;
+    int grabaciones = 0;  // saves started: orders saved plus the ones killed
+    Estado estado;        // the last check
+};
+Caidas CorrerCaidas(const Base& base, const QString& programa, int grabaciones, int simultaneos, quint32 semilla);
+
+}  // namespace carga

@@ -1,0 +1,188 @@
+// mvpagos-puesto: a workstation without a window, for load and crash runs.
+//
+//   mvpagos-puesto grabar [--puesto P] [--ordenes N] [--espera S]
+//       reads the suite's parameter string from its standard input, starts as
+//       the program does, and saves N generated orders (seeded by P) through
+//       the word GRABAR, one line per order:
+//         orden <n> numero <branch-number-letter> intentos <attempts> resultado <guardado|agotado|error> ms <ms>
+//       and one line "mensaje <caption>: <text>" per message box, answered OK.
+//       S, when given, is the command time-out in seconds.
+//   mvpagos-puesto verificar
+//       checks what the workstations left (parameter string on standard input).
+//   mvpagos-puesto concurrencia CARPETA [--puestos P] [--ordenes N]
+//       a fresh database in CARPETA, P workstations saving N orders each, the check.
+//   mvpagos-puesto caidas CARPETA [--grabaciones G] [--simultaneos S]
+//       a fresh database in CARPETA; workstations killed at random moments until
+//       G saves were started, the database checked after every kill.
+#include "tools/carga.h"
+
+#include "app/inicio.h"
+#include "data/db_dll.h"
+#include "platform/ado/ado.h"
+#include "platform/vb/interaction.h"
+#include "platform/vb/regional.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTextStream>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+namespace {
+
+void Escribir(const QString& linea) {
+    std::fputs((linea + QLatin1Char('\n')).toUtf8().constData(), stdout);
+    std::fflush(stdout);
+}
+
+int Opcion(const QStringList& args, const char* nombre, int omision) {
+    const int i = args.indexOf(QLatin1String(nombre));
+    return i >= 0 && i + 1 < args.size() ? args[i + 1].toInt() : omision;
+}
+
+QString LeerParametros() {
+    QFile entrada;
+    if (!entrada.open(stdin, QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(entrada.readLine()).trimmed();
+}
+
+QString Esquema() {
+    QFile f(QStringLiteral(":/db/schema.sql"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+void Informe(const carga::Estado& e) {
+    Escribir(QStringLiteral("comprobantes %1 primero %2 ultimo %3 talonario %4 fallas %5")
+                 .arg(e.comprobantes)
+                 .arg(e.primero)
+                 .arg(e.ultimo)
+                 .arg(e.libro)
+                 .arg(e.fallas.size()));
+    for (const QString& f : e.fallas) Escribir(QStringLiteral("falla ") + f);
+}
+
+bool Iniciar(QStringList& mensajes) {
+    vb::SetMsgBoxHandler([&mensajes](const QString& texto, int, const QString& titulo) {
+        mensajes << texto;
+        Escribir(QStringLiteral("mensaje %1: %2").arg(titulo, QString(texto).replace(QLatin1String("\r\n"), QLatin1String(" / "))));
+        return int(vb::vbOK);
+    });
+    vb::SetModalHandler([](QDialog& d) {
+        Escribir(QStringLiteral("ventana %1: cerrada").arg(d.objectName()));
+        return 0;
+    });
+    vb::SetEndHandler([](int codigo) {
+        Escribir(QStringLiteral("fin %1").arg(codigo));
+        std::exit(codigo == 0 ? 1 : codigo);
+    });
+    vb::RegionalSettings::Set(vb::RegionalSettings());  // "," decimals, dd/MM/yyyy dates
+    const QString parametros = LeerParametros();
+    QString cadena;
+    long cursor = ado::adUseClient;
+    ModGlobal::IniciarAplicacion(false, parametros, cadena, cursor);
+    return gDB().gOpenFlag;
+}
+
+int Grabar(const QStringList& args) {
+    QStringList mensajes;
+    if (!Iniciar(mensajes)) return 1;
+    const int puesto = Opcion(args, "--puesto", 1);
+    const int ordenes = Opcion(args, "--ordenes", 100);
+    const int espera = Opcion(args, "--espera", 0);
+    if (espera > 0) gDB().gCnn.setCommandTimeout(espera);
+    Escribir(QStringLiteral("listo"));
+    QRandomGenerator azar(static_cast<quint32>(puesto));
+    carga::Puesto ventana;
+    for (int n = 1; n <= ordenes; ++n) {
+        const carga::Orden orden = carga::GenerarOrden(azar, puesto, n);
+        QElapsedTimer reloj;
+        reloj.start();
+        const carga::Resultado r = carga::GrabarOrden(ventana, orden, mensajes);
+        Escribir(QStringLiteral("orden %1 numero %2 intentos %3 resultado %4 ms %5")
+                     .arg(n)
+                     .arg(r.numero)
+                     .arg(r.intentos)
+                     .arg(r.resultado)
+                     .arg(reloj.elapsed()));
+    }
+    return 0;
+}
+
+int Verificar() {
+    QStringList mensajes;
+    if (!Iniciar(mensajes)) return 1;
+    const carga::Estado e = carga::Verificar(gDB().gCnn);
+    Informe(e);
+    return e.fallas.isEmpty() ? 0 : 1;
+}
+
+// The parameter string of a database made here, for "verificar" afterwards:
+// CARPETA/<name>.parametros, readable by its owner only.
+void GuardarParametros(const carga::Base& base) {
+    QFile f(QDir(base.carpeta).filePath(base.nombre + QStringLiteral(".parametros")));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    f.write((base.Parametros() + QLatin1Char('\n')).toUtf8());
+}
+
+int Concurrencia(const QStringList& args) {
+    const carga::Base base = carga::CrearBase(args.value(2), QStringLiteral("carga"), Esquema());
+    GuardarParametros(base);
+    qputenv("MVPAGOS_HOME", base.carpeta.toLocal8Bit());
+    const int puestos = Opcion(args, "--puestos", 8);
+    const int ordenes = Opcion(args, "--ordenes", 100);
+    const carga::Corrida c = carga::CorrerPuestos(base, QCoreApplication::applicationFilePath(), puestos, ordenes, 60,
+                                                  30 * 60 * 1000);
+    Escribir(QStringLiteral("puestos %1 guardadas %2 agotadas %3 errores %4 reintentos %5 max_intentos %6 ms %7 por_segundo %8")
+                 .arg(puestos)
+                 .arg(c.guardadas)
+                 .arg(c.agotadas)
+                 .arg(c.errores)
+                 .arg(c.reintentos)
+                 .arg(c.maxIntentos)
+                 .arg(c.milisegundos)
+                 .arg(c.guardadas * 1000.0 / std::max<qint64>(1, c.milisegundos), 0, 'f', 1));
+    for (const QString& p : c.problemas) Escribir(QStringLiteral("problema ") + p);
+    ado::Connection cn;
+    cn.Open(base.CadenaConexion());
+    const carga::Estado e = carga::Verificar(cn);
+    Informe(e);
+    return e.fallas.isEmpty() && c.problemas.isEmpty() && e.comprobantes == c.guardadas ? 0 : 1;
+}
+
+int Caidas(const QStringList& args) {
+    const carga::Base base = carga::CrearBase(args.value(2), QStringLiteral("caidas"), Esquema());
+    GuardarParametros(base);
+    qputenv("MVPAGOS_HOME", base.carpeta.toLocal8Bit());
+    const carga::Caidas r = carga::CorrerCaidas(base, QCoreApplication::applicationFilePath(),
+                                                Opcion(args, "--grabaciones", 1000), Opcion(args, "--simultaneos", 4),
+                                                static_cast<quint32>(Opcion(args, "--semilla", 1)));
+    Escribir(QStringLiteral("muertes %1 grabaciones %2").arg(r.muertes).arg(r.grabaciones));
+    Informe(r.estado);
+    return r.estado.fallas.isEmpty() ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication aplicacion(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    const QString orden = args.value(1);
+    try {
+        if (orden == QLatin1String("grabar")) return Grabar(args);
+        if (orden == QLatin1String("verificar")) return Verificar();
+        if (orden == QLatin1String("concurrencia") && args.size() > 2) return Concurrencia(args);
+        if (orden == QLatin1String("caidas") && args.size() > 2) return Caidas(args);
+    } catch (const vb::VbError& e) {
+        std::cerr << "mvpagos-puesto: " << e.Description.toStdString() << "\n";
+        return 2;
+    }
+    std::cerr << "usage: mvpagos-puesto grabar|verificar|concurrencia CARPETA|caidas CARPETA [options]\n";
+    return 2;
+}
