@@ -30,7 +30,7 @@ public:
         qputenv("MVPAGOS_HOME", folder_.path().toLocal8Bit());
         const QString file = folder_.filePath(QStringLiteral("bench.db"));
         ado::sqlite::CreateDatabase(file, schema);
-        ado::sqlite::SetLogin(file, QString::fromLatin1(kLogin), kPassword, 1000);
+        ado::sqlite::SetLogin(file, QString::fromLatin1(kLogin), kPassword);
         check(sqlite3_open(QFile::encodeName(file).constData(), &db_), db_);
         ado::tsql::RegisterFunctions(db_);
     }

@@ -136,7 +136,7 @@ struct Entorno {
         base = carga::Base{carpeta.path(), QStringLiteral("demo"), QStringLiteral("mvdemo"),
                            QStringLiteral("demo-bench-password")};
         ado::sqlite::CreateDatabase(base.Archivo(), Fuente("db/schema.sql"));
-        ado::sqlite::SetLogin(base.Archivo(), base.login, base.clave, 1000);
+        ado::sqlite::SetLogin(base.Archivo(), base.login, base.clave);
         {
             auto motor = ado::sqlite::MakeTrustedEngine(base.Archivo());
             ado::Errors errores;

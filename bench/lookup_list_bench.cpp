@@ -166,7 +166,7 @@ int main(int argc, char** argv) {
     const QString archivo = carpeta.filePath(kBase + QStringLiteral(".db"));
     ado::sqlite::CreateDatabase(archivo, Fuente("db/schema.sql") + QLatin1Char('\n') +
                                              Fuente("src/lookup/lookup_test_data.sql") + Proveedores());
-    ado::sqlite::SetLogin(archivo, kLogin, kClave, 1000);
+    ado::sqlite::SetLogin(archivo, kLogin, kClave);
     DB_Dll& db = gDB();
     db.gServidor = QStringLiteral("(localdb)");
     db.gDBName = kBase;

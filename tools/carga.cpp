@@ -150,7 +150,7 @@ Base CrearBase(const QString& carpeta, const QString& nombre, const QString& esq
         base.clave += QLatin1Char(alfabeto[QRandomGenerator::system()->bounded(int(sizeof alfabeto - 1))]);
     for (const char* sufijo : {"", "-wal", "-shm"}) QFile::remove(base.Archivo() + QLatin1String(sufijo));
     ado::sqlite::CreateDatabase(base.Archivo(), esquema);
-    ado::sqlite::SetLogin(base.Archivo(), base.login, base.clave, 1000);
+    ado::sqlite::SetLogin(base.Archivo(), base.login, base.clave);
     auto motor = ado::sqlite::MakeTrustedEngine(base.Archivo());
     ado::Errors errores;
     ado::ConnectionSettings ajustes;

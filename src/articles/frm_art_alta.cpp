@@ -10,6 +10,7 @@
 #include "shared_library/lib_sistema.h"
 #include "shared_library/lib_util.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFocusEvent>
 #include <QGridLayout>
@@ -403,9 +404,16 @@ void Formulario::CmdAlta_Click() {
     v_.pAceptar = true;
     v_.gGrabando = true;
     if (!v_.txtFields.Texto(QStringLiteral("Descripcion")).trimmed().isEmpty()) {
+        v_.CampoEnfocado.clear();
         AltaArticulos(v_);
         Mostrar();
-        if (!v_.gHayError) Inicializa();
+        if (!v_.gHayError) {
+            Inicializa();
+        } else if (!v_.CampoEnfocado.isEmpty()) {
+            // The failed save named the field to correct.
+            const QString campo = v_.CampoEnfocado;
+            vb::RunStepsIgnoringErrors({[this, campo] { Campo(campo)->setFocus(Qt::OtherFocusReason); }});
+        }
     }
     Mostrar();
     if (!v_.DesdeConsulta) Ocultar(QDialog::Accepted);
@@ -459,7 +467,7 @@ bool Formulario::eventFilter(QObject* objeto, QEvent* evento) {
     case QEvent::FocusIn:
         if (indice < 0) return false;
         static_cast<QLineEdit*>(widget)->event(evento);
-        CampoEnfocado(indice);
+        CampoEnfocado(indice, static_cast<QFocusEvent*>(evento)->reason());
         return true;
     case QEvent::FocusOut:
         if (indice < 0) return false;
@@ -470,11 +478,15 @@ bool Formulario::eventFilter(QObject* objeto, QEvent* evento) {
     }
 }
 
-void Formulario::CampoEnfocado(int indice) {
+void Formulario::CampoEnfocado(int indice, Qt::FocusReason razon) {
     gIndiceFoco = indice;
     auto* caja = static_cast<QLineEdit*>(txtFields_[indice]);
     caja->setStyleSheet(QStringLiteral("background-color: rgb(0, 255, 255); color: black;"));
     caja->setSelection(0, static_cast<int>(caja->text().trimmed().size()));
+    // The focus coming back from a box or dialog that closed over the window is not
+    // a move into the field: a value already validated (and perhaps refused) is not
+    // validated again when the field is left.
+    if (razon == Qt::ActiveWindowFocusReason || razon == Qt::PopupFocusReason) return;
     validar_[indice] = true;
 }
 
@@ -490,10 +502,28 @@ void Formulario::CampoDesenfocado(int indice, Qt::FocusReason razon) {
 
 void Formulario::CampoTeclaAbajo(int indice, int tecla) {
     if (!libControles().EsTeclaAceptar(tecla)) return;
+    QWidget* caja = txtFields_[indice];
     // Lowered first, so that a rule moving the focus does not validate the box again.
     validar_[indice] = false;
     CampoValida(v_.txtFields.DataField(indice));
-    if (!v_.gHayError) libControles().SiguienteControl(tecla);
+    if (v_.gHayError) return;
+    // A rule that put the focus elsewhere (the description box of an unknown code)
+    // leaves the operator there.
+    if (focusWidget() != caja) return;
+    if (QApplication::focusWidget() == caja) {
+        libControles().SiguienteControl(tecla);
+        return;
+    }
+    // The window is not active again yet (a box the rule showed has just closed):
+    // the next control in tab order takes the focus when the window is activated.
+    for (QWidget* siguiente = caja->nextInFocusChain(); siguiente && siguiente != caja;
+         siguiente = siguiente->nextInFocusChain()) {
+        if (siguiente->window() == this && (siguiente->focusPolicy() & Qt::TabFocus) && siguiente->isEnabled() &&
+            siguiente->isVisibleTo(this)) {
+            siguiente->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
 }
 
 void Formulario::EnfocaProveedor() {

@@ -114,7 +114,7 @@ private:
     void LeerControles();
     void AnalizarTecla(int tecla);
     void CampoTeclaAbajo(int indice, int tecla);
-    void CampoEnfocado(int indice);
+    void CampoEnfocado(int indice, Qt::FocusReason razon);
     void CampoDesenfocado(int indice, Qt::FocusReason razon);
     QLineEdit* Campo(const QString& campo) const;
     QString TemporalImagen() const;

@@ -271,8 +271,10 @@ void AltaArticulos(Ventana& v) {
                      return;
                  v.gArticuloNuevo = false;
                  v.gArticuloExiste = true;
-                 ActualizarDatos(v);
+                 // The flag then tells the update's outcome, so that the window is not
+                 // reset over the operator's changes when the update failed.
                  v.gHayError = false;
+                 ActualizarDatos(v);
                  fin = true;
              }),
         Paso(fin,

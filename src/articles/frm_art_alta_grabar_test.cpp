@@ -207,7 +207,7 @@ TEST_F(ArticleSave, StoredBarcodeIsHandedToTheUpdate) {
 
     FrmArtAlta::AltaArticulos(v);
 
-    EXPECT_FALSE(v.gHayError) << "the registration clears what the update reported";
+    EXPECT_TRUE(v.gHayError) << "the failed update is not taken for a save";
     EXPECT_TRUE(!v.gArticuloNuevo && v.gArticuloExiste);
     EXPECT_EQ(Count(QStringLiteral("V_MA_ARTICULOS")), 1) << "no new code allocated";
     EXPECT_EQ(Article(QStringLiteral("Descripcion"), Right(QStringLiteral("10"), 25)), (QVariantList{QStringLiteral("old")}))

@@ -66,14 +66,14 @@ void CreateDatabase(const QString& file, const QString& schemaSql) {
     }
 }
 
-void SetLogin(const QString& file, const QString& name, const QString& password, int iterations) {
+void SetLogin(const QString& file, const QString& name, const QString& password, LoginCost cost) {
     if (name.trimmed().isEmpty()) throw vb::VbError(vb::E_FAIL, QStringLiteral("A login needs a name."));
     if (password.isEmpty()) throw vb::VbError(vb::E_FAIL, QStringLiteral("A login needs a password."));
     if (!QFileInfo(file).isFile())
         throw vb::VbError(vb::E_FAIL, QStringLiteral("The database file \"%1\" does not exist.").arg(file));
     AdminHandle h(file, false);
     h.exec(QStringLiteral("BEGIN IMMEDIATE"), QStringLiteral("Cannot change the logins"));
-    StoreLogin(h.db(), name.trimmed(), password, iterations);
+    StoreLogin(h.db(), name.trimmed(), password, cost);
     h.exec(QStringLiteral("COMMIT"), QStringLiteral("Cannot save the login"));
 }
 

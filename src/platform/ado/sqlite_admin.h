@@ -20,7 +20,7 @@ void CreateDatabase(const QString& file, const QString& schemaSql);
 // Adds a login to a database file or changes its password. A blank name or an
 // empty password is refused.
 void SetLogin(const QString& file, const QString& name, const QString& password,
-              int iterations = kDefaultLoginIterations);
+              LoginCost cost = CurrentLoginCost());
 
 // An engine on `file` that checks no login: the administration tool's connection,
 // whose user owns the file (the server's trusted connection). Connection strings

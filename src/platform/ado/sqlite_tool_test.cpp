@@ -2,6 +2,7 @@
 #include "platform/ado/engine.h"
 #include "platform/ado/test_database.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -40,6 +41,13 @@ TEST(DbTool, CreatesADatabaseAddsALoginAndRunsBatches) {
     const ToolRun login = tool({"login", file, "cajero"}, "Clave-Segura-1\n");
     ASSERT_EQ(login.exitCode, 0) << login.err.toStdString();
     EXPECT_FALSE(login.out.contains(QLatin1String("Clave-Segura-1")));
+    {
+        QFile stored(file);
+        ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+        const QByteArray bytes = stored.readAll();
+        EXPECT_TRUE(bytes.contains("$argon2id$v=19$m=19456,t=2,p=1$")) << "the tool hashes at the default cost";
+        EXPECT_FALSE(bytes.contains("Clave-Segura-1"));
+    }
 
     const ToolRun added = tool({"sql", file}, "INSERT INTO TA_USUARIOS (NOMBRE, Administrador) VALUES ('ana', 1);\n"
                                           "SELECT NOMBRE, Administrador, verproforma FROM TA_USUARIOS");

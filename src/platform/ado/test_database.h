@@ -29,8 +29,9 @@
 namespace ado::testing {
 
 inline constexpr const char* kTestLogin = "mvtest";
-// Logins of test databases use a small work factor so that every open stays fast.
-inline constexpr int kTestLoginIterations = 1000;
+// Logins of test databases use the least work factor so that every open stays fast.
+inline constexpr sqlite::LoginCost kTestLoginCost = sqlite::kLeastLoginCost;
+inline constexpr sqlite::LoginCost kTestLoginIterations = kTestLoginCost;  // the earlier name
 
 struct TestDatabaseOptions {
     QString name = QStringLiteral("prueba");  // the database name; the file is "<name>.db"
@@ -88,7 +89,9 @@ inline QString templateFile(const TestDatabaseOptions& options) {
     if (auto it = made.constFind(key); it != made.constEnd()) return *it;
     const QString file = folder.filePath(key + QStringLiteral(".db"));
     sqlite::CreateDatabase(file, schema);
-    sqlite::SetLogin(file, QString::fromLatin1(kTestLogin), testPassword(), kTestLoginIterations);
+    // A test program checks its logins at the same cost, so that they are not rehashed.
+    sqlite::SetLoginCost(kTestLoginCost);
+    sqlite::SetLogin(file, QString::fromLatin1(kTestLogin), testPassword(), kTestLoginCost);
     if (options.demo) runBatch(file, readSource(QStringLiteral("db/demo.sql")));
     made.insert(key, file);
     return file;

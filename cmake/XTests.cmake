@@ -1,0 +1,28 @@
+# Window tests under a real X server.
+#
+# Offscreen, windows never take or lose the focus and a message box is never
+# activated, so faults of focus and validation do not show. A test program whose
+# cases need a window system opts in with
+#
+#   mv_add_x_tests(<test program target> [TIMEOUT <seconds>])
+#
+# Each of its cases is then registered with ctest, like any other test, but runs
+# under its own Xvfb (xvfb-run -a) on Qt's xcb platform, within the same ctest run.
+# Folders built with mv_library get this for their *_xtest.cpp files: these are
+# built into <library>_xtests and registered here.
+set(MV_RUN_UNDER_X ${CMAKE_CURRENT_LIST_DIR}/run_under_x.sh)
+
+function(mv_add_x_tests target)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 60)
+  endif()
+  find_program(MV_XVFB_RUN xvfb-run)
+  if(NOT MV_XVFB_RUN)
+    message(FATAL_ERROR "xvfb-run is missing: scripts/setup installs it (packages xvfb and xauth).")
+  endif()
+  # gtest_discover_tests puts the emulator before the program, for discovery and for every case.
+  set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR ${MV_RUN_UNDER_X})
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS xserver)
+endfunction()
