@@ -41,6 +41,8 @@ struct Statement {
     bool negated = false;       // IF NOT EXISTS
     std::vector<Statement> body;  // Kind::IfExists
     QString source;             // the T-SQL text this came from
+    int sourceBegin = -1;       // where that text starts in the batch; the statements
+                                // made from one statement of the batch share it
 };
 
 // A text the translator refuses (unfilled placeholders, unbalanced quotes...).
