@@ -927,7 +927,8 @@ void Translator::parseInsert(int begin, int end) {
             end_ = close;
             ++p_;
             for (size_t i = 0; p_ < end_; ++i) {
-                assign(typeAt(i), parseExpr());
+                const ValueType type = typeAt(i);
+                assign(type, parseExpr(), i < columns.size() ? schema_.numKind(table, columns[i]) : NumKind::None);
                 while (p_ < end_ && !isKind(p_, TokenKind::Comma)) p_ = skipParens(p_);
                 ++p_;
             }
@@ -945,7 +946,10 @@ void Translator::parseInsert(int begin, int end) {
         }
         if (kw(queryBegin) == Keyword::Select) {
             const std::vector<SelectItem> items = parseQuery(queryBegin, queryEnd, nullptr);
-            for (size_t i = 0; i < items.size(); ++i) assign(typeAt(i), items[i].expr);
+            for (size_t i = 0; i < items.size(); ++i) {
+                const ValueType type = typeAt(i);
+                assign(type, items[i].expr, i < columns.size() ? schema_.numKind(table, columns[i]) : NumKind::None);
+            }
         }
     }
     scope_ = savedScope;
@@ -982,7 +986,7 @@ void Translator::parseUpdate(int begin, int end) {
             }
             if (isOp(p_, "=")) {
                 ++p_;
-                assign(schema_.type(table, column), parseExpr());
+                assign(schema_.type(table, column), parseExpr(), schema_.numKind(table, column));
             }
         }
         while (p_ < end_ && !isKind(p_, TokenKind::Comma)) p_ = skipParens(p_);
@@ -1559,6 +1563,10 @@ void Translator::compare(const Expr& left, const Expr& right) {
         convertDateLiteral(right.first);
     } else if (right.type == ValueType::Date && left.stringLiteral) {
         convertDateLiteral(left.first);
+    } else if (left.type == ValueType::Bit && right.stringLiteral) {
+        assign(ValueType::Bit, right);
+    } else if (right.type == ValueType::Bit && left.stringLiteral) {
+        assign(ValueType::Bit, left);
     } else if (numeric(left.type) && right.stringLiteral) {
         convertNumberLiteral(right.first, left.num, left.column);
     } else if (numeric(right.type) && left.stringLiteral) {
@@ -1593,10 +1601,12 @@ void Translator::collate(const Expr& e) {
     else wrap(e.first, e.last, QStringLiteral("("), QLatin1Char(')') + CollateClause());
 }
 
-void Translator::assign(ValueType columnType, const Expr& value) {
+void Translator::assign(ValueType columnType, const Expr& value, NumKind kind) {
     if (value.empty()) return;
     if (columnType == ValueType::Date && value.stringLiteral) {
         convertDateLiteral(value.first);
+    } else if (columnType == ValueType::Number && value.stringLiteral) {
+        convertNumberLiteral(value.first, kind, true);
     } else if (columnType == ValueType::Bit && (value.stringLiteral || value.numberLiteral)) {
         const QString v = Unquote(textOf(value.last)).trimmed();
         bool isNumber = false;
@@ -1611,8 +1621,6 @@ void Translator::assign(ValueType columnType, const Expr& value) {
     }
 }
 
-// A text literal against a number that is not a column (a column converts it by
-// its affinity): the number it spells, as the server converts it.
 // A text literal against a number: the number it spells, as the server
 // converts it (against a column, which converts it by its affinity, it may
 // stay as written). Text that spells no number converts at run time, where it

@@ -187,7 +187,7 @@ private:
     // Rewrites driven by types.
     void compare(const Expr& left, const Expr& right);
     void compareList(const Expr& left, const std::vector<Expr>& items);
-    void assign(ValueType columnType, const Expr& value);
+    void assign(ValueType columnType, const Expr& value, NumKind kind = NumKind::None);
     void collate(const Expr& e);
     void collateText(const Expr& e);
     void convertDateLiteral(int p);
