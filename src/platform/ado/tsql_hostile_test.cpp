@@ -145,8 +145,17 @@ TEST_F(HostileInput, EveryFailureCarriesTheServersNumberAndText) {
         EXPECT_EQ(native, c.native);
         EXPECT_EQ(text, c.text);
     }
-    // The connection still answers after all of them.
+    // The connection still answers after all of them, and nesting within the
+    // limits (SQLite's own parser takes fewer levels than the translator's
+    // limit: it refuses with the same error) answers as written.
     EXPECT_EQ(row(QStringLiteral("SELECT A FROM X")), QStringList{QStringLiteral("1")});
+    EXPECT_EQ(row(QStringLiteral("SELECT ") + QString(80, QLatin1Char('(')) + QLatin1Char('1') + QString(80, QLatin1Char(')'))),
+              QStringList{QStringLiteral("1")});
+    EXPECT_EQ(row(QStringLiteral("SELECT ") + QStringLiteral("(SELECT ").repeated(15) + QLatin1Char('1') +
+                  QString(15, QLatin1Char(')'))),
+              QStringList{QStringLiteral("1")});
+    EXPECT_EQ(row(QStringLiteral("SELECT 1 WHERE ") + QStringLiteral("NOT ").repeated(90) + QStringLiteral("1 = 1")),
+              QStringList{QStringLiteral("1")});
 }
 
 TEST_F(HostileInput, AnswersAsTheServerDoes) {

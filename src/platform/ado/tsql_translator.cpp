@@ -1048,8 +1048,8 @@ Translator::Expr Translator::parseAnd() {
 }
 
 Translator::Expr Translator::parseNot() {
-    const Nest nest(*this);
     if (kw(p_) != Keyword::Not) return parsePredicate();
+    const Nest nest(*this);
     const int at = p_++;
     Expr e = parseNot();
     e.first = at;
@@ -1244,8 +1244,8 @@ Translator::Expr Translator::parseMultiplicative() {
 }
 
 Translator::Expr Translator::parseUnary() {
-    const Nest nest(*this);
     if (isOp(p_, "-") || isOp(p_, "+") || isOp(p_, "~")) {
+        const Nest nest(*this);
         const int at = p_++;
         Expr e = parseUnary();
         if (e.empty()) return e;
