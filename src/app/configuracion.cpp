@@ -69,8 +69,9 @@ bool Igual(const QString& a, const char* b) { return a.compare(QLatin1String(b),
 
 // One read of `clave` on `db`. A failure goes to the error reporter under
 // `rutina`: Ignore goes on with the next step, Retry reads the key again from
-// the start, any other answer gives "".
-QString LeerClave(DB_Dll& db, const QString& clave, QString& valorAux, const QString& rutina) {
+// the start, any other answer gives "" and sets `abandonada` when given.
+QString LeerClave(DB_Dll& db, const QString& clave, QString& valorAux, const QString& rutina,
+                  bool* abandonada = nullptr) {
     if (gTablaConfiguracion.trimmed().isEmpty()) gTablaConfiguracion = QStringLiteral("TA_CONFIGURACION");
     const QString claveLimpia = clave.trimmed();
     QString consulta = QStringLiteral("SELECT VALOR, valoraux FROM ") + gTablaConfiguracion +
@@ -112,7 +113,10 @@ QString LeerClave(DB_Dll& db, const QString& clave, QString& valorAux, const QSt
             return valor;
         }
         db.CierraRecordset(rs);
-        if (!reintentar) return QString();
+        if (!reintentar) {
+            if (abandonada) *abandonada = true;
+            return QString();
+        }
     }
 }
 
@@ -181,11 +185,13 @@ bool EsProgramaDeVentas(const QString& nombreEjecutable) {
     return programas.contains(nombreEjecutable, Qt::CaseInsensitive);
 }
 
-void CargarConfiguracion(const QString& rutaAplicacion) {
+bool CargarConfiguracion(const QString& rutaAplicacion) {
     QString aux;
-    const auto leer = [&aux](const char* clave) {
+    bool abandonada = false;
+    const auto leer = [&](const char* clave) {
         aux.clear();
-        return Cfg(QLatin1String(clave), aux);
+        if (abandonada || !gDB().gOpenFlag) return QString();
+        return LeerClave(gDB(), QLatin1String(clave), aux, QStringLiteral("Cfg"), &abandonada);
     };
     const auto si = [&](const char* clave) { return Igual(leer(clave), "SI"); };
     const auto siRecortado = [&](const char* clave) { return Igual(leer(clave).trimmed(), "SI"); };
@@ -200,7 +206,7 @@ void CargarConfiguracion(const QString& rutaAplicacion) {
     const auto color = [&](const char* clave) { return AColorOle(libUtil().TextoAMoneda(leer(clave).trimmed())); };
 
     ado::Recordset usuario;
-    vb::RunStepsIgnoringErrors({
+    std::vector<vb::Step> pasos = {
         [&] { gTablaConfiguracion = QStringLiteral("ta_configuracion"); },
         [&] { gMostrarStockEnConsultas = si("MostrarStockenConsultas"); },
         [&] { gTituloClientes = texto("TituloClientes"); },
@@ -275,7 +281,14 @@ void CargarConfiguracion(const QString& rutaAplicacion) {
             const QString top = leer("Top_Default");
             gTopDefault = top.trimmed().isEmpty() ? QStringLiteral("1000") : top;
         },
-    });
+    };
+    // Once the operator has left, no further step runs (nor reports again).
+    for (vb::Step& paso : pasos)
+        paso = [&abandonada, original = std::move(paso)] {
+            if (!abandonada) original();
+        };
+    vb::RunStepsIgnoringErrors(pasos);
+    return !abandonada;
 }
 
 void ResetGlobalsConfiguracion() {

@@ -28,8 +28,11 @@ void GrabaCfgVK(const QString& clave, const QVariant& valor, const QString& valo
                 const QString& grupo, bool recortar);
 
 // Loads the configuration globals below. `rutaAplicacion` ends with the
-// separator. Needs gUsuarioLogeado and the open main connection.
-void CargarConfiguracion(const QString& rutaAplicacion);
+// separator. Needs gUsuarioLogeado and the open main connection. A failed read
+// that the operator answers by leaving (neither Retry nor Ignore) ends the
+// load there: the result is then false, and the globals not yet reached keep
+// their values.
+bool CargarConfiguracion(const QString& rutaAplicacion);
 
 // Executable names (without extension, any letter case) of the suite's sales
 // programs, for which "CantidadDecimalesVentas" overrides "CantidadDecimales".

@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QStringList>
+#include <vector>
 
 namespace ModGlobal {
 
@@ -38,6 +39,20 @@ const QString kBaseEstadisticas = QStringLiteral("VK_ESTADISTICAS");
 // another: the value the suite's installations were set up with.
 constexpr auto kClaveEstadisticasHistorica = "JY_YZFYCJOEPTDJ";
 const QString kParametroAdicional = QStringLiteral("@ParametroAdicional");
+
+// The program's own arguments (SetArgumentosPrograma).
+struct ArgumentosPrograma {
+    int argc = 0;
+    char** argv = nullptr;
+    QStringList texto;  // as read before anything was overwritten
+};
+
+ArgumentosPrograma& argumentosPrograma() {
+    static ArgumentosPrograma argumentos;
+    return argumentos;
+}
+
+const QString kTituloAviso = QStringLiteral("Aviso al operador!!!");
 
 PreparacionConsultas& preparacionConsultas() {
     static PreparacionConsultas preparacion;
@@ -92,7 +107,50 @@ QString ArmarPuestoUsuario(const QString& equipo, const QString& usuario) {
     return recortar(puesto).size() > kLargoPuesto ? puesto.left(kLargoPuesto) : puesto;
 }
 
-QString LineaDeComando() { return QCoreApplication::arguments().mid(1).join(QLatin1Char(' ')); }
+QString LineaDeComando() {
+    const ArgumentosPrograma& argumentos = argumentosPrograma();
+    if (argumentos.argv) return argumentos.texto.join(QLatin1Char(' '));
+    return QCoreApplication::arguments().mid(1).join(QLatin1Char(' '));
+}
+
+void SetArgumentosPrograma(int argc, char** argv) {
+    ArgumentosPrograma& argumentos = argumentosPrograma();
+    argumentos.argc = argc;
+    argumentos.argv = argv;
+    argumentos.texto.clear();
+    for (int i = 1; i < argc && argv; ++i) argumentos.texto << QString::fromLocal8Bit(argv[i]);
+}
+
+void OcultarClaveDeLaLineaDeComando() {
+    const ArgumentosPrograma& argumentos = argumentosPrograma();
+    if (!argumentos.argv) return;
+    // The arguments as one text, as LineaDeComando joins them, with where each
+    // byte lives; the blanks between arguments are no byte of any.
+    QByteArray linea;
+    std::vector<char*> lugares;
+    for (int i = 1; i < argumentos.argc; ++i) {
+        if (i > 1) {
+            linea += ' ';
+            lugares.push_back(nullptr);
+        }
+        for (char* c = argumentos.argv[i]; c && *c; ++c) {
+            linea += *c;
+            lugares.push_back(c);
+        }
+    }
+    const QByteArray nombre = QByteArrayLiteral("@password");
+    const QByteArray minusculas = linea.toLower();
+    for (qsizetype desde = minusculas.indexOf(nombre); desde >= 0; desde = minusculas.indexOf(nombre, desde)) {
+        desde += nombre.size();
+        qsizetype hasta = linea.indexOf(';', desde);
+        if (hasta < 0) hasta = linea.size();
+        for (qsizetype k = desde; k < hasta; ++k) {
+            char* byte = lugares[static_cast<size_t>(k)];
+            if (byte && *byte != '=' && *byte != ' ') *byte = '*';
+        }
+        desde = hasta;
+    }
+}
 
 QString ExtraerServidor(const QString& servidor) {
     const qsizetype barra = servidor.indexOf(QLatin1Char('/'));
@@ -145,6 +203,14 @@ void IniciarAplicacion(bool pideConfiguracion, const QString& parametros, QStrin
         [&] { gColorFondoFoco = 0xFFFFFF; },
         [&] { texto = parametros.isEmpty() ? LineaDeComando() : parametros; },
         [&] {
+            if (texto.size() <= kLargoMaximoParametros) return;
+            vb::MsgBox(QStringLiteral("La cadena de parámetros tiene %1 caracteres; el máximo es %2. El programa termina.")
+                           .arg(texto.size())
+                           .arg(kLargoMaximoParametros),
+                       vb::vbCritical, kTituloAviso);
+            vb::End(kSinConexion);
+        },
+        [&] {
             if (pideConfiguracion && recortar(texto).isEmpty()) texto = parametrosDelIni();
         },
         [&] { gPuestoUsuario = ArmarPuestoUsuario(libSistema().NombreEquipo(), libSistema().UsuarioWindows()); },
@@ -161,6 +227,9 @@ void IniciarAplicacion(bool pideConfiguracion, const QString& parametros, QStrin
             [&] { base = LeerItemParametro(texto, QStringLiteral("@DbName"), QString()); },
             [&] { usuario = LeerItemParametro(texto, QStringLiteral("@Usuario"), QString()); },
             [&] { clave = LeerItemParametro(texto, QStringLiteral("@Password"), QString()); },
+            [&] {
+                if (parametros.isEmpty()) OcultarClaveDeLaLineaDeComando();
+            },
             [&] { gUsuarioLogeado = LeerItemParametro(texto, QStringLiteral("@UsuarioLogeado"), QString()); },
             [&] { gCaja = LeerItemParametro(texto, QStringLiteral("@Caja"), QStringLiteral("1")); },
             [&] {
@@ -203,7 +272,13 @@ void IniciarAplicacion(bool pideConfiguracion, const QString& parametros, QStrin
                 if (preparacionConsultas()) preparacionConsultas()(carpeta + QStringLiteral("consultas.vkl"));
             },
             [&] { gDB().gCnn.setDefaultDatabase(gDB().gDBName); },
-            [&] { CargarConfiguracion(carpeta); },
+            [&] {
+                if (CargarConfiguracion(carpeta)) return;
+                vb::MsgBox(QStringLiteral("No se pudo cargar la configuración del sistema (") + gTablaConfiguracion +
+                               QStringLiteral("). El programa termina."),
+                           vb::vbCritical, kTituloAviso);
+                vb::End(kSinConexion);
+            },
         };
     }
     finales.push_back([] { RegistrarAcceso(QString()); });
@@ -218,6 +293,7 @@ void ResetGlobalsInicio() {
     gTimeOut = 0;
     gConexionReportes.clear();
     gArchivoAyuda.clear();
+    argumentosPrograma() = ArgumentosPrograma();
 }
 
 }  // namespace ModGlobal

@@ -27,6 +27,8 @@ extern QString gArchivoAyuda;  // the program's help file
 // the program's command line); `cadenaConexion`, when not empty, is the
 // connection string to use; `cursor` is the connection's cursor location.
 // Without a connection the program ends here, without a message (exit status 1).
+// A parameter string longer than kLargoMaximoParametros, and a configuration
+// load that the operator abandons, end the program with a message (exit status 1).
 void IniciarAplicacion(bool pideConfiguracion, const QString& parametros, QString& cadenaConexion, long& cursor);
 
 // Opens gDBEstadisticas, the statistics database on the main server, and sets
@@ -51,8 +53,24 @@ QString LeerItemParametro(const QString& texto, const QString& item, const QStri
 // The workstation key of a computer and a user.
 QString ArmarPuestoUsuario(const QString& equipo, const QString& usuario);
 
-// The text after the program's name on its command line.
+// The text after the program's name on its command line: the arguments given
+// to SetArgumentosPrograma, else those of the running application.
 QString LineaDeComando();
+
+// The program's own arguments. main hands them over here and gives Qt only the
+// program's name, so that nothing of the parameter string is read as one of
+// Qt's options. `argv` must live as long as the program (main's own).
+void SetArgumentosPrograma(int argc, char** argv);
+
+// Overwrites, in the process's arguments given to SetArgumentosPrograma, the
+// value of every "@Password" item (to its ";", or to the end) with "*", as
+// database clients do with a password given on their command line, so that
+// the process list no longer shows it. The "=" and the blanks stay.
+void OcultarClaveDeLaLineaDeComando();
+
+// The longest parameter string start-up reads (the suite's menu program writes
+// a few hundred characters). A longer one ends the program with a message.
+inline constexpr qsizetype kLargoMaximoParametros = 8192;
 
 // The lookup driver's part of start-up, run once the connection is open: it
 // hands the driver the connection string and the path of its definition file

@@ -65,6 +65,36 @@ TEST(ParametroInicio, ServerAndWorkstationKey) {
     EXPECT_EQ(largo, QString(30, QLatin1Char('E')) + QLatin1Char('|') + QString(19, QLatin1Char('U')));
 }
 
+// The password of the parameter string is overwritten in the process's own
+// arguments once read; the text that start-up reads stays as it was given.
+TEST(ParametroInicio, ThePasswordIsOverwrittenInTheProgramsArguments) {
+    const struct {
+        std::vector<const char*> argumentos;
+        const char* oculto;  // the arguments afterwards, joined by blanks
+    } casos[] = {
+        {{"@Server=SRV;", "@Usuario=sa;", "@Password=Secreta1;", "@Caja=0002;"},
+         "@Server=SRV; @Usuario=sa; @Password=********; @Caja=0002;"},
+        {{"@Server=SRV;@PASSWORD", "=", "dos", "partes;@Caja=1;"}, "@Server=SRV;@PASSWORD = *** ******;@Caja=1;"},
+        {{"@password=sin-punto-y-coma"}, "@password=****************"},
+        {{"@Server=SRV;"}, "@Server=SRV;"},
+    };
+    for (const auto& c : casos) {
+        std::vector<QByteArray> memoria{QByteArray("MvPagos")};
+        for (const char* a : c.argumentos) memoria.emplace_back(a);
+        std::vector<char*> argv;
+        for (QByteArray& m : memoria) argv.push_back(m.data());
+        argv.push_back(nullptr);
+        ModGlobal::SetArgumentosPrograma(static_cast<int>(memoria.size()), argv.data());
+        const QString antes = ModGlobal::LineaDeComando();
+        ModGlobal::OcultarClaveDeLaLineaDeComando();
+        QStringList despues;
+        for (size_t i = 1; i < memoria.size(); ++i) despues << QString::fromLatin1(argv[i]);
+        EXPECT_EQ(despues.join(QLatin1Char(' ')), QString::fromLatin1(c.oculto));
+        EXPECT_EQ(ModGlobal::LineaDeComando(), antes) << "the text read keeps the password";
+        ModGlobal::ResetGlobalsInicio();
+    }
+}
+
 // Start-up against a fake server that accepts every login.
 class InicioEnServidor : public ::testing::Test {
 protected:
@@ -301,6 +331,47 @@ TEST_F(Inicio, TheStatisticsPasswordIsASetting) {
 
     qunsetenv("MVPAGOS_STATS_PASSWORD");
     EXPECT_EQ(ModGlobal::ClaveEstadisticas(), "JY_YZFYCJOEPTDJ") << "existing installations keep working";
+}
+
+// A parameter string far beyond what the menu program writes ends start-up at
+// once with a message, before anything reads it.
+TEST_F(Inicio, AnOverlongParameterStringEndsStartUpWithAMessage) {
+    const QString parametros = LineaDelLanzador() + QStringLiteral("@ParametroAdicional=") +
+                               QString(1 << 20, QLatin1Char('x')) + QLatin1Char(';');
+    QString cadena;
+    long cursor = ado::adUseClient;
+    try {
+        ModGlobal::IniciarAplicacion(false, parametros, cadena, cursor);
+        ADD_FAILURE() << "start-up went on";
+    } catch (const vb::ProgramEnded& fin) {
+        EXPECT_EQ(fin.exitCode, 1);
+    }
+    ASSERT_EQ(operator_.shown().size(), 1);
+    EXPECT_TRUE(operator_.shown().front().prompt.startsWith(QStringLiteral("La cadena de parámetros tiene 1048")));
+    EXPECT_FALSE(gDB().gOpenFlag);
+}
+
+// Without its configuration table, the operator's Abort ends start-up: the
+// failed read is reported once (by the recordset open and by the reader), then
+// one message, and no further key is read.
+TEST_F(Inicio, AbortingTheConfigurationLoadEndsStartUpWithAMessage) {
+    Exec(QStringLiteral("DROP TABLE TA_CONFIGURACION"));
+    operator_.fallback(vb::vbAbort);
+    try {
+        Iniciar();
+        ADD_FAILURE() << "start-up went on";
+    } catch (const vb::ProgramEnded& fin) {
+        EXPECT_EQ(fin.exitCode, 1);
+    }
+    QStringList titulos;
+    for (const auto& box : operator_.shown()) titulos << box.title;
+    SCOPED_TRACE(titulos.join(QLatin1Char('\n')).toStdString());
+    EXPECT_EQ(titulos.filter(QStringLiteral(" - Cfg ")).size(), 1);
+    EXPECT_EQ(titulos.filter(QStringLiteral(" - AbrirRecordset ")).size(), 1);
+    ASSERT_EQ(operator_.shown().size(), 3);
+    EXPECT_TRUE(operator_.shown().back().prompt.startsWith(QStringLiteral("No se pudo cargar la configuración del sistema")));
+    EXPECT_FALSE(ModGlobal::gConfiguracionCargada);
+    EXPECT_EQ(Count(QStringLiteral("Control_Acceso")), 0) << "no access is logged";
 }
 
 }  // namespace

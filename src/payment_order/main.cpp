@@ -1,12 +1,19 @@
 // MvPagos: payment orders. The text after the program's name on its command
 // line is the suite's parameter string.
+#include "app/inicio.h"
 #include "payment_order/frm_mv_pagos.h"
 #include "payment_order/servicios.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
-    QApplication aplicacion(argc, argv);
+    // The arguments are the program's own: Qt gets only the program's name, so
+    // that "-platform", "-style" and the like inside the parameter string stay
+    // text of the string (Qt's settings come from its environment variables).
+    ModGlobal::SetArgumentosPrograma(argc, argv);
+    int argcQt = 1;
+    char* argvQt[] = {argv[0], nullptr};
+    QApplication aplicacion(argcQt, argvQt);
     InstalarServicios();
     FrmMvPagos ventana;
     ventana.Form_Load();

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
@@ -75,6 +76,48 @@ TEST(ProgramaMvPagos, StartsOnAParameterStringConnectsAndLogsItsAccess) {
               QLatin1String(kClaveEstadisticas) + QLatin1Char(';'));
     EXPECT_EQ(Valor(vkcn, QStringLiteral("SELECT VALOR FROM TA_CONFIGURACION WHERE CLAVE = 'TimeOut'")).toString(), "0")
         << "the statistics connection opened with the configured password and recorded the time-out";
+}
+
+// Words of the parameter string that look like Qt's options stay text of the
+// string, and the password no longer shows among the process's arguments once
+// start-up has read it.
+TEST(ProgramaMvPagos, TheParameterStringIsTheProgramsOwnAndItsPasswordIsHidden) {
+    testsupport::AppHome home;
+    ado::testing::TestDatabaseOptions demo;
+    demo.demo = true;
+    const auto db = ado::testing::CreateTestDatabase(demo);
+
+    QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+    entorno.insert(QStringLiteral("MVPAGOS_HOME"), home.path());
+    entorno.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess programa;
+    programa.setProcessEnvironment(entorno);
+    programa.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const QString parametros = ModGlobal::ArmarParametros(QStringLiteral("(localdb)"), db.name, db.login, db.password,
+                                                          QStringLiteral("-platform xyz -style nada -stylesheet x.qss"),
+                                                          QStringLiteral("juan"), QStringLiteral("0002"));
+    programa.start(QStringLiteral(MV_PROGRAMA), parametros.split(QLatin1Char(' '), Qt::SkipEmptyParts));
+    ASSERT_TRUE(programa.waitForStarted(10000));
+
+    ado::Connection cn;
+    cn.Open(db.connectionString());
+    QElapsedTimer reloj;
+    reloj.start();
+    int filas = 0;
+    while ((filas = Valor(cn, QStringLiteral("SELECT COUNT(*) FROM Control_Acceso")).toInt()) == 0 &&
+           programa.state() == QProcess::Running && reloj.elapsed() < 30000)
+        QThread::msleep(50);
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(programa.processId()));
+    const QByteArray argumentos = cmdline.open(QIODevice::ReadOnly) ? cmdline.readAll() : QByteArray();
+    const bool sigueAbierto = programa.state() == QProcess::Running;
+    programa.kill();
+    programa.waitForFinished(10000);
+
+    EXPECT_TRUE(sigueAbierto) << "the program ended during start-up (exit " << programa.exitCode() << ")";
+    EXPECT_EQ(filas, 1);
+    ASSERT_FALSE(argumentos.isEmpty());
+    EXPECT_FALSE(argumentos.contains(db.password.toUtf8())) << "the password shows in the process list";
+    EXPECT_TRUE(argumentos.contains("-platform")) << "the other arguments stay as given";
 }
 
 }  // namespace

@@ -155,6 +155,8 @@ private:
     void forgetSchema();
 
     bool fail(Errors& errors, const QString& sql);
+    bool fail(Errors& errors, const QString& sql, int code, const QString& message);
+    int currentSchemaVersion();
     bool control(const char* sql, Errors& errors, bool bounded = false);
     bool beginImmediate(Errors& errors);
     void syncTransaction();
@@ -166,6 +168,7 @@ private:
     bool runSql(const QString& sql, ExecOutcome& out, Errors& errors);
     bool runPrepared(Prepared& p, const QString& sql, ExecOutcome& out, Errors& errors);
     bool runList(const std::vector<tsql::Statement>& list, ExecOutcome& out, Errors& errors);
+    bool runStatement(const tsql::Statement& s, ExecOutcome& out, Errors& errors);
     bool hasRow(const QString& sql, bool& found, Errors& errors);
     void describe(Prepared& p);
 
@@ -361,8 +364,11 @@ void SqliteEngine::syncTransaction() {
 }
 
 bool SqliteEngine::fail(Errors& errors, const QString& sql) {
-    const int code = sqlite3_extended_errcode(db_);
-    append(errors, mapper_->map(code, fromUtf8(sqlite3_errmsg(db_)), sql, deniedObject_));
+    return fail(errors, sql, sqlite3_extended_errcode(db_), fromUtf8(sqlite3_errmsg(db_)));
+}
+
+bool SqliteEngine::fail(Errors& errors, const QString& sql, int code, const QString& message) {
+    append(errors, mapper_->map(code, message, sql, deniedObject_));
     syncTransaction();
     return false;
 }
@@ -502,6 +508,14 @@ bool SqliteEngine::runPrepared(Prepared& p, const QString& sql, ExecOutcome& out
     // SQLite prepares a statement again inside the first step when the schema
     // changed; the columns are described after it.
     int rc = sqlite3_step(st);
+    // Describing the columns asks SQLite about them, which clears its last
+    // error: a failure of the first step is read before.
+    int failedCode = SQLITE_OK;
+    QString failedMessage;
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        failedCode = sqlite3_extended_errcode(db_);
+        failedMessage = fromUtf8(sqlite3_errmsg(db_));
+    }
     const int n = sqlite3_column_count(st);
     if (n > 0 && (!p.described || p.prepared != sqlite3_stmt_status(st, SQLITE_STMTSTATUS_REPREPARE, 0))) describe(p);
     ResultSet result;
@@ -512,7 +526,11 @@ bool SqliteEngine::runPrepared(Prepared& p, const QString& sql, ExecOutcome& out
         result.rows.append(std::move(row));
     }
     if (rc != SQLITE_DONE) {
-        fail(errors, sql);
+        if (failedCode == SQLITE_OK) {
+            failedCode = sqlite3_extended_errcode(db_);
+            failedMessage = fromUtf8(sqlite3_errmsg(db_));
+        }
+        fail(errors, sql, failedCode, failedMessage);
         sqlite3_reset(st);
         if (wrap && !sqlite3_get_autocommit(db_)) control("ROLLBACK", errors);
         return false;
@@ -542,9 +560,16 @@ bool SqliteEngine::runSql(const QString& sql, ExecOutcome& out, Errors& errors) 
         while (tail < end && (QChar::isSpace(static_cast<uchar>(*tail)) || *tail == ';')) ++tail;
         if (tail >= end) return true;
         bool ok = false;
+        const char* before = tail;
         auto p = prepare(utf8, &tail, sql, errors, ok);
         if (!ok) return false;
-        if (!p->stmt) continue;  // a comment alone
+        if (!p->stmt) {
+            if (tail > before) continue;  // a comment alone
+            // SQLite reads no further (a NUL byte): the rest is refused, never looped on.
+            append(errors, ServerError{kErrorsInCommand, 102, QStringLiteral("42000"),
+                                       QStringLiteral("Incorrect syntax near 'CHAR(0)'.")});
+            return false;
+        }
         const char* rest = tail;
         while (rest < end && (QChar::isSpace(static_cast<uchar>(*rest)) || *rest == ';')) ++rest;
         const bool single = first && rest >= end;
@@ -566,7 +591,13 @@ bool SqliteEngine::hasRow(const QString& sql, bool& found, Errors& errors) {
 }
 
 bool SqliteEngine::runList(const std::vector<tsql::Statement>& list, ExecOutcome& out, Errors& errors) {
-    for (const tsql::Statement& s : list) {
+    for (const tsql::Statement& s : list)
+        if (!runStatement(s, out, errors)) return false;
+    return true;
+}
+
+bool SqliteEngine::runStatement(const tsql::Statement& s, ExecOutcome& out, Errors& errors) {
+    {
         switch (s.kind) {
         case tsql::Statement::Kind::Sql:
             if (!runSql(s.sql, out, errors)) return false;
@@ -591,12 +622,38 @@ bool SqliteEngine::runList(const std::vector<tsql::Statement>& list, ExecOutcome
     return true;
 }
 
+int SqliteEngine::currentSchemaVersion() {
+    int version = -1;
+    if (schemaVersionStmt_ && sqlite3_step(schemaVersionStmt_) == SQLITE_ROW) version = sqlite3_column_int(schemaVersionStmt_, 0);
+    sqlite3_reset(schemaVersionStmt_);
+    return version;
+}
+
+// A batch is translated whole (a syntax error anywhere runs nothing), and each
+// statement is typed against the schema as it stands when it runs: after a
+// statement that changed the schema, the rest of the batch is translated again.
 ExecOutcome SqliteEngine::execute(const QString& sql, Errors& errors) {
     startDeadline(commandTimeout_);
     refreshSchemaVersion();
     ExecOutcome out;
     try {
-        if (!runList(tsql::TranslateBatch(sql, schema_), out, errors)) RaiseFirst(errors);
+        std::vector<tsql::Statement> list = tsql::TranslateBatch(sql, schema_);
+        int offset = 0;  // where the text that `list` came from starts in `sql`
+        int version = list.size() > 1 ? currentSchemaVersion() : -1;
+        for (size_t i = 0; i < list.size(); ++i) {
+            if (!runStatement(list[i], out, errors)) RaiseFirst(errors);
+            const bool more = i + 1 < list.size() && list[i + 1].sourceBegin != list[i].sourceBegin &&
+                              list[i + 1].sourceBegin >= 0;
+            if (!more) continue;
+            const int now = currentSchemaVersion();
+            if (now == version) continue;
+            version = now;
+            refreshSchemaVersion();
+            forgetSchema();
+            offset += list[i + 1].sourceBegin;
+            list = tsql::TranslateBatch(sql.mid(offset), schema_);
+            i = static_cast<size_t>(-1);
+        }
     } catch (const tsql::TranslateError& e) {
         raise(errors, ServerError{kErrorsInCommand, e.nativeError, QStringLiteral("42000"), e.message});
     }
@@ -759,13 +816,15 @@ void SqliteEngine::updateRow(const QString& table, const QVector<ColumnInfo>& co
 QString DatabaseFile(const QString& databaseName) {
     const QString name = databaseName.trimmed();
     static const QRegularExpression unsafe(QStringLiteral("[/\\\\:*?\\[\\]\\x00-\\x1f]"));
-    if (name.isEmpty() || name.startsWith(QLatin1Char('.')) || name.contains(unsafe)) return {};
+    // A database name is a name of the server's (at most 128 characters).
+    if (name.isEmpty() || name.size() > 128 || name.startsWith(QLatin1Char('.')) || name.contains(unsafe)) return {};
     const QDir folder(vb::AppPath());
     const QString fileName = name + QStringLiteral(".db");
     if (!folder.exists(fileName)) {
-        // Database names ignore letter case, as on the server.
-        const QStringList found = folder.entryList({fileName}, QDir::Files, QDir::Name);
-        if (!found.isEmpty()) return folder.filePath(found.first());
+        // Database names ignore letter case, as on the server. The name is
+        // compared, never made into a name filter (a pattern).
+        for (const QString& found : folder.entryList(QDir::Files, QDir::Name))
+            if (found.compare(fileName, Qt::CaseInsensitive) == 0) return folder.filePath(found);
     }
     return folder.filePath(fileName);
 }

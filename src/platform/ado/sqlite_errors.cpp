@@ -1,5 +1,6 @@
 #include "platform/ado/sqlite_errors.h"
 
+#include "platform/ado/tsql_builtins.h"
 #include "platform/vb/vb_error.h"
 
 #include <QRegularExpression>
@@ -315,12 +316,25 @@ ServerError ErrorMapper::general(int code, const QString& message, const QString
         {"^(?:table|view|index|trigger) \"?([^\" ]+)\"? already exists$", 2714, "42S01",
          "There is already an object named '%1' in the database."},
         {"^ambiguous column name: (.+)$", 209, "42000", "Ambiguous column name '%1'."},
+        {"^Expression tree is too large.*$|^parser stack overflow$|^too many terms in compound SELECT$", 191,
+         "42000", "Some part of your SQL statement is nested too deeply. Rewrite the query or break it up into smaller queries."},
         {"^no such function: (.+)$", 195, "42000", "'%1' is not a recognized built-in function name."},
         {"^no such index: (.+)$", 3701, "42000",
          "Cannot drop the index '%1', because it does not exist or you do not have permission."},
         {"^(.*)(?:values for \\d+ columns|columns but \\d+ values were supplied)$", 213, "21S01",
          "Column name or number of supplied values does not match table definition."},
     };
+    long native = 0;
+    QString text;
+    if (tsql::SplitServerError(message, &native, &text)) {
+        // A function of the engine failed as the server's does.
+        const char* state = native == 245 || native == 8114 || native == 235 ? "22018"
+                          : native == 241 || native == 517 ? "22007"
+                          : native == 8134 ? "22012"
+                          : native == 8115 || native == 535 ? "22003"
+                          : "42000";
+        return make(kErrorsInCommand, native, QString::fromLatin1(state), text);
+    }
     const int primary = code & 0xff;
     if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) return LockTimeoutError();
     if (primary == SQLITE_INTERRUPT) return TimeoutError();

@@ -40,7 +40,10 @@ struct Statement {
     QString condition;          // Kind::IfExists
     bool negated = false;       // IF NOT EXISTS
     std::vector<Statement> body;  // Kind::IfExists
-    QString source;             // the T-SQL text this came from
+    QString source;             // the T-SQL text this came from (empty for an IF
+                                // inside another IF's body)
+    int sourceBegin = -1;       // where that text starts in the batch; the statements
+                                // made from one statement of the batch share it
 };
 
 // A text the translator refuses (unfilled placeholders, unbalanced quotes...).

@@ -3,6 +3,8 @@
 // declared widths checked, identity columns numbered by SQLite).
 #include "platform/ado/tsql_translator.h"
 
+#include "platform/ado/tsql_builtins.h"
+
 namespace ado::tsql {
 namespace {
 
@@ -146,6 +148,7 @@ Translator::ColumnDefinition Translator::translateColumnDefinition(int begin, in
         ++q;
         if (isKind(q, TokenKind::LParen)) {
             d.typeLast = matching(q);
+            CheckTypeSize(QStringView(text_).mid(tok(d.typeFirst).begin, tok(d.typeLast).end - tok(d.typeFirst).begin));
             if (d.typeLast == q + 2 && isKind(q + 1, TokenKind::Number)) width = textOf(q + 1).toInt();
             q = d.typeLast + 1;
         }

@@ -2,15 +2,18 @@
 #include "platform/ado/tsql_functions.h"
 
 #include "platform/ado/tsql.h"
+#include "platform/ado/tsql_builtins.h"
 #include "platform/ado/tsql_dates.h"
 #include "platform/ado/tsql_translator.h"
 
 #include <QChar>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <sqlite3.h>
 #include <string>
@@ -130,7 +133,8 @@ void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         const std::string_view e = textOf(argv[2]);
         size_t i = 0;
         if (e.empty() || (escape = decodeUtf8(e, i), i != e.size())) {
-            sqlite3_result_error(ctx, "The invalid escape character was specified in a LIKE predicate.", -1);
+            ResultServerError(ctx, 506, QStringLiteral("The invalid escape character \"%1\" was specified in a LIKE predicate.")
+                                            .arg(QString::fromUtf8(e.data(), static_cast<qsizetype>(e.size()))));
             return;
         }
     }
@@ -179,7 +183,7 @@ void substringFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     const sqlite3_int64 start = sqlite3_value_int64(argv[1]);
     const sqlite3_int64 length = sqlite3_value_int64(argv[2]);
     if (length < 0) {
-        sqlite3_result_error(ctx, "Invalid length parameter passed to the substring function.", -1);
+        ResultServerError(ctx, 537, QStringLiteral("Invalid length parameter passed to the LEFT or SUBSTRING function."));
         return;
     }
     const std::string_view s = textOf(argv[0]);
@@ -228,9 +232,9 @@ void addFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
     for (int i = 0; i < 2; ++i) {
         const int t = sqlite3_value_numeric_type(argv[i]);
         if (t == SQLITE_TEXT || t == SQLITE_BLOB) {
-            const std::string msg = "Conversion failed when converting the varchar value '" +
-                                    std::string(textOf(argv[i])) + "' to data type int.";
-            sqlite3_result_error(ctx, msg.c_str(), -1);
+            const std::string_view v = textOf(argv[i]);
+            ResultServerError(ctx, 245, QStringLiteral("Conversion failed when converting the varchar value '%1' to data type int.")
+                                            .arg(QString::fromUtf8(v.data(), static_cast<qsizetype>(v.size()))));
             return;
         }
         real = real || t == SQLITE_FLOAT;
@@ -258,23 +262,29 @@ TargetType parseTargetType(QStringView text) {
         const QStringList args = s.mid(open + 1).remove(QLatin1Char(')')).split(QLatin1Char(','));
         bool ok = false;
         t.length = args.value(0).trimmed().toInt(&ok);
-        if (!ok) t.length = -1;
+        if (!ok) t.length = args.value(0).trimmed() == QLatin1String("max") ? 0x7fffffff : -1;
         if (args.size() > 1) t.scale = args[1].trimmed().toInt();
     }
     return t;
 }
 
+QString quotedValue(std::string_view value) {
+    return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
+}
+
 void conversionFailed(sqlite3_context* ctx, std::string_view value, const QString& type) {
-    const std::string msg = "Conversion failed when converting the varchar value '" + std::string(value) +
-                            "' to data type " + type.toStdString() + ".";
-    sqlite3_result_error(ctx, msg.c_str(), -1);
+    ResultServerError(ctx, 245, QStringLiteral("Conversion failed when converting the varchar value '%1' to data type %2.")
+                                    .arg(quotedValue(value), type));
+}
+
+void overflowTo(sqlite3_context* ctx, const QString& type, bool expression = true) {
+    ResultServerError(ctx, 8115, QStringLiteral("Arithmetic overflow error converting %1 to data type %2.")
+                                     .arg(expression ? QStringLiteral("expression") : QStringLiteral("numeric"), type));
 }
 
 std::string numberText(sqlite3_value* v) {
     if (sqlite3_value_type(v) == SQLITE_INTEGER) return std::to_string(sqlite3_value_int64(v));
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, sqlite3_value_double(v));
-    return std::string(buf, r.ptr);
+    return ShortestText(sqlite3_value_double(v));
 }
 
 QString dateText(const QDate& d, const QTime& t, int style) {
@@ -288,6 +298,121 @@ QString dateText(const QDate& d, const QTime& t, int style) {
     }
 }
 
+// The range of the integer types.
+bool integerRange(const QString& base, qint64* low, qint64* high) {
+    if (base == QLatin1String("tinyint")) *low = 0, *high = 255;
+    else if (base == QLatin1String("smallint")) *low = -32768, *high = 32767;
+    else if (base == QLatin1String("int") || base == QLatin1String("integer")) *low = -2147483648LL, *high = 2147483647LL;
+    else if (base == QLatin1String("bigint")) *low = std::numeric_limits<qint64>::min(), *high = std::numeric_limits<qint64>::max();
+    else return false;
+    return true;
+}
+
+void convertToText(sqlite3_context* ctx, const TargetType& type, sqlite3_value* v, int style) {
+    const bool national = type.base == QLatin1String("nchar") || type.base == QLatin1String("nvarchar");
+    const bool fixed = type.base == QLatin1String("char") || type.base == QLatin1String("nchar");
+    const bool sized = fixed || national || type.base == QLatin1String("varchar");
+    // Without a length the server gives these types 30 characters here.
+    int length = type.length >= 0 ? type.length : sized ? 30 : -1;
+    if (sized && length != 0x7fffffff && length > (national ? kMaxNationalLength : kMaxTextLength)) {
+        ResultServerError(ctx, 131, QStringLiteral("The size (%1) given to the type '%2' exceeds the maximum allowed for any "
+                                                   "data type (%3).")
+                                        .arg(length)
+                                        .arg(type.base)
+                                        .arg(national ? kMaxNationalLength : kMaxTextLength));
+        return;
+    }
+    const int vt = sqlite3_value_type(v);
+    const std::string_view text = textOf(v);
+    const QString value = quotedValue(text);
+    QString out;
+    QDate d;
+    QTime t;
+    if (vt == SQLITE_TEXT && style != 0 && ParseDateParts(value, &d, &t)) {
+        out = dateText(d, t, style);
+    } else if (vt == SQLITE_INTEGER || vt == SQLITE_FLOAT) {
+        out = QString::fromStdString(numberText(v));
+        // A number never loses digits: an integer too long shows "*" in a
+        // single-byte text, any other case fails.
+        if (length >= 0 && out.size() > length) {
+            if (vt == SQLITE_INTEGER && !national) out = QStringLiteral("*");
+            else return overflowTo(ctx, type.base, vt == SQLITE_INTEGER);
+        }
+    } else {
+        out = value;
+    }
+    if (length >= 0 && length != 0x7fffffff) {
+        out.truncate(length);
+        if (fixed) out = out.leftJustified(length, QLatin1Char(' '));
+    }
+    resultText(ctx, out);
+}
+
+void convertToNumber(sqlite3_context* ctx, const TargetType& type, sqlite3_value* v) {
+    const int vt = sqlite3_value_type(v);
+    const std::string_view text = textOf(v);
+    qint64 low = 0, high = 0;
+    if (integerRange(type.base, &low, &high)) {
+        qint64 n = 0;
+        if (vt == SQLITE_TEXT) {
+            const QString s = quotedValue(text).trimmed();
+            bool ok = s.isEmpty();
+            if (!ok) n = s.toLongLong(&ok);
+            if (!ok) {
+                // Digits beyond 64 bits overflow; anything else is no integer.
+                bool number = false;
+                const double d = s.toDouble(&number);
+                if (number && !s.contains(QLatin1Char('.')) && !s.contains(QLatin1Char('e'), Qt::CaseInsensitive) &&
+                    std::abs(d) >= 9.2e18)
+                    return overflowTo(ctx, type.base);
+                return conversionFailed(ctx, text, type.base);
+            }
+        } else if (vt == SQLITE_INTEGER) {
+            n = sqlite3_value_int64(v);
+        } else {
+            const double d = std::trunc(sqlite3_value_double(v));
+            if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) return overflowTo(ctx, type.base);
+            n = static_cast<qint64>(d);
+        }
+        if (n < low || n > high) return overflowTo(ctx, type.base);
+        sqlite3_result_int64(ctx, n);
+        return;
+    }
+    const bool money = type.base.contains(QLatin1String("money"));
+    const bool exact = type.base == QLatin1String("decimal") || type.base == QLatin1String("numeric");
+    std::string digits;
+    if (vt == SQLITE_TEXT) {
+        const QString s = quotedValue(text).trimmed();
+        bool ok = false;
+        const double d = s.toDouble(&ok);
+        if (s.isEmpty() && !exact) {
+            digits = "0";
+        } else if (!ok || (exact && s.contains(QLatin1Char('e'), Qt::CaseInsensitive))) {
+            if (money)
+                return ResultServerError(ctx, 235, QStringLiteral("Cannot convert a char value to money. The char value "
+                                                                  "has incorrect syntax."));
+            return ResultServerError(ctx, 8114, QStringLiteral("Error converting data type varchar to %1.")
+                                                    .arg(exact ? QStringLiteral("numeric") : type.base));
+        } else if (exact || money) {
+            digits = s.toStdString();  // the decimal digits as written
+        } else {
+            sqlite3_result_double(ctx, d);
+            return;
+        }
+    } else if (!exact && !money) {
+        sqlite3_result_double(ctx, sqlite3_value_double(v));
+        return;
+    } else {
+        digits = numberText(v);
+    }
+    const int scale = money ? 4 : type.scale >= 0 ? type.scale : 0;
+    const int precision = money ? 19 : type.length > 0 ? type.length : 18;
+    std::string rounded;
+    if (!RoundDecimalText(digits, scale, precision, &rounded))
+        return overflowTo(ctx, money ? type.base : QStringLiteral("numeric"), money);
+    sqlite3_result_double(ctx, std::strtod(rounded.c_str(), nullptr));
+}
+
 void convertFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[1]) == SQLITE_NULL) return;
     const std::string_view typeText = textOf(argv[0]);
@@ -298,32 +423,23 @@ void convertFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     const std::string_view text = textOf(v);
     const QString value = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     switch (TypeOfDeclared(type.base)) {
-    case ValueType::Text: {
-        QString out;
-        QDate d;
-        QTime t;
-        if (vt == SQLITE_TEXT && style != 0 && ParseDateParts(value, &d, &t)) out = dateText(d, t, style);
-        else if (vt == SQLITE_INTEGER || vt == SQLITE_FLOAT) out = QString::fromStdString(numberText(v));
-        else out = value;
-        if (type.length >= 0) {
-            out.truncate(type.length);
-            if (type.base == QLatin1String("char") || type.base == QLatin1String("nchar"))
-                out = out.leftJustified(type.length, QLatin1Char(' '));
-        }
-        resultText(ctx, out);
-        return;
-    }
+    case ValueType::Text:
+        return convertToText(ctx, type, v, style);
     case ValueType::Date: {
         QDate d;
         QTime t;
         if (vt == SQLITE_INTEGER || vt == SQLITE_FLOAT) {
             const double days = sqlite3_value_double(v);
             const double whole = std::floor(days);
+            if (!(std::abs(whole) < 3000000)) return overflowTo(ctx, type.base);
             d = QDate(1900, 1, 1).addDays(static_cast<qint64>(whole));
             t = QTime(0, 0).addMSecs(static_cast<int>(std::llround((days - whole) * 86400000.0)));
+        } else if (value.trimmed().isEmpty()) {
+            d = QDate(1900, 1, 1);  // an empty text is the first day, as the server reads it
+            t = QTime(0, 0);
         } else if (!ParseDateParts(value, &d, &t)) {
-            sqlite3_result_error(ctx, "Conversion failed when converting date and/or time from character string.", -1);
-            return;
+            return ResultServerError(ctx, 241, QStringLiteral("Conversion failed when converting date and/or time from "
+                                                              "character string."));
         }
         if (type.base == QLatin1String("date")) t = QTime(0, 0);
         resultText(ctx, FormatStoredDate(d, t));
@@ -349,35 +465,8 @@ void convertFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         sqlite3_result_int(ctx, sqlite3_value_double(v) != 0 ? 1 : 0);
         return;
     }
-    case ValueType::Number: {
-        const bool integral = type.base.endsWith(QLatin1String("int")) || type.base == QLatin1String("integer");
-        double n = 0;
-        if (vt == SQLITE_TEXT) {
-            const QString s = value.trimmed();
-            bool ok = s.isEmpty() && (integral || type.base.contains(QLatin1String("money")) ||
-                                      type.base == QLatin1String("float") || type.base == QLatin1String("real"));
-            if (!s.isEmpty()) {
-                if (integral) n = static_cast<double>(s.toLongLong(&ok));
-                else n = s.toDouble(&ok);
-            }
-            if (!ok) return conversionFailed(ctx, text, type.base);
-        } else {
-            if (integral && vt == SQLITE_INTEGER) {
-                sqlite3_result_int64(ctx, sqlite3_value_int64(v));
-                return;
-            }
-            n = sqlite3_value_double(v);
-        }
-        if (integral) {
-            sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(std::trunc(n)));
-            return;
-        }
-        const int scale = type.base.contains(QLatin1String("money")) ? 4 : type.scale >= 0 ? type.scale
-                        : (type.base == QLatin1String("decimal") || type.base == QLatin1String("numeric")) ? 0 : -1;
-        if (scale >= 0) n = std::round(n * std::pow(10.0, scale)) / std::pow(10.0, scale);
-        sqlite3_result_double(ctx, n);
-        return;
-    }
+    case ValueType::Number:
+        return convertToNumber(ctx, type, v);
     default:
         sqlite3_result_value(ctx, v);
         return;
@@ -525,6 +614,7 @@ void RegisterFunctions(sqlite3* db) {
     sqlite3_create_function_v2(db, "tsql_add", 2, pure, nullptr, addFunction, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "tsql_convert", 2, pure, nullptr, convertFunction, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "tsql_convert", 3, pure, nullptr, convertFunction, nullptr, nullptr, nullptr);
+    RegisterBuiltins(db);
 }
 
 }  // namespace ado::tsql

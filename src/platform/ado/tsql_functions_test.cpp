@@ -2,6 +2,8 @@
 // as SQLite evaluates them.
 #include "platform/ado/tsql_functions.h"
 
+#include "platform/ado/tsql_builtins.h"
+
 #include "platform/ado/tsql_fixture.h"
 
 #include <QDateTime>
@@ -139,7 +141,14 @@ TEST(TsqlFunctions, BehaveAsTheServersFunctions) {
         {"CONVERT(char(5), 'ab')", "ab   "},
         {"CONVERT(varchar, 12.5)", "12.5"},
         {"CONVERT(money, '12.34567')", "12.3457"},
-        {"CONVERT(decimal(9,2), 1.005)", "1.0"},
+        {"CONVERT(decimal(9,2), 1.005)", "1.01"},  // half away from zero, on the digits as written
+        {"CONVERT(decimal(9,2), -1.005)", "-1.01"},
+        {"CONVERT(decimal(9,2), '2.675')", "2.68"},
+        {"CONVERT(money, 0.00005)", "0.0001"},
+        {"CONVERT(datetime, '')", "1900-01-01 00:00:00"},
+        {"CONVERT(char(2), 123)", "* "},
+        {"CONVERT(varchar, 'una cadena de texto de más de treinta letras')", "una cadena de texto de más de "},
+        {"CONVERT(int, 2147483647)", "2147483647"},
         {"CONVERT(bit, 'TRUE')", "1"},
         {"CONVERT(bit, -1)", "1"},
         {"CAST('17' AS int) + 1", "18"},
@@ -161,13 +170,21 @@ TEST(TsqlFunctions, BehaveAsTheServersFunctions) {
 TEST(TsqlFunctions, FailWhereTheServerFails) {
     const struct {
         const char* tsql;
+        long native;
         const char* message;
     } cases[] = {
-        {"SUBSTRING('abc', 1, -1)", "Invalid length parameter passed to the substring function."},
-        {"CONVERT(datetime, '31/02/2024')", "Conversion failed when converting date and/or time from character string."},
-        {"CONVERT(int, 'x1')", "Conversion failed when converting the varchar value 'x1' to data type int."},
-        {"CONVERT(decimal(9,2), '')", "Conversion failed when converting the varchar value '' to data type decimal."},
-        {"'a' LIKE 'a' ESCAPE 'ab'", "The invalid escape character was specified in a LIKE predicate."},
+        {"SUBSTRING('abc', 1, -1)", 537, "Invalid length parameter passed to the LEFT or SUBSTRING function."},
+        {"CONVERT(datetime, '31/02/2024')", 241, "Conversion failed when converting date and/or time from character string."},
+        {"CONVERT(int, 'x1')", 245, "Conversion failed when converting the varchar value 'x1' to data type int."},
+        {"CONVERT(int, '1.5')", 245, "Conversion failed when converting the varchar value '1.5' to data type int."},
+        {"CONVERT(int, 3000000000)", 8115, "Arithmetic overflow error converting expression to data type int."},
+        {"CONVERT(tinyint, -1)", 8115, "Arithmetic overflow error converting expression to data type tinyint."},
+        {"CONVERT(decimal(9,2), '')", 8114, "Error converting data type varchar to numeric."},
+        {"CONVERT(decimal(3,1), 123.4)", 8115, "Arithmetic overflow error converting numeric to data type numeric."},
+        {"CONVERT(money, 'x')", 235, "Cannot convert a char value to money. The char value has incorrect syntax."},
+        {"CONVERT(nchar(2), 123)", 8115, "Arithmetic overflow error converting expression to data type nchar."},
+        {"CONVERT(varchar(2), 1.5e10)", 8115, "Arithmetic overflow error converting numeric to data type varchar."},
+        {"'a' LIKE 'a' ESCAPE 'ab'", 506, "The invalid escape character \"ab\" was specified in a LIKE predicate."},
     };
     RawDatabase db;
     for (const auto& c : cases) {
@@ -176,7 +193,12 @@ TEST(TsqlFunctions, FailWhereTheServerFails) {
             db.run(QStringLiteral("SELECT ") + QString::fromUtf8(c.tsql));
             ADD_FAILURE() << "no error";
         } catch (const std::runtime_error& e) {
-            EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << e.what();
+            long native = 0;
+            QString text;
+            const QString message = QString::fromUtf8(e.what()).section(QStringLiteral(" in: "), 0, 0);
+            ASSERT_TRUE(ado::tsql::SplitServerError(message, &native, &text)) << e.what();
+            EXPECT_EQ(native, c.native);
+            EXPECT_EQ(text, QString::fromUtf8(c.message));
         }
     }
     // Text that is not a number, added to a column whose type the translator

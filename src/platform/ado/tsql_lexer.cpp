@@ -182,6 +182,10 @@ std::vector<Token> Tokenize(const QString& text) {
                     }
                 }
             }
+        } else if (c.unicode() < 0x20 || c.unicode() == 0x7F) {
+            // A control character outside a literal (a NUL among them) is no
+            // part of the language: refused, never skipped or passed on.
+            throw TranslateError{102, QStringLiteral("Incorrect syntax near 'CHAR(%1)'.").arg(c.unicode())};
         } else {
             ++i;
             switch (c.unicode()) {

@@ -1,5 +1,6 @@
 #include "platform/ado/tsql_translator.h"
 
+#include "platform/ado/tsql_builtins.h"
 #include "platform/ado/tsql_dates.h"
 
 #include <QHash>
@@ -36,26 +37,124 @@ bool isTableHint(QStringView word) {
     return false;
 }
 
-ValueType functionType(const QString& upperName) {
-    static const QHash<QString, ValueType> table = [] {
-        QHash<QString, ValueType> t;
-        for (const char* n : {"LTRIM", "RTRIM", "TRIM", "UPPER", "LOWER", "SUBSTRING", "LEFT", "RIGHT", "REPLACE",
-                              "REPLICATE", "SPACE", "STR", "CHAR", "NCHAR", "STUFF", "REVERSE"})
-            t.insert(QLatin1String(n), ValueType::Text);
-        for (const char* n : {"LEN", "CHARINDEX", "PATINDEX", "COUNT", "SUM", "AVG", "ROUND", "ABS", "CEILING",
-                              "FLOOR", "ASCII", "UNICODE", "SIGN", "DATEDIFF", "DATEPART", "YEAR", "MONTH", "DAY"})
-            t.insert(QLatin1String(n), ValueType::Number);
-        t.insert(QStringLiteral("GETDATE"), ValueType::Date);
+// The server's built-in functions that the engine offers: how SQLite knows
+// them, how many arguments they take and what they give.
+struct FunctionRule {
+    enum Result { Fixed, FirstArgument, Highest };
+    const char* name;  // the server's name
+    const char* sql;   // SQLite's name for it
+    int minArgs;
+    int maxArgs;       // -1: any number
+    Result result;
+    ValueType type;    // Fixed
+    NumKind num;       // Fixed, Number: None follows the first argument's
+    bool datePart;     // the first argument names a date part
+    unsigned dateArgs; // bit i: argument i is a date
+};
+
+const FunctionRule* functionRule(const QString& upperName) {
+    using R = FunctionRule;
+    constexpr auto T = ValueType::Text, N = ValueType::Number, D = ValueType::Date, U = ValueType::Unknown;
+    constexpr auto I = NumKind::Int, F = NumKind::None;
+    static const FunctionRule rules[] = {
+        {"ISNULL", "ifnull", 2, 2, R::FirstArgument, U, F, false, 0},
+        {"COALESCE", "coalesce", 2, -1, R::Highest, U, F, false, 0},
+        {"NULLIF", "nullif", 2, 2, R::FirstArgument, U, F, false, 0},
+        {"MIN", "min", 1, 1, R::FirstArgument, U, F, false, 0},
+        {"MAX", "max", 1, 1, R::FirstArgument, U, F, false, 0},
+        {"COUNT", "count", 1, 1, R::Fixed, N, I, false, 0},
+        {"SUM", "sum", 1, 1, R::Fixed, N, F, false, 0},
+        {"AVG", "avg", 1, 1, R::Fixed, N, F, false, 0},
+        {"ABS", "abs", 1, 1, R::Fixed, N, F, false, 0},
+        {"ROUND", "tsql_round", 2, 3, R::Fixed, N, F, false, 0},
+        {"FLOOR", "tsql_floor", 1, 1, R::Fixed, N, F, false, 0},
+        {"CEILING", "tsql_ceiling", 1, 1, R::Fixed, N, F, false, 0},
+        {"SIGN", "tsql_sign", 1, 1, R::Fixed, N, F, false, 0},
+        {"LEN", "len", 1, 1, R::Fixed, N, I, false, 0},
+        {"DATALENGTH", "tsql_datalength", 1, 1, R::Fixed, N, I, false, 0},
+        {"CHARINDEX", "charindex", 2, 3, R::Fixed, N, I, false, 0},
+        {"ASCII", "unicode", 1, 1, R::Fixed, N, I, false, 0},
+        {"UNICODE", "unicode", 1, 1, R::Fixed, N, I, false, 0},
+        {"SUBSTRING", "substring", 3, 3, R::Fixed, T, F, false, 0},
+        {"LEFT", "tsql_left", 2, 2, R::Fixed, T, F, false, 0},
+        {"RIGHT", "tsql_right", 2, 2, R::Fixed, T, F, false, 0},
+        {"UPPER", "upper", 1, 1, R::Fixed, T, F, false, 0},
+        {"LOWER", "lower", 1, 1, R::Fixed, T, F, false, 0},
+        {"LTRIM", "ltrim", 1, 1, R::Fixed, T, F, false, 0},
+        {"RTRIM", "rtrim", 1, 1, R::Fixed, T, F, false, 0},
+        {"REPLACE", "replace", 3, 3, R::Fixed, T, F, false, 0},
+        {"REPLICATE", "tsql_replicate", 2, 2, R::Fixed, T, F, false, 0},
+        {"SPACE", "tsql_space", 1, 1, R::Fixed, T, F, false, 0},
+        {"CHAR", "char", 1, 1, R::Fixed, T, F, false, 0},
+        {"GETDATE", "getdate", 0, 0, R::Fixed, D, F, false, 0},
+        {"DATEADD", "tsql_dateadd", 3, 3, R::Fixed, D, F, true, 1u << 2},
+        {"DATEDIFF", "tsql_datediff", 3, 3, R::Fixed, N, I, true, (1u << 1) | (1u << 2)},
+        {"DATEPART", "tsql_datepart", 2, 2, R::Fixed, N, I, true, 1u << 1},
+        {"YEAR", "tsql_year", 1, 1, R::Fixed, N, I, false, 1u},
+        {"MONTH", "tsql_month", 1, 1, R::Fixed, N, I, false, 1u},
+        {"DAY", "tsql_day", 1, 1, R::Fixed, N, I, false, 1u},
+    };
+    static const QHash<QString, const FunctionRule*> table = [] {
+        QHash<QString, const FunctionRule*> t;
+        for (const FunctionRule& r : rules) t.insert(QLatin1String(r.name), &r);
         return t;
     }();
-    return table.value(upperName, ValueType::Unknown);
+    return table.value(upperName, nullptr);
 }
 
-// Functions whose result has the type of their arguments.
-bool typeFollowsArguments(const QString& upperName) {
-    return upperName == QLatin1String("ISNULL") || upperName == QLatin1String("COALESCE") ||
-           upperName == QLatin1String("MAX") || upperName == QLatin1String("MIN") ||
-           upperName == QLatin1String("NULLIF");
+// A date part as the server spells it, or its abbreviations; "" when unknown.
+QString datePartName(QStringView word) {
+    static const QHash<QString, QString> names = [] {
+        QHash<QString, QString> t;
+        const char* const groups[][4] = {
+            {"year", "yy", "yyyy", nullptr},  {"quarter", "qq", "q", nullptr}, {"month", "mm", "m", nullptr},
+            {"dayofyear", "dy", "y", nullptr}, {"day", "dd", "d", nullptr},    {"week", "wk", "ww", nullptr},
+            {"weekday", "dw", "w", nullptr},   {"hour", "hh", nullptr, nullptr}, {"minute", "mi", "n", nullptr},
+            {"second", "ss", "s", nullptr},   {"millisecond", "ms", nullptr, nullptr},
+        };
+        for (const auto& g : groups)
+            for (const char* n : g)
+                if (n) t.insert(QLatin1String(n), QLatin1String(g[0]));
+        return t;
+    }();
+    return names.value(word.toString().toLower());
+}
+
+int typeRank(ValueType t) {
+    switch (t) {
+    case ValueType::Date: return 3;
+    case ValueType::Number: case ValueType::Bit: return 2;
+    case ValueType::Text: return 1;
+    default: return 0;
+    }
+}
+
+const char* numKindName(NumKind k) {
+    switch (k) {
+    case NumKind::Int: return "int";
+    case NumKind::BigInt: return "bigint";
+    case NumKind::Money: return "money";
+    case NumKind::Decimal: return "numeric";
+    case NumKind::Float: return "float";
+    case NumKind::None: break;
+    }
+    return "";
+}
+
+NumKind higher(NumKind a, NumKind b) {
+    if (a == NumKind::None || b == NumKind::None) return NumKind::None;
+    return a > b ? a : b;
+}
+
+// A number literal's type: int when it fits, numeric with a point or beyond
+// int, float with an exponent.
+NumKind literalKind(QStringView text) {
+    if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) return NumKind::None;
+    if (text.contains(QLatin1Char('e'), Qt::CaseInsensitive)) return NumKind::Float;
+    if (text.contains(QLatin1Char('.'))) return NumKind::Decimal;
+    bool ok = false;
+    const qlonglong v = text.toLongLong(&ok);
+    return ok && v <= 2147483647LL ? NumKind::Int : NumKind::Decimal;
 }
 
 }  // namespace
@@ -111,6 +210,26 @@ size_t SchemaLookup::probe(QStringView table, QStringView column, bool columnLis
 
 ValueType SchemaLookup::type(QStringView table, QStringView column) { return types_[probe(table, column, false)]; }
 
+NumKind SchemaLookup::numKind(QStringView table, QStringView column) {
+    return NumKindOfDeclared(probes_[probe(table, column, false)].answer);
+}
+
+NumKind NumKindOfDeclared(QStringView declared) {
+    declared = declared.trimmed();
+    if (declared.startsWith(QLatin1Char('['))) declared = declared.mid(1);
+    qsizetype n = 0;
+    while (n < declared.size() && (declared[n].isLetterOrNumber() || declared[n] == QLatin1Char('_'))) ++n;
+    const QString base = declared.left(n).toString().toLower();
+    if (base == QLatin1String("int") || base == QLatin1String("integer") || base == QLatin1String("smallint") ||
+        base == QLatin1String("tinyint") || base == QLatin1String("bit"))
+        return NumKind::Int;
+    if (base == QLatin1String("bigint")) return NumKind::BigInt;
+    if (base == QLatin1String("money") || base == QLatin1String("smallmoney")) return NumKind::Money;
+    if (base == QLatin1String("decimal") || base == QLatin1String("numeric")) return NumKind::Decimal;
+    if (base == QLatin1String("float") || base == QLatin1String("real") || base == QLatin1String("double")) return NumKind::Float;
+    return NumKind::None;
+}
+
 QStringList SchemaLookup::columns(QStringView table) {
     return probes_[probe(table, QStringView(), true)].answer.split(QLatin1Char(','), Qt::SkipEmptyParts);
 }
@@ -147,6 +266,14 @@ ValueType TypeOfDeclared(QStringView declared) {
 
 // ---------------------------------------------------------------------------
 // Tokens and edits
+
+Translator::Nest::Nest(Translator& t) : t_(t) {
+    if (++t_.depth_ > kMaxNesting) {
+        --t_.depth_;
+        throw TranslateError{191, QStringLiteral("Some part of your SQL statement is nested too deeply. Rewrite the "
+                                                 "query or break it up into smaller queries.")};
+    }
+}
 
 Translator::Translator(const QString& text, SchemaLookup& schema)
     : text_(text), schema_(schema), tokens_(Tokenize(text)), editOf_(tokens_.size(), -1) {}
@@ -291,10 +418,19 @@ void Translator::cleanUp() {
             ++i;
             continue;
         }
-        if (t.kind == TokenKind::String && t.national) {
+        if (t.kind == TokenKind::String && rawText(i).contains(QChar(0))) {
+            // SQLite's text ends at a NUL: such a literal travels as bytes.
+            Edit& e = rawEdit(i);
+            e.replaced = true;
+            e.text = QStringLiteral("CAST(X'%1' AS TEXT)").arg(QString::fromLatin1(Unquote(rawText(i)).toUtf8().toHex()));
+        } else if (t.kind == TokenKind::String && t.national) {
             Edit& e = rawEdit(i);
             e.replaced = true;
             e.text = rawText(i).mid(1).toString();
+        } else if (t.kind == TokenKind::QuotedName && rawText(i).contains(QChar(0))) {
+            throw TranslateError{1055, QStringLiteral("'%1' is an invalid name because it contains a NULL character or an "
+                                                      "invalid unicode character.")
+                                           .arg(Unquote(rawText(i)).replace(QChar(0), QLatin1Char(' ')))};
         }
         live_.push_back(i);
     }
@@ -392,11 +528,13 @@ int Translator::statementEnd(int begin) const {
 }
 
 int Translator::parseStatement(int p, std::vector<Statement>& out) {
+    const Nest nest(*this);
     auto control = [&](Statement::Kind kind, int first, int last) {
         Statement st;
         st.kind = kind;
         st.source = text_.mid(tok(first).begin, tok(last).end - tok(first).begin);
-        out.push_back(st);
+        st.sourceBegin = tok(first).begin;
+        out.push_back(std::move(st));
         return last + 1;
     };
     if (tok(p).kind == TokenKind::Semicolon) return p + 1;
@@ -435,15 +573,20 @@ int Translator::parseStatement(int p, std::vector<Statement>& out) {
         q = close + 1;
         while (st.body.empty() && q < end_) q = parseStatement(q, st.body);
         if (st.body.empty()) syntaxError(close);
-        st.source = text_.mid(tok(p).begin, tok(q - 1).end - tok(p).begin);
-        out.push_back(st);
+        // Only a statement of the batch itself keeps its text: an IF inside
+        // another's body would copy the rest of the batch once per level.
+        if (depth_ == 1) st.source = text_.mid(tok(p).begin, tok(q - 1).end - tok(p).begin);
+        st.sourceBegin = tok(p).begin;
+        out.push_back(std::move(st));
         return q;
     }
     default:
         break;
     }
     const int end = statementEnd(p);
+    const size_t first = out.size();
     translateRange(p, end, out);
+    for (size_t i = first; i < out.size(); ++i) out[i].sourceBegin = tok(p).begin;
     return end;
 }
 
@@ -499,6 +642,7 @@ void Translator::translateRange(int begin, int end, std::vector<Statement>& out)
 // Queries
 
 std::vector<Translator::SelectItem> Translator::parseQuery(int begin, int end, const Scope* parent) {
+    const Nest nest(*this);
     const int savedEnd = end_;
     end_ = end;
     p_ = begin;
@@ -534,14 +678,38 @@ std::vector<Translator::SelectItem> Translator::parseSelectCore(const Scope* par
     if (kw(p_) == Keyword::All || distinct) ++p_;
     if (kw(p_) == Keyword::Top) {
         remove(p_++);
-        QString n;
+        QString n;      // the count as written
+        QString count;  // as SQLite's LIMIT reads it
         if (isKind(p_, TokenKind::LParen)) {
-            const int close = matching(p_);
-            n = render(p_, close);
-            for (int q = p_; q <= close; ++q) remove(q);
+            // TOP (expression): translated like any other, refused at run time
+            // when it is no count of rows.
+            const int open = p_;
+            const int close = matching(open);
+            const int savedEnd = end_;
+            end_ = close;
+            p_ = open + 1;
+            parseExpr();
+            end_ = savedEnd;
+            n = Unquote(textOf(open + 1)).trimmed();
+            count = close == open + 2 && isKind(open + 1, TokenKind::Number) && literalKind(n) == NumKind::Int
+                        ? render(open, close)
+                        : QStringLiteral("tsql_top") + render(open, close);
+            for (int q = open; q <= close; ++q) remove(q);
             p_ = close + 1;
         } else if (isKind(p_, TokenKind::Number) || isKind(p_, TokenKind::Variable)) {
             n = textOf(p_).toString();
+            count = isKind(p_, TokenKind::Variable) ? QStringLiteral("tsql_top(%1)").arg(n) : n;
+            if (isKind(p_, TokenKind::Number)) {
+                if (literalKind(n) != NumKind::Int && literalKind(n) != NumKind::Decimal)
+                    syntaxError(p_);
+                if (n.contains(QLatin1Char('.')) && kw(p_ + 1) != Keyword::Percent)
+                    throw TranslateError{1060, QStringLiteral("The number of rows provided for a TOP or FETCH clauses row "
+                                                              "count parameter must be an integer.")};
+                bool ok = false;
+                n.toLongLong(&ok);
+                if (!ok && !n.contains(QLatin1Char('.')))
+                    throw TranslateError{1014, QStringLiteral("A TOP or FETCH clause contains an invalid value.")};
+            }
             remove(p_++);
         } else {
             syntaxError(p_);
@@ -556,7 +724,7 @@ std::vector<Translator::SelectItem> Translator::parseSelectCore(const Scope* par
             throw TranslateError{102, QStringLiteral("TOP ... WITH TIES is not supported.")};
         if (!allowTop && !n.isEmpty())
             throw TranslateError{102, QStringLiteral("TOP is not supported in a query with UNION.")};
-        *limit = n;
+        *limit = n.isEmpty() ? n : count;
     }
     const int listBegin = p_;
     // The clauses of this query, at its own bracket depth.
@@ -657,6 +825,7 @@ void Translator::parseList(int begin, int end, const std::vector<SelectItem>* or
 }
 
 void Translator::parseFrom(int begin, int end, Scope& scope) {
+    const Nest nest(*this);
     const int savedEnd = end_;
     const Scope* savedScope = scope_;
     end_ = end;
@@ -694,6 +863,7 @@ void Translator::parseTableSource(Scope& scope) {
             for (const SelectItem& item : parseQuery(p_ + 1, close, scope.parent)) {
                 collateText(item.expr);
                 source.columns.emplace_back(item.name, item.expr.type);
+                source.kinds.push_back(item.expr.num);
             }
         } else {
             parseFrom(p_ + 1, close, scope);
@@ -757,7 +927,8 @@ void Translator::parseInsert(int begin, int end) {
             end_ = close;
             ++p_;
             for (size_t i = 0; p_ < end_; ++i) {
-                assign(typeAt(i), parseExpr());
+                const ValueType type = typeAt(i);
+                assign(type, parseExpr(), i < columns.size() ? schema_.numKind(table, columns[i]) : NumKind::None);
                 while (p_ < end_ && !isKind(p_, TokenKind::Comma)) p_ = skipParens(p_);
                 ++p_;
             }
@@ -775,7 +946,10 @@ void Translator::parseInsert(int begin, int end) {
         }
         if (kw(queryBegin) == Keyword::Select) {
             const std::vector<SelectItem> items = parseQuery(queryBegin, queryEnd, nullptr);
-            for (size_t i = 0; i < items.size(); ++i) assign(typeAt(i), items[i].expr);
+            for (size_t i = 0; i < items.size(); ++i) {
+                const ValueType type = typeAt(i);
+                assign(type, items[i].expr, i < columns.size() ? schema_.numKind(table, columns[i]) : NumKind::None);
+            }
         }
     }
     scope_ = savedScope;
@@ -812,7 +986,7 @@ void Translator::parseUpdate(int begin, int end) {
             }
             if (isOp(p_, "=")) {
                 ++p_;
-                assign(schema_.type(table, column), parseExpr());
+                assign(schema_.type(table, column), parseExpr(), schema_.numKind(table, column));
             }
         }
         while (p_ < end_ && !isKind(p_, TokenKind::Comma)) p_ = skipParens(p_);
@@ -849,6 +1023,7 @@ void Translator::parseDelete(int begin) {
 // Expressions
 
 Translator::Expr Translator::parseExpr() {
+    const Nest nest(*this);
     Expr left = parseAnd();
     while (kw(p_) == Keyword::Or) {
         ++p_;
@@ -874,6 +1049,7 @@ Translator::Expr Translator::parseAnd() {
 
 Translator::Expr Translator::parseNot() {
     if (kw(p_) != Keyword::Not) return parsePredicate();
+    const Nest nest(*this);
     const int at = p_++;
     Expr e = parseNot();
     e.first = at;
@@ -974,13 +1150,19 @@ Translator::Expr Translator::parseAdditive() {
     while (!left.empty() && isKind(p_, TokenKind::Operator)) {
         const QStringView op = textOf(p_);
         if (op != QLatin1String("+") && op != QLatin1String("-") && op != QLatin1String("&") &&
-            op != QLatin1String("|"))
+            op != QLatin1String("|") && op != QLatin1String("^"))
             break;
         const int at = p_++;
         const Expr right = parseMultiplicative();
         if (right.empty()) break;
-        if (op == QLatin1String("+")) combinePlus(left, at, right);
-        else left.type = ValueType::Number;
+        if (op == QLatin1String("+")) {
+            combinePlus(left, at, right);
+        } else if (op == QLatin1String("-") && left.type != ValueType::Date && right.type != ValueType::Date) {
+            arithmetic(left, at, right);
+        } else {
+            left.num = op == QLatin1String("-") ? NumKind::None : higher(left.num, right.num);
+            left.type = ValueType::Number;
+        }
         left.last = right.last;
         left.column = left.stringLiteral = left.numberLiteral = false;
     }
@@ -996,10 +1178,10 @@ void Translator::combinePlus(Expr& left, int op, const Expr& right) {
         left.type = ValueType::Null;
     } else if (a == ValueType::Text && b == ValueType::Text) {
         replace(op, QStringLiteral("||"));
-    } else if (numeric(a) || numeric(b)) {
-        left.type = ValueType::Number;
     } else if (a == ValueType::Date || b == ValueType::Date) {
         left.type = ValueType::Date;
+    } else if (numeric(a) || numeric(b)) {
+        arithmetic(left, op, right);
     } else {
         wrap(left.first, right.last, QStringLiteral("tsql_add("), QStringLiteral(")"));
         replace(op, QStringLiteral(","));
@@ -1007,14 +1189,55 @@ void Translator::combinePlus(Expr& left, int op, const Expr& right) {
     }
 }
 
+// Arithmetic as the server does it: a text operand is converted to the other
+// operand's number type (failing when it is no number), "/" and "%" fail on a
+// zero divisor, and int, bigint and money results are checked for overflow.
+void Translator::arithmetic(Expr& left, int op, const Expr& right) {
+    const QStringView o = textOf(op);
+    NumKind a = left.num, b = right.num;
+    if (left.type == ValueType::Text && numeric(right.type)) {
+        coerceToNumber(left, b);
+        a = b;
+    } else if (right.type == ValueType::Text && numeric(left.type)) {
+        coerceToNumber(right, a);
+        b = a;
+    }
+    const NumKind kind = higher(a, b);
+    if (o == QLatin1String("/") || o == QLatin1String("%")) {
+        const bool exact = kind == NumKind::Money || kind == NumKind::Decimal || kind == NumKind::Float;
+        const QString function = QLatin1String(o == QLatin1String("/") ? (exact ? "tsql_fdiv(" : "tsql_div(")
+                                                                        : (exact ? "tsql_fmod(" : "tsql_mod("));
+        wrap(left.first, right.last, function, QStringLiteral(")"));
+        replace(op, QStringLiteral(","));
+    }
+    if (kind == NumKind::Int) wrap(left.first, right.last, QStringLiteral("tsql_int("), QStringLiteral(")"));
+    else if (kind == NumKind::BigInt) wrap(left.first, right.last, QStringLiteral("tsql_bigint("), QStringLiteral(")"));
+    else if (kind == NumKind::Money && (o == QLatin1String("*") || o == QLatin1String("/")))
+        wrap(left.first, right.last, QStringLiteral("tsql_money("), QStringLiteral(")"));
+    left.type = ValueType::Number;
+    left.num = kind;
+}
+
+// A text operand where the server wants a number of `kind`: a literal that
+// spells one becomes it, anything else converts at run time and fails there
+// when it is no number.
+void Translator::coerceToNumber(const Expr& e, NumKind kind) {
+    if (e.stringLiteral) {
+        convertNumberLiteral(e.first, kind, false);
+        return;
+    }
+    wrap(e.first, e.last, QStringLiteral("tsql_tonum("),
+         QStringLiteral(", '%1')").arg(QLatin1String(numKindName(kind))));
+}
+
 Translator::Expr Translator::parseMultiplicative() {
     Expr left = parseUnary();
     while (!left.empty() && (isOp(p_, "*") || isOp(p_, "/") || isOp(p_, "%"))) {
-        ++p_;
+        const int at = p_++;
         const Expr right = parseUnary();
         if (right.empty()) break;
+        arithmetic(left, at, right);
         left.last = right.last;
-        left.type = ValueType::Number;
         left.column = left.stringLiteral = left.numberLiteral = false;
     }
     return left;
@@ -1022,10 +1245,12 @@ Translator::Expr Translator::parseMultiplicative() {
 
 Translator::Expr Translator::parseUnary() {
     if (isOp(p_, "-") || isOp(p_, "+") || isOp(p_, "~")) {
+        const Nest nest(*this);
         const int at = p_++;
         Expr e = parseUnary();
         if (e.empty()) return e;
         e.first = at;
+        if (e.type != ValueType::Number) e.num = NumKind::None;
         e.type = ValueType::Number;
         e.column = e.stringLiteral = false;
         return e;
@@ -1047,6 +1272,7 @@ Translator::Expr Translator::parsePrimary() {
     case TokenKind::Number:
         e.type = ValueType::Number;
         e.numberLiteral = true;
+        e.num = literalKind(textOf(p_));
         ++p_;
         break;
     case TokenKind::Variable:
@@ -1056,7 +1282,10 @@ Translator::Expr Translator::parsePrimary() {
         const int close = matching(p_);
         if (kw(p_ + 1) == Keyword::Select) {
             const std::vector<SelectItem> items = parseQuery(p_ + 1, close, scope_);
-            if (!items.empty()) e.type = items.front().expr.type;
+            if (!items.empty()) {
+                e.type = items.front().expr.type;
+                e.num = items.front().expr.num;
+            }
         } else {
             const int savedEnd = end_;
             end_ = close;
@@ -1064,6 +1293,7 @@ Translator::Expr Translator::parsePrimary() {
             const Expr inner = parseExpr();
             end_ = savedEnd;
             e.type = inner.type;
+            e.num = inner.num;
         }
         e.last = close;
         p_ = close + 1;
@@ -1116,7 +1346,7 @@ Translator::Expr Translator::parseColumnRef() {
     }
     e.last = p_ - 1;
     e.column = true;
-    e.type = columnType(qualifier, column);
+    e.type = columnType(qualifier, column, &e.num);
     return e;
 }
 
@@ -1151,9 +1381,13 @@ Translator::Expr Translator::parseCase() {
 }
 
 Translator::Expr Translator::parseFunction(int nameAt) {
+    const QString name = textOf(nameAt).toString().toUpper();
+    if (name == QLatin1String("CAST") || name == QLatin1String("CONVERT")) return parseConversion(nameAt, name);
+    const FunctionRule* rule = functionRule(name);
+    if (!rule)
+        throw TranslateError{195, QStringLiteral("'%1' is not a recognized built-in function name.").arg(textOf(nameAt))};
     Expr e;
     e.first = nameAt;
-    const QString name = textOf(nameAt).toString().toUpper();
     const int open = nameAt + 1;
     const int close = matching(open);
     e.last = close;
@@ -1161,60 +1395,125 @@ Translator::Expr Translator::parseFunction(int nameAt) {
     end_ = close;
     p_ = open + 1;
     std::vector<Expr> args;
-    auto parseArguments = [&] {
+    const bool countAll = name == QLatin1String("COUNT") && isOp(p_, "*") && p_ + 1 == close;
+    const bool distinct = kw(p_) == Keyword::Distinct;
+    if (countAll) {
+        args.emplace_back();
+    } else {
+        if (distinct || kw(p_) == Keyword::All) ++p_;
         while (p_ < end_) {
             args.push_back(parseExpr());
             while (p_ < end_ && !isKind(p_, TokenKind::Comma)) p_ = skipParens(p_);
             ++p_;
         }
-    };
+    }
+    end_ = savedEnd;
+    p_ = close + 1;
+    const int count = static_cast<int>(args.size());
+    if (count < rule->minArgs || (rule->maxArgs >= 0 && count > rule->maxArgs)) {
+        const QString lower = name.toLower();
+        throw TranslateError{174, rule->minArgs == rule->maxArgs
+                                      ? QStringLiteral("The %1 function requires %2 argument(s).").arg(lower).arg(rule->minArgs)
+                                      : QStringLiteral("The %1 function requires %2 to %3 arguments.")
+                                            .arg(lower)
+                                            .arg(rule->minArgs)
+                                            .arg(rule->maxArgs < 0 ? QStringLiteral("n") : QString::number(rule->maxArgs))};
+    }
+    if (textOf(nameAt).compare(QLatin1String(rule->sql), Qt::CaseInsensitive) != 0) replace(nameAt, QLatin1String(rule->sql));
+    if (rule->datePart) {
+        const Expr& part = args.front();
+        const QString canonical = part.first == part.last && (isKind(part.first, TokenKind::Word) || isKind(part.first, TokenKind::QuotedName))
+                                      ? datePartName(nameView(part.first))
+                                      : QString();
+        if (canonical.isEmpty())
+            throw TranslateError{155, QStringLiteral("'%1' is not a recognized %2 option.")
+                                          .arg(part.empty() ? QString() : render(part.first, part.last).trimmed(), name.toLower())};
+        replace(part.first, QuoteLiteral(canonical));
+    }
+    for (int i = 0; i < count; ++i)
+        if ((rule->dateArgs >> i) & 1u && args[static_cast<size_t>(i)].stringLiteral) convertDateLiteral(args[static_cast<size_t>(i)].first);
+    // Aggregates that compare their values compare texts under the collation.
+    if (count == 1 && (distinct || name == QLatin1String("MIN") || name == QLatin1String("MAX")))
+        collateText(args.front());
+    switch (rule->result) {
+    case FunctionRule::Fixed:
+        e.type = rule->type;
+        e.num = rule->type == ValueType::Number && rule->num == NumKind::None && count > 0 ? args.front().num : rule->num;
+        break;
+    case FunctionRule::FirstArgument:
+        // ISNULL, NULLIF, MIN, MAX: the first argument's type (the next one's
+        // when the first is a bare NULL); the others convert to it.
+        for (const Expr& a : args) {
+            if (a.type != ValueType::Unknown && a.type != ValueType::Null) {
+                e.type = a.type;
+                e.num = a.num;
+                break;
+            }
+            if (a.type == ValueType::Unknown) break;
+        }
+        break;
+    case FunctionRule::Highest:
+        // COALESCE: the type of highest precedence among the arguments.
+        for (const Expr& a : args) {
+            if (typeRank(a.type) > typeRank(e.type)) {
+                e.type = a.type;
+                e.num = a.num;
+            } else if (numeric(a.type) && numeric(e.type)) {
+                e.num = higher(e.num, a.num);
+            }
+        }
+        break;
+    }
+    if (rule->result != FunctionRule::Fixed && count > 1) {
+        for (const Expr& a : args) {
+            if (!a.stringLiteral) continue;
+            if (e.type == ValueType::Date) convertDateLiteral(a.first);
+            else if (numeric(e.type)) convertNumberLiteral(a.first, e.num, false);
+        }
+    }
+    return e;
+}
+
+// CONVERT(type, value[, style]) and CAST(value AS type): the server's sizes are
+// checked before anything runs; the conversion itself runs in tsql_convert.
+Translator::Expr Translator::parseConversion(int nameAt, const QString& name) {
+    Expr e;
+    e.first = nameAt;
+    const int open = nameAt + 1;
+    const int close = matching(open);
+    e.last = close;
+    const int savedEnd = end_;
+    end_ = close;
+    p_ = open + 1;
     if (name == QLatin1String("CAST")) {
         const Expr value = parseExpr();
-        if (kw(p_) == Keyword::As && p_ + 1 < close) {
-            const QString type = render(p_ + 1, close - 1).trimmed();
-            for (int q = p_; q < close; ++q) remove(q);
-            replace(nameAt, QStringLiteral("tsql_convert"));
-            if (!value.empty()) {
-                Edit& first = edit(value.first);
-                first.before = QuoteLiteral(type) + QStringLiteral(", ") + first.before;
-            }
-            e.type = TypeOfDeclared(type);
+        if (kw(p_) != Keyword::As || p_ + 1 >= close) syntaxError(p_ < close ? p_ : close);
+        const QString type = render(p_ + 1, close - 1).trimmed();
+        CheckTypeSize(type);
+        for (int q = p_; q < close; ++q) remove(q);
+        replace(nameAt, QStringLiteral("tsql_convert"));
+        if (!value.empty()) {
+            Edit& first = edit(value.first);
+            first.before = QuoteLiteral(type) + QStringLiteral(", ") + first.before;
         }
-    } else if (name == QLatin1String("CONVERT")) {
+        e.type = TypeOfDeclared(type);
+        e.num = NumKindOfDeclared(type);
+    } else {
         int typeEnd = p_;
         while (typeEnd < close && !isKind(typeEnd, TokenKind::Comma)) typeEnd = skipParens(typeEnd);
-        if (typeEnd > p_) {
-            const QString type = render(p_, typeEnd - 1).trimmed();
-            replace(nameAt, QStringLiteral("tsql_convert"));
-            replace(p_, QuoteLiteral(type));
-            for (int q = p_ + 1; q < typeEnd; ++q) remove(q);
-            e.type = TypeOfDeclared(type);
-        }
+        if (typeEnd <= p_ || typeEnd >= close) syntaxError(typeEnd < close ? typeEnd : close);
+        const QString type = render(p_, typeEnd - 1).trimmed();
+        CheckTypeSize(type);
+        replace(nameAt, QStringLiteral("tsql_convert"));
+        replace(p_, QuoteLiteral(type));
+        for (int q = p_ + 1; q < typeEnd; ++q) remove(q);
+        e.type = TypeOfDeclared(type);
+        e.num = NumKindOfDeclared(type);
         p_ = typeEnd + 1;
-        parseArguments();
-    } else if (name == QLatin1String("COUNT") && isOp(p_, "*")) {
-        e.type = ValueType::Number;
-    } else {
-        if (name == QLatin1String("ISNULL")) replace(nameAt, QStringLiteral("ifnull"));
-        const bool distinct = kw(p_) == Keyword::Distinct;
-        if (distinct || kw(p_) == Keyword::All) ++p_;
-        parseArguments();
-        // Aggregates that compare their values compare texts under the collation.
-        if (args.size() == 1 && (distinct || name == QLatin1String("MIN") || name == QLatin1String("MAX")))
-            collateText(args.front());
-        if (typeFollowsArguments(name)) {
-            for (const Expr& a : args) {
-                if (a.type != ValueType::Unknown && a.type != ValueType::Null) {
-                    e.type = a.type;
-                    break;
-                }
-            }
-            if (!args.empty() && args.front().type == ValueType::Date) {
-                for (const Expr& a : args)
-                    if (a.stringLiteral) convertDateLiteral(a.first);
-            }
-        } else {
-            e.type = functionType(name);
+        while (p_ < end_) {
+            parseExpr();
+            while (p_ < end_ && !isKind(p_, TokenKind::Comma)) p_ = skipParens(p_);
+            ++p_;
         }
     }
     end_ = savedEnd;
@@ -1222,24 +1521,30 @@ Translator::Expr Translator::parseFunction(int nameAt) {
     return e;
 }
 
-ValueType Translator::typeInSource(const Source& source, const QString& column) const {
+ValueType Translator::typeInSource(const Source& source, const QString& column, NumKind* num) const {
     if (source.table.isEmpty()) {
-        for (const auto& [name, type] : source.columns)
-            if (name.compare(column, Qt::CaseInsensitive) == 0) return type;
+        for (size_t i = 0; i < source.columns.size(); ++i) {
+            if (source.columns[i].first.compare(column, Qt::CaseInsensitive) != 0) continue;
+            if (num && i < source.kinds.size()) *num = source.kinds[i];
+            return source.columns[i].second;
+        }
         return ValueType::Unknown;
     }
-    return schema_.type(source.table, column);
+    const ValueType t = schema_.type(source.table, column);
+    if (num && t == ValueType::Number) *num = schema_.numKind(source.table, column);
+    if (num && t == ValueType::Bit) *num = NumKind::Int;
+    return t;
 }
 
-ValueType Translator::columnType(const QString& qualifier, const QString& column) const {
+ValueType Translator::columnType(const QString& qualifier, const QString& column, NumKind* num) const {
     for (const Scope* s = scope_; s; s = s->parent) {
         for (const Source& source : s->sources) {
             if (qualifier.isEmpty()) {
-                const ValueType t = typeInSource(source, column);
+                const ValueType t = typeInSource(source, column, num);
                 if (t != ValueType::Unknown) return t;
             } else if (source.alias.compare(qualifier, Qt::CaseInsensitive) == 0 ||
                        (source.alias.isEmpty() && source.table.compare(qualifier, Qt::CaseInsensitive) == 0)) {
-                return typeInSource(source, column);
+                return typeInSource(source, column, num);
             }
         }
     }
@@ -1258,10 +1563,14 @@ void Translator::compare(const Expr& left, const Expr& right) {
         convertDateLiteral(right.first);
     } else if (right.type == ValueType::Date && left.stringLiteral) {
         convertDateLiteral(left.first);
-    } else if (numeric(left.type) && !left.column && right.stringLiteral) {
-        convertNumberLiteral(right.first);
-    } else if (numeric(right.type) && !right.column && left.stringLiteral) {
-        convertNumberLiteral(left.first);
+    } else if (left.type == ValueType::Bit && right.stringLiteral) {
+        assign(ValueType::Bit, right);
+    } else if (right.type == ValueType::Bit && left.stringLiteral) {
+        assign(ValueType::Bit, left);
+    } else if (numeric(left.type) && right.stringLiteral) {
+        convertNumberLiteral(right.first, left.num, left.column);
+    } else if (numeric(right.type) && left.stringLiteral) {
+        convertNumberLiteral(left.first, right.num, right.column);
     } else if (!left.column && !right.column && textual(left.type, right.type)) {
         collate(right.first == right.last ? right : left);
     }
@@ -1292,10 +1601,12 @@ void Translator::collate(const Expr& e) {
     else wrap(e.first, e.last, QStringLiteral("("), QLatin1Char(')') + CollateClause());
 }
 
-void Translator::assign(ValueType columnType, const Expr& value) {
+void Translator::assign(ValueType columnType, const Expr& value, NumKind kind) {
     if (value.empty()) return;
     if (columnType == ValueType::Date && value.stringLiteral) {
         convertDateLiteral(value.first);
+    } else if (columnType == ValueType::Number && value.stringLiteral) {
+        convertNumberLiteral(value.first, kind, true);
     } else if (columnType == ValueType::Bit && (value.stringLiteral || value.numberLiteral)) {
         const QString v = Unquote(textOf(value.last)).trimmed();
         bool isNumber = false;
@@ -1310,13 +1621,18 @@ void Translator::assign(ValueType columnType, const Expr& value) {
     }
 }
 
-// A text literal against a number that is not a column (a column converts it by
-// its affinity): the number it spells, as the server converts it.
-void Translator::convertNumberLiteral(int p) {
+// A text literal against a number: the number it spells, as the server
+// converts it (against a column, which converts it by its affinity, it may
+// stay as written). Text that spells no number converts at run time, where it
+// fails as on the server.
+void Translator::convertNumberLiteral(int p, NumKind kind, bool keepNumbers) {
     const QString content = Unquote(textOf(p)).trimmed();
     bool ok = false;
-    content.toDouble(&ok);
+    if (kind == NumKind::Int || kind == NumKind::BigInt) content.toLongLong(&ok);
+    else content.toDouble(&ok);
+    if (ok && keepNumbers) return;
     if (ok) replace(p, content);
+    else replace(p, QStringLiteral("tsql_tonum(%1, '%2')").arg(QuoteLiteral(Unquote(textOf(p))), QLatin1String(numKindName(kind))));
 }
 
 void Translator::convertDateLiteral(int p) {

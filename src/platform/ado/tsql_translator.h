@@ -22,6 +22,13 @@ struct SchemaProbe {
 
 enum class ValueType { Unknown, Null, Text, Number, Date, Bit };
 
+// The server's number types, in its order of precedence (a result takes the
+// higher of its operands'). None: not known here.
+enum class NumKind { None, Int, BigInt, Money, Decimal, Float };
+
+// The number type of a declared type ("smallint" -> Int, "numeric(12,2)" -> Decimal).
+NumKind NumKindOfDeclared(QStringView declared);
+
 // Asks the schema once per table and column during one translation and keeps
 // what it asked.
 class SchemaLookup {
@@ -29,6 +36,7 @@ public:
     explicit SchemaLookup(const SchemaInfo& schema) : schema_(schema) {}
     // The declared type's family ("varchar(25)" -> Text).
     ValueType type(QStringView table, QStringView column);
+    NumKind numKind(QStringView table, QStringView column);
     QStringList columns(QStringView table);
     std::vector<SchemaProbe> takeProbes() { return {probes_.begin(), probes_.end()}; }
 
@@ -76,12 +84,14 @@ private:
         bool column = false;         // a plain column reference
         bool stringLiteral = false;  // a single string literal
         bool numberLiteral = false;  // a number, perhaps signed
+        NumKind num = NumKind::None;  // with type Number: which one
         bool empty() const { return first < 0; }
     };
     struct Source {
         QString table;  // empty for a derived table
         QString alias;
         std::vector<std::pair<QString, ValueType>> columns;  // derived tables only
+        std::vector<NumKind> kinds;                           // of those columns
     };
     struct Scope {
         std::vector<Source> sources;
@@ -166,22 +176,25 @@ private:
     Expr parseUnary();
     Expr parsePrimary();
     Expr parseFunction(int nameAt);
+    Expr parseConversion(int nameAt, const QString& name);
     Expr parseColumnRef();
     Expr parseCase();
     void parseList(int begin, int end, const std::vector<SelectItem>* order);
     std::vector<SelectItem> parseSelectList(int begin, int end);
-    ValueType columnType(const QString& qualifier, const QString& column) const;
-    ValueType typeInSource(const Source& source, const QString& column) const;
+    ValueType columnType(const QString& qualifier, const QString& column, NumKind* num = nullptr) const;
+    ValueType typeInSource(const Source& source, const QString& column, NumKind* num) const;
 
     // Rewrites driven by types.
     void compare(const Expr& left, const Expr& right);
     void compareList(const Expr& left, const std::vector<Expr>& items);
-    void assign(ValueType columnType, const Expr& value);
+    void assign(ValueType columnType, const Expr& value, NumKind kind = NumKind::None);
     void collate(const Expr& e);
     void collateText(const Expr& e);
     void convertDateLiteral(int p);
-    void convertNumberLiteral(int p);
+    void convertNumberLiteral(int p, NumKind kind, bool keepNumbers);
     void combinePlus(Expr& left, int op, const Expr& right);
+    void arithmetic(Expr& left, int op, const Expr& right);
+    void coerceToNumber(const Expr& e, NumKind kind);
 
     const QString& text_;
     SchemaLookup& schema_;
@@ -194,6 +207,25 @@ private:
     int p_ = 0;               // parse cursor (live position)
     int end_ = 0;             // parse limit (live position, exclusive)
     const Scope* scope_ = nullptr;
+    int depth_ = 0;           // nesting of the constructs being parsed
+
+    // One level of nesting (a bracket, a subquery, a function's arguments, a
+    // prefix operator, an IF's body), refused past kMaxNesting before the
+    // parser's stack can run out.
+    class Nest {
+    public:
+        explicit Nest(Translator& t);
+        ~Nest() { --t_.depth_; }
+        Nest(const Nest&) = delete;
+        Nest& operator=(const Nest&) = delete;
+
+    private:
+        Translator& t_;
+    };
 };
+
+// How deep statements may nest: brackets, subqueries, function calls, prefix
+// operators and IF bodies all count.
+inline constexpr int kMaxNesting = 128;
 
 }  // namespace ado::tsql
