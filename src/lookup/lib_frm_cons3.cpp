@@ -17,6 +17,7 @@
 
 #include <QComboBox>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QFrame>
@@ -31,7 +32,6 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
-#include <QElapsedTimer>
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -391,6 +391,8 @@ void Lib_FrmCons3::Form_Load() {
 
 void Lib_FrmCons3::LeerTramo() {
     if (!lectura_) return;
+    // No slice starts inside this one (a reported error waits for the operator).
+    temporizadorLectura_->stop();
     bool quedan = false;
     try {
         quedan = Leer(lectura_->rs, 0, kMilisegundosPorTramo);
@@ -399,6 +401,7 @@ void Lib_FrmCons3::LeerTramo() {
     }
     const int pendiente = busquedaPendiente_;
     if (!quedan) CerrarLectura();
+    else if (lectura_) temporizadorLectura_->start();
     if (pendiente >= 0) BusquedaIncremental(pendiente);
 }
 
