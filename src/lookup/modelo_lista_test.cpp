@@ -2,9 +2,12 @@
 // any other, with the same answer; and the order the halves rely on.
 #include "lookup/lookup_db_test.h"
 #include "lookup/modelo_lista.h"
+#include "platform/ado/tsql.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <algorithm>
+#include <sqlite3.h>
 
 namespace {
 
@@ -173,6 +176,73 @@ TEST_F(PagedListTest, WhatNeedsTheWholeListReadsTheRestFirst) {
         frm->Form_Load();
         EXPECT_FALSE(frm->LeyendoFilas());
         EXPECT_EQ(Vista{*frm}.columna(0), QStringList{"Ácido 00003"});
+    }
+}
+
+// The lists the driver builds from the default definitions walk an index of their
+// order column instead of sorting: their first rows come before the last are read.
+class ListPlanTest : public LookupDatabaseTest {
+protected:
+    // Declared types, read from the database file for the translator.
+    class Esquema : public ado::tsql::SchemaInfo {
+    public:
+        explicit Esquema(sqlite3* db) : db_(db) {}
+        QString columnType(const QString& table, const QString& column) const override {
+            const QStringList nombres = columns(table);
+            const qsizetype i = nombres.indexOf(column, Qt::CaseInsensitive);
+            return i < 0 ? QString() : tipos_.value(i);
+        }
+        QStringList columns(const QString& table) const override {
+            QStringList nombres;
+            tipos_.clear();
+            sqlite3_stmt* st = nullptr;
+            const QByteArray sql = "PRAGMA table_info(\"" + table.toUtf8() + "\")";
+            if (sqlite3_prepare_v2(db_, sql.constData(), -1, &st, nullptr) == SQLITE_OK) {
+                while (sqlite3_step(st) == SQLITE_ROW) {
+                    nombres << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+                    tipos_ << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2))).toLower();
+                }
+            }
+            sqlite3_finalize(st);
+            return nombres;
+        }
+
+    private:
+        sqlite3* db_;
+        mutable QStringList tipos_;
+    };
+
+    QString Plan(const QString& sentencia) {
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open_v2(QFile::encodeName(db_.file).constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        ado::tsql::RegisterFunctions(db);
+        const QByteArray sql =
+            "EXPLAIN QUERY PLAN " + ado::tsql::TranslateBatch(sentencia, Esquema(db)).front().sql.toUtf8();
+        QString plan;
+        sqlite3_stmt* st = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        while (st && sqlite3_step(st) == SQLITE_ROW)
+            plan += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3))) + QLatin1Char('\n');
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        return plan;
+    }
+};
+
+TEST_F(ListPlanTest, TheDefaultListsWalkTheIndexOfTheirOrderColumn) {
+    const std::pair<const char*, const char*> definiciones[] = {
+        {"PROVEEDORES", "VT_PROVEEDORES"}, {"CLIENTES", "VT_CLIENTES"}, {"ARTICULOS", "V_MA_ARTICULOS"}};
+    for (const auto& [nombre, tabla] : definiciones) {
+        QString campoBusqueda;
+        const QString campos = QString::fromLatin1(
+            qstrcmp(nombre, "ARTICULOS") == 0 ? "|DESCRIPCION|IDARTICULO|" : "|RAZON_SOCIAL|CODIGO|");
+        const auto sentencia = Lib_ClsCons3::SentenciaDefinicion(
+            ModGlobal::RegistroConsulta::Nuevo(QString::fromLatin1(nombre), QString::fromLatin1(tabla), campos, QString()),
+            1000, QString(), campoBusqueda);
+        ASSERT_TRUE(sentencia);
+        const QString plan = Plan(*sentencia);
+        EXPECT_TRUE(plan.contains(QStringLiteral("USING INDEX"))) << plan.toStdString();
+        EXPECT_FALSE(plan.contains(QStringLiteral("TEMP B-TREE"))) << plan.toStdString();
     }
 }
 
