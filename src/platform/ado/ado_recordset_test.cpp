@@ -167,16 +167,27 @@ TEST_F(RecordsetTest, AForwardOnlyRecordsetReadsAsItMovesWithTheSameRows) {
     EXPECT_TRUE(forward.Eof());
     EXPECT_EQ(forward.RecordCount(), 10000);
 
-    // Writes on the same connection while a reading is open, and a reading left
-    // open when the connection closes.
+    // A write on the same connection while a reading is open, after another
+    // connection wrote: the reading goes on with the rows as they were.
     Recordset open;
     open.Open(sql, &server);
     open.MoveNext();
+    cn_.Execute("UPDATE TA_MENU SET Nombre = 'otro' WHERE Clave = '00002'");
     server.Execute("UPDATE TA_MENU SET Nombre = 'cambiado' WHERE Clave = '00001'");
-    EXPECT_EQ(count("SELECT COUNT(*) FROM TA_MENU WHERE Nombre = 'cambiado'"), 1);
-    server.Close();
-    long read = 1;
+    EXPECT_EQ(count("SELECT COUNT(*) FROM TA_MENU WHERE Nombre IN ('cambiado', 'otro')"), 2);
+    EXPECT_EQ(open.value(1), QStringLiteral("n1"));
+    open.MoveNext();
+    EXPECT_EQ(open.value(1), QStringLiteral("n2"));
+    long read = 2;
     for (; !open.Eof(); open.MoveNext()) ++read;
+    EXPECT_EQ(read, 10000);
+
+    // A reading left open when the connection closes ends there.
+    Recordset left;
+    left.Open(sql, &server);
+    left.MoveNext();
+    server.Close();
+    for (read = 1; !left.Eof(); left.MoveNext()) ++read;
     EXPECT_LE(read, 10000);
     Recordset another;
     EXPECT_EQ(raised([&] { another.Open(sql, &server); }), vb::adErrInvalidConnection);

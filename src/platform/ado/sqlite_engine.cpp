@@ -122,12 +122,19 @@ public:
         prepared_.reset();
         engine_ = nullptr;
     }
+    // Reads the rest of the rows into the stream and lets its statement go: an open
+    // statement keeps the connection on the database as it was when the reading
+    // began, and a write must not start from there once another connection wrote.
+    void readRest();
 
 private:
     SqliteEngine* engine_;
     std::unique_ptr<Prepared> prepared_;
     int rc_;  // the result of the last step: SQLITE_ROW while a row waits to be read
     QString sql_;
+    QVector<QVector<QVariant>> rest_;  // rows read ahead by readRest
+    qsizetype restAt_ = 0;
+    Errors restFailure_;  // how readRest's reading ended, when it failed
 };
 
 class SqliteEngine : public Engine {
@@ -218,7 +225,32 @@ SqliteStream::~SqliteStream() {
     if (engine_) engine_->streams_.remove(this);
 }
 
+void SqliteStream::readRest() {
+    if (!engine_ || !prepared_) return;
+    SqliteEngine* engine = engine_;
+    engine->startDeadline(engine->commandTimeout_);
+    while (rc_ == SQLITE_ROW) {
+        readRow(*prepared_, rest_);
+        rc_ = sqlite3_step(prepared_->stmt);
+    }
+    if (rc_ != SQLITE_DONE) engine->fail(restFailure_, sql_);
+    engine->streams_.remove(this);
+    detach();
+}
+
 bool SqliteStream::fetch(QVector<QVector<QVariant>>& rows, int count, Errors& errors) {
+    if (!prepared_ && (restAt_ < rest_.size() || !restFailure_.isEmpty())) {
+        const qsizetype k = std::min<qsizetype>(count, rest_.size() - restAt_);
+        for (qsizetype i = 0; i < k; ++i) rows.append(std::move(rest_[restAt_ + i]));
+        restAt_ += k;
+        if (restAt_ < rest_.size()) return true;
+        rest_.clear();
+        restAt_ = 0;
+        if (restFailure_.isEmpty()) return false;
+        for (const Error& e : restFailure_.items()) errors.Append(e);
+        restFailure_.Clear();
+        RaiseFirst(errors);
+    }
     if (!engine_ || !prepared_) return false;
     // Each read gets the command time-out anew.
     engine_->startDeadline(engine_->commandTimeout_);
@@ -431,7 +463,10 @@ bool SqliteEngine::control(const char* sql, Errors& errors, bool bounded) {
 }
 
 // Takes the write lock, waiting for other writers within the command time-out.
-bool SqliteEngine::beginImmediate(Errors& errors) { return control("BEGIN IMMEDIATE", errors, true); }
+bool SqliteEngine::beginImmediate(Errors& errors) {
+    for (SqliteStream* stream : QSet<SqliteStream*>(streams_)) stream->readRest();
+    return control("BEGIN IMMEDIATE", errors, true);
+}
 
 bool SqliteEngine::transaction(TxOp op, Errors& errors) {
     switch (op) {
