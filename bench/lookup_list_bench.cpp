@@ -1,73 +1,187 @@
-// The list lookup window over 100,000 suppliers: its load and each keystroke of
-// the incremental search, against the same query run directly on the engine.
-// Targets: load under 300 ms, a keystroke under 30 ms, memory under 150 MB.
+// The list lookup window over the suppliers and the articles of a large business:
+// 1,000,000 suppliers and 1,000,000 articles in one database, built once per run
+// in a temporary folder. The lists of 100,000 are the driver's statement with a
+// row limit of 100,000 over the same tables.
 //
-// Counters: "rows" listed, "vs_engine" (the window's load over the engine's time
-// for the same statement), "rss_MB" and "peak_MB" (resident memory of the process).
+// For each list:
+//   FirstRows   the load until the window has painted its first rows
+//               (target at 1,000,000: 100 ms);
+//   FullLoad    the load until every row is in the list, read while the window
+//               is shown (counters rss_MB and peak_MB: resident memory of the
+//               process, target under 400 MB);
+//   F5Search    (articles) the list narrowed on the server by a description
+//               typed in the first search box (F5), until its first rows are
+//               painted: the query walks the description index until it meets them;
+//   Keystroke*  one key typed into the first search box of the loaded list, as
+//               the operator types a name, and one that matches no row (target:
+//               16 ms);
+//   Engine*     the list's statement on the engine, every value of every row
+//               read: through Connection::Execute (the whole result at once) and
+//               through a forward-only recordset (the window's way), against
+//               CApi, the translated statement on SQLite's C API reading every
+//               column as text (target: the engine at most 1.5 times the C API;
+//               counter vs_capi). One run each.
+// The query plan of each statement is printed first.
+#include "bench_support.h"
 #include "data/db_dll.h"
 #include "lookup/lib_cls_cons3.h"
 #include "lookup/lib_frm_cons3.h"
-#include "platform/ado/ado.h"
-#include "platform/ado/sqlite_admin.h"
+#include "platform/ado/tsql.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
-#include <QTemporaryDir>
+#include <QLineEdit>
 #include <QTreeView>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdlib>
+#include <iostream>
+#include <map>
 #include <memory>
 
 namespace {
 
-constexpr int kProveedores = 100000;
-const QString kBase = QStringLiteral("bench");
-const QString kLogin = QStringLiteral("bench");
-const QString kClave = QStringLiteral("bench-lookup-2e7f");
+using bench::check;
 
-double g_segundosMotor = 0;  // the engine's time for the statement, for the ratio
+constexpr int kFilasTablas = 1000000;
+const QString kLogin = QStringLiteral("bench");
+const QString kClave = QStringLiteral("bench-password");
 
 QString Fuente(const char* relativo) {
     QFile f(QStringLiteral(MV_SOURCE_DIR "/") + QString::fromLatin1(relativo));
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
-// Supplier names made of a few words, so that prefixes match many rows.
-QString Proveedores() {
+bench::EmbeddedDatabase& Base() {
+    static bench::EmbeddedDatabase base(Fuente("db/schema.sql") + QLatin1Char('\n') +
+                                        Fuente("src/lookup/lookup_test_data.sql"));
+    return base;
+}
+
+// Suppliers named by a few words and a number, so that prefixes match many rows;
+// articles described the same way.
+void LlenarTablas(sqlite3* db) {
     static const char* primeras[] = {"Aceros", "Aberturas", "Bulonera", "Cañerías", "Distribuidora", "Ferretería",
                                      "Maderera", "Metalúrgica", "Pinturería", "Sanitarios", "Transportes", "Vidriería"};
     static const char* segundas[] = {"Andina", "Austral", "Central", "del Plata", "del Sur", "Litoral",
                                      "Norte", "Pampeana", "Patagónica", "Río", "San Martín", "Unión"};
-    QString sql;
-    sql.reserve(kProveedores * 110);
-    for (int i = 1; i <= kProveedores; ++i) {
-        if (i % 500 == 1) {
-            sql += QStringLiteral(";\nINSERT INTO MA_CUENTASADIC (Codigo, RAZON_SOCIAL, Localidad, Proveedor) VALUES ");
-        } else {
-            sql += QLatin1Char(',');
-        }
-        const QString nombre = QStringLiteral("%1 %2 %3")
-                                   .arg(QString::fromUtf8(primeras[(i * 7) % 12]), QString::fromUtf8(segundas[(i / 12) % 12]))
-                                   .arg(i, 6, 10, QLatin1Char('0'));
-        sql += QStringLiteral("('3%1', '%2', 'Rosario', 1)").arg(i, 6, 10, QLatin1Char('0')).arg(nombre);
+    static const char* articulos[] = {"Tornillo", "Tuerca", "Arandela", "Bulón", "Caño", "Codo", "Válvula",
+                                      "Pintura", "Látex", "Cemento", "Ladrillo", "Cerámica", "Grifería", "Cable"};
+    static const char* medidas[] = {"1/4\"", "3/8\"", "1/2\"", "3/4\"", "1\"", "2 m", "4 m", "10 kg", "20 l", "50 kg"};
+    check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
+    sqlite3_stmt* proveedor = nullptr;
+    check(sqlite3_prepare_v2(db,
+                             "INSERT INTO MA_CUENTASADIC (Codigo, RAZON_SOCIAL, Localidad, Proveedor) "
+                             "VALUES (?1, ?2, 'Rosario', 1)",
+                             -1, &proveedor, nullptr),
+          db);
+    sqlite3_stmt* articulo = nullptr;
+    check(sqlite3_prepare_v2(db,
+                             "INSERT INTO V_MA_ARTICULOS (IDARTICULO, Descripcion, IDUNIDAD, PRECIO) "
+                             "VALUES (?1, ?2, 'UN', ?3)",
+                             -1, &articulo, nullptr),
+          db);
+    for (int i = 1; i <= kFilasTablas; ++i) {
+        const QByteArray numero = QByteArray::number(i).rightJustified(7, '0');
+        const QByteArray codigo = "3" + numero;
+        const QByteArray nombre = QByteArray(primeras[(i * 7) % 12]) + ' ' + segundas[(i / 12) % 12] + ' ' + numero;
+        sqlite3_bind_text(proveedor, 1, codigo.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(proveedor, 2, nombre.constData(), -1, SQLITE_TRANSIENT);
+        check(sqlite3_step(proveedor), db);
+        sqlite3_reset(proveedor);
+        const QByteArray id = QByteArray::number(i).rightJustified(25, ' ');
+        const QByteArray descripcion =
+            QByteArray(articulos[(i * 5) % 14]) + ' ' + medidas[(i / 14) % 10] + ' ' + segundas[(i / 140) % 12] + ' ' + numero;
+        sqlite3_bind_text(articulo, 1, id.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(articulo, 2, descripcion.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_double(articulo, 3, 10.0 + i % 1000);
+        check(sqlite3_step(articulo), db);
+        sqlite3_reset(articulo);
     }
-    return sql + QStringLiteral(";\n");
+    sqlite3_finalize(proveedor);
+    sqlite3_finalize(articulo);
+    check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
 }
 
 QString CadenaConexion() {
-    return QStringLiteral("PROVIDER=SQLOLEDB;Server=(localdb);Database =%1;UId=%2;Pwd=%3;").arg(kBase, kLogin, kClave);
+    return QStringLiteral("PROVIDER=SQLOLEDB;Server=(localdb);Database =bench;UId=%1;Pwd=%2;").arg(kLogin, kClave);
 }
 
-// The statement the driver lists for the suppliers' default definition, without
-// the row limit getting in the way.
-QString Sentencia() {
+enum class Lista { Proveedores100k, Proveedores1M, Articulos1M };
+
+struct Caso {
+    const char* nombre;
+    const char* tabla;
+    const char* campos;
+    int filas;
+    const char* tecleado;
+};
+
+const Caso& CasoDe(Lista lista) {
+    static const std::map<Lista, Caso> casos = {
+        {Lista::Proveedores100k, {"PROVEEDORES", "VT_PROVEEDORES", "|RAZON_SOCIAL|CODIGO|", 100000, "vidriería unión 0099"}},
+        {Lista::Proveedores1M, {"PROVEEDORES", "VT_PROVEEDORES", "|RAZON_SOCIAL|CODIGO|", kFilasTablas, "vidriería unión 0999"}},
+        {Lista::Articulos1M, {"ARTICULOS", "V_MA_ARTICULOS", "|DESCRIPCION|IDARTICULO|", kFilasTablas, "válvula 3/4\" río 09"}},
+    };
+    return casos.at(lista);
+}
+
+// The statement the driver lists for the definition, with the case's row limit.
+QString Sentencia(Lista lista) {
+    const Caso& c = CasoDe(lista);
     QString campoBusqueda;
     return *Lib_ClsCons3::SentenciaDefinicion(
-        ModGlobal::RegistroConsulta::Nuevo("PROVEEDORES", "VT_PROVEEDORES", "|RAZON_SOCIAL|CODIGO|", ""), kProveedores,
-        QString(), campoBusqueda);
+        ModGlobal::RegistroConsulta::Nuevo(QString::fromLatin1(c.nombre), QString::fromLatin1(c.tabla),
+                                           QString::fromUtf8(c.campos), QString()),
+        c.filas, QString(), campoBusqueda);
+}
+
+// Declared types read from the database, for the translator.
+class Esquema : public ado::tsql::SchemaInfo {
+public:
+    explicit Esquema(sqlite3* db) : db_(db) {}
+    QString columnType(const QString& table, const QString& column) const override {
+        for (const auto& [nombre, tipo] : Columnas(table))
+            if (nombre.compare(column, Qt::CaseInsensitive) == 0) return tipo;
+        return {};
+    }
+    QStringList columns(const QString& table) const override {
+        QStringList out;
+        for (const auto& c : Columnas(table)) out << c.first;
+        return out;
+    }
+
+private:
+    QVector<std::pair<QString, QString>> Columnas(const QString& tabla) const {
+        QVector<std::pair<QString, QString>> out;
+        sqlite3_stmt* st = nullptr;
+        const QByteArray sql = "PRAGMA table_info(\"" + tabla.toUtf8() + "\")";
+        if (sqlite3_prepare_v2(db_, sql.constData(), -1, &st, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(st) == SQLITE_ROW)
+                out.append({QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))),
+                            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2))).toLower()});
+        }
+        sqlite3_finalize(st);
+        return out;
+    }
+    sqlite3* db_;
+};
+
+QByteArray Traducida(Lista lista) {
+    return ado::tsql::TranslateBatch(Sentencia(lista), Esquema(Base().db())).front().sql.toUtf8();
+}
+
+void MostrarPlan(Lista lista) {
+    sqlite3* db = Base().db();
+    const QByteArray sql = "EXPLAIN QUERY PLAN " + Traducida(lista);
+    sqlite3_stmt* st = nullptr;
+    check(sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr), db);
+    std::cerr << Traducida(lista).constData() << '\n';
+    while (sqlite3_step(st) == SQLITE_ROW) std::cerr << "  " << sqlite3_column_text(st, 3) << '\n';
+    sqlite3_finalize(st);
 }
 
 double MegasDe(const char* clave) {
@@ -84,54 +198,72 @@ void ContarMemoria(benchmark::State& state) {
     state.counters["peak_MB"] = MegasDe("VmHWM:");
 }
 
-std::unique_ptr<Lib_FrmCons3> Cargar() {
+double Segundos(std::chrono::steady_clock::time_point desde) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - desde).count();
+}
+
+std::map<Lista, double> g_segundosCApi;
+
+// ---- The window ---------------------------------------------------------------------
+
+std::unique_ptr<Lib_FrmCons3> Abrir(Lista lista) {
     auto frm = std::make_unique<Lib_FrmCons3>();
-    frm->SQL = Sentencia();
+    frm->SQL = Sentencia(lista);
     frm->Form_Load();
+    frm->show();
+    frm->repaint();
     return frm;
 }
 
-void BM_EngineQuery(benchmark::State& state) {
-    ado::Connection cn;
-    cn.Open(CadenaConexion());
-    long filas = 0;
-    double total = 0;
+void Completar(Lib_FrmCons3& frm) {
+    while (frm.LeyendoFilas()) QCoreApplication::processEvents();
+}
+
+void BM_FirstRows(benchmark::State& state, Lista lista) {
     for (auto _ : state) {
         const auto inicio = std::chrono::steady_clock::now();
-        auto rs = cn.Execute(Sentencia());
-        filas = 0;
-        for (; !rs->Eof(); rs->MoveNext(), ++filas) benchmark::DoNotOptimize(rs->value(0));
-        const double segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
-        state.SetIterationTime(segundos);
-        total += segundos;
+        auto frm = Abrir(lista);
+        state.SetIterationTime(Segundos(inicio));
+        state.PauseTiming();
+        frm.reset();
+        state.ResumeTiming();
     }
-    g_segundosMotor = total / static_cast<double>(state.iterations());
-    state.counters["rows"] = static_cast<double>(filas);
 }
-BENCHMARK(BM_EngineQuery)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void BM_ListLoad(benchmark::State& state) {
-    double total = 0;
+void BM_F5Search(benchmark::State& state, Lista lista) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto frm = Abrir(lista);
+        QComboBox* combo = frm->findChild<QComboBox*>(QStringLiteral("CmbSearch0"));
+        combo->setEditText(QString::fromUtf8(CasoDe(lista).tecleado).left(12));
+        state.ResumeTiming();
+        const auto inicio = std::chrono::steady_clock::now();
+        QKeyEvent f5(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
+        QCoreApplication::sendEvent(combo->lineEdit(), &f5);
+        frm->repaint();
+        state.SetIterationTime(Segundos(inicio));
+        state.counters["rows_shown"] = frm->findChild<QTreeView*>(QStringLiteral("ListView1"))->model()->rowCount();
+    }
+}
+
+void BM_FullLoad(benchmark::State& state, Lista lista) {
     int filas = 0;
     for (auto _ : state) {
         const auto inicio = std::chrono::steady_clock::now();
-        auto frm = Cargar();
-        const double segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
-        state.SetIterationTime(segundos);
-        total += segundos;
+        auto frm = Abrir(lista);
+        Completar(*frm);
+        state.SetIterationTime(Segundos(inicio));
         filas = frm->Filas();
         ContarMemoria(state);
     }
     state.counters["rows"] = filas;
-    if (g_segundosMotor > 0) state.counters["vs_engine"] = total / static_cast<double>(state.iterations()) / g_segundosMotor;
 }
-BENCHMARK(BM_ListLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// One keystroke typed into the first search box, as the operator types a name
-// (the text grows letter by letter, then starts again), and one that matches no
-// row, which scans the whole list.
-void Teclear(benchmark::State& state, const QString& texto) {
-    auto frm = Cargar();
+// One keystroke typed into the first search box of the loaded list: the text grows
+// letter by letter, then starts again.
+void Teclear(benchmark::State& state, Lista lista, const QString& texto) {
+    auto frm = Abrir(lista);
+    Completar(*frm);
     QComboBox* combo = frm->findChild<QComboBox*>(QStringLiteral("CmbSearch0"));
     int i = 0;
     for (auto _ : state) {
@@ -146,30 +278,124 @@ void Teclear(benchmark::State& state, const QString& texto) {
         QCoreApplication::sendEvent(combo, &tecla);
     }
     state.counters["rows"] = frm->Filas();
-    ContarMemoria(state);
 }
 
-void BM_KeystrokeTypingAName(benchmark::State& state) { Teclear(state, QStringLiteral("vidriería unión 0999")); }
-BENCHMARK(BM_KeystrokeTypingAName)->Unit(benchmark::kMillisecond);
+void BM_KeystrokeTypingAName(benchmark::State& state, Lista lista) {
+    Teclear(state, lista, QString::fromUtf8(CasoDe(lista).tecleado));
+}
 
-void BM_KeystrokeWithoutMatch(benchmark::State& state) { Teclear(state, QStringLiteral("zzzzzzzzzzzzzzzzzzzz")); }
-BENCHMARK(BM_KeystrokeWithoutMatch)->Unit(benchmark::kMillisecond);
+void BM_KeystrokeWithoutMatch(benchmark::State& state, Lista lista) {
+    Teclear(state, lista, QStringLiteral("zzzzzzzzzzzzzzzzzzzz"));
+}
+
+// ---- The engine against the C API ---------------------------------------------------
+
+void BM_CApi(benchmark::State& state, Lista lista) {
+    sqlite3* db = Base().db();
+    const QByteArray sql = Traducida(lista);
+    long filas = 0;
+    for (auto _ : state) {
+        const auto inicio = std::chrono::steady_clock::now();
+        sqlite3_stmt* st = nullptr;
+        check(sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr), db);
+        const int n = sqlite3_column_count(st);
+        filas = 0;
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            for (int i = 0; i < n; ++i) benchmark::DoNotOptimize(sqlite3_column_text(st, i));
+            ++filas;
+        }
+        check(rc, db);
+        sqlite3_finalize(st);
+        const double s = Segundos(inicio);
+        state.SetIterationTime(s);
+        g_segundosCApi[lista] = s;
+    }
+    state.counters["rows"] = static_cast<double>(filas);
+}
+
+void Razon(benchmark::State& state, Lista lista, double segundos) {
+    if (g_segundosCApi.count(lista)) state.counters["vs_capi"] = segundos / g_segundosCApi[lista];
+}
+
+void BM_EngineExecute(benchmark::State& state, Lista lista) {
+    ado::Connection& cn = Base().connection();
+    long filas = 0;
+    double s = 0;
+    for (auto _ : state) {
+        const auto inicio = std::chrono::steady_clock::now();
+        auto rs = cn.Execute(Sentencia(lista));
+        const int n = rs->Fields().Count();
+        for (filas = 0; !rs->Eof(); rs->MoveNext(), ++filas)
+            for (int i = 0; i < n; ++i) benchmark::DoNotOptimize(rs->value(i));
+        s = Segundos(inicio);
+        state.SetIterationTime(s);
+    }
+    state.counters["rows"] = static_cast<double>(filas);
+    Razon(state, lista, s);
+}
+
+void BM_EngineForwardOnly(benchmark::State& state, Lista lista) {
+    ado::Connection& cn = Base().connection();
+    long filas = 0;
+    double s = 0;
+    for (auto _ : state) {
+        const auto inicio = std::chrono::steady_clock::now();
+        ado::Recordset rs;
+        rs.Open(Sentencia(lista), &cn, ado::adOpenForwardOnly, ado::adLockReadOnly);
+        const int n = rs.Fields().Count();
+        for (filas = 0; !rs.Eof(); rs.MoveNext(), ++filas)
+            for (int i = 0; i < n; ++i) benchmark::DoNotOptimize(rs.value(i));
+        s = Segundos(inicio);
+        state.SetIterationTime(s);
+    }
+    state.counters["rows"] = static_cast<double>(filas);
+    Razon(state, lista, s);
+}
+
+void Registrar() {
+    const std::pair<Lista, const char*> listas[] = {{Lista::Proveedores100k, "Suppliers100k"},
+                                                    {Lista::Proveedores1M, "Suppliers1M"},
+                                                    {Lista::Articulos1M, "Articles1M"}};
+    for (const auto& [lista, nombre] : listas) {
+        const std::string n(nombre);
+        benchmark::RegisterBenchmark(("CApi/" + n).c_str(), BM_CApi, lista)
+            ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+        benchmark::RegisterBenchmark(("EngineExecute/" + n).c_str(), BM_EngineExecute, lista)
+            ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+        benchmark::RegisterBenchmark(("EngineForwardOnly/" + n).c_str(), BM_EngineForwardOnly, lista)
+            ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+        benchmark::RegisterBenchmark(("FirstRows/" + n).c_str(), BM_FirstRows, lista)
+            ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+        if (lista == Lista::Articulos1M)
+            benchmark::RegisterBenchmark(("F5Search/" + n).c_str(), BM_F5Search, lista)
+                ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+        benchmark::RegisterBenchmark(("FullLoad/" + n).c_str(), BM_FullLoad, lista)
+            ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+        benchmark::RegisterBenchmark(("KeystrokeTypingAName/" + n).c_str(), BM_KeystrokeTypingAName, lista)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("KeystrokeWithoutMatch/" + n).c_str(), BM_KeystrokeWithoutMatch, lista)
+            ->Unit(benchmark::kMillisecond);
+    }
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QTemporaryDir carpeta;
-    setenv("MVPAGOS_HOME", carpeta.path().toLocal8Bit().constData(), 1);
     QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
 
-    const QString archivo = carpeta.filePath(kBase + QStringLiteral(".db"));
-    ado::sqlite::CreateDatabase(archivo, Fuente("db/schema.sql") + QLatin1Char('\n') +
-                                             Fuente("src/lookup/lookup_test_data.sql") + Proveedores());
-    ado::sqlite::SetLogin(archivo, kLogin, kClave);
+    QElapsedTimer reloj;
+    reloj.start();
+    LlenarTablas(Base().db());
+    std::cerr << "database built in " << reloj.elapsed() / 1000.0 << " s\n";
+    Base().connect();
+    for (Lista lista : {Lista::Proveedores100k, Lista::Articulos1M}) MostrarPlan(lista);
+
     DB_Dll& db = gDB();
     db.gServidor = QStringLiteral("(localdb)");
-    db.gDBName = kBase;
+    db.gDBName = QStringLiteral("bench");
     db.gUsuario = kLogin;
     db.gUserPassWord = kClave;
     db.gConnString = CadenaConexion();
@@ -177,7 +403,7 @@ int main(int argc, char** argv) {
     db.gCnn.Open(CadenaConexion());
     db.gOpenFlag = true;
 
-    benchmark::Initialize(&argc, argv);
+    Registrar();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -17,6 +17,7 @@
 
 #include <QComboBox>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QFrame>
@@ -31,6 +32,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <cmath>
@@ -57,6 +59,11 @@ namespace {
 int CodigoTecla(const QKeyEvent* evento) {
     return ui::CodigoTecla(evento->key(), evento->modifiers() & ~Qt::KeypadModifier);
 }
+
+// Rows read before the window shows; then slices of this many milliseconds at
+// most, between the operator's keys.
+constexpr int kPrimerasFilas = 200;
+constexpr int kMilisegundosPorTramo = 8;
 
 // Designed sizes, in twips.
 constexpr int kAnchoDisenado = 7260;
@@ -103,8 +110,16 @@ const QString kProgramaArticulos = QStringLiteral("SHELL:MvArticulos");
 
 }  // namespace
 
+struct Lib_FrmCons3::Lectura {
+    ado::Recordset rs;
+    DB_Dll* db = nullptr;
+};
+
 Lib_FrmCons3::Lib_FrmCons3(QWidget* parent) : QDialog(parent) {
     CrearControles();
+    temporizadorLectura_ = new QTimer(this);
+    temporizadorLectura_->setInterval(0);
+    connect(temporizadorLectura_, &QTimer::timeout, this, [this] { LeerTramo(); });
 }
 
 Lib_FrmCons3::~Lib_FrmCons3() = default;
@@ -212,7 +227,10 @@ void Lib_FrmCons3::CrearControles() {
     connect(cmdCancelar_, &QPushButton::clicked, this, [this] { Cancelar(); });
     connect(cmdNueva_, &QPushButton::clicked, this, [this] { NuevaBusqueda(); });
     connect(cmdNuevo_, &QPushButton::clicked, this, [this] { Nuevo(); });
-    connect(cmdTodos_, &QPushButton::clicked, this, [this] { modelo_->InvertirMarcas(); });
+    connect(cmdTodos_, &QPushButton::clicked, this, [this] {
+        TerminarLectura();
+        modelo_->InvertirMarcas();
+    });
     // The window sees F12 before the focused control does.
     auto* f12 = new QShortcut(QKeySequence(Qt::Key_F12), this);
     connect(f12, &QShortcut::activated, this, [this] { InformarFaltante(); });
@@ -298,6 +316,7 @@ QVariant Lib_FrmCons3::ColorDeStock(vb::Currency puntoPedido, vb::Currency stock
 // ---- Load ------------------------------------------------------------------------
 
 void Lib_FrmCons3::Form_Load() {
+    CerrarLectura();
     bool sinSentencia = false;
     const vb::StepResult preparacion = vb::RunSteps(
         {
@@ -321,9 +340,12 @@ void Lib_FrmCons3::Form_Load() {
         ReportarCarga);
     if (!preparacion.completed() || sinSentencia) return;
 
-    ado::Recordset rs;
-    DB_Dll* db = &gDB();
-    vb::RunSteps(
+    lectura_ = std::make_unique<Lectura>();
+    ado::Recordset& rs = lectura_->rs;
+    DB_Dll*& db = lectura_->db;
+    db = &gDB();
+    bool quedanFilas = false;
+    const vb::StepResult carga = vb::RunSteps(
         {
             [&] { SQL += QLatin1Char(' '); },
             [&] { TablaConsulta = TablaDeSentencia(SQL); },
@@ -337,9 +359,10 @@ void Lib_FrmCons3::Form_Load() {
             },
             [&] { modelo_->setCasillas(CheckBoxes); },
             [&] { Encolumnar(rs); },
-            [&] { Leer(rs); },
+            [&] { quedanFilas = Leer(rs, kPrimerasFilas); },
             [&] {
                 if (OrdenarPorLwv) {
+                    TerminarLectura();
                     modelo_->sort(columnaOrden_, orden_);
                     listView1_->header()->setSortIndicator(columnaOrden_, orden_);
                 }
@@ -353,12 +376,54 @@ void Lib_FrmCons3::Form_Load() {
                 if (CmbSearch(0)->currentText() == FiltroInicial) BusquedaIncremental(0);
                 else CmbSearch(0)->setEditText(FiltroInicial);
             },
-            [&] { db->CierraRecordset(rs); },
+            [&] {
+                // The rest of the rows are read while the window is shown.
+                if (lectura_ && quedanFilas) temporizadorLectura_->start();
+                else CerrarLectura();
+            },
             [&] { LeerAnchosColumnas(); },
             [&] { CalcularAncho(); },
             [&] { libUtil().PrepararFormulario(this, 0); },
         },
         ReportarCarga);
+    if (!carga.completed()) CerrarLectura();
+}
+
+void Lib_FrmCons3::LeerTramo() {
+    if (!lectura_) return;
+    // No slice starts inside this one (a reported error waits for the operator).
+    temporizadorLectura_->stop();
+    bool quedan = false;
+    try {
+        quedan = Leer(lectura_->rs, 0, kMilisegundosPorTramo);
+    } catch (const vb::VbError& error) {
+        quedan = ReportarCarga(error) == vb::vbRetry;
+    }
+    const int pendiente = busquedaPendiente_;
+    if (!quedan) CerrarLectura();
+    else if (lectura_) temporizadorLectura_->start();
+    if (pendiente >= 0) BusquedaIncremental(pendiente);
+}
+
+void Lib_FrmCons3::TerminarLectura() {
+    while (lectura_) {
+        bool quedan = false;
+        try {
+            quedan = Leer(lectura_->rs);
+        } catch (const vb::VbError& error) {
+            quedan = ReportarCarga(error) == vb::vbRetry;
+        }
+        if (!quedan) CerrarLectura();
+    }
+}
+
+void Lib_FrmCons3::CerrarLectura() {
+    temporizadorLectura_->stop();
+    busquedaPendiente_ = -1;
+    modelo_->TerminarCarga();
+    if (!lectura_) return;
+    const std::unique_ptr<Lectura> lectura = std::move(lectura_);
+    vb::RunStepsIgnoringErrors({[&] { lectura->db->CierraRecordset(lectura->rs); }});
 }
 
 void Lib_FrmCons3::Encolumnar(ado::Recordset& rs) {
@@ -390,9 +455,12 @@ void Lib_FrmCons3::Encolumnar(ado::Recordset& rs) {
     }
 }
 
-void Lib_FrmCons3::Leer(ado::Recordset& rs) {
+bool Lib_FrmCons3::Leer(ado::Recordset& rs, int filas, int milisegundos) {
     if (rs.State() == ado::adStateClosed) RecordsetCerrado();
-    if (rs.Bof() && rs.Eof()) return;
+    if (rs.Bof() && rs.Eof()) return false;
+    QElapsedTimer reloj;
+    reloj.start();
+    int leidas = 0;
     ado::Fields& campos = rs.Fields();
     const int n = campos.Count();
     const int indicePuntoPedido = campos.indexOf(QStringLiteral("PUNTOPEDIDO"));
@@ -401,8 +469,14 @@ void Lib_FrmCons3::Leer(ado::Recordset& rs) {
     const bool colorea = Iguales(Recortar(MuestraStock), "SI") && EsConsultaArticulos;
     const LibUtil& util = libUtil();
 
-    modelo_->ComenzarCarga();
+    // Rows read join the list in growing batches: the list view lays out all its
+    // rows at each addition.
+    auto anunciar = [&](bool todas) {
+        if (todas || modelo_->Pendientes() >= std::max(modelo_->Filas(), 4096)) modelo_->TerminarCarga();
+    };
     while (!rs.Eof()) {
+        if ((filas > 0 && leidas >= filas) || (milisegundos > 0 && leidas % 64 == 0 && reloj.elapsed() >= milisegundos))
+            break;
         try {
             QVariant color;
             if (EsConsultaArticulos && indicePuntoPedido >= 0 && indiceStock >= 0) {
@@ -423,15 +497,21 @@ void Lib_FrmCons3::Leer(ado::Recordset& rs) {
                 fila.color = ColorOle(color);
             }
             modelo_->Agregar(std::move(fila));
+            ++leidas;
             rs.MoveNext();
         } catch (const vb::VbError& error) {
             const int respuesta = ReportarCarga(error);
             if (respuesta == vb::vbRetry) continue;
-            if (respuesta != vb::vbIgnore) break;
+            if (respuesta != vb::vbIgnore) {
+                anunciar(true);
+                return false;
+            }
             rs.MoveNext();
         }
     }
-    modelo_->TerminarCarga();
+    const bool quedan = !rs.Eof();
+    anunciar(!quedan || filas > 0);
+    return quedan;
 }
 
 // ---- Widths and layout ---------------------------------------------------------------
@@ -505,6 +585,7 @@ void Lib_FrmCons3::GrabarAnchosColumnas() {
 void Lib_FrmCons3::Form_Unload() {
     try {
         UsarUDBC = false;
+        CerrarLectura();
         GrabarAnchosColumnas();
         modelo_->LimpiarFilas();
     } catch (const vb::VbError& error) {
@@ -537,15 +618,27 @@ void Lib_FrmCons3::AgregarFila(const QStringList& celdas, bool marcada) {
     modelo_->TerminarCarga();
 }
 
-void Lib_FrmCons3::MarcarTodas(bool marcada) { modelo_->MarcarTodas(marcada); }
+void Lib_FrmCons3::MarcarTodas(bool marcada) {
+    TerminarLectura();
+    modelo_->MarcarTodas(marcada);
+}
 
 void Lib_FrmCons3::setCasillas(bool casillas) { modelo_->setCasillas(casillas); }
 
-int Lib_FrmCons3::Filas() const { return modelo_->Filas(); }
+int Lib_FrmCons3::Filas() {
+    TerminarLectura();
+    return modelo_->Filas();
+}
 
-bool Lib_FrmCons3::Marcada(int fila) const { return modelo_->Marcada(fila - 1); }
+bool Lib_FrmCons3::Marcada(int fila) {
+    TerminarLectura();
+    return modelo_->Marcada(fila - 1);
+}
 
-QString Lib_FrmCons3::TextoCelda(int fila, int columna) const { return modelo_->Celda(fila - 1, columna - 1); }
+QString Lib_FrmCons3::TextoCelda(int fila, int columna) {
+    TerminarLectura();
+    return modelo_->Celda(fila - 1, columna - 1);
+}
 
 int Lib_FrmCons3::FilaSeleccionada() const {
     const QModelIndex actual = listView1_->currentIndex();
@@ -560,17 +653,17 @@ void Lib_FrmCons3::SeleccionarFila(int fila) {
     listView1_->scrollTo(indice);
 }
 
-long Lib_FrmCons3::Busqueda(long Clave, const QString& QueValor) const {
+long Lib_FrmCons3::Busqueda(long Clave, const QString& QueValor) {
     const int columna = Clave <= 0 ? 0 : static_cast<int>(Clave);
     const QString buscado = Recortar(QueValor);
-    for (int fila = 0; fila < modelo_->Filas(); ++fila) {
-        const QStringList& celdas = modelo_->FilaEn(fila).celdas;
-        if (columna >= celdas.size()) continue;
-        QStringView texto(celdas.at(columna));
-        while (texto.startsWith(QLatin1Char(' '))) texto = texto.mid(1);
-        if (texto.startsWith(buscado, Qt::CaseInsensitive)) return fila + 1;
+    int fila = modelo_->PrimeraQueEmpieza(columna, buscado);
+    if (fila < 0 && lectura_) {
+        // The first match, if any, is among the rows still to read.
+        const int leidas = modelo_->Filas();
+        TerminarLectura();
+        fila = modelo_->PrimeraQueEmpieza(columna, buscado, leidas);
     }
-    return 0;
+    return fila + 1;
 }
 
 int Lib_FrmCons3::IndiceColumna(const QString& Columna) const {
@@ -589,8 +682,11 @@ QString Lib_FrmCons3::ValorEnColumna(int fila, const QString& columna) const {
 // ---- Search ----------------------------------------------------------------------------
 
 void Lib_FrmCons3::BusquedaIncremental(int indice) {
-    const long fila = Busqueda(indice, CmbSearch(indice)->currentText());
-    if (fila > 0) SeleccionarFila(static_cast<int>(fila));
+    // Among the rows read so far; with none found while rows are still being read,
+    // the search runs again after each slice.
+    const int fila = modelo_->PrimeraQueEmpieza(indice, Recortar(CmbSearch(indice)->currentText()));
+    busquedaPendiente_ = fila < 0 && lectura_ ? indice : -1;
+    if (fila >= 0) SeleccionarFila(fila + 1);
 }
 
 void Lib_FrmCons3::NuevaBusquedaServidor(int indice) {
@@ -608,6 +704,7 @@ void Lib_FrmCons3::NuevaBusquedaServidor(int indice) {
 }
 
 void Lib_FrmCons3::OrdenarPorColumna(int columna) {
+    TerminarLectura();
     columnaOrden_ = columna;
     orden_ = orden_ == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
     modelo_->sort(columnaOrden_, orden_);
@@ -745,6 +842,7 @@ void Lib_FrmCons3::Aceptar() {
         {
             [&] {
                 if (!CheckBoxes) return;
+                TerminarLectura();
                 if (CampoDevuelto.isEmpty()) CampoDevuelto = modelo_->Titulo(0);
                 const int k = IndiceColumna(CampoDevuelto);
                 for (int fila = 0; fila < modelo_->Filas(); ++fila) {

@@ -8,6 +8,12 @@
 // field in the "DataField" property, and the list ListView1), HScroll1, Frame1
 // with CmdAceptar (default button), CmdCancelar (Escape) and CmdNueva.
 //
+// Rows: the window shows the first rows of the query at once and reads the rest
+// while it is open, a slice at a time between the operator's keys; whatever needs
+// the whole list (sorting, ticking all, accepting ticked rows, the row count)
+// reads the rest first. A search that finds nothing among the rows read so far is
+// tried again as more arrive.
+//
 // Keys: typing in a search box selects the first row whose column starts with the
 // text; F5 in a search box narrows the query on the server; Down, Up, Page Down and
 // Page Up go to the list; in the list, letters and digits go on to the last search
@@ -30,9 +36,11 @@ class QFrame;
 class QLabel;
 class QPushButton;
 class QScrollBar;
+class QTimer;
 class QTreeView;
 class QWidget;
 class ModeloLista;
+class DB_Dll;
 
 namespace ado {
 class Recordset;
@@ -81,7 +89,8 @@ public:
     void GrabarAnchosColumnas();
     // Number (1-based) of the first row, in list order, whose column (0 or less:
     // the first, j: the j+1th) starts with the trimmed text, any letter case; 0 when none.
-    long Busqueda(long Clave, const QString& QueValor) const;
+    // Reads the rows not read yet when the ones read hold no match.
+    long Busqueda(long Clave, const QString& QueValor);
     // Number (1-based) of the first column whose trimmed header equals the trimmed
     // name, any letter case; 0 when none.
     int IndiceColumna(const QString& Columna) const;
@@ -93,10 +102,15 @@ public:
     void AgregarFila(const QStringList& celdas, bool marcada);
     void MarcarTodas(bool marcada);
     void setCasillas(bool casillas);
-    int Filas() const;
-    bool Marcada(int fila) const;  // 1-based
+    // These three read the rows not read yet first.
+    int Filas();
+    bool Marcada(int fila);  // 1-based
     // The text of row `fila` (1-based) in column `columna` (1-based).
-    QString TextoCelda(int fila, int columna) const;
+    QString TextoCelda(int fila, int columna);
+    // True while rows of the query are still being read into the list.
+    bool LeyendoFilas() const { return lectura_ != nullptr; }
+    // Reads the rows not read yet, all at once.
+    void TerminarLectura();
     // The selected row (1-based), 0 when none.
     int FilaSeleccionada() const;
     void SeleccionarFila(int fila);
@@ -126,8 +140,12 @@ private:
     QComboBox* CargarCmbSearch(int indice);
     // One column and one search box per field of the recordset.
     void Encolumnar(ado::Recordset& rs);
-    // One row per record, from the current one to the end.
-    void Leer(ado::Recordset& rs);
+    // One row per record, from the current one to the end, or until `filas` rows
+    // or `milisegundos` have gone by (0: no limit). True when records remain.
+    bool Leer(ado::Recordset& rs, int filas = 0, int milisegundos = 0);
+    // One slice of the rows still to read; the recordset is closed after the last.
+    void LeerTramo();
+    void CerrarLectura();
     QVector<double> AnchosColumnas() const;
     void UbicarCampos();
     void BusquedaIncremental(int indice);
@@ -157,6 +175,12 @@ private:
     QPushButton* cmdAceptar_ = nullptr;
     QPushButton* cmdCancelar_ = nullptr;
     QPushButton* cmdNueva_ = nullptr;
+
+    // The query's recordset while its rows are still being read.
+    struct Lectura;
+    std::unique_ptr<Lectura> lectura_;
+    QTimer* temporizadorLectura_ = nullptr;
+    int busquedaPendiente_ = -1;  // the search box whose search waits for more rows
 
     // Private state.
     bool EsConsultaArticulos = false;

@@ -3,6 +3,13 @@
 // values, a tick per row, and the row's stock formatting (bold, text colour).
 // Sorting reorders the rows themselves, so a row's number is its place in the
 // list as the operator sees it.
+//
+// The prefix search finds the first row whose text in a column, without its
+// leading blanks, starts with a text in any letter case. On a column whose rows
+// are in the order of their letters (case and accents aside, as a query ordered
+// under the database's collation gives them) it searches by halves; on any other
+// column it reads the rows in turn. The model knows which columns are in that
+// order: it checks each row as it is added.
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QStringList>
@@ -42,8 +49,21 @@ public:
     void ComenzarCarga();
     void Agregar(Fila fila) { pendientes_.append(std::move(fila)); }
     void TerminarCarga();
+    int Pendientes() const { return static_cast<int>(pendientes_.size()); }
 
     int Filas() const { return static_cast<int>(filas_.size()); }
+    // The first row (0-based) from `desde` on whose text in `columna`, without its
+    // leading blanks, starts with `texto` in any letter case; -1 when none.
+    // `texto` is taken as given (the caller trims it).
+    int PrimeraQueEmpieza(int columna, const QString& texto, int desde = 0) const;
+    // Whether the rows are in letter order on `columna`, so that the search halves.
+    bool EnOrden(int columna) const;
+
+    // The order the search by halves relies on: the texts without their leading and
+    // trailing blanks, letter by letter, each letter taken in capitals and without
+    // its accent (both the same for two letters that are equal in any letter case).
+    // <0, 0, >0.
+    static int CompararClaves(QStringView a, QStringView b);
     const Fila& FilaEn(int fila) const { return filas_.at(fila); }
     QString Celda(int fila, int columna) const { return filas_.at(fila).celdas.value(columna); }
     void setCelda(int fila, int columna, const QString& texto);
@@ -54,7 +74,11 @@ public:
 
 private:
     void AvisarFila(int fila);
+    void ComprobarOrden(int desde);
 
+    // Per column: the rows are in the order of CompararClaves (checked for every
+    // row added; a change of a cell or a re-sort sets it again from the rows).
+    QVector<bool> enOrden_;
     QStringList titulos_;
     QVector<Fila> filas_;
     QVector<Fila> pendientes_;

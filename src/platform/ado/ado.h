@@ -148,6 +148,7 @@ private:
 };
 
 class Engine;
+class RowStream;
 
 class Connection {
 public:
@@ -251,6 +252,14 @@ public:
                 QVector<QVector<QVariant>> rows, int cursorType = adOpenStatic, int lockType = adLockReadOnly);
 
 private:
+    // A forward-only read-only recordset on a query reads its rows from the engine
+    // as the cursor reaches them, and lets go of the rows the cursor has left
+    // behind (MoveFirst runs the query again, as ADO's forward-only cursor does);
+    // otherwise it behaves as if the whole result had been read at the open.
+    // Reads until row `index` exists or the result ends; true when it exists.
+    bool fetchUpTo(long index) const;
+    void fetchAll() const;
+
     friend class Field;
     void requireOpen() const;
     void requireCurrent() const;
@@ -266,7 +275,9 @@ private:
     int lockType_ = adLockReadOnly;
     int editMode_ = adEditNone;
     QVector<ColumnInfo> columns_;
-    QVector<QVector<QVariant>> rows_;
+    mutable QVector<QVector<QVariant>> rows_;
+    mutable std::unique_ptr<RowStream> stream_;  // the rows not read yet; null once all are
+    mutable long base_ = 0;                      // rows let go of before rows_[0]
     QVector<QVariant> editRow_;
     QVector<bool> editChanged_;
     long pos_ = 0;  // 0-based; == rows_.size() at EOF; -1 at BOF

@@ -141,6 +141,58 @@ TEST_F(RecordsetTest, NavigationFollowsTheCursorType) {
     EXPECT_EQ(raised([&] { none.Open(sql, &closed); }), vb::adErrInvalidConnection);
 }
 
+// A forward-only read-only recordset reads its rows as the cursor reaches them and
+// keeps them: it answers as a recordset read whole at the open would.
+TEST_F(RecordsetTest, AForwardOnlyRecordsetReadsAsItMovesWithTheSameRows) {
+    QString insert = QStringLiteral("INSERT INTO TA_MENU (Clave, Nombre) VALUES ");
+    for (int i = 0; i < 10000; ++i)
+        insert += QStringLiteral("%1('%2', 'n%3')").arg(i ? "," : "").arg(i, 5, 10, QLatin1Char('0')).arg(i);
+    cn_.Execute(insert);
+    const QString sql = QStringLiteral("SELECT Clave, Nombre FROM TA_MENU with(nolock) ORDER BY Clave");
+    const auto whole = cn_.Execute(sql);
+
+    Connection server;
+    server.Open(db_.connectionString());
+    Recordset forward;
+    forward.Open(sql, &server);
+    EXPECT_FALSE(forward.Bof());
+    for (int i = 0; i < 9000; ++i, forward.MoveNext(), whole->MoveNext())
+        ASSERT_EQ(forward.value(1), whole->value(1));
+    forward.MoveFirst();  // the rows left behind are gone: the query runs again
+    EXPECT_EQ(forward.value(0), QStringLiteral("00000"));
+    forward.Move(9999);
+    EXPECT_EQ(forward.value(1), QStringLiteral("n9999"));
+    EXPECT_EQ(forward.AbsolutePosition(), 10000);
+    forward.MoveNext();
+    EXPECT_TRUE(forward.Eof());
+    EXPECT_EQ(forward.RecordCount(), 10000);
+
+    // A write on the same connection while a reading is open, after another
+    // connection wrote: the reading goes on with the rows as they were.
+    Recordset open;
+    open.Open(sql, &server);
+    open.MoveNext();
+    cn_.Execute("UPDATE TA_MENU SET Nombre = 'otro' WHERE Clave = '00002'");
+    server.Execute("UPDATE TA_MENU SET Nombre = 'cambiado' WHERE Clave = '00001'");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM TA_MENU WHERE Nombre IN ('cambiado', 'otro')"), 2);
+    EXPECT_EQ(open.value(1), QStringLiteral("n1"));
+    open.MoveNext();
+    EXPECT_EQ(open.value(1), QStringLiteral("n2"));
+    long read = 2;
+    for (; !open.Eof(); open.MoveNext()) ++read;
+    EXPECT_EQ(read, 10000);
+
+    // A reading left open when the connection closes ends there.
+    Recordset left;
+    left.Open(sql, &server);
+    left.MoveNext();
+    server.Close();
+    for (read = 1; !left.Eof(); left.MoveNext()) ++read;
+    EXPECT_LE(read, 10000);
+    Recordset another;
+    EXPECT_EQ(raised([&] { another.Open(sql, &server); }), vb::adErrInvalidConnection);
+}
+
 TEST_F(RecordsetTest, AddNewOnTheErrorTableAddsARow) {
     const QDateTime when(QDate(2021, 3, 5), QTime(14, 7));
     // The date as a date, and as the day-first text the error logger writes.

@@ -28,6 +28,17 @@ struct ExecOutcome {
     QVector<ResultSet> results;
 };
 
+// The rows of a query that are read as they are asked for (a forward-only,
+// read-only recordset): the first rows are there before the last are read.
+class RowStream {
+public:
+    virtual ~RowStream() = default;
+    // Appends up to `count` more rows to `rows`; false once the result has no
+    // more (the rows of this call are appended all the same). A failure fills
+    // `errors` and raises.
+    virtual bool fetch(QVector<QVector<QVariant>>& rows, int count, Errors& errors) = 0;
+};
+
 // What an engine is told when opening.
 struct ConnectionSettings {
     QString connectionString;          // as given to Connection::Open
@@ -55,6 +66,14 @@ public:
 
     // Runs a statement or a batch of statements.
     virtual ExecOutcome execute(const QString& sql, Errors& errors) = 0;
+
+    // Runs a statement whose rows are read forward only. When it is a single query
+    // the engine can read as asked, the outcome holds its columns and the rows read
+    // so far, and `stream` the rest; otherwise this is execute() and `stream` stays null.
+    virtual ExecOutcome executeStreaming(const QString& sql, Errors& errors, std::unique_ptr<RowStream>& stream) {
+        stream.reset();
+        return execute(sql, errors);
+    }
 
     // Schema rowsets (adSchemaTables, adSchemaColumns).
     virtual ResultSet openSchema(int schema, const QVariantList& criteria, Errors& errors) = 0;

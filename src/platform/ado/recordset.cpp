@@ -1,5 +1,8 @@
 #include "platform/ado/engine.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace ado {
 namespace {
 
@@ -86,21 +89,49 @@ void Recordset::requireOpen() const {
 void Recordset::requireCurrent() const {
     requireOpen();
     if (editMode_ == adEditAdd) return;
-    if (pos_ < 0 || pos_ >= rows_.size()) raise(vb::adErrNoCurrentRecord);
+    if (pos_ < 0 || !fetchUpTo(pos_)) raise(vb::adErrNoCurrentRecord);
 }
+
+bool Recordset::fetchUpTo(long index) const {
+    while (stream_ && base_ + rows_.size() <= index) {
+        // Rows behind a forward-only cursor cannot be reached again.
+        if (cursorType_ == adOpenForwardOnly && pos_ - base_ >= 4096) {
+            rows_.remove(0, pos_ - base_);
+            base_ = pos_;
+        }
+        // Small reads first, so that the first rows come at once; larger ones after.
+        const int count = static_cast<int>(std::clamp<qsizetype>(rows_.size(), 64, 4096));
+        bool more = false;
+        try {
+            more = stream_->fetch(rows_, count, connection_->Errors());
+        } catch (...) {
+            stream_.reset();
+            throw;
+        }
+        if (!more) stream_.reset();
+    }
+    return index < base_ + rows_.size();
+}
+
+void Recordset::fetchAll() const { fetchUpTo(std::numeric_limits<long>::max()); }
 
 void Recordset::Open(const QString& source, Connection* activeConnection, int cursorType, int lockType, long) {
     if (state_ == adStateOpen) raise(vb::adErrObjectOpen);
     if (!activeConnection || activeConnection->State() != adStateOpen) raise(vb::adErrInvalidConnection);
     activeConnection->Errors().Clear();
-    ExecOutcome outcome = activeConnection->engine()->execute(source, activeConnection->Errors());
-    connection_ = activeConnection;
-    source_ = source;
-    if (!outcome.hasResult) return;  // a statement without rows leaves the recordset closed
     int cursor = cursorType == adOpenUnspecified ? adOpenForwardOnly : cursorType;
     if (activeConnection->CursorLocation() == adUseClient) cursor = adOpenStatic;  // client cursors are static
     const int lock = lockType == adLockUnspecified ? adLockReadOnly : lockType;
+    std::unique_ptr<RowStream> stream;
+    Engine* engine = activeConnection->engine();
+    ExecOutcome outcome = cursor == adOpenForwardOnly && lock == adLockReadOnly
+                              ? engine->executeStreaming(source, activeConnection->Errors(), stream)
+                              : engine->execute(source, activeConnection->Errors());
+    connection_ = activeConnection;
+    source_ = source;
+    if (!outcome.hasResult) return;  // a statement without rows leaves the recordset closed
     attach(activeConnection, source, std::move(outcome.result.columns), std::move(outcome.result.rows), cursor, lock);
+    stream_ = std::move(stream);
 }
 
 void Recordset::attach(Connection* connection, const QString& source, QVector<ColumnInfo> columns,
@@ -109,6 +140,8 @@ void Recordset::attach(Connection* connection, const QString& source, QVector<Co
     source_ = source;
     columns_ = std::move(columns);
     rows_ = std::move(rows);
+    stream_.reset();
+    base_ = 0;
     cursorType_ = cursorType;
     lockType_ = lockType;
     state_ = adStateOpen;
@@ -145,6 +178,8 @@ void Recordset::Close() {
     state_ = adStateClosed;
     columns_.clear();
     rows_.clear();
+    stream_.reset();
+    base_ = 0;
     updateTable_.clear();
     pos_ = 0;
     rebuildFields();
@@ -153,37 +188,50 @@ void Recordset::Close() {
 bool Recordset::Eof() const {
     requireOpen();
     if (editMode_ == adEditAdd) return false;
-    return pos_ >= rows_.size();
+    return pos_ >= 0 && !fetchUpTo(pos_);
 }
 
 bool Recordset::Bof() const {
     requireOpen();
     if (editMode_ == adEditAdd) return false;
-    return pos_ < 0 || rows_.isEmpty();
+    return pos_ < 0 || !fetchUpTo(0);
 }
 
 long Recordset::RecordCount() const {
     requireOpen();
-    return static_cast<long>(rows_.size());
+    fetchAll();
+    return base_ + static_cast<long>(rows_.size());
 }
 
 long Recordset::AbsolutePosition() const {
     requireOpen();
     if (pos_ < 0) return adPosBOF;
-    if (pos_ >= rows_.size()) return adPosEOF;
+    if (!fetchUpTo(pos_)) return adPosEOF;
     return pos_ + 1;
 }
 
 void Recordset::MoveFirst() {
     requireOpen();
     if (editMode_ != adEditNone) Update();
+    if (base_ > 0) {
+        // The first rows are gone: the query runs again.
+        if (!connection_ || connection_->State() != adStateOpen) raise(vb::adErrInvalidConnection);
+        connection_->Errors().Clear();
+        std::unique_ptr<RowStream> stream;
+        ExecOutcome outcome = connection_->engine()->executeStreaming(source_, connection_->Errors(), stream);
+        rows_ = std::move(outcome.result.rows);
+        stream_ = std::move(stream);
+        base_ = 0;
+    }
     pos_ = 0;
 }
 
 void Recordset::MoveLast() {
     requireOpen();
     if (editMode_ != adEditNone) Update();
-    pos_ = rows_.isEmpty() ? 0 : static_cast<long>(rows_.size()) - 1;
+    fetchAll();
+    const long size = base_ + static_cast<long>(rows_.size());
+    pos_ = size == 0 ? 0 : size - 1;
 }
 
 void Recordset::MoveNext() { Move(1); }
@@ -195,7 +243,9 @@ void Recordset::Move(long rows) {
     if (rows < 0 && cursorType_ == adOpenForwardOnly) raise(vb::adErrIllegalOperation);
     if (editMode_ != adEditNone) Update();
     if (rows == 0) return;
-    const long size = static_cast<long>(rows_.size());
+    // Only the rows up to the target need to be there: past them, the end counts.
+    if (pos_ >= 0 && rows > 0) fetchUpTo(pos_ + rows);
+    const long size = base_ + static_cast<long>(rows_.size());
     if ((rows > 0 && pos_ >= size) || (rows < 0 && (pos_ < 0 || size == 0))) raise(vb::adErrNoCurrentRecord);
     pos_ = std::clamp(pos_ + rows, -1L, size);
 }
@@ -210,7 +260,7 @@ QVariant Recordset::cell(int column) const {
     requireOpen();
     if (editMode_ != adEditNone) return editRow_[column];
     requireCurrent();
-    return rows_[pos_][column];
+    return rows_[pos_ - base_][column];
 }
 
 void Recordset::setCell(int column, const QVariant& value) {

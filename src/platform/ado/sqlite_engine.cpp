@@ -120,7 +120,38 @@ struct Prepared {
     ~Prepared() { sqlite3_finalize(stmt); }
 };
 
+class SqliteEngine;
+
+// A query's rows read step by step from its own statement. The engine ends every
+// stream still open when it closes.
+class SqliteStream : public RowStream {
+public:
+    SqliteStream(SqliteEngine* engine, std::unique_ptr<Prepared> prepared, int rc, QString sql)
+        : engine_(engine), prepared_(std::move(prepared)), rc_(rc), sql_(std::move(sql)) {}
+    ~SqliteStream() override;
+    bool fetch(QVector<QVector<QVariant>>& rows, int count, Errors& errors) override;
+    void detach() {
+        prepared_.reset();
+        engine_ = nullptr;
+    }
+    // Reads the rest of the rows into the stream and lets its statement go: an open
+    // statement keeps the connection on the database as it was when the reading
+    // began, and a write must not start from there once another connection wrote.
+    void readRest();
+
+private:
+    SqliteEngine* engine_;
+    std::unique_ptr<Prepared> prepared_;
+    int rc_;  // the result of the last step: SQLITE_ROW while a row waits to be read
+    QString sql_;
+    QVector<QVector<QVariant>> rest_;  // rows read ahead by readRest
+    qsizetype restAt_ = 0;
+    Errors restFailure_;  // how readRest's reading ended, when it failed
+};
+
 class SqliteEngine : public Engine {
+    friend class SqliteStream;
+
 public:
     explicit SqliteEngine(QString trustedFile) : trustedFile_(std::move(trustedFile)) {}
     ~SqliteEngine() override { close(); }
@@ -134,6 +165,7 @@ public:
     void close() override;
     void setDefaultDatabase(const QString& name, Errors& errors) override;
     ExecOutcome execute(const QString& sql, Errors& errors) override;
+    ExecOutcome executeStreaming(const QString& sql, Errors& errors, std::unique_ptr<RowStream>& stream) override;
     ResultSet openSchema(int schema, const QVariantList& criteria, Errors& errors) override;
     QVector<QVariant> insertRow(const QString& table, const QVector<ColumnInfo>& columns,
                                 const QVector<QVariant>& values, const QVector<bool>& assigned,
@@ -192,7 +224,64 @@ private:
     SchemaCache schema_;
     std::unique_ptr<ErrorMapper> mapper_;
     std::unordered_map<QString, std::unique_ptr<Prepared>> statements_;
+    QSet<SqliteStream*> streams_;
 };
+
+// Reads the current row of a stepped statement.
+void readRow(const Prepared& p, QVector<QVector<QVariant>>& rows) {
+    const int n = static_cast<int>(p.kinds.size());
+    QVector<QVariant> row(n);
+    QVariant* cells = row.data();
+    for (int i = 0; i < n; ++i) cells[i] = ReadValue(p.stmt, i, p.kinds[i]);
+    rows.append(std::move(row));
+}
+
+SqliteStream::~SqliteStream() {
+    if (engine_) engine_->streams_.remove(this);
+}
+
+void SqliteStream::readRest() {
+    if (!engine_ || !prepared_) return;
+    SqliteEngine* engine = engine_;
+    engine->startDeadline(engine->commandTimeout_);
+    while (rc_ == SQLITE_ROW) {
+        readRow(*prepared_, rest_);
+        rc_ = sqlite3_step(prepared_->stmt);
+    }
+    if (rc_ != SQLITE_DONE) engine->fail(restFailure_, sql_);
+    engine->streams_.remove(this);
+    detach();
+}
+
+bool SqliteStream::fetch(QVector<QVector<QVariant>>& rows, int count, Errors& errors) {
+    if (!prepared_ && (restAt_ < rest_.size() || !restFailure_.isEmpty())) {
+        const qsizetype k = std::min<qsizetype>(count, rest_.size() - restAt_);
+        for (qsizetype i = 0; i < k; ++i) rows.append(std::move(rest_[restAt_ + i]));
+        restAt_ += k;
+        if (restAt_ < rest_.size()) return true;
+        rest_.clear();
+        restAt_ = 0;
+        if (restFailure_.isEmpty()) return false;
+        for (const Error& e : restFailure_.items()) errors.Append(e);
+        restFailure_.Clear();
+        RaiseFirst(errors);
+    }
+    if (!engine_ || !prepared_) return false;
+    // Each read gets the command time-out anew.
+    engine_->startDeadline(engine_->commandTimeout_);
+    for (int k = 0; k < count && rc_ == SQLITE_ROW; ++k) {
+        readRow(*prepared_, rows);
+        rc_ = sqlite3_step(prepared_->stmt);
+    }
+    if (rc_ == SQLITE_ROW) return true;
+    SqliteEngine* engine = engine_;
+    const bool failed = rc_ != SQLITE_DONE;
+    if (failed) engine->fail(errors, sql_);
+    engine->streams_.remove(this);
+    detach();
+    if (failed) RaiseFirst(errors);
+    return false;
+}
 
 int SqliteEngine::onBusy(void* self, int count) {
     auto* e = static_cast<SqliteEngine*>(self);
@@ -312,6 +401,8 @@ void SqliteEngine::open(const ConnectionSettings& settings, Errors& errors) {
 
 void SqliteEngine::close() {
     if (!db_) return;
+    for (SqliteStream* stream : std::as_const(streams_)) stream->detach();
+    streams_.clear();
     statements_.clear();
     sqlite3_finalize(schemaVersionStmt_);
     schemaVersionStmt_ = nullptr;
@@ -390,7 +481,10 @@ bool SqliteEngine::control(const char* sql, Errors& errors, bool bounded) {
 }
 
 // Takes the write lock, waiting for other writers within the command time-out.
-bool SqliteEngine::beginImmediate(Errors& errors) { return control("BEGIN IMMEDIATE", errors, true); }
+bool SqliteEngine::beginImmediate(Errors& errors) {
+    for (SqliteStream* stream : QSet<SqliteStream*>(streams_)) stream->readRest();
+    return control("BEGIN IMMEDIATE", errors, true);
+}
 
 bool SqliteEngine::transaction(TxOp op, Errors& errors) {
     switch (op) {
@@ -519,12 +613,7 @@ bool SqliteEngine::runPrepared(Prepared& p, const QString& sql, ExecOutcome& out
     const int n = sqlite3_column_count(st);
     if (n > 0 && (!p.described || p.prepared != sqlite3_stmt_status(st, SQLITE_STMTSTATUS_REPREPARE, 0))) describe(p);
     ResultSet result;
-    for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
-        QVector<QVariant> row(n);
-        QVariant* cells = row.data();
-        for (int i = 0; i < n; ++i) cells[i] = ReadValue(st, i, p.kinds[i]);
-        result.rows.append(std::move(row));
-    }
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) readRow(p, result.rows);
     if (rc != SQLITE_DONE) {
         if (failedCode == SQLITE_OK) {
             failedCode = sqlite3_extended_errcode(db_);
@@ -657,6 +746,54 @@ ExecOutcome SqliteEngine::execute(const QString& sql, Errors& errors) {
     } catch (const tsql::TranslateError& e) {
         raise(errors, ServerError{kErrorsInCommand, e.nativeError, QStringLiteral("42000"), e.message});
     }
+    return out;
+}
+
+ExecOutcome SqliteEngine::executeStreaming(const QString& sql, Errors& errors, std::unique_ptr<RowStream>& stream) {
+    stream.reset();
+    startDeadline(commandTimeout_);
+    refreshSchemaVersion();
+    std::vector<tsql::Statement> list;
+    try {
+        list = tsql::TranslateBatch(sql, schema_);
+    } catch (const tsql::TranslateError& e) {
+        raise(errors, ServerError{kErrorsInCommand, e.nativeError, QStringLiteral("42000"), e.message});
+    }
+    ExecOutcome out;
+    // A single query that only reads, whose columns all have a declared type, is
+    // read as asked; anything else runs whole.
+    if (list.size() == 1 && list.front().kind == tsql::Statement::Kind::Sql) {
+        const QString& text = list.front().sql;
+        const QByteArray utf8 = text.toUtf8();
+        const char* tail = utf8.constData();
+        const char* end = tail + utf8.size();
+        while (tail < end && QChar::isSpace(static_cast<uchar>(*tail))) ++tail;
+        bool ok = false;
+        auto p = prepare(utf8, &tail, text, errors, ok);
+        if (!ok) RaiseFirst(errors);
+        while (tail < end && (QChar::isSpace(static_cast<uchar>(*tail)) || *tail == ';')) ++tail;
+        if (p && p->stmt && tail >= end && p->tx == TxOp::None && sqlite3_stmt_readonly(p->stmt) &&
+            sqlite3_column_count(p->stmt) > 0) {
+            const int rc = sqlite3_step(p->stmt);
+            if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+                fail(errors, text);
+                RaiseFirst(errors);
+            }
+            describe(*p);
+            if (!p->kinds.contains(ValueKind::Untyped)) {
+                out.hasResult = true;
+                out.result.columns = p->columns;
+                if (rc == SQLITE_ROW) {
+                    auto s = std::make_unique<SqliteStream>(this, std::move(p), rc, text);
+                    streams_.insert(s.get());
+                    stream = std::move(s);
+                }
+                return out;
+            }
+            sqlite3_reset(p->stmt);
+        }
+    }
+    if (!runList(list, out, errors)) RaiseFirst(errors);
     return out;
 }
 
