@@ -9,6 +9,9 @@ INSERT INTO TA_TAREAS (USUARIO, TAREA) VALUES ('mvdemo', 'PAG01');
 INSERT INTO TA_CONFIGURACION (CLAVE, VALOR, valoraux, Grupo) VALUES ('CANTIDADDECIMALES', '2', '', 'General');
 INSERT INTO TA_CONFIGURACION (CLAVE, VALOR, valoraux, Grupo) VALUES ('CONDIVAEMPRESA', '1', '', 'General');
 INSERT INTO TA_CONFIGURACION (CLAVE, VALOR, valoraux, Grupo) VALUES ('PERIODO', '2025', '', 'Contabilidad');
+-- The dates an order may carry: the demo's accounting years.
+INSERT INTO TA_CONFIGURACION (CLAVE, VALOR, valoraux, Grupo) VALUES ('FECHAOPERDESDE', '2025-01-01', '', 'Contabilidad');
+INSERT INTO TA_CONFIGURACION (CLAVE, VALOR, valoraux, Grupo) VALUES ('FECHAOPERHASTA', '2028-12-31', '', 'Contabilidad');
 INSERT INTO TA_CONFIGURACION (CLAVE, VALOR, valoraux, Grupo) VALUES ('SS_CONFIDENCIALIDAD', 'NO', '', 'Seguridad');
 -- The code prefix of the suppliers' accounts: the payment window types it for the operator.
 INSERT INTO TA_CONFIGURACION (CLAVE, VALOR, valoraux, Grupo) VALUES ('TITULOPROVEEDORES', '2.1.01', '', 'General');
