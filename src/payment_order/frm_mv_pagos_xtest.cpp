@@ -149,7 +149,7 @@ TEST_F(FrmMvPagosUnderX, AResetUnderTheFocusedFieldRunsNoRuleOfIt) {
     EXPECT_EQ(boxes.shown()[0].text, "¿Realmente desea abandonar la carga de datos?");
     EXPECT_FALSE(w_->Utilvex1->GrabarEnabled());  // idle again
     EXPECT_FALSE(fecha->isEnabled());
-    QTest::qWait(0);
+    QApplication::processEvents();
     EXPECT_EQ(boxes.shown().size(), 1) << boxes.shown().last().text.toStdString();
 }
 
@@ -297,7 +297,7 @@ TEST_F(FrmMvPagosUnderX, ARefusalKeepsTheFocusOnTheFieldAndIsNotShownAgainWhenIt
         }
         EXPECT_TRUE(testsupport::WaitUntil([campo] { return QApplication::focusWidget() != campo; }));
         // Let any late check of the field run before counting the boxes.
-        QTest::qWait(0);
+        QApplication::processEvents();
         EXPECT_EQ(boxes.shown().size(), 1) << "the refusal showed again";
         w_.reset();
     }
