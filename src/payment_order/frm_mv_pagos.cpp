@@ -316,8 +316,13 @@ void FrmMvPagos::Inicializa() {
 
 void FrmMvPagos::DetalleOn(bool Off) {
     FrmEnc->setEnabled(true);  // the cash-box list stays usable in both states
-    for (QLineEdit* campo : txtFieldsControles) campo->setEnabled(Off);
-    if (!Off) txtFieldsControles.first()->setEnabled(true);
+    for (QLineEdit* campo : txtFieldsControles) {
+        const bool habilitar = Off || campo == txtFieldsControles.first();
+        // A field that the window itself closes under the operator is not left by
+        // him: the focus moves on without the field's check on leaving.
+        if (!habilitar && campo == focusWidget()) campo->setProperty(kCausesValidation, false);
+        campo->setEnabled(habilitar);
+    }
     Utilvex1->setNuevoEnabled(!Off);
     Utilvex1->setBorrarEnabled(false);
     Utilvex1->setGrabarEnabled(Off);
