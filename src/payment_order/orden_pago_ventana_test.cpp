@@ -329,10 +329,7 @@ TEST_F(OrdenPagoVentana, AnOrderEnteredByKeysIsSavedPostedAndItsReceiptPrintedTo
     OrdenGrabada(QStringLiteral("00000001"), 1);
 }
 
-// Disabled until the receipt of a renumbered order is printed with its header:
-// the rows are saved under the new number, but its PDF shows an empty number,
-// supplier and date.
-TEST_F(OrdenPagoVentana, DISABLED_ANumberTakenMeanwhileByAnotherWorkstationIsReplacedAndAnnounced) {
+TEST_F(OrdenPagoVentana, ANumberTakenMeanwhileByAnotherWorkstationIsReplacedAndAnnounced) {
     ASSERT_NO_FATAL_FAILURE(CargarOrden());
     // Another workstation saves order 1 between this one's validation and its save.
     w_->antesDeGrabar = [this] {
