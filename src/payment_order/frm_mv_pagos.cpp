@@ -316,8 +316,9 @@ void FrmMvPagos::Inicializa() {
 
 void FrmMvPagos::DetalleOn(bool Off) {
     FrmEnc->setEnabled(true);  // the cash-box list stays usable in both states
-    for (QLineEdit* campo : txtFieldsControles) campo->setEnabled(Off);
-    if (!Off) txtFieldsControles.first()->setEnabled(true);
+    // The account stays enabled in both states: disabling it, even for a moment,
+    // would move the focus off it and run its rule on whatever it holds.
+    for (QLineEdit* campo : txtFieldsControles) campo->setEnabled(Off || campo == txtFieldsControles.first());
     Utilvex1->setNuevoEnabled(!Off);
     Utilvex1->setBorrarEnabled(false);
     Utilvex1->setGrabarEnabled(Off);

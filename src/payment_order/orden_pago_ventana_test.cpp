@@ -180,7 +180,6 @@ protected:
     // The order as the operator enters it, up to the word GRABAR.
     void CargarOrden() {
         w_->Utilvex1_click(QStringLiteral("NUEVO"));
-        mostradosAlEmpezar_ = operator_.shown().size();
         Aceptar("CABCUENTA", QStringLiteral("2.1.01.003"));
         ASSERT_FALSE(w_->bError) << UltimoMensaje().toStdString();
         EXPECT_EQ(Campo("CABNOMBRE")->text(), "Transportes Andinos S.A.");
@@ -236,11 +235,8 @@ protected:
         EXPECT_EQ(Celda(5, kColCotizacion), "1180,5");
         EXPECT_EQ(Celda(5, kColImporte), "118050,00");
         EXPECT_EQ(w_->Panel(4), "450550");
-        EXPECT_EQ(operator_.shown().size(), mostradosAlEmpezar_) << Mensajes().join('\n').toStdString();
+        EXPECT_TRUE(Mensajes().isEmpty()) << Mensajes().join('\n').toStdString();
     }
-
-    // The boxes shown since the order was started.
-    QStringList MensajesDeLaOrden() const { return Mensajes().mid(mostradosAlEmpezar_); }
 
     // What a saved order of number `numero` left in the database and in its receipt.
     // `intentos`: the saves attempted, each asking for the cost-centre split.
@@ -314,7 +310,6 @@ protected:
     QString correo_;
     int ventanasCCosto_ = 0;
     int ventanasCotiz_ = 0;
-    qsizetype mostradosAlEmpezar_ = 0;
     std::unique_ptr<Ventana> w_;
     ui::Grilla* g_ = nullptr;
     QLineEdit* e_ = nullptr;
@@ -325,7 +320,7 @@ TEST_F(OrdenPagoVentana, AnOrderEnteredByKeysIsSavedPostedAndItsReceiptPrintedTo
     w_->Utilvex1_click(QStringLiteral("GRABAR"));
     ASSERT_FALSE(w_->bError) << Mensajes().join('\n').toStdString();
     // The save checks the cells again: the portfolio cheque is past due, which is only a notice.
-    EXPECT_EQ(MensajesDeLaOrden(), QStringList{"Aviso: La Fecha Ingresada en Menor a la Fecha Actual"});
+    EXPECT_EQ(Mensajes(), QStringList{"Aviso: La Fecha Ingresada en Menor a la Fecha Actual"});
     OrdenGrabada(QStringLiteral("00000001"), 1);
 }
 
@@ -339,7 +334,7 @@ TEST_F(OrdenPagoVentana, ANumberTakenMeanwhileByAnotherWorkstationIsReplacedAndA
     };
     w_->Utilvex1_click(QStringLiteral("GRABAR"));
     ASSERT_FALSE(w_->bError) << Mensajes().join('\n').toStdString();
-    EXPECT_EQ(MensajesDeLaOrden(), (QStringList{"Aviso: La Fecha Ingresada en Menor a la Fecha Actual",
+    EXPECT_EQ(Mensajes(), (QStringList{"Aviso: La Fecha Ingresada en Menor a la Fecha Actual",
                                                 "El numero asignado es: 0001 00000002X"}));
     EXPECT_EQ(operator_.shown().last().title, "Aviso al Operador");
 
