@@ -103,7 +103,8 @@ protected:
              ", '', '1', 'E-M@ail')");
 
         // The operator's answers to the modal windows: the proposed cost-centre
-        // split is accepted; the quote of the dollars is kept and 100 dollars typed.
+        // split is accepted; the quote window, which proposes the latest quote,
+        // gets the quote of the order's date and 100 dollars.
         operator_.modal([this](QDialog& d) {
             if (auto* ccosto = dynamic_cast<FrmConfirmaCCosto*>(&d)) {
                 ++ventanasCCosto_;
@@ -335,7 +336,7 @@ TEST_F(OrdenPagoVentana, ANumberTakenMeanwhileByAnotherWorkstationIsReplacedAndA
     w_->Utilvex1_click(QStringLiteral("GRABAR"));
     ASSERT_FALSE(w_->bError) << Mensajes().join('\n').toStdString();
     EXPECT_EQ(Mensajes(), (QStringList{"Aviso: La Fecha Ingresada en Menor a la Fecha Actual",
-                                                "El numero asignado es: 0001 00000002X"}));
+                                       "El numero asignado es: 0001 00000002X"}));
     EXPECT_EQ(operator_.shown().last().title, "Aviso al Operador");
 
     // The other workstation's order stands; this one is saved under number 2.
