@@ -154,7 +154,14 @@ INSERT INTO TA_CONFIGURACION (CLAVE, VALOR, valoraux, Grupo) VALUES
   ('TIPOREGFACTURACION', 'OP', '', 'Contabilidad'),
   -- The code prefix of the firm's bank accounts (own cheques, bank debits).
   ('TITULOBANCOS', '1.1.02', '', 'Contabilidad'),
-  ('TITULOBANCOSDIFERIDO', '1.1.02', '', 'Contabilidad');
+  ('TITULOBANCOSDIFERIDO', '1.1.02', '', 'Contabilidad'),
+  -- The levels of the chart's codes (1.1.02.002): chapter, sub-chapter, heading, account.
+  ('DIGITOS_CAPITULO', '1', '', 'Contabilidad'),
+  ('DIGITOS_SUBCAPITULO', '2', '', 'Contabilidad'),
+  ('DIGITOS_RUBRO', '3', '', 'Contabilidad'),
+  ('DIGITOS_SUBRUBRO', '4', '', 'Contabilidad'),
+  ('DIGITOS_CUENTA', '0', '', 'Contabilidad'),
+  ('DIGITOS_SUBCUENTA', '0', '', 'Contabilidad');
 INSERT INTO TA_CONDIVA (Codigo, DESCRIPCION) VALUES ('1', 'Responsable Inscripto'), ('4', 'Exento');
 
 -- The operator's own cash box, and the boxes of each business unit.

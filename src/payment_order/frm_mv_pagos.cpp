@@ -562,9 +562,12 @@ bool FrmMvPagos::eventFilter(QObject* objeto, QEvent* evento) {
     QWidget* foco = QApplication::focusWidget();
     if (evento->type() == QEvent::KeyPress && widget && !(foco && foco != widget && widget->isAncestorOf(foco))) {
         auto* tecla = static_cast<QKeyEvent*>(evento);
-        int codigo = ui::CodigoTecla(*tecla);
+        const int codigoTecla = ui::CodigoTecla(*tecla);
+        int codigo = codigoTecla;
         Form_KeyDown(codigo, ui::EstadoShift(tecla->modifiers()));
-        if (codigo == 0) return true;
+        // A key the preview took goes no further; a key without a code of its
+        // own ("/", "@", "(") still types its character.
+        if (codigoTecla != 0 && codigo == 0) return true;
         const int indice = IndiceDe(objeto);
         if (indice >= 0) {
             txtFields_KeyDown(indice, codigo, ui::EstadoShift(tecla->modifiers()));

@@ -234,20 +234,27 @@ void Grabacion::Grabar() {
 }
 
 void Grabacion::ImprimirRecibo() {
-    if (!v_.BotonImprimir() || !v_.TbarImpVisible()) return;
-    const QString& id = valores_.IdComprobante;
+    if (v_.bReciboDiferido) {
+        v_.ReciboDiferido = std::make_pair(valores_.IdComprobante, valores_.CuentaProveedor);
+        return;
+    }
+    v_.ImprimirRecibo(valores_.IdComprobante, valores_.CuentaProveedor);
+}
+
+}  // namespace
+
+void FrmMvPagosDatos::ImprimirRecibo(const QString& id, const QString& cuentaProveedor) {
+    if (!BotonImprimir() || !TbarImpVisible()) return;
     QStringList formulas{QString()};
-    IMP_Recibos::GeneraAuxiliarRecibo_PagoCobranza(v_.TC, id.left(4), id.mid(4, 8), id.mid(12, 1),
-                                                   valores_.CuentaProveedor, formulas, 1, -1);
+    IMP_Recibos::GeneraAuxiliarRecibo_PagoCobranza(TC, id.left(4), id.mid(4, 8), id.mid(12, 1), cuentaProveedor,
+                                                   formulas, 1, -1);
     // The receipt goes to the workstation's configured destination (-1).
     QStringList orden{QString()};
     QString seleccion;
     int16_t destino = -1;
     bool esContable = false;
-    ModGlobal::ImprimirComprobante(v_.TC, id, QStringLiteral("0"), QStringLiteral("liqOPG"), orden, seleccion,
+    ModGlobal::ImprimirComprobante(TC, id, QStringLiteral("0"), QStringLiteral("liqOPG"), orden, seleccion,
                                    formulas, destino, false, QString(), QString(), esContable, false);
 }
-
-}  // namespace
 
 void FrmMvPagosDatos::ActualizarDatos() { Grabacion(*this).Ejecutar(); }

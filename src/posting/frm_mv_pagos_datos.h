@@ -17,6 +17,8 @@
 #include <QVector>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace ui {
 class Grilla;
@@ -123,6 +125,15 @@ public:
     // renumbers and saves again). An order that is not new is only told about.
     // gCaja receives the order's cash box.
     void ActualizarDatos();
+
+    // The receipt of a saved order, built and printed when the print toggle is on.
+    void ImprimirRecibo(const QString& idComprobante, const QString& cuentaProveedor);
+    // Set while a held receipt book keeps the save uncommitted: the save then
+    // leaves its receipt in ReciboDiferido (voucher id, supplier account), to be
+    // printed once the book is committed, since the report reads the order
+    // through a connection of its own.
+    bool bReciboDiferido = false;
+    std::optional<std::pair<QString, QString>> ReciboDiferido;
 
     // The next free voucher number of the mode into SUCURSAL, NUMERO and LETRA;
     // sets TC. Errors go to the shared library's error dialog.

@@ -126,8 +126,11 @@ void FrmMvPagosDatos::Grabar() {
             vb::MsgBox(QStringLiteral("Se ha detectado la numeracion duplicada!\r\nCambie la misma y vuelva a intentarlo!"),
                        vb::vbInformation, QStringLiteral("Atención"));
             NumeroAsignado.clear();
+            bReciboDiferido = false;
+            ReciboDiferido.reset();
             return;
         }
+        ReciboDiferido.reset();
         ActualizarDatos();
         // A save that the commit of the held book undoes is a failed save.
         if (!reserva.Terminar(!bError) && !bError) {
@@ -136,18 +139,29 @@ void FrmMvPagosDatos::Grabar() {
         }
         if (!bError) {
             guardado = true;
+            // The receipt of a save made under a held book, now committed.
+            if (ReciboDiferido) {
+                const QString id = ReciboDiferido->first;
+                const QString cuenta = ReciboDiferido->second;
+                ReciboDiferido.reset();
+                vb::RunSteps({[&] { ImprimirRecibo(id, cuenta); }}, [](const vb::VbError& error) {
+                    return libUtil().MostrarError(error, std::nullopt, QStringLiteral("ACTUALIZAR DATOS"));
+                });
+            }
             Inicializa();
             break;
         }
         if (!bNumeroDuplicado) break;
         ++renumeraciones;
-        reserva.Tomar(FNTC());
+        bReciboDiferido = reserva.Tomar(FNTC());
         AsignarNumeroComprobante();
         bError = false;
         bNumeroDuplicado = false;
         NumeroAsignado = txtFields.Texto(QStringLiteral("SUCURSAL")) + QLatin1Char(' ') +
                          txtFields.Texto(QStringLiteral("NUMERO")) + txtFields.Texto(QStringLiteral("LETRA"));
     }
+    bReciboDiferido = false;
+    ReciboDiferido.reset();
     // A number is announced only for an order that was in fact saved under it.
     if (!NumeroAsignado.isEmpty()) {
         if (guardado)

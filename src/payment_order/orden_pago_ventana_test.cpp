@@ -1,0 +1,349 @@
+// A payment order of the demo company entered through the window as the
+// operator enters it: the supplier and the grid by keys, the print toggle and
+// the word GRABAR; then what the database holds and what the receipt's PDF
+// shows. A second workstation taking the same number meanwhile is renumbered.
+#include "payment_order/frm_mv_pagos.h"
+
+#include "app/inicio.h"
+#include "cost_centres/frm_confirma_ccosto.h"
+#include "cost_centres/sentencias_ccosto.h"
+#include "lookup/lib_cls_cons3.h"
+#include "payment_means/bancos_cheques.h"
+#include "payment_means/frm_cotiz.h"
+#include "payment_means/grilla_pagos.h"
+#include "payment_order/utilvex.h"
+#include "platform/ui/grilla.h"
+#include "posting/posting_db_test.h"
+#include "shared_library/lib_sistema.h"
+#include "shared_library/lib_util.h"
+#include "shared_library/motor_reportes.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <functional>
+#include <memory>
+
+namespace {
+
+using namespace ModMediosDePago;
+
+// The rows of a query, each as its values' texts joined by "|" (Null as "").
+QStringList Filas(ado::Connection& cn, const QString& sql) {
+    QStringList filas;
+    for (const QVariantList& fila : datatest::QueryRows(cn, sql)) {
+        QStringList textos;
+        for (const QVariant& valor : fila) textos.append(libUtil().TextoDeValor(libUtil().ValorNoNulo(valor)));
+        filas.append(textos.join(QLatin1Char('|')));
+    }
+    return filas;
+}
+
+QString TextoPdf(const QString& pdf) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    EXPECT_TRUE(p.waitForFinished(30000));
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The window with a hook between its validation and the save, where another
+// workstation may slip in.
+class Ventana : public FrmMvPagos {
+public:
+    std::function<void()> antesDeGrabar;
+    bool DatosValidos() override {
+        const bool valido = FrmMvPagos::DatosValidos();
+        if (valido && antesDeGrabar) antesDeGrabar();
+        return valido;
+    }
+};
+
+class OrdenPagoVentana : public postingtest::DatabaseTest {
+protected:
+    ado::testing::TestDatabaseOptions DatabaseOptions() const override {
+        ado::testing::TestDatabaseOptions options;
+        options.name = QStringLiteral("demo");
+        options.demo = true;
+        return options;
+    }
+
+    void ResetState() override {
+        postingtest::DatabaseTest::ResetState();
+        ModGlobal::ResetGlobalsCCosto();
+        ModGlobal::ResetGlobalsInicio();
+        ast::ResetGlobalsPlanCuentas();
+        resetConsulta();
+        resetMotorReportes();
+    }
+
+    void SetUp() override {
+        postingtest::DatabaseTest::SetUp();
+        vb::RegionalSettings regional;  // "," decimals, "." thousands, dd/MM/yyyy dates
+        regional.currencyDigits = 2;
+        vb::RegionalSettings::Set(regional);
+        for (const QString& archivo : QDir(testsupport::sourcePath(QStringLiteral("reports"))).entryList({"*.rpt"}))
+            ASSERT_TRUE(QFile::copy(testsupport::sourcePath(QStringLiteral("reports/") + archivo),
+                                    QDir(home_.path()).filePath(archivo)));
+        ModGlobal::gConexionReportes = "DSN=" + db_.name + "; UID=" + db_.login + "; PWD=" + db_.password;
+        ModGlobal::CargarConfiguracion(home_.path());  // the company's settings, as at start-up
+        ModGlobal::gUnidadNegocio = QStringLiteral("   1");
+        ModGlobal::gUsuarioLogeado = QStringLiteral("mvdemo");
+        ModGlobal::gPuestoUsuario = QStringLiteral("PC1|MVDEMO");
+        correo_ = QDir(home_.path()).filePath(QStringLiteral("correo"));
+        gMotorReportes().CarpetaCorreo(correo_);
+        // This workstation writes its payment receipts to PDF.
+        Exec("INSERT INTO TA_CONFIG_IMP_CPTE (TC, LETRA, USUARIO, Impresora, CantCopias, DestinoDefault) VALUES "
+             "(' OPG', 'X', " + postingtest::Q(libSistema().NombreEquipo() + "|" + libSistema().UsuarioWindows()) +
+             ", '', '1', 'E-M@ail')");
+
+        // The operator's answers to the modal windows: the proposed cost-centre
+        // split is accepted; the quote window, which proposes the latest quote,
+        // gets the quote of the order's date and 100 dollars.
+        operator_.modal([this](QDialog& d) {
+            if (auto* ccosto = dynamic_cast<FrmConfirmaCCosto*>(&d)) {
+                ++ventanasCCosto_;
+                ccosto->CmdAceptar_Click();
+            } else if (auto* cotiz = dynamic_cast<FrmCotiz*>(&d)) {
+                ++ventanasCotiz_;
+                cotiz->show();
+                cotiz->activateWindow();
+                EXPECT_TRUE(QTest::qWaitForWindowActive(cotiz));
+                cotiz->TxtCotiz->setFocus();
+                cotiz->TxtCotiz->selectAll();
+                QTest::keyClicks(cotiz->TxtCotiz, QStringLiteral("1180,5"));
+                cotiz->TxtCantidad->setFocus();
+                cotiz->TxtCantidad->selectAll();
+                QTest::keyClicks(cotiz->TxtCantidad, QStringLiteral("100"));
+                cotiz->CmdOK->click();
+            } else {
+                ADD_FAILURE() << "unexpected window " << d.metaObject()->className();
+            }
+            return d.result();
+        });
+
+        w_ = std::make_unique<Ventana>();
+        w_->CargarFormulario();
+        w_->show();
+        w_->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w_.get()));
+        g_ = w_->MSFlexGrid2;
+        e_ = w_->txtEdit2;
+    }
+
+    void TearDown() override {
+        w_.reset();
+        postingtest::DatabaseTest::TearDown();
+    }
+
+    QLineEdit* Campo(const char* nombre) { return w_->Campo(QLatin1String(nombre)); }
+
+    // Types a value over a header field and accepts it with Enter.
+    void Aceptar(const char* campo, const QString& texto) {
+        QLineEdit* c = Campo(campo);
+        c->setFocus();
+        c->selectAll();
+        QTest::keyClicks(c, texto);
+        QTest::keyClick(c, Qt::Key_Return);
+    }
+
+    QString Celda(int fila, int columna) const { return g_->TextMatrix(fila, columna); }
+    std::pair<int, int> Cursor() const { return {g_->Row(), g_->Col()}; }
+
+    // On the grid's current cell: the first character typed opens the editor
+    // with it, the rest is typed into the editor and Enter accepts it; the
+    // cursor is then expected on `siguiente`.
+    void Escribir(const QString& texto, std::pair<int, int> siguiente) {
+        if (HasFatalFailure()) return;
+        const auto celda = Cursor();
+        QTest::keyClicks(g_, texto.left(1));
+        ASSERT_FALSE(e_->isHidden()) << celda.first << "," << celda.second;
+        QTest::keyClicks(e_, texto.mid(1));
+        ASSERT_EQ(e_->text(), texto);
+        QTest::keyClick(e_, Qt::Key_Return);
+        ASSERT_TRUE(e_->isHidden()) << celda.first << "," << celda.second << ": " << UltimoMensaje().toStdString();
+        ASSERT_EQ(Cursor(), siguiente) << "after " << texto.toStdString() << " in " << celda.first << ","
+                                       << celda.second;
+    }
+
+    QString UltimoMensaje() const { return operator_.shown().isEmpty() ? QString() : operator_.shown().last().prompt; }
+    QStringList Mensajes() const {
+        QStringList textos;
+        for (const vb::ShownBox& b : operator_.shown()) textos << b.prompt;
+        return textos;
+    }
+
+    // The order as the operator enters it, up to the word GRABAR.
+    void CargarOrden() {
+        w_->Utilvex1_click(QStringLiteral("NUEVO"));
+        Aceptar("CABCUENTA", QStringLiteral("2.1.01.003"));
+        ASSERT_FALSE(w_->bError) << UltimoMensaje().toStdString();
+        EXPECT_EQ(Campo("CABNOMBRE")->text(), "Transportes Andinos S.A.");
+        EXPECT_EQ(Campo("Concepto")->text(), "O. de Pago: Transportes Andinos S.A.");
+        EXPECT_EQ(Campo("SUCURSAL")->text() + Campo("NUMERO")->text() + Campo("LETRA")->text(), "000100000001X");
+        Aceptar("Fecha", QStringLiteral("02/06/2025"));
+        ASSERT_FALSE(w_->bError) << UltimoMensaje().toStdString();
+        EXPECT_EQ(Campo("Fecha")->text(), "02/06/2025");
+        Aceptar("Concepto", QStringLiteral("Fletes de mayo"));
+        ASSERT_FALSE(w_->bError) << UltimoMensaje().toStdString();
+
+        // The receipt is printed on saving.
+        if (!w_->BotonImprimirAccion->isChecked()) w_->BotonImprimirAccion->trigger();
+        ASSERT_TRUE(w_->BotonImprimirAccion->isChecked());
+
+        g_->setFocus();
+        g_->setRow(1);
+        g_->setCol(kColCpte);
+        const QString vence = QDate::currentDate().addDays(30).toString(QStringLiteral("dd/MM/yyyy"));
+        // Cash.
+        Escribir("CAJA", {1, kColImporte});
+        Escribir("50000", {2, kColCpte});
+        // An own cheque: its bank comes with the account.
+        Escribir("CH1", {2, kColSerie});
+        Escribir("A", {2, kColNumero});
+        Escribir("1001", {2, kColVencimiento});
+        Escribir(vence, {2, kColImporte});
+        Escribir("120000", {2, kColClearing});
+        Escribir("0", {3, kColCpte});
+        // A portfolio cheque named by bank, series and number.
+        Escribir("CH3", {3, kColCodBanco});
+        Escribir("7", {3, kColSerie});
+        Escribir("A", {3, kColNumero});
+        Escribir("5001", {3, kColVencimiento});
+        // Its row is complete: Insert adds the next one, and the operator clicks its first cell.
+        QTest::keyClick(g_, Qt::Key_Insert);
+        ASSERT_EQ(g_->Rows(), 5);
+        g_->setRow(4);
+        g_->setCol(kColCpte);
+        // A withholding.
+        Escribir("RGAN", {4, kColImporte});
+        Escribir("12500", {5, kColCpte});
+        // Dollars: the quote window values them.
+        Escribir("USD", {5, kColImporte});
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(ventanasCotiz_, 1);
+
+        EXPECT_EQ(Celda(1, kColImporte), "50000,00");
+        EXPECT_EQ(Celda(2, kColCodBanco).trimmed(), "11");
+        EXPECT_EQ(Celda(3, kColImporte), "150000,00");
+        EXPECT_EQ(Celda(3, kColAuxCuentaOrigen), "1.3.01.001");
+        EXPECT_EQ(Celda(5, kColMoneda), "2");
+        EXPECT_EQ(Celda(5, kColCotizacion), "1180,5");
+        EXPECT_EQ(Celda(5, kColImporte), "118050,00");
+        EXPECT_EQ(w_->Panel(4), "450550");
+        EXPECT_TRUE(Mensajes().isEmpty()) << Mensajes().join('\n').toStdString();
+    }
+
+    // What a saved order of number `numero` left in the database and in its receipt.
+    // `intentos`: the saves attempted, each asking for the cost-centre split.
+    void OrdenGrabada(const QString& numero, int intentos) {
+        const QString id = "0001" + numero + "X";
+        EXPECT_EQ(ventanasCCosto_, intentos);
+
+        // The voucher header.
+        EXPECT_EQ(Filas(admin_, "SELECT TC, IDCOMPROBANTE, Cuenta, Nombre, Importe FROM V_MV_CPTE WHERE TC = 'OPG'"),
+                  QStringList{"OPG|" + id + "|2.1.01.003|Transportes Andinos S.A.|450550"});
+
+        // The entry: the supplier's debit equals the sum of the credits, each as entered.
+        const QString delAsiento = " FROM MV_ASIENTOS WHERE LTRIM(TC) = 'OPG' AND NUMERO = '" + numero + "'";
+        EXPECT_EQ(Filas(admin_, "SELECT Secuencia, Cuenta, [DEBE-HABER], Importe, Moneda, Cotizacion, IdBanco, "
+                                "NroComprobanteBancario, ChPropio, CuentaOrigen" + delAsiento + " ORDER BY Secuencia"),
+                  (QStringList{
+                      "1|2.1.01.003|D|450550|   1|1||||",
+                      "2|1.1.01.001|H|50000|   1|1||||",
+                      "3|1.1.02.002|H|120000|   1|1|  11|A-1001|1|1.1.02.002",
+                      "4|1.1.01.002|H|150000|   1|1|   7|A-5001|0|1.3.01.001",
+                      "5|2.1.03.001|H|12500|   1|1||||",
+                      "6|1.1.01.003|H|118050|   2|1180,5||||",
+                  }));
+        EXPECT_EQ(
+            Scalar("SELECT SUM(CASE WHEN [DEBE-HABER] = 'D' THEN Importe ELSE -Importe END)" + delAsiento).toInt(), 0);
+        EXPECT_EQ(Scalar("SELECT COUNT(*) FROM MV_ASIENTOS WHERE LTRIM(TC) = 'OPG'").toInt(), 6);
+
+        // The supplier's line split 70/30, adding up to the line.
+        EXPECT_EQ(Filas(admin_, "SELECT CUENTA, [DEBE-HABER], CCosto, Importe FROM MV_ASIENTOSCCOSTO ORDER BY CCosto"),
+                  (QStringList{"2.1.01.003|D|1|315385", "2.1.01.003|D|2|135165"}));
+
+        // The audit row and the receipt book.
+        EXPECT_EQ(Filas(admin_, "SELECT TC, IdComprobante, Usuario FROM V_MV_CpteAcciones"),
+                  QStringList{"OPG|" + id + "|mvdemo"});
+        EXPECT_EQ(Scalar("SELECT X_ULTIMO_NRO FROM V_TA_CPTE WHERE CODIGO = ' OPG'").toInt(), numero.toInt() + 1);
+
+        // The portfolio cheque left the portfolio; the other one is still there.
+        EXPECT_EQ(Filas(admin_, "SELECT NroComprobanteBancario FROM V_ChequesEnCartera"), QStringList{"B-7002"});
+
+        // The receipt rows of this workstation: one per entry line after the
+        // supplier's; the withholding's row is blank, its amount goes to the totals.
+        EXPECT_EQ(Filas(admin_, "SELECT COLUMNA4, COLUMNA5, COLUMNA8 FROM AUX_MV_CPTE WHERE USUARIO = 'PC1|MVDEMO' "
+                                "ORDER BY rowid"),
+                  (QStringList{"Caja en pesos||50000,00", "Banco de la Nacion cuenta corriente(Propio)|A-1001|120000,00",
+                               "Cheques de terceros en cartera|A-5001|150000,00", "||", "Dolares en caja||118050,00"}));
+
+        // The receipt's PDF.
+        const QStringList pdfs = QDir(correo_).entryList({"*.pdf"});
+        ASSERT_EQ(pdfs.size(), 1);
+        const QString pdf = TextoPdf(QDir(correo_).filePath(pdfs.first()));
+        for (const QString& esperado :
+             {QStringLiteral("ORDEN DE PAGO"), id, QStringLiteral("Transportes Andinos S.A."),
+              QStringLiteral("Caja en pesos"), QStringLiteral("50000,00"), QStringLiteral("Banco de la Nacion cuenta"),
+              QStringLiteral("A-1001"), QStringLiteral("120000,00"), QStringLiteral("Cheques de terceros en"),
+              QStringLiteral("A-5001"), QStringLiteral("150000,00"), QStringLiteral("Dolares en caja"),
+              QStringLiteral("118050,00"), QStringLiteral("12500,00"), QStringLiteral("Total valores"),
+              QStringLiteral("438050,00"), QStringLiteral("Son: Cuatrocientos Treinta Y Ocho Mil Cincuenta Pesos"),
+              QStringLiteral("Fletes de mayo")})
+            EXPECT_TRUE(pdf.contains(esperado)) << esperado.toStdString() << "\n" << pdf.toStdString();
+        EXPECT_FALSE(pdf.contains(db_.password));
+
+        // The window is idle again.
+        EXPECT_FALSE(w_->Utilvex1->GrabarEnabled());
+        EXPECT_TRUE(w_->Utilvex1->NuevoEnabled());
+        EXPECT_FALSE(w_->bGrabando);
+        EXPECT_EQ(Campo("CABNOMBRE")->text(), "");
+        EXPECT_EQ(w_->MSFlexGrid2->TextMatrix(1, kColCpte), "");
+        EXPECT_EQ(w_->focusWidget(), Campo("CABCUENTA"));
+    }
+
+    QString correo_;
+    int ventanasCCosto_ = 0;
+    int ventanasCotiz_ = 0;
+    std::unique_ptr<Ventana> w_;
+    ui::Grilla* g_ = nullptr;
+    QLineEdit* e_ = nullptr;
+};
+
+TEST_F(OrdenPagoVentana, AnOrderEnteredByKeysIsSavedPostedAndItsReceiptPrintedToPdf) {
+    ASSERT_NO_FATAL_FAILURE(CargarOrden());
+    w_->Utilvex1_click(QStringLiteral("GRABAR"));
+    ASSERT_FALSE(w_->bError) << Mensajes().join('\n').toStdString();
+    // The save checks the cells again: the portfolio cheque is past due, which is only a notice.
+    EXPECT_EQ(Mensajes(), QStringList{"Aviso: La Fecha Ingresada en Menor a la Fecha Actual"});
+    OrdenGrabada(QStringLiteral("00000001"), 1);
+}
+
+TEST_F(OrdenPagoVentana, ANumberTakenMeanwhileByAnotherWorkstationIsReplacedAndAnnounced) {
+    ASSERT_NO_FATAL_FAILURE(CargarOrden());
+    // Another workstation saves order 1 between this one's validation and its save.
+    w_->antesDeGrabar = [this] {
+        Exec(QStringLiteral("INSERT INTO V_MV_CPTE (TC, IDCOMPROBANTE, IDCOMPLEMENTO, Cuenta, Nombre, Importe) VALUES "
+                            "('OPG', '000100000001X', 0, '2.1.01.001', 'Otro proveedor', 10)"));
+        Exec(QStringLiteral("UPDATE V_TA_CPTE SET X_ULTIMO_NRO = 2 WHERE CODIGO = ' OPG'"));
+    };
+    w_->Utilvex1_click(QStringLiteral("GRABAR"));
+    ASSERT_FALSE(w_->bError) << Mensajes().join('\n').toStdString();
+    EXPECT_EQ(Mensajes(), (QStringList{"Aviso: La Fecha Ingresada en Menor a la Fecha Actual",
+                                       "El numero asignado es: 0001 00000002X"}));
+    EXPECT_EQ(operator_.shown().last().title, "Aviso al Operador");
+
+    // The other workstation's order stands; this one is saved under number 2.
+    EXPECT_EQ(Filas(admin_, "SELECT Nombre FROM V_MV_CPTE WHERE IDCOMPROBANTE = '000100000001X'"),
+              QStringList{"Otro proveedor"});
+    Exec(QStringLiteral("DELETE FROM V_MV_CPTE WHERE IDCOMPROBANTE = '000100000001X'"));
+    OrdenGrabada(QStringLiteral("00000002"), 2);
+}
+
+}  // namespace
