@@ -13,7 +13,7 @@
 #include "payment_means/grilla_pagos.h"
 #include "payment_order/utilvex.h"
 #include "platform/ui/grilla.h"
-#include "posting/posting_db_test.h"
+#include "posting/empresa_demo_test.h"
 #include "shared_library/lib_sistema.h"
 #include "shared_library/lib_util.h"
 #include "shared_library/motor_reportes.h"
@@ -34,24 +34,6 @@ namespace {
 
 using namespace ModMediosDePago;
 
-// The rows of a query, each as its values' texts joined by "|" (Null as "").
-QStringList Filas(ado::Connection& cn, const QString& sql) {
-    QStringList filas;
-    for (const QVariantList& fila : datatest::QueryRows(cn, sql)) {
-        QStringList textos;
-        for (const QVariant& valor : fila) textos.append(libUtil().TextoDeValor(libUtil().ValorNoNulo(valor)));
-        filas.append(textos.join(QLatin1Char('|')));
-    }
-    return filas;
-}
-
-QString TextoPdf(const QString& pdf) {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    EXPECT_TRUE(p.waitForFinished(30000));
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 // The window with a hook between its validation and the save, where another
 // workstation may slip in.
 class Ventana : public FrmMvPagos {
@@ -64,44 +46,10 @@ public:
     }
 };
 
-class OrdenPagoVentana : public postingtest::DatabaseTest {
+class OrdenPagoVentana : public postingtest::EmpresaDemoTest {
 protected:
-    ado::testing::TestDatabaseOptions DatabaseOptions() const override {
-        ado::testing::TestDatabaseOptions options;
-        options.name = QStringLiteral("demo");
-        options.demo = true;
-        return options;
-    }
-
-    void ResetState() override {
-        postingtest::DatabaseTest::ResetState();
-        ModGlobal::ResetGlobalsCCosto();
-        ModGlobal::ResetGlobalsInicio();
-        ast::ResetGlobalsPlanCuentas();
-        resetConsulta();
-        resetMotorReportes();
-    }
-
     void SetUp() override {
-        postingtest::DatabaseTest::SetUp();
-        vb::RegionalSettings regional;  // "," decimals, "." thousands, dd/MM/yyyy dates
-        regional.currencyDigits = 2;
-        vb::RegionalSettings::Set(regional);
-        for (const QString& archivo : QDir(testsupport::sourcePath(QStringLiteral("reports"))).entryList({"*.rpt"}))
-            ASSERT_TRUE(QFile::copy(testsupport::sourcePath(QStringLiteral("reports/") + archivo),
-                                    QDir(home_.path()).filePath(archivo)));
-        ModGlobal::gConexionReportes = "DSN=" + db_.name + "; UID=" + db_.login + "; PWD=" + db_.password;
-        ModGlobal::CargarConfiguracion(home_.path());  // the company's settings, as at start-up
-        ModGlobal::gUnidadNegocio = QStringLiteral("   1");
-        ModGlobal::gUsuarioLogeado = QStringLiteral("mvdemo");
-        ModGlobal::gPuestoUsuario = QStringLiteral("PC1|MVDEMO");
-        correo_ = QDir(home_.path()).filePath(QStringLiteral("correo"));
-        gMotorReportes().CarpetaCorreo(correo_);
-        // This workstation writes its payment receipts to PDF.
-        Exec("INSERT INTO TA_CONFIG_IMP_CPTE (TC, LETRA, USUARIO, Impresora, CantCopias, DestinoDefault) VALUES "
-             "(' OPG', 'X', " + postingtest::Q(libSistema().NombreEquipo() + "|" + libSistema().UsuarioWindows()) +
-             ", '', '1', 'E-M@ail')");
-
+        postingtest::EmpresaDemoTest::SetUp();
         // The operator's answers to the modal windows: the proposed cost-centre
         // split is accepted; the quote window, which proposes the latest quote,
         // gets the quote of the order's date and 100 dollars.
@@ -246,12 +194,12 @@ protected:
         EXPECT_EQ(ventanasCCosto_, intentos);
 
         // The voucher header.
-        EXPECT_EQ(Filas(admin_, "SELECT TC, IDCOMPROBANTE, Cuenta, Nombre, Importe FROM V_MV_CPTE WHERE TC = 'OPG'"),
+        EXPECT_EQ(postingtest::Filas(admin_, "SELECT TC, IDCOMPROBANTE, Cuenta, Nombre, Importe FROM V_MV_CPTE WHERE TC = 'OPG'"),
                   QStringList{"OPG|" + id + "|2.1.01.003|Transportes Andinos S.A.|450550"});
 
         // The entry: the supplier's debit equals the sum of the credits, each as entered.
         const QString delAsiento = " FROM MV_ASIENTOS WHERE LTRIM(TC) = 'OPG' AND NUMERO = '" + numero + "'";
-        EXPECT_EQ(Filas(admin_, "SELECT Secuencia, Cuenta, [DEBE-HABER], Importe, Moneda, Cotizacion, IdBanco, "
+        EXPECT_EQ(postingtest::Filas(admin_, "SELECT Secuencia, Cuenta, [DEBE-HABER], Importe, Moneda, Cotizacion, IdBanco, "
                                 "NroComprobanteBancario, ChPropio, CuentaOrigen" + delAsiento + " ORDER BY Secuencia"),
                   (QStringList{
                       "1|2.1.01.003|D|450550|   1|1||||",
@@ -266,20 +214,20 @@ protected:
         EXPECT_EQ(Scalar("SELECT COUNT(*) FROM MV_ASIENTOS WHERE LTRIM(TC) = 'OPG'").toInt(), 6);
 
         // The supplier's line split 70/30, adding up to the line.
-        EXPECT_EQ(Filas(admin_, "SELECT CUENTA, [DEBE-HABER], CCosto, Importe FROM MV_ASIENTOSCCOSTO ORDER BY CCosto"),
+        EXPECT_EQ(postingtest::Filas(admin_, "SELECT CUENTA, [DEBE-HABER], CCosto, Importe FROM MV_ASIENTOSCCOSTO ORDER BY CCosto"),
                   (QStringList{"2.1.01.003|D|1|315385", "2.1.01.003|D|2|135165"}));
 
         // The audit row and the receipt book.
-        EXPECT_EQ(Filas(admin_, "SELECT TC, IdComprobante, Usuario FROM V_MV_CpteAcciones"),
+        EXPECT_EQ(postingtest::Filas(admin_, "SELECT TC, IdComprobante, Usuario FROM V_MV_CpteAcciones"),
                   QStringList{"OPG|" + id + "|mvdemo"});
         EXPECT_EQ(Scalar("SELECT X_ULTIMO_NRO FROM V_TA_CPTE WHERE CODIGO = ' OPG'").toInt(), numero.toInt() + 1);
 
         // The portfolio cheque left the portfolio; the other one is still there.
-        EXPECT_EQ(Filas(admin_, "SELECT NroComprobanteBancario FROM V_ChequesEnCartera"), QStringList{"B-7002"});
+        EXPECT_EQ(postingtest::Filas(admin_, "SELECT NroComprobanteBancario FROM V_ChequesEnCartera"), QStringList{"B-7002"});
 
         // The receipt rows of this workstation: one per entry line after the
         // supplier's; the withholding's row is blank, its amount goes to the totals.
-        EXPECT_EQ(Filas(admin_, "SELECT COLUMNA4, COLUMNA5, COLUMNA8 FROM AUX_MV_CPTE WHERE USUARIO = 'PC1|MVDEMO' "
+        EXPECT_EQ(postingtest::Filas(admin_, "SELECT COLUMNA4, COLUMNA5, COLUMNA8 FROM AUX_MV_CPTE WHERE USUARIO = 'PC1|MVDEMO' "
                                 "ORDER BY rowid"),
                   (QStringList{"Caja en pesos||50000,00", "Banco de la Nacion cuenta corriente(Propio)|A-1001|120000,00",
                                "Cheques de terceros en cartera|A-5001|150000,00", "||", "Dolares en caja||118050,00"}));
@@ -287,7 +235,7 @@ protected:
         // The receipt's PDF.
         const QStringList pdfs = QDir(correo_).entryList({"*.pdf"});
         ASSERT_EQ(pdfs.size(), 1);
-        const QString pdf = TextoPdf(QDir(correo_).filePath(pdfs.first()));
+        const QString pdf = postingtest::TextoPdf(QDir(correo_).filePath(pdfs.first()));
         for (const QString& esperado :
              {QStringLiteral("ORDEN DE PAGO"), id, QStringLiteral("Transportes Andinos S.A."),
               QStringLiteral("Caja en pesos"), QStringLiteral("50000,00"), QStringLiteral("Banco de la Nacion cuenta"),
@@ -308,7 +256,6 @@ protected:
         EXPECT_EQ(w_->focusWidget(), Campo("CABCUENTA"));
     }
 
-    QString correo_;
     int ventanasCCosto_ = 0;
     int ventanasCotiz_ = 0;
     std::unique_ptr<Ventana> w_;
@@ -340,7 +287,7 @@ TEST_F(OrdenPagoVentana, ANumberTakenMeanwhileByAnotherWorkstationIsReplacedAndA
     EXPECT_EQ(operator_.shown().last().title, "Aviso al Operador");
 
     // The other workstation's order stands; this one is saved under number 2.
-    EXPECT_EQ(Filas(admin_, "SELECT Nombre FROM V_MV_CPTE WHERE IDCOMPROBANTE = '000100000001X'"),
+    EXPECT_EQ(postingtest::Filas(admin_, "SELECT Nombre FROM V_MV_CPTE WHERE IDCOMPROBANTE = '000100000001X'"),
               QStringList{"Otro proveedor"});
     Exec(QStringLiteral("DELETE FROM V_MV_CPTE WHERE IDCOMPROBANTE = '000100000001X'"));
     OrdenGrabada(QStringLiteral("00000002"), 2);

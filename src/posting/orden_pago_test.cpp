@@ -8,7 +8,7 @@
 #include "cost_centres/frm_confirma_ccosto.h"
 #include "cost_centres/sentencias_ccosto.h"
 #include "posting/numeracion.h"
-#include "posting/posting_db_test.h"
+#include "posting/empresa_demo_test.h"
 #include "printing/imprime_asiento.h"
 #include "shared_library/lib_sistema.h"
 #include "shared_library/lib_util.h"
@@ -30,59 +30,10 @@ FilaPagos Fila(std::initializer_list<std::pair<int, const char*>> celdas) {
     return fila;
 }
 
-// The rows of a query, each as its values' texts joined by "|" (Null as "").
-QStringList Filas(ado::Connection& cn, const QString& sql) {
-    QStringList filas;
-    for (const QVariantList& fila : datatest::QueryRows(cn, sql)) {
-        QStringList textos;
-        for (const QVariant& valor : fila) textos.append(libUtil().TextoDeValor(libUtil().ValorNoNulo(valor)));
-        filas.append(textos.join(QLatin1Char('|')));
-    }
-    return filas;
-}
-
-QString TextoPdf(const QString& pdf) {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    EXPECT_TRUE(p.waitForFinished(30000));
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-class OrdenDePago : public postingtest::DatabaseTest {
+class OrdenDePago : public postingtest::EmpresaDemoTest {
 protected:
-    ado::testing::TestDatabaseOptions DatabaseOptions() const override {
-        ado::testing::TestDatabaseOptions options;
-        options.name = QStringLiteral("demo");
-        options.demo = true;
-        return options;
-    }
-
-    void ResetState() override {
-        postingtest::DatabaseTest::ResetState();
-        ModGlobal::ResetGlobalsCCosto();
-        ModGlobal::ResetGlobalsInicio();
-        resetMotorReportes();
-    }
-
     void SetUp() override {
-        postingtest::DatabaseTest::SetUp();
-        vb::RegionalSettings regional;  // "," decimals, "." thousands, dd/MM/yyyy dates
-        regional.currencyDigits = 2;
-        vb::RegionalSettings::Set(regional);
-        for (const QString& archivo : QDir(testsupport::sourcePath(QStringLiteral("reports"))).entryList({"*.rpt"}))
-            ASSERT_TRUE(QFile::copy(testsupport::sourcePath(QStringLiteral("reports/") + archivo),
-                                    QDir(home_.path()).filePath(archivo)));
-        ModGlobal::gConexionReportes = "DSN=" + db_.name + "; UID=" + db_.login + "; PWD=" + db_.password;
-        ModGlobal::CargarConfiguracion(home_.path());  // the company's settings, as at start-up
-        ModGlobal::gUnidadNegocio = QStringLiteral("   1");
-        ModGlobal::gUsuarioLogeado = QStringLiteral("mvdemo");
-        ModGlobal::gPuestoUsuario = QStringLiteral("PC1|MVDEMO");
-        correo_ = QDir(home_.path()).filePath(QStringLiteral("correo"));
-        gMotorReportes().CarpetaCorreo(correo_);
-        // This workstation writes its payment receipts to PDF.
-        Exec("INSERT INTO TA_CONFIG_IMP_CPTE (TC, LETRA, USUARIO, Impresora, CantCopias, DestinoDefault) VALUES "
-             "(' OPG', 'X', " + postingtest::Q(libSistema().NombreEquipo() + "|" + libSistema().UsuarioWindows()) +
-             ", '', '1', 'E-M@ail')");
+        postingtest::EmpresaDemoTest::SetUp();
         // The operator confirms the proposed cost-centre split.
         operator_.modal([this](QDialog& d) {
             ++ventanasCCosto_;
@@ -114,7 +65,6 @@ protected:
         v_.ObtieneTotales();
     }
 
-    QString correo_;
     int ventanasCCosto_ = 0;
     FrmMvPagosDatos v_;
 };
@@ -131,12 +81,12 @@ TEST_F(OrdenDePago, SavedWithEveryPaymentMeansAndItsReceiptPrintedToPdf) {
     EXPECT_EQ(ventanasCCosto_, 1);
 
     // The voucher header.
-    EXPECT_EQ(Filas(admin_, "SELECT TC, IDCOMPROBANTE, Cuenta, Nombre, Importe FROM V_MV_CPTE"),
+    EXPECT_EQ(postingtest::Filas(admin_, "SELECT TC, IDCOMPROBANTE, Cuenta, Nombre, Importe FROM V_MV_CPTE"),
               QStringList{"OPG|000100000001X|2.1.01.003|Transportes Andinos S.A.|450550"});
 
     // The entry: the supplier's debit equals the sum of the credits, each as entered.
     const QString delAsiento = " FROM MV_ASIENTOS WHERE LTRIM(TC) = 'OPG' AND NUMERO = '00000001'";
-    EXPECT_EQ(Filas(admin_, "SELECT Secuencia, Cuenta, [DEBE-HABER], Importe, Moneda, Cotizacion, IdBanco, "
+    EXPECT_EQ(postingtest::Filas(admin_, "SELECT Secuencia, Cuenta, [DEBE-HABER], Importe, Moneda, Cotizacion, IdBanco, "
                             "NroComprobanteBancario, ChPropio, CuentaOrigen" + delAsiento + " ORDER BY Secuencia"),
               (QStringList{
                   "1|2.1.01.003|D|450550|   1|1||||",
@@ -150,16 +100,16 @@ TEST_F(OrdenDePago, SavedWithEveryPaymentMeansAndItsReceiptPrintedToPdf) {
               0);
 
     // The supplier's line split 70/30, adding up to the line.
-    EXPECT_EQ(Filas(admin_, "SELECT CUENTA, [DEBE-HABER], CCosto, Importe FROM MV_ASIENTOSCCOSTO ORDER BY CCosto"),
+    EXPECT_EQ(postingtest::Filas(admin_, "SELECT CUENTA, [DEBE-HABER], CCosto, Importe FROM MV_ASIENTOSCCOSTO ORDER BY CCosto"),
               (QStringList{"2.1.01.003|D|1|315385", "2.1.01.003|D|2|135165"}));
 
     // The audit row and the receipt book.
-    EXPECT_EQ(Filas(admin_, "SELECT TC, IdComprobante, Usuario FROM V_MV_CpteAcciones"),
+    EXPECT_EQ(postingtest::Filas(admin_, "SELECT TC, IdComprobante, Usuario FROM V_MV_CpteAcciones"),
               QStringList{"OPG|000100000001X|mvdemo"});
     EXPECT_EQ(Scalar("SELECT X_ULTIMO_NRO FROM V_TA_CPTE WHERE CODIGO = ' OPG'").toInt(), 2);
 
     // The portfolio cheque left the portfolio; the other one is still there.
-    EXPECT_EQ(Filas(admin_, "SELECT NroComprobanteBancario FROM V_ChequesEnCartera"), QStringList{"B-7002"});
+    EXPECT_EQ(postingtest::Filas(admin_, "SELECT NroComprobanteBancario FROM V_ChequesEnCartera"), QStringList{"B-7002"});
 
     // The numbering finds the saved entry, and the next number follows it.
     QString texto;
@@ -170,7 +120,7 @@ TEST_F(OrdenDePago, SavedWithEveryPaymentMeansAndItsReceiptPrintedToPdf) {
 
     // The receipt rows of this workstation: one per entry line after the
     // supplier's; the withholding's row is blank, its amount goes to the totals.
-    EXPECT_EQ(Filas(admin_, "SELECT COLUMNA4, COLUMNA5, COLUMNA8 FROM AUX_MV_CPTE WHERE USUARIO = 'PC1|MVDEMO' "
+    EXPECT_EQ(postingtest::Filas(admin_, "SELECT COLUMNA4, COLUMNA5, COLUMNA8 FROM AUX_MV_CPTE WHERE USUARIO = 'PC1|MVDEMO' "
                             "ORDER BY rowid"),
               (QStringList{"Caja en pesos||50000,00", "Banco de la Nacion cuenta corriente(Propio)|A-1001|120000,00",
                            "Cheques de terceros en cartera|A-5001|150000,00", "||", "Dolares en caja||118050,00"}));
@@ -178,7 +128,7 @@ TEST_F(OrdenDePago, SavedWithEveryPaymentMeansAndItsReceiptPrintedToPdf) {
     // The receipt's PDF.
     const QStringList pdfs = QDir(correo_).entryList({"*.pdf"});
     ASSERT_EQ(pdfs.size(), 1);
-    const QString pdf = TextoPdf(QDir(correo_).filePath(pdfs.first()));
+    const QString pdf = postingtest::TextoPdf(QDir(correo_).filePath(pdfs.first()));
     for (const char* esperado :
          {"Comercial del Parana S.A.", "ORDEN DE PAGO", "000100000001X", "Transportes Andinos S.A.", "Caja en pesos",
           "Banco de la Nacion cuenta", "corriente(Propio)", "A-1001", "11-Banco de la", "Cheques de terceros en",
@@ -193,7 +143,7 @@ TEST_F(OrdenDePago, SavedWithEveryPaymentMeansAndItsReceiptPrintedToPdf) {
                                 ModMediosDePago::SeleccionAsiento("OPG", "0001", "00000001", "X", "6", "1", "2025"),
                                 ModGlobal::gConexionReportes, {"EMPRESA = 'Comercial del Parana S.A.'"},
                                 {"AsientoSueldosCC"});
-    const QString textoAsiento = TextoPdf(asiento);
+    const QString textoAsiento = postingtest::TextoPdf(asiento);
     for (const char* esperado : {"Centros de costo", "315385", "135165"})
         EXPECT_TRUE(textoAsiento.contains(QString::fromUtf8(esperado))) << esperado << "\n"
                                                                         << textoAsiento.toStdString();

@@ -1,0 +1,84 @@
+#pragma once
+// Test fixture of a payment order of the demo company from the save to its
+// receipt: a fresh copy of the demo database, the report files in the test's
+// application folder, the company's settings loaded as at start-up, the demo
+// operator signed in, and this workstation's payment receipts written to PDF
+// files in correo_. Also the helpers that read what a save left.
+#include "app/inicio.h"
+#include "cost_centres/sentencias_ccosto.h"
+#include "lookup/lib_cls_cons3.h"
+#include "payment_means/bancos_cheques.h"
+#include "posting/posting_db_test.h"
+#include "shared_library/lib_sistema.h"
+#include "shared_library/lib_util.h"
+#include "shared_library/motor_reportes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStringList>
+
+namespace postingtest {
+
+// The rows of a query, each as its values' texts joined by "|" (Null as "").
+inline QStringList Filas(ado::Connection& cn, const QString& sql) {
+    QStringList filas;
+    for (const QVariantList& fila : datatest::QueryRows(cn, sql)) {
+        QStringList textos;
+        for (const QVariant& valor : fila) textos.append(libUtil().TextoDeValor(libUtil().ValorNoNulo(valor)));
+        filas.append(textos.join(QLatin1Char('|')));
+    }
+    return filas;
+}
+
+// The text of a PDF file, as pdftotext lays it out.
+inline QString TextoPdf(const QString& pdf) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    EXPECT_TRUE(p.waitForFinished(30000));
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+class EmpresaDemoTest : public DatabaseTest {
+protected:
+    ado::testing::TestDatabaseOptions DatabaseOptions() const override {
+        ado::testing::TestDatabaseOptions options;
+        options.name = QStringLiteral("demo");
+        options.demo = true;
+        return options;
+    }
+
+    void ResetState() override {
+        DatabaseTest::ResetState();
+        ModGlobal::ResetGlobalsCCosto();
+        ModGlobal::ResetGlobalsInicio();
+        ast::ResetGlobalsPlanCuentas();
+        resetConsulta();
+        resetMotorReportes();
+    }
+
+    void SetUp() override {
+        DatabaseTest::SetUp();
+        vb::RegionalSettings regional;  // "," decimals, "." thousands, dd/MM/yyyy dates
+        regional.currencyDigits = 2;
+        vb::RegionalSettings::Set(regional);
+        for (const QString& archivo : QDir(testsupport::sourcePath(QStringLiteral("reports"))).entryList({"*.rpt"}))
+            ASSERT_TRUE(QFile::copy(testsupport::sourcePath(QStringLiteral("reports/") + archivo),
+                                    QDir(home_.path()).filePath(archivo)));
+        ModGlobal::gConexionReportes = "DSN=" + db_.name + "; UID=" + db_.login + "; PWD=" + db_.password;
+        ModGlobal::CargarConfiguracion(home_.path());  // the company's settings, as at start-up
+        ModGlobal::gUnidadNegocio = QStringLiteral("   1");
+        ModGlobal::gUsuarioLogeado = QStringLiteral("mvdemo");
+        ModGlobal::gPuestoUsuario = QStringLiteral("PC1|MVDEMO");
+        correo_ = QDir(home_.path()).filePath(QStringLiteral("correo"));
+        gMotorReportes().CarpetaCorreo(correo_);
+        // This workstation writes its payment receipts to PDF.
+        Exec("INSERT INTO TA_CONFIG_IMP_CPTE (TC, LETRA, USUARIO, Impresora, CantCopias, DestinoDefault) VALUES "
+             "(' OPG', 'X', " + Q(libSistema().NombreEquipo() + "|" + libSistema().UsuarioWindows()) +
+             ", '', '1', 'E-M@ail')");
+    }
+
+    QString correo_;  // the folder of the PDF receipts
+};
+
+}  // namespace postingtest
