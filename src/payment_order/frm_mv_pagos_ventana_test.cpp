@@ -2,6 +2,7 @@
 // its states, the header fields and their rules, the cash boxes and the
 // save-and-retry loop.
 #include "payment_order/frm_mv_pagos.h"
+#include "payment_order/frm_mv_pagos_test_datos.h"
 
 #include "app/acceso.h"
 #include "app/configuracion.h"
@@ -27,57 +28,12 @@ namespace {
 
 using namespace ModMediosDePago;
 
-// The window with a hook between its validation and the save, where another
-// workstation may slip in.
-class Ventana : public FrmMvPagos {
-public:
-    std::function<void()> antesDeGrabar;
-    bool DatosValidos() override {
-        const bool valido = FrmMvPagos::DatosValidos();
-        if (valido && antesDeGrabar) antesDeGrabar();
-        return valido;
-    }
-};
+using Ventana = ventanatest::VentanaConPausa;
 
-class FrmMvPagosVentana : public postingtest::DatabaseTest {
+class FrmMvPagosVentana : public ventanatest::ProveedoresDePruebaTest {
 protected:
-    ado::testing::TestDatabaseOptions DatabaseOptions() const override {
-        ado::testing::TestDatabaseOptions options;
-        options.demo = true;
-        return options;
-    }
-
     void SetUp() override {
-        postingtest::DatabaseTest::SetUp();
-        ModGlobal::ResetGlobalsCCosto();
-        vb::RegionalSettings::Set(vb::RegionalSettings());  // "," decimals, dd/MM/yyyy dates
-        ModGlobal::gUsuarioLogeado = QStringLiteral("ana");
-        ModGlobal::gUnidadNegocio = QStringLiteral("   9");
-        ModGlobal::gPuestoUsuario = QStringLiteral("PC1|ANA");
-        Exec(QStringLiteral("INSERT INTO TA_USUARIOS (NOMBRE, Administrador, UNegocio, GRUPO, IDCAJA) VALUES "
-                            "('ana', 1, '   9', 'PAGOS', '  92')"));
-        Exec(QStringLiteral("INSERT INTO V_TA_CAJAS (IDCajas, DESCRIPCION, UNIDADNEGOCIO) VALUES "
-                            "('  93', 'Caja Tres', '   9'), ('  92', 'Caja Dos', '   9'), ('  91', 'Caja Uno', '   9'), "
-                            "('  80', 'Caja de otra unidad', '   8')"));
-        SetCfg(QStringLiteral("TITULOPROVEEDORES"), QStringLiteral("2.1.09."));
-        SetCfg(QStringLiteral("TIPOREGFACTURACION"), QStringLiteral("OP"));
-        SetCfg(QStringLiteral("FECHAOPERDESDE"), QStringLiteral("01/01/2020"));
-        SetCfg(QStringLiteral("FECHAOPERHASTA"), QStringLiteral("31/12/2099"));
-        ModGlobal::gBloqueoCuentasActivo = true;
-        Exec(QStringLiteral(
-            "INSERT INTO MA_CUENTAS (Codigo, CodigoOpcional, Descripcion, MedioDePago, TipoVista, Titulo, BLOQUEO) VALUES "
-            "('2.1.09', '', 'PROVEEDORES VARIOS', '', '', 1, 0), "
-            "('2.1.09.001', 'PV1', 'Ferreteria del Puerto S.A.', '', '', 0, 0), "
-            "('2.1.09.002', 'PV2', 'Proveedor Bloqueado', '', '', 0, 1), "
-            "('2.1.09.003', 'PV3', 'Proveedor Reservado', '', '', 0, 0), "
-            "('1.1.09.001', 'EFX', 'Caja chica', 'ef', '', 0, 0)"));
-        Exec(QStringLiteral("INSERT INTO MA_CUENTASADIC (Codigo, RAZON_SOCIAL, IVA, Proveedor) VALUES "
-                            "('2.1.09.001', 'Ferreteria del Puerto S.A.', '   1', 1)"));
-        Exec(QStringLiteral("INSERT INTO MA_CUENTAS_USUARIOS (CUENTA, GRUPOUSER) VALUES ('2.1.09.003', 'COMPRAS')"));
-        postingtest::Libro libro;
-        libro.ultimo = 124;
-        AddLibro(libro);
-
+        ventanatest::ProveedoresDePruebaTest::SetUp();
         w_ = std::make_unique<Ventana>();
         w_->CargarFormulario();
         w_->show();
@@ -85,8 +41,7 @@ protected:
 
     void TearDown() override {
         w_.reset();
-        ModGlobal::ResetGlobalsCCosto();
-        postingtest::DatabaseTest::TearDown();
+        ventanatest::ProveedoresDePruebaTest::TearDown();
     }
 
     QLineEdit* Campo(const char* nombre) { return w_->Campo(QLatin1String(nombre)); }

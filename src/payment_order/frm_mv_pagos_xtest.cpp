@@ -2,6 +2,7 @@
 // Shift+Enter into the grid, Esc on the grid editor, and real message boxes that
 // take the focus and give it back.
 #include "payment_order/frm_mv_pagos.h"
+#include "payment_order/frm_mv_pagos_test_datos.h"
 
 #include "app/configuracion.h"
 #include "app/inicio.h"
@@ -28,49 +29,18 @@ using namespace ModMediosDePago;
 using testsupport::BoxAnswer;
 using testsupport::MessageBoxAnswerer;
 
-class FrmMvPagosUnderX : public postingtest::DatabaseTest {
+class FrmMvPagosUnderX : public ventanatest::ProveedoresDePruebaTest {
 protected:
-    ado::testing::TestDatabaseOptions DatabaseOptions() const override {
-        ado::testing::TestDatabaseOptions options;
-        options.demo = true;
-        return options;
-    }
-
     void SetUp() override {
-        postingtest::DatabaseTest::SetUp();
+        ventanatest::ProveedoresDePruebaTest::SetUp();
         // Real boxes: the scripted operator restores this seam when the test ends.
         vb::SetMsgBoxHandler({});
-        ModGlobal::ResetGlobalsCCosto();
-        vb::RegionalSettings::Set(vb::RegionalSettings());  // "," decimals, dd/MM/yyyy dates
-        ModGlobal::gUsuarioLogeado = QStringLiteral("ana");
-        ModGlobal::gUnidadNegocio = QStringLiteral("   9");
-        ModGlobal::gPuestoUsuario = QStringLiteral("PC1|ANA");
-        Exec(QStringLiteral("INSERT INTO TA_USUARIOS (NOMBRE, Administrador, UNegocio, GRUPO, IDCAJA) VALUES "
-                            "('ana', 1, '   9', 'PAGOS', '  92')"));
-        Exec(QStringLiteral("INSERT INTO V_TA_CAJAS (IDCajas, DESCRIPCION, UNIDADNEGOCIO) VALUES "
-                            "('  92', 'Caja Dos', '   9')"));
-        SetCfg(QStringLiteral("TITULOPROVEEDORES"), QStringLiteral("2.1.09."));
-        SetCfg(QStringLiteral("TIPOREGFACTURACION"), QStringLiteral("OP"));
-        SetCfg(QStringLiteral("FECHAOPERDESDE"), QStringLiteral("01/01/2020"));
-        SetCfg(QStringLiteral("FECHAOPERHASTA"), QStringLiteral("31/12/2099"));
-        ModGlobal::gBloqueoCuentasActivo = true;
-        Exec(QStringLiteral(
-            "INSERT INTO MA_CUENTAS (Codigo, CodigoOpcional, Descripcion, MedioDePago, TipoVista, Titulo, BLOQUEO) VALUES "
-            "('2.1.09', '', 'PROVEEDORES VARIOS', '', '', 1, 0), "
-            "('2.1.09.001', 'PV1', 'Ferreteria del Puerto S.A.', '', '', 0, 0), "
-            "('2.1.09.002', 'PV2', 'Proveedor Bloqueado', '', '', 0, 1)"));
-        Exec(QStringLiteral("INSERT INTO MA_CUENTASADIC (Codigo, RAZON_SOCIAL, IVA, Proveedor) VALUES "
-                            "('2.1.09.001', 'Ferreteria del Puerto S.A.', '   1', 1)"));
-        postingtest::Libro libro;
-        libro.ultimo = 124;
-        AddLibro(libro);
     }
 
     void TearDown() override {
         if (w_) w_->hide();
         w_.reset();
-        ModGlobal::ResetGlobalsCCosto();
-        postingtest::DatabaseTest::TearDown();
+        ventanatest::ProveedoresDePruebaTest::TearDown();
     }
 
     // Loads the window, brings it to the front and starts a new order.

@@ -3,6 +3,7 @@
 // the word GRABAR; then what the database holds and what the receipt's PDF
 // shows. A second workstation taking the same number meanwhile is renumbered.
 #include "payment_order/frm_mv_pagos.h"
+#include "payment_order/frm_mv_pagos_test_datos.h"
 
 #include "app/inicio.h"
 #include "cost_centres/frm_confirma_ccosto.h"
@@ -34,17 +35,7 @@ namespace {
 
 using namespace ModMediosDePago;
 
-// The window with a hook between its validation and the save, where another
-// workstation may slip in.
-class Ventana : public FrmMvPagos {
-public:
-    std::function<void()> antesDeGrabar;
-    bool DatosValidos() override {
-        const bool valido = FrmMvPagos::DatosValidos();
-        if (valido && antesDeGrabar) antesDeGrabar();
-        return valido;
-    }
-};
+using Ventana = ventanatest::VentanaConPausa;
 
 class OrdenPagoVentana : public postingtest::EmpresaDemoTest {
 protected:
