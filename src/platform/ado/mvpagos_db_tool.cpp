@@ -2,6 +2,9 @@
 //   mvpagos-db create FILE       a new database from the schema built into the tool
 //   mvpagos-db login FILE NAME   adds or changes a login; the password comes from standard input
 //   mvpagos-db sql FILE          runs standard input as one T-SQL batch through the ADO stand-in
+//   mvpagos-db backup FILE COPY  a consistent copy of FILE while workstations go on saving
+//   mvpagos-db restore COPY FILE puts a copy's state back into FILE
+//   mvpagos-db check FILE        SQLite's integrity check; exit status 0 when the file is whole
 // The tool's user owns the file, so it connects without a login, as the server's
 // own tools do on a trusted connection.
 #include "platform/ado/engine.h"
@@ -24,7 +27,10 @@ namespace {
 int usage() {
     std::cerr << "usage: mvpagos-db create FILE\n"
                  "       mvpagos-db login FILE NAME   (password on standard input)\n"
-                 "       mvpagos-db sql FILE          (T-SQL batch on standard input)\n";
+                 "       mvpagos-db sql FILE          (T-SQL batch on standard input)\n"
+                 "       mvpagos-db backup FILE COPY\n"
+                 "       mvpagos-db restore COPY FILE\n"
+                 "       mvpagos-db check FILE\n";
     return 2;
 }
 
@@ -120,6 +126,20 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (command == QLatin1String("sql") && args.size() == 2) return runBatch(file);
+        if (command == QLatin1String("backup") && args.size() == 3) {
+            ado::sqlite::BackupDatabase(file, args[2]);
+            return 0;
+        }
+        if (command == QLatin1String("restore") && args.size() == 3) {
+            ado::sqlite::RestoreDatabase(file, args[2]);
+            return 0;
+        }
+        if (command == QLatin1String("check") && args.size() == 2) {
+            const QStringList problems = ado::sqlite::CheckDatabase(file);
+            for (const QString& p : problems) std::cout << p.toStdString() << '\n';
+            if (problems.isEmpty()) std::cout << "ok\n";
+            return problems.isEmpty() ? 0 : 1;
+        }
     } catch (const vb::VbError& e) {
         std::cerr << "mvpagos-db: " << e.Description.toStdString() << '\n';
         return 1;

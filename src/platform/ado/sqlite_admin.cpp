@@ -1,5 +1,6 @@
 #include "platform/ado/sqlite_admin.h"
 
+#include "platform/ado/sqlite_files.h"
 #include "platform/ado/tsql.h"
 
 #include <QFile>
@@ -43,6 +44,38 @@ private:
     sqlite3* db_ = nullptr;
 };
 
+// A database file that the engine would open, or the engine's error.
+void requireDatabaseFile(const QString& file) {
+    if (const auto problem = ProblemWithDatabaseFile(file)) throw vb::VbError(vb::E_FAIL, problem->description);
+}
+
+QStringList integrityProblems(sqlite3* db) {
+    QStringList problems;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) != SQLITE_OK)
+        return {QString::fromUtf8(sqlite3_errmsg(db))};
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        const QString line = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        if (line != QLatin1String("ok")) problems << line;
+    }
+    if (rc != SQLITE_DONE) problems << QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_finalize(st);
+    return problems;
+}
+
+// Copies every page of `from` into `to` in one step: the reading holds one
+// snapshot, so writers of `from` go on and the copy is of one committed state.
+void copyPages(sqlite3* from, sqlite3* to, const QString& what) {
+    sqlite3_backup* backup = sqlite3_backup_init(to, "main", from, "main");
+    if (!backup) throw vb::VbError(vb::E_FAIL, what + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(to)));
+    int rc;
+    while ((rc = sqlite3_backup_step(backup, -1)) == SQLITE_BUSY || rc == SQLITE_LOCKED) sqlite3_sleep(50);
+    sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE)
+        throw vb::VbError(vb::E_FAIL, what + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errstr(rc)));
+}
+
 void removeDatabaseFiles(const QString& file) {
     for (const char* suffix : {"", "-wal", "-shm", "-journal"}) QFile::remove(file + QString::fromLatin1(suffix));
 }
@@ -75,6 +108,50 @@ void SetLogin(const QString& file, const QString& name, const QString& password,
     h.exec(QStringLiteral("BEGIN IMMEDIATE"), QStringLiteral("Cannot change the logins"));
     StoreLogin(h.db(), name.trimmed(), password, cost);
     h.exec(QStringLiteral("COMMIT"), QStringLiteral("Cannot save the login"));
+}
+
+void BackupDatabase(const QString& file, const QString& copy) {
+    requireDatabaseFile(file);
+    if (QFileInfo::exists(copy))
+        throw vb::VbError(vb::E_FAIL, QStringLiteral("The file \"%1\" already exists.").arg(copy));
+    const QString part = copy + QStringLiteral(".part");
+    removeDatabaseFiles(part);
+    try {
+        AdminHandle source(file, false);
+        {
+            AdminHandle target(part, true);
+            copyPages(source.db(), target.db(), QStringLiteral("Cannot copy the database"));
+            const QStringList problems = integrityProblems(target.db());
+            if (!problems.isEmpty())
+                throw vb::VbError(vb::E_FAIL, QStringLiteral("The copy is not whole: ") + problems.join(QStringLiteral("; ")));
+        }
+        if (!QFile::rename(part, copy))
+            throw vb::VbError(vb::E_FAIL, QStringLiteral("Cannot name the copy \"%1\".").arg(copy));
+    } catch (const vb::VbError&) {
+        removeDatabaseFiles(part);
+        throw;
+    }
+}
+
+void RestoreDatabase(const QString& copy, const QString& file) {
+    const QStringList problems = CheckDatabase(copy);
+    if (!problems.isEmpty())
+        throw vb::VbError(vb::E_FAIL, QStringLiteral("The copy \"%1\" is not whole: %2").arg(copy, problems.join(QStringLiteral("; "))));
+    if (!QFileInfo::exists(file)) {
+        BackupDatabase(copy, file);
+        return;
+    }
+    requireDatabaseFile(file);
+    AdminHandle source(copy, false);
+    AdminHandle target(file, false);
+    copyPages(source.db(), target.db(), QStringLiteral("Cannot restore the database"));
+    target.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"), QStringLiteral("Cannot write the restored database"));
+}
+
+QStringList CheckDatabase(const QString& file) {
+    requireDatabaseFile(file);
+    AdminHandle h(file, false);
+    return integrityProblems(h.db());
 }
 
 }  // namespace ado::sqlite

@@ -22,6 +22,19 @@ void CreateDatabase(const QString& file, const QString& schemaSql);
 void SetLogin(const QString& file, const QString& name, const QString& password,
               LoginCost cost = CurrentLoginCost());
 
+// Copies the database `file` to the new file `copy` while other connections go on
+// using it: the copy holds one committed state, whole, and is verified before it
+// is given its name. Refuses a `copy` that already exists.
+void BackupDatabase(const QString& file, const QString& copy);
+
+// Puts the state held in `copy` (a file that BackupDatabase made) into `file`
+// through the engine, so that `file`'s own journal files stay consistent with it.
+// `copy` is verified first; nothing is written when it fails.
+void RestoreDatabase(const QString& copy, const QString& file);
+
+// SQLite's integrity check of `file`: the problems it found, none when whole.
+QStringList CheckDatabase(const QString& file);
+
 // An engine on `file` that checks no login: the administration tool's connection,
 // whose user owns the file (the server's trusted connection). Connection strings
 // cannot ask for it; only code that installs it with SetEngineOverride gets it.

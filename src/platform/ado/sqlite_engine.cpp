@@ -4,6 +4,7 @@
 #include "platform/ado/schema_rowsets.h"
 #include "platform/ado/sqlite_admin.h"
 #include "platform/ado/sqlite_errors.h"
+#include "platform/ado/sqlite_files.h"
 #include "platform/ado/sqlite_types.h"
 #include "platform/ado/tsql.h"
 #include "platform/vb/regional.h"
@@ -26,6 +27,11 @@ using Clock = std::chrono::steady_clock;
 
 const QString kSource = QStringLiteral("Microsoft OLE DB Provider for SQL Server");
 constexpr int kStatementCacheSize = 128;
+// The write-ahead journal is checkpointed into the database every 1,000 pages
+// (about 4 MB); a reading that stays open keeps the journal from starting over,
+// so it grows while the reading lasts. Once the readers let go the next writer
+// starts it over and cuts the file back to this size.
+constexpr const char* kJournalSizeLimit = "PRAGMA journal_size_limit = 4194304";
 
 QString quoted(const QString& name) {
     QString n = name;
@@ -190,6 +196,7 @@ private:
     bool fail(Errors& errors, const QString& sql, int code, const QString& message);
     int currentSchemaVersion();
     bool control(const char* sql, Errors& errors, bool bounded = false);
+    QString quickCheck();
     bool beginImmediate(Errors& errors);
     void syncTransaction();
     bool transaction(TxOp op, Errors& errors);
@@ -356,7 +363,10 @@ void SqliteEngine::open(const ConnectionSettings& settings, Errors& errors) {
         database_ = QFileInfo(file).completeBaseName();
     }
 
+    if (const auto problem = ProblemWithDatabaseFile(file)) raise(errors, *problem);
+
     sqlite3* db = nullptr;
+    TakeJournalRecovered();
     const int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = db ? fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
@@ -374,6 +384,7 @@ void SqliteEngine::open(const ConnectionSettings& settings, Errors& errors) {
 
     internal_ = true;
     const bool ready = control("PRAGMA journal_mode = WAL", errors, true) && control("PRAGMA synchronous = FULL", errors) &&
+                       control(kJournalSizeLimit, errors) &&
                        control("PRAGMA foreign_keys = ON", errors);
     bool loggedIn = false;
     QString loginProblem;
@@ -382,6 +393,17 @@ void SqliteEngine::open(const ConnectionSettings& settings, Errors& errors) {
             loggedIn = !trustedFile_.isEmpty() || CheckLogin(db_, user, password);
         } catch (const vb::VbError& e) {
             loginProblem = e.Description;
+        }
+    }
+    // A journal that no connection owned was played into the database: verify the
+    // result before anything reads or writes it (a crash leaves such a journal; so
+    // does a database file put back beside another file's journal).
+    if (ready && loggedIn && TakeJournalRecovered()) {
+        const QString verdict = quickCheck();
+        if (verdict != QLatin1String("ok")) {
+            internal_ = false;
+            close();
+            raise(errors, DamagedDatabase(file, verdict));
         }
     }
     internal_ = false;
@@ -478,6 +500,18 @@ bool SqliteEngine::control(const char* sql, Errors& errors, bool bounded) {
     if (mapper_) return fail(errors, QString::fromLatin1(sql));
     append(errors, ServerError{vb::E_FAIL, sqlite3_extended_errcode(db_), QStringLiteral("HY000"), fromUtf8(sqlite3_errmsg(db_)), false});
     return false;
+}
+
+// SQLite's quick check of the database's pages: "ok", or what it found first.
+QString SqliteEngine::quickCheck() {
+    sqlite3_stmt* st = nullptr;
+    QString verdict;
+    if (sqlite3_prepare_v2(db_, "PRAGMA quick_check(1)", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        verdict = fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    else
+        verdict = fromUtf8(sqlite3_errmsg(db_));
+    sqlite3_finalize(st);
+    return verdict;
 }
 
 // Takes the write lock, waiting for other writers within the command time-out.

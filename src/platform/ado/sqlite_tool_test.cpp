@@ -112,4 +112,74 @@ TEST(DbTool, TwoProcessesWritingAtOnceBothSucceed) {
     EXPECT_EQ(holder.Execute("SELECT count(*) FROM TA_MENU WHERE Clave IN ('H1', 'P1', 'P2')")->value(0), 3);
 }
 
+// A copy taken while another connection goes on saving holds whole transactions
+// only; putting it back returns the file to that state.
+TEST(DbTool, BacksUpWhileOrdersAreSavedAndRestoresTheCopy) {
+    testsupport::AppHome home;
+    const auto db = ado::testing::CreateTestDatabase();
+    const QString copy = home.file(QStringLiteral("copia.db"));
+    ado::Connection writer;
+    writer.Open(db.connectionString());
+    // Every transaction writes two rows: a copy of one committed state has an even count.
+    const auto save = [&](int n) {
+        writer.Execute("BEGIN TRANSACTION");
+        writer.Execute(QStringLiteral("INSERT INTO TA_MENU (Clave) VALUES ('A%1')").arg(n));
+        writer.Execute(QStringLiteral("INSERT INTO TA_MENU (Clave) VALUES ('B%1')").arg(n));
+        writer.Execute("COMMIT TRANSACTION");
+    };
+    for (int n = 0; n < 50; ++n) save(n);
+    QProcess* backup = start({"backup", db.file, copy}, {});
+    for (int n = 50; n < 400 && backup->state() != QProcess::NotRunning; ++n) save(n);
+    const ToolRun made = finish(backup);
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+
+    const ToolRun checked = tool({"check", copy});
+    EXPECT_EQ(checked.exitCode, 0);
+    EXPECT_EQ(checked.out, QStringLiteral("ok\n"));
+    const QString counting = QStringLiteral("SELECT count(*) AS N FROM TA_MENU");
+    const int inCopy = tool({"sql", copy}, counting.toUtf8()).out.section(QLatin1Char('\n'), 1, 1).toInt();
+    EXPECT_GE(inCopy, 100);
+    EXPECT_EQ(inCopy % 2, 0) << "the copy holds whole transactions";
+    EXPECT_EQ(tool({"backup", db.file, copy}).exitCode, 1) << "an existing copy is never overwritten";
+
+    save(1000);
+    writer.Close();
+    const ToolRun restored = tool({"restore", copy, db.file});
+    ASSERT_EQ(restored.exitCode, 0) << restored.err.toStdString();
+    EXPECT_EQ(tool({"sql", db.file}, counting.toUtf8()).out, QStringLiteral("N\n%1\n").arg(inCopy));
+    EXPECT_EQ(tool({"check", db.file}).exitCode, 0);
+}
+
+TEST(DbTool, CheckFindsDamageAndRefusesWhatIsNoDatabase) {
+    testsupport::AppHome home;
+    const auto db = ado::testing::CreateTestDatabase();
+    {
+        ado::Connection cn;
+        cn.Open(db.connectionString());
+        for (int n = 0; n < 300; ++n) cn.Execute(QStringLiteral("INSERT INTO TA_MENU (Clave) VALUES ('M%1')").arg(n));
+    }
+    EXPECT_EQ(tool({"check", db.file}).exitCode, 0);
+    {
+        // Pages in the middle of the file overwritten, as a failing disk leaves them.
+        QFile f(db.file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        const qint64 size = f.size();
+        ASSERT_GT(size, 8 * 4096);
+        f.seek((size / 4096 / 2) * 4096);
+        f.write(QByteArray(3 * 4096, '\x5a'));
+    }
+    const ToolRun damaged = tool({"check", db.file});
+    EXPECT_EQ(damaged.exitCode, 1);
+    EXPECT_NE(damaged.out, QStringLiteral("ok\n"));
+    EXPECT_EQ(tool({"backup", db.file, home.file(QStringLiteral("copia.db"))}).exitCode, 1) << "a damaged file gives no copy";
+    EXPECT_FALSE(QFileInfo::exists(home.file(QStringLiteral("copia.db"))));
+
+    const QString empty = home.file(QStringLiteral("vacia.db"));
+    QFile(empty).open(QIODevice::WriteOnly);
+    const ToolRun refused = tool({"check", empty});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains(QLatin1String("is empty"))) << refused.err.toStdString();
+    EXPECT_EQ(QFileInfo(empty).size(), 0);
+}
+
 }  // namespace

@@ -1,0 +1,33 @@
+#pragma once
+// The embedded engine's database files as files: what must hold before SQLite is
+// let near one (it is a database, it can be read and written with its journal
+// files beside it), and whether SQLite rebuilt a database from a journal left
+// over by a connection that ended without closing.
+#include "platform/ado/sqlite_errors.h"
+
+#include <optional>
+
+namespace ado::sqlite {
+
+// Native numbers of the file problems (SQLite's own result codes).
+inline constexpr long kNativeReadOnly = 8;   // SQLITE_READONLY
+inline constexpr long kNativeCorrupt = 11;   // SQLITE_CORRUPT
+inline constexpr long kNativeCantOpen = 14;  // SQLITE_CANTOPEN
+inline constexpr long kNativeNotADb = 26;    // SQLITE_NOTADB
+
+// What keeps `file` from being opened as a read-write database by this process's
+// user, named with the file and the missing permission; nothing when it can be.
+// An empty file, or one that does not start as a database does, is refused: SQLite
+// would make a new database of the first and the file is left as it is.
+std::optional<ServerError> ProblemWithDatabaseFile(const QString& file);
+
+// The error of a database whose pages do not hold together.
+ServerError DamagedDatabase(const QString& file, const QString& detail);
+
+// True when SQLite, on this thread since the last call, rebuilt a database's
+// state from a write-ahead journal that no open connection owned (after a crash,
+// or a journal that does not belong to the file beside it). The caller then
+// verifies the database before trusting it.
+bool TakeJournalRecovered();
+
+}  // namespace ado::sqlite

@@ -1,0 +1,221 @@
+// Database files the embedded engine must not trust: empty or foreign files,
+// files and folders it may not write, a journal that does not belong to its
+// database; and the journal's size once long readings let go.
+#include "platform/ado/sqlite_files.h"
+#include "platform/ado/test_database.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray bytesOf(const QString& file) {
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeBytes(const QString& file, const QByteArray& bytes) {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// Opens `file` through the engine without a login; "" when it opened.
+QString openProblem(const QString& file) {
+    auto engine = ado::sqlite::MakeTrustedEngine(file);
+    ado::Errors errors;
+    try {
+        engine->open(ado::ConnectionSettings{}, errors);
+    } catch (const vb::VbError& e) {
+        return e.Description;
+    }
+    engine->close();
+    return {};
+}
+
+void exec(sqlite3* db, const char* sql) {
+    char* message = nullptr;
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &message);
+    ASSERT_EQ(rc, SQLITE_OK) << (message ? message : "") << " in " << sql;
+}
+
+TEST(DatabaseFiles, EmptyAndForeignFilesAreRefusedAndLeftAsTheyAre) {
+    testsupport::AppHome home;
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* says;
+    } cases[] = {
+        {"empty", QByteArray(), "is empty"},
+        {"text", QByteArray("Esto no es una base de datos\n"), "is not a database"},
+        {"short header", QByteArray("SQLite format"), "is not a database"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = home.file(QStringLiteral("ajena.db"));
+        writeBytes(file, c.bytes);
+        const QString problem = openProblem(file);
+        EXPECT_TRUE(problem.contains(QLatin1String(c.says))) << problem.toStdString();
+        EXPECT_TRUE(problem.contains(file)) << "the message names the file";
+        EXPECT_EQ(bytesOf(file), c.bytes) << "the file is left untouched";
+        EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral("-wal")));
+        EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral("-shm")));
+    }
+}
+
+// A database file put back beside a write-ahead journal of another state of it:
+// SQLite plays the journal into the file, and the result must not be trusted.
+TEST(DatabaseFiles, AJournalThatDoesNotBelongToTheFileIsNotTrusted) {
+    testsupport::AppHome home;
+    const QString file = home.file(QStringLiteral("restaurada.db"));
+    const QString oldCopy = home.file(QStringLiteral("vieja.db"));
+    const QString strayJournal = home.file(QStringLiteral("suelto-wal"));
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &db), SQLITE_OK);
+        exec(db, "PRAGMA journal_mode = WAL");
+        exec(db, "CREATE TABLE t (id INTEGER PRIMARY KEY, relleno BLOB)");
+        exec(db, "INSERT INTO t (relleno) VALUES (randomblob(100))");
+        exec(db, "PRAGMA wal_checkpoint(TRUNCATE)");
+        ASSERT_TRUE(QFile::copy(file, oldCopy));  // the backup of the first state
+        exec(db, "PRAGMA wal_autocheckpoint = 0");
+        exec(db, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                 "INSERT INTO t (relleno) SELECT randomblob(300) FROM n");
+        exec(db, "PRAGMA wal_checkpoint(TRUNCATE)");
+        exec(db, "CREATE TABLE u (id INTEGER PRIMARY KEY, relleno BLOB)");
+        exec(db, "DELETE FROM t WHERE id % 3 = 0");
+        exec(db, "INSERT INTO u (relleno) SELECT relleno FROM t WHERE id % 5 = 0");
+        ASSERT_TRUE(QFile::copy(file + QStringLiteral("-wal"), strayJournal));  // as a crash would leave it
+        sqlite3_close(db);
+    }
+    // The old file comes back, with the journal of the later state beside it.
+    for (const char* suffix : {"", "-wal", "-shm"}) QFile::remove(file + QString::fromLatin1(suffix));
+    ASSERT_TRUE(QFile::copy(oldCopy, file));
+    ASSERT_TRUE(QFile::copy(strayJournal, file + QStringLiteral("-wal")));
+
+    const QString problem = openProblem(file);
+    EXPECT_TRUE(problem.contains(QLatin1String("is damaged"))) << problem.toStdString();
+    EXPECT_TRUE(problem.contains(file));
+}
+
+TEST(DatabaseFiles, AJournalLeftByACrashIsPlayedBackAndTrusted) {
+    testsupport::AppHome home;
+    const QString file = home.file(QStringLiteral("caida.db"));
+    const QString leftover = home.file(QStringLiteral("caida-wal-copia"));
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &db), SQLITE_OK);
+        exec(db, "PRAGMA journal_mode = WAL");
+        exec(db, "PRAGMA wal_autocheckpoint = 0");
+        exec(db, "CREATE TABLE t (id INTEGER PRIMARY KEY, relleno BLOB)");
+        exec(db, "INSERT INTO t (relleno) VALUES (randomblob(100))");
+        ASSERT_TRUE(QFile::copy(file + QStringLiteral("-wal"), leftover));
+        // The database file as it was before the checkpoint that closing makes.
+        ASSERT_TRUE(QFile::copy(file, leftover + QStringLiteral(".db")));
+        sqlite3_close(db);
+    }
+    for (const char* suffix : {"", "-wal", "-shm"}) QFile::remove(file + QString::fromLatin1(suffix));
+    ASSERT_TRUE(QFile::copy(leftover + QStringLiteral(".db"), file));
+    ASSERT_TRUE(QFile::copy(leftover, file + QStringLiteral("-wal")));
+    EXPECT_EQ(openProblem(file), QString());
+}
+
+// Runs `check` in a child process as the unprivileged user "nobody" and returns
+// what it wrote. Skips when this process cannot switch users.
+QString asNobody(const std::function<QString()>& check) {
+    int fds[2];
+    if (pipe(fds) != 0) return QStringLiteral("no pipe");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+        const QByteArray out = check().toUtf8();
+        [[maybe_unused]] const ssize_t written = write(fds[1], out.constData(), size_t(out.size()));
+        _exit(0);
+    }
+    close(fds[1]);
+    QByteArray out;
+    char buffer[512];
+    ssize_t n;
+    while ((n = read(fds[0], buffer, sizeof buffer)) > 0) out.append(buffer, n);
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return QStringLiteral("the child failed");
+    return QString::fromUtf8(out);
+}
+
+void chown(const QString& path, uid_t uid) { ASSERT_EQ(::chown(QFile::encodeName(path).constData(), uid, gid_t(-1)), 0); }
+
+TEST(DatabaseFiles, MissingPermissionsAreNamedWithTheFileAndTheUser) {
+    if (geteuid() != 0) GTEST_SKIP() << "switching to an unprivileged user needs root; run as root to check permissions";
+    testsupport::AppHome home;
+    QTemporaryDir folder;
+    QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                             QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                             QFileDevice::ExeOther);
+    const auto db = ado::testing::CreateTestDatabase();
+    const QString file = QDir(folder.path()).filePath(QStringLiteral("compartida.db"));
+    ASSERT_TRUE(QFile::copy(db.file, file));
+    const auto readable = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    QFile::setPermissions(file, readable);
+    const auto opened = [&] { return asNobody([&] { return openProblem(file); }); };
+
+    // The file belongs to another user and may only be read.
+    QString problem = opened();
+    EXPECT_TRUE(problem.contains(QLatin1String("Cannot write the database file \"") + file)) << problem.toStdString();
+    EXPECT_TRUE(problem.contains(QLatin1String("nobody has no write permission"))) << problem.toStdString();
+
+    // The file is the user's, the folder is not: the journal files cannot be made.
+    chown(file, 65534);
+    problem = opened();
+    EXPECT_TRUE(problem.contains(QLatin1String("Cannot create the journal files"))) << problem.toStdString();
+    EXPECT_TRUE(problem.contains(folder.path())) << problem.toStdString();
+
+    // A read-only index left behind by a run as another user.
+    chown(folder.path(), 65534);
+    writeBytes(file + QStringLiteral("-shm"), QByteArray(32768, '\0'));
+    QFile::setPermissions(file + QStringLiteral("-shm"), QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    problem = opened();
+    EXPECT_TRUE(problem.contains(QLatin1String("Cannot write the journal file \"") + file + QLatin1String("-shm"))) << problem.toStdString();
+
+    // Once it is removed, the user opens the database.
+    QFile::remove(file + QStringLiteral("-shm"));
+    EXPECT_EQ(opened(), QString());
+}
+
+qint64 journalSize(const QString& file) { return QFileInfo(file + QStringLiteral("-wal")).size(); }
+
+TEST(DatabaseFiles, TheJournalShrinksOnceALongReadingLetsGo) {
+    testsupport::AppHome home;
+    const auto db = ado::testing::CreateTestDatabase();
+    auto writer = ado::sqlite::MakeTrustedEngine(db.file);
+    ado::Errors errors;
+    writer->open(ado::ConnectionSettings{}, errors);
+    writer->execute(QStringLiteral("CREATE TABLE relleno (id int, texto varchar(4000))"), errors);
+    const QString row = QStringLiteral("INSERT INTO relleno (id, texto) VALUES (1, '%1')\n").arg(QString(3900, QLatin1Char('x')));
+    const QString hundredRows = QStringLiteral("BEGIN TRANSACTION\n") + row.repeated(100) + QStringLiteral("COMMIT TRANSACTION");
+
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(db.file).constData(), &reader), SQLITE_OK);
+    exec(reader, "BEGIN");
+    exec(reader, "SELECT count(*) FROM relleno");  // holds its snapshot until COMMIT
+    for (int i = 0; i < 30; ++i) writer->execute(hundredRows, errors);
+    const qint64 grown = journalSize(db.file);
+    EXPECT_GT(grown, 8 << 20) << "a reading that stays open keeps the journal growing";
+    exec(reader, "COMMIT");
+    sqlite3_close(reader);
+
+    for (int i = 0; i < 11; ++i) writer->execute(hundredRows, errors);  // past the next checkpoint
+    EXPECT_LE(journalSize(db.file), qint64(9) << 19) << "grown to " << grown;
+    writer->close();
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+}  // namespace
