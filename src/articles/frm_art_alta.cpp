@@ -194,6 +194,13 @@ void Formulario::Construir() {
         }
         grilla->addWidget(titulo, fila, 0);
         grilla->addWidget(caja, fila, 1);
+        // The margin and the VAT rate are percentages.
+        if (campo == QLatin1String("Utl_P1") || campo == QLatin1String("TasaIVA")) {
+            auto* porcentaje = new QLabel(QStringLiteral("%"), this);
+            porcentaje->setObjectName(QStringLiteral("lblPorcentaje") + campo);
+            grilla->addWidget(porcentaje, fila, 2);
+            if (campo == QLatin1String("Utl_P1")) lblPorcentajeUtilidad_ = porcentaje;
+        }
         ++fila;
     }
     for (int i = 0; i < int(std::size(kDescripciones)); ++i) {
@@ -364,6 +371,7 @@ void Formulario::Inicializa() {
             Campo(QStringLiteral("Utl_P1"))->hide();
             lblPrecio_->setText(QStringLiteral("Precio (Modificar Lista)"));
             lblUtilidad_->hide();
+            lblPorcentajeUtilidad_->hide();
             lblPreciosIva_->hide();
         },
         [this] {

@@ -94,6 +94,14 @@ TEST_F(ArticleWindowTest, TheResetFollowsTheConfiguration) {
         f.show();
         EXPECT_EQ(Box(f, "Precio")->isVisible(), c.precioVisible) << c.retail;
         EXPECT_EQ(f.findChild<QLabel*>(QStringLiteral("lblPreciosIva"))->isVisible(), c.etiquetaIva) << c.conIva;
+        // The "%" after the margin goes with it; the one after the VAT rate stays.
+        const QLabel* margen = f.findChild<QLabel*>(QStringLiteral("lblPorcentajeUtl_P1"));
+        const QLabel* tasa = f.findChild<QLabel*>(QStringLiteral("lblPorcentajeTasaIVA"));
+        ASSERT_TRUE(margen && tasa);
+        EXPECT_EQ(margen->text(), QStringLiteral("%"));
+        EXPECT_EQ(tasa->text(), QStringLiteral("%"));
+        EXPECT_EQ(margen->isVisible(), c.precioVisible) << c.retail;
+        EXPECT_TRUE(tasa->isVisible());
         f.hide();
     }
 }
