@@ -215,7 +215,7 @@ void Formulario::Construir() {
         orden.append({41.0 + i, caja});
         const int f = libControles().IndiceControl(QLatin1String(d.campo), txtFields_);
         if (QLatin1String(d.campo).compare(QLatin1String("idFamilia"), Qt::CaseInsensitive) == 0) caja->hide();
-        else grilla->addWidget(caja, f - 1, 2);
+        else grilla->addWidget(caja, f, 2);
     }
     for (const auto& [campo, tag] : kEtiquetas) {
         auto* etiqueta = new QLabel(this);
@@ -225,7 +225,7 @@ void Formulario::Construir() {
         lblDesc_.append(etiqueta);
         if (QLatin1String(campo) == QLatin1String("CuentaProveedor")) {
             etiqueta->setEnabled(false);
-            grilla->addWidget(etiqueta, libControles().IndiceControl(QLatin1String(campo), txtFields_) - 1, 2);
+            grilla->addWidget(etiqueta, libControles().IndiceControl(QLatin1String(campo), txtFields_), 2);
         } else {
             etiqueta->hide();
         }
@@ -239,7 +239,7 @@ void Formulario::Construir() {
     lblPreciosIva_ = new QLabel(QStringLiteral("El precios de Venta informado incluye IVA"), this);
     lblPreciosIva_->setObjectName(QStringLiteral("lblPreciosIva"));
     lblPreciosIva_->setStyleSheet(QStringLiteral("font-weight: bold; border: 1px solid black;"));
-    grilla->addWidget(lblPreciosIva_, libControles().IndiceControl(QStringLiteral("Precio"), txtFields_) - 1, 2);
+    grilla->addWidget(lblPreciosIva_, libControles().IndiceControl(QStringLiteral("Precio"), txtFields_), 2);
     LblProceso_ = new QLabel(QStringLiteral("..."), this);
     LblProceso_->setObjectName(QStringLiteral("LblProceso"));
     LblProceso_->setAlignment(Qt::AlignCenter);

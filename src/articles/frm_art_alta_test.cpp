@@ -106,6 +106,21 @@ TEST_F(ArticleWindowTest, TheResetFollowsTheConfiguration) {
     }
 }
 
+TEST_F(ArticleWindowTest, EachDescriptionSitsBesideItsField) {
+    Configure(QStringLiteral("MaestroArticuloConIva"), QStringLiteral("SI"));
+    FrmArtAlta::Formulario f;
+    f.show();
+    const auto fila = [](const QWidget* w) { return w->geometry().center().y(); };
+    for (const char* campo : {"IdUnidad", "IdRubro", "IdTipo"})
+        EXPECT_EQ(fila(DescriptionBox(f, campo)), fila(Box(f, campo))) << campo;
+    const QWidget* proveedor = nullptr;
+    for (QLabel* etiqueta : f.findChildren<QLabel*>(QStringLiteral("lblDesc")))
+        if (etiqueta->property(kDataFieldProperty).toString() == QLatin1String("CuentaProveedor")) proveedor = etiqueta;
+    ASSERT_NE(proveedor, nullptr);
+    EXPECT_EQ(fila(proveedor), fila(Box(f, "CuentaProveedor")));
+    EXPECT_EQ(fila(f.findChild<QLabel*>(QStringLiteral("lblPreciosIva"))), fila(Box(f, "Precio")));
+}
+
 TEST_F(ArticleWindowTest, PonerCodigoPlacesTheTrimmedBarcodeWithoutRunningTheRule) {
     FrmArtAlta::Formulario f;
     f.CodArtNuevo(QStringLiteral("  77 "));
