@@ -194,6 +194,13 @@ void Formulario::Construir() {
         }
         grilla->addWidget(titulo, fila, 0);
         grilla->addWidget(caja, fila, 1);
+        // The margin and the VAT rate are percentages.
+        if (campo == QLatin1String("Utl_P1") || campo == QLatin1String("TasaIVA")) {
+            auto* porcentaje = new QLabel(QStringLiteral("%"), this);
+            porcentaje->setObjectName(QStringLiteral("lblPorcentaje") + campo);
+            grilla->addWidget(porcentaje, fila, 2);
+            if (campo == QLatin1String("Utl_P1")) lblPorcentajeUtilidad_ = porcentaje;
+        }
         ++fila;
     }
     for (int i = 0; i < int(std::size(kDescripciones)); ++i) {
@@ -208,7 +215,7 @@ void Formulario::Construir() {
         orden.append({41.0 + i, caja});
         const int f = libControles().IndiceControl(QLatin1String(d.campo), txtFields_);
         if (QLatin1String(d.campo).compare(QLatin1String("idFamilia"), Qt::CaseInsensitive) == 0) caja->hide();
-        else grilla->addWidget(caja, f - 1, 2);
+        else grilla->addWidget(caja, f, 2);
     }
     for (const auto& [campo, tag] : kEtiquetas) {
         auto* etiqueta = new QLabel(this);
@@ -218,7 +225,7 @@ void Formulario::Construir() {
         lblDesc_.append(etiqueta);
         if (QLatin1String(campo) == QLatin1String("CuentaProveedor")) {
             etiqueta->setEnabled(false);
-            grilla->addWidget(etiqueta, libControles().IndiceControl(QLatin1String(campo), txtFields_) - 1, 2);
+            grilla->addWidget(etiqueta, libControles().IndiceControl(QLatin1String(campo), txtFields_), 2);
         } else {
             etiqueta->hide();
         }
@@ -232,7 +239,7 @@ void Formulario::Construir() {
     lblPreciosIva_ = new QLabel(QStringLiteral("El precios de Venta informado incluye IVA"), this);
     lblPreciosIva_->setObjectName(QStringLiteral("lblPreciosIva"));
     lblPreciosIva_->setStyleSheet(QStringLiteral("font-weight: bold; border: 1px solid black;"));
-    grilla->addWidget(lblPreciosIva_, libControles().IndiceControl(QStringLiteral("Precio"), txtFields_) - 1, 2);
+    grilla->addWidget(lblPreciosIva_, libControles().IndiceControl(QStringLiteral("Precio"), txtFields_), 2);
     LblProceso_ = new QLabel(QStringLiteral("..."), this);
     LblProceso_->setObjectName(QStringLiteral("LblProceso"));
     LblProceso_->setAlignment(Qt::AlignCenter);
@@ -364,6 +371,7 @@ void Formulario::Inicializa() {
             Campo(QStringLiteral("Utl_P1"))->hide();
             lblPrecio_->setText(QStringLiteral("Precio (Modificar Lista)"));
             lblUtilidad_->hide();
+            lblPorcentajeUtilidad_->hide();
             lblPreciosIva_->hide();
         },
         [this] {

@@ -138,6 +138,7 @@ private:
     QLabel* lblPreciosIva_ = nullptr;
     QLabel* lblPrecio_ = nullptr;
     QLabel* lblUtilidad_ = nullptr;
+    QLabel* lblPorcentajeUtilidad_ = nullptr;  // the "%" after the margin
     QCheckBox* chkExento_ = nullptr;
     CajaImagen* PicLogo_ = nullptr;
 };

@@ -60,12 +60,11 @@ Step Paso(const bool& fin, std::function<void()> cuerpo) {
     };
 }
 
-// The pictures of an article: the program folder, the pictures folder and the
-// code with ".jpg"; empty when the window shows no picture.
+// The picture of an article: the code with ".jpg" in the pictures folder, where
+// the display of a stored article looks for it; empty when the window shows no picture.
 QString RutaDeImagen(const Ventana& v, const QString& codigo) {
     if (v.PicLogo.isNull()) return {};
-    return libUtil().RutaConBarra(vb::AppPath()) + libUtil().RutaConBarra(v.gRutaImagenes) + codigo.trimmed() +
-           QStringLiteral(".jpg");
+    return Rt_ImgThumbs::RutaImagenArticulo(v.gRutaImagenes, codigo);
 }
 
 // Writes the window's picture (PNG data whatever the ending) and its thumbnails.
@@ -77,7 +76,7 @@ void GuardarImagen(const Ventana& v, const QString& ruta, const QString& codigo)
     if (!v.PicLogo.save(local, "PNG"))
         throw vb::VbError(75, QStringLiteral("Path/File access error"), QStringLiteral("SavePicture"));
     QString destino;
-    Rt_ImgThumbs::GenerarMiniaturas(libUtil().RutaConBarra(v.gRutaImagenes), ruta.trimmed(), codigo.trimmed(), 0,
+    Rt_ImgThumbs::GenerarMiniaturas(Rt_ImgThumbs::CarpetaImagenes(v.gRutaImagenes), ruta.trimmed(), codigo.trimmed(), 0,
                                     destino);
 }
 
@@ -168,6 +167,11 @@ void AgregarInsertPrecio(Ventana& v, const QString& tipoLista) {
                                  sinCondicion, false);
 }
 
+// Whether two price classes name the same price column.
+bool MismaClase(const QString& una, const QString& otra) {
+    return una.trimmed().compare(otra.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
 // The article statement's pairs of one text field.
 void AgregarCampoDeArticulo(const Ventana& v, int indice, const QString& clasePrecioLista) {
     const QString campo = v.txtFields.DataField(indice);
@@ -178,7 +182,12 @@ void AgregarCampoDeArticulo(const Ventana& v, int indice, const QString& clasePr
     };
     if (es("IdArticulo")) par(QStringLiteral("IdArticulo"), Formato(texto, kAnchoArticulo), kTexto, true);
     else if (es("Descripcion") || es("IdFamilia") || es("CuentaProveedor") || es("RutaImagen")) par(campo, texto, kTexto);
-    else if (es("Precio")) par(QStringLiteral("Precio") + v.gClaseVenta, texto, kImporte);
+    else if (es("Precio")) {
+        // In RETAIL mode the cost fills the list price column below; when that is the
+        // sale price column itself, the cost alone names it.
+        if (!v.gRetail || !MismaClase(clasePrecioLista, v.gClaseVenta))
+            par(QStringLiteral("Precio") + v.gClaseVenta, texto, kImporte);
+    }
     else if (es("IdUnidad") || es("IdRubro") || es("IdTipo")) par(campo, Formato(texto, kAnchoCodigo), kTexto);
     else if (es("Costo")) {
         if (v.gRetail) par(QStringLiteral("Precio") + clasePrecioLista, texto, kImporte);
@@ -291,7 +300,9 @@ void AltaArticulos(Ventana& v) {
                  vb::MsgBox(QStringLiteral("No se pudo dar de alta automaticamente") + QStringLiteral("\r\n") +
                                 QStringLiteral("Error al obtener el nuevo codigo ") + candidato,
                             vb::vbCritical, QStringLiteral("Atención"));
-                 // No price-list row for a code that has no article row.
+                 // No price-list row for a code that has no article row; the window
+                 // keeps the article.
+                 v.gHayError = true;
                  fin = true;
              }),
         Paso(fin,
@@ -332,34 +343,48 @@ void AltaArticulos(Ventana& v) {
         Paso(fin,
              [&] {
                  const QString fecha = Texto(ModGlobal::FechaServidor().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+                 // In RETAIL mode the list price column takes the cost; when it is the
+                 // sale price column itself, the column is named once, with the cost.
+                 const bool columnaLista = v.gRetail && !MismaClase(clasePrecioLista, claseVenta);
+                 const QString costo = DB_Dll::SQLValue(texto("costo").trimmed(), kImporte);
                  QString sql = QStringLiteral("INSERT INTO V_MA_ARTICULOS (IdArticulo,CodigoBarra,Descripcion,IdUnidad,"
                                               "UsaSerie,UsaLote,Exento,Suspendido,") +
                                QStringLiteral("idTipo,idRubro, fhultimocosto, fhalta, Costo, ") +
                                QStringLiteral("precio") + claseVenta;
-                 if (v.gRetail) sql += QStringLiteral(", precio") + clasePrecioLista;
-                 sql += QStringLiteral(", CuentaProveedor, CodigoArtProveedor,RutaImagen) VALUES (") + Texto(candidato) +
-                        QLatin1Char(',') + Texto(Formato(codigoBarra, kAnchoArticulo)) + QLatin1Char(',') +
-                        Texto(descripcion) + QStringLiteral(", ") + Texto(Formato(unidad, kAnchoCodigo)) +
-                        QStringLiteral(",0,0,0,0,") + Texto(Formato(marca, kAnchoCodigo)) + QLatin1Char(',') +
-                        Texto(Formato(rubro, kAnchoCodigo)) + QLatin1Char(',') + fecha + QLatin1Char(',') + fecha +
-                        QLatin1Char(',') + DB_Dll::SQLValue(texto("costo"), kImporte) + QLatin1Char(',') +
-                        DB_Dll::SQLValue(texto("precio"), kImporte);
-                 if (v.gRetail) sql += QLatin1Char(',') + DB_Dll::SQLValue(texto("costo").trimmed(), kImporte);
+                 if (columnaLista) sql += QStringLiteral(", precio") + clasePrecioLista;
+                 sql += QStringLiteral(", CuentaProveedor, CodigoArtProveedor,RutaImagen,TasaIVA) VALUES (") +
+                        Texto(candidato) + QLatin1Char(',') + Texto(Formato(codigoBarra, kAnchoArticulo)) +
+                        QLatin1Char(',') + Texto(descripcion) + QStringLiteral(", ") +
+                        Texto(Formato(unidad, kAnchoCodigo)) + QStringLiteral(",0,0,0,0,") +
+                        Texto(Formato(marca, kAnchoCodigo)) + QLatin1Char(',') + Texto(Formato(rubro, kAnchoCodigo)) +
+                        QLatin1Char(',') + fecha + QLatin1Char(',') + fecha + QLatin1Char(',') +
+                        DB_Dll::SQLValue(texto("costo"), kImporte) + QLatin1Char(',') +
+                        (v.gRetail && !columnaLista ? costo : DB_Dll::SQLValue(texto("precio"), kImporte));
+                 if (columnaLista) sql += QLatin1Char(',') + costo;
                  sql += QLatin1Char(',') + Texto(texto("CuentaProveedor").trimmed()) + QLatin1Char(',') +
                         Texto(Formato(texto("CodigoArtProveedor").trimmed(), kAnchoArticulo)) + QLatin1Char(',') +
-                        Texto(texto("RutaImagen").trimmed()) + QLatin1Char(')');
+                        Texto(texto("RutaImagen").trimmed()) + QLatin1Char(',') +
+                        DB_Dll::SQLValue(texto("TasaIVA").trimmed(), kImporte) + QLatin1Char(')');
                  Ejecutar(sql);
                  sinArticulo = VerificarErrorProveedor();
                  if (!sinArticulo) v.CodArtNuevo = candidato;
              }),
         Paso(fin,
              [&] {
+                 // The picture and its thumbnails belong to the row just saved: a refused
+                 // insert (another workstation took the code meanwhile) leaves that
+                 // code's files alone, and the window keeps the article for another F2.
+                 // The flag tells the window whether the article row was written.
+                 v.gHayError = sinArticulo;
+                 if (sinArticulo) {
+                     fin = true;
+                     return;
+                 }
                  if (!ruta.isEmpty()) GuardarImagen(v, ruta, candidato);
              }),
         Paso(fin,
              [&] {
-                 // Nothing more for an empty list, nor for a code that has no article row.
-                 if (v.pIdLista.isEmpty() || sinArticulo) return;
+                 if (v.pIdLista.isEmpty()) return;
                  const QString lista = Formato(v.pIdLista, kAnchoCodigo);
                  Ejecutar(QStringLiteral("INSERT INTO V_MA_PRECIOS (IDLISTA,Nombre,IdArticulo,ConIVA,Precio1,Precio2,"
                                          "Precio3,Precio4,Precio5,TipoLista) VALUES (") +

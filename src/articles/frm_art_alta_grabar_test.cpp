@@ -3,7 +3,9 @@
 #include "articles/frm_art_alta_db_test.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QMap>
 
 namespace {
 
@@ -49,6 +51,7 @@ TEST_P(NewArticle, RegistersTheArticleItsClassificationsAndItsPriceListRow) {
     Field(v, "Descripcion", QStringLiteral("Pan d'oro"));
     Field(v, "Costo", QStringLiteral("100") + sep + QStringLiteral("5"));
     Field(v, "Precio", QStringLiteral("150") + sep + QStringLiteral("25"));
+    Field(v, "TasaIVA", QStringLiteral(" 10") + sep + QStringLiteral("5"));
     Field(v, "IdTipo", QStringLiteral("07"));
     Field(v, "CuentaProveedor", QStringLiteral(" 2110 "));
     Field(v, "CodigoArtProveedor", QStringLiteral("AB-1"));
@@ -66,13 +69,15 @@ TEST_P(NewArticle, RegistersTheArticleItsClassificationsAndItsPriceListRow) {
     EXPECT_EQ(v.txtFields.Texto(QStringLiteral("RutaImagen")), QString()) << "no picture on the window";
 
     EXPECT_EQ(Article(QStringLiteral("codigobarra, Descripcion, IDUNIDAD, idTipo, idRubro, Costo, PRECIO2, PRECIO1, "
-                                     "CuentaProveedor, CodigoArtProveedor, RutaImagen, Exento, fhalta IS NOT NULL"),
+                                     "CuentaProveedor, CodigoArtProveedor, RutaImagen, Exento, fhalta IS NOT NULL, "
+                                     "TasaIVA"),
                       code),
               (QVariantList{Right(QStringLiteral("7790001"), 25), QStringLiteral("Pan d'oro"), QStringLiteral("    "),
                             QStringLiteral("  07"), QStringLiteral("1000"),
                             QVariant::fromValue(vb::Currency::FromRaw(1005000)),
                             QVariant::fromValue(vb::Currency::FromRaw(1502500)), QVariant(), QStringLiteral("2110"),
-                            Right(QStringLiteral("AB-1"), 25), QString(), false, 1}));
+                            Right(QStringLiteral("AB-1"), 25), QString(), false, 1,
+                            QVariant::fromValue(vb::Currency::FromRaw(105000))}));
     EXPECT_EQ(Rows(QStringLiteral("SELECT IdRubro, Descripcion FROM V_TA_RUBROS")),
               (QList<QVariantList>{{QStringLiteral("1000"), QStringLiteral("Almacen nuevo")}}))
         << "the code finder's cleaned description is stored";
@@ -195,6 +200,114 @@ TEST_F(ArticleSave, RetailStoresTheCostInTheListPriceColumnAndKeepsThePicture) {
     EXPECT_FALSE(QImage(picture).isNull());
     for (int k = 0; k < 5; ++k)
         EXPECT_TRUE(QFileInfo::exists(QDir(home_.path()).filePath(QStringLiteral("imagenes/thumbs%1/1.bmp").arg(k)))) << k;
+}
+
+// RETAIL mode whose list price class is the sale price class: the column is
+// named once, with the cost, by the registration and by the update alike.
+TEST_F(ArticleSave, RetailWithOneClassForListAndSaleStoresTheCostOnce) {
+    const struct {
+        const char* lista;
+        const char* venta;
+        const char* columna;
+    } cases[] = {{"1", "", "PRECIO1"}, {" 2", "2 ", "PRECIO2"}};
+    int registered = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.columna);
+        Exec(QStringLiteral("DELETE FROM TA_CONFIGURACION"));
+        Configure(QStringLiteral("ClasePrecioListaProv"), QLatin1String(c.lista));
+        if (*c.venta) Configure(QStringLiteral("ClasePrecioVenta"), QLatin1String(c.venta));
+        ModGlobal::ResetGlobalsConfiguracion();
+        Ventana v;
+        v.gRetail = true;
+        Field(v, "Codigo", QStringLiteral("55%1").arg(registered));
+        Field(v, "Descripcion", QStringLiteral("Minorista"));
+        Field(v, "Costo", QStringLiteral("12"));
+        Field(v, "Precio", QStringLiteral("20"));
+
+        FrmArtAlta::AltaArticulos(v);
+
+        EXPECT_TRUE(operator_.shown().isEmpty()) << Prompts().join(QStringLiteral(" | ")).toStdString();
+        EXPECT_FALSE(v.gHayError);
+        const QString code = Right(QString::number(++registered), 25);
+        ASSERT_EQ(v.CodArtNuevo, code);
+        const QString columns = QStringLiteral("Costo, ") + QLatin1String(c.columna);
+        const QVariantList cost{QVariant::fromValue(vb::Currency::FromLong(12)),
+                                QVariant::fromValue(vb::Currency::FromLong(12))};
+        EXPECT_EQ(Article(columns, code), cost);
+
+        // The update of the same article, by its barcode.
+        Field(v, "IdArticulo", code);
+        Field(v, "Costo", QStringLiteral("13"));
+        v.gArticuloNuevo = false;
+        v.gArticuloExiste = true;
+        FrmArtAlta::ActualizarDatos(v);
+        EXPECT_FALSE(v.gHayError);
+        EXPECT_TRUE(operator_.shown().isEmpty()) << Prompts().join(QStringLiteral(" | ")).toStdString();
+        EXPECT_EQ(Article(columns, code), (QVariantList{QVariant::fromValue(vb::Currency::FromLong(13)),
+                                                        QVariant::fromValue(vb::Currency::FromLong(13))}));
+    }
+}
+
+// Another workstation registers article 1 while this one resolves its category,
+// after both have computed the same new code.
+class ArticleSaveRace : public ArticleSave {
+protected:
+    QString ExtraSchema() const override {
+        return QStringLiteral("CREATE TRIGGER otro_puesto AFTER INSERT ON V_TA_RUBROS BEGIN "
+                              "INSERT INTO V_MA_ARTICULOS (IDARTICULO, codigobarra, Descripcion) "
+                              "VALUES ('%1', '999', 'Del otro puesto'); END;")
+            .arg(Right(QStringLiteral("1"), 25));
+    }
+    // The other article's picture and thumbnails, each file with a text of its own.
+    QMap<QString, QByteArray> OtherFiles() {
+        QMap<QString, QByteArray> files{{QStringLiteral("imagenes/1.jpg"), "foto del otro puesto"}};
+        for (int k = 0; k < 5; ++k)
+            files.insert(QStringLiteral("imagenes/thumbs%1/1.bmp").arg(k), "miniatura " + QByteArray::number(k));
+        return files;
+    }
+    QByteArray Read(const QString& relative) {
+        QFile f(QDir(home_.path()).filePath(relative));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+};
+
+TEST_F(ArticleSaveRace, ARefusedInsertLeavesTheOtherArticlesFilesAndTheWindowKeepsTheArticle) {
+    const auto files = OtherFiles();
+    for (auto it = files.begin(); it != files.end(); ++it) {
+        const QString path = QDir(home_.path()).filePath(it.key());
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(it.value());
+    }
+    Ventana v;
+    v.gRutaImagenes = QStringLiteral("imagenes");
+    v.PicLogo = QImage(40, 30, QImage::Format_RGB32);
+    v.PicLogo.fill(Qt::red);
+    Field(v, "Descripcion", QStringLiteral("Nuevo"));
+    v.TxtDesc.PonerTexto(QStringLiteral("IdRubro"), QStringLiteral("Almacen"));
+    v.pIdLista = QStringLiteral("1");
+
+    FrmArtAlta::AltaArticulos(v);
+
+    EXPECT_EQ(operator_.shown().size(), 1) << "the provider's refusal of the insert";
+    EXPECT_TRUE(v.gHayError) << "the window keeps the article";
+    EXPECT_EQ(v.CodArtNuevo, QString());
+    EXPECT_EQ(Article(QStringLiteral("Descripcion"), Right(QStringLiteral("1"), 25)),
+              (QVariantList{QStringLiteral("Del otro puesto")}));
+    EXPECT_EQ(Count(QStringLiteral("V_MA_PRECIOS")), 0);
+    for (auto it = files.begin(); it != files.end(); ++it) EXPECT_EQ(Read(it.key()), it.value()) << it.key().toStdString();
+
+    // F2 again: the next code is free, and the picture goes there.
+    FrmArtAlta::AltaArticulos(v);
+    const QString code = Right(QStringLiteral("2"), 25);
+    EXPECT_FALSE(v.gHayError) << Prompts().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(v.CodArtNuevo, code);
+    EXPECT_EQ(Article(QStringLiteral("Descripcion"), code), (QVariantList{QStringLiteral("Nuevo")}));
+    EXPECT_EQ(QImage(QDir(home_.path()).filePath(QStringLiteral("imagenes/2.jpg"))).size(), QSize(40, 30));
+    for (int k = 0; k < 5; ++k)
+        EXPECT_TRUE(QFileInfo::exists(QDir(home_.path()).filePath(QStringLiteral("imagenes/thumbs%1/2.bmp").arg(k)))) << k;
+    for (auto it = files.begin(); it != files.end(); ++it) EXPECT_EQ(Read(it.key()), it.value()) << it.key().toStdString();
 }
 
 TEST_F(ArticleSave, StoredBarcodeIsHandedToTheUpdate) {

@@ -4,6 +4,7 @@
 #include "articles/ajustar_proporcion.h"
 #include "articles/cliente_http.h"
 #include "articles/frm_art_alta.h"
+#include "articles/rt_img_thumbs.h"
 #include "platform/vb/interaction.h"
 #include "platform/vb/regional.h"
 #include "platform/vb/step_runner.h"
@@ -74,7 +75,7 @@ void CajaImagen::paintEvent(QPaintEvent*) {
 }
 
 QString Formulario::TemporalImagen() const {
-    return libUtil().RutaConBarra(vb::AppPath()) + libUtil().RutaConBarra(v_.gRutaImagenes) + QStringLiteral("TMP_") +
+    return Rt_ImgThumbs::CarpetaImagenes(v_.gRutaImagenes) + QStringLiteral("TMP_") +
            v_.txtFields.Texto(QStringLiteral("IdArticulo")).trimmed() + QStringLiteral(".jpg");
 }
 

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -94,5 +95,64 @@ TEST_F(ArticlePicture, TheDownloadReportsABlankBarcodeAndAMissingPicture) {
     }
     EXPECT_EQ(server_.pedidos().last(), QByteArray("/UPC/88.png"));
 }
+
+// The pictures folder configured relative to the program folder, or absolute.
+class ArticlePictureKept : public ArticleWindowTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        ArticleWindowTest::SetUp();
+        ASSERT_TRUE(outside_.isValid());
+        folder_ = GetParam() ? outside_.filePath(QStringLiteral("fotos")) : QDir(vb::AppPath()).filePath(QStringLiteral("Imagenes"));
+        Configure(QStringLiteral("RutaImagenes"), GetParam() ? folder_ : QStringLiteral("Imagenes"));
+        QDir().mkpath(folder_);
+    }
+    static QString Canonical(const QString& path) { return QFileInfo(path).canonicalFilePath(); }
+    QString Stored() { return Scalar(QStringLiteral("SELECT RutaImagen FROM V_MA_ARTICULOS")).toString(); }
+
+    QTemporaryDir outside_;
+    QString folder_;
+};
+
+TEST_P(ArticlePictureKept, ThroughRegistrationReopeningAndUpdate) {
+    QImage picture(80, 60, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    QApplication::clipboard()->setImage(picture);
+    FrmArtAlta::Formulario f;
+    Drive(f, [&] {
+        Type(f, "Codigo", QStringLiteral("7790009"));
+        f.findChild<QPushButton*>(QStringLiteral("CmdPegar"))->click();
+        Type(f, "Descripcion", QStringLiteral("Con foto"));
+        QTest::keyClick(Box(f, "Descripcion"), Qt::Key_F2);
+    });
+    const QString code = Scalar(QStringLiteral("SELECT IDARTICULO FROM V_MA_ARTICULOS")).toString().trimmed();
+    ASSERT_EQ(code, QStringLiteral("1"));
+    const QString path = QDir(folder_).filePath(QStringLiteral("1.jpg"));
+    ASSERT_EQ(Canonical(Stored()), Canonical(path));
+    EXPECT_EQ(QImage(path).size(), picture.size());
+    for (int k = 0; k < 5; ++k)
+        EXPECT_TRUE(QFileInfo::exists(QDir(folder_).filePath(QStringLiteral("thumbs%1/1.bmp").arg(k)))) << k;
+    EXPECT_FALSE(QFileInfo::exists(QDir(folder_).filePath(QStringLiteral("7790009.jpg"))));
+    const auto requests = server_.pedidos().size();  // the download tried for the new barcode
+
+    for (const char* description : {"Con foto nueva", "Con foto otra vez"}) {
+        SCOPED_TRACE(description);
+        Drive(f, [&] {
+            Type(f, "Codigo", QStringLiteral("7790009"));
+            EXPECT_EQ(f.Estado().PicLogo.size(), picture.size()) << "the stored picture is shown";
+            EXPECT_EQ(Canonical(Box(f, "RutaImagen")->text()), Canonical(path));
+            Box(f, "Descripcion")->setText(QLatin1String(description));
+            QTest::keyClick(Box(f, "Descripcion"), Qt::Key_F2);
+        });
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT Descripcion FROM V_MA_ARTICULOS")).toString(), QLatin1String(description));
+        EXPECT_EQ(Canonical(Stored()), Canonical(path)) << "the update keeps the picture";
+        EXPECT_EQ(QImage(path).size(), picture.size());
+    }
+    EXPECT_EQ(server_.pedidos().size(), requests) << "a stored picture needs no download";
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM V_MA_ARTICULOS")).toInt(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, ArticlePictureKept, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "absolute" : "relative");
+});
 
 }  // namespace

@@ -228,10 +228,11 @@ void Formulario::AsignarDatos() {
         },
         [this] { CalcularPrecio(v_, QStringLiteral("Precio"), false); },
         [this] {
-            const QString carpeta = libUtil().RutaConBarra(Rt_ImgThumbs::ResolverRuta(v_.gRutaImagenes));
-            const QString codigo = v_.txtFields.Texto(QStringLiteral("Codigo")).trimmed();
+            // Where the saves put the picture: the article code in the pictures folder.
+            const QString codigo = v_.txtFields.Texto(QStringLiteral("IdArticulo")).trimmed();
+            if (codigo.isEmpty()) return;
             for (const char* extension : {".bmp", ".jpg"}) {
-                const QString ruta = carpeta + codigo + QLatin1String(extension);
+                const QString ruta = Rt_ImgThumbs::RutaImagenArticulo(v_.gRutaImagenes, codigo, QLatin1String(extension));
                 if (!ModGlobal::ExisteArchivo(ruta)) continue;
                 AsignarFoto(ruta);
                 v_.txtFields.PonerTexto(QStringLiteral("RutaImagen"), ruta);

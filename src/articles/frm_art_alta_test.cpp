@@ -94,8 +94,31 @@ TEST_F(ArticleWindowTest, TheResetFollowsTheConfiguration) {
         f.show();
         EXPECT_EQ(Box(f, "Precio")->isVisible(), c.precioVisible) << c.retail;
         EXPECT_EQ(f.findChild<QLabel*>(QStringLiteral("lblPreciosIva"))->isVisible(), c.etiquetaIva) << c.conIva;
+        // The "%" after the margin goes with it; the one after the VAT rate stays.
+        const QLabel* margen = f.findChild<QLabel*>(QStringLiteral("lblPorcentajeUtl_P1"));
+        const QLabel* tasa = f.findChild<QLabel*>(QStringLiteral("lblPorcentajeTasaIVA"));
+        ASSERT_TRUE(margen && tasa);
+        EXPECT_EQ(margen->text(), QStringLiteral("%"));
+        EXPECT_EQ(tasa->text(), QStringLiteral("%"));
+        EXPECT_EQ(margen->isVisible(), c.precioVisible) << c.retail;
+        EXPECT_TRUE(tasa->isVisible());
         f.hide();
     }
+}
+
+TEST_F(ArticleWindowTest, EachDescriptionSitsBesideItsField) {
+    Configure(QStringLiteral("MaestroArticuloConIva"), QStringLiteral("SI"));
+    FrmArtAlta::Formulario f;
+    f.show();
+    const auto fila = [](const QWidget* w) { return w->geometry().center().y(); };
+    for (const char* campo : {"IdUnidad", "IdRubro", "IdTipo"})
+        EXPECT_EQ(fila(DescriptionBox(f, campo)), fila(Box(f, campo))) << campo;
+    const QWidget* proveedor = nullptr;
+    for (QLabel* etiqueta : f.findChildren<QLabel*>(QStringLiteral("lblDesc")))
+        if (etiqueta->property(kDataFieldProperty).toString() == QLatin1String("CuentaProveedor")) proveedor = etiqueta;
+    ASSERT_NE(proveedor, nullptr);
+    EXPECT_EQ(fila(proveedor), fila(Box(f, "CuentaProveedor")));
+    EXPECT_EQ(fila(f.findChild<QLabel*>(QStringLiteral("lblPreciosIva"))), fila(Box(f, "Precio")));
 }
 
 TEST_F(ArticleWindowTest, PonerCodigoPlacesTheTrimmedBarcodeWithoutRunningTheRule) {

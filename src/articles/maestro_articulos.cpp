@@ -69,6 +69,9 @@ QString ClienteMaestro::ObtenerDescMaestra(const QString& codigoBarras, bool& ha
     const auto miembro = [&](const char* nombre) {
         return JSON::ComoTexto(Objeto(objeto).Item(QString::fromLatin1(nombre)));
     };
+    const auto codigoDe = [this](const QString& tabla, QString& descripcion) {
+        return descripcion.trimmed().isEmpty() ? QString() : ventana_.ElCodigo(tabla, descripcion);
+    };
     const auto noEncontrado = [&] {
         hayError = true;
         mensaje = kNoExiste;
@@ -102,9 +105,11 @@ QString ClienteMaestro::ObtenerDescMaestra(const QString& codigoBarras, bool& ha
             paso([&] { rubro = miembro("descRubro"); }),
             paso([&] { marca = miembro("descMarca"); }),
             paso([&] { unidad = miembro("descUnidad"); }),
-            paso([&] { codRubro = ventana_.ElCodigo(QStringLiteral("v_ta_rubros"), rubro); }),
-            paso([&] { codMarca = ventana_.ElCodigo(QStringLiteral("V_TA_TipoArticulo"), marca); }),
-            paso([&] { codUnidad = ventana_.ElCodigo(QStringLiteral("v_ta_unidad"), unidad); }),
+            // A classification the reply leaves blank gets no code, as in the save:
+            // no row with an empty description is created for it.
+            paso([&] { codRubro = codigoDe(QStringLiteral("v_ta_rubros"), rubro); }),
+            paso([&] { codMarca = codigoDe(QStringLiteral("V_TA_TipoArticulo"), marca); }),
+            paso([&] { codUnidad = codigoDe(QStringLiteral("v_ta_unidad"), unidad); }),
             paso([&] {
                 ventana_.PonerTextoCampo(QStringLiteral("idRubro"), codRubro);
                 ventana_.PonerTextoCampo(QStringLiteral("idTipo"), codMarca);

@@ -161,9 +161,22 @@ TEST_F(MasterClient, ReplyForms) {
         EXPECT_EQ(message_, found ? QStringLiteral("sin tocar") : ClienteMaestro::kNoExiste) << c.body.toStdString();
         EXPECT_EQ(window_.status, found ? QStringLiteral("Encontrado...") : ClienteMaestro::kNoExiste);
         EXPECT_EQ(window_.background, found ? kGreen : kWhite) << c.body.toStdString();
-        EXPECT_EQ(window_.finderCalls.size(), found ? 3 : 0) << c.body.toStdString();
+        // None of these replies names a classification: no code is looked for.
+        EXPECT_TRUE(window_.finderCalls.isEmpty()) << c.body.toStdString();
     }
     EXPECT_TRUE(operator_.shown().isEmpty());
+}
+
+TEST_F(MasterClient, BlankClassificationsGetNoCode) {
+    Configure(server_.Direccion(QStringLiteral("/m/")));
+    Reply(R"({"descripcion": "Yerba", "descRubro": "Almacen", "descMarca": "   ", "descUnidad": ""})");
+    window_.fields[QStringLiteral("idtipo")] = QStringLiteral("viejo");
+    EXPECT_EQ(Lookup(QStringLiteral("1")), QStringLiteral("Yerba"));
+    EXPECT_EQ(window_.finderCalls, QStringList{QStringLiteral("v_ta_rubros=Almacen")});
+    EXPECT_EQ(window_.fields.value(QStringLiteral("idrubro")), QStringLiteral("R1"));
+    EXPECT_EQ(window_.fields.value(QStringLiteral("idtipo")), QString());
+    EXPECT_EQ(window_.fields.value(QStringLiteral("idunidad")), QString());
+    EXPECT_EQ(window_.status, QStringLiteral("Encontrado..."));
 }
 
 TEST_F(MasterClient, EmptyBarcodeAsksForIt) {

@@ -65,7 +65,7 @@ void Miniatura(const QImage& imagen, const Caja& caja, const QString& archivo) {
 
 bool GenerarMiniaturas(const QString& carpeta, const QString& origen, const QString& idArticulo, int16_t numero,
                        QString& destino) {
-    const QString P = CarpetaPrograma();
+    const QString P = EsAbsoluta(carpeta) ? QString() : CarpetaPrograma();
     QString carpetaOrigen, nombre, extension, archivo;
     libUtil().DescomponerRuta(origen, carpetaOrigen, nombre, extension, archivo);
 
@@ -108,12 +108,25 @@ bool GenerarMiniaturas(const QString& carpeta, const QString& origen, const QStr
     return true;
 }
 
+bool EsAbsoluta(const QString& ruta) {
+    return ruta.startsWith(QLatin1String("\\\\")) || ruta.startsWith(QLatin1Char('/')) ||
+           (ruta.size() >= 2 && ruta.at(1) == QLatin1Char(':'));
+}
+
+QString CarpetaImagenes(const QString& configurada) {
+    const QString carpeta = configurada.trimmed();
+    if (carpeta.isEmpty()) return RutaLocal(CarpetaPrograma());
+    return RutaLocal(libUtil().RutaConBarra(EsAbsoluta(carpeta) ? carpeta : CarpetaPrograma() + carpeta));
+}
+
+QString RutaImagenArticulo(const QString& configurada, const QString& idArticulo, const QString& extension) {
+    return CarpetaImagenes(configurada) + idArticulo.trimmed() + extension;
+}
+
 QString ResolverRuta(const QString& ruta) {
     if (ruta.size() < 3) return {};
     const bool esArchivo = ruta.indexOf(QLatin1Char('.')) >= 1;
-    const bool absoluta = ruta.startsWith(QLatin1String("\\\\")) || ruta.at(1) == QLatin1Char(':') ||
-                          ruta.startsWith(QLatin1Char('/'));
-    const QString completa = absoluta ? ruta : CarpetaPrograma() + ruta;
+    const QString completa = EsAbsoluta(ruta) ? ruta : CarpetaPrograma() + ruta;
     return esArchivo ? completa : libUtil().RutaConBarra(completa);
 }
 

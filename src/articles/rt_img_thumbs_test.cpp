@@ -202,4 +202,43 @@ TEST(ResolverRuta, MakesConfiguredPathsUsable) {
     for (const Case& c : cases) EXPECT_EQ(Rt_ImgThumbs::ResolverRuta(c.ruta), c.expected) << c.ruta.toStdString();
 }
 
+// The one place of an article's picture, for the saves and for the display.
+TEST(CarpetaImagenes, RelativeUnderTheProgramFolderAbsoluteAsItStands) {
+    testsupport::AppHome home;
+    const QString P = home.path() + QLatin1Char('/');
+    struct Case {
+        QString configurada;
+        QString carpeta;
+    } cases[] = {
+        {QStringLiteral(" Imagenes "), P + QStringLiteral("Imagenes/")},
+        {QStringLiteral("Imagenes\\"), P + QStringLiteral("Imagenes/")},
+        {QStringLiteral("im"), P + QStringLiteral("im/")},
+        {QStringLiteral("/srv/fotos"), QStringLiteral("/srv/fotos/")},
+        {QStringLiteral("/srv/fotos.2020/"), QStringLiteral("/srv/fotos.2020/")},
+        {QStringLiteral("C:\\Fotos"), QStringLiteral("C:/Fotos/")},
+        {QStringLiteral("   "), P},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Rt_ImgThumbs::CarpetaImagenes(c.configurada), c.carpeta) << c.configurada.toStdString();
+        EXPECT_EQ(Rt_ImgThumbs::RutaImagenArticulo(c.configurada, QStringLiteral(" 12 ")), c.carpeta + "12.jpg");
+        EXPECT_EQ(Rt_ImgThumbs::RutaImagenArticulo(c.configurada, QStringLiteral("12"), QStringLiteral(".bmp")),
+                  c.carpeta + "12.bmp");
+    }
+}
+
+TEST_F(Thumbnails, AnAbsoluteFolderIsHonoured) {
+    QTemporaryDir fuera;
+    ASSERT_TRUE(fuera.isValid());
+    const QString carpeta = fuera.path() + QStringLiteral("/fotos/");
+    const QString source = Picture(QStringLiteral("x.jpg"), 400, 300, "JPG");
+    QString destino;
+    ASSERT_TRUE(GenerarMiniaturas(carpeta, source, QStringLiteral("123"), 0, destino));
+    EXPECT_EQ(destino, carpeta + QStringLiteral("123.jpg"));
+    EXPECT_EQ(QImage(carpeta + QStringLiteral("123.jpg")).size(), QSize(400, 300));
+    for (int k = 0; k < 5; ++k)
+        EXPECT_TRUE(QFileInfo::exists(carpeta + QStringLiteral("thumbs%1/123.bmp").arg(k))) << k;
+    EXPECT_TRUE(QDir(home_.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty())
+        << "nothing under the program folder";
+}
+
 }  // namespace

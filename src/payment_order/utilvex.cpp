@@ -51,7 +51,15 @@ QImage IconosDelUsuario() {
     const QString estilo = libIni().LeerIni(QStringLiteral("rx724tm.ini"),
                                             libSistema().UsuarioWindows().toUpper() + QStringLiteral("Styles"),
                                             QStringLiteral("Styles"), QStringLiteral("1"));
-    return QImage(libUtil().RutaConBarra(vb::AppPath()) + ArchivoIconos(estilo));
+    // The magenta pixels (255, 0, 255) of the bitmap are transparent.
+    QImage iconos = QImage(libUtil().RutaConBarra(vb::AppPath()) + ArchivoIconos(estilo))
+                        .convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < iconos.height(); ++y) {
+        auto* fila = reinterpret_cast<QRgb*>(iconos.scanLine(y));
+        for (int x = 0; x < iconos.width(); ++x)
+            if ((fila[x] & RGB_MASK) == (qRgb(255, 0, 255) & RGB_MASK)) fila[x] = qRgba(0, 0, 0, 0);
+    }
+    return iconos;
 }
 
 }  // namespace
@@ -110,7 +118,7 @@ void Utilvex::ActualizarBotones() {
 }
 
 void Utilvex::ActualizarEstado() {
-    setToolButtonStyle(conTitulo_ ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
+    setToolButtonStyle(conTitulo_ ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
     for (int posicion = 0; posicion < kBotones; ++posicion) {
         QAction* boton = botones_[posicion];
         if (!boton) continue;

@@ -69,7 +69,7 @@ public:
     void setGrabarVisible(bool valor) { escribirVisible(kGrabar, valor); }
     void setCerrarVisible(bool valor) { escribirVisible(kCerrar, valor); }
 
-    // The buttons show their captions beside their icons.
+    // The buttons show their captions under their icons.
     bool ConTitulo() const { return conTitulo_; }
     void setConTitulo(bool valor);
 

@@ -61,7 +61,7 @@ TEST(Utilvex, AFreshControlShowsTheEightButtonsInOrderEnabledAndCaptioned) {
     EXPECT_TRUE(barra.ConTitulo());
     EXPECT_TRUE(barra.Enabled());
     EXPECT_EQ(barra.Theme(), 0);
-    EXPECT_EQ(barra.toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+    EXPECT_EQ(barra.toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
     EXPECT_EQ(barra.Boton(9), nullptr);
 }
 
@@ -268,7 +268,7 @@ TEST(Utilvex, ThePropertyBagHoldsOnlyTheFalseFlagsUnderTheirKeys) {
     EXPECT_TRUE(cambiada.Boton(4)->isEnabled());
     EXPECT_TRUE(cambiada.NuevoVisible());
     EXPECT_TRUE(cambiada.ConTitulo());
-    EXPECT_EQ(cambiada.toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+    EXPECT_EQ(cambiada.toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
 }
 
 TEST(Utilvex, ActualizarBotonesRebuildsTheBarWithEveryFlagTrue) {
