@@ -255,13 +255,15 @@ TEST_F(ColectorTest, StatementListsAreScannedForLinesWithCostCentres) {
     EXPECT_FALSE(cc_.HayCuentasCC({QStringLiteral("UPDATE X SET Y = 1")}));
 }
 
+// The rows read back are the rows the collector wrote for an entry line: they
+// are found from the line's keys.
 TEST_F(ColectorTest, ExistingEntryRowsAreReadBackAsStatements) {
-    Exec(QStringLiteral("INSERT INTO MV_ASIENTOSCCOSTO (PERIODO,[NUMERO ASIENTO],[DEBE-HABER],Tipo_Reg,Moneda,Fecha,"
-                        "MES_OPERATIVO,CUENTA,SECUENCIA,CCosto,Porcentaje,Importe) VALUES "
-                        "('2025',9,'D','PG','1','2025-03-10 00:00:00',3,'5.1',2,'A1',25,25), "
-                        "('2025',9,'D','PG','1','2025-03-10 00:00:00',3,'5.1',2,'V1',75,75)"));
+    Exec(Distribuir(QStringLiteral("5.1"), QStringLiteral("200"), QStringLiteral("9")));
+    ASSERT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM MV_ASIENTOSCCOSTO")).toInt(), 2);
     struct Caso {
         const char* nombre;
+        QString mes;
+        QString tipoReg;
         QString secuencia;
         bool sinSecuencia;
         QString nuevoAsiento;
@@ -269,15 +271,17 @@ TEST_F(ColectorTest, ExistingEntryRowsAreReadBackAsStatements) {
         QString asiento;
     };
     const Caso casos[] = {
-        {"sequence matches", "2", false, "", 2, "9"},
-        {"no match", "5", false, "", 0, ""},
-        {"no match, searched again without sequence", "5", true, "", 2, "9"},
-        {"new entry number", "2", false, "40", 2, "40"},
+        {"the line's keys", "2", "OP", "3", false, "", 2, "9"},
+        {"another line's sequence", "2", "OP", "5", false, "", 0, ""},
+        {"searched again without sequence", "2", "OP", "5", true, "", 2, "9"},
+        {"another register type", "2", "PG", "3", true, "", 0, ""},
+        {"another month", "3", "OP", "3", true, "", 0, ""},
+        {"new entry number", "2", "OP", "3", false, "40", 2, "40"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
-        const QString texto = cc_.LeeCCosto("2025", "3", "9", "5.1", c.secuencia, "PG", "OPG", "0001", "00000042", "X",
-                                            c.nuevoAsiento, {}, c.sinSecuencia);
+        const QString texto = cc_.LeeCCosto("2025", c.mes, "9", "5.1", c.secuencia, c.tipoReg, "OPG", "0001",
+                                            "00000042", "X", c.nuevoAsiento, {}, c.sinSecuencia);
         EXPECT_EQ(texto.count(QStringLiteral("INSERT INTO")), c.filas);
         EXPECT_EQ(cc_.Lineas().size(), c.filas + 1);
         if (c.filas == 0) {
@@ -285,15 +289,18 @@ TEST_F(ColectorTest, ExistingEntryRowsAreReadBackAsStatements) {
             continue;
         }
         EXPECT_TRUE(texto.startsWith(QLatin1Char('\r')));
-        EXPECT_TRUE(texto.contains(QStringLiteral("VALUES ('2025',") + c.asiento + QStringLiteral(",'D','PG','   1',")));
-        EXPECT_TRUE(texto.contains(QStringLiteral(",3,'5.1',@@@@8888,'A1',25,25)")));
+        EXPECT_TRUE(texto.contains(QStringLiteral("VALUES ('2025',") + c.asiento + QStringLiteral(",'D','OP','   1',")))
+            << texto.toStdString();
+        EXPECT_TRUE(texto.contains(QStringLiteral(",2,'5.1',@@@@8888,'A1',50,100)"))) << texto.toStdString();
     }
     // The records read number their sequence by position.
     const QString script = cc_.SCriptCCosto2();
     EXPECT_TRUE(script.startsWith(QStringLiteral("INSERT")));
-    EXPECT_TRUE(script.contains(QStringLiteral("'5.1',2,'V1',75,75)\r\n")));
-    EXPECT_TRUE(script.contains(QStringLiteral("'5.1',1,'A1',25,25)\r\n")));
-    EXPECT_LT(script.indexOf(QStringLiteral("'V1'")), script.indexOf(QStringLiteral("'A1'")));
+    ASSERT_EQ(cc_.Lineas().size(), 3);
+    for (int i = 1; i < 3; ++i)
+        EXPECT_TRUE(script.contains(QStringLiteral("'5.1',%1,'%2',50,100)\r\n").arg(i).arg(cc_.Lineas()[i].CCosto.trimmed())))
+            << script.toStdString();
+    EXPECT_LT(script.indexOf(QStringLiteral("'5.1',2,")), script.indexOf(QStringLiteral("'5.1',1,")));
 }
 
 }  // namespace

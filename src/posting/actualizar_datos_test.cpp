@@ -223,7 +223,9 @@ TEST_F(ActualizarDatos, RefusalsSendNothing) {
         c.preparar(*this);
         const QList<QVariantList> antes = Escrito();
         const int mostrados = operator_.shown().size();
-        v_.ActualizarDatos();
+        // Through the word GRABAR: a refused order stays in the window.
+        v_.Grabar();
+        EXPECT_EQ(v_.txtFields.Texto(QStringLiteral("CABCUENTA")), QStringLiteral("2.1.01.001"));
         EXPECT_EQ(v_.bError, c.error);
         EXPECT_FALSE(v_.bNumeroDuplicado);
         ASSERT_EQ(operator_.shown().size(), mostrados + 1);
