@@ -783,6 +783,8 @@ CREATE TABLE MV_ASIENTOSCCOSTO (
   Porcentaje float,
   Importe money
 );
+-- A split row carries the keys of the entry line it splits; its line is found by them.
+CREATE INDEX IX_MV_ASIENTOSCCOSTO_Linea ON MV_ASIENTOSCCOSTO (PERIODO, MES_OPERATIVO, TIPO_REG, [NUMERO ASIENTO], CUENTA, SECUENCIA);
 
 
 -- Control rows of the numbers issued from a receipt book: one per voucher, so a

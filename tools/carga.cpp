@@ -318,7 +318,7 @@ Estado Verificar(ado::Connection& cn) {
     for (const QVariantList& f : Filas(cn, QStringLiteral("SELECT PERIODO, MES_OPERATIVO, Tipo_Reg, [NUMERO ASIENTO], "
                                                          "SUM(Importe), COUNT(*) FROM MV_ASIENTOSCCOSTO GROUP BY PERIODO, "
                                                          "MES_OPERATIVO, Tipo_Reg, [NUMERO ASIENTO]"))) {
-        // The cost-centre rows carry no record type: period, month and entry number name the entry.
+        // Period, month and entry number name the entry the rows split.
         const QString clave = QStringList{Texto(f[0]), Texto(f[1]), Texto(f[3])}.join(QLatin1Char('/'));
         centros.insert(clave, Reparto{Moneda(f[4]), f[5].toInt()});
         if (!asientos.contains(clave)) falla(QStringLiteral("cost-centre rows of entry %1 without its voucher").arg(clave));

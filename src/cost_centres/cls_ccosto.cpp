@@ -54,7 +54,8 @@ bool ClsCCosto::UsaCentrosDeCosto(const QString& cuenta, bool conVistas) {
            db.ExisteEnTablaST(QStringLiteral("MA_CUENTAS"), {}, {}, nullptr, ado::adBSTR, condicion);
 }
 
-bool ClsCCosto::HayCuentasCC2(QString& LineaVariables, QWidget*, const QString& CCostoActual) {
+bool ClsCCosto::HayCuentasCC2(QString& LineaVariables, QWidget*, const QString& CCostoActual,
+                              const ModCCosto::ClaveLineaAsiento& Clave) {
     lineas_.resize(1);
     if (LineaVariables.trimmed().isEmpty()) return false;
     LineaCCosto linea;
@@ -69,15 +70,14 @@ bool ClsCCosto::HayCuentasCC2(QString& LineaVariables, QWidget*, const QString& 
     linea.Numero = SiguienteCampo(LineaVariables);
     linea.Letra = SiguienteCampo(LineaVariables);
     linea.Moneda = moneda.isEmpty() ? QStringLiteral("   1") : libUtil().FormatearCodigo(moneda, 4);
-    linea.Periodo = QString::number(ModGlobal::gPeriodo);
-    const QString subdiario =
-        gDB()
-            .DatosTabla(QStringLiteral("MA_SUBDIARIOSCOMPROBANTES"), linea.TC.trimmed(), QStringLiteral("SUBDIARIO"),
-                        QStringLiteral("TC"), ado::adBSTR, {}, true, false)
-            .toString();
-    linea.TipoReg = subdiario.trimmed().isEmpty() ? QStringLiteral("    ") : subdiario;
-    linea.Secuencia = QString::fromLatin1(ModCCosto::kMarcaSecuencia);
-    linea.NumeroAsiento = QString::fromLatin1(ModCCosto::kMarcaAsiento);
+    // The keys of the entry line the split belongs to.
+    linea.Periodo = Clave.periodo;
+    linea.MesOperativo = Clave.mesOperativo;
+    linea.TipoReg = Clave.tipoReg;
+    linea.Secuencia =
+        Clave.secuencia.isEmpty() ? QString::fromLatin1(ModCCosto::kMarcaSecuencia) : Clave.secuencia;
+    linea.NumeroAsiento =
+        Clave.numeroAsiento.isEmpty() ? QString::fromLatin1(ModCCosto::kMarcaAsiento) : Clave.numeroAsiento;
     if (!CCostoActual.isEmpty()) {
         const int fin = CCostoActual.indexOf(QLatin1Char('\r'), 1);
         const QString primera = fin < 0 ? QString() : CCostoActual.left(fin + 1);
@@ -103,9 +103,10 @@ QString ClsCCosto::SCriptCCosto(const bool& NumerarSecuencia, const QString& CCo
         if (ventana->Pideconfirmacion()) vb::ShowModal(*ventana);
         else ventana->gCancelar = false;
         if (ventana->gCancelar) return kCancelado;
-        resultado += QStringLiteral("\r\n") + ventana->SCriptCCosto(linea.Periodo, linea.NumeroAsiento, linea.DebeHaber,
-                                                                   linea.TipoReg, linea.Moneda, linea.Fecha,
-                                                                   linea.Secuencia);
+        resultado += QStringLiteral("\r\n") +
+                     ventana->SCriptCCosto({linea.Periodo, linea.MesOperativo, linea.TipoReg, linea.NumeroAsiento,
+                                            linea.Cuenta, linea.DebeHaber, linea.Secuencia},
+                                           linea.Moneda, linea.Fecha);
     }
     return resultado;
 }
@@ -162,8 +163,12 @@ QString ClsCCosto::SCriptCCosto2() {
     for (int i = 1; i < lineas_.size(); ++i) {
         const LineaCCosto& l = lineas_[i];
         if (!(l.Porcentaje > 0) || l.CCosto.trimmed().isEmpty()) continue;
-        sentencias << ModCCosto::SentenciaCCosto({l.Periodo, l.NumeroAsiento, l.DebeHaber, l.TipoReg, l.Moneda, l.Fecha,
-                                                  l.Cuenta, QString::number(i), l.CCosto.trimmed(), l.Porcentaje,
+        sentencias << ModCCosto::SentenciaCCosto({{l.Periodo, l.MesOperativo, l.TipoReg, l.NumeroAsiento, l.Cuenta,
+                                                   l.DebeHaber, QString::number(i)},
+                                                  l.Moneda,
+                                                  l.Fecha,
+                                                  l.CCosto.trimmed(),
+                                                  l.Porcentaje,
                                                   QVariant::fromValue(l.Importe)});
     }
     return ModCCosto::UnirUltimaPrimero(sentencias);
@@ -174,20 +179,16 @@ QString ClsCCosto::LeeCCosto(const QString& Periodo, const QString& Mes, const Q
                              const QString& Nro, const QString& Letra, const QString& NewNroAsiento,
                              const QString& NewPeriodo, bool BuscaSinSecuencia) {
     lineas_.resize(1);
-    const QString numero = QStringLiteral("@");
-    const QString base = QStringLiteral("Select * from MV_ASIENTOSCCOSTO  with(nolock)  WHERE ") +
-                         QStringLiteral(" PERIODO = ") + Sql(Periodo) + QStringLiteral(" AND ") +
-                         QStringLiteral(" MES_OPERATIVO = ") + DB_Dll::SQLValue(Mes, numero) + QStringLiteral(" AND ") +
-                         QStringLiteral(" [NUMERO ASIENTO] = ") + DB_Dll::SQLValue(Asiento, numero) +
-                         QStringLiteral(" AND ") + QStringLiteral(" CUENTA = ") + Sql(Cuenta) +
-                         QStringLiteral(" AND ") + QStringLiteral(" TIPO_REG = ") + Sql(TipoReg);
+    const ModCCosto::ClaveLineaAsiento clave{Periodo, static_cast<int>(libUtil().TextoAEntero(Mes)), TipoReg, Asiento,
+                                             Cuenta, QString(), Secuencia};
+    const QString base = QStringLiteral("Select * from MV_ASIENTOSCCOSTO  with(nolock)  WHERE ");
     ado::Recordset rs;
-    QString sql = base + QStringLiteral(" and Secuencia = ") + DB_Dll::SQLValue(Secuencia, numero);
+    QString sql = base + ModCCosto::CondicionFilasDeLinea(clave, true);
     gDB().AbrirRecordset(sql, rs);
     bool hayFilas = rs.State() != ado::adStateClosed && !rs.Eof();
     if (!hayFilas && BuscaSinSecuencia) {
         gDB().CierraRecordset(rs);
-        sql = base + QLatin1Char(' ');
+        sql = base + ModCCosto::CondicionFilasDeLinea(clave, false) + QLatin1Char(' ');
         gDB().AbrirRecordset(sql, rs);
         hayFilas = rs.State() != ado::adStateClosed && !rs.Eof();
     }
@@ -207,6 +208,7 @@ QString ClsCCosto::LeeCCosto(const QString& Periodo, const QString& Mes, const Q
             NewNroAsiento.isEmpty() ? libUtil().TextoDeValor(rs.value(QStringLiteral("numero asiento"))) : NewNroAsiento;
         l.Periodo = NewPeriodo.isEmpty() ? Texto(rs.value(QStringLiteral("Periodo"))) : NewPeriodo;
         l.TipoReg = Texto(rs.value(QStringLiteral("Tipo_Reg")));
+        l.MesOperativo = static_cast<int>(libUtil().TextoAEntero(rs.value(QStringLiteral("MES_OPERATIVO"))));
         l.TC = tc;
         l.Sucursal = Suc;
         l.Numero = Nro;
@@ -215,9 +217,13 @@ QString ClsCCosto::LeeCCosto(const QString& Periodo, const QString& Mes, const Q
         l.Porcentaje = static_cast<float>(libUtil().TextoADoble(rs.value(QStringLiteral("Porcentaje"))));
         lineas_.append(l);
         resultado += QLatin1Char('\r') +
-                     ModCCosto::SentenciaCCosto({l.Periodo, l.NumeroAsiento, l.DebeHaber, l.TipoReg, l.Moneda, l.Fecha,
-                                                 l.Cuenta, QString::fromLatin1(ModCCosto::kMarcaSecuencia),
-                                                 l.CCosto.trimmed(), l.Porcentaje, QVariant::fromValue(l.Importe)}) +
+                     ModCCosto::SentenciaCCosto({{l.Periodo, l.MesOperativo, l.TipoReg, l.NumeroAsiento, l.Cuenta,
+                                                  l.DebeHaber, QString::fromLatin1(ModCCosto::kMarcaSecuencia)},
+                                                 l.Moneda,
+                                                 l.Fecha,
+                                                 l.CCosto.trimmed(),
+                                                 l.Porcentaje,
+                                                 QVariant::fromValue(l.Importe)}) +
                      QLatin1Char('\r');
     }
     gDB().CierraRecordset(rs);

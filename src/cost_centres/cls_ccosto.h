@@ -9,6 +9,7 @@
 //
 // Entry-line text: nine fields, each followed by "|": account, amount,
 // debit/credit mark, currency, date, voucher type, branch, number, letter.
+#include "cost_centres/sentencias_ccosto.h"
 #include "platform/vb/currency.h"
 
 #include <QString>
@@ -33,6 +34,7 @@ struct LineaCCosto {
     QString Numero;
     QString Letra;
     QString Secuencia;
+    int MesOperativo = 0;  // the entry line's month; 0: the month of Fecha
 };
 
 class ClsCCosto {
@@ -53,9 +55,14 @@ public:
     // Fills "@@@@9999" with the entry number and "@@@@8888" with the sequence text.
     QString ActualizaHayCuentasCC2(QString& sTmp, const QString& Asiento);
     // Collects one entry line (consumed from LineaVariables); true when its
-    // account carries cost centres. Frm is not used.
-    bool HayCuentasCC2(QString& LineaVariables, QWidget* Frm, const QString& CCostoActual);
-    // Re-reads the cost-centre rows of an existing entry line as statements
+    // account carries cost centres. Frm is not used. `Clave` holds the keys of
+    // the MV_ASIENTOS line being split (period, month, register type, entry
+    // number, sequence), which its split rows carry; an entry number or a
+    // sequence left empty stays a placeholder.
+    bool HayCuentasCC2(QString& LineaVariables, QWidget* Frm, const QString& CCostoActual,
+                       const ModCCosto::ClaveLineaAsiento& Clave);
+    // Re-reads the cost-centre rows of an existing entry line, found by its keys
+    // (ModCCosto::CondicionFilasDeLinea, side left out), as statements
     // (placeholder sequence), optionally under a new entry number or period.
     QString LeeCCosto(const QString& Periodo, const QString& Mes, const QString& Asiento, const QString& Cuenta,
                       const QString& Secuencia, const QString& TipoReg, const QString& tc, const QString& Suc,

@@ -16,12 +16,18 @@ QString Linea(const QString& cuenta, const QString& importe, const QString& mone
            QStringLiteral("|0001|00000042|X|");
 }
 
+// The keys of the entry line being split, as the save passes them: the entry
+// number is left for the placeholder step.
+ModCCosto::ClaveLineaAsiento Clave(const QString& cuenta, const QString& secuencia = QStringLiteral("3")) {
+    return {QStringLiteral("2025"), 2, QStringLiteral("OP"), QString(), cuenta, QStringLiteral("D"), secuencia};
+}
+
 class ColectorTest : public CCostoTest {
 protected:
     // The save's three calls for one line; the text it appends to its list.
     QString Distribuir(const QString& cuenta, const QString& importe, const QString& asiento = QStringLiteral("77")) {
         QString linea = Linea(cuenta, importe);
-        if (!cc_.HayCuentasCC2(linea, nullptr, {})) return QStringLiteral("<sin centros>");
+        if (!cc_.HayCuentasCC2(linea, nullptr, {}, Clave(cuenta))) return QStringLiteral("<sin centros>");
         QString texto = cc_.SCriptCCosto(true, {});
         if (texto.compare(QStringLiteral("cancelado"), Qt::CaseInsensitive) == 0) return texto;
         return cc_.ActualizaHayCuentasCC2(texto, asiento);
@@ -30,44 +36,53 @@ protected:
     ClsCCosto cc_;
 };
 
-TEST_F(ColectorTest, CollectingALineReadsItsNineFields) {
+TEST_F(ColectorTest, CollectingALineReadsItsNineFieldsAndTakesTheKeysOfItsEntryLine) {
+    // Neither the configured period nor the voucher type's subdiary ("PG" for
+    // OPG) names the entry line: its own keys do.
+    ModGlobal::gPeriodo = 2024;
     struct Caso {
         const char* nombre;
         QString linea;
+        ModCCosto::ClaveLineaAsiento clave;
         bool recogida;
         QString resto;
         QString moneda;
-        QString tipoReg;
+        QString asiento;
+        QString secuencia;
     };
+    const ModCCosto::ClaveLineaAsiento completa{"2026", 6, "OP", "4", "5.1", "D", "2"};
     const Caso casos[] = {
-        {"blank line", "  ", false, "  ", {}, {}},
-        {"account without cost centres keeps the rest", Linea("1.1", "10"), false,
-         "10|D|   1|15/02/2025|OPG|0001|00000042|X|", {}, {}},
-        {"own split", Linea("5.1", "100,5"), true, "", "   1", "PG"},
-        {"empty currency and a type without subdiary", Linea("5.1", "1", "", "PG"), true, "", "   1", "    "},
-        {"currency aligned", Linea("5.3", "1", "2"), true, "", "   2", "PG"},
-        {"CC_DIST empty but not null counts", Linea("5.8", "1"), true, "", "   1", "PG"},
+        {"blank line", "  ", completa, false, "  ", {}, {}, {}},
+        {"account without cost centres keeps the rest", Linea("1.1", "10"), completa, false,
+         "10|D|   1|15/02/2025|OPG|0001|00000042|X|", {}, {}, {}},
+        {"own split", Linea("5.1", "100,5"), completa, true, "", "   1", "4", "2"},
+        {"empty currency", Linea("5.1", "1", "", "PG"), completa, true, "", "   1", "4", "2"},
+        {"currency aligned", Linea("5.3", "1", "2"), completa, true, "", "   2", "4", "2"},
+        {"CC_DIST empty but not null counts", Linea("5.8", "1"), completa, true, "", "   1", "4", "2"},
+        {"entry number and sequence not known yet", Linea("5.1", "1"), Clave("5.1", QString()), true, "", "   1",
+         "@@@@9999", "@@@@8888"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
         QString linea = c.linea;
-        EXPECT_EQ(cc_.HayCuentasCC2(linea, nullptr, {}), c.recogida);
+        EXPECT_EQ(cc_.HayCuentasCC2(linea, nullptr, {}, c.clave), c.recogida);
         EXPECT_EQ(linea, c.resto);
         ASSERT_EQ(cc_.Lineas().size(), c.recogida ? 2 : 1);
         if (!c.recogida) continue;
         const LineaCCosto& l = cc_.Lineas()[1];
         EXPECT_EQ(l.Moneda, c.moneda);
-        EXPECT_EQ(l.TipoReg, c.tipoReg);
-        EXPECT_EQ(l.Periodo, QStringLiteral("2025"));
-        EXPECT_EQ(l.NumeroAsiento, QStringLiteral("@@@@9999"));
-        EXPECT_EQ(l.Secuencia, QStringLiteral("@@@@8888"));
+        EXPECT_EQ(l.TipoReg, c.clave.tipoReg);
+        EXPECT_EQ(l.Periodo, c.clave.periodo);
+        EXPECT_EQ(l.MesOperativo, c.clave.mesOperativo);
+        EXPECT_EQ(l.NumeroAsiento, c.asiento);
+        EXPECT_EQ(l.Secuencia, c.secuencia);
         EXPECT_EQ(l.TC + l.Sucursal + l.Numero + l.Letra, c.linea.section(QLatin1Char('|'), 5, 8).remove('|'));
     }
 }
 
 TEST_F(ColectorTest, ALineWithTooFewFieldsRaises) {
     QString linea = QStringLiteral("5.1|100|D|");
-    EXPECT_THROW(cc_.HayCuentasCC2(linea, nullptr, {}), vb::VbError);
+    EXPECT_THROW(cc_.HayCuentasCC2(linea, nullptr, {}, Clave("5.1")), vb::VbError);
 }
 
 TEST_F(ColectorTest, ASplitTakenWithoutAskingBecomesStatementsThatTheDatabaseAccepts) {
@@ -82,8 +97,52 @@ TEST_F(ColectorTest, ASplitTakenWithoutAskingBecomesStatementsThatTheDatabaseAcc
     EXPECT_EQ(Rows(QStringLiteral("SELECT PERIODO, [NUMERO ASIENTO], [DEBE-HABER], Tipo_Reg, MES_OPERATIVO, CUENTA, "
                                   "SECUENCIA, CCosto, Porcentaje, Importe FROM MV_ASIENTOSCCOSTO ORDER BY CCosto")),
               (QList<QVariantList>{
-                  {"2025", 77, "D", "PG", 2, "5.1", 0, "A1", 50.0, QVariant::fromValue(vb::Currency::FromLong(100))},
-                  {"2025", 77, "D", "PG", 2, "5.1", 0, "V1", 50.0, QVariant::fromValue(vb::Currency::FromLong(100))}}));
+                  {"2025", 77, "D", "OP", 2, "5.1", 3, "A1", 50.0, QVariant::fromValue(vb::Currency::FromLong(100))},
+                  {"2025", 77, "D", "OP", 2, "5.1", 3, "V1", 50.0, QVariant::fromValue(vb::Currency::FromLong(100))}}));
+}
+
+// The amounts written for a line add up to the line: the last share takes what
+// rounding each share, or the window's acceptance limit, left over.
+TEST_F(ColectorTest, TheSharesOfALineAddUpToTheLine) {
+    // A table that covers 60% of its lines and is taken without asking.
+    Exec(QStringLiteral("INSERT INTO MA_CUENTAS (Codigo, Descripcion, CC_DIST, USACCOSTOS) VALUES "
+                        "('5.9', 'Tabla parcial', '  D3', 1)"));
+    Exec(QStringLiteral("INSERT INTO MA_CUENTAS_CCDIST (CODIGO, NOMBRE, CONCEPTO, CCOSTO, PORCENTAJE, "
+                        "PIDECONFIRMACION) VALUES ('  D3', 'Parcial', 'Fijo', 'A1', 60, 1)"));
+    struct Caso {
+        const char* nombre;
+        const char* cuenta;
+        const char* importe;
+        std::function<void(FrmConfirmaCCosto&)> editar;
+        QStringList filas;  // CCosto|Importe
+    };
+    const Caso casos[] = {
+        {"three thirds of 10 round to 9.99", "5.2", "10", {}, {"A1|3.33", "P1|3.34", "V1|3.33"}},
+        {"the operator's amounts, 0.40 short but accepted", "5.2", "100",
+         [](FrmConfirmaCCosto& f) {
+             f.FgCCosto->setTextMatrix(1, 4, QStringLiteral("33"));
+             f.FgCCosto->setTextMatrix(2, 4, QStringLiteral("33"));
+             f.FgCCosto->setTextMatrix(3, 4, QStringLiteral("33,6"));
+         },
+         {"A1|33", "P1|34", "V1|33"}},
+        {"a split that covers part of the line stays as it is", "5.9", "100", {}, {"A1|60"}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        Exec(QStringLiteral("DELETE FROM MV_ASIENTOSCCOSTO"));
+        vb::ScriptedOperator op;
+        op.modal([&](QDialog& d) {
+            auto& frm = static_cast<FrmConfirmaCCosto&>(d);
+            if (c.editar) c.editar(frm);
+            frm.CmdAceptar_Click();
+            return d.result();
+        });
+        Exec(Distribuir(QString::fromLatin1(c.cuenta), QString::fromLatin1(c.importe)));
+        QStringList filas;
+        for (const QVariantList& fila : Rows(QStringLiteral("SELECT CCosto, Importe FROM MV_ASIENTOSCCOSTO ORDER BY CCosto")))
+            filas << fila[0].toString() + QLatin1Char('|') + fila[1].value<vb::Currency>().toInvariantString();
+        EXPECT_EQ(filas, c.filas);
+    }
 }
 
 TEST_F(ColectorTest, ConfirmationRuleDecidesWhetherTheWindowIsShown) {
@@ -167,7 +226,7 @@ TEST_F(ColectorTest, PlaceholdersTakeTheEntryNumberAndTheSequenceText) {
 TEST_F(ColectorTest, EarlierStatementsGiveTheEntryNumberAndTheRows) {
     const QString previas = Distribuir(QStringLiteral("5.1"), QStringLiteral("200"), QStringLiteral("31"));
     QString linea = Linea(QStringLiteral("5.1"), QStringLiteral("100"));
-    ASSERT_TRUE(cc_.HayCuentasCC2(linea, nullptr, previas));
+    ASSERT_TRUE(cc_.HayCuentasCC2(linea, nullptr, previas, Clave(QStringLiteral("5.1"))));
     EXPECT_EQ(cc_.Lineas()[1].NumeroAsiento, QStringLiteral("31"));
 
     FrmConfirmaCCosto frm;
@@ -196,13 +255,15 @@ TEST_F(ColectorTest, StatementListsAreScannedForLinesWithCostCentres) {
     EXPECT_FALSE(cc_.HayCuentasCC({QStringLiteral("UPDATE X SET Y = 1")}));
 }
 
+// The rows read back are the rows the collector wrote for an entry line: they
+// are found from the line's keys.
 TEST_F(ColectorTest, ExistingEntryRowsAreReadBackAsStatements) {
-    Exec(QStringLiteral("INSERT INTO MV_ASIENTOSCCOSTO (PERIODO,[NUMERO ASIENTO],[DEBE-HABER],Tipo_Reg,Moneda,Fecha,"
-                        "MES_OPERATIVO,CUENTA,SECUENCIA,CCosto,Porcentaje,Importe) VALUES "
-                        "('2025',9,'D','PG','1','2025-03-10 00:00:00',3,'5.1',2,'A1',25,25), "
-                        "('2025',9,'D','PG','1','2025-03-10 00:00:00',3,'5.1',2,'V1',75,75)"));
+    Exec(Distribuir(QStringLiteral("5.1"), QStringLiteral("200"), QStringLiteral("9")));
+    ASSERT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM MV_ASIENTOSCCOSTO")).toInt(), 2);
     struct Caso {
         const char* nombre;
+        QString mes;
+        QString tipoReg;
         QString secuencia;
         bool sinSecuencia;
         QString nuevoAsiento;
@@ -210,15 +271,17 @@ TEST_F(ColectorTest, ExistingEntryRowsAreReadBackAsStatements) {
         QString asiento;
     };
     const Caso casos[] = {
-        {"sequence matches", "2", false, "", 2, "9"},
-        {"no match", "5", false, "", 0, ""},
-        {"no match, searched again without sequence", "5", true, "", 2, "9"},
-        {"new entry number", "2", false, "40", 2, "40"},
+        {"the line's keys", "2", "OP", "3", false, "", 2, "9"},
+        {"another line's sequence", "2", "OP", "5", false, "", 0, ""},
+        {"searched again without sequence", "2", "OP", "5", true, "", 2, "9"},
+        {"another register type", "2", "PG", "3", true, "", 0, ""},
+        {"another month", "3", "OP", "3", true, "", 0, ""},
+        {"new entry number", "2", "OP", "3", false, "40", 2, "40"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
-        const QString texto = cc_.LeeCCosto("2025", "3", "9", "5.1", c.secuencia, "PG", "OPG", "0001", "00000042", "X",
-                                            c.nuevoAsiento, {}, c.sinSecuencia);
+        const QString texto = cc_.LeeCCosto("2025", c.mes, "9", "5.1", c.secuencia, c.tipoReg, "OPG", "0001",
+                                            "00000042", "X", c.nuevoAsiento, {}, c.sinSecuencia);
         EXPECT_EQ(texto.count(QStringLiteral("INSERT INTO")), c.filas);
         EXPECT_EQ(cc_.Lineas().size(), c.filas + 1);
         if (c.filas == 0) {
@@ -226,15 +289,18 @@ TEST_F(ColectorTest, ExistingEntryRowsAreReadBackAsStatements) {
             continue;
         }
         EXPECT_TRUE(texto.startsWith(QLatin1Char('\r')));
-        EXPECT_TRUE(texto.contains(QStringLiteral("VALUES ('2025',") + c.asiento + QStringLiteral(",'D','PG','   1',")));
-        EXPECT_TRUE(texto.contains(QStringLiteral(",3,'5.1',@@@@8888,'A1',25,25)")));
+        EXPECT_TRUE(texto.contains(QStringLiteral("VALUES ('2025',") + c.asiento + QStringLiteral(",'D','OP','   1',")))
+            << texto.toStdString();
+        EXPECT_TRUE(texto.contains(QStringLiteral(",2,'5.1',@@@@8888,'A1',50,100)"))) << texto.toStdString();
     }
     // The records read number their sequence by position.
     const QString script = cc_.SCriptCCosto2();
     EXPECT_TRUE(script.startsWith(QStringLiteral("INSERT")));
-    EXPECT_TRUE(script.contains(QStringLiteral("'5.1',2,'V1',75,75)\r\n")));
-    EXPECT_TRUE(script.contains(QStringLiteral("'5.1',1,'A1',25,25)\r\n")));
-    EXPECT_LT(script.indexOf(QStringLiteral("'V1'")), script.indexOf(QStringLiteral("'A1'")));
+    ASSERT_EQ(cc_.Lineas().size(), 3);
+    for (int i = 1; i < 3; ++i)
+        EXPECT_TRUE(script.contains(QStringLiteral("'5.1',%1,'%2',50,100)\r\n").arg(i).arg(cc_.Lineas()[i].CCosto.trimmed())))
+            << script.toStdString();
+    EXPECT_LT(script.indexOf(QStringLiteral("'5.1',2,")), script.indexOf(QStringLiteral("'5.1',1,")));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "platform/vb/cp1252.h"
 #include "platform/vb/interaction.h"
 #include "platform/vb/regional.h"
+#include "platform/vb/step_runner.h"
 #include "shared_library/lib_controles.h"
 #include "shared_library/lib_util.h"
 
@@ -304,107 +305,135 @@ bool FrmConfirmaCCosto::CargarCcostos(const QString& Cuenta, vb::Currency Import
         CargarDesdeSentencias(CCostoActual, Importe);
         return true;
     }
+    // Each statement of the load runs under the error dialog: Retry runs it
+    // again, Ignore goes on with the next one, any other answer leaves the load
+    // with the result and the grid as far as they got.
     bool resultado = false;
-    // A failing statement is reported; Retry runs the load again from its start
-    // (it always starts from an empty grid), any other answer leaves it.
-    for (;;) {
-        try {
-            resultado = false;
-            gHayCCostos = false;
-            const QString desdeTabla = QStringLiteral("SELECT * FROM MA_CUENTAS_CCDIST  with(nolock)  WHERE CODIGO = ");
-            QString fuente;
-            bool esTabla = false;
-            if (!Dist.isEmpty()) {
-                fuente = desdeTabla + Sql(libUtil().FormatearCodigo(Dist, 4));
-                esTabla = true;
-            } else {
-                ado::Recordset cuenta;
-                QString sql = QStringLiteral("SELECT CC_DIST FROM MA_CUENTAS WHERE CODIGO=") + Sql(CuentaCC);
-                gDB().AbrirRecordset(sql, cuenta);
-                if (cuenta.State() != ado::adStateClosed && !cuenta.Eof()) {
-                    const QString ccDist = Texto(cuenta.value(QStringLiteral("CC_DIST")));
-                    if (!ccDist.trimmed().isEmpty()) {
-                        fuente = desdeTabla + Sql(ccDist);
-                        esTabla = true;
-                    }
-                }
-                gDB().CierraRecordset(cuenta);
-            }
-            if (!esTabla) {
-                const QString propias = QStringLiteral("SELECT * FROM MA_CUENTASCCOSTO  with(nolock)  WHERE CODIGO = ") +
-                                        Sql(Cuenta.trimmed());
-                bool porUnidad = false;
-                ado::Recordset rs;
-                QString sql = propias;
-                gDB().AbrirRecordset(sql, rs);
-                if (rs.State() != ado::adStateClosed && !rs.Eof()) {
-                    const QVariant variable = rs.value(QStringLiteral("VARIABLEPORUD"));
-                    porUnidad = !EsNulo(variable) && EsVerdadero(variable);
-                }
-                gDB().CierraRecordset(rs);
-                fuente = propias;
-                if (porUnidad) {
-                    QString porUneg = QStringLiteral("SELECT * FROM MA_CUENTASCCOSTO_UNEG  with(nolock)  WHERE CODIGO = ") +
-                                      Sql(Cuenta.trimmed()) + QStringLiteral(" AND UNEGOCIO = ") +
-                                      Sql(libUtil().FormatearCodigo(ModGlobal::gUnidadNegocio, 4));
-                    const QString texto = porUneg;
-                    gDB().AbrirRecordset(porUneg, rs);
-                    if (rs.State() != ado::adStateClosed && !rs.Eof()) fuente = texto;
-                    gDB().CierraRecordset(rs);
-                }
-            }
-
-            ado::Recordset rs;
-            gDB().AbrirRecordset(fuente, rs);
-            if (rs.State() != ado::adStateClosed && !rs.Eof()) {
-                EscribirEtiquetas(Cuenta, Importe);
-                resultado = true;
-                if (esTabla) {
-                    const QString entrada = Texto(rs.value(QStringLiteral("Codigo"))) + QStringLiteral("    - ") +
-                                            Texto(rs.value(QStringLiteral("nombre"))) + QStringLiteral(" - ") +
-                                            Texto(rs.value(QStringLiteral("Concepto")));
-                    for (int i = 0; i < cboTablasDist->count(); ++i) {
-                        if (cboTablasDist->itemText(i).compare(entrada, CI) == 0) {
-                            cboTablasDist->setCurrentIndex(i);
-                            break;
-                        }
-                    }
-                }
-                MSFLEX_InicializaCC();
-                for (int linea = 1; !rs.Eof(); rs.MoveNext(), ++linea) {
-                    // A row that cannot be read is reported on its own: Retry reads
-                    // it again, Ignore goes on with the next statement (the row is
-                    // left out), any other answer leaves the load as far as it got.
-                    bool agregada = false;
-                    for (;;) {
-                        try {
-                            const QVariant porcentaje = rs.value(QStringLiteral("PORCENTAJE"));
-                            AgregarFilaTabla(Texto(rs.value(QStringLiteral("CCOSTO"))).trimmed(), Moneda(porcentaje),
-                                             Moneda(libUtil().TextoADoble(porcentaje) * Importe.toDouble() / 100));
-                            agregada = true;
-                            break;
-                        } catch (const vb::VbError& error) {
-                            const int respuesta = gDB().TratamientoErrores(error, {}, QStringLiteral("CargarCcostos"));
-                            if (respuesta == vb::vbRetry) continue;
-                            if (respuesta == vb::vbIgnore) break;
-                            gDB().CierraRecordset(rs);
-                            return resultado;
-                        }
-                    }
-                    if (agregada) FgCCosto->setTextMatrix(FgCCosto->Rows() - 1, kColLinea, QString::number(linea));
-                    gHayCCostos = true;
-                }
-            } else if (gDB().ExisteEnTabla(QStringLiteral("MA_CUENTAS"), {}, {}, nullptr, ado::adBSTR,
-                                           QStringLiteral("CODIGO=") + Sql(Cuenta) + QStringLiteral(" AND USACCOSTOS=1"))) {
-                EscribirEtiquetas(Cuenta, Importe);
-                resultado = true;
-            }
+    bool salir = false;  // the operator left the load from a row's dialog
+    const QString desdeTabla = QStringLiteral("SELECT * FROM MA_CUENTAS_CCDIST  with(nolock)  WHERE CODIGO = ");
+    QString fuente;
+    bool esTabla = false;
+    bool porUnidad = false;
+    bool conFilas = false;
+    ado::Recordset cuenta;
+    ado::Recordset rs;
+    const auto paso = [&salir](std::function<void()> sentencia) -> vb::Step {
+        return [&salir, sentencia = std::move(sentencia)] {
+            if (!salir) sentencia();
+        };
+    };
+    const auto abierto = [](ado::Recordset& r) { return r.State() != ado::adStateClosed && !r.Eof(); };
+    const std::vector<vb::Step> pasos{
+        // The source: the table asked for, the account's table, its own rows.
+        paso([&] {
+            if (Dist.isEmpty()) return;
+            fuente = desdeTabla + Sql(libUtil().FormatearCodigo(Dist, 4));
+            esTabla = true;
+        }),
+        paso([&] {
+            if (esTabla) return;
+            QString sql = QStringLiteral("SELECT CC_DIST FROM MA_CUENTAS WHERE CODIGO=") + Sql(CuentaCC);
+            gDB().AbrirRecordset(sql, cuenta);
+        }),
+        paso([&] {
+            if (esTabla || !abierto(cuenta)) return;
+            const QString ccDist = Texto(cuenta.value(QStringLiteral("CC_DIST")));
+            if (ccDist.trimmed().isEmpty()) return;
+            fuente = desdeTabla + Sql(ccDist);
+            esTabla = true;
+        }),
+        paso([&] { gDB().CierraRecordset(cuenta); }),
+        paso([&] {
+            if (esTabla) return;
+            fuente = QStringLiteral("SELECT * FROM MA_CUENTASCCOSTO  with(nolock)  WHERE CODIGO = ") +
+                     Sql(Cuenta.trimmed());
+            QString sql = fuente;
+            gDB().AbrirRecordset(sql, rs);
+        }),
+        paso([&] {
+            if (esTabla || !abierto(rs)) return;
+            const QVariant variable = rs.value(QStringLiteral("VARIABLEPORUD"));
+            porUnidad = !EsNulo(variable) && EsVerdadero(variable);
+        }),
+        paso([&] { gDB().CierraRecordset(rs); }),
+        paso([&] {
+            if (esTabla || !porUnidad) return;
+            QString porUneg = QStringLiteral("SELECT * FROM MA_CUENTASCCOSTO_UNEG  with(nolock)  WHERE CODIGO = ") +
+                              Sql(Cuenta.trimmed()) + QStringLiteral(" AND UNEGOCIO = ") +
+                              Sql(libUtil().FormatearCodigo(ModGlobal::gUnidadNegocio, 4));
+            const QString texto = porUneg;
+            gDB().AbrirRecordset(porUneg, rs);
+            if (abierto(rs)) fuente = texto;
             gDB().CierraRecordset(rs);
-            return resultado;
-        } catch (const vb::VbError& error) {
-            if (gDB().TratamientoErrores(error, {}, QStringLiteral("CargarCcostos")) != vb::vbRetry) return resultado;
-        }
-    }
+        }),
+        // The rows of the source.
+        paso([&] {
+            QString sql = fuente;
+            gDB().AbrirRecordset(sql, rs);
+            conFilas = abierto(rs);
+        }),
+        paso([&] {
+            if (!conFilas) return;
+            EscribirEtiquetas(Cuenta, Importe);
+            resultado = true;
+        }),
+        paso([&] {
+            if (!conFilas || !esTabla) return;
+            const QString entrada = Texto(rs.value(QStringLiteral("Codigo"))) + QStringLiteral("    - ") +
+                                    Texto(rs.value(QStringLiteral("nombre"))) + QStringLiteral(" - ") +
+                                    Texto(rs.value(QStringLiteral("Concepto")));
+            for (int i = 0; i < cboTablasDist->count(); ++i) {
+                if (cboTablasDist->itemText(i).compare(entrada, CI) == 0) {
+                    cboTablasDist->setCurrentIndex(i);
+                    break;
+                }
+            }
+        }),
+        paso([&] {
+            if (conFilas) MSFLEX_InicializaCC();
+        }),
+        paso([&] {
+            if (!conFilas) return;
+            for (int linea = 1; !rs.Eof(); rs.MoveNext(), ++linea) {
+                // A row that cannot be read is reported on its own: Retry reads
+                // it again, Ignore goes on with the next statement (the row is
+                // left out), any other answer leaves the load as far as it got.
+                bool agregada = false;
+                for (;;) {
+                    try {
+                        const QVariant porcentaje = rs.value(QStringLiteral("PORCENTAJE"));
+                        AgregarFilaTabla(Texto(rs.value(QStringLiteral("CCOSTO"))).trimmed(), Moneda(porcentaje),
+                                         Moneda(libUtil().TextoADoble(porcentaje) * Importe.toDouble() / 100));
+                        agregada = true;
+                        break;
+                    } catch (const vb::VbError& error) {
+                        const int respuesta = gDB().TratamientoErrores(error, {}, QStringLiteral("CargarCcostos"));
+                        if (respuesta == vb::vbRetry) continue;
+                        if (respuesta == vb::vbIgnore) break;
+                        salir = true;
+                        return;
+                    }
+                }
+                if (agregada) FgCCosto->setTextMatrix(FgCCosto->Rows() - 1, kColLinea, QString::number(linea));
+                gHayCCostos = true;
+            }
+        }),
+        // Nothing to distribute: an account that uses cost centres still shows its labels.
+        paso([&] {
+            if (conFilas) return;
+            if (gDB().ExisteEnTabla(QStringLiteral("MA_CUENTAS"), {}, {}, nullptr, ado::adBSTR,
+                                    QStringLiteral("CODIGO=") + Sql(Cuenta) + QStringLiteral(" AND USACCOSTOS=1"))) {
+                EscribirEtiquetas(Cuenta, Importe);
+                resultado = true;
+            }
+        }),
+    };
+    vb::RunSteps(pasos, [](const vb::VbError& error) {
+        return gDB().TratamientoErrores(error, {}, QStringLiteral("CargarCcostos"));
+    });
+    gDB().CierraRecordset(cuenta);
+    gDB().CierraRecordset(rs);
+    return resultado;
 }
 
 void FrmConfirmaCCosto::CargarDesdeSentencias(const QString& CCostoActual, vb::Currency Importe) {
@@ -454,15 +483,41 @@ void FrmConfirmaCCosto::AbrirRecordset(const QString& lTablaActiva) {
 QString FrmConfirmaCCosto::SCriptCCosto(const QString& Periodo, const QString& NumeroAsiento, const QString& DH,
                                         const QString& TipoReg, const QString& Moneda, const QString& fecha,
                                         const QString& Secuencia) {
-    QStringList sentencias;
+    return SCriptCCosto(ModCCosto::ClaveLineaAsiento{Periodo, 0, TipoReg, NumeroAsiento, CuentaCC, DH, Secuencia},
+                        Moneda, fecha);
+}
+
+QString FrmConfirmaCCosto::SCriptCCosto(const ModCCosto::ClaveLineaAsiento& Clave, const QString& Moneda,
+                                        const QString& fecha) {
+    ModCCosto::ClaveLineaAsiento clave = Clave;
+    clave.cuenta = CuentaCC;
+    struct Parte {
+        QString ccosto;
+        QString porcentaje;
+        vb::Currency importe;
+    };
+    QVector<Parte> partes;
+    vb::Currency suma;
     for (int r = 1; r < FgCCosto->Rows(); ++r) {
         const QString porcentaje = FgCCosto->TextMatrix(r, kColPorcentaje).trimmed();
         const QString ccosto = FgCCosto->TextMatrix(r, kColCCosto).trimmed();
         if (!(libUtil().TextoAMoneda(porcentaje) > vb::Currency()) || ccosto.isEmpty()) continue;
+        partes.append({ccosto, FgCCosto->TextMatrix(r, kColPorcentaje),
+                       libUtil().TextoAMoneda(FgCCosto->TextMatrix(r, kColImporte))});
+        suma += partes.last().importe;
+    }
+    // The shares add up to the line exactly: the last one takes the difference
+    // that rounding each share (or the acceptance limit) left. A split that
+    // covers only part of the line is written as it stands.
+    const vb::Currency diferencia = TotalLinea() - suma;
+    if (!partes.isEmpty() && std::llabs(diferencia.raw()) < vb::Currency::kScale / 2 &&
+        partes.last().importe + diferencia >= vb::Currency())
+        partes.last().importe += diferencia;
+    QStringList sentencias;
+    for (const Parte& parte : partes) {
         if (ModGlobal::gSecuenciaCC != -1) ++ModGlobal::gSecuenciaCC;
-        sentencias << ModCCosto::SentenciaCCosto({Periodo, NumeroAsiento, DH, TipoReg, Moneda, fecha, CuentaCC, Secuencia,
-                                                  ccosto, FgCCosto->TextMatrix(r, kColPorcentaje),
-                                                  FgCCosto->TextMatrix(r, kColImporte)});
+        sentencias << ModCCosto::SentenciaCCosto(
+            {clave, Moneda, fecha, parte.ccosto, parte.porcentaje, QVariant::fromValue(parte.importe)});
     }
     return ModCCosto::UnirUltimaPrimero(sentencias);
 }

@@ -14,6 +14,7 @@
 // the line's default split with CargarCcostos, asks Pideconfirmacion and shows
 // the window modally through vb::ShowModal, then reads gCancelar and the
 // statements of SCriptCCosto.
+#include "cost_centres/sentencias_ccosto.h"
 #include "platform/vb/currency.h"
 
 #include <QDialog>
@@ -84,6 +85,10 @@ public:
     QString SCriptCCosto(const QString& Periodo, const QString& NumeroAsiento, const QString& DH,
                          const QString& TipoReg, const QString& Moneda, const QString& fecha,
                          const QString& Secuencia);
+    // The same with the keys of the entry line the split belongs to (its
+    // account is CuentaCC). The amounts written add up to the line total: the
+    // last share takes a rounding difference below the acceptance limit.
+    QString SCriptCCosto(const ModCCosto::ClaveLineaAsiento& Clave, const QString& Moneda, const QString& fecha);
     // True when the split must be shown to the operator.
     bool Pideconfirmacion();
 

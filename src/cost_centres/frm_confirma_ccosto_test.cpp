@@ -106,6 +106,37 @@ TEST_F(VentanaTest, TheUnitsSplitFallsBackToTheGeneralOneWhenTheUnitHasNoRows) {
     EXPECT_EQ(Filas(*frm_), (QStringList{"1|A1|Administracion|100,00|10,00"}));
 }
 
+// A statement of the load outside its row loop fails (the account's own rows
+// lack their business-unit flag): Ignore goes on with the next statement and the
+// rows are loaded; Abort leaves the load with nothing loaded.
+TEST_F(VentanaTest, AFailingStatementOfTheLoadAnsweredIgnoreGoesOnWithTheNext) {
+    Exec(QStringLiteral("ALTER TABLE MA_CUENTASCCOSTO DROP COLUMN VARIABLEPORUD"));
+    const struct {
+        const char* nombre;
+        std::initializer_list<int> respuestas;
+        int dialogos;
+        bool resultado;
+        QStringList filas;
+    } casos[] = {
+        {"ignore", {vb::vbIgnore}, 1, true, {"1|A1|Administracion|50,00|5,00", "2|V1|Ventas|50,00|5,00"}},
+        {"retry, then ignore", {vb::vbRetry, vb::vbIgnore}, 2, true,
+         {"1|A1|Administracion|50,00|5,00", "2|V1|Ventas|50,00|5,00"}},
+        {"abort", {vb::vbAbort}, 1, false, {}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        frm_ = std::make_unique<FrmConfirmaCCosto>();
+        const int antes = operator_.shown().size();
+        operator_.answers(c.respuestas);
+        EXPECT_EQ(frm_->CargarCcostos(QStringLiteral("5.1"), Pesos(10), {}, {}), c.resultado);
+        ASSERT_EQ(operator_.shown().size(), antes + c.dialogos);
+        EXPECT_TRUE(operator_.shown()[antes].prompt.startsWith(QStringLiteral("Ha ocurrido el Siguiente Error")))
+            << operator_.shown()[antes].prompt.toStdString();
+        EXPECT_EQ(frm_->gHayCCostos, c.resultado);
+        EXPECT_EQ(Filas(*frm_), c.filas);
+    }
+}
+
 TEST_F(VentanaTest, ChoosingATableReloadsTheGrid) {
     frm_->CargarCcostos(QStringLiteral("5.1"), Pesos(10), {}, {});
     frm_->cboTablasDist->setCurrentIndex(2);

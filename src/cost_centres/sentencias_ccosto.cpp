@@ -34,16 +34,61 @@ int MesDe(const QString& fecha) {
 
 }  // namespace
 
+namespace {
+
+// The key columns, as both tables name them, and whether each is written bare.
+struct ColumnaClave {
+    const char* nombre;
+    bool bare;
+    QString (*valor)(const ClaveLineaAsiento&);
+};
+const ColumnaClave kColumnasClave[] = {
+    {"PERIODO", false, [](const ClaveLineaAsiento& c) { return c.periodo; }},
+    {"MES_OPERATIVO", true, [](const ClaveLineaAsiento& c) { return QString::number(c.mesOperativo); }},
+    {"TIPO_REG", false, [](const ClaveLineaAsiento& c) { return c.tipoReg; }},
+    {"[NUMERO ASIENTO]", true, [](const ClaveLineaAsiento& c) { return c.numeroAsiento; }},
+    {"CUENTA", false, [](const ClaveLineaAsiento& c) { return c.cuenta; }},
+    {"[DEBE-HABER]", false, [](const ClaveLineaAsiento& c) { return c.debeHaber; }},
+    {"SECUENCIA", true, [](const ClaveLineaAsiento& c) { return c.secuencia; }},
+};
+
+bool EsSecuencia(const ColumnaClave& columna) { return qstrcmp(columna.nombre, "SECUENCIA") == 0; }
+bool EsLado(const ColumnaClave& columna) { return qstrcmp(columna.nombre, "[DEBE-HABER]") == 0; }
+
+}  // namespace
+
+QString CondicionFilasDeLinea(const ClaveLineaAsiento& clave, bool conSecuencia) {
+    QStringList condiciones;
+    for (const ColumnaClave& columna : kColumnasClave) {
+        if (EsSecuencia(columna) && !conSecuencia) continue;
+        const QString valor = columna.valor(clave);
+        if (EsLado(columna) && valor.isEmpty()) continue;
+        condiciones << QLatin1String(columna.nombre) + QStringLiteral(" = ") +
+                           (columna.bare ? DB_Dll::SQLValue(valor, QStringLiteral("@")) : Texto(valor));
+    }
+    return condiciones.join(QStringLiteral(" AND "));
+}
+
+QString UnionConLineaAsiento(const QString& ccosto, const QString& asiento) {
+    QStringList condiciones;
+    for (const ColumnaClave& columna : kColumnasClave)
+        condiciones << ccosto + QLatin1Char('.') + QLatin1String(columna.nombre) + QStringLiteral(" = ") + asiento +
+                           QLatin1Char('.') + QLatin1String(columna.nombre);
+    return condiciones.join(QStringLiteral(" AND "));
+}
+
 QString SentenciaCCosto(const FilaCCosto& fila) {
-    const QStringList valores = {Texto(fila.periodo),
-                                 fila.numeroAsiento,
-                                 Texto(fila.debeHaber),
-                                 Texto(fila.tipoReg),
+    const ClaveLineaAsiento& clave = fila.clave;
+    const int mes = clave.mesOperativo > 0 ? clave.mesOperativo : MesDe(fila.fecha);
+    const QStringList valores = {Texto(clave.periodo),
+                                 clave.numeroAsiento,
+                                 Texto(clave.debeHaber),
+                                 Texto(clave.tipoReg),
                                  Texto(fila.moneda),
                                  Texto(fila.fecha),
-                                 QString::number(MesDe(fila.fecha)),
-                                 Texto(fila.cuenta),
-                                 fila.secuencia,
+                                 QString::number(mes),
+                                 Texto(clave.cuenta),
+                                 clave.secuencia,
                                  Texto(fila.ccosto),
                                  Numero(fila.porcentaje),
                                  Numero(fila.importe)};

@@ -23,19 +23,38 @@ namespace ModCCosto {
 inline constexpr const char* kMarcaAsiento = "@@@@9999";
 inline constexpr const char* kMarcaSecuencia = "@@@@8888";
 
-// One row of MV_ASIENTOSCCOSTO. `numeroAsiento` and `secuencia` go in bare (they
-// may be placeholders); `porcentaje` and `importe` are written as plain numbers;
-// the other texts are quoted. MES_OPERATIVO is the month of `fecha`; a date that
-// cannot be read raises error 13.
+// The keys of one accounting-entry line of MV_ASIENTOS. The rows of the line's
+// cost-centre split carry the same keys in the same columns of
+// MV_ASIENTOSCCOSTO: a split row belongs to the entry line whose keys it holds.
+// The entry's writer, the split's writer and every reader of the split take the
+// keys from here.
+struct ClaveLineaAsiento {
+    QString periodo;        // PERIODO: the accounting year of the voucher's date
+    int mesOperativo = 0;   // MES_OPERATIVO; 0 in a split row: the month of its date
+    QString tipoReg;        // TIPO_REG: the register type of the entry
+    QString numeroAsiento;  // [NUMERO ASIENTO], written bare (a number or a placeholder)
+    QString cuenta;         // CUENTA
+    QString debeHaber;      // [DEBE-HABER]
+    QString secuencia;      // SECUENCIA: the line's own, written bare (a number or a placeholder)
+};
+
+// The condition that picks the split rows of one entry line out of
+// MV_ASIENTOSCCOSTO: every key equal. Without `conSecuencia` the line's sequence
+// is left out; an empty side leaves the side out.
+QString CondicionFilasDeLinea(const ClaveLineaAsiento& clave, bool conSecuencia = true);
+
+// The join of a split row (table or alias `ccosto`) and its entry line (`asiento`):
+// every key column of the one equal to the same column of the other.
+QString UnionConLineaAsiento(const QString& ccosto, const QString& asiento);
+
+// One row of MV_ASIENTOSCCOSTO: the keys of its entry line and the share.
+// `porcentaje` and `importe` are written as plain numbers; the texts are quoted.
+// A key without a month takes the month of `fecha`; a date that cannot be read
+// then raises error 13.
 struct FilaCCosto {
-    QString periodo;
-    QString numeroAsiento;
-    QString debeHaber;
-    QString tipoReg;
+    ClaveLineaAsiento clave;
     QString moneda;
     QString fecha;
-    QString cuenta;
-    QString secuencia;
     QString ccosto;
     QVariant porcentaje;
     QVariant importe;

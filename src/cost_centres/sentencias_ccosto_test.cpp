@@ -13,9 +13,13 @@ namespace {
 using ModCCosto::FilaCCosto;
 
 FilaCCosto Fila() {
-    return {QStringLiteral("2025"), QStringLiteral("@@@@9999"), QStringLiteral("D"), QStringLiteral("PG"),
-            QStringLiteral("   1"), QStringLiteral("15/02/2025"), QStringLiteral("5.1"), QStringLiteral("@@@@8888"),
-            QStringLiteral("A1"), QStringLiteral("33,3333"), QStringLiteral("12,50")};
+    return {{QStringLiteral("2025"), 0, QStringLiteral("PG"), QStringLiteral("@@@@9999"), QStringLiteral("5.1"),
+             QStringLiteral("D"), QStringLiteral("@@@@8888")},
+            QStringLiteral("   1"),
+            QStringLiteral("15/02/2025"),
+            QStringLiteral("A1"),
+            QStringLiteral("33,3333"),
+            QStringLiteral("12,50")};
 }
 
 class SentenciasTest : public ::testing::Test {
@@ -33,6 +37,31 @@ TEST_F(SentenciasTest, StatementWritesTheTwelveColumnsWithPlaceholdersBareAndNum
               QStringLiteral("INSERT INTO MV_ASIENTOSCCOSTO (PERIODO,[NUMERO ASIENTO],[DEBE-HABER],Tipo_Reg,Moneda,Fecha,"
                              "MES_OPERATIVO,CUENTA,SECUENCIA,CCosto,Porcentaje,Importe) VALUES ('2025',@@@@9999,'D',"
                              "'PG','   1','15/02/2025',2,'5.1',@@@@8888,'A1',33.3333,12.5)"));
+}
+
+TEST_F(SentenciasTest, TheMonthOfTheEntryLineWinsOverTheMonthOfTheDate) {
+    FilaCCosto fila = Fila();
+    fila.clave.mesOperativo = 7;
+    fila.fecha = QStringLiteral("sin fecha");
+    EXPECT_TRUE(ModCCosto::SentenciaCCosto(fila).contains(QStringLiteral("'sin fecha',7,'5.1',")));
+}
+
+// The split rows of a line are found, and joined, by the same seven keys.
+TEST_F(SentenciasTest, TheKeysOfALinePickAndJoinItsSplitRows) {
+    const ModCCosto::ClaveLineaAsiento clave{QStringLiteral("2026"), 6, QStringLiteral("OP"), QStringLiteral("3"),
+                                             QStringLiteral("2.1.01.003"), QStringLiteral("D"), QStringLiteral("1")};
+    EXPECT_EQ(ModCCosto::CondicionFilasDeLinea(clave),
+              QStringLiteral("PERIODO = '2026' AND MES_OPERATIVO = 6 AND TIPO_REG = 'OP' AND [NUMERO ASIENTO] = 3 AND "
+                             "CUENTA = '2.1.01.003' AND [DEBE-HABER] = 'D' AND SECUENCIA = 1"));
+    ModCCosto::ClaveLineaAsiento sinLado = clave;
+    sinLado.debeHaber.clear();
+    EXPECT_EQ(ModCCosto::CondicionFilasDeLinea(sinLado, false),
+              QStringLiteral("PERIODO = '2026' AND MES_OPERATIVO = 6 AND TIPO_REG = 'OP' AND [NUMERO ASIENTO] = 3 AND "
+                             "CUENTA = '2.1.01.003'"));
+    EXPECT_EQ(ModCCosto::UnionConLineaAsiento(QStringLiteral("C"), QStringLiteral("A")),
+              QStringLiteral("C.PERIODO = A.PERIODO AND C.MES_OPERATIVO = A.MES_OPERATIVO AND C.TIPO_REG = A.TIPO_REG "
+                             "AND C.[NUMERO ASIENTO] = A.[NUMERO ASIENTO] AND C.CUENTA = A.CUENTA AND "
+                             "C.[DEBE-HABER] = A.[DEBE-HABER] AND C.SECUENCIA = A.SECUENCIA"));
 }
 
 TEST_F(SentenciasTest, QuotedValuesCannotLeaveTheirQuotes) {

@@ -53,8 +53,7 @@ private:
         };
     }
     void CentrosCosto();
-    bool AgregarCentrosCostoLinea(const QString& cuenta, const vb::Currency& importe, const QString& debeHaber,
-                                  const QString& moneda, QStringList& scripts);
+    bool AgregarCentrosCostoLinea(const posting::LineaAsentada& asentada, QStringList& scripts);
     void AgregarAccionCpte();
     void Verificar();
     void Grabar();
@@ -96,16 +95,19 @@ void Grabacion::Preparar() {
         4);
     v_.ObtieneTotales();
     if (!v_.bNuevo) {
+        // A refusal: the order stays in the window.
         vb::MsgBox(QStringLiteral("Opcion no implementada...!!!"));
+        v_.bError = true;
         Detener();
         return;
     }
-    v_.TC = FrmMvPagosDatos::NumerarEnBaseA(v_.TC);
+    // The numbering base gives the number alone; the order keeps its own type.
+    valores_.TCNumeracion = FrmMvPagosDatos::NumerarEnBaseA(v_.TC);
 }
 
 void Grabacion::ActualizarTalonario() {
     const QString& id = valores_.IdComprobante;
-    QString tc = v_.TC;
+    QString tc = valores_.TCNumeracion;
     QString letra = id.mid(12, 1);
     const QString siguiente = QLatin1Char(' ') + posting::NumeroPlano(data::Val(id.mid(4, 8)) + 1);
     QString script;
@@ -147,37 +149,18 @@ void Grabacion::VerificarAsiento() {
 
 void Grabacion::CentrosCosto() {
     // Collected apart so that a retried or cancelled pass leaves the list as it was.
+    // Each entry line the entry pass appended is split under its own keys.
     QStringList scripts;
-    const QString tc = v_.TC.trimmed();
-    const bool acreedor = tc.compare(QLatin1String("FCC"), CI) == 0 || tc.compare(QLatin1String("NDC"), CI) == 0;
-    if (!AgregarCentrosCostoLinea(valores_.CuentaProveedor, v_.TotalMediosPago,
-                                  acreedor ? QStringLiteral("H") : QStringLiteral("D"), kMonedaLocal, scripts))
-        return;
-    for (int i = 0; i < v_.Filas.size(); ++i) {
-        const QString cpte = v_.Celda(i, kColCpte).trimmed();
-        // The rows the entry pass posts, and only those.
-        if (FrmMvPagosDatos::ClasificarFila(cpte) != FrmMvPagosDatos::ClaseFila::MedioDePago) continue;
-        const QString cuenta =
-            gDB()
-                .DatosTabla(QStringLiteral("ma_cuentas"), cpte, QStringLiteral("Codigo"), QStringLiteral("CodigoOpcional"))
-                .toString()
-                .trimmed();
-        if (cuenta.isEmpty()) continue;
-        QString moneda = v_.Celda(i, kColMoneda).trimmed();
-        if (moneda.isEmpty()) moneda = kMonedaLocal;
-        const vb::Currency importe = libUtil().TextoAMoneda(v_.Celda(i, kColImporte));
-        if (importe == vb::Currency()) continue;
-        if (!AgregarCentrosCostoLinea(cuenta, importe, QStringLiteral("H"), moneda, scripts)) return;
-    }
+    for (const posting::LineaAsentada& linea : valores_.Asentadas)
+        if (!AgregarCentrosCostoLinea(linea, scripts)) return;
     for (const QString& script : scripts) Anexar(sentencias_, script);
 }
 
-bool Grabacion::AgregarCentrosCostoLinea(const QString& cuenta, const vb::Currency& importe,
-                                         const QString& debeHaber, const QString& moneda, QStringList& scripts) {
-    const QStringList valores{cuenta,
-                              posting::TextoMonedaRegional(importe),
-                              debeHaber,
-                              moneda,
+bool Grabacion::AgregarCentrosCostoLinea(const posting::LineaAsentada& asentada, QStringList& scripts) {
+    const QStringList valores{asentada.clave.cuenta,
+                              posting::TextoMonedaRegional(asentada.importe),
+                              asentada.clave.debeHaber,
+                              asentada.moneda,
                               Campo(QStringLiteral("fecha")),
                               v_.TC,
                               Campo(QStringLiteral("Sucursal")),
@@ -185,7 +168,7 @@ bool Grabacion::AgregarCentrosCostoLinea(const QString& cuenta, const vb::Curren
                               Campo(QStringLiteral("letra"))};
     QString linea = valores.join(QLatin1Char('|')) + QLatin1Char('|');
     if (!v_.oCCosto) v_.oCCosto = std::make_unique<ClsCCosto>();
-    if (!v_.oCCosto->HayCuentasCC2(linea, nullptr, QString())) return true;
+    if (!v_.oCCosto->HayCuentasCC2(linea, nullptr, QString(), asentada.clave)) return true;
     QString script = v_.oCCosto->SCriptCCosto(true, QString());
     if (script.compare(QLatin1String("CANCELADO"), CI) == 0) {
         vb::MsgBox(QStringLiteral("Cancelado por el usuario, debe confirmar todos los centros de costos para poder "

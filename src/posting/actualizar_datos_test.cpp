@@ -213,7 +213,8 @@ TEST_F(ActualizarDatos, RefusalsSendNothing) {
              });
          },
          "Cancelado por el usuario, debe confirmar todos los centros de costos para poder grabar", true},
-        {"not a new order", [](ActualizarDatos& t) { t.v_.bNuevo = false; }, "Opcion no implementada...!!!", false},
+        // A refusal like the others: the window keeps the order.
+        {"not a new order", [](ActualizarDatos& t) { t.v_.bNuevo = false; }, "Opcion no implementada...!!!", true},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nombre);
@@ -222,7 +223,9 @@ TEST_F(ActualizarDatos, RefusalsSendNothing) {
         c.preparar(*this);
         const QList<QVariantList> antes = Escrito();
         const int mostrados = operator_.shown().size();
-        v_.ActualizarDatos();
+        // Through the word GRABAR: a refused order stays in the window.
+        v_.Grabar();
+        EXPECT_EQ(v_.txtFields.Texto(QStringLiteral("CABCUENTA")), QStringLiteral("2.1.01.001"));
         EXPECT_EQ(v_.bError, c.error);
         EXPECT_FALSE(v_.bNumeroDuplicado);
         ASSERT_EQ(operator_.shown().size(), mostrados + 1);
@@ -234,6 +237,25 @@ TEST_F(ActualizarDatos, RefusalsSendNothing) {
         v_.bNuevo = true;
         Exec(QStringLiteral("UPDATE MA_CUENTASCCOSTO SET Pideconfirmacion = 1"));
     }
+}
+
+// The entry number cannot be read and the operator leaves its error dialog: the
+// save stops there, nothing is written under an entry number 0.
+TEST_F(ActualizarDatos, AnEntryNumberLeftByTheOperatorStopsTheSave) {
+    // No split to insert, so that nothing but the stop can keep the batch out.
+    Exec(QStringLiteral("DELETE FROM MA_CUENTASCCOSTO"));
+    const QList<QVariantList> antes = Escrito();
+    Exec(QStringLiteral("ALTER TABLE MV_ASIENTOSCCOSTO RENAME TO MV_ASIENTOSCCOSTO_APARTE"));
+    operator_.fallback(vb::vbAbort);
+    v_.ActualizarDatos();
+    Exec(QStringLiteral("ALTER TABLE MV_ASIENTOSCCOSTO_APARTE RENAME TO MV_ASIENTOSCCOSTO"));
+    EXPECT_TRUE(v_.bError);
+    EXPECT_FALSE(v_.bNumeroDuplicado);
+    // Only the error dialogs of the reading (the recordset's, then the number's).
+    ASSERT_FALSE(operator_.shown().isEmpty());
+    for (const vb::ShownBox& caja : operator_.shown())
+        EXPECT_TRUE(caja.prompt.startsWith(QStringLiteral("Ha ocurrido el Siguiente Error"))) << caja.prompt.toStdString();
+    EXPECT_EQ(Escrito(), antes);
 }
 
 TEST_F(ActualizarDatos, OnlyASavedOrderWithThePrintTogglePressedRebuildsTheReceiptRows) {

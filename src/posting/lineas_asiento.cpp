@@ -124,8 +124,11 @@ ResultadoAsiento PasoAsiento::Generar(const vb::Reporter& reportar) {
             return;
         }
         valores_.NroAsiento = ast::ObtieneNroAsiento(mes_, periodo_, tipoReg_);
+        // No number: its reading failed and the operator left it. Entries are
+        // numbered from 1, so nothing may be written under 0.
+        if (valores_.NroAsiento <= 0) resultado.abandonado = true;
     });
-    if (!preparado || resultado.falta) return resultado;
+    if (!preparado || resultado.falta || resultado.abandonado) return resultado;
 
     paso([&] {
         Linea proveedor;
@@ -201,25 +204,34 @@ void PasoAsiento::AgregarLineaAsiento(const Linea& linea) {
     if (v_.bOPG && !v_.bAsientoOPG) return;
     const int16_t secuencia = static_cast<int16_t>(secuencia_ + 1);  // taken when the line is appended
     const bool monedaLocal = linea.moneda.trimmed().isEmpty();
+    const QString moneda = monedaLocal ? kMonedaLocal : libUtil().FormatearCodigo(linea.moneda, 4);
     const vb::Currency uno = vb::Currency::FromLong(1);
+    // The line's keys, which the rows of its cost-centre split carry too.
+    const ModCCosto::ClaveLineaAsiento clave{periodo_,
+                                             mes_,
+                                             tipoReg_,
+                                             QString::number(valores_.NroAsiento),
+                                             linea.cuenta,
+                                             linea.debeHaber,
+                                             QString::number(secuencia)};
 
     Agregar(QStringLiteral("Fecha"), fecha_, kTexto, true);
-    Agregar(QStringLiteral("MES_OPERATIVO"), QString::number(mes_), kNumero);
+    Agregar(QStringLiteral("MES_OPERATIVO"), QString::number(clave.mesOperativo), kNumero);
     Agregar(QStringLiteral("UNegocio"), ModGlobal::gUnidadNegocio, kTexto);
-    Agregar(QStringLiteral("[numero asiento]"), QString::number(valores_.NroAsiento), kNumero);
-    Agregar(QStringLiteral("Cuenta"), linea.cuenta, kTexto);
-    Agregar(QStringLiteral("Secuencia"), QString::number(secuencia), kNumero);
+    Agregar(QStringLiteral("[numero asiento]"), clave.numeroAsiento, kNumero);
+    Agregar(QStringLiteral("Cuenta"), clave.cuenta, kTexto);
+    Agregar(QStringLiteral("Secuencia"), clave.secuencia, kNumero);
     Agregar(QStringLiteral("CABImporte"), TextoMonedaRegional(v_.TotalMediosPago), kNumero);
-    Agregar(QStringLiteral("[DEBE-HABER]"), linea.debeHaber, kTexto);
+    Agregar(QStringLiteral("[DEBE-HABER]"), clave.debeHaber, kTexto);
     Agregar(QStringLiteral("Importe"), TextoMonedaRegional(linea.importe), kNumero);
-    Agregar(QStringLiteral("Periodo"), periodo_, kTexto);
+    Agregar(QStringLiteral("Periodo"), clave.periodo, kTexto);
     Agregar(QStringLiteral("TC"), v_.FNTC(), kTexto);
     Agregar(QStringLiteral("Sucursal"), Campo(QStringLiteral("sucursal")).trimmed(), kTexto);
     Agregar(QStringLiteral("Numero"), Campo(QStringLiteral("numero")).trimmed(), kTexto);
     Agregar(QStringLiteral("Letra"), Campo(QStringLiteral("letra")).trimmed(), kTexto);
-    Agregar(QStringLiteral("Tipo_Reg"), tipoReg_, kTexto);
+    Agregar(QStringLiteral("Tipo_Reg"), clave.tipoReg, kTexto);
     Agregar(QStringLiteral("Detalle"), Campo(QStringLiteral("Concepto")).trimmed(), kTexto);
-    Agregar(QStringLiteral("Moneda"), monedaLocal ? kMonedaLocal : libUtil().FormatearCodigo(linea.moneda, 4), kTexto);
+    Agregar(QStringLiteral("Moneda"), moneda, kTexto);
     Agregar(QStringLiteral("Cotizacion"), TextoMonedaRegional(monedaLocal ? uno : linea.cotizacion), kNumero);
     Agregar(QStringLiteral("IdCajas"), libUtil().FormatearCodigo(valores_.Caja.trimmed(), 4), kTexto);
 
@@ -264,6 +276,7 @@ void PasoAsiento::AgregarLineaAsiento(const Linea& linea) {
     columnasCabecera_ = true;
     secuencia_ = secuencia;
     ++valores_.LineasAsiento;
+    valores_.Asentadas.append({clave, linea.importe, moneda});
     if (linea.debeHaber == QLatin1String("D")) valores_.TotalDebe = valores_.TotalDebe + linea.importe;
     else valores_.TotalHaber = valores_.TotalHaber + linea.importe;
 }
@@ -328,11 +341,13 @@ ResultadoAsiento GenerarAsiento(const FrmMvPagosDatos& ventana, ValoresGrabacion
     valores.LineasAsiento = 0;
     valores.TotalDebe = valores.TotalHaber = vb::Currency();
     valores.CabeceraAgregada = false;
+    valores.Asentadas.clear();
     ResultadoAsiento resultado = PasoAsiento(ventana, valores, propias).Generar(reportar);
     if (resultado.falta || resultado.abandonado) {
         valores.LineasAsiento = 0;
         valores.TotalDebe = valores.TotalHaber = vb::Currency();
         valores.CabeceraAgregada = false;
+        valores.Asentadas.clear();
         return resultado;
     }
     for (const QString& sentencia : propias) {

@@ -2,14 +2,23 @@
 // The accounting entry and the voucher header of a payment order: one
 // MV_ASIENTOS line for the supplier, one per payment-means row of the grid and
 // one V_MV_CPTE row, appended to the save's statement list as INSERT texts.
+#include "cost_centres/sentencias_ccosto.h"
 #include "platform/vb/step_runner.h"
 #include "posting/frm_mv_pagos_datos.h"
 
 #include <QString>
 #include <QStringList>
+#include <QVector>
 #include <optional>
 
 namespace posting {
+
+// One line the entry pass appended, as the cost-centre pass splits it.
+struct LineaAsentada {
+    ModCCosto::ClaveLineaAsiento clave;  // the keys written into MV_ASIENTOS
+    vb::Currency importe;
+    QString moneda;  // as written: right-aligned in 4 characters
+};
 
 // Values of one save, worked out at its start and shared by its passes.
 struct ValoresGrabacion {
@@ -17,17 +26,19 @@ struct ValoresGrabacion {
     QString IdComprobante;     // branch (4), number (8) and letter (1)
     QString CuentaProveedor;   // the trimmed supplier account
     QString CondIvaProveedor;  // the supplier's VAT condition, right-aligned in 4 characters
+    QString TCNumeracion;      // the voucher type whose receipt book gives the number
     long NroAsiento = 0;       // set by GenerarAsiento
     // What the entry pass appended, for the check before the batch is sent.
     int LineasAsiento = 0;
     vb::Currency TotalDebe, TotalHaber;
     bool CabeceraAgregada = false;
+    QVector<LineaAsentada> Asentadas;  // the entry lines, in the order appended
 };
 
 // The outcome of the entry pass.
 struct ResultadoAsiento {
     std::optional<QString> falta;  // a configuration gap that stops the save
-    bool abandonado = false;       // an error the operator answered with leave
+    bool abandonado = false;       // an error the operator answered with leave (no entry number included)
 };
 
 // A Currency amount in the regional number format, without grouping.

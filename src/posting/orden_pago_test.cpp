@@ -36,8 +36,14 @@ protected:
         postingtest::EmpresaDemoTest::SetUp();
         // The operator confirms the proposed cost-centre split.
         operator_.modal([this](QDialog& d) {
+            auto* ccosto = qobject_cast<FrmConfirmaCCosto*>(&d);
+            // Any other window (a preview in place of the configured PDF) is unexpected.
+            if (!ccosto) {
+                otrasVentanas_ << d.windowTitle();
+                return int(QDialog::Rejected);
+            }
             ++ventanasCCosto_;
-            static_cast<FrmConfirmaCCosto&>(d).CmdAceptar_Click();
+            ccosto->CmdAceptar_Click();
             return d.result();
         });
 
@@ -66,6 +72,7 @@ protected:
     }
 
     int ventanasCCosto_ = 0;
+    QStringList otrasVentanas_;
     FrmMvPagosDatos v_;
 };
 
@@ -148,5 +155,143 @@ TEST_F(OrdenDePago, SavedWithEveryPaymentMeansAndItsReceiptPrintedToPdf) {
         EXPECT_TRUE(textoAsiento.contains(QString::fromUtf8(esperado))) << esperado << "\n"
                                                                         << textoAsiento.toStdString();
 }
+
+}  // namespace
+
+namespace {
+
+// An order dated in the year after the configured period (2025), whose supplier
+// line and two cash lines on one account are split over cost centres. Every
+// reader of the split (LeeCCosto, the entry report's cost-centre part) is fed by
+// what the save wrote, and checked against the stored entry lines. With NUM_OPG
+// the order takes its number from another type's receipt book and is still an
+// "OPG" everywhere else: audit row, split, receipt rows and receipt PDF.
+class OrdenDePagoConCentros : public OrdenDePago {
+protected:
+    void Guardar(bool numeracionPrestada) {
+        if (numeracionPrestada) {
+            SetCfg(QStringLiteral("NUM_OPG"), QStringLiteral("PG"));
+            Exec("INSERT INTO V_TA_CPTE (CODIGO, DESCRIPCION, SISTEMA, DebeHaber, TALONARIO, Letras, X_SUC_DEFAULT, "
+                 "X_NRO_DESDE, X_NRO_HASTA, X_ULTIMO_NRO) VALUES ('  PG', 'Pago', 'COMPRAS', 'D', 1, 'X', 1, 1, "
+                 "99999999, 40)");
+        }
+        // The cash account splits whole onto one cost centre without asking.
+        Exec("INSERT INTO MA_CUENTASCCOSTO (CODIGO, CCOSTO, PORCENTAJE, Pideconfirmacion) VALUES "
+             "('1.1.01.001', '21', 100, 1)");
+        v_.txtFields.PonerTexto(QStringLiteral("FECHA"), QStringLiteral("16/03/2026"));
+        v_.AsignarNumeroComprobante();
+        v_.Filas = {
+            Fila({{kColCpte, "CAJA"}, {kColImporte, "50000,01"}}),
+            Fila({{kColCpte, "CH3"}, {kColCodBanco, "7"}, {kColSerie, "A"}, {kColNumero, "5001"},
+                  {kColVencimiento, "20/03/2026"}, {kColImporte, "150000"}, {kColAuxCuentaOrigen, "1.3.01.001"}}),
+            Fila({{kColCpte, "CAJA"}, {kColImporte, "30000"}}),
+            Fila({}),
+        };
+        v_.ObtieneTotales();
+        numero_ = v_.txtFields.Texto(QStringLiteral("NUMERO"));
+
+        v_.Grabar();
+        ASSERT_FALSE(v_.bError) << Prompts().join(QLatin1Char('\n')).toStdString();
+        // No box at all: neither a missing report file nor anything else.
+        EXPECT_TRUE(Prompts().isEmpty()) << Prompts().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(ventanasCCosto_, 1);
+        EXPECT_TRUE(otrasVentanas_.isEmpty()) << otrasVentanas_.join(QLatin1Char('\n')).toStdString();
+
+        // The number came from the book the configuration names, which now offers the next one.
+        const QString libro = numeracionPrestada ? QStringLiteral("  PG") : QStringLiteral(" OPG");
+        EXPECT_EQ(numero_.toInt(), numeracionPrestada ? 40 : 1);
+        EXPECT_EQ(Scalar("SELECT X_ULTIMO_NRO FROM V_TA_CPTE WHERE CODIGO = " + postingtest::Q(libro)).toInt(),
+                  numero_.toInt() + 1);
+        EXPECT_EQ(Scalar("SELECT COUNT(*) FROM V_MV_CTROL_CPTE WHERE TC = " + postingtest::Q(libro)).toInt(), 1);
+        const QString id = "0001" + numero_ + "X";
+        EXPECT_EQ(postingtest::Filas(admin_, "SELECT TC, IdComprobante FROM V_MV_CPTE"), QStringList{"OPG|" + id});
+        EXPECT_EQ(postingtest::Filas(admin_, "SELECT TC, IdComprobante FROM V_MV_CpteAcciones"),
+                  QStringList{"OPG|" + id});
+
+        // The entry lines, in the year of their date.
+        EXPECT_EQ(postingtest::Filas(admin_, "SELECT PERIODO, MES_OPERATIVO, TIPO_REG, [NUMERO ASIENTO], Secuencia, "
+                                             "Cuenta, [DEBE-HABER], Importe FROM MV_ASIENTOS WHERE TC = 'OPG' "
+                                             "ORDER BY Secuencia"),
+                  (QStringList{"2026|3|OP|1|1|2.1.01.003|D|230000,01", "2026|3|OP|1|2|1.1.01.001|H|50000,01",
+                               "2026|3|OP|1|3|1.1.01.002|H|150000", "2026|3|OP|1|4|1.1.01.001|H|30000"}));
+
+        // Every split row joins exactly one entry line of this order on the
+        // line's keys, and the shares of each line add up to the line.
+        const QString union_ = ModCCosto::UnionConLineaAsiento(QStringLiteral("C"), QStringLiteral("A"));
+        EXPECT_EQ(Scalar("SELECT COUNT(*) FROM MV_ASIENTOSCCOSTO C LEFT JOIN MV_ASIENTOS A ON " + union_ +
+                         " AND A.TC = 'OPG' WHERE A.ID IS NULL")
+                      .toInt(),
+                  0);
+        EXPECT_EQ(postingtest::Filas(admin_, "SELECT A.Secuencia, A.Importe, SUM(C.Importe), COUNT(*) FROM "
+                                             "MV_ASIENTOS A INNER JOIN MV_ASIENTOSCCOSTO C ON " + union_ +
+                                             " GROUP BY A.ID, A.Secuencia, A.Importe ORDER BY A.Secuencia"),
+                  (QStringList{"1|230000,01|230000,01|2", "2|50000,01|50000,01|1", "4|30000|30000|1"}));
+
+        // LeeCCosto finds each line's split from the keys of the stored line.
+        for (const QVariantList& l :
+             datatest::QueryRows(admin_, "SELECT PERIODO, MES_OPERATIVO, [NUMERO ASIENTO], Cuenta, Secuencia, "
+                                         "TIPO_REG FROM MV_ASIENTOS WHERE TC = 'OPG' ORDER BY Secuencia")) {
+            const auto texto = [&](int i) { return libUtil().TextoDeValor(l[i]); };
+            SCOPED_TRACE(texto(4).toStdString());
+            ClsCCosto cc;
+            const QString sentencias = cc.LeeCCosto(texto(0), texto(1), texto(2), texto(3), texto(4), texto(5), "OPG",
+                                                    "0001", numero_, "X", {}, {}, false);
+            QStringList leidas;
+            for (int i = 1; i < cc.Lineas().size(); ++i)
+                leidas << cc.Lineas()[i].CCosto.trimmed() + "|" +
+                              libUtil().TextoDeValor(QVariant::fromValue(cc.Lineas()[i].Importe));
+            leidas.sort();
+            QStringList guardadas = postingtest::Filas(
+                admin_, "SELECT C.CCosto, C.Importe FROM MV_ASIENTOSCCOSTO C INNER JOIN MV_ASIENTOS A ON " + union_ +
+                            " WHERE A.TC = 'OPG' AND A.Secuencia = " + texto(4));
+            guardadas.sort();
+            EXPECT_EQ(leidas, guardadas);
+            EXPECT_EQ(sentencias.count(QStringLiteral("INSERT INTO")), guardadas.size());
+        }
+
+        // The entry report's cost-centre part: joined on those keys, its rows are
+        // the rows of the split, each beside its own line.
+        QString origen;
+        QFile rpt(testsupport::sourcePath(QStringLiteral("reports/AsientoSueldosCC.rpt")));
+        ASSERT_TRUE(rpt.open(QIODevice::ReadOnly));
+        for (const QString& linea : QString::fromUtf8(rpt.readAll()).split(QLatin1Char('\n')))
+            if (linea.startsWith(QStringLiteral("Origen = "))) origen = linea.mid(9).trimmed();
+        EXPECT_EQ(origen, "MV_ASIENTOSCCOSTO INNER JOIN MV_ASIENTOS ON " +
+                              ModCCosto::UnionConLineaAsiento(QStringLiteral("MV_ASIENTOSCCOSTO"),
+                                                              QStringLiteral("MV_ASIENTOS")));
+        const QString seleccion = ModMediosDePago::SeleccionAsiento("OPG", "0001", numero_, "X", "3", "1", "2026");
+        const QString condicion =
+            MotorReportes::TraducirSeleccion(seleccion, {QStringLiteral("MV_ASIENTOS"), QStringLiteral("MV_ASIENTOSCCOSTO")});
+        EXPECT_EQ(postingtest::Filas(admin_, "SELECT MV_ASIENTOS.Secuencia, MV_ASIENTOSCCOSTO.CCosto, "
+                                             "MV_ASIENTOSCCOSTO.Importe FROM " + origen + " WHERE " + condicion +
+                                             " ORDER BY MV_ASIENTOS.Secuencia, MV_ASIENTOSCCOSTO.CCosto"),
+                  (QStringList{"1|1|161000,01", "1|2|69000", "2|21|50000,01", "4|21|30000"}));
+        const QString asiento = QDir(home_.path()).filePath(QStringLiteral("asiento.pdf"));
+        gMotorReportes().GenerarPdf(asiento, ModMediosDePago::ReporteAsiento(true, false), {QString()}, seleccion,
+                                    ModGlobal::gConexionReportes, {"EMPRESA = 'Comercial del Parana S.A.'"},
+                                    {"AsientoSueldosCC"});
+        const QString textoAsiento = postingtest::TextoPdf(asiento);
+        for (const char* esperado : {"Centros de costo", "161000,01", "69000", "50000,01", "30000"})
+            EXPECT_TRUE(textoAsiento.contains(QString::fromUtf8(esperado))) << esperado << "\n"
+                                                                            << textoAsiento.toStdString();
+
+        // The receipt: its rows and its PDF, under the order's own type.
+        EXPECT_EQ(postingtest::Filas(admin_, "SELECT DISTINCT LTRIM(TC) FROM AUX_MV_CPTE WHERE USUARIO = 'PC1|MVDEMO'"),
+                  QStringList{"OPG"});
+        const QStringList pdfs = QDir(correo_).entryList({"*.pdf"});
+        ASSERT_EQ(pdfs.size(), 1);
+        const QString pdf = postingtest::TextoPdf(QDir(correo_).filePath(pdfs.first()));
+        for (const QString& esperado : {QStringLiteral("ORDEN DE PAGO"), numero_, QStringLiteral("Transportes Andinos S.A."),
+                                        QStringLiteral("Caja en pesos"), QStringLiteral("A-5001"),
+                                        QStringLiteral("230000,01")})
+            EXPECT_TRUE(pdf.contains(esperado)) << esperado.toStdString() << "\n" << pdf.toStdString();
+    }
+
+    QString numero_;
+};
+
+TEST_F(OrdenDePagoConCentros, OwnNumbering) { Guardar(false); }
+
+TEST_F(OrdenDePagoConCentros, NumberedFromAnotherTypesReceiptBook) { Guardar(true); }
 
 }  // namespace

@@ -183,8 +183,9 @@ TEST_F(Comprobantes, AccountingVouchersPrintEachEntryOnTheScreen) {
     Exec("INSERT INTO MA_CUENTAS (Codigo, Descripcion) VALUES ('2110001', 'Proveedores')");
     for (int asiento : {41, 42})
         Exec(QString("INSERT INTO MV_ASIENTOS (TC, SUCURSAL, NUMERO, LETRA, FECHA, [NUMERO ASIENTO], PERIODO, "
-                     "MES_OPERATIVO, Cuenta, [DEBE-HABER], Importe, Secuencia) VALUES ('AST', '0001', '00000012', 'X', "
-                     "'2024-05-06 00:00:00', %1, '2024', 5, '2110001', 'D', 10, 1)").arg(asiento));
+                     "MES_OPERATIVO, Cuenta, [DEBE-HABER], Importe, Secuencia, TIPO_REG) VALUES ('AST', '0001', "
+                     "'00000012', 'X', '2024-05-06 00:00:00', %1, '2024', 5, '2110001', 'D', 10, 1, 'AS')")
+                 .arg(asiento));
     QStringList vistos;
     operator_.modal([&](QDialog& d) {
         vistos.append(d.windowTitle());
@@ -203,10 +204,11 @@ TEST_F(Comprobantes, AccountingVouchersPrintEachEntryOnTheScreen) {
         EXPECT_EQ(gMotorReportes().Destino(), gMotorReportes().DestinoPantalla());
     }
 
-    // The entry itself, rendered to PDF with its cost-centre report.
-    Exec("INSERT INTO MV_ASIENTOSCCOSTO (PERIODO, Fecha, MES_OPERATIVO, [NUMERO ASIENTO], SECUENCIA, CUENTA, "
-         "[DEBE-HABER], CCosto, Porcentaje, Importe) VALUES ('2024', '2024-05-06 00:00:00', 5, 41, 0, '2110001', 'D', "
-         "'ADM', 100, 10)");
+    // The entry itself, rendered to PDF with its cost-centre report: the split
+    // row carries the keys of the line it splits.
+    Exec("INSERT INTO MV_ASIENTOSCCOSTO (PERIODO, Fecha, MES_OPERATIVO, TIPO_REG, [NUMERO ASIENTO], SECUENCIA, CUENTA, "
+         "[DEBE-HABER], CCosto, Porcentaje, Importe) VALUES ('2024', '2024-05-06 00:00:00', 5, 'AS', 41, 1, '2110001', "
+         "'D', 'ADM', 100, 10)");
     const QString pdf = Carpeta("asiento.pdf");
     gMotorReportes().GenerarPdf(pdf, ModMediosDePago::ReporteAsiento(true, false), {QString()},
                                 ModMediosDePago::SeleccionAsiento("AST", "0001", "00000012", "X", "5", "41", "2024"),
