@@ -1,6 +1,8 @@
 // The payment window under a real X server: the Enter chain through the header,
-// Shift+Enter into the grid, Esc on the grid editor, and real message boxes that
-// take the focus and give it back.
+// Shift+Enter into the grid, Esc on the grid editor and in the header, real
+// message boxes that take the focus and give it back, an order that outlives a
+// refused save, the idle grid, the toolbar's words and the voucher number typed
+// with editable numbering.
 #include "payment_order/frm_mv_pagos.h"
 #include "payment_order/frm_mv_pagos_test_datos.h"
 
