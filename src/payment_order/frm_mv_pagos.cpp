@@ -16,6 +16,7 @@
 #include "shared_library/lib_controles.h"
 #include "shared_library/lib_util.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -100,6 +101,7 @@ FrmMvPagos::FrmMvPagos(QWidget* parent) : QMainWindow(parent) {
     // Key preview: the window sees every key of its controls first.
     for (QWidget* control : findChildren<QWidget*>())
         if (control->focusPolicy() != Qt::NoFocus) control->installEventFilter(this);
+    if (auto* vista = MSFlexGrid2->findChild<QAbstractItemView*>()) vista->viewport()->installEventFilter(this);
 }
 
 FrmMvPagos::~FrmMvPagos() { Filas.Enlazar(nullptr); }
@@ -289,7 +291,10 @@ std::vector<std::function<void()>> FrmMvPagos::PasosCarga() {
 void FrmMvPagos::Inicializa() {
     vb::RunSteps(
         {
-            [this] { bNuevo = false; },
+            [this] {
+                bNuevo = false;
+                cuentaDeLaOrden_.clear();
+            },
             [this] { libControles().LimpiarControles(this, 0, 0, QStringLiteral("txtfields")); },
             [this] {
                 // The fields are prepared against their table; the connection's
@@ -323,6 +328,7 @@ void FrmMvPagos::DetalleOn(bool Off) {
         if (!habilitar && campo == focusWidget()) campo->setProperty(kCausesValidation, false);
         campo->setEnabled(habilitar);
     }
+    ocioso_ = !Off;
     Utilvex1->setNuevoEnabled(!Off);
     Utilvex1->setBorrarEnabled(false);
     Utilvex1->setGrabarEnabled(Off);
@@ -395,8 +401,8 @@ void FrmMvPagos::Form_KeyDown(int& KeyCode, int Shift) {
             MSFlexGrid2->setFocus(Qt::OtherFocusReason);
             return;
         }
-        // Esc on the open grid editor belongs to the editor.
-        if (KeyCode == ui::vbKeyEscape && EditorAbierto()) return;
+        // Esc belongs to the grid editor while the editor has the focus.
+        if (KeyCode == ui::vbKeyEscape && EditorAbierto() && QApplication::focusWidget() == txtEdit2) return;
         Utilvex1->KeyAnalisis(KeyCode);
     } catch (const vb::VbError&) {
         // Window keys ignore every error.
@@ -408,8 +414,25 @@ void FrmMvPagos::CerrarPalabra() {
     Utilvex1->setEnabled(true);
 }
 
+void FrmMvPagos::ControlDeLaPalabra() {
+    // A toolbar button takes no focus, so the control that has it is the one the
+    // operator was in when he pressed the button (or the key).
+    QWidget* foco = QApplication::focusWidget();
+    if (foco && foco->window() == this) {
+        if (IndiceDe(foco) >= 0) {
+            ControlActivo = foco;
+        } else if (foco == txtEdit2 || MSFlexGrid2->isAncestorOf(foco)) {
+            ControlActivo = txtEdit2;
+            if (!EditorAbierto()) TextPropiedades(txtEdit2, MSFlexGrid2->Col());
+        }
+    }
+    // The grid of an idle window is no control to act on.
+    if (ControlActivo == txtEdit2 && ocioso_) ControlActivo = nullptr;
+}
+
 void FrmMvPagos::Utilvex1_click(const QString& BTag) {
     const QString palabra = BTag.trimmed().toUpper();
+    ControlDeLaPalabra();
     // The closing steps run on every way out, a "leave" answer included.
     AlSalir cierre([this] { CerrarPalabra(); });
     std::vector<vb::Step> pasos;
@@ -522,7 +545,12 @@ bool FrmMvPagos::DatosValidos() {
     AlSalir panel([this] { setPanel(2, QString()); });
     for (QLineEdit* campo : txtFieldsControles) {
         CampoValida(campo);
-        if (bError) return false;
+        if (bError) {
+            // The operator has seen the refusal: giving the focus to the account
+            // must not run the field's pending check and show it again.
+            campo->setProperty(kCausesValidation, false);
+            return false;
+        }
     }
     bGrabando = true;
     // An edit still open in the grid is judged first; then no order without an
@@ -557,6 +585,9 @@ bool FrmMvPagos::DatosValidos() {
 
 bool FrmMvPagos::eventFilter(QObject* objeto, QEvent* evento) {
     auto* widget = qobject_cast<QWidget*>(objeto);
+    // A double click does not open the editor of an idle window's grid.
+    if (evento->type() == QEvent::MouseButtonDblClick && ocioso_ && widget && MSFlexGrid2->isAncestorOf(widget))
+        return true;
     // Key preview: every key of the window's controls comes here first, once (a
     // key that the focused control leaves is offered to its parents too).
     QWidget* foco = QApplication::focusWidget();
@@ -568,6 +599,14 @@ bool FrmMvPagos::eventFilter(QObject* objeto, QEvent* evento) {
         // A key the preview took goes no further; a key without a code of its
         // own ("/", "@", "(") still types its character.
         if (codigoTecla != 0 && codigo == 0) return true;
+        // The grid of an idle window takes the focus but no key: no cell is edited
+        // without an order (the Esc of CANCELAR would open its editor). Tab still
+        // moves on.
+        if (ocioso_ && (objeto == txtEdit2 || MSFlexGrid2->isAncestorOf(widget))) {
+            if (tecla->key() == Qt::Key_Tab || tecla->key() == Qt::Key_Backtab)
+                focusNextPrevChild(tecla->key() == Qt::Key_Tab && !(tecla->modifiers() & Qt::ShiftModifier));
+            return true;
+        }
         const int indice = IndiceDe(objeto);
         if (indice >= 0) {
             txtFields_KeyDown(indice, codigo, ui::EstadoShift(tecla->modifiers()));

@@ -179,11 +179,19 @@ private:
     // Header rules.
     Regla ReglaFecha(QLineEdit* control, const QString& texto, QString& mensaje);
     Regla ReglaCuenta(QLineEdit* control, const QString& texto, QString& mensaje);
-    Regla ReglaFormato(QLineEdit* control, const QString& texto, int digitos);
-    Regla ReglaLetra(QString& mensaje);
+    Regla ReglaFormato(QLineEdit* control, const QString& texto, int digitos, const QString& nombre,
+                       QString& mensaje);
+    Regla ReglaLetra(QLineEdit* control, QString& mensaje);
     void HabilitarNumeracion();
 
     bool cerrando_ = false;
+    // The supplier account the order in hand was filled for (name, concept, number,
+    // an empty grid); empty while idle.
+    QString cuentaDeLaOrden_;
+    // Set by the idle state (DetalleOn(False)): the grid then takes no input.
+    bool ocioso_ = false;
+    // Before a toolbar word: ControlActivo becomes the control that has the focus.
+    void ControlDeLaPalabra();
 
     // Grid editor.
     void ConectarGrilla();

@@ -67,11 +67,11 @@ void FrmMvPagos::CampoValida(QLineEdit* control) {
             } else if (Igual(campo, "CABCUENTA")) {
                 regla = ReglaCuenta(control, texto, mensaje);
             } else if (Igual(campo, "SUCURSAL")) {
-                regla = ReglaFormato(control, texto, 4);
+                regla = ReglaFormato(control, texto, 4, QStringLiteral("Sucursal"), mensaje);
             } else if (Igual(campo, "NUMERO")) {
-                regla = ReglaFormato(control, texto, 8);
+                regla = ReglaFormato(control, texto, 8, QStringLiteral("Numero"), mensaje);
             } else if (Igual(campo, "LETRA")) {
-                regla = ReglaLetra(mensaje);
+                regla = ReglaLetra(control, mensaje);
             } else {
                 bool encontrada = false;
                 regla = ReglaGrilla(control, campo, texto, mensaje, encontrada);
@@ -119,6 +119,14 @@ FrmMvPagos::Regla FrmMvPagos::ReglaFecha(QLineEdit* control, const QString& text
 }
 
 FrmMvPagos::Regla FrmMvPagos::ReglaCuenta(QLineEdit* control, const QString& texto, QString& mensaje) {
+    const auto deLaOrden = [this](const QString& codigo) {
+        return !cuentaDeLaOrden_.isEmpty() && codigo.trimmed().compare(cuentaDeLaOrden_, Qt::CaseInsensitive) == 0;
+    };
+    // Passing through the account of the order in hand (Tab, a click, the focus
+    // given back after a refused save) leaves the order as it stands: filling it
+    // again would renumber it and empty its grid.
+    if (!bGrabando && deLaOrden(texto) && !txtFields.Texto(QStringLiteral("CABNOMBRE")).trimmed().isEmpty())
+        return Regla::Termina;
     QString cuenta = texto;
     if (!texto.isEmpty()) {
         ado::Recordset rs;
@@ -157,13 +165,19 @@ FrmMvPagos::Regla FrmMvPagos::ReglaCuenta(QLineEdit* control, const QString& tex
         }
         const QString descripcion = TextoCampo(rs, QStringLiteral("Descripcion")).trimmed();
         gDB().CierraRecordset(rs);
+        // The same account reached by its optional code, or typed again after the
+        // field was emptied, keeps the order too; only its name is shown again.
+        const bool otraCuenta = !deLaOrden(cuenta);
         if (!bGrabando) {
             txtFields.PonerTexto(QStringLiteral("CABNOMBRE"), descripcion);
-            txtFields.PonerTexto(QStringLiteral("CONCEPTO"), QStringLiteral("O. de Pago: ") + descripcion);
-            AsignarNumeroComprobante();
+            if (otraCuenta) {
+                txtFields.PonerTexto(QStringLiteral("CONCEPTO"), QStringLiteral("O. de Pago: ") + descripcion);
+                AsignarNumeroComprobante();
+            }
         }
         DetalleOn(true);
-        if (!bGrabando) InicializaGrids();
+        if (!bGrabando && otraCuenta) InicializaGrids();
+        if (!bGrabando) cuentaDeLaOrden_ = cuenta.trimmed();
     } else if (!bGrabando) {
         txtFields.PonerTexto(QStringLiteral("CABNOMBRE"), QString());
     }
@@ -183,18 +197,37 @@ void FrmMvPagos::HabilitarNumeracion() {
         if (QLineEdit* campo = Campo(QLatin1String(nombre))) campo->setEnabled(habilitar);
 }
 
-FrmMvPagos::Regla FrmMvPagos::ReglaFormato(QLineEdit* control, const QString& texto, int digitos) {
-    bool numero = false;
-    const qlonglong valor = texto.toLongLong(&numero);
-    if (numero && valor >= 0) control->setText(QStringLiteral("%1").arg(valor, digitos, 10, QLatin1Char('0')));
+// The branch and the number are whole numbers of at most `digitos` digits, kept in
+// their format ("0000", "00000000"): the voucher id that the save writes into the
+// header, its lines, the audit and the control row is these texts as they stand,
+// so nothing else may pass (a sign, a decimal point, a quote).
+FrmMvPagos::Regla FrmMvPagos::ReglaFormato(QLineEdit* control, const QString& texto, int digitos,
+                                           const QString& nombre, QString& mensaje) {
+    bool cifras = !texto.isEmpty() && texto.size() <= digitos;
+    for (const QChar c : texto) cifras = cifras && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    if (!cifras) {
+        mensaje = QStringLiteral("Campo ") + nombre + QStringLiteral(": Se requiere un numero entero de hasta ") +
+                  QString::number(digitos) + QStringLiteral(" digitos");
+        return Regla::Rechaza;
+    }
+    control->setText(texto.rightJustified(digitos, QLatin1Char('0')));
     return Regla::Acepta;
 }
 
-FrmMvPagos::Regla FrmMvPagos::ReglaLetra(QString& mensaje) {
+FrmMvPagos::Regla FrmMvPagos::ReglaLetra(QLineEdit* control, QString& mensaje) {
     TC = FNTC();
     const QString sucursal = Ceros(libUtil().TextoAEntero(txtFields.Texto(QStringLiteral("SUCURSAL"))), 4);
     const QString numero = Ceros(libUtil().TextoAEntero(txtFields.Texto(QStringLiteral("NUMERO"))), 8);
-    QString letra = txtFields.Texto(QStringLiteral("LETRA")).trimmed();
+    // The letter is one of the book's letters, kept in upper case as the book and
+    // the stored ids write it.
+    QString letra = txtFields.Texto(QStringLiteral("LETRA")).trimmed().toUpper();
+    const QStringList letras = QString::fromLatin1(ast::kLetrasValidas).split(QLatin1Char(','));
+    if (!letras.contains(letra)) {
+        mensaje = QStringLiteral(" La letra Informada no es Valida, la misma debe ser ") +
+                  QString::fromLatin1(ast::kLetrasValidas);
+        return Regla::Rechaza;
+    }
+    control->setText(letra);
     QString motivo;
     if (!ast::ValidaNumeroComprobante(TC, sucursal, numero, letra, motivo, QString())) {
         mensaje = motivo;

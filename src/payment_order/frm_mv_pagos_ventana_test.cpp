@@ -185,13 +185,26 @@ TEST_F(FrmMvPagosVentana, ClearingTheAccountEmptiesTheNameAndIsAccepted) {
     EXPECT_EQ(Campo("CABNOMBRE")->text(), "");
 }
 
-TEST_F(FrmMvPagosVentana, ReacceptingTheAccountRenumbersAndEmptiesTheGrid) {
+// Accepting the order's own account again (typed as it stands or by its optional
+// code) keeps the order; another account starts a new one: renumbered, grid emptied.
+TEST_F(FrmMvPagosVentana, ReacceptingTheAccountKeepsTheOrderAndAnotherAccountRenumbersIt) {
     w_->Utilvex1_click(QStringLiteral("NUEVO"));
     Aceptar("CABCUENTA", QStringLiteral("2.1.09.001"));
     w_->MSFlexGrid2->setTextMatrix(1, kColCpte, QStringLiteral("CAJA"));
     w_->MSFlexGrid2->setTextMatrix(1, kColImporte, QStringLiteral("10"));
     Exec(QStringLiteral("UPDATE V_TA_CPTE SET X_ULTIMO_NRO = 130"));
-    Aceptar("CABCUENTA", QStringLiteral("2.1.09.001"));
+    for (const char* mismaCuenta : {"2.1.09.001", "PV1"}) {
+        SCOPED_TRACE(mismaCuenta);
+        Aceptar("CABCUENTA", QString::fromUtf8(mismaCuenta));
+        EXPECT_FALSE(w_->bError);
+        EXPECT_EQ(Campo("CABCUENTA")->text(), "2.1.09.001");
+        EXPECT_EQ(Campo("NUMERO")->text(), "00000124");
+        EXPECT_EQ(w_->MSFlexGrid2->TextMatrix(1, kColCpte), "CAJA");
+    }
+    Exec(QStringLiteral("INSERT INTO MA_CUENTAS (Codigo, CodigoOpcional, Descripcion, MedioDePago, TipoVista, Titulo, "
+                        "BLOQUEO) VALUES ('2.1.09.004', 'PV4', 'Otro Proveedor', '', '', 0, 0)"));
+    Aceptar("CABCUENTA", QStringLiteral("2.1.09.004"));
+    EXPECT_EQ(Campo("CABNOMBRE")->text(), "Otro Proveedor");
     EXPECT_EQ(Campo("NUMERO")->text(), "00000130");
     EXPECT_EQ(w_->MSFlexGrid2->Rows(), 2);
     EXPECT_EQ(w_->MSFlexGrid2->TextMatrix(1, kColCpte), "");
@@ -244,7 +257,8 @@ TEST_F(FrmMvPagosVentana, RequiredFieldsAndNumberFormats) {
         {"LETRA", "", "Se debe informar el Campo: LETRA", ""},
         {"SUCURSAL", "7", nullptr, "0007"},
         {"NUMERO", "1234567", nullptr, "01234567"},
-        {"SUCURSAL", "A1", nullptr, "A1"},
+        {"SUCURSAL", "A1", "Campo Sucursal: Se requiere un numero entero de hasta 4 digitos", "A1"},
+        {"NUMERO", "12.5", "Campo Numero: Se requiere un numero entero de hasta 8 digitos", "12.5"},
         {"Concepto", "", nullptr, ""},
     };
     for (const auto& c : casos) {

@@ -1,6 +1,8 @@
 // The payment window under a real X server: the Enter chain through the header,
-// Shift+Enter into the grid, Esc on the grid editor, and real message boxes that
-// take the focus and give it back.
+// Shift+Enter into the grid, Esc on the grid editor and in the header, real
+// message boxes that take the focus and give it back, an order that outlives a
+// refused save, the idle grid, the toolbar's words and the voucher number typed
+// with editable numbering.
 #include "payment_order/frm_mv_pagos.h"
 #include "payment_order/frm_mv_pagos_test_datos.h"
 
@@ -10,16 +12,20 @@
 #include "payment_means/grilla_pagos.h"
 #include "payment_order/utilvex.h"
 #include "platform/ui/grilla.h"
+#include "platform/vb/interaction.h"
 #include "platform/vb/regional.h"
 #include "posting/posting_db_test.h"
 #include "testsupport/message_boxes.h"
 
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QComboBox>
 #include <QDate>
+#include <QDialog>
 #include <QLineEdit>
 #include <QTest>
+#include <QToolButton>
 #include <functional>
 #include <memory>
 
@@ -69,10 +75,14 @@ protected:
         ASSERT_NE(foco, nullptr);
         QTest::keyClick(foco, static_cast<Qt::Key>(tecla), modificadores);
     }
+    // Each character goes to the widget that has the focus when it is typed: the
+    // first one typed on the grid opens its editor, the next go there.
     static void Escribir(const QString& texto) {
-        QWidget* foco = QApplication::focusWidget();
-        ASSERT_NE(foco, nullptr);
-        QTest::keyClicks(foco, texto);
+        for (const QChar caracter : texto) {
+            QWidget* foco = QApplication::focusWidget();
+            ASSERT_NE(foco, nullptr);
+            QTest::keyClicks(foco, QString(caracter));
+        }
     }
     static void ClickEn(QWidget* widget) {
         QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(5, widget->height() / 2));
@@ -84,6 +94,43 @@ protected:
         ASSERT_EQ(Campo("CABCUENTA")->text(), "2.1.09.001");
         Tecla(Qt::Key_Return);
         ASSERT_EQ(Campo("CABNOMBRE")->text(), "Ferreteria del Puerto S.A.");
+    }
+
+    // A cash row typed into the grid: Shift+Enter to its first cell, the code, Enter,
+    // the amount, Enter.
+    void CargarFilaDeCaja() {
+        Tecla(Qt::Key_Return, Qt::ShiftModifier);
+        ASSERT_TRUE(FocoEnLaGrilla(w_->MSFlexGrid2));
+        Escribir(QStringLiteral("CAJA"));
+        Tecla(Qt::Key_Return);
+        ASSERT_EQ(w_->MSFlexGrid2->Col(), kColImporte);
+        Escribir(QStringLiteral("500"));
+        Tecla(Qt::Key_Return);
+        ASSERT_EQ(w_->MSFlexGrid2->TextMatrix(1, kColCpte), "CAJA");
+        ASSERT_EQ(w_->MSFlexGrid2->TextMatrix(1, kColImporte), "500,00");
+        ASSERT_EQ(w_->Panel(4), "500");
+    }
+
+    // A button of the toolbar, pressed with the mouse.
+    void Pulsar(int id) {
+        auto* boton = qobject_cast<QToolButton*>(w_->Utilvex1->widgetForAction(w_->Utilvex1->Boton(id)));
+        ASSERT_NE(boton, nullptr);
+        ASSERT_TRUE(boton->isEnabled());
+        QTest::mouseClick(boton, Qt::LeftButton);
+    }
+
+    void ClickEnCelda(int fila, int columna) {
+        auto* vista = w_->MSFlexGrid2->findChild<QAbstractItemView*>();
+        ASSERT_NE(vista, nullptr);
+        const QRect celda = vista->visualRect(vista->model()->index(fila - 1, columna));
+        QTest::mouseClick(vista->viewport(), Qt::LeftButton, {}, celda.center());
+    }
+
+    // The first column of a query's rows, as texts.
+    QStringList Columna(const char* sql) {
+        QStringList valores;
+        for (const QVariantList& fila : Rows(QLatin1String(sql))) valores << fila.value(0).toString();
+        return valores;
     }
 
     std::unique_ptr<FrmMvPagos> w_;
@@ -271,6 +318,300 @@ TEST_F(FrmMvPagosUnderX, ARefusalKeepsTheFocusOnTheFieldAndIsNotShownAgainWhenIt
         EXPECT_EQ(boxes.shown().size(), 1) << "the refusal showed again";
         w_.reset();
     }
+}
+
+// A refused save gives the focus back to the supplier's account; passing through
+// it again must leave the order as it stands: its number, concept, grid and total.
+TEST_F(FrmMvPagosUnderX, LeavingTheUnchangedAccountAfterARefusedSaveKeepsTheOrder) {
+    const char* const salidas[] = {"Tab", "Enter", "click"};
+    for (const char* salida : salidas) {
+        SCOPED_TRACE(salida);
+        Abrir();
+        const QString fueraDeRango = QStringLiteral("La Fecha Ingresada esta fuera del Rango de Fechas Posibles");
+        MessageBoxAnswerer boxes({BoxAnswer::Key(Qt::Key_Return), BoxAnswer::Key(Qt::Key_Return)});
+        AceptarProveedor();
+        CargarFilaDeCaja();
+        ClickEn(Campo("Concepto"));
+        ASSERT_TRUE(FocoEn(Campo("Concepto")));
+        Tecla(Qt::Key_End);
+        Escribir(QStringLiteral(" - marzo"));
+        const QString concepto = Campo("Concepto")->text();
+        const QString numero = Campo("NUMERO")->text();
+        ASSERT_EQ(concepto, "O. de Pago: Ferreteria del Puerto S.A. - marzo");
+
+        // A date out of the operative range, refused on Enter and again by F2.
+        QLineEdit* fecha = Campo("Fecha");
+        ClickEn(fecha);
+        ASSERT_TRUE(FocoEn(fecha));
+        fecha->selectAll();
+        Escribir(QStringLiteral("01/01/2019"));
+        Tecla(Qt::Key_Return);
+        ASSERT_TRUE(boxes.WaitForAnswered(1));
+        ASSERT_TRUE(FocoEn(fecha));
+        Tecla(Qt::Key_F2);
+        ASSERT_TRUE(boxes.WaitForAnswered(2));
+        EXPECT_EQ(boxes.shown()[1].text, fueraDeRango);
+        QLineEdit* cuenta = Campo("CABCUENTA");
+        ASSERT_TRUE(FocoEn(cuenta));
+
+        if (QLatin1String(salida) == QLatin1String("Tab"))
+            Tecla(Qt::Key_Tab);
+        else if (QLatin1String(salida) == QLatin1String("Enter"))
+            Tecla(Qt::Key_Return);
+        else
+            ClickEn(fecha);
+        EXPECT_TRUE(testsupport::WaitUntil([cuenta] { return QApplication::focusWidget() != cuenta; }));
+        QApplication::processEvents();
+
+        EXPECT_EQ(w_->MSFlexGrid2->TextMatrix(1, kColCpte), "CAJA");
+        EXPECT_EQ(w_->MSFlexGrid2->TextMatrix(1, kColImporte), "500,00");
+        EXPECT_EQ(w_->Panel(4), "500");
+        EXPECT_EQ(Campo("NUMERO")->text(), numero);
+        EXPECT_EQ(Campo("Concepto")->text(), concepto);
+        EXPECT_EQ(Campo("CABNOMBRE")->text(), "Ferreteria del Puerto S.A.");
+        EXPECT_TRUE(w_->Utilvex1->GrabarEnabled());
+        EXPECT_EQ(boxes.shown().size(), 2);
+        w_.reset();
+    }
+}
+
+// Another account typed over the order's is a new order: filled, numbered and
+// its grid emptied, as before.
+TEST_F(FrmMvPagosUnderX, AnotherAccountStillRefillsTheOrder) {
+    Abrir();
+    MessageBoxAnswerer boxes;
+    AceptarProveedor();
+    CargarFilaDeCaja();
+    Exec(QStringLiteral("INSERT INTO MA_CUENTAS (Codigo, CodigoOpcional, Descripcion, MedioDePago, TipoVista, Titulo, "
+                        "BLOQUEO) VALUES ('2.1.09.004', 'PV4', 'Otro Proveedor', '', '', 0, 0)"));
+    QLineEdit* cuenta = Campo("CABCUENTA");
+    ClickEn(cuenta);
+    ASSERT_TRUE(FocoEn(cuenta));
+    cuenta->selectAll();
+    Escribir(QStringLiteral("2.1.09.004"));
+    Tecla(Qt::Key_Tab);
+    EXPECT_TRUE(testsupport::WaitUntil([cuenta] { return QApplication::focusWidget() != cuenta; }));
+    EXPECT_EQ(Campo("CABNOMBRE")->text(), "Otro Proveedor");
+    EXPECT_EQ(Campo("Concepto")->text(), "O. de Pago: Otro Proveedor");
+    EXPECT_TRUE(w_->MSFlexGrid2->TextMatrix(1, kColCpte).isEmpty());
+    EXPECT_EQ(w_->Panel(4), "0");
+    EXPECT_TRUE(boxes.shown().isEmpty());
+}
+
+// A date typed and not confirmed, then F2: the save's check refuses it, and giving
+// the focus to the account must not run the date's pending check a second time.
+TEST_F(FrmMvPagosUnderX, ASaveRefusingAnUnconfirmedFieldShowsTheRefusalOnce) {
+    Abrir();
+    MessageBoxAnswerer boxes({BoxAnswer::Key(Qt::Key_Return)});
+    AceptarProveedor();
+    QLineEdit* fecha = Campo("Fecha");
+    ClickEn(fecha);
+    ASSERT_TRUE(FocoEn(fecha));
+    fecha->selectAll();
+    Escribir(QStringLiteral("31/02/2025"));
+    Tecla(Qt::Key_F2);
+    ASSERT_TRUE(boxes.WaitForAnswered(1));
+    EXPECT_EQ(boxes.shown()[0].text, "La Fecha Ingresada no es válida!!!");
+    EXPECT_TRUE(FocoEn(Campo("CABCUENTA")));
+    QApplication::processEvents();
+    EXPECT_EQ(boxes.shown().size(), 1) << "the refusal showed again";
+}
+
+// Esc belongs to the grid editor only while the editor has the focus.
+TEST_F(FrmMvPagosUnderX, EscInAHeaderFieldAsksToCancelWhileTheGridEditorIsOpen) {
+    Abrir();
+    MessageBoxAnswerer boxes({BoxAnswer::Button(QStringLiteral("No"))});
+    AceptarProveedor();
+    Tecla(Qt::Key_Return, Qt::ShiftModifier);
+    ASSERT_TRUE(FocoEnLaGrilla(w_->MSFlexGrid2));
+    Escribir(QStringLiteral("C"));
+    ASSERT_TRUE(FocoEn(w_->txtEdit2));
+    ClickEn(Campo("Concepto"));
+    ASSERT_TRUE(FocoEn(Campo("Concepto")));
+    ASSERT_FALSE(w_->txtEdit2->isHidden());
+
+    Tecla(Qt::Key_Escape);
+    ASSERT_TRUE(boxes.WaitForAnswered(1));
+    EXPECT_EQ(boxes.shown()[0].text, "¿Realmente desea abandonar la carga de datos?");
+    // No: the order stays as it was.
+    EXPECT_TRUE(w_->Utilvex1->GrabarEnabled());
+    EXPECT_EQ(Campo("CABNOMBRE")->text(), "Ferreteria del Puerto S.A.");
+}
+
+// CANCELAR answered Yes leaves the window idle: no editor open in the grid, and
+// the idle grid takes neither a click nor typing.
+TEST_F(FrmMvPagosUnderX, AfterCancelTheIdleGridTakesNoInput) {
+    const struct {
+        const char* caso;
+        bool editorAbierto;  // Esc pressed with the editor open on the grid's first cell
+    } casos[] = {{"Esc from the grid", false}, {"Esc from a header field, editor open", true}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        Abrir();
+        MessageBoxAnswerer boxes({BoxAnswer::Button(QStringLiteral("Sí"))});
+        AceptarProveedor();
+        CargarFilaDeCaja();
+        if (c.editorAbierto) {
+            ClickEnCelda(1, kColCpte);
+            Escribir(QStringLiteral("GAL"));
+            ASSERT_TRUE(FocoEn(w_->txtEdit2));
+            ClickEn(Campo("Concepto"));
+            ASSERT_TRUE(FocoEn(Campo("Concepto")));
+        }
+        Tecla(Qt::Key_Escape);
+        ASSERT_TRUE(boxes.WaitForAnswered(1));
+        QApplication::processEvents();
+        EXPECT_FALSE(w_->Utilvex1->GrabarEnabled());  // idle
+        EXPECT_TRUE(w_->txtEdit2->isHidden());
+        EXPECT_TRUE(w_->MSFlexGrid2->TextMatrix(1, kColCpte).isEmpty());
+
+        // The operator clicks the grid's first cell and types a row there.
+        ClickEnCelda(1, kColCpte);
+        QApplication::processEvents();
+        Escribir(QStringLiteral("CAJA"));
+        EXPECT_TRUE(w_->txtEdit2->isHidden());
+        EXPECT_NE(QApplication::focusWidget(), w_->txtEdit2);
+        EXPECT_TRUE(w_->MSFlexGrid2->TextMatrix(1, kColCpte).isEmpty());
+        EXPECT_EQ(w_->Panel(4), "0");
+        EXPECT_EQ(boxes.shown().size(), 1);
+        w_.reset();
+    }
+}
+
+// A toolbar word acts on the control that had the focus when the toolbar was
+// pressed, and never on the grid of an idle window.
+TEST_F(FrmMvPagosUnderX, ToolbarWordsActOnTheFocusedControlAndNeverOnTheIdleGrid) {
+    QStringList consultas;  // the lookup lists opened, by their class
+    vb::SetModalHandler([&consultas](QDialog& d) {
+        consultas << QString::fromLatin1(d.metaObject()->className());
+        return static_cast<int>(QDialog::Rejected);
+    });
+    Abrir();
+    AceptarProveedor();
+    CargarFilaDeCaja();
+    QLineEdit* cuenta = Campo("CABCUENTA");
+    {
+        // A save refused after its pass over the grid, with the focus in the account.
+        SetCfg(QStringLiteral("TIPOREGFACTURACION"), QString());
+        MessageBoxAnswerer boxes({BoxAnswer::Key(Qt::Key_Return)});
+        ClickEn(cuenta);
+        ASSERT_TRUE(FocoEn(cuenta));
+        Tecla(Qt::Key_F2);
+        ASSERT_TRUE(boxes.WaitForAnswered(1));
+        EXPECT_TRUE(boxes.shown()[0].text.startsWith("No se ha informado El Tipo de Registro"));
+        ASSERT_TRUE(FocoEn(cuenta));
+    }
+    {
+        // Consultar from the account: the accounts' list, not the portfolio cheques.
+        MessageBoxAnswerer boxes;
+        Pulsar(6);
+        QApplication::processEvents();
+        EXPECT_EQ(consultas.size(), 1);
+        EXPECT_TRUE(boxes.shown().isEmpty());
+    }
+    {
+        // Esc from the grid's first cell, Yes: the window is idle.
+        MessageBoxAnswerer boxes({BoxAnswer::Button(QStringLiteral("Sí"))});
+        ClickEnCelda(1, kColCpte);
+        ASSERT_TRUE(FocoEnLaGrilla(w_->MSFlexGrid2));
+        Tecla(Qt::Key_Escape);
+        ASSERT_TRUE(boxes.WaitForAnswered(1));
+        ASSERT_FALSE(w_->Utilvex1->GrabarEnabled());
+    }
+    {
+        // Consultar and Cerrar while idle: no rule of a grid cell, no question about
+        // cheques; Cerrar ends the program at its first press.
+        MessageBoxAnswerer boxes;
+        Pulsar(6);
+        QApplication::processEvents();
+        EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.shown().value(0).text.toStdString();
+        vb::SetEndHandler([](int codigo) { throw vb::ProgramEnded{codigo}; });
+        EXPECT_THROW(Pulsar(5), vb::ProgramEnded);
+        vb::SetEndHandler({});
+        EXPECT_TRUE(boxes.shown().isEmpty());
+    }
+    vb::SetModalHandler({});
+}
+
+// With editable numbering the branch and the number are whole numbers, shown in
+// their formats, and the letter one of the book's letters in upper case: what
+// the save then writes everywhere is what the fields show.
+TEST_F(FrmMvPagosUnderX, TheVoucherNumberFieldsTakeOnlyWhatTheirFormatsShow) {
+    Exec(QStringLiteral("UPDATE TA_COMPROBANTES SET ModificaNumeracion = 'True'"));
+    const QString sucursal = QStringLiteral("Campo Sucursal: Se requiere un numero entero de hasta 4 digitos");
+    const QString numero = QStringLiteral("Campo Numero: Se requiere un numero entero de hasta 8 digitos");
+    const struct {
+        const char* campo;
+        QString texto;
+        QString mensaje;  // empty: accepted
+        QString queda;    // the field's text afterwards
+    } casos[] = {
+        {"LETRA", ",", " La letra Informada no es Valida, la misma debe ser A,B,C,E,R,X,M", ","},
+        {"LETRA", "x", {}, "X"},
+        {"SUCURSAL", "O'Br", sucursal, "O'Br"},
+        {"SUCURSAL", "-1", sucursal, "-1"},
+        {"SUCURSAL", "2", {}, "0002"},
+        {"NUMERO", "1.5", numero, "1.5"},
+        {"NUMERO", "1,5", numero, "1,5"},
+        {"NUMERO", "+50", numero, "+50"},
+        {"NUMERO", "50", {}, "00000050"},
+    };
+    Abrir();
+    AceptarProveedor();
+    for (const auto& c : casos) {
+        SCOPED_TRACE((QLatin1String(c.campo) + QLatin1Char(' ') + c.texto).toStdString());
+        MessageBoxAnswerer boxes({BoxAnswer::Key(Qt::Key_Return)});
+        QLineEdit* campo = Campo(c.campo);
+        ClickEn(campo);
+        ASSERT_TRUE(FocoEn(campo));
+        campo->selectAll();
+        Escribir(c.texto);
+        Tecla(Qt::Key_Return);
+        QApplication::processEvents();
+        if (c.mensaje.isEmpty()) {
+            EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.shown().value(0).text.toStdString();
+            EXPECT_NE(QApplication::focusWidget(), campo);
+        } else {
+            ASSERT_EQ(boxes.shown().size(), 1);
+            EXPECT_EQ(boxes.shown()[0].text, c.mensaje);
+            EXPECT_TRUE(FocoEn(campo));
+        }
+        EXPECT_EQ(campo->text(), c.queda);
+    }
+}
+
+// A voucher number typed with editable numbering is stored as its fields show it,
+// the same in the header, the entry lines, the audit row and the control row.
+TEST_F(FrmMvPagosUnderX, ATypedVoucherNumberIsStoredAsTheFieldsShowIt) {
+    Exec(QStringLiteral("UPDATE TA_COMPROBANTES SET ModificaNumeracion = 'True'"));
+    vb::SetModalHandler([](QDialog& d) {
+        ADD_FAILURE() << "unexpected window " << d.metaObject()->className();
+        return static_cast<int>(QDialog::Rejected);
+    });
+    Abrir();
+    MessageBoxAnswerer boxes;
+    AceptarProveedor();
+    ASSERT_TRUE(FocoEn(Campo("CABNOMBRE")));
+    Tecla(Qt::Key_Return);
+    const std::pair<const char*, const char*> tecleado[] = {{"SUCURSAL", "1"}, {"NUMERO", "50"}, {"LETRA", "x"}};
+    for (const auto& [nombre, texto] : tecleado) {
+        SCOPED_TRACE(nombre);
+        ASSERT_TRUE(FocoEn(Campo(nombre)));
+        Escribir(QLatin1String(texto));  // over the field's selected text
+        Tecla(Qt::Key_Return);
+    }
+    EXPECT_EQ(Campo("SUCURSAL")->text() + Campo("NUMERO")->text() + Campo("LETRA")->text(), "000100000050X");
+    CargarFilaDeCaja();
+    Tecla(Qt::Key_F2);
+    ASSERT_TRUE(testsupport::WaitUntil([this] { return !w_->Utilvex1->GrabarEnabled(); }));
+    EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.shown().value(0).text.toStdString();
+
+    const QStringList id{QStringLiteral("000100000050X")};
+    EXPECT_EQ(Columna("SELECT DISTINCT IDCOMPROBANTE FROM V_MV_CPTE WHERE TC = 'OPG'"), id);
+    EXPECT_EQ(Columna("SELECT DISTINCT SUCURSAL + NUMERO + LETRA FROM MV_ASIENTOS WHERE LTRIM(TC) = 'OPG'"), id);
+    EXPECT_EQ(Columna("SELECT DISTINCT IdComprobante FROM V_MV_CpteAcciones WHERE LTRIM(TC) = 'OPG'"), id);
+    EXPECT_EQ(Columna("SELECT SUCURSAL + NUMERO + LETRA FROM V_MV_CTROL_CPTE"), id);
+    vb::SetModalHandler({});
 }
 
 }  // namespace
