@@ -541,6 +541,7 @@ private:
         fuente.setPointSizeF(e.puntos);
         fuente.setBold(e.negrita);
         fuente.setItalic(e.cursiva);
+        fuente.setHintingPreference(QFont::PreferNoHinting);
         return fuente;
     }
 
