@@ -3,6 +3,8 @@
 // blank rows, copies and the workstation's own rows.
 #include "receipts/recibos_test_fixture.h"
 
+#include "platform/ado/fallas_prueba.h"
+
 #include <numeric>
 
 namespace {
@@ -322,6 +324,46 @@ TEST_F(RecibosTest, OnlyTheWorkstationsOwnRowsAreReplacedCountedAndCopied) {
     const std::vector<Fila> otras = Filas(QStringLiteral("PC2|OTRO"));
     ASSERT_EQ(otras.size(), 2u);
     for (const Fila& f : otras) EXPECT_EQ(f.tipo, "1");
+}
+
+// The delete of the workstation's earlier rows and the receipt's rows are one
+// transaction: a commit that fails and is retried writes them all; one that
+// the operator abandons leaves the table as it was.
+TEST_F(RecibosTest, TheReceiptsRowsAreWrittenInOneTransaction) {
+    Exec("INSERT INTO AUX_MV_CPTE (TC, USUARIO, TIPO, IDCOMPROBANTE, COLUMNA4) VALUES ('OPG', " +
+         Q(recibostest::kPuesto) + ", '1', '000100000001X', 'anterior')");
+    for (int i = 0; i < 3; ++i) Linea("1101001", QString::number(10 + i));
+    ado::testing::FallarSentencia(0);
+    Generar();
+    const int sentencias = ado::testing::SentenciasContadas();
+    ado::testing::QuitarFalla();
+    EXPECT_GE(sentencias, 3) << "BEGIN, the rows and COMMIT";
+    ASSERT_EQ(Filas().size(), 3u);
+
+    struct Caso {
+        const char* caso;
+        int respuesta;
+        QStringList columna4;
+    } casos[] = {
+        {"the commit retried", vb::vbRetry, {"Caja en pesos", "Caja en pesos", "Caja en pesos"}},
+        {"the commit abandoned", vb::vbAbort, {"anterior"}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.caso);
+        Exec("DELETE FROM AUX_MV_CPTE");
+        Exec("INSERT INTO AUX_MV_CPTE (TC, USUARIO, TIPO, IDCOMPROBANTE, COLUMNA4) VALUES ('OPG', " +
+             Q(recibostest::kPuesto) + ", '1', '000100000001X', 'anterior')");
+        vb::ScriptedOperator operador;
+        operador.answers({c.respuesta});
+        ado::testing::FallarSentencia(sentencias);  // the commit
+        Generar();
+        EXPECT_TRUE(ado::testing::FallaOcurrida());
+        ado::testing::QuitarFalla();
+        EXPECT_EQ(operador.shown().size(), 1);
+        QStringList columna4;
+        for (const Fila& f : Filas()) columna4 << f.columna(4);
+        EXPECT_EQ(columna4, c.columna4);
+    }
 }
 
 TEST_F(RecibosTest, AVoucherWithoutApplicationsOrLinesWritesNothing) {
