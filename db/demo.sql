@@ -184,6 +184,9 @@ INSERT INTO MA_CUENTAS (Codigo, CodigoOpcional, Descripcion, MedioDePago, TipoVi
   ('2.1.03.002', 'RIVA', 'Retenciones de IVA a depositar', 'RI', '', ''),
   ('2.1.03.003', 'RIB', 'Retenciones de Ingresos Brutos a depositar', 'RB', '', ''),
   ('2.1.03.004', 'RSUS', 'Retenciones SUSS a depositar', 'RO', '', '');
+-- The other-withholding account RSUS is the social-security (SUSS) one: the
+-- receipt prints it under "Retención SUSS".
+INSERT INTO TA_CONFIGURACION (CLAVE, VALOR, valoraux, Grupo) VALUES ('CTA_RET_OTRA_2.1.03.004', 'SU', '', 'Impuestos');
 INSERT INTO TA_CUENTASIVA (PG_RETIVA, PG_RETGAN, PG_RETIB, CFI_RETPERC, CFI_RETIGAN, CFI_RETIBTOS)
   VALUES ('2.1.03.002', '2.1.03.001', '2.1.03.003', '2.1.03.002', '2.1.03.001', '2.1.03.003');
 

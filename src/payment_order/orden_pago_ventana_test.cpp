@@ -217,18 +217,18 @@ protected:
         EXPECT_EQ(postingtest::Filas(admin_, "SELECT NroComprobanteBancario FROM V_ChequesEnCartera"), QStringList{"B-7002"});
 
         // The receipt rows of this workstation: one per entry line after the
-        // supplier's; the withholding's row is blank, its amount goes to the totals.
+        // supplier's but the withholding's, whose amount goes to the totals.
         EXPECT_EQ(postingtest::Filas(admin_, "SELECT COLUMNA4, COLUMNA5, COLUMNA8 FROM AUX_MV_CPTE WHERE USUARIO = 'PC1|MVDEMO' "
                                 "ORDER BY rowid"),
-                  (QStringList{"Caja en pesos||50000,00", "Banco de la Nacion cuenta corriente(Propio)|A-1001|120000,00",
-                               "Cheques de terceros en cartera|A-5001|150000,00", "||", "Dolares en caja||118050,00"}));
+                  (QStringList{"Caja en pesos||50000,00", "Banco de la Nacion cuenta corriente (Propio)|A-1001|120000,00",
+                               "Cheques de terceros en cartera|A-5001|150000,00", "Dolares en caja||118050,00"}));
 
         // The receipt's PDF.
         const QStringList pdfs = QDir(correo_).entryList({"*.pdf"});
         ASSERT_EQ(pdfs.size(), 1);
         const QString pdf = postingtest::TextoPdf(QDir(correo_).filePath(pdfs.first()));
         for (const QString& esperado :
-             {QStringLiteral("ORDEN DE PAGO"), id, QStringLiteral("Transportes Andinos S.A."),
+             {QStringLiteral("ORDEN DE PAGO"), id.left(4) + "-" + id.mid(4, 8) + " " + id.right(1), QStringLiteral("Transportes Andinos S.A."),
               QStringLiteral("Caja en pesos"), QStringLiteral("50000,00"), QStringLiteral("Banco de la Nacion cuenta"),
               QStringLiteral("A-1001"), QStringLiteral("120000,00"), QStringLiteral("Cheques de terceros en"),
               QStringLiteral("A-5001"), QStringLiteral("150000,00"), QStringLiteral("Dolares en caja"),

@@ -123,6 +123,20 @@ TEST_F(ImpresionTest, ReportFilesFollowTheReportTableAndItsFallbacks) {
     EXPECT_TRUE(operator_.shown().isEmpty());
 }
 
+// The suite names report files for a case-blind file system: "LiqOPG" is the
+// deployed liqOPG.rpt, and a table that says LIQOPG names it too.
+TEST_F(ImpresionTest, ReportFileNamesMatchWithoutLetterCase) {
+    const QString dir = ModGlobal::CarpetaPrograma();
+    Exec("INSERT INTO TA_REPORTES (NOMBRE, Archivo, Archivo2, Archivo3, Archivo4) VALUES ('PG-X', 'LIQOPG', '', NULL, '')");
+    ModGlobal::ArchivosCopias copias;
+    EXPECT_EQ(ModGlobal::NombreReporte("LiqOPG", "PC", &copias, ""), dir + "LIQOPG.rpt");
+    EXPECT_EQ(copias[0], dir + "LIQOPG.rpt");
+    for (int i = 1; i < 4; ++i) EXPECT_EQ(copias[i], dir + "LiqOPG.rpt") << i;
+    QString ruta = dir + "LIQopg.RPT";
+    EXPECT_EQ(ModGlobal::ObtenerRutaReporte(ruta, "LiqOPG"), dir + "LIQopg.RPT");
+    EXPECT_TRUE(operator_.shown().isEmpty());
+}
+
 TEST_F(ImpresionTest, AMissingReportFileWarnsAndFallsBackOnTheNamesOwnFile) {
     const QString dir = ModGlobal::CarpetaPrograma();
     Exec("INSERT INTO V_TA_CPTE (CODIGO, SISTEMA) VALUES ('FCC', 'Compras')");

@@ -6,6 +6,14 @@
 #include "app/tipo_comprobante.h"
 #include "shared_library/motor_reportes.h"
 
+namespace ModGlobal {
+
+void LeerPorLaConexionDelPrograma(MotorReportes& motor) {
+    motor.ConexionPrograma(gConexionReportes, [] { return &gDB().gCnn; });
+}
+
+}  // namespace ModGlobal
+
 namespace ModMediosDePago {
 
 namespace {
@@ -44,6 +52,7 @@ void ImprimeAsiento(const QString& tc, const QString& sucursal, const QString& n
     motor.ModoLote(true);
     QString aux;
     const QString empresa = "EMPRESA = '" + ModGlobal::Cfg(QStringLiteral("NOMBRE"), aux) + "'";
+    ModGlobal::LeerPorLaConexionDelPrograma(motor);
     motor.ImprimirReporte(ReporteAsiento(conCentrosCosto, formato80mm), {QString()}, seleccion,
                           ModGlobal::gConexionReportes, empresa, QStringLiteral("ENQUEMONEDA = '1'"), {}, {}, {},
                           conCentrosCosto ? QStringLiteral("AsientoSueldosCC") : QString());

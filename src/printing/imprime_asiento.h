@@ -4,6 +4,16 @@
 #include <QString>
 #include <QVariant>
 
+class MotorReportes;
+
+namespace ModGlobal {
+
+// Hands the program's open connection to the report engine for the reports of
+// the logon text gConexionReportes: they read through it and log in no more.
+void LeerPorLaConexionDelPrograma(MotorReportes& motor);
+
+}  // namespace ModGlobal
+
 namespace ModMediosDePago {
 
 // The report of the entry: "AsientoCCosto" (with the sub-report

@@ -10,6 +10,7 @@
 #include "platform/vb/step_runner.h"
 #include "app/tipo_comprobante.h"
 #include "printing/ajustes_impresion.h"
+#include "printing/imprime_asiento.h"
 #include "printing/imprime_en_comandera.h"
 #include "printing/pie_y_asientos.h"
 #include "printing/seleccion_reporte.h"
@@ -47,8 +48,11 @@ void Agregar(QString& seleccion, const QString& clausula) {
 // The types whose copies carry the voucher's detail and observation sub-reports.
 const QStringList kTiposConDetalle{"RMC", "OC", "FCC", "NCC", "LNCC", "NDC", "LNDC", "FPC"};
 
-// A report file that is no file on disk; an empty name is left to the engine.
-bool FaltaArchivo(const QString& archivo) { return !archivo.isEmpty() && !QFileInfo::exists(archivo); }
+// A report file that is no file on disk, its name compared without regard to
+// letter case as the engine finds it; an empty name is left to the engine.
+bool FaltaArchivo(const QString& archivo) {
+    return !archivo.isEmpty() && gMotorReportes().RutaReporte(archivo).isEmpty();
+}
 
 void AvisarFalta(const QString& archivo) {
     vb::MsgBox("No se encuentra el Formulario " + archivo, vb::vbInformation, QString::fromUtf8("Atención"));
@@ -104,6 +108,7 @@ struct Impresion {
 void Impresion::Imprimir(const QString& archivo, const QStringList& extras, const QStringList& subreportes) {
     const auto extra = [&](int i) { return i < extras.size() ? extras[i] : QString(); };
     const auto sub = [&](int i) { return i < subreportes.size() ? subreportes[i] : QString(); };
+    LeerPorLaConexionDelPrograma(motor);
     motor.ImprimirReporte(archivo, orden, seleccion, gConexionReportes, extra(0), extra(1), extra(2), extra(3),
                           extra(4), sub(0), sub(1), sub(2));
 }

@@ -80,11 +80,19 @@ TEST_F(Comprobantes, PaymentOrderReceiptGoesToPdfWithHeaderSelectionAndThisWorks
                                         "", "Prm_Concepto = 'Pago de mayo'", ""}));
     const QString texto = TextoPdf(m.UltimoArchivo());
     for (const char* esperado : {"Ferretería D'Angelo", "CUIT:30-70000000-1", "IVA:Responsable Inscripto",
-                                 "000100000012X", "Proveedor Sur SA", "FC 0001-00000077", "Caja pesos", "Pago de mayo"})
+                                 "0001-00000012 X", "Proveedor Sur SA", "FC 0001-00000077", "Caja pesos", "Pago de mayo"})
         EXPECT_TRUE(texto.contains(QString::fromUtf8(esperado))) << esperado << "\n" << texto.toStdString();
     EXPECT_FALSE(texto.contains("FC 9999-99999999"));
     EXPECT_FALSE(texto.contains(db_.password));
     EXPECT_TRUE(operator_.shown().isEmpty());
+}
+
+TEST_F(Comprobantes, AReportFileNamedInAnotherLetterCaseIsPrinted) {
+    Exec("UPDATE TA_REPORTES SET Archivo = 'LIQOPG', Archivo2 = 'LiqOpg' WHERE NOMBRE = 'OPG-X'");
+    Ajustes("", "2", "E-M@ail");
+    Imprimir();
+    EXPECT_TRUE(operator_.shown().isEmpty());
+    EXPECT_EQ(QDir(Carpeta("correo")).entryList({"*.pdf"}).size(), 2);
 }
 
 TEST_F(Comprobantes, DestinationPrinterAndCopiesComeFromTheWorkstationSettings) {
@@ -145,7 +153,8 @@ TEST_F(Comprobantes, InvoiceFooterSumsTheSettlingReceiptsCashAndCardLines) {
     Exec("INSERT INTO MA_CUENTAS (Codigo, Descripcion, MedioDePago) VALUES ('1', 'Caja A', 'EF'), ('2', 'Caja B', 'EF'), "
          "('3', 'Visa', 'TJ'), ('4', 'Banco', 'CH')");
     Exec("INSERT INTO MV_APLICACION (TC, SUCURSAL_ORIGEN, NUMERO_ORIGEN, LETRA_ORIGEN, Sucursal, Numero, letra) VALUES "
-         "('CBCT', '0001', '00000005', 'A', '0002', '00000009', 'X'), ('CBFP', '0001', '00000006', 'A', '0002', '00000010', 'X')");
+         "('CBCT', '0001', '00000005', 'A', '0002', '00000009', 'X'), ('CBFP', '0001', '00000006', 'A', '0002', '00000010', 'X'), "
+         "('CBCT', '0001', '00000007', 'A', '0002', '00000011', 'X')");
     const auto linea = [&](const char* tc, const char* numero, const char* cuenta, const char* dh, const char* importe) {
         Exec(QString("INSERT INTO MV_ASIENTOS (TC, SUCURSAL, NUMERO, LETRA, Cuenta, [DEBE-HABER], Importe) VALUES "
                      "('%1', '0002', '%2', 'X', '%3', '%4', %5)").arg(tc, numero, cuenta, dh, importe));
@@ -157,6 +166,8 @@ TEST_F(Comprobantes, InvoiceFooterSumsTheSettlingReceiptsCashAndCardLines) {
     linea("CBCT", "00000009", "3", "D", "250.5");
     linea("CBFP", "00000010", "1", "D", "70");
     linea("CBFP", "00000010", "1", "D", "30");
+    linea("CBCT", "00000011", "1", "D", "10");
+    linea("CBCT", "00000011", "2", "D", "5");
     vb::RegionalSettings regional = vb::RegionalSettings::Current();
     regional.decimalSeparator = QLatin1Char(',');
     vb::RegionalSettings::Set(regional);
@@ -165,8 +176,10 @@ TEST_F(Comprobantes, InvoiceFooterSumsTheSettlingReceiptsCashAndCardLines) {
         const char* id;
         const char* pie;
     } casos[] = {
-        // Cash on two accounts is "EFECTIVO" even when the last line is on the first one.
-        {"FC", "000100000005A", "PieDePagina = 'Su pago: EFECTIVO 130 Visa 250,5'"},
+        // Cash on accounts A, B and A again: the last line sets A's description back.
+        {"FC", "000100000005A", "PieDePagina = 'Su pago: Caja A 130 Visa 250,5'"},
+        // Cash on A, then B: "EFECTIVO".
+        {"FC", "000100000007A", "PieDePagina = 'Su pago: EFECTIVO 15  '"},
         {"fp", "000100000006A", "PieDePagina = 'Su pago: Caja A 100  '"},
         {"FC", "000100000006A", "PieDePagina = 'Su pago:  0  '"},
     };
@@ -248,7 +261,7 @@ TEST_F(Comprobantes, EachVoucherTypeGetsItsSelectionSortAndReport) {
         {"PGFP", "", false,
          "{AUX_MV_CPTE.TC} = 'PGFP' AND {AUX_MV_CPTE.USUARIO} = 'PC1|ANA' AND  {AUX_MV_CPTE.IDCOMPROBANTE} = '" + id +
              "' AND {AUX_MV_CPTE.IDCOMPLEMENTO} = 0",
-         "x", "LiqOPG.rpt"},
+         "x", ""},  // "LiqOPG" is the deployed liqOPG.rpt: no notice, the engine reads it
         {"PG", "RETIVA", false,
          "({V_MV_CPTE.TC} = 'PG' OR {V_MV_CPTE.TC} = '  PG') AND  {V_MV_CPTE.IDCOMPROBANTE} = '" + id + "'", "x",
          "RETIVA.rpt"},
@@ -272,8 +285,12 @@ TEST_F(Comprobantes, EachVoucherTypeGetsItsSelectionSortAndReport) {
         EXPECT_EQ(orden.value(0), c.orden);
         const QString aviso = operator_.shown().isEmpty() ? QString() : operator_.shown().last().prompt;
         EXPECT_GT(operator_.shown().size(), antes);
-        EXPECT_TRUE(aviso.startsWith("No se encuentra el Formulario ") && aviso.endsWith("/" + c.archivo))
-            << aviso.toStdString();
+        if (c.archivo.isEmpty()) {
+            EXPECT_FALSE(aviso.startsWith("No se encuentra")) << aviso.toStdString();
+        } else {
+            EXPECT_TRUE(aviso.startsWith("No se encuentra el Formulario ") && aviso.endsWith("/" + c.archivo))
+                << aviso.toStdString();
+        }
     }
 }
 

@@ -22,21 +22,23 @@ QString ImporteTexto(vb::Currency importe) {
 }
 
 // The lines of one payment means: their total and the description to print.
+// The description is the last line's account, or the general text when that
+// account is not the first line's.
 struct Medio {
     vb::Currency total;
     QString primera;  // the first line's account description
     QString descripcion;
     bool hay = false;
-    bool varias = false;  // lines on more than one account
+    bool otraCuenta = false;  // the last line is on another account than the first
 
     void Agregar(const QString& desc, vb::Currency importe, bool debe) {
         if (!hay) primera = desc;
         hay = true;
-        if (desc.compare(primera, Qt::CaseInsensitive) != 0) varias = true;
+        otraCuenta = desc.compare(primera, Qt::CaseInsensitive) != 0;
         descripcion = desc;
         total += debe ? importe : -importe;
     }
-    QString Descripcion(const QString& general) const { return varias ? general : descripcion; }
+    QString Descripcion(const QString& general) const { return otraCuenta ? general : descripcion; }
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "app/tipo_comprobante.h"
 #include "shared_library/lib_sistema.h"
 #include "shared_library/lib_util.h"
+#include "shared_library/motor_reportes.h"
 
 #include <QFileInfo>
 
@@ -41,6 +42,15 @@ bool EsTipoYLetra(const QString& nombre) {
     return nombre.size() >= 4 && nombre.size() <= 6 && nombre.at(nombre.size() - 2) == QLatin1Char('-');
 }
 
+// A report file that can be read, its name compared without regard to letter
+// case as the report engine finds it (the suite's settings were written for a
+// case-blind file system: "liqOPG" names the file liqOPG.rpt or LiqOPG.rpt).
+bool ExisteReporte(const QString& ruta) {
+    if (ExisteArchivo(ruta)) return true;
+    const QString nombre = gMotorReportes().RutaReporte(QString(ruta).remove(QLatin1Char('"')));
+    return !nombre.isEmpty() && ExisteArchivo(nombre);
+}
+
 }  // namespace
 
 QString CarpetaPrograma() { return libUtil().RutaConBarra(vb::AppPath()); }
@@ -52,10 +62,10 @@ QString ObtenerRutaReporte(QString& archivo, const QString& nombreReporte) {
         [&] {
             if (!archivo.isEmpty()) return;
             archivo = porDefecto;
-            if (ExisteArchivo(archivo)) return;
+            if (ExisteReporte(archivo)) return;
             if (EsTipoYLetra(nombreReporte)) {
                 archivo = carpeta + nombreReporte.left(nombreReporte.size() - 2) + ".RPT";
-                if (!ExisteArchivo(archivo)) archivo.clear();
+                if (!ExisteReporte(archivo)) archivo.clear();
             } else {
                 archivo = EsDeCompras(nombreReporte) ? carpeta + "CpteCompras.RPT" : QString();
             }
@@ -67,7 +77,7 @@ QString ObtenerRutaReporte(QString& archivo, const QString& nombreReporte) {
                 archivo = carpeta + archivo + ".rpt";
         },
         [&] {
-            if (ExisteArchivo(archivo)) return;
+            if (ExisteReporte(archivo)) return;
             vb::MsgBox("No se encuentra el Archivo " + archivo + " (" + nombreReporte + ")" +
                            QString::fromUtf8(" por favor verifique la configuración de Reportes") + "\r\n" +
                            " Se tomara en su lugar el formulario " + porDefecto,
@@ -171,14 +181,14 @@ QString NombreReporte(const QString& nombre, const QString& puesto, ArchivosCopi
                 gDB().CierraRecordset(rsUnidad);
                 if (!ruta.trimmed().isEmpty()) {
                     const QString carpeta = libUtil().RutaConBarra(ruta.trimmed());
-                    if (ExisteArchivo(carpeta + "RM-R.rpt") && archivos)
+                    if (ExisteReporte(carpeta + "RM-R.rpt") && archivos)
                         archivos->fill(libUtil().RutaConBarra(ruta) + "RM-R.rpt");
                     return;
                 }
                 QString aux;
                 const QString configurada = Cfg(QStringLiteral("RUTA_FORMULARIOS_EFACTURA"), aux).trimmed();
                 const QString archivo = libUtil().RutaConBarra(configurada) + "RM-R.rpt";
-                if (configurada.isEmpty() || !ExisteArchivo(archivo)) return;
+                if (configurada.isEmpty() || !ExisteReporte(archivo)) return;
                 resultado = archivo;
                 if (archivos) archivos->fill(archivo);
             },

@@ -95,29 +95,20 @@ void ConstructorRecibo::LlenarMedioDePago() {
                 suss = Igual(ModGlobal::Cfg(QStringLiteral("CTA_RET_OTRA_") + cuenta, aux), QStringLiteral("SU"));
             });
             SumarImporte(suss ? totalRetSUSS_ : totalRetOtras_);
-            return;
+            break;
         }
-        case Clase::RetIVA: SumarImporte(totalRetIVA_); return;
-        case Clase::RetIBrutos: SumarImporte(totalRetIBrutos_); return;
-        case Clase::RetGanancias: SumarImporte(totalRetGanancias_); return;
-        case Clase::Descuento: SumarImporte(totalDescuentos_); return;
-        case Clase::Ninguna: {
-            // Not a payment means: the row takes the next line, if there is one.
-            bool otra = false;
-            paso_([&] {
-                asientos_.rs.MoveNext();
-                otra = asientos_.Actual();
-            });
-            if (!otra) return;
-            continue;
-        }
+        case Clase::RetIVA: SumarImporte(totalRetIVA_); break;
+        case Clase::RetIBrutos: SumarImporte(totalRetIBrutos_); break;
+        case Clase::RetGanancias: SumarImporte(totalRetGanancias_); break;
+        case Clase::Descuento: SumarImporte(totalDescuentos_); break;
+        case Clase::Ninguna: break;
         case Clase::Efectivo:
             Poner("COLUMNA4", [&] { return descripcion; });
             break;
         case Clase::Cheque:
             Poner("COLUMNA4", [&] {
                 const QVariant propio = campo("ChPropio");
-                return descripcion + (!propio.isNull() && propio.toBool() ? QStringLiteral("(Propio)") : QString());
+                return descripcion + (!propio.isNull() && propio.toBool() ? QStringLiteral(" (Propio)") : QString());
             });
             Poner("COLUMNA5", [&] {
                 QString numero = Texto(campo("NROCOMPROBANTEBANCARIO")).toUpper();
@@ -144,7 +135,7 @@ void ConstructorRecibo::LlenarMedioDePago() {
             });
             break;
         case Clase::Tarjeta:
-            Poner("COLUMNA4", [&] { return descripcion + QStringLiteral("(Propio)"); });
+            Poner("COLUMNA4", [&] { return descripcion + QStringLiteral(" (Propio)"); });
             Poner("COLUMNA5", [&] { return Texto(campo("TJ_NroCupon")).toUpper(); });
             Poner("COLUMNA6", [&]() -> QVariant {
                 const QVariant socio = campo("TJ_NroSocio");
@@ -154,6 +145,19 @@ void ConstructorRecibo::LlenarMedioDePago() {
             Poner("COLUMNA7", [&] { return QStringLiteral(" Nº Cuotas ") + Texto(campo("TJ_cuotas")); });
             break;
         }
+        if (clase != Clase::Efectivo && clase != Clase::Cheque && clase != Clase::Tarjeta) {
+            // Nothing of this line shows (a withholding, a discount or no payment
+            // means at all): the row takes the next line, if there is one, so that
+            // no row is left empty among the values.
+            bool otra = false;
+            paso_([&] {
+                asientos_.rs.MoveNext();
+                otra = asientos_.Actual();
+            });
+            if (!otra) return;
+            continue;
+        }
+        filaConMedio_ = true;
         Poner("COLUMNA8", [&] {
             return libUtil()
                 .TextoAMoneda(Texto(campo("Importe")))

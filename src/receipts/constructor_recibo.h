@@ -83,6 +83,10 @@ private:
     Lista aplicados_;
     Lista asientos_;
     bool aplicadosConducen_ = true;
+    // What the row being built shows: a settled voucher, a payment means.
+    bool transaccion_ = false;  // the rows are written inside a transaction
+    bool filaConAplicado_ = false;
+    bool filaConMedio_ = false;
     std::shared_ptr<ado::Recordset> consulta_;
 };
 

@@ -86,9 +86,9 @@ void ConstructorRecibo::ArmarFormulas() {
     AgregarFormula(QStringLiteral("Prm_RetIBrtos"), [&] { return DineroDe(totalRetIBrutos_); });
     AgregarFormula(QStringLiteral("Prm_RetSUSS"), [&] { return DineroDe(totalRetSUSS_); });
     AgregarFormula(QStringLiteral("Prm_DescuentosOtorgados"), [&] { return DineroDe(totalDescuentos_); });
-    // An apostrophe of the concept is doubled so that the formula's text stays whole.
-    AgregarFormula(QStringLiteral("Prm_Concepto"),
-                   [&] { return QString(concepto_).replace(QLatin1Char('\''), QStringLiteral("''")); });
+    // The concept as typed: the report engine takes a formula's value from between
+    // its first and last apostrophes, so one inside it prints as it stands.
+    AgregarFormula(QStringLiteral("Prm_Concepto"), [&] { return concepto_; });
 }
 
 }  // namespace IMP_Recibos::detail

@@ -108,7 +108,7 @@ TEST_F(RecibosTest, ConceptIsTheFirstNonBlankDetail) {
     const Caso casos[] = {
         {{"NULL", "'   '", "'Anticipo a proveedor'", "'Otro'"}, "Anticipo a proveedor"},
         {{"NULL", "''"}, ""},
-        {{"'Pago de O''Brien'"}, "Pago de O''Brien"},  // the formula keeps its closing apostrophe
+        {{"'Pago de O''Brien'"}, "Pago de O'Brien"},  // as typed
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.concepto.toStdString());

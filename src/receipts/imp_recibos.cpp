@@ -8,6 +8,7 @@
 #include "app/tipo_comprobante.h"
 #include "receipts/constructor_recibo.h"
 #include "shared_library/lib_util.h"
+#include "platform/vb/vb_error.h"
 
 namespace IMP_Recibos {
 
@@ -43,10 +44,34 @@ ConstructorRecibo::ConstructorRecibo(const QString& tc, const QString& sucursal,
       cuenta_(cuenta.trimmed()) {}
 
 void ConstructorRecibo::Ejecutar() {
+    // The receipt's rows go to the database in one transaction: the delete of the
+    // workstation's earlier rows and every row written are one write to disk.
+    // When it cannot be opened, each statement stands alone.
+    try {
+        gDB().gCnn.Execute(QStringLiteral("BEGIN TRANSACTION"), nullptr, -1);
+        transaccion_ = true;
+    } catch (const vb::VbError&) {
+        gDB().gCnn.Errors().Clear();
+    }
     try {
         Construir();
     } catch (const PasosRecibo::Abandono&) {
         // The operator stopped the builder: the rows saved so far stay.
+    }
+    if (!transaccion_) return;
+    bool confirmada = false;
+    try {
+        confirmada = paso_([&] { gDB().gCnn.Execute(QStringLiteral("COMMIT TRANSACTION"), nullptr, -1); });
+    } catch (const PasosRecibo::Abandono&) {
+    }
+    // A commit that did not happen leaves no transaction open on the program's
+    // connection for the next save to run inside.
+    if (!confirmada) {
+        try {
+            gDB().gCnn.Execute(QStringLiteral("ROLLBACK TRANSACTION"), nullptr, -1);
+        } catch (const vb::VbError&) {
+        }
+        gDB().gCnn.Errors().Clear();
     }
 }
 
@@ -93,9 +118,18 @@ void ConstructorRecibo::Construir() {
 
     while (aplicados_.Actual() || asientos_.Actual()) {
         EmpezarFila();
+        filaConAplicado_ = aplicados_.Actual();
+        filaConMedio_ = false;
         LlenarAplicado();
         if (asientos_.Actual()) LlenarMedioDePago();
-        GuardarFila();
+        // A row that shows neither a settled voucher nor a payment means (the
+        // last lines were withholdings or no payment means) is not written.
+        if (filaConAplicado_ || filaConMedio_)
+            GuardarFila();
+        else
+            paso_([&] {
+                if (recibo_.State() == ado::adStateOpen && recibo_.EditMode() != ado::adEditNone) recibo_.CancelUpdate();
+            });
         for (Lista* lista : {&aplicados_, &asientos_})
             paso_([&] {
                 if (lista->Actual()) lista->rs.MoveNext();

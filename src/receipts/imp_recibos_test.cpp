@@ -3,6 +3,8 @@
 // blank rows, copies and the workstation's own rows.
 #include "receipts/recibos_test_fixture.h"
 
+#include "platform/ado/fallas_prueba.h"
+
 #include <numeric>
 
 namespace {
@@ -43,7 +45,7 @@ TEST_F(RecibosTest, AppliedListDrivesAndEachOriginVoucherFindsItsDateAndAmount) 
     EXPECT_EQ(filas[0].columnas, Columnas({"02/11/2026", "FC-000100000010A", "300,00", "Caja en pesos", N, N, N,
                                           "500,00", "1000,00", "   1", "700,00"}));
     EXPECT_EQ(filas[1].columnas,
-              Columnas({"15/10/2026 10:30:00", "ND-000200000005B", "50,50", "Banco Tres cuenta corriente(Propio)",
+              Columnas({"15/10/2026 10:30:00", "ND-000200000005B", "50,50", "Banco Tres cuenta corriente (Propio)",
                         "A-1001", "   3-Banco Tres", "20/12/2026", "250,00", "80,00", "   1", "0"}));
     EXPECT_EQ(filas[2].columnas,
               Columnas({"01/09/2026", "ND-000200000007B", "20,00", N, N, N, N, N, "20,25", N, "0"}));
@@ -75,7 +77,7 @@ TEST_F(RecibosTest, EntryLinesDriveAndRowsAfterTheLastAppliedVoucherHaveNoLeftHa
     ASSERT_EQ(filas.size(), 3u);
     EXPECT_EQ(filas[0].columnas, Columnas({"03/11/2026", "FC-000100000010A", "300,00", "Caja en pesos", N, N, N,
                                           "100,00", "1000,00", "   1", "0"}));
-    EXPECT_EQ(filas[1].columnas, Columnas({N, N, N, "Tarjeta Visa(Propio)", "AB12", "Socio: 4455", " Nº Cuotas 3",
+    EXPECT_EQ(filas[1].columnas, Columnas({N, N, N, "Tarjeta Visa (Propio)", "AB12", "Socio: 4455", " Nº Cuotas 3",
                                           "200,00", N, "   1", N}));
     EXPECT_EQ(filas[2].columnas, Columnas({N, N, N, "Cheques de terceros", "X123 (abcdef)", "  99-", "", "150,00", N,
                                           "   1", N}));
@@ -87,22 +89,34 @@ TEST_F(RecibosTest, EntryLinesDriveAndRowsAfterTheLastAppliedVoucherHaveNoLeftHa
 
 TEST_F(RecibosTest, LinesThatAreNoPaymentMeansAreSkippedOrOnlyTotalled) {
     // The supplier's own line is passed over on the same row; the VAT
-    // withholding uses up the second row without showing anything.
+    // withholding is only totalled, and the row goes on to the next line; a row
+    // left with nothing to show is not written, so that no empty line stands
+    // among the values.
     Linea(kProveedor, "1000");
     Linea("1101001", "900", {{"Detalle", "'  Anticipo a proveedor '"}});
     Linea("2103001", "100", {{"Detalle", "'Retencion'"}});
     Linea("5101001", "7");  // last line, no payment means: nothing changes
+    Linea("2103002", "30");
+    Linea("1101001", "20");
 
     const QStringList formulas = Generar();
 
     const std::vector<Fila> filas = Filas();
-    ASSERT_EQ(filas.size(), 3u);
+    ASSERT_EQ(filas.size(), 2u);
     EXPECT_EQ(filas[0].columnas, Columnas({N, N, N, "Caja en pesos", N, N, N, "900,00", N, "   1", N}));
-    EXPECT_EQ(filas[1].columnas, Columnas({N, N, N, N, N, N, N, N, N, N, N}));
-    EXPECT_EQ(filas[2].columnas, Columnas({N, N, N, N, N, N, N, N, N, N, N}));
+    EXPECT_EQ(filas[1].columnas, Columnas({N, N, N, "Caja en pesos", N, N, N, "20,00", N, "   1", N}));
     EXPECT_EQ(Formula(formulas, "Prm_RetIVA"), "100,00");
-    EXPECT_EQ(Formula(formulas, "Prm_ImporteMP"), "900,00");
+    EXPECT_EQ(Formula(formulas, "Prm_RetGanancias"), "30,00");
+    EXPECT_EQ(Formula(formulas, "Prm_ImporteMP"), "920,00");
     EXPECT_EQ(Formula(formulas, "Prm_Concepto"), "Anticipo a proveedor");
+
+    // Withholdings last: the cash line's row is the only one.
+    Exec("DELETE FROM MV_ASIENTOS");
+    Linea("1101001", "900");
+    Linea("2103001", "100");
+    Generar();
+    ASSERT_EQ(Filas().size(), 1u);
+    EXPECT_EQ(Filas()[0].columna(8), "900,00");
 }
 
 TEST_F(RecibosTest, PaymentMeansColumnsByKind) {
@@ -127,7 +141,7 @@ TEST_F(RecibosTest, PaymentMeansColumnsByKind) {
          {{"NroComprobanteBancario", "'tr-55'"}, {"Vencimiento", "'2026-12-01 15:00:00'"}}, "SI",
          {"Debitos bancarios", "TR-55", "-", "01/12/2026", "12,50"}},
         {"card without member number", "1104001", {{"TJ_NroCupon", "'c9'"}}, "SI",
-         {"Tarjeta Visa(Propio)", "C9", N, " Nº Cuotas ", "12,50"}},
+         {"Tarjeta Visa (Propio)", "C9", N, " Nº Cuotas ", "12,50"}},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.caso);
@@ -191,9 +205,8 @@ TEST_F(RecibosTest, WithholdingAndDiscountLinesFeedTheirTotals) {
             EXPECT_EQ(Formula(formulas, nombre), nombre == c.formula ? "50,00" : "0,00") << nombre.toStdString();
         EXPECT_EQ(Formula(formulas, "Prm_ImporteMP"), "10,00");
         const std::vector<Fila> filas = Filas();
-        ASSERT_EQ(filas.size(), 2u);
-        EXPECT_EQ(filas[0].columna(8), N);
-        EXPECT_EQ(filas[1].columna(8), "10,00");
+        ASSERT_EQ(filas.size(), 1u);
+        EXPECT_EQ(filas[0].columna(8), "10,00");
     }
     // Another withholding and a VAT withholding print together.
     Exec("DELETE FROM MV_ASIENTOS");
@@ -311,6 +324,46 @@ TEST_F(RecibosTest, OnlyTheWorkstationsOwnRowsAreReplacedCountedAndCopied) {
     const std::vector<Fila> otras = Filas(QStringLiteral("PC2|OTRO"));
     ASSERT_EQ(otras.size(), 2u);
     for (const Fila& f : otras) EXPECT_EQ(f.tipo, "1");
+}
+
+// The delete of the workstation's earlier rows and the receipt's rows are one
+// transaction: a commit that fails and is retried writes them all; one that
+// the operator abandons leaves the table as it was.
+TEST_F(RecibosTest, TheReceiptsRowsAreWrittenInOneTransaction) {
+    Exec("INSERT INTO AUX_MV_CPTE (TC, USUARIO, TIPO, IDCOMPROBANTE, COLUMNA4) VALUES ('OPG', " +
+         Q(recibostest::kPuesto) + ", '1', '000100000001X', 'anterior')");
+    for (int i = 0; i < 3; ++i) Linea("1101001", QString::number(10 + i));
+    ado::testing::FallarSentencia(0);
+    Generar();
+    const int sentencias = ado::testing::SentenciasContadas();
+    ado::testing::QuitarFalla();
+    EXPECT_GE(sentencias, 3) << "BEGIN, the rows and COMMIT";
+    ASSERT_EQ(Filas().size(), 3u);
+
+    struct Caso {
+        const char* caso;
+        int respuesta;
+        QStringList columna4;
+    } casos[] = {
+        {"the commit retried", vb::vbRetry, {"Caja en pesos", "Caja en pesos", "Caja en pesos"}},
+        {"the commit abandoned", vb::vbAbort, {"anterior"}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.caso);
+        Exec("DELETE FROM AUX_MV_CPTE");
+        Exec("INSERT INTO AUX_MV_CPTE (TC, USUARIO, TIPO, IDCOMPROBANTE, COLUMNA4) VALUES ('OPG', " +
+             Q(recibostest::kPuesto) + ", '1', '000100000001X', 'anterior')");
+        vb::ScriptedOperator operador;
+        operador.answers({c.respuesta});
+        ado::testing::FallarSentencia(sentencias);  // the commit
+        Generar();
+        EXPECT_TRUE(ado::testing::FallaOcurrida());
+        ado::testing::QuitarFalla();
+        EXPECT_EQ(operador.shown().size(), 1);
+        QStringList columna4;
+        for (const Fila& f : Filas()) columna4 << f.columna(4);
+        EXPECT_EQ(columna4, c.columna4);
+    }
 }
 
 TEST_F(RecibosTest, AVoucherWithoutApplicationsOrLinesWritesNothing) {

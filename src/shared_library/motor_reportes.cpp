@@ -9,20 +9,29 @@
 #include "shared_library/lib_sistema.h"
 
 #include <QDateTime>
+#include <QAction>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QHash>
-#include <QImage>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QRegularExpression>
-#include <QScrollArea>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QToolBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -62,7 +71,8 @@ struct Definicion {
 };
 
 const QRegularExpression& MarcaPlantilla() {
-    static const QRegularExpression re(QStringLiteral(R"(\{(@[^{}]+|#Pagina|[A-Za-z_][A-Za-z0-9_]*\.[^{}.]+)\})"));
+    static const QRegularExpression re(
+        QStringLiteral(R"(\{(@[^{}]+|#Pagina|[A-Za-z_][A-Za-z0-9_]*\.[^{}.:]+(?::[^{}]*)?)\})"));
     return re;
 }
 
@@ -129,7 +139,7 @@ Elemento LeerTexto(const Definicion& d, int linea, const QString& valor) {
     e.alineacion = estilo.contains(QLatin1Char('D')) ? Qt::AlignRight
                    : estilo.contains(QLatin1Char('C')) ? Qt::AlignHCenter
                                                        : Qt::AlignLeft;
-    e.plantilla = valor.mid(barra + 1).trimmed();
+    e.plantilla = valor.mid(barra + 1).trimmed().replace(QLatin1String("\\n"), QLatin1String("\n"));
     return e;
 }
 
@@ -138,8 +148,9 @@ void RegistrarColumnas(Definicion& d, int linea, const QString& plantilla) {
     while (it.hasNext()) {
         const QString marca = it.next().captured(1);
         if (marca.startsWith(QLatin1Char('@')) || marca.startsWith(QLatin1Char('#'))) continue;
-        const int punto = marca.indexOf(QLatin1Char('.'));
-        const QString clave = ClaveColumna(marca.left(punto), marca.mid(punto + 1), d.tablas);
+        const QString campo = marca.section(QLatin1Char(':'), 0, 0);
+        const int punto = campo.indexOf(QLatin1Char('.'));
+        const QString clave = ClaveColumna(campo.left(punto), campo.mid(punto + 1), d.tablas);
         if (clave.isEmpty()) ErrorFormato(d, linea, QStringLiteral("campo desconocido {%1}").arg(marca));
         if (!d.columnas.contains(clave)) d.columnas.append(clave);
     }
@@ -380,6 +391,23 @@ QString TextoValor(const QVariant& v) {
     return v.toString().trimmed();
 }
 
+// A value laid out on a mask: each "#" takes the value's next character, any other
+// character of the mask prints as it stands; characters left over follow the
+// mask. An empty value prints nothing.
+QString ConMascara(const QString& valor, const QString& mascara) {
+    if (valor.isEmpty() || mascara.isEmpty()) return valor;
+    QString salida;
+    int i = 0;
+    for (const QChar c : mascara) {
+        if (c != QLatin1Char('#')) {
+            salida += c;
+        } else if (i < valor.size()) {
+            salida += valor[i++];
+        }
+    }
+    return salida + valor.mid(i);
+}
+
 struct Datos {
     QStringList columnas;
     QVector<QVector<QVariant>> filas;
@@ -396,7 +424,8 @@ Logon LeerLogon(const QString& conexion) {
             valores.value(QStringLiteral("pwd"))};
 }
 
-Datos LeerDatos(const Definicion& d, const QStringList& orden, const QString& seleccion, const QString& conexion) {
+Datos LeerDatos(const Definicion& d, const QStringList& orden, const QString& seleccion, MotorReportes& motor,
+                const QString& conexion) {
     Datos datos;
     datos.columnas = d.columnas;
     if (d.columnas.isEmpty()) return datos;
@@ -431,18 +460,8 @@ Datos LeerDatos(const Definicion& d, const QStringList& orden, const QString& se
     }
     if (!ordenSql.isEmpty()) sql += QStringLiteral(" ORDER BY ") + ordenSql.join(QStringLiteral(", "));
 
-    const Logon logon = LeerLogon(conexion);
-    const bool embebida = !logon.dsn.isEmpty() && QFileInfo::exists(QDir(vb::AppPath()).filePath(logon.dsn + QStringLiteral(".db")));
-    const QString cadena =
-        embebida ? QStringLiteral("PROVIDER=SQLOLEDB;Server=(localdb);Database=%1;UId=%2;Pwd=%3;")
-                       .arg(ado::QuoteConnectionValue(logon.dsn), ado::QuoteConnectionValue(logon.uid),
-                            ado::QuoteConnectionValue(logon.pwd))
-                 : QStringLiteral("DSN=%1;UID=%2;PWD=%3;")
-                       .arg(ado::QuoteConnectionValue(logon.dsn), ado::QuoteConnectionValue(logon.uid),
-                            ado::QuoteConnectionValue(logon.pwd));
-    ado::Connection cn;
     try {
-        cn.Open(cadena);
+        ado::Connection& cn = motor.ConexionLectura(conexion);
         auto rs = cn.Execute(sql);
         if (rs && rs->State() == ado::adStateOpen) {
             for (; !rs->Eof(); rs->MoveNext()) {
@@ -452,8 +471,11 @@ Datos LeerDatos(const Definicion& d, const QStringList& orden, const QString& se
             }
         }
     } catch (const vb::VbError& e) {
+        // A connection of the engine's own that failed is opened afresh next time.
+        motor.DescartarConexion(conexion);
         QString descripcion = e.Description;
-        if (!logon.pwd.isEmpty()) descripcion.replace(logon.pwd, QStringLiteral("****"));
+        const QString clave = LeerLogon(conexion).pwd;
+        if (!clave.isEmpty()) descripcion.replace(clave, QStringLiteral("****"));
         throw vb::VbError(MotorReportes::kErrConexion,
                           QStringLiteral("No se pueden leer los datos del reporte %1: %2").arg(d.nombre, descripcion), kFuente);
     }
@@ -499,15 +521,49 @@ private:
             } else if (marca.startsWith(QLatin1Char('#'))) {
                 salida += QString::number(pagina_);
             } else if (fila >= 0 && fila < datos.filas.size()) {
-                const int punto = marca.indexOf(QLatin1Char('.'));
-                const QString clave = marca.left(punto).trimmed().toUpper() + QLatin1Char('.') + marca.mid(punto + 1).trimmed().toUpper();
-                salida += TextoValor(datos.filas[fila].value(datos.columnas.indexOf(clave)));
+                const QString campo = marca.section(QLatin1Char(':'), 0, 0);
+                const int punto = campo.indexOf(QLatin1Char('.'));
+                const QString clave = campo.left(punto).trimmed().toUpper() + QLatin1Char('.') + campo.mid(punto + 1).trimmed().toUpper();
+                const QString texto = TextoValor(datos.filas[fila].value(datos.columnas.indexOf(clave)));
+                salida += marca.contains(QLatin1Char(':')) ? ConMascara(texto, marca.section(QLatin1Char(':'), 1)) : texto;
             }
         }
-        return salida + plantilla.mid(desde);
+        salida += plantilla.mid(desde);
+        // A line that comes out empty takes no room.
+        if (!salida.contains(QLatin1Char('\n'))) return salida;
+        QStringList lineas = salida.split(QLatin1Char('\n'));
+        lineas.removeIf([](const QString& l) { return l.trimmed().isEmpty(); });
+        return lineas.join(QLatin1Char('\n'));
     }
 
-    void Banda_(const Definicion& d, const Banda& b, double y, const Datos& datos, int fila) {
+    QFont Fuente(const Definicion& d, const Elemento& e) const {
+        QFont fuente(d.fuente);
+        fuente.setPointSizeF(e.puntos);
+        fuente.setBold(e.negrita);
+        fuente.setItalic(e.cursiva);
+        fuente.setHintingPreference(QFont::PreferNoHinting);
+        return fuente;
+    }
+
+    // The band's height for a row: its own, or more when a text needs more room
+    // (a long text wraps at its width and the band grows, so that it never runs
+    // into the next row).
+    double AltoBanda(const Definicion& d, const Banda& b, const Datos& datos, int fila) const {
+        double alto = b.alto;
+        for (const Elemento& e : b.elementos) {
+            if (e.esLinea || e.caja.width() <= 0) continue;
+            const QString texto = Expandir(e.plantilla, datos, fila);
+            if (texto.isEmpty()) continue;
+            const QFontMetricsF metricas(Fuente(d, e), p_.device());
+            const QRectF necesario = metricas.boundingRect(QRectF(0, 0, Px(e.caja.width()), 1e6),
+                                                           int(e.alineacion | Qt::AlignTop | Qt::TextWordWrap), texto);
+            alto = std::max(alto, e.caja.y() + necesario.height() * 25.4 / p_.device()->logicalDpiY() + 0.5);
+        }
+        return alto;
+    }
+
+    void Banda_(const Definicion& d, const Banda& b, double y, const Datos& datos, int fila, double altoBanda = -1) {
+        if (altoBanda < 0) altoBanda = b.alto;
         for (const Elemento& e : b.elementos) {
             if (e.esLinea) {
                 p_.setPen(QPen(Qt::black, Px(0.2)));
@@ -515,13 +571,9 @@ private:
                             QPointF(Px(d.margen + e.linea.x2()), Py(y + e.linea.y2())));
                 continue;
             }
-            QFont fuente(d.fuente);
-            fuente.setPointSizeF(e.puntos);
-            fuente.setBold(e.negrita);
-            fuente.setItalic(e.cursiva);
-            p_.setFont(fuente);
+            p_.setFont(Fuente(d, e));
             p_.setPen(Qt::black);
-            const double alto = std::max(b.alto - e.caja.y(), e.puntos * 25.4 / 72 * 1.3);
+            const double alto = std::max(altoBanda - e.caja.y(), e.puntos * 25.4 / 72 * 1.3);
             const QRectF caja(Px(d.margen + e.caja.x()), Py(y + e.caja.y()), Px(e.caja.width()), Py(alto));
             p_.drawText(caja, int(e.alineacion | Qt::AlignTop | Qt::TextWordWrap), Expandir(e.plantilla, datos, fila));
         }
@@ -547,13 +599,15 @@ private:
         };
         abrirPagina();
         for (; fila < t.datos.filas.size(); ++fila) {
-            lugarPara(d.detalle.alto);
-            Banda_(d, d.detalle, y, t.datos, fila);
-            y += d.detalle.alto;
+            const double alto = AltoBanda(d, d.detalle, t.datos, fila);
+            lugarPara(alto);
+            Banda_(d, d.detalle, y, t.datos, fila, alto);
+            y += alto;
         }
-        lugarPara(d.resumen.alto);
-        Banda_(d, d.resumen, y, t.datos, t.datos.filas.size() - 1);
-        y += d.resumen.alto;
+        const double altoResumen = AltoBanda(d, d.resumen, t.datos, t.datos.filas.size() - 1);
+        lugarPara(altoResumen);
+        Banda_(d, d.resumen, y, t.datos, t.datos.filas.size() - 1, altoResumen);
+        y += altoResumen;
         cerrarPagina();
     }
 
@@ -577,35 +631,39 @@ QString BuscarEnCarpeta(const QString& carpeta, const QString& nombre) {
     return {};
 }
 
-class VistaPrevia : public QDialog {
-public:
-    VistaPrevia(const QString& titulo, const std::vector<QImage>& paginas) {
-        setObjectName(QStringLiteral("VistaPreviaReporte"));
-        setWindowTitle(titulo);
-        auto* contenido = new QWidget;
-        auto* columna = new QVBoxLayout(contenido);
-        for (const QImage& imagen : paginas) {
-            auto* etiqueta = new QLabel;
-            etiqueta->setObjectName(QStringLiteral("PaginaReporte"));
-            etiqueta->setPixmap(QPixmap::fromImage(imagen));
-            columna->addWidget(etiqueta);
-        }
-        auto* desplazable = new QScrollArea;
-        desplazable->setWidget(contenido);
-        auto* botones = new QDialogButtonBox(QDialogButtonBox::Close);
-        connect(botones, &QDialogButtonBox::rejected, this, &QDialog::reject);
-        auto* layout = new QVBoxLayout(this);
-        layout->addWidget(desplazable);
-        layout->addWidget(botones);
-        resize(860, 900);
-    }
-};
-
 }  // namespace
 
 // ---- MotorReportes ---------------------------------------------------------------
 
 void MotorReportes::CargarFormulas(const QStringList& formulas, int) { formulas_ = formulas; }
+
+void MotorReportes::ConexionPrograma(const QString& conexion, std::function<ado::Connection*()> fuente) {
+    conexionPrograma_ = conexion;
+    fuentePrograma_ = std::move(fuente);
+}
+
+ado::Connection& MotorReportes::ConexionLectura(const QString& conexion) {
+    if (fuentePrograma_ && conexion == conexionPrograma_) {
+        if (ado::Connection* cn = fuentePrograma_(); cn && cn->State() == ado::adStateOpen) return *cn;
+    }
+    std::shared_ptr<ado::Connection>& cn = conexiones_[conexion];
+    if (!cn) cn = std::make_shared<ado::Connection>();
+    if (cn->State() == ado::adStateOpen) return *cn;
+    const Logon logon = LeerLogon(conexion);
+    const bool embebida =
+        !logon.dsn.isEmpty() && QFileInfo::exists(QDir(vb::AppPath()).filePath(logon.dsn + QStringLiteral(".db")));
+    const QString cadena =
+        embebida ? QStringLiteral("PROVIDER=SQLOLEDB;Server=(localdb);Database=%1;UId=%2;Pwd=%3;")
+                       .arg(ado::QuoteConnectionValue(logon.dsn), ado::QuoteConnectionValue(logon.uid),
+                            ado::QuoteConnectionValue(logon.pwd))
+                 : QStringLiteral("DSN=%1;UID=%2;PWD=%3;")
+                       .arg(ado::QuoteConnectionValue(logon.dsn), ado::QuoteConnectionValue(logon.uid),
+                            ado::QuoteConnectionValue(logon.pwd));
+    cn->Open(cadena);
+    return *cn;
+}
+
+void MotorReportes::DescartarConexion(const QString& conexion) { conexiones_.remove(conexion); }
 
 QString MotorReportes::CarpetaCorreo() const {
     return carpetaCorreo_.isEmpty() ? libSistema().CarpetaPredeterminada() : carpetaCorreo_;
@@ -637,7 +695,7 @@ struct Documento {
     QHash<QString, QString> formulas;
 };
 
-Documento Preparar(const MotorReportes& motor, const QStringList& encabezado, const QString& reporte,
+Documento Preparar(MotorReportes& motor, const QStringList& encabezado, const QString& reporte,
                    const QStringList& orden, const QString& seleccion, const QString& conexion,
                    const QStringList& formulasExtra, const QStringList& subreportes) {
     const QString ruta = motor.RutaReporte(reporte);
@@ -659,7 +717,7 @@ Documento Preparar(const MotorReportes& motor, const QStringList& encabezado, co
     for (const QString& r : rutas) {
         Trabajo t;
         t.definicion = LeerDefinicion(r);
-        t.datos = LeerDatos(t.definicion, orden, seleccion, conexion);
+        t.datos = LeerDatos(t.definicion, orden, seleccion, motor, conexion);
         doc.trabajos.append(t);
     }
     doc.papel = doc.trabajos.first().definicion.papel;
@@ -682,45 +740,148 @@ void EscribirPdf(const Documento& doc, const QString& archivoPdf) {
     painter.end();
 }
 
-void Imprimir(const Documento& doc, const QString& impresora) {
-    QPrinter printer(QPrinter::HighResolution);
-    if (!impresora.trimmed().isEmpty()) printer.setPrinterName(impresora.trimmed());
-    printer.setPageSize(TamanoPagina(doc.papel));
-    printer.setFullPage(true);
-    printer.setDocName(doc.titulo);
+// Draws the document on a printer, page after page.
+void Dibujar(const Documento& doc, QPrinter& printer) {
     QPainter painter;
-    if (!printer.isValid() || !painter.begin(&printer))
+    if (!painter.begin(&printer))
         throw vb::VbError(MotorReportes::kErrSalida,
-                          QStringLiteral("No se puede imprimir el reporte %1 en la impresora %2").arg(doc.titulo, impresora.trimmed()),
+                          QStringLiteral("No se puede imprimir el reporte %1 en la impresora %2").arg(doc.titulo, printer.printerName()),
                           kFuente);
     Compositor(painter, [&] { printer.newPage(); }, doc.formulas).Componer(doc.trabajos);
     painter.end();
 }
 
-void MostrarVistaPrevia(const Documento& doc) {
-    constexpr double kDpi = 96;
-    const QSize tamano(qRound(doc.papel.width() * kDpi / 25.4), qRound(doc.papel.height() * kDpi / 25.4));
-    std::vector<QImage> paginas;
-    auto nueva = [&] {
-        QImage imagen(tamano, QImage::Format_RGB32);
-        imagen.setDotsPerMeterX(qRound(kDpi / 0.0254));
-        imagen.setDotsPerMeterY(qRound(kDpi / 0.0254));
-        imagen.fill(Qt::white);
-        paginas.push_back(imagen);
-    };
-    nueva();
-    QPainter painter(&paginas.back());
-    Compositor(
-        painter,
-        [&] {
-            painter.end();
-            nueva();
-            painter.begin(&paginas.back());
-        },
-        doc.formulas)
-        .Componer(doc.trabajos);
-    painter.end();
-    VistaPrevia vista(doc.titulo, paginas);
+// The on-screen preview: the pages as they print, with the means to page through
+// them, zoom, print them and keep them as a PDF file. It fits the screen it opens on.
+class VistaPrevia : public QDialog {
+public:
+    VistaPrevia(const Documento& doc, const QString& impresora, const QString& carpetaPdf)
+        : doc_(doc), carpetaPdf_(carpetaPdf), printer_(QPrinter::HighResolution) {
+        setObjectName(QStringLiteral("VistaPreviaReporte"));
+        setWindowTitle(QString::fromUtf8("Vista previa de impresión"));
+        printer_.setPageSize(TamanoPagina(doc.papel));
+        printer_.setFullPage(true);
+        printer_.setDocName(doc.titulo);
+        if (!impresora.trimmed().isEmpty()) printer_.setPrinterName(impresora.trimmed());
+
+        vista_ = new QPrintPreviewWidget(&printer_, this);
+        vista_->setObjectName(QStringLiteral("PaginasReporte"));
+        connect(vista_, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter* p) { Dibujar(doc_, *p); });
+
+        auto* barra = new QToolBar(this);
+        barra->setObjectName(QStringLiteral("BarraVistaPrevia"));
+        barra->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        Accion(barra, "Imprimir", "Imprimir...", QKeySequence::Print, [this] { Imprimir(); });
+        Accion(barra, "ExportarPdf", "Exportar PDF...", QKeySequence::Save, [this] { ExportarPdf(); });
+        barra->addSeparator();
+        Accion(barra, "Alejar", "Alejar", QKeySequence::ZoomOut, [this] { vista_->zoomOut(); });
+        Accion(barra, "Acercar", "Acercar", QKeySequence::ZoomIn, [this] { vista_->zoomIn(); });
+        Accion(barra, "AjustarAncho", "Ajustar al ancho", {}, [this] { vista_->fitToWidth(); });
+        Accion(barra, "PaginaEntera", "Página entera", {}, [this] { vista_->fitInView(); });
+        barra->addSeparator();
+        Accion(barra, "PrimeraPagina", "Primera", QKeySequence(Qt::CTRL | Qt::Key_Home), [this] { IrA(1); });
+        Accion(barra, "PaginaAnterior", "Anterior", QKeySequence::MoveToPreviousPage,
+               [this] { IrA(vista_->currentPage() - 1); });
+        pagina_ = new QSpinBox(this);
+        pagina_->setObjectName(QStringLiteral("NumeroPagina"));
+        pagina_->setPrefix(QString::fromUtf8("Página "));
+        pagina_->setMinimum(1);
+        barra->addWidget(pagina_);
+        total_ = new QLabel(this);
+        total_->setObjectName(QStringLiteral("TotalPaginas"));
+        barra->addWidget(total_);
+        Accion(barra, "PaginaSiguiente", "Siguiente", QKeySequence::MoveToNextPage,
+               [this] { IrA(vista_->currentPage() + 1); });
+        Accion(barra, "UltimaPagina", "Última", QKeySequence(Qt::CTRL | Qt::Key_End), [this] { IrA(vista_->pageCount()); });
+        barra->addSeparator();
+        Accion(barra, "Cerrar", "Cerrar", QKeySequence(Qt::Key_Escape), [this] { reject(); });
+
+        connect(pagina_, &QSpinBox::valueChanged, this, [this](int n) {
+            if (n != vista_->currentPage()) vista_->setCurrentPage(n);
+        });
+        connect(vista_, &QPrintPreviewWidget::previewChanged, this, [this] { Paginas(); });
+
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        layout->addWidget(barra);
+        layout->addWidget(vista_);
+
+        // The whole window on the screen, title bar included.
+        const QScreen* pantalla = QGuiApplication::primaryScreen();
+        const QRect zona = pantalla ? pantalla->availableGeometry() : QRect(0, 0, 1280, 800);
+        resize(std::min(zona.width() - 40, 1000), std::max(300, zona.height() - 80));
+        move(zona.x() + (zona.width() - width()) / 2, zona.y() + std::max(0, (zona.height() - height() - 40) / 2));
+        vista_->fitToWidth();
+        vista_->updatePreview();
+    }
+
+    QPrintPreviewWidget* Vista() const { return vista_; }
+
+private:
+    void Accion(QToolBar* barra, const char* nombre, const char* texto, const QKeySequence& tecla,
+                std::function<void()> hacer) {
+        QAction* a = barra->addAction(QString::fromUtf8(texto));
+        a->setObjectName(QLatin1String(nombre));
+        if (!tecla.isEmpty()) a->setShortcut(tecla);
+        connect(a, &QAction::triggered, this, [hacer = std::move(hacer)] { hacer(); });
+    }
+
+    void IrA(int pagina) {
+        pagina = std::clamp(pagina, 1, std::max(1, vista_->pageCount()));
+        vista_->setCurrentPage(pagina);
+        Paginas();
+    }
+
+    void Paginas() {
+        const int cuantas = std::max(1, vista_->pageCount());
+        const QSignalBlocker bloqueo(pagina_);
+        pagina_->setMaximum(cuantas);
+        pagina_->setValue(std::clamp(vista_->currentPage(), 1, cuantas));
+        total_->setText(QStringLiteral(" de %1 ").arg(cuantas));
+    }
+
+    void Imprimir() {
+        QPrintDialog dialogo(&printer_, this);
+        dialogo.setWindowTitle(QStringLiteral("Imprimir"));
+        if (vb::ShowModal(dialogo) != QDialog::Accepted) return;
+        try {
+            Dibujar(doc_, printer_);
+        } catch (const vb::VbError& e) {
+            vb::MsgBox(e.Description, vb::vbCritical, QStringLiteral("Aviso al Operador"));
+        }
+    }
+
+    void ExportarPdf() {
+        QFileDialog dialogo(this, QStringLiteral("Exportar a PDF"), QDir(carpetaPdf_).filePath(doc_.titulo + QStringLiteral(".pdf")),
+                            QStringLiteral("Documentos PDF (*.pdf)"));
+        dialogo.setObjectName(QStringLiteral("ExportarPdf"));
+        dialogo.setOption(QFileDialog::DontUseNativeDialog);
+        dialogo.setAcceptMode(QFileDialog::AcceptSave);
+        dialogo.setDefaultSuffix(QStringLiteral("pdf"));
+        dialogo.setLabelText(QFileDialog::LookIn, QStringLiteral("Guardar en:"));
+        dialogo.setLabelText(QFileDialog::FileName, QStringLiteral("Nombre:"));
+        dialogo.setLabelText(QFileDialog::FileType, QStringLiteral("Tipo:"));
+        dialogo.setLabelText(QFileDialog::Accept, QStringLiteral("Guardar"));
+        dialogo.setLabelText(QFileDialog::Reject, QStringLiteral("Cancelar"));
+        if (vb::ShowModal(dialogo) != QDialog::Accepted || dialogo.selectedFiles().isEmpty()) return;
+        try {
+            EscribirPdf(doc_, dialogo.selectedFiles().constFirst());
+        } catch (const vb::VbError& e) {
+            vb::MsgBox(e.Description, vb::vbCritical, QStringLiteral("Aviso al Operador"));
+        }
+    }
+
+    const Documento& doc_;
+    QString carpetaPdf_;
+    QPrinter printer_;
+    QPrintPreviewWidget* vista_ = nullptr;
+    QSpinBox* pagina_ = nullptr;
+    QLabel* total_ = nullptr;
+};
+
+void MostrarVistaPrevia(const Documento& doc, const QString& impresora, const QString& carpetaPdf) {
+    VistaPrevia vista(doc, impresora, carpetaPdf);
     vb::ShowModal(vista);
 }
 
@@ -751,13 +912,22 @@ void MotorReportes::ImprimirReporte(const QString& reporte, const QStringList& o
                                    {formulaExtra1, formulaExtra2, formulaExtra3, formulaExtra4, formulaExtra5},
                                    {subreporte1, subreporte2, subreporte3});
     if (destino_ == DestinoImpresora()) {
-        Imprimir(doc, nombreImpresora_);
+        QPrinter printer(QPrinter::HighResolution);
+        if (!nombreImpresora_.trimmed().isEmpty()) printer.setPrinterName(nombreImpresora_.trimmed());
+        printer.setPageSize(TamanoPagina(doc.papel));
+        printer.setFullPage(true);
+        printer.setDocName(doc.titulo);
+        if (!printer.isValid())
+            throw vb::VbError(kErrSalida,
+                              QStringLiteral("No se puede imprimir el reporte %1 en la impresora %2").arg(doc.titulo, nombreImpresora_.trimmed()),
+                              kFuente);
+        Dibujar(doc, printer);
     } else if (destino_ == DestinoCorreo()) {
         const QString ruta = ArchivoCorreo(CarpetaCorreo(), doc.titulo);
         EscribirPdf(doc, ruta);
         ultimoArchivo_ = ruta;
     } else {
-        MostrarVistaPrevia(doc);
+        MostrarVistaPrevia(doc, nombreImpresora_, CarpetaCorreo());
     }
 }
 

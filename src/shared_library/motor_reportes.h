@@ -9,18 +9,29 @@
 //
 // A report name is a path to a file, or a bare name looked for in the application
 // folder (the extension ".rpt" added when missing), in letter case as given or in
-// any case. The logon text ("DSN=<database>; UID=<login>; PWD=<password>") opens
-// the report's own connection: the embedded database "<database>.db" of the
-// application folder when it exists, the ODBC data source otherwise. The logon
-// text is used for that connection only: never stored, logged or rendered.
+// any case. The logon text ("DSN=<database>; UID=<login>; PWD=<password>") names
+// the database the report reads: through the program's own open connection when
+// the program has handed it over for that logon text (ConexionPrograma), otherwise
+// through a connection the engine opens on the first report of that logon text and
+// keeps for the later ones (the embedded database "<database>.db" of the
+// application folder when it exists, the ODBC data source otherwise). So the login
+// is checked at most once per logon text, not once per report. The logon text is
+// used for that connection only: never logged or rendered.
 //
 // The selection formula uses the suite's syntax ({TABLE.COLUMN} = 'value', AND,
 // OR, NOT, parentheses, numbers, the comparison operators); it is translated into a
 // condition whose names are checked against the report's tables and whose values
 // are re-quoted, so it can never change the statement. Sort entries are
 // "+{TABLE.COLUMN}" (ascending) or "-{TABLE.COLUMN}".
+#include <QHash>
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <memory>
+
+namespace ado {
+class Connection;
+}
 
 class MotorReportes {
 public:
@@ -57,6 +68,11 @@ public:
     void ComplementoImpresora(const QString& texto) { complementoImpresora_ = texto; }
     QString ComplementoImpresora() const { return complementoImpresora_; }
 
+    // The program's open connection, for the reports of the logon text `conexion`:
+    // they read through it while it is open and open no connection of their own.
+    // `fuente` is asked for it at every report.
+    void ConexionPrograma(const QString& conexion, std::function<ado::Connection*()> fuente);
+
     // The folder that receives the e-mail PDFs; by default the user's own folder.
     void CarpetaCorreo(const QString& carpeta) { carpetaCorreo_ = carpeta; }
     QString CarpetaCorreo() const;
@@ -86,7 +102,16 @@ public:
     // The full path of a report name, or "" when no file answers it.
     QString RutaReporte(const QString& reporte) const;
 
+    // The connection a report of the logon text reads through (opened when needed).
+    // Raises kErrConexion when it cannot be opened.
+    ado::Connection& ConexionLectura(const QString& conexion);
+    // Forgets the connection kept for a logon text (after a failed read).
+    void DescartarConexion(const QString& conexion);
+
 private:
+    QString conexionPrograma_;
+    std::function<ado::Connection*()> fuentePrograma_;
+    QHash<QString, std::shared_ptr<ado::Connection>> conexiones_;
     QString carpetaAplicacion_;
     QStringList formulas_;
     int destino_ = 0;

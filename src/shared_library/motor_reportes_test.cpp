@@ -1,15 +1,21 @@
 #include "shared_library/motor_reportes.h"
 
+#include "platform/ado/sqlite_admin.h"
 #include "platform/ado/test_database.h"
 #include "platform/vb/interaction.h"
 #include "platform/vb/regional.h"
 #include "platform/vb/vb_error.h"
 #include "testsupport/test_support.h"
 
+#include <QAction>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QPrintPreviewWidget>
+#include <QScreen>
 #include <QProcess>
 #include <QSet>
 #include <gtest/gtest.h>
@@ -152,15 +158,15 @@ TEST_F(MotorReportesDatos, RendersThePaymentReceiptOfThisWorkstationWithItsFormu
     m.ImprimirReporte("liqOPG", {""},
                       "{V_MV_CPTE.TC} = ' OPG' AND  {V_MV_CPTE.IDCOMPROBANTE} = '000100000012X' and "
                       "{AUX_MV_CPTE.USUARIO} = 'PC1|ANA'",
-                      conexion_, "Prm_Concepto = 'Pago de mayo'");
+                      conexion_, "Prm_Concepto = 'Pago de O'Brien'");
     const QString pdf = m.UltimoArchivo();
     ASSERT_TRUE(QFileInfo(pdf).isFile());
     EXPECT_TRUE(pdf.startsWith(QDir(home_.path()).filePath("correo")));
 
     const QString texto = Texto(pdf);
-    for (const char* esperado : {"Ferretería D'Angelo", "CUIT:30-1", "000100000012X", "Proveedor Sur SA", "06/05/2024",
+    for (const char* esperado : {"Ferretería D'Angelo", "CUIT:30-1", "N° 0001-00000012 X", "Proveedor Sur SA", "06/05/2024",
                                  "FC 0001-00000077", "Caja pesos", "FC 0001-00000078", "Cheque 123", "1700,50",
-                                 "Pago de mayo", "Página 1"})
+                                 "Concepto: Pago de O'Brien", "Página 1"})
         EXPECT_TRUE(texto.contains(QString::fromUtf8(esperado))) << esperado << "\n" << texto.toStdString();
     EXPECT_FALSE(texto.contains("FC 9999-99999999")) << "another workstation's rows";
     EXPECT_FALSE(texto.contains(db_.password));
@@ -189,12 +195,16 @@ TEST_F(MotorReportesDatos, ScreenDestinationShowsThePreviewAndEntryReportsKeepTh
     vb::ScriptedOperator operador;
     int paginas = 0;
     QString titulo;
+    QStringList acciones;
+    QSize tamano;
     operador.modal([&](QDialog& d) {
         titulo = d.windowTitle();
-        paginas = d.findChildren<QLabel*>("PaginaReporte").size();
+        tamano = d.frameGeometry().size();
+        if (auto* vista = d.findChild<QPrintPreviewWidget*>("PaginasReporte")) paginas = vista->pageCount();
+        for (QAction* a : d.findChildren<QAction*>())
+            if (!a->objectName().isEmpty()) acciones << a->text();
         return 0;
-    });
-    MotorReportes& m = gMotorReportes();
+    });    MotorReportes& m = gMotorReportes();
     m.Destino(m.DestinoPantalla());
     m.ModoLote(true);
     const QString seleccion = "{MV_ASIENTOS.PERIODO} = '2024' AND {MV_ASIENTOS.TC} = 'OPG' AND {MV_ASIENTOS.SUCURSAL} = "
@@ -203,8 +213,14 @@ TEST_F(MotorReportesDatos, ScreenDestinationShowsThePreviewAndEntryReportsKeepTh
     m.ImprimirReporte("Asientos", {}, seleccion, conexion_, "EMPRESA = 'Demo SA'", "ENQUEMONEDA = '1'");
     m.FinalizarImpresion(0);
     EXPECT_EQ(operador.modalCount(), 1);
-    EXPECT_EQ(titulo, "Asientos");
+    EXPECT_EQ(titulo, QString::fromUtf8("Vista previa de impresión"));
     EXPECT_EQ(paginas, 1);
+    EXPECT_EQ(acciones, (QStringList{"Imprimir...", "Exportar PDF...", "Alejar", "Acercar", "Ajustar al ancho",
+                                     QString::fromUtf8("Página entera"), "Primera", "Anterior", "Siguiente",
+                                     QString::fromUtf8("Última"), "Cerrar"}));
+    const QRect pantalla = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_LE(tamano.width(), pantalla.width());
+    EXPECT_LE(tamano.height(), pantalla.height());
 
     const QString pdf = QDir(home_.path()).filePath("asiento.pdf");
     m.GenerarPdf(pdf, "Asientos", {"-{MV_ASIENTOS.Secuencia}"}, seleccion, conexion_, {"EMPRESA = 'Demo SA'"});
@@ -213,6 +229,71 @@ TEST_F(MotorReportesDatos, ScreenDestinationShowsThePreviewAndEntryReportsKeepTh
     EXPECT_TRUE(texto.contains("ASIENTO N° 41"));
     EXPECT_TRUE(texto.contains("1500,50"));
     EXPECT_LT(texto.indexOf("1110001"), texto.indexOf("2110001")) << "descending sort entry";
+}
+
+// The preview pages through a long report and keeps it as a PDF file chosen in
+// its save dialog.
+TEST_F(MotorReportesDatos, ThePreviewPagesAndExportsAPdf) {
+    cn_.Execute("INSERT INTO V_MV_CPTE (TC, IDCOMPROBANTE, IDCOMPLEMENTO, Nombre) VALUES "
+                "(' OPG', '000100000013X', 0, 'Proveedor Norte')");
+    for (int i = 0; i < 60; ++i) Recibo("PC1|ANA", "OPG", "000100000013X", QString("FC %1").arg(i, 8, 10, QChar('0')), "Caja", "1");
+    const QString destino = QDir(home_.path()).filePath("vista.pdf");
+    vb::ScriptedOperator operador;
+    QList<int> paginas;
+    QString tituloGuardar;
+    operador.modal([&](QDialog& d) {
+        if (auto* archivo = qobject_cast<QFileDialog*>(&d)) {
+            tituloGuardar = archivo->windowTitle();
+            archivo->selectFile(destino);
+            return int(QDialog::Accepted);
+        }
+        auto* vista = d.findChild<QPrintPreviewWidget*>("PaginasReporte");
+        auto accion = [&](const char* nombre) { d.findChild<QAction*>(nombre)->trigger(); };
+        paginas << vista->pageCount() << vista->currentPage();
+        accion("UltimaPagina");
+        paginas << vista->currentPage();
+        accion("PaginaAnterior");
+        paginas << vista->currentPage();
+        const qreal zoom = vista->zoomFactor();
+        accion("Acercar");
+        EXPECT_GT(vista->zoomFactor(), zoom);
+        accion("ExportarPdf");
+        accion("Cerrar");
+        return d.result();
+    });
+    MotorReportes& m = gMotorReportes();
+    m.Destino(m.DestinoPantalla());
+    m.ImprimirReporte("liqOPG", {}, "{AUX_MV_CPTE.USUARIO} = 'PC1|ANA'", conexion_);
+    EXPECT_EQ(paginas, (QList<int>{3, 1, 3, 2}));
+    EXPECT_EQ(tituloGuardar, "Exportar a PDF");
+    const QString texto = Texto(destino);
+    EXPECT_TRUE(texto.contains(QString::fromUtf8("Página 3")));
+    EXPECT_TRUE(texto.contains("FC 00000059"));
+}
+
+// A report reads through the program's open connection when the program handed
+// it over, and otherwise keeps the connection it opened: no report after the
+// first logs in again (a login changed meanwhile does not stop it).
+TEST_F(MotorReportesDatos, ReportsLogInOncePerLogonTextOrNeverThroughTheProgramsConnection) {
+    cn_.Execute("INSERT INTO V_MV_CPTE (TC, IDCOMPROBANTE, IDCOMPLEMENTO, Nombre) VALUES "
+                "(' OPG', '000100000014X', 0, 'Proveedor Oeste')");
+    Recibo("PC1|ANA", "OPG", "000100000014X", "FC 0001-00000077", "Caja pesos", "10,00");
+    MotorReportes& m = gMotorReportes();
+    const QString pdf = QDir(home_.path()).filePath("r.pdf");
+    const auto imprimir = [&](const QString& conexion) {
+        m.GenerarPdf(pdf, "liqOPG", {}, "{V_MV_CPTE.IDCOMPROBANTE} = '000100000014X'", conexion);
+        return Texto(pdf).contains("Proveedor Oeste");
+    };
+    EXPECT_TRUE(imprimir(conexion_));
+    ado::sqlite::SetLogin(db_.file, db_.login, "Otra-" + db_.password);
+    EXPECT_TRUE(imprimir(conexion_)) << "the first report's connection is kept";
+
+    // A logon text the engine has no connection for: the program's connection, or a login.
+    const QString otra = conexion_ + ";";
+    m.ConexionPrograma(otra, [&] { return &cn_; });
+    EXPECT_TRUE(imprimir(otra));
+    m.ConexionPrograma(otra, [] { return nullptr; });
+    EXPECT_THROW(imprimir(otra), vb::VbError) << "its own login, with the old password";
 }
 
 TEST_F(MotorReportesDatos, FailuresAreRaisedAndNeverShowTheLogonPassword) {
