@@ -14,6 +14,7 @@ int main(int argc, char* argv[]) {
     int argcQt = 1;
     char* argvQt[] = {argv[0], nullptr};
     QApplication aplicacion(argcQt, argvQt);
+    InstalarTraduccionQt();
     InstalarServicios();
     FrmMvPagos ventana;
     ventana.Form_Load();

@@ -4,6 +4,7 @@
 #include "platform/ado/ado.h"
 #include "platform/ado/sqlite_admin.h"
 #include "platform/ado/test_database.h"
+#include "payment_order/servicios.h"
 #include "testsupport/test_support.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QTranslator>
 #include <QProcess>
 #include <QThread>
 
@@ -121,3 +123,11 @@ TEST(ProgramaMvPagos, TheParameterStringIsTheProgramsOwnAndItsPasswordIsHidden) 
 }
 
 }  // namespace
+
+TEST(ProgramaMvPagos, QtsOwnDialogsSpeakSpanish) {
+    QTranslator* traduccion = InstalarTraduccionQt();
+    ASSERT_NE(traduccion, nullptr) << "Qt's Spanish translation (qt6-translations-l10n) is missing";
+    EXPECT_EQ(QCoreApplication::translate("QPrintPreviewDialog", "Print"), QStringLiteral("Imprimir"));
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Save"), QStringLiteral("Guardar"));
+    QCoreApplication::removeTranslator(traduccion);
+}

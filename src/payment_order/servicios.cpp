@@ -7,7 +7,11 @@
 #include "lookup/definiciones.h"
 #include "lookup/lib_cls_cons3.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 void PrepararConsultas(const QString& rutaMascara) {
     Lib_ClsCons3& consulta = gConsulta();
@@ -15,6 +19,15 @@ void PrepararConsultas(const QString& rutaMascara) {
     consulta.gUsarMascarasConsultas = true;
     consulta.gRutaMascaraConsultas = rutaMascara;
     if (!QFileInfo(ModGlobal::ResolverRuta(rutaMascara)).isFile()) ModGlobal::CrearMascaraConsultas();
+}
+
+QTranslator* InstalarTraduccionQt() {
+    static QTranslator traduccion;
+    if (!traduccion.load(QLocale(QLocale::Spanish), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+        !QCoreApplication::installTranslator(&traduccion))
+        return nullptr;
+    return &traduccion;
 }
 
 void InstalarServicios() {

@@ -10,3 +10,9 @@ void PrepararConsultas(const QString& rutaMascara);
 
 // Installs the services; main() calls it first.
 void InstalarServicios();
+
+// Qt's own dialogs (the print and file dialogs of the report preview) speak
+// Spanish, as the rest of the program: Qt's Spanish translation is installed in
+// the application. Returns it, or null when it is not on the machine.
+class QTranslator;
+QTranslator* InstalarTraduccionQt();
