@@ -7,6 +7,7 @@
 #include "payment_order/frm_mv_pagos_test_datos.h"
 
 #include "cost_centres/frm_confirma_ccosto.h"
+#include "lookup/lib_frm_cons3.h"
 #include "payment_means/frm_cotiz.h"
 #include "payment_means/grilla_pagos.h"
 #include "payment_order/utilvex.h"
@@ -18,12 +19,15 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDate>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <functional>
 #include <memory>
 
@@ -206,6 +210,44 @@ protected:
     ui::Grilla* g_ = nullptr;
     QLineEdit* e_ = nullptr;
 };
+
+// The payment-means list of the first column (F5, No to the cheques): every
+// column as wide as its caption, the short codes whole.
+TEST_F(GrillaUnderX, TheListOfPaymentMeansShowsEveryCaptionAndCodeWhole) {
+    ASSERT_NO_FATAL_FAILURE(AbrirOrden());
+    // No to the cheques; the cancelled list leaves the cell empty, which its rule refuses.
+    MessageBoxAnswerer boxes({BoxAnswer::Button(QStringLiteral("No")), BoxAnswer::Key(Qt::Key_Return)});
+    QStringList cortadas;
+    int vistas = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* lista = qobject_cast<Lib_FrmCons3*>(QApplication::activeModalWidget());
+        if (!lista || vistas > 0) return;
+        ++vistas;
+        auto* vista = lista->findChild<QTreeView*>();
+        if (!vista) return;
+        QHeaderView* cabecera = vista->header();
+        const QFontMetrics medidas(vista->font());
+        for (int c = 0; c < cabecera->count(); ++c) {
+            const QString titulo = vista->model()->headerData(c, Qt::Horizontal).toString();
+            if (cabecera->sectionSize(c) < cabecera->sectionSizeHint(c)) cortadas << titulo;
+            for (int r = 0; r < vista->model()->rowCount(); ++r) {
+                const QString valor = vista->model()->index(r, c).data().toString();
+                if (titulo.startsWith(QLatin1String("Codigo"), Qt::CaseInsensitive) &&
+                    medidas.horizontalAdvance(valor) > cabecera->sectionSize(c))
+                    cortadas << valor;
+            }
+        }
+        if (auto* cancelar = lista->findChild<QPushButton*>(QStringLiteral("CmdCancelar")))
+            QTest::mouseClick(cancelar, Qt::LeftButton);
+    });
+    timer.start(30);
+    Tecla(Qt::Key_F5);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return vistas > 0 && !QApplication::activeModalWidget(); }));
+    ASSERT_TRUE(boxes.WaitForAnswered(2));
+    EXPECT_TRUE(boxes.shown()[1].text.startsWith("Debe informar el Medio de Pago")) << boxes.shown()[1].text.toStdString();
+    EXPECT_TRUE(cortadas.isEmpty()) << cortadas.join(", ").toStdString();
+}
 
 // A row valued in dollars whose account is then changed to a local one loses its
 // currency and quote: its amount is typed again and it is posted in pesos.
