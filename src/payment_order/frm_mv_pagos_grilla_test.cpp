@@ -456,6 +456,17 @@ TEST_F(GrillaPagos, AmountAndNumberRules) {
     }
 }
 
+TEST_F(GrillaPagos, APortfolioChequeLoadedOverADollarRowLeavesNoCurrencyBehind) {
+    // As the cheque list (F5, Yes) loads a cheque into the current row.
+    Fila(1, {{kColCpte, "USD"}, {kColImporte, "11952,50"}, {kColMoneda, "2"}, {kColCotizacion, "1195,25"}});
+    Ir(1, kColCpte);
+    ASSERT_TRUE(v->AgregaCheque(QStringLiteral("7"), QStringLiteral("A-500")));
+    EXPECT_EQ(Celda(1, kColCpte), "CH3");
+    EXPECT_EQ(Celda(1, kColImporte), "250");
+    EXPECT_EQ(Celda(1, kColMoneda), "");
+    EXPECT_EQ(Celda(1, kColCotizacion), "");
+}
+
 TEST_F(GrillaPagos, APortfolioChequeTypedByNumberFillsItsRowOnce) {
     Fila(1, {{kColCpte, "CH3"}, {kColCodBanco, "7"}, {kColSerie, "A"}});
     EXPECT_FALSE(Valida(1, kColNumero, "999"));
