@@ -193,6 +193,11 @@ INSERT INTO TA_CUENTASIVA (PG_RETIVA, PG_RETGAN, PG_RETIB, CFI_RETPERC, CFI_RETI
 -- The chequebook of the own cheques: Banco de la Nacion, series A, 1001 to 1100.
 INSERT INTO V_TA_CTRL_CHEQUERAS (IdBanco, SERIE, Numero_Desde, Numero_Hasta, CuentaBanco, CuentaBancoDiferido)
   VALUES ('  11', 'A', 1001, 1100, '1.1.02.002', '1.1.02.002');
+-- The account at Banco de Galicia (GAL) and its chequebook: the chart's codes
+-- carry dots, so a bank account's code does not end in its bank id, and the
+-- chequebook is what ties the account to its bank.
+INSERT INTO V_TA_CTRL_CHEQUERAS (IdBanco, SERIE, Numero_Desde, Numero_Hasta, CuentaBanco, CuentaBancoDiferido)
+  VALUES ('   7', 'B', 1, 500, '1.1.02.001', '1.1.02.001');
 
 -- Two cheques of a customer in the portfolio, received with collection
 -- 0001-00000015-X: Banco de Galicia A-5001 and Banco Santander B-7002.

@@ -585,12 +585,21 @@ void FrmConfirmaCCosto::ReglaImporte(const QString& valor) {
         if (!FgCCosto->TextMatrix(fila, kColCCosto).isEmpty()) Rechazar(QStringLiteral("Debe ingresar un importe!!!"));
         return;
     }
-    if (!libUtil().EsNumerico(valor)) return Rechazar(QStringLiteral("Debe ingresar un valor numérico!!!"));
-    const double importe = libUtil().TextoADoble(valor);
+    // Read one way only, by the regional settings; an amount beyond the money
+    // range is beyond the line's total too.
+    std::optional<vb::Currency> leido;
+    try {
+        leido = libUtil().ImporteRegional(valor);
+    } catch (const vb::VbError& error) {
+        if (error.Number != vb::kOverflow) throw;
+        if (valor.startsWith(QLatin1Char('-'))) return Rechazar(QStringLiteral("Debe ingresar un valor positivo!!!"));
+        return Rechazar(QStringLiteral("El importe no puede ser mayor al importe total!!!"));
+    }
+    if (!leido) return Rechazar(QStringLiteral("Debe ingresar un valor numérico!!!"));
+    const double importe = leido->toDouble();
     if (importe < 0) return Rechazar(QStringLiteral("Debe ingresar un valor positivo!!!"));
     const vb::Currency total = TotalLinea();
-    if (libUtil().TextoAMoneda(valor) > total)
-        return Rechazar(QStringLiteral("El importe no puede ser mayor al importe total!!!"));
+    if (*leido > total) return Rechazar(QStringLiteral("El importe no puede ser mayor al importe total!!!"));
     PasoCampoValida([&] {
         if (total == vb::Currency()) throw vb::VbError(kErrorDivisionPorCero, QStringLiteral("Division by zero"));
         FgCCosto->setTextMatrix(fila, kColPorcentaje, Moneda(importe * 100 / total.toDouble()));
@@ -653,15 +662,30 @@ bool FrmConfirmaCCosto::ValidarLineas() {
 }
 
 bool FrmConfirmaCCosto::Validato(vb::Currency& Porc, vb::Currency& Importe) {
-    for (int r = 1; r < FgCCosto->Rows(); ++r) {
-        Importe += libUtil().TextoAMoneda(FgCCosto->TextMatrix(r, kColImporte));
-        Porc += libUtil().TextoAMoneda(FgCCosto->TextMatrix(r, kColPorcentaje));
+    try {
+        for (int r = 1; r < FgCCosto->Rows(); ++r) {
+            Importe += libUtil().TextoAMoneda(FgCCosto->TextMatrix(r, kColImporte));
+            Porc += libUtil().TextoAMoneda(FgCCosto->TextMatrix(r, kColPorcentaje));
+        }
+    } catch (const vb::VbError& error) {
+        // A cell beyond the money range (left there without its rule) is beyond the limits.
+        if (error.Number != vb::kOverflow) throw;
+        return false;
     }
     const vb::Currency esperado = libUtil().TextoAMoneda(Moneda(lblImporte->text()));
     return std::llabs((Importe - esperado).raw()) < vb::Currency::kScale / 2;
 }
 
 void FrmConfirmaCCosto::CmdAceptar_Click() {
+    // A failure is reported here: it never leaves the button's or the key's event.
+    try {
+        AceptarLineas();
+    } catch (const vb::VbError& error) {
+        libUtil().MostrarError(error, std::nullopt, QStringLiteral("CmdAceptar_Click"));
+    }
+}
+
+void FrmConfirmaCCosto::AceptarLineas() {
     if (!ValidarLineas()) return;
     vb::Currency porc, importe;
     if (Validato(porc, importe)) {

@@ -127,6 +127,8 @@ protected:
     bool eventFilter(QObject* objeto, QEvent* evento) override;
 
 private:
+    // The checks and the closing of Aceptar.
+    void AceptarLineas();
     void AgregarFilaTabla(const QString& ccosto, const QString& porcentaje, const QString& importe);
     QString DescripcionCCosto(const QString& codigo) const;
     void EscribirEtiquetas(const QString& Cuenta, vb::Currency Importe);

@@ -449,6 +449,11 @@ void Lib_FrmCons3::Encolumnar(ado::Recordset& rs) {
             const int letras = lookup::LetrasColumna(campo.DefinedSize(), campo.Type(), ensanchar);
             AgregarColumna(titulo, medidas.horizontalAdvance(QString(letras, QLatin1Char('X'))) * kTwipsPorPixel,
                            campo.Name());
+            // Never narrower than its title: a short code column still shows its caption whole.
+            QHeaderView* cabecera = listView1_->header();
+            const int j = cabecera->count() - 1;
+            if (cabecera->sectionSize(j) < cabecera->sectionSizeHint(j))
+                cabecera->resizeSection(j, cabecera->sectionSizeHint(j));
         }
     } catch (const vb::VbError& error) {
         vb::MsgBox(error.Description, vb::vbOKOnly);

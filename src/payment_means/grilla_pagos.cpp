@@ -6,6 +6,7 @@
 
 #include <QFontMetrics>
 #include <QWidget>
+#include <algorithm>
 #include <vector>
 
 namespace ModMediosDePago {
@@ -65,6 +66,13 @@ void InicializaGridsMP(ui::Grilla& grilla, const QWidget& ventana) {
             grilla.setColWidth(columna.indice, anchoTexto(ancha ? columna.equisAncha : columna.equisAngosta));
         });
         pasos.push_back([&, columna] { grilla.setTextMatrix(0, columna.indice, QString::fromUtf8(columna.titulo)); });
+        // The samples were measured in another font: a visible column is at
+        // least as wide as its title in the grid's own font.
+        pasos.push_back([&, columna] {
+            if (grilla.ColWidth(columna.indice) > 0)
+                grilla.setColWidth(columna.indice,
+                                   std::max(grilla.ColWidth(columna.indice), grilla.AnchoTitulo(columna.indice)));
+        });
     }
     vb::RunSteps(pasos, [&NroErr](const vb::VbError& error) {
         return gDB().TratamientoErrores(error, {}, QStringLiteral("InicializaGridsMP NroErr% = ") + QString::number(NroErr));

@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using ModMediosDePago::InicializaGridsMP;
@@ -33,6 +35,12 @@ protected:
 
     int Equis(int cantidad) const {
         return QFontMetrics(ventana.font()).horizontalAdvance(QString(cantidad, QLatin1Char('X'))) * kTwipsPorPixel;
+    }
+
+    // The sample's width, widened where the title needs more in the grid's font.
+    int Esperado(int columna, int equis) const {
+        const int ancho = Equis(equis);
+        return ancho == 0 ? 0 : std::max(ancho, grilla->AnchoTitulo(columna));
     }
 
     QWidget ventana;
@@ -72,7 +80,7 @@ TEST_F(GrillaPagosTest, WidthSetFollowsTheGridWidth) {
     for (const auto& caso : casos) {
         Disponer(caso.pixeles);
         for (int c = 0; c < 18; ++c)
-            EXPECT_EQ(grilla->ColWidth(c), Equis(caso.equis[c])) << caso.pixeles << " px, column " << c;
+            EXPECT_EQ(grilla->ColWidth(c), Esperado(c, caso.equis[c])) << caso.pixeles << " px, column " << c;
     }
 }
 
@@ -101,8 +109,26 @@ TEST_F(GrillaPagosTest, ALargerWindowFontGivesWiderColumns) {
     ventana.setFont(letra);
     Disponer();
     for (int c = 0; c < 9; ++c) {
-        EXPECT_EQ(grilla->ColWidth(c), Equis(kEquisAncha[c])) << c;
+        EXPECT_EQ(grilla->ColWidth(c), Esperado(c, kEquisAncha[c])) << c;
         EXPECT_GT(grilla->ColWidth(c), chicos[c] * 3 / 2) << c;
+    }
+}
+
+TEST_F(GrillaPagosTest, EveryTitleAndItsSampleFitTheColumnInTheFontInUse) {
+    for (int pixeles : {8, 12, 16}) {
+        QFont letra = ventana.font();
+        letra.setPixelSize(pixeles);
+        ventana.setFont(letra);
+        for (int ancho : {400, 633}) {
+            Disponer(ancho);
+            for (int c = 0; c < 9; ++c) {
+                const QFontMetrics medidas(letra);
+                EXPECT_GE(grilla->ColWidth(c), grilla->AnchoTitulo(c)) << pixeles << " px, column " << c;
+                // The title text itself, with room to spare for the header's margins.
+                EXPECT_GT(grilla->ColWidth(c), medidas.horizontalAdvance(kTitulos[c]) * ui::kTwipsPorPixel)
+                    << pixeles << " px, column " << c;
+            }
+        }
     }
 }
 

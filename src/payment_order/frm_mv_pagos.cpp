@@ -95,7 +95,10 @@ FrmMvPagos::FrmMvPagos(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("FrmMvPagos"));
     setWindowTitle(QStringLiteral("Ingreso y Liquidación de Órdenes de Pago"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(kAncho, kAlto);
+    // The window opens at its grid's width (see InicializaGrids) and may be
+    // made larger: the grid grows with it.
+    setMinimumSize(kAncho, kAlto);
+    resize(kAncho, kAlto);
     CrearControles();
     EnlazarControles();
     // Key preview: the window sees every key of its controls first.
@@ -569,6 +572,9 @@ bool FrmMvPagos::DatosValidos() {
         MSFlexGrid2->setCol(0);
         if (MSFlexGrid2->TextMatrix(r, kColCpte).isEmpty()) continue;
         for (int c : columnas) {
+            // Bank, series and clearing are checked where the operator could type
+            // them: a cell that does not open for the row holds what the program put there.
+            if ((c == kColCodBanco || c == kColSerie || c == kColClearing) && !CeldaEditable(r, c)) continue;
             TextPropiedades(txtEdit2, c);
             if (txtEdit2->property(kDataFieldProperty).toString().isEmpty()) continue;
             QString texto = MSFlexGrid2->TextMatrix(r, c);

@@ -107,6 +107,8 @@ public:
     void CmdConsultar();
     // True while the floating editor is shown over a cell.
     bool EditorAbierto() const;
+    // True when the editor opens on that cell for its row's kind.
+    bool CeldaEditable(int fila, int columna) const;
     // Events of the editor and the grid that the window's key preview did not
     // take; true when the event is consumed.
     bool EventoEditor(QObject* objeto, QEvent* evento);
@@ -195,6 +197,8 @@ private:
 
     // Grid editor.
     void ConectarGrilla();
+    // Sizes the window to show every column of its grid, within the screen.
+    void AjustarTamano();
     void ColocarEditor();
     void SiguienteFila();
     // Puts the editor's text into the current cell and hides the editor. Text that
@@ -204,6 +208,7 @@ private:
     void DescartarEditor();
     void SoltarFocoEditor();
     bool grillaConectada_ = false;
+    bool tamanoAjustado_ = false;
     bool cerrandoEditor_ = false;
     std::optional<QString> textoAceptado_;  // the editor's text as the cell rule last accepted it
 };

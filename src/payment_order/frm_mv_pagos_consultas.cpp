@@ -196,6 +196,9 @@ bool FrmMvPagos::AgregaCheque(const QString& CodBanco, const QString& NroCheque)
     MSFlexGrid2->setTextMatrix(fila, kColBanco, banco);
     MSFlexGrid2->setTextMatrix(fila, kColAuxCuentaOrigen, libUtil().TextoDeValor(libUtil().ValorNoNulo(origen)));
     MSFlexGrid2->setTextMatrix(fila, kColCpte, codigoOpcional);
+    // A portfolio cheque is in the local currency: no quote of an earlier account stays.
+    MSFlexGrid2->setTextMatrix(fila, kColMoneda, QString());
+    MSFlexGrid2->setTextMatrix(fila, kColCotizacion, QString());
     return true;
 }
 

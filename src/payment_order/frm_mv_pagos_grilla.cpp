@@ -24,7 +24,9 @@
 
 #include <QDate>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLineEdit>
+#include <QScreen>
 #include <algorithm>
 
 using namespace ModMediosDePago;
@@ -32,6 +34,7 @@ using namespace ModMediosDePago;
 namespace {
 
 const QString kCr = QStringLiteral("\r");
+const QString kImporteFueraDeRango = QStringLiteral("Campo Importe: El importe excede el máximo admitido");
 
 bool Igual(const QString& a, const char* b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
 
@@ -71,6 +74,28 @@ bool ColumnaRechazada(const TipoFila& t, int columna) {
     if (t.debito && en({kColCodBanco, kColVencimiento, kColClearing})) return true;
     if (t.comprobante && en({kColClearing, kColSerie})) return true;
     return false;
+}
+
+// The cell that Enter goes to after `columna` on a row of kind `t`; -1: the
+// first cell of the next row.
+int SiguienteColumna(const TipoFila& t, int columna) {
+    switch (columna) {
+    case kColCpte:
+        if (t.efectivoORetencion) return kColImporte;
+        if (t.comprobante || t.debito) return kColNumero;
+        if (t.chequePropio) return kColSerie;
+        return kColCodBanco;
+    case kColCodBanco:
+        return kColSerie;
+    case kColNumero:
+        return t.comprobante || t.debito ? kColImporte : kColVencimiento;
+    case kColImporte:
+        return t.efectivoORetencion || t.comprobante || t.debito ? -1 : kColClearing;
+    case kColClearing:
+        return -1;
+    default:
+        return columna + 1 < kColumnasGrillaPagos ? columna + 1 : -1;
+    }
 }
 
 // A text read as a number the way a leading decimal number is read: "." as the
@@ -126,12 +151,37 @@ void FrmMvPagos::ConectarGrilla() {
 }
 
 void FrmMvPagos::InicializaGrids() {
+    const bool primera = !tamanoAjustado_;
+    // The first layout measures the grid at the window's size, not at a child's
+    // default: a window not yet shown has not laid its children out.
+    if (primera) {
+        for (QLayout* disposicion : {layout(), centralWidget() ? centralWidget()->layout() : nullptr}) {
+            if (!disposicion) continue;
+            disposicion->invalidate();
+            disposicion->activate();
+        }
+    }
     ConectarGrilla();
     ModMediosDePago::InicializaGridsMP(*MSFlexGrid2, *this);
+    if (primera) AjustarTamano();
     MSFlexGrid2->Refresh();
     txtEdit2->hide();
     textoAceptado_.reset();
     ObtieneTotales();
+}
+
+void FrmMvPagos::AjustarTamano() {
+    tamanoAjustado_ = true;
+    // Wide enough for every column of the grid and tall enough for a dozen rows,
+    // within the screen's free area.
+    const int ancho = MSFlexGrid2->AnchoColumnas() / ui::kTwipsPorPixel - MSFlexGrid2->width();
+    const int alto = 12 * MSFlexGrid2->CellHeight() / ui::kTwipsPorPixel - MSFlexGrid2->height();
+    QSize tamano(width() + std::max(ancho, 0), height() + std::max(alto, 0));
+    if (const QScreen* pantalla = screen()) {
+        const QSize libre = pantalla->availableGeometry().size() - (frameGeometry().size() - geometry().size());
+        tamano = tamano.boundedTo(libre);
+    }
+    resize(tamano.expandedTo(minimumSize()));
 }
 
 void FrmMvPagos::TextPropiedades(QLineEdit* Texto, int Columna) {
@@ -146,17 +196,33 @@ void FrmMvPagos::TextPropiedades(QLineEdit* Texto, int Columna) {
         {"", "", 0},                    {"MP_Serie", "", 8},          {"MP_Comprobante", "", 0},
         {"MP_Vencimiento", "FECHA", 10}, {"MP_Importe", "", 0},        {"MP_CLEARING", "", 0},
     };
+    // The length is set only when it changes: setting it again would drop the
+    // editor's selection.
+    const auto largo = [Texto](int n) {
+        if (Texto->maxLength() != n) Texto->setMaxLength(n);
+    };
     Texto->setProperty(kDataFieldProperty, QString());
     Texto->setProperty("Tag", QString());
-    Texto->setMaxLength(32767);
-    if (Columna < 0 || Columna >= static_cast<int>(std::size(kColumnas))) return;
+    if (Columna < 0 || Columna >= static_cast<int>(std::size(kColumnas))) {
+        largo(32767);
+        return;
+    }
     const Propiedades& p = kColumnas[Columna];
     Texto->setProperty(kDataFieldProperty, QString::fromUtf8(p.dataField));
     Texto->setProperty("Tag", QString::fromUtf8(p.tag));
-    Texto->setMaxLength(p.largo > 0 ? p.largo : 32767);
+    largo(p.largo > 0 ? p.largo : 32767);
 }
 
 bool FrmMvPagos::EditorAbierto() const { return !txtEdit2->isHidden(); }
+
+bool FrmMvPagos::CeldaEditable(int fila, int columna) const {
+    if (fila < MSFlexGrid2->FixedRows() || fila >= MSFlexGrid2->Rows()) return false;
+    if (columna == kColDescripcion || columna == kColBanco) return false;
+    if (ColumnaRechazada(TipoDeFila(MSFlexGrid2->TextMatrix(fila, kColCpte)), columna)) return false;
+    // The amount of a foreign-currency line comes from its quote.
+    return !(columna == kColImporte && MSFlexGrid2->Cols() > kColMoneda &&
+             Val(MSFlexGrid2->TextMatrix(fila, kColMoneda)) > 1);
+}
 
 // ---- Opening, committing and closing the editor ---------------------------------
 
@@ -189,6 +255,9 @@ void FrmMvPagos::MsflexGridEdt(ui::Grilla* MSFlexGrid, QLineEdit* Edt, int KeyAs
             if (KeyAscii >= 0 && KeyAscii <= 32) {
                 Edt->setText(MSFlexGrid->Text());
                 Edt->setCursorPosition(Edt->text().size());
+                // The space bar and a double click show the cell's text selected:
+                // what is typed next replaces it instead of running on from it.
+                if (KeyAscii == 32) Edt->selectAll();
             } else {
                 Edt->setText(KeyAscii < 256 ? vb::FromCp1252(QByteArray(1, static_cast<char>(KeyAscii)))
                                             : QString(QChar(KeyAscii)));
@@ -276,34 +345,17 @@ void FrmMvPagos::EditKeyCode(ui::Grilla* MSFlexGrid, QLineEdit* Edt, int KeyCode
             [this] { CerrarEditor(true); },
             [MSFlexGrid] { MSFlexGrid->setFocus(Qt::OtherFocusReason); },
             [this, MSFlexGrid] {
-                const int columna = MSFlexGrid->Col();
-                if (columna == kColClearing) {
-                    SiguienteFila();
-                    return;
-                }
-                const auto tipo = [&] { return TipoDeFila(MSFlexGrid->TextMatrix(MSFlexGrid->Row(), kColCpte)); };
-                int siguiente = columna + 1;
-                if (columna == kColCpte) {
-                    const TipoFila t = tipo();
-                    if (t.efectivoORetencion) siguiente = kColImporte;
-                    else if (t.comprobante || t.debito) siguiente = kColNumero;
-                    else if (t.chequePropio) siguiente = kColSerie;
-                    else siguiente = kColCodBanco;
-                } else if (columna == kColCodBanco) {
-                    siguiente = kColSerie;
-                } else if (columna == kColNumero) {
-                    const TipoFila t = tipo();
-                    siguiente = t.comprobante || t.debito ? kColImporte : kColVencimiento;
-                } else if (columna == kColImporte) {
-                    const TipoFila t = tipo();
-                    if (t.efectivoORetencion || t.comprobante || t.debito) {
-                        SiguienteFila();
-                        return;
-                    }
-                    siguiente = kColClearing;
-                }
-                if (siguiente >= MSFlexGrid->Cols()) SiguienteFila();
-                else MSFlexGrid->setCol(siguiente);
+                const int fila = MSFlexGrid->Row();
+                const TipoFila t = TipoDeFila(MSFlexGrid->TextMatrix(fila, kColCpte));
+                // The next cell of the row's kind; a cell that does not open for
+                // the row is passed over as if accepted, so that Enter alone ends
+                // every kind of row on the first cell of the next one.
+                int columna = MSFlexGrid->Col();
+                do {
+                    columna = SiguienteColumna(t, columna);
+                } while (columna >= 0 && !CeldaEditable(fila, columna));
+                if (columna < 0) SiguienteFila();
+                else MSFlexGrid->setCol(columna);
             },
         };
         break;
@@ -394,6 +446,19 @@ bool FrmMvPagos::TotalValido() {
     bError = false;
     CerrarEditor(false);
     if (bError) return false;
+    // The totals leave out a row they cannot add: a sum beyond the money range
+    // is refused here, before it could be posted short.
+    try {
+        vb::Currency suma;
+        for (int r = 1; r < MSFlexGrid2->Rows(); ++r)
+            if (ClasificarFila(MSFlexGrid2->TextMatrix(r, kColCpte)) == ClaseFila::MedioDePago)
+                suma = suma + libUtil().TextoAMoneda(MSFlexGrid2->TextMatrix(r, kColImporte));
+    } catch (const vb::VbError& error) {
+        if (error.Number != vb::kOverflow) throw;
+        vb::MsgBox(QStringLiteral("La suma de los importes de la Orden de Pago excede el máximo admitido"),
+                   vb::vbCritical, QStringLiteral("Aviso al operador..."));
+        return false;
+    }
     ObtieneTotales();
     if (TotalMediosPago > vb::Currency()) return true;
     vb::MsgBox(QStringLiteral("El Total de la Orden de Pago debe ser mayor a cero"), vb::vbCritical,
@@ -566,6 +631,18 @@ FrmMvPagos::Regla FrmMvPagos::ReglaGrilla(QLineEdit* control, const QString& cam
             return Regla::Rechaza;
         }
         if (!bGrabando) {
+            // A foreign currency is valued first: without a quote the line has no
+            // amount, so the account is not taken and the row stays as it was (no
+            // message: the operator cancelled the quote himself).
+            const bool extranjera = !moneda.isNull() && Val(moneda.toString()) > 1;
+            QString codigoMoneda, cotizacion, importe;
+            if (extranjera) {
+                codigoMoneda = libUtil().TextoDeValor(moneda).trimmed();
+                QString cantidad;
+                QString fecha = Hoy();
+                if (!ModMediosDePago::PideCotizacion(codigoMoneda, cotizacion, cantidad, importe, fecha))
+                    return Regla::Rechaza;
+            }
             poner(kColDescripcion, descripcion);
             if (Igual(tipoVista, "BC")) {
                 const QString banco = ast::ObtieneIdBancoDeCuenta(codigo, QStringLiteral("NOENVIADA"), QStringLiteral("0"));
@@ -575,15 +652,10 @@ FrmMvPagos::Regla FrmMvPagos::ReglaGrilla(QLineEdit* control, const QString& cam
                                                  QStringLiteral("DESCRIPCION"), QStringLiteral("IDBANCO"))
                                      .toString());
             }
-            if (!moneda.isNull() && Val(moneda.toString()) > 1) {
-                QString codigoMoneda = libUtil().TextoDeValor(moneda).trimmed();
-                QString cotizacion, cantidad, importe;
-                QString fecha = Hoy();
-                ModMediosDePago::PideCotizacion(codigoMoneda, cotizacion, cantidad, importe, fecha);
-                poner(kColMoneda, codigoMoneda);
-                poner(kColCotizacion, cotizacion);
-                poner(kColImporte, importe);
-            }
+            // A local account leaves no currency of an earlier account of the row behind.
+            poner(kColMoneda, codigoMoneda);
+            poner(kColCotizacion, cotizacion);
+            if (extranjera) poner(kColImporte, importe);
         }
         return Regla::Acepta;
     }
@@ -593,12 +665,17 @@ FrmMvPagos::Regla FrmMvPagos::ReglaGrilla(QLineEdit* control, const QString& cam
             mensaje = QStringLiteral("Debe informar el Importe");
             return Regla::Rechaza;
         }
-        if (!libUtil().EsNumerico(texto)) {
-            mensaje = QStringLiteral("Campo Importe: Se requiere un valor numerico");
+        // Read one way only, by the regional settings; a negative amount lowers the total.
+        std::optional<vb::Currency> importe;
+        try {
+            importe = libUtil().ImporteRegional(texto);
+        } catch (const vb::VbError& error) {
+            if (error.Number != vb::kOverflow) throw;
+            mensaje = kImporteFueraDeRango;
             return Regla::Rechaza;
         }
-        if (libUtil().TextoAMoneda(texto) < vb::Currency()) {
-            mensaje = QStringLiteral("Campo Importe: No se admiten valores negativos");
+        if (!importe) {
+            mensaje = QStringLiteral("Campo Importe: Se requiere un valor numerico");
             return Regla::Rechaza;
         }
         return Regla::Acepta;
@@ -621,7 +698,8 @@ FrmMvPagos::Regla FrmMvPagos::ReglaGrilla(QLineEdit* control, const QString& cam
             }
             return Regla::Acepta;
         }
-        if (!celda(kColCodBanco).trimmed().isEmpty()) {
+        // The save's second pass fills nothing.
+        if (!bGrabando && !celda(kColCodBanco).trimmed().isEmpty()) {
             poner(kColClearing, QStringLiteral("48"));
             control->setText(QStringLiteral("48"));
         }

@@ -197,15 +197,21 @@ TEST_F(GrillaPagos, TheEditorOpensOnlyOnTheColumnsOfTheRowKind) {
 
 TEST_F(GrillaPagos, AForeignCurrencyAccountAsksForItsQuoteAndItsAmountCellIsSkipped) {
     operator_.modal([](QDialog& d) {
-        static_cast<FrmCotiz&>(d).CmdCancelar->click();
+        auto& cotiz = static_cast<FrmCotiz&>(d);
+        cotiz.TxtCantidad->setText(QStringLiteral("10"));
+        cotiz.CmdOK->click();
         return d.result();
     });
     Aceptar(1, kColCpte, "USD");
     EXPECT_EQ(operator_.modalCount(), 1);
     EXPECT_EQ(Celda(1, kColMoneda), "2");
     EXPECT_EQ(Celda(1, kColDescripcion), "Caja en dolares");
-    EXPECT_EQ(g->Col(), kColImporte);
+    // Its amount comes from the quote: Enter goes past its cell to the next row.
+    EXPECT_EQ(g->Rows(), 3);
+    EXPECT_EQ(std::make_pair(g->Row(), g->Col()), std::make_pair(2, int(kColCpte)));
 
+    g->setRows(2);
+    Ir(1, kColImporte);
     QTest::keyClick(g, Qt::Key_5);
     EXPECT_FALSE(Abierto());
     EXPECT_EQ(g->Rows(), 3);
@@ -422,8 +428,14 @@ TEST_F(GrillaPagos, AmountAndNumberRules) {
     } casos[] = {
         {"CAJA", kColImporte, "", "Debe informar el Importe"},
         {"CAJA", kColImporte, "12a", "Campo Importe: Se requiere un valor numerico"},
-        {"CAJA", kColImporte, "-5", "Campo Importe: No se admiten valores negativos"},
+        {"CAJA", kColImporte, "-5", ""},  // a negative amount lowers the total
         {"CAJA", kColImporte, "12,5", ""},
+        {"CAJA", kColImporte, " 7 ", ""},
+        {"CAJA", kColImporte, "1.500", ""},  // "." groups thousands under these settings
+        {"CAJA", kColImporte, "1.50", "Campo Importe: Se requiere un valor numerico"},
+        {"CAJA", kColImporte, "1,5.0", "Campo Importe: Se requiere un valor numerico"},
+        {"CAJA", kColImporte, "922337203685477,5808", "Campo Importe: El importe excede el máximo admitido"},
+        {"CAJA", kColImporte, "-99999999999999999999", "Campo Importe: El importe excede el máximo admitido"},
         {"CAJA", kColNumero, "77", ""},  // no cheque checks for cash
         {"CAJA", kColNumero, "", ""},
         {"ncc", kColNumero, "", "Numero Comprobante: Se requiere un valor"},
@@ -442,6 +454,17 @@ TEST_F(GrillaPagos, AmountAndNumberRules) {
             EXPECT_EQ(UltimoMensaje(), c.mensaje) << c.cuenta << " " << c.texto;
         }
     }
+}
+
+TEST_F(GrillaPagos, APortfolioChequeLoadedOverADollarRowLeavesNoCurrencyBehind) {
+    // As the cheque list (F5, Yes) loads a cheque into the current row.
+    Fila(1, {{kColCpte, "USD"}, {kColImporte, "11952,50"}, {kColMoneda, "2"}, {kColCotizacion, "1195,25"}});
+    Ir(1, kColCpte);
+    ASSERT_TRUE(v->AgregaCheque(QStringLiteral("7"), QStringLiteral("A-500")));
+    EXPECT_EQ(Celda(1, kColCpte), "CH3");
+    EXPECT_EQ(Celda(1, kColImporte), "250");
+    EXPECT_EQ(Celda(1, kColMoneda), "");
+    EXPECT_EQ(Celda(1, kColCotizacion), "");
 }
 
 TEST_F(GrillaPagos, APortfolioChequeTypedByNumberFillsItsRowOnce) {
@@ -596,12 +619,12 @@ TEST_F(GrillaPagos, EscDropsTheEditAndAClickAwayRunsTheRule) {
     EXPECT_EQ(QApplication::focusWidget()->parentWidget(), g);
 
     // Refused text does not reach the cell when the operator moves away.
-    QTest::keyClick(g, Qt::Key_Minus);
-    QTest::keyClicks(e, "5");
-    EXPECT_EQ(e->text(), "-5");
+    QTest::keyClick(g, Qt::Key_5);
+    QTest::keyClicks(e, "a");
+    EXPECT_EQ(e->text(), "5a");
     g->setCol(kColCpte);
     EXPECT_FALSE(Abierto());
-    EXPECT_EQ(UltimoMensaje(), "Campo Importe: No se admiten valores negativos");
+    EXPECT_EQ(UltimoMensaje(), "Campo Importe: Se requiere un valor numerico");
     EXPECT_EQ(Celda(1, kColImporte), "100,00");
 
     // Accepted text does.
@@ -616,10 +639,10 @@ TEST_F(GrillaPagos, EscDropsTheEditAndAClickAwayRunsTheRule) {
 TEST_F(GrillaPagos, AnEditStillOpenIsJudgedBeforeTheTotalOfASave) {
     Fila(1, {{kColCpte, "CAJA"}, {kColImporte, "100,00"}});
     Ir(1, kColImporte);
-    QTest::keyClick(g, Qt::Key_Minus);
-    QTest::keyClicks(e, "5");
+    QTest::keyClick(g, Qt::Key_5);
+    QTest::keyClicks(e, "a");
     EXPECT_FALSE(v->TotalValido());
-    EXPECT_EQ(UltimoMensaje(), "Campo Importe: No se admiten valores negativos");
+    EXPECT_EQ(UltimoMensaje(), "Campo Importe: Se requiere un valor numerico");
     EXPECT_FALSE(Abierto());
     EXPECT_EQ(Celda(1, kColImporte), "100,00");
 

@@ -87,7 +87,8 @@ void FrmMvPagos::CampoValida(QLineEdit* control) {
     }
     switch (regla) {
     case Regla::Rechaza:
-        vb::MsgBox(mensaje, vb::vbCritical, QStringLiteral("Aviso al operador..."));
+        // A rule without a message refused what the operator himself cancelled.
+        if (!mensaje.isEmpty()) vb::MsgBox(mensaje, vb::vbCritical, QStringLiteral("Aviso al operador..."));
         bError = true;
         return;
     case Regla::Termina:

@@ -153,17 +153,14 @@ protected:
         Escribir("CH3", {3, kColCodBanco});
         Escribir("7", {3, kColSerie});
         Escribir("A", {3, kColNumero});
-        Escribir("5001", {3, kColVencimiento});
-        // Its row is complete: Insert adds the next one, and the operator clicks its first cell.
-        QTest::keyClick(g_, Qt::Key_Insert);
-        ASSERT_EQ(g_->Rows(), 5);
-        g_->setRow(4);
-        g_->setCol(kColCpte);
+        // Its row is complete: Enter goes on to the first cell of a new row.
+        Escribir("5001", {4, kColCpte});
         // A withholding.
         Escribir("RGAN", {4, kColImporte});
         Escribir("12500", {5, kColCpte});
         // Dollars: the quote window values them.
-        Escribir("USD", {5, kColImporte});
+        // The quote gives the amount, whose cell does not open: on to the next row.
+        Escribir("USD", {6, kColCpte});
         ASSERT_FALSE(HasFatalFailure());
         EXPECT_EQ(ventanasCotiz_, 1);
 

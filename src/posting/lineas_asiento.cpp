@@ -23,7 +23,6 @@ using posting::CI;
 const QString kTexto = QStringLiteral("'");
 const QString kNumero = QStringLiteral("@");
 const QString kMonedaLocal = QStringLiteral("   1");
-const QDate kFechaCero(1899, 12, 30);
 
 // The account whose optional code is `cpte`; "" when there is none.
 QString CuentaPorCodigoOpcional(const QString& cpte) {
@@ -50,7 +49,7 @@ struct Linea {
     QString idBanco;
     int16_t clearing = 0;
     bool chPropio = false;
-    QDate vencimiento = kFechaCero;
+    std::optional<QDate> vencimiento;  // none: stored as NULL
     QString serieNumero;
     QString cuentaOrigen;
 };
@@ -183,11 +182,19 @@ std::optional<QString> PasoAsiento::Fila(int fila, Linea& linea) {
         linea.clearing = posting::Entero16(data::Val(v_.Celda(fila, kColClearing).trimmed()));
         cuentaPropia.clear();
         linea.chPropio = ast::EsChequePropio(cpte, cuentaPropia, {}, descripcion);
-        if (const std::optional<QDate> vence = data::LeerFecha(v_.Celda(fila, kColVencimiento).trimmed()))
-            linea.vencimiento = *vence;
-        linea.serieNumero =
-            v_.Celda(fila, kColSerie).trimmed() + QLatin1Char('-') + v_.Celda(fila, kColNumero).trimmed();
+        // Only what the row holds is stored: a row without a due date (a bank
+        // debit) has none, whatever an earlier row had.
+        linea.vencimiento = data::LeerFecha(v_.Celda(fila, kColVencimiento).trimmed());
+        if (linea.vencimiento && !linea.vencimiento->isValid()) linea.vencimiento.reset();
+        const QString serie = v_.Celda(fila, kColSerie).trimmed();
+        const QString numero = v_.Celda(fila, kColNumero).trimmed();
         QString codigoDB;
+        // A cheque is known by its series and number; a bank document without a
+        // series by its number as typed.
+        const bool debito = !EsCheque(cpte, descripcion, QString()) && !linea.chPropio &&
+                            ast::EsMedioDePagoDB(cpte, codigoDB, {}, descripcion);
+        linea.serieNumero = debito && serie.isEmpty() ? numero : serie + QLatin1Char('-') + numero;
+        codigoDB.clear();
         if (linea.idBanco.isEmpty() && !ast::EsMedioDePagoDB(cpte, codigoDB, {}, descripcion))
             return QStringLiteral("No se ha informado el Codigo de Banco, corrijalo y vuelva a grabar");
         linea.cuentaOrigen = linea.chPropio ? cuentaPropia : v_.Celda(fila, kColAuxCuentaOrigen).trimmed();
@@ -260,7 +267,9 @@ void PasoAsiento::AgregarLineaAsiento(const Linea& linea) {
             Agregar(QStringLiteral("NroComprobanteBancario"), linea.serieNumero, kTexto);
             Agregar(QStringLiteral("Clearing"), QString::number(linea.clearing), kNumero);
             Agregar(QStringLiteral("ChPropio"), chPropio, kNumero);
-            Agregar(QStringLiteral("Vencimiento"), linea.vencimiento.toString(QStringLiteral("dd/MM/yyyy")), kTexto);
+            Agregar(QStringLiteral("Vencimiento"),
+                    linea.vencimiento ? linea.vencimiento->toString(QStringLiteral("dd/MM/yyyy")) : QStringLiteral("NULL"),
+                    kTexto);
             Agregar(QStringLiteral("CuentaOrigen"), linea.cuentaOrigen, kTexto);
             Agregar(QStringLiteral("CuentaDestino"), valores_.CuentaProveedor, kTexto);
         }

@@ -130,6 +130,16 @@ bool LibUtil::EsNumerico(const QVariant& valor) const {
     return !valor.isNull() && numberText(valor.toString()).has_value();
 }
 
+std::optional<vb::Currency> LibUtil::ImporteRegional(const QString& texto) const {
+    const QString t = texto.trimmed();
+    const vb::RegionalSettings& r = vb::RegionalSettings::Current();
+    const std::optional<QString> n = readNumber(t, r.decimalSeparator, r.thousandsSeparator);
+    if (!n) return std::nullopt;
+    vb::Currency importe;
+    if (!vb::Currency::TryParse(*n, QLatin1Char('.'), importe)) return std::nullopt;
+    return importe;
+}
+
 void LibUtil::DescomponerRuta(const QString& ruta, QString& carpeta, QString& nombre, QString& extension,
                               QString& archivo) const {
     const qsizetype slash = std::max(ruta.lastIndexOf(QLatin1Char('/')), ruta.lastIndexOf(QLatin1Char('\\')));

@@ -39,6 +39,10 @@ public:
     double TextoADoble(const QVariant& texto) const;
     // True for a number or a text that reads as one; false for empty text and Null.
     bool EsNumerico(const QVariant& valor) const;
+    // An amount typed by the operator, read one way only: under the regional
+    // decimal and thousands separators, blanks around it ignored. Nothing for a
+    // text that is not a number under them; a number beyond Currency raises error 6.
+    std::optional<vb::Currency> ImporteRegional(const QString& texto) const;
 
     // Splits a path at its last "/" or "\": the folder with its trailing separator,
     // the name without extension, the extension without its dot (in its own case)

@@ -108,6 +108,35 @@ TEST(LibUtil, AmountsBeyondTheirTypeRaiseOverflow) {
     EXPECT_EQ(libUtil().TextoAMoneda(QStringLiteral("922337203685477.5807")).raw(), std::numeric_limits<int64_t>::max());
 }
 
+TEST(LibUtil, ImporteRegionalReadsATypedAmountOneWayOnly) {
+    const struct {
+        const char* text;
+        std::optional<int64_t> underComma;  // ten-thousandths; nothing: not a number
+        std::optional<int64_t> underPoint;
+    } cases[] = {
+        {"1,500", 15000, 15000000},      {"1,50", 15000, std::nullopt}, {"1,5000", 15000, std::nullopt},
+        {"1.500", 15000000, 15000},      {"1.50", std::nullopt, 15000}, {" 7 ", 70000, 70000},
+        {"-2", -20000, -20000},          {"", std::nullopt, std::nullopt}, {"12a", std::nullopt, std::nullopt},
+        {"1.234,5", 12345000, std::nullopt},
+    };
+    for (char sep : kBothSeparators) {
+        Separators scope(sep);
+        for (const auto& c : cases) {
+            const std::optional<Currency> leido = libUtil().ImporteRegional(QString::fromUtf8(c.text));
+            const std::optional<int64_t> esperado = sep == ',' ? c.underComma : c.underPoint;
+            EXPECT_EQ(leido.has_value(), esperado.has_value()) << "'" << c.text << "' under '" << sep << "'";
+            if (leido && esperado) EXPECT_EQ(leido->raw(), *esperado) << "'" << c.text << "' under '" << sep << "'";
+        }
+    }
+    Separators scope(',');
+    try {
+        libUtil().ImporteRegional(QStringLiteral("99999999999999999999"));
+        ADD_FAILURE() << "no overflow";
+    } catch (const vb::VbError& e) {
+        EXPECT_EQ(e.Number, vb::kOverflow);
+    }
+}
+
 TEST(LibUtil, EsNumerico) {
     const struct {
         QVariant value;

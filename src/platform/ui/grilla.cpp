@@ -8,6 +8,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionHeader>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -162,7 +164,8 @@ Grilla::Grilla(QWidget* parent)
     vista_->setSelectionBehavior(QAbstractItemView::SelectItems);
     vista_->setTabKeyNavigation(false);
     vista_->setWordWrap(false);
-    // Setting the current cell from code does not scroll; the keys do (below).
+    // The current cell is scrolled into view when it changes (CambiarCelda), not
+    // while the mouse drags over the grid.
     vista_->setAutoScroll(false);
     vista_->verticalHeader()->hide();
     vista_->verticalHeader()->setDefaultSectionSize(vista_->fontMetrics().height() + 6);
@@ -268,6 +271,28 @@ void Grilla::setColWidth(int columna, int twips) {
     AplicarAncho(columna);
 }
 
+int Grilla::AnchoTitulo(int columna) const {
+    ValidarColumna(columna);
+    QHeaderView* cabecera = vista_->horizontalHeader();
+    const bool oculta = cabecera->isSectionHidden(columna);
+    // A hidden section has no size hint of its own: measure it as if shown.
+    QStyleOptionHeader opcion;
+    opcion.initFrom(cabecera);
+    opcion.text = modelo_->headerData(columna, Qt::Horizontal, Qt::DisplayRole).toString();
+    opcion.section = columna;
+    opcion.fontMetrics = cabecera->fontMetrics();
+    const QSize tamano = cabecera->style()->sizeFromContents(QStyle::CT_HeaderSection, &opcion, QSize(), cabecera);
+    return (oculta ? tamano.width() : std::max(tamano.width(), cabecera->sectionSizeHint(columna))) * kTwipsPorPixel;
+}
+
+int Grilla::AnchoColumnas() const {
+    const QHeaderView* cabecera = vista_->horizontalHeader();
+    int ancho = 2 * vista_->frameWidth() + vista_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, vista_);
+    for (int c = 0; c < Cols(); ++c)
+        if (!cabecera->isSectionHidden(c)) ancho += cabecera->sectionSize(c);
+    return ancho * kTwipsPorPixel;
+}
+
 void Grilla::AplicarAncho(int columna) {
     QHeaderView* cabecera = vista_->horizontalHeader();
     const int ancho = anchos_[columna];
@@ -295,6 +320,11 @@ void Grilla::CambiarCelda(int fila, int columna) {
     fila_ = fila;
     columna_ = columna;
     SincronizarVista();
+    // The current cell is always shown: the operator never types into a cell he cannot see.
+    if (fila_ >= FixedRows()) {
+        vista_->updateGeometries();
+        vista_->scrollTo(modelo_->index(fila_ - FixedRows(), columna_));
+    }
     emit EnterCell();
 }
 

@@ -4,8 +4,8 @@
 // never scrolled), rows 1 to Rows() - 1 are data rows; there is no fixed column.
 // Sizes and positions are in twips (15 to a pixel). The current cell (Row, Col)
 // is a pair of numbers: adding or removing rows does not move it, it is only
-// pulled back inside the grid when the grid shrinks. Setting it from code does
-// not scroll the grid; the arrow and paging keys scroll it into view.
+// pulled back inside the grid when the grid shrinks. Whenever it changes, by the
+// keys or from code, the grid scrolls it into view.
 //
 // Events, as the windows handle them:
 //   KeyDown(KeyCode, Shift)  every key pressed on the grid, before the grid acts
@@ -68,6 +68,12 @@ public:
     // -1 restores the default width.
     int ColWidth(int columna) const;
     void setColWidth(int columna, int twips);
+
+    // The width in twips that shows a column's title whole in the grid's font.
+    int AnchoTitulo(int columna) const;
+    // The width in twips that shows every visible column whole, with the
+    // vertical scroll bar and the frame: the grid needs no horizontal scrolling.
+    int AnchoColumnas() const;
 
     // The current cell. Setting either raises LeaveCell and EnterCell when the
     // cell changes.

@@ -333,9 +333,10 @@ TEST_F(GrillaTest, TopRowScrollsTheDataRowsUnderTheTitles) {
     grilla->setRow(1);
     const int primeraVisible = grilla->CellTop();
 
+    // A current cell set from code is scrolled into view as well as one moved by keys.
     grilla->setRow(30);
-    EXPECT_EQ(grilla->TopRow(), 1);
-    EXPECT_LT(grilla->Height(), grilla->CellTop() + grilla->CellHeight());
+    EXPECT_GT(grilla->TopRow(), 1);
+    EXPECT_GE(grilla->Height(), grilla->CellTop() + grilla->CellHeight());
     QTest::keyClick(grilla, Qt::Key_Down);
     EXPECT_EQ(grilla->Row(), 31);
     EXPECT_GT(grilla->TopRow(), 1);
