@@ -1,5 +1,6 @@
 // MvPagos: payment orders. The text after the program's name on its command
 // line is the suite's parameter string.
+#include "app/conexion_adelantada.h"
 #include "app/inicio.h"
 #include "payment_order/frm_mv_pagos.h"
 #include "payment_order/servicios.h"
@@ -14,6 +15,8 @@ int main(int argc, char* argv[]) {
     int argcQt = 1;
     char* argvQt[] = {argv[0], nullptr};
     QApplication aplicacion(argcQt, argvQt);
+    // The login is checked on another thread while the window is built.
+    ModGlobal::AdelantarConexion();
     InstalarServicios();
     FrmMvPagos ventana;
     ventana.Form_Load();
