@@ -3,6 +3,11 @@
 #include "app/inicio.h"
 #include "data/sql_text.h"
 #include "platform/ado/engine.h"
+#include "platform/ado/sqlite_admin.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <cstdlib>
 
 #include <exception>
 #include <future>
@@ -23,6 +28,7 @@ struct Apertura {
 struct Adelantada {
     std::mutex mutex;
     QMap<QString, QString> atributos;  // server, database, uid, pwd
+    QString archivo;                   // the database file opened
     std::future<Apertura> apertura;
     bool tomada = false;
     bool instalada = false;  // the engine override is ours
@@ -94,8 +100,20 @@ std::unique_ptr<ado::Engine> tomar(const ado::ConnectionSettings& settings) {
     if (a.tomada || !a.apertura.valid() || !settings.userId.isEmpty() || !settings.password.isEmpty() ||
         !mismaBase(a.atributos, settings.attributes))
         return nullptr;
+    // The file that this open would use, now that the application folder is known.
+    const QString archivo = ado::sqlite::DatabaseFile(settings.attributes.value(QStringLiteral("database")).trimmed());
+    if (archivo.isEmpty() || QDir::cleanPath(archivo) != QDir::cleanPath(a.archivo)) return nullptr;
     a.tomada = true;
     return std::make_unique<MotorAdelantado>(std::move(a.apertura));
+}
+
+// The application folder as vb::AppPath gives it, read before the application
+// object exists: MVPAGOS_HOME or the executable's folder.
+QString carpetaAplicacion() {
+    if (const char* home = std::getenv("MVPAGOS_HOME"); home && *home)
+        return QDir::cleanPath(QString::fromLocal8Bit(home));
+    const QString programa = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    return programa.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(programa).absolutePath());
 }
 
 }  // namespace
@@ -114,6 +132,11 @@ void AdelantarConexion() {
     if (usuario.trimmed().isEmpty() || servidor.trimmed().isEmpty() || servidor.startsWith(QLatin1Char('#'))) return;
     servidor = ExtraerServidor(servidor);
     if (!ado::IsEmbeddedServer(servidor)) return;
+    const QString carpeta = carpetaAplicacion();
+    const QString nombre = base.trimmed();
+    if (carpeta.isEmpty() || nombre.isEmpty() || nombre.contains(QLatin1Char('/'))) return;
+    const QString archivo = QDir(carpeta).filePath(nombre + QStringLiteral(".db"));
+    if (!QFileInfo(archivo).isFile()) return;
 
     using data::ValorConexion;
     ado::ConnectionSettings ajustes;
@@ -127,11 +150,12 @@ void AdelantarConexion() {
     std::lock_guard lock(a.mutex);
     if (a.apertura.valid()) return;
     a.atributos = ajustes.attributes;
+    a.archivo = archivo;
     a.tomada = false;
-    a.apertura = std::async(std::launch::async, [ajustes] {
+    a.apertura = std::async(std::launch::async, [ajustes, archivo] {
         Apertura r;
         try {
-            r.motor = ado::MakeSqliteEngine();
+            r.motor = ado::sqlite::MakeEngineOnFile(archivo);
             r.motor->open(ajustes, r.errores);
         } catch (...) {
             r.falla = std::current_exception();
@@ -152,6 +176,7 @@ void ResetConexionAdelantada() {
         pendiente = std::move(a.apertura);
         a.tomada = false;
         a.atributos.clear();
+        a.archivo.clear();
         instalada = std::exchange(a.instalada, false);
     }
     if (instalada) ado::SetEngineOverride({});

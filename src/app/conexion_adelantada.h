@@ -4,10 +4,11 @@
 namespace ModGlobal {
 
 // Reads the server, database, user and password of the command line and, when
-// they name an embedded database, starts opening it on another thread. The
-// first Connection::Open for that very database and login takes the opened
-// connection, or the failure it met (the same errors, raised the same way);
-// any other open goes its usual way. Does nothing without those four items.
+// they name an embedded database whose file is there, starts opening it on
+// another thread (it may be called before the application object exists). The
+// first Connection::Open for that very database file and login takes the
+// opened connection, or the failure it met (the same errors, raised the same
+// way); any other open goes its usual way. Does nothing without those items.
 void AdelantarConexion();
 
 // Forgets a connection opened ahead and not taken (tests).

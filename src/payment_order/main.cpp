@@ -12,11 +12,12 @@ int main(int argc, char* argv[]) {
     // that "-platform", "-style" and the like inside the parameter string stay
     // text of the string (Qt's settings come from its environment variables).
     ModGlobal::SetArgumentosPrograma(argc, argv);
+    // The login is checked on another thread while the application and its
+    // window are built.
+    ModGlobal::AdelantarConexion();
     int argcQt = 1;
     char* argvQt[] = {argv[0], nullptr};
     QApplication aplicacion(argcQt, argvQt);
-    // The login is checked on another thread while the window is built.
-    ModGlobal::AdelantarConexion();
     InstalarServicios();
     FrmMvPagos ventana;
     ventana.Form_Load();

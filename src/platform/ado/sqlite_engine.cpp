@@ -198,6 +198,8 @@ class SqliteEngine : public Engine {
 
 public:
     explicit SqliteEngine(QString trustedFile) : trustedFile_(std::move(trustedFile)) {}
+    // On a file of the caller's choosing, its login checked as usual.
+    SqliteEngine(QString file, bool) : givenFile_(std::move(file)) {}
     ~SqliteEngine() override { close(); }
 
     QString providerName() const override { return kSource; }
@@ -255,6 +257,7 @@ private:
     }
 
     QString trustedFile_;
+    QString givenFile_;
     sqlite3* db_ = nullptr;
     QString database_;
     int commandTimeout_ = 30;
@@ -389,7 +392,7 @@ void SqliteEngine::open(const ConnectionSettings& settings, Errors& errors) {
     const QString user = settings.userId.isEmpty() ? attr({"uid", "userid", "user"}) : settings.userId;
     const QString password = settings.password.isEmpty() ? attr({"pwd", "password"}) : settings.password;
     database_ = attr({"database", "initialcatalog"}).trimmed();
-    QString file = trustedFile_;
+    QString file = trustedFile_.isEmpty() ? givenFile_ : trustedFile_;
     if (file.isEmpty()) {
         file = DatabaseFile(database_);
         if (file.isEmpty() || !QFileInfo(file).isFile()) {
@@ -1028,6 +1031,8 @@ QString DatabaseFile(const QString& databaseName) {
 }
 
 std::unique_ptr<Engine> MakeTrustedEngine(const QString& file) { return std::make_unique<SqliteEngine>(file); }
+
+std::unique_ptr<Engine> MakeEngineOnFile(const QString& file) { return std::make_unique<SqliteEngine>(file, true); }
 
 }  // namespace sqlite
 
