@@ -273,6 +273,7 @@ private:
     SchemaCache schema_;
     std::unique_ptr<ErrorMapper> mapper_;
     std::unordered_map<QString, std::unique_ptr<Prepared>> statements_;
+    const std::vector<tsql::Literal>* preparing_ = nullptr;  // the parameters of the statement being prepared
     QSet<SqliteStream*> streams_;
 };
 
@@ -508,7 +509,21 @@ bool SqliteEngine::fail(Errors& errors, const QString& sql) {
 }
 
 bool SqliteEngine::fail(Errors& errors, const QString& sql, int code, const QString& message) {
-    append(errors, mapper_->map(code, message, sql, deniedObject_));
+    // SQLite names a parameter where the statement had a literal: the literal is named.
+    QString text = message;
+    if (preparing_ && text.contains(QLatin1String("\"?"))) {
+        static const QRegularExpression mark(QStringLiteral("\"\\?(\\d+)\""));
+        const auto m = mark.match(text);
+        const size_t n = m.hasMatch() ? m.captured(1).toULongLong() : 0;
+        if (n >= 1 && n <= preparing_->size()) {
+            const tsql::Literal& v = (*preparing_)[n - 1];
+            const QString shown = v.kind == tsql::Literal::Kind::Text      ? v.text
+                                  : v.kind == tsql::Literal::Kind::Integer ? QString::number(v.integer)
+                                                                           : QString::number(v.real, 'g', 17);
+            text.replace(m.capturedStart(), m.capturedLength(), QLatin1Char('"') + shown + QLatin1Char('"'));
+        }
+    }
+    append(errors, mapper_->map(code, text, sql, deniedObject_));
     syncTransaction();
     return false;
 }
@@ -713,7 +728,9 @@ bool SqliteEngine::runSql(const QString& sql, const std::vector<tsql::Literal>& 
         if (tail >= end) return true;
         bool ok = false;
         const char* before = tail;
+        preparing_ = &params;
         auto p = prepare(utf8, &tail, sql, errors, ok);
+        preparing_ = nullptr;
         if (!ok) return false;
         if (!p->stmt) {
             if (tail > before) continue;  // a comment alone

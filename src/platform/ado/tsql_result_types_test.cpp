@@ -95,6 +95,8 @@ TEST_F(ServerTypes, ComputedColumnsTakeTheServersTypeValueAndName) {
         {"SELECT Q + 1 'Siguiente' FROM Y WHERE Q = 1", ado::adInteger, "2", "Siguiente"},
         {"SELECT 'x'", ado::adVarChar, "x", ""},
         {"SELECT * FROM (SELECT Q + 1 AS R FROM Y WHERE Q = 1) d", ado::adInteger, "2", "R"},
+        {"SELECT 1 UNION SELECT 2 ORDER BY 1", ado::adInteger, "1", ""},
+        {"SELECT Q FROM Y WHERE Q = 1 UNION SELECT 5", ado::adInteger, "1", "Q"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.statement);

@@ -878,7 +878,6 @@ std::vector<Translator::SelectItem> Translator::parseQuery(int begin, int end, c
     p_ = begin;
     QString limit;
     std::vector<QString>* resultTypes = resultTypes_;
-    std::vector<char>* unnamed = unnamed_;
     std::vector<SelectItem> items = parseSelectCore(parent, true, &limit);
     bool compound = false;
     while (kw(p_) == Keyword::Union || kw(p_) == Keyword::Except || kw(p_) == Keyword::Intersect) {
@@ -896,10 +895,8 @@ std::vector<Translator::SelectItem> Translator::parseQuery(int begin, int end, c
             break;
         }
     }
-    if (compound && resultTypes) {
-        resultTypes->clear();
-        unnamed->clear();
-    }
+    // A union's columns are named by its first query; their types are not followed here.
+    if (compound && resultTypes) resultTypes->clear();
     if (!limit.isEmpty()) {
         if (compound) throw TranslateError{102, QStringLiteral("TOP is not supported in a query with UNION.")};
         edit(end - 1).after += QStringLiteral(" LIMIT ") + limit;
