@@ -76,19 +76,19 @@ struct Scanned {
     std::vector<QStringView> literals;
 };
 
-void fill(std::vector<Literal>& params, const QString& text, const Scanned& s) {
+// The values of the parameters, from this batch's literals.
+void fill(std::vector<Literal>& params, const Scanned& s) {
     for (Literal& p : params) {
         const Token& t = s.tokens[static_cast<size_t>(s.literalTokens[static_cast<size_t>(p.source)])];
         p = valueOf(t, s.literals[static_cast<size_t>(p.source)], p.source);
     }
-    Q_UNUSED(text);
 }
 
-void fill(std::vector<Statement>& statements, const QString& text, const Scanned& s) {
+void fill(std::vector<Statement>& statements, const Scanned& s) {
     for (Statement& st : statements) {
-        fill(st.params, text, s);
-        fill(st.conditionParams, text, s);
-        fill(st.body, text, s);
+        fill(st.params, s);
+        fill(st.conditionParams, s);
+        fill(st.body, s);
     }
 }
 
@@ -132,7 +132,7 @@ std::vector<Statement> TranslateForEngine(const QString& tsql, const SchemaInfo&
     shape += text.mid(from);
 
     if (auto hit = cache().find(shape, s.literals, schema)) {
-        fill(*hit, tsql, s);
+        fill(*hit, s);
         return std::move(*hit);
     }
     SchemaLookup lookup(schema);
@@ -149,7 +149,7 @@ std::vector<Statement> TranslateForEngine(const QString& tsql, const SchemaInfo&
         variant.checked = schema.generation();
         cache().store(shape, std::move(variant));
     }
-    fill(statements, tsql, s);
+    fill(statements, s);
     return statements;
 }
 

@@ -98,6 +98,7 @@ TEST_F(ShapeCache, TheSameShapeWithOtherLiteralsGivesTheOtherValues) {
         {"SELECT 'it''s 5'", "it's 5", "SELECT '?1 -- /* x'", "?1 -- /* x"},
         {"SELECT N'ñandú'", "ñandú", "SELECT N'árbol'", "árbol"},
         {"SELECT 'a' + CHAR(1) + 's'", "a\x01s", "SELECT 'b' + CHAR(1) + 'i'", "b\x01i"},
+        {"SELECT 'a\x01s', 1", "a\x01s|1", "SELECT 'b\x01i', 2", "b\x01i|2"},
         // Literals whose value decides the translation.
         {"SELECT TOP 1 ID FROM T ORDER BY ID", "1", "SELECT TOP 2 ID FROM T ORDER BY ID", "1;2"},
         {"SELECT ID, Nombre FROM T ORDER BY 1 DESC", "3|carla;2|beto;1|ana", "SELECT ID, Nombre FROM T ORDER BY 2",
