@@ -3,7 +3,7 @@
 //     save's statement list) against the same statements, as the embedded engine
 //     translates them, run directly on SQLite's C API (BEGIN IMMEDIATE, prepare,
 //     step and finalize each, COMMIT); every run saves a new voucher number. The
-//     ratio of the two is printed at the end (target: at most 1.5, aim 1.2);
+//     ratio of the two is printed at the end (target: at most 1.15);
 //   - the word GRABAR with the print toggle pressed, to the receipt's PDF written.
 // The demo company is db/demo.sql; what the order needs and the demo may lack (the
 // record type, the receipt book, the supplier's cost-centre split, this
@@ -289,7 +289,7 @@ public:
         if (!real_.count("TransaccionAdo") || !real_.count("TransaccionApiC") || real_["TransaccionApiC"] <= 0) return;
         std::cout << "ratio save transaction / C API: " << real_["TransaccionAdo"] / real_["TransaccionApiC"]
                   << " wall-clock, " << cpu_["TransaccionAdo"] / cpu_["TransaccionApiC"]
-                  << " processor (target: at most 1.5, aim 1.2)\n";
+                  << " processor (target: at most 1.15)\n";
     }
 
 private:

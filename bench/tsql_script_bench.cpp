@@ -3,8 +3,9 @@
 // transaction runner's: "BEGIN TRANSACTION " and the statements joined by carriage
 // returns in one Execute call, "COMMIT TRANSACTION" in a second one; 60 statements:
 // 56 entry lines, the voucher header, two audit rows and the book's numbering row.
-// Every run writes a new voucher, so no text repeats. The figure is the ratio of
-// the two times (target: at most 1.5).
+// Every run writes a new voucher, so no text repeats: the engine keeps the
+// script's translation by its shape and binds each run's values. The figure is
+// the ratio of the two times (target: at most 1.15).
 #include "bench_support.h"
 
 #include <benchmark/benchmark.h>
@@ -156,15 +157,18 @@ void CApi(benchmark::State& state) {
     }
 }
 
-// The translation alone, for the share it takes of the stand-in's time.
+struct BenchSchema : ado::tsql::SchemaInfo {
+    QString columnType(const QString&, const QString& column) const override {
+        return column.contains(QLatin1String("fecha"), Qt::CaseInsensitive) ? QStringLiteral("datetime")
+                                                                           : QStringLiteral("varchar(20)");
+    }
+    QStringList columns(const QString&) const override { return {}; }
+    quint64 generation() const override { return 1; }
+};
+
+// A whole translation, as a script of a new shape costs it.
 void Translation(benchmark::State& state) {
-    struct Schema : ado::tsql::SchemaInfo {
-        QString columnType(const QString&, const QString& column) const override {
-            return column.contains(QLatin1String("fecha"), Qt::CaseInsensitive) ? QStringLiteral("datetime")
-                                                                               : QStringLiteral("varchar(20)");
-        }
-        QStringList columns(const QString&) const override { return {}; }
-    } schema;
+    const BenchSchema schema;
     int number = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -174,9 +178,22 @@ void Translation(benchmark::State& state) {
     }
 }
 
+// The engine's way: the shape found again, the new values taken out as parameters.
+void TranslationKept(benchmark::State& state) {
+    const BenchSchema schema;
+    int number = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString script = QStringLiteral("BEGIN TRANSACTION \r\r\r") + saveStatements(++number, false).join(QLatin1Char('\r'));
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(ado::tsql::TranslateForEngine(script, schema));
+    }
+}
+
 BENCHMARK(StandIn)->Unit(benchmark::kMicrosecond);
 BENCHMARK(CApi)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Translation)->Unit(benchmark::kMicrosecond);
+BENCHMARK(TranslationKept)->Unit(benchmark::kMicrosecond);
 
 // Keeps the times of each benchmark to print the ratios at the end: wall-clock
 // time (which includes waiting for the disk to sync each commit) and processor time.
@@ -194,7 +211,7 @@ public:
         ConsoleReporter::Finalize();
         if (!real_.count("StandIn") || !real_.count("CApi") || real_["CApi"] <= 0 || cpu_["CApi"] <= 0) return;
         std::cout << "ratio stand-in / C API: " << real_["StandIn"] / real_["CApi"] << " wall-clock, "
-                  << cpu_["StandIn"] / cpu_["CApi"] << " processor (target: at most 1.5)\n";
+                  << cpu_["StandIn"] / cpu_["CApi"] << " processor (target: at most 1.15)\n";
     }
 
 private:

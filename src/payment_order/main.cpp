@@ -1,5 +1,6 @@
 // MvPagos: payment orders. The text after the program's name on its command
 // line is the suite's parameter string.
+#include "app/conexion_adelantada.h"
 #include "app/inicio.h"
 #include "payment_order/frm_mv_pagos.h"
 #include "payment_order/servicios.h"
@@ -11,6 +12,9 @@ int main(int argc, char* argv[]) {
     // that "-platform", "-style" and the like inside the parameter string stay
     // text of the string (Qt's settings come from its environment variables).
     ModGlobal::SetArgumentosPrograma(argc, argv);
+    // The login is checked on another thread while the application and its
+    // window are built.
+    ModGlobal::AdelantarConexion();
     int argcQt = 1;
     char* argvQt[] = {argv[0], nullptr};
     QApplication aplicacion(argcQt, argvQt);

@@ -40,4 +40,9 @@ QStringList CheckDatabase(const QString& file);
 // cannot ask for it; only code that installs it with SetEngineOverride gets it.
 std::unique_ptr<Engine> MakeTrustedEngine(const QString& file);
 
+// The embedded engine on `file` instead of the database file of the connection
+// string's database (which it still reports as its name); the login is checked
+// as on any other open.
+std::unique_ptr<Engine> MakeEngineOnFile(const QString& file);
+
 }  // namespace ado::sqlite

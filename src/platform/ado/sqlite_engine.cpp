@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <atomic>
 #include <chrono>
 #include <sqlite3.h>
 #include <thread>
@@ -77,8 +78,15 @@ public:
         QString type;  // lower-case declared type
         bool key = false;
     };
-    void attach(sqlite3* db) { db_ = db; }
-    void clear() { tables_.clear(); }
+    void attach(sqlite3* db) {
+        db_ = db;
+        clear();
+    }
+    void clear() {
+        tables_.clear();
+        generation_ = nextGeneration();
+    }
+    quint64 generation() const override { return generation_; }
 
     QString columnType(const QString& table, const QString& column) const override {
         const QString name = plainName(column);
@@ -110,9 +118,36 @@ public:
     }
 
 private:
+    static quint64 nextGeneration() {
+        static std::atomic<quint64> counter{0};
+        return ++counter;
+    }
+
     sqlite3* db_ = nullptr;
     mutable QHash<QString, QVector<Column>> tables_;
+    quint64 generation_ = nextGeneration();
 };
+
+// Binds a statement's parameters ("?N" is the N-th value).
+void bindParams(sqlite3_stmt* st, const std::vector<tsql::Literal>& params) {
+    const int n = std::min(sqlite3_bind_parameter_count(st), static_cast<int>(params.size()));
+    for (int i = 0; i < n; ++i) {
+        const tsql::Literal& v = params[static_cast<size_t>(i)];
+        switch (v.kind) {
+        case tsql::Literal::Kind::Integer:
+            sqlite3_bind_int64(st, i + 1, v.integer);
+            break;
+        case tsql::Literal::Kind::Real:
+            sqlite3_bind_double(st, i + 1, v.real);
+            break;
+        case tsql::Literal::Kind::Text: {
+            const QByteArray utf8 = v.text.toUtf8();
+            sqlite3_bind_text(st, i + 1, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        }
+    }
+}
 
 enum class TxOp { None, Begin, Commit, Rollback };
 
@@ -123,6 +158,15 @@ struct Prepared {
     int prepared = 0;  // SQLite's count of re-preparations when described
     QVector<ColumnInfo> columns;
     QVector<ValueKind> kinds;
+    // What the translation said of the columns when they were described: the
+    // same text may come from statements whose literals are of other types.
+    std::vector<QString> resultTypes;
+    std::vector<char> unnamed;
+    bool describedFor(const tsql::Statement* s) const {
+        static const std::vector<QString> noTypes;
+        static const std::vector<char> noNames;
+        return resultTypes == (s ? s->resultTypes : noTypes) && unnamed == (s ? s->unnamed : noNames);
+    }
     ~Prepared() { sqlite3_finalize(stmt); }
 };
 
@@ -160,6 +204,8 @@ class SqliteEngine : public Engine {
 
 public:
     explicit SqliteEngine(QString trustedFile) : trustedFile_(std::move(trustedFile)) {}
+    // On a file of the caller's choosing, its login checked as usual.
+    SqliteEngine(QString file, bool) : givenFile_(std::move(file)) {}
     ~SqliteEngine() override { close(); }
 
     QString providerName() const override { return kSource; }
@@ -204,18 +250,21 @@ private:
     std::unique_ptr<Prepared> prepare(const QByteArray& utf8, const char** tail, const QString& sql, Errors& errors, bool& ok);
     std::unique_ptr<Prepared> prepareChange(const QString& sql, Errors& errors);
     void stepChange(sqlite3_stmt* st, const QString& sql, Errors& errors);
-    bool runSql(const QString& sql, ExecOutcome& out, Errors& errors);
-    bool runPrepared(Prepared& p, const QString& sql, ExecOutcome& out, Errors& errors);
+    bool runSql(const QString& sql, const std::vector<tsql::Literal>& params, ExecOutcome& out, Errors& errors,
+                const tsql::Statement* translated = nullptr);
+    bool runPrepared(Prepared& p, const QString& sql, const std::vector<tsql::Literal>& params, ExecOutcome& out,
+                     Errors& errors, const tsql::Statement* translated = nullptr);
     bool runList(const std::vector<tsql::Statement>& list, ExecOutcome& out, Errors& errors);
     bool runStatement(const tsql::Statement& s, ExecOutcome& out, Errors& errors);
-    bool hasRow(const QString& sql, bool& found, Errors& errors);
-    void describe(Prepared& p);
+    bool hasRow(const QString& sql, const std::vector<tsql::Literal>& params, bool& found, Errors& errors);
+    void describe(Prepared& p, const tsql::Statement* translated = nullptr);
 
     ValueKind kindOf(const QString& table, const QString& column) const {
         return TypeOfDeclared(schema_.columnType(table, column)).kind;
     }
 
     QString trustedFile_;
+    QString givenFile_;
     sqlite3* db_ = nullptr;
     QString database_;
     int commandTimeout_ = 30;
@@ -231,6 +280,7 @@ private:
     SchemaCache schema_;
     std::unique_ptr<ErrorMapper> mapper_;
     std::unordered_map<QString, std::unique_ptr<Prepared>> statements_;
+    const std::vector<tsql::Literal>* preparing_ = nullptr;  // the parameters of the statement being prepared
     QSet<SqliteStream*> streams_;
 };
 
@@ -350,7 +400,7 @@ void SqliteEngine::open(const ConnectionSettings& settings, Errors& errors) {
     const QString user = settings.userId.isEmpty() ? attr({"uid", "userid", "user"}) : settings.userId;
     const QString password = settings.password.isEmpty() ? attr({"pwd", "password"}) : settings.password;
     database_ = attr({"database", "initialcatalog"}).trimmed();
-    QString file = trustedFile_;
+    QString file = trustedFile_.isEmpty() ? givenFile_ : trustedFile_;
     if (file.isEmpty()) {
         file = DatabaseFile(database_);
         if (file.isEmpty() || !QFileInfo(file).isFile()) {
@@ -481,7 +531,21 @@ bool SqliteEngine::fail(Errors& errors, const QString& sql) {
 }
 
 bool SqliteEngine::fail(Errors& errors, const QString& sql, int code, const QString& message) {
-    append(errors, mapper_->map(code, message, sql, deniedObject_));
+    // SQLite names a parameter where the statement had a literal: the literal is named.
+    QString text = message;
+    if (preparing_ && text.contains(QLatin1String("\"?"))) {
+        static const QRegularExpression mark(QStringLiteral("\"\\?(\\d+)\""));
+        const auto m = mark.match(text);
+        const size_t n = m.hasMatch() ? m.captured(1).toULongLong() : 0;
+        if (n >= 1 && n <= preparing_->size()) {
+            const tsql::Literal& v = (*preparing_)[n - 1];
+            const QString shown = v.kind == tsql::Literal::Kind::Text      ? v.text
+                                  : v.kind == tsql::Literal::Kind::Integer ? QString::number(v.integer)
+                                                                           : QString::number(v.real, 'g', 17);
+            text.replace(m.capturedStart(), m.capturedLength(), QLatin1Char('"') + shown + QLatin1Char('"'));
+        }
+    }
+    append(errors, mapper_->map(code, text, sql, deniedObject_));
     syncTransaction();
     return false;
 }
@@ -594,14 +658,20 @@ void SqliteEngine::stepChange(sqlite3_stmt* st, const QString& sql, Errors& erro
     if (wrap && !control("COMMIT", errors)) RaiseFirst(errors);
 }
 
-void SqliteEngine::describe(Prepared& p) {
+void SqliteEngine::describe(Prepared& p, const tsql::Statement* translated) {
     const int n = sqlite3_column_count(p.stmt);
     p.columns.resize(n);
     p.kinds.resize(n);
     for (int i = 0; i < n; ++i) {
         ColumnInfo& c = p.columns[i];
-        c.name = fromUtf8(sqlite3_column_name(p.stmt, i));
-        const ColumnType t = TypeOfDeclared(fromUtf8(sqlite3_column_decltype(p.stmt, i)));
+        c.name = translated && static_cast<size_t>(i) < translated->unnamed.size() && translated->unnamed[static_cast<size_t>(i)]
+                     ? QString()
+                     : fromUtf8(sqlite3_column_name(p.stmt, i));
+        ColumnType t = TypeOfDeclared(fromUtf8(sqlite3_column_decltype(p.stmt, i)));
+        // An expression takes the type the translation gave it.
+        const auto at = static_cast<size_t>(i);
+        if (t.kind == ValueKind::Untyped && translated && at < translated->resultTypes.size() && !translated->resultTypes[at].isEmpty())
+            t = TypeOfDeclared(translated->resultTypes[at]);
         c.type = t.adoType;
         c.definedSize = t.definedSize;
         c.precision = t.precision;
@@ -624,11 +694,15 @@ void SqliteEngine::describe(Prepared& p) {
     }
     p.described = true;
     p.prepared = sqlite3_stmt_status(p.stmt, SQLITE_STMTSTATUS_REPREPARE, 0);
+    p.resultTypes = translated ? translated->resultTypes : std::vector<QString>();
+    p.unnamed = translated ? translated->unnamed : std::vector<char>();
 }
 
-bool SqliteEngine::runPrepared(Prepared& p, const QString& sql, ExecOutcome& out, Errors& errors) {
+bool SqliteEngine::runPrepared(Prepared& p, const QString& sql, const std::vector<tsql::Literal>& params,
+                               ExecOutcome& out, Errors& errors, const tsql::Statement* translated) {
     if (p.tx != TxOp::None) return transaction(p.tx, errors);
     sqlite3_stmt* st = p.stmt;
+    if (!params.empty()) bindParams(st, params);
     const bool write = !sqlite3_stmt_readonly(st);
     const bool wrap = write && sqlite3_get_autocommit(db_);
     if (!sqlite3_get_autocommit(db_) && injectedFault(errors)) return false;
@@ -645,7 +719,9 @@ bool SqliteEngine::runPrepared(Prepared& p, const QString& sql, ExecOutcome& out
         failedMessage = fromUtf8(sqlite3_errmsg(db_));
     }
     const int n = sqlite3_column_count(st);
-    if (n > 0 && (!p.described || p.prepared != sqlite3_stmt_status(st, SQLITE_STMTSTATUS_REPREPARE, 0))) describe(p);
+    if (n > 0 && (!p.described || p.prepared != sqlite3_stmt_status(st, SQLITE_STMTSTATUS_REPREPARE, 0) ||
+                  !p.describedFor(translated)))
+        describe(p, translated);
     ResultSet result;
     for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) readRow(p, result.rows);
     if (rc != SQLITE_DONE) {
@@ -673,8 +749,10 @@ bool SqliteEngine::runPrepared(Prepared& p, const QString& sql, ExecOutcome& out
     return true;
 }
 
-bool SqliteEngine::runSql(const QString& sql, ExecOutcome& out, Errors& errors) {
-    if (auto it = statements_.find(sql); it != statements_.end()) return runPrepared(*it->second, sql, out, errors);
+bool SqliteEngine::runSql(const QString& sql, const std::vector<tsql::Literal>& params, ExecOutcome& out, Errors& errors,
+                          const tsql::Statement* translated) {
+    if (auto it = statements_.find(sql); it != statements_.end())
+        return runPrepared(*it->second, sql, params, out, errors, translated);
     const QByteArray utf8 = sql.toUtf8();
     const char* tail = utf8.constData();
     const char* end = tail + utf8.size();
@@ -684,7 +762,9 @@ bool SqliteEngine::runSql(const QString& sql, ExecOutcome& out, Errors& errors) 
         if (tail >= end) return true;
         bool ok = false;
         const char* before = tail;
+        preparing_ = &params;
         auto p = prepare(utf8, &tail, sql, errors, ok);
+        preparing_ = nullptr;
         if (!ok) return false;
         if (!p->stmt) {
             if (tail > before) continue;  // a comment alone
@@ -702,13 +782,13 @@ bool SqliteEngine::runSql(const QString& sql, ExecOutcome& out, Errors& errors) 
             if (statements_.size() >= kStatementCacheSize) statements_.clear();
             statements_[sql] = std::move(p);
         }
-        if (!runPrepared(ref, sql, out, errors)) return false;
+        if (!runPrepared(ref, sql, params, out, errors, single ? translated : nullptr)) return false;
     }
 }
 
-bool SqliteEngine::hasRow(const QString& sql, bool& found, Errors& errors) {
+bool SqliteEngine::hasRow(const QString& sql, const std::vector<tsql::Literal>& params, bool& found, Errors& errors) {
     ExecOutcome probe;
-    if (!runSql(sql, probe, errors)) return false;
+    if (!runSql(sql, params, probe, errors)) return false;
     found = probe.hasResult && !probe.result.rows.isEmpty();
     return true;
 }
@@ -723,7 +803,7 @@ bool SqliteEngine::runStatement(const tsql::Statement& s, ExecOutcome& out, Erro
     {
         switch (s.kind) {
         case tsql::Statement::Kind::Sql:
-            if (!runSql(s.sql, out, errors)) return false;
+            if (!runSql(s.sql, s.params, out, errors, &s)) return false;
             break;
         case tsql::Statement::Kind::Begin:
             if (!transaction(TxOp::Begin, errors)) return false;
@@ -736,7 +816,7 @@ bool SqliteEngine::runStatement(const tsql::Statement& s, ExecOutcome& out, Erro
             break;
         case tsql::Statement::Kind::IfExists: {
             bool found = false;
-            if (!hasRow(s.condition, found, errors)) return false;
+            if (!hasRow(s.condition, s.conditionParams, found, errors)) return false;
             if (found != s.negated && !runList(s.body, out, errors)) return false;
             break;
         }
@@ -760,7 +840,7 @@ ExecOutcome SqliteEngine::execute(const QString& sql, Errors& errors) {
     refreshSchemaVersion();
     ExecOutcome out;
     try {
-        std::vector<tsql::Statement> list = tsql::TranslateBatch(sql, schema_);
+        std::vector<tsql::Statement> list = tsql::TranslateForEngine(sql, schema_);
         int offset = 0;  // where the text that `list` came from starts in `sql`
         int version = list.size() > 1 ? currentSchemaVersion() : -1;
         for (size_t i = 0; i < list.size(); ++i) {
@@ -774,7 +854,7 @@ ExecOutcome SqliteEngine::execute(const QString& sql, Errors& errors) {
             refreshSchemaVersion();
             forgetSchema();
             offset += list[i + 1].sourceBegin;
-            list = tsql::TranslateBatch(sql.mid(offset), schema_);
+            list = tsql::TranslateForEngine(sql.mid(offset), schema_);
             i = static_cast<size_t>(-1);
         }
     } catch (const tsql::TranslateError& e) {
@@ -789,7 +869,7 @@ ExecOutcome SqliteEngine::executeStreaming(const QString& sql, Errors& errors, s
     refreshSchemaVersion();
     std::vector<tsql::Statement> list;
     try {
-        list = tsql::TranslateBatch(sql, schema_);
+        list = tsql::TranslateForEngine(sql, schema_);
     } catch (const tsql::TranslateError& e) {
         raise(errors, ServerError{kErrorsInCommand, e.nativeError, QStringLiteral("42000"), e.message});
     }
@@ -808,12 +888,13 @@ ExecOutcome SqliteEngine::executeStreaming(const QString& sql, Errors& errors, s
         while (tail < end && (QChar::isSpace(static_cast<uchar>(*tail)) || *tail == ';')) ++tail;
         if (p && p->stmt && tail >= end && p->tx == TxOp::None && sqlite3_stmt_readonly(p->stmt) &&
             sqlite3_column_count(p->stmt) > 0) {
+            bindParams(p->stmt, list.front().params);
             const int rc = sqlite3_step(p->stmt);
             if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
                 fail(errors, text);
                 RaiseFirst(errors);
             }
-            describe(*p);
+            describe(*p, &list.front());
             if (!p->kinds.contains(ValueKind::Untyped)) {
                 out.hasResult = true;
                 out.result.columns = p->columns;
@@ -1001,6 +1082,8 @@ QString DatabaseFile(const QString& databaseName) {
 }
 
 std::unique_ptr<Engine> MakeTrustedEngine(const QString& file) { return std::make_unique<SqliteEngine>(file); }
+
+std::unique_ptr<Engine> MakeEngineOnFile(const QString& file) { return std::make_unique<SqliteEngine>(file, true); }
 
 }  // namespace sqlite
 

@@ -514,7 +514,7 @@ void CheckTypeSize(QStringView declared) {
     }
     number(args.front(), &first);
     if (first == 0)
-        throw TranslateError{1001, QStringLiteral("Line 1: Length or precision 0 is invalid.")};
+        throw TranslateError{1001, QStringLiteral("Line 1: Length or precision specification 0 is invalid.")};
     if (sized) {
         const int limit = national ? kMaxNationalLength : kMaxTextLength;
         if (args.size() > 1) throw TranslateError{102, QStringLiteral("Incorrect syntax near ','.")};

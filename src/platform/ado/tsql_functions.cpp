@@ -308,7 +308,26 @@ bool integerRange(const QString& base, qint64* low, qint64* high) {
     return true;
 }
 
-void convertToText(sqlite3_context* ctx, const TargetType& type, sqlite3_value* v, int style) {
+// A number of a decimal or money type as the server writes it in a text: with
+// the places of its type (money: two, or four with style 2).
+std::string exactText(sqlite3_value* v, const TargetType& source, int style) {
+    const bool money = source.base.contains(QLatin1String("money"));
+    const int places = money ? (style == 2 ? 4 : 2) : std::max(source.scale, 0);
+    std::string rounded;
+    if (!RoundDecimalText(numberText(v), places, -1, &rounded)) return numberText(v);
+    if (money && style == 1) {
+        // Thousands separated by commas.
+        const size_t point = rounded.find('.');
+        const size_t start = rounded[0] == '-' ? 1 : 0;
+        for (long k = static_cast<long>(point == std::string::npos ? rounded.size() : point) - 3;
+             k > static_cast<long>(start); k -= 3)
+            rounded.insert(static_cast<size_t>(k), 1, ',');
+    }
+    return rounded;
+}
+
+void convertToText(sqlite3_context* ctx, const TargetType& type, sqlite3_value* v, int style,
+                   const TargetType* source = nullptr) {
     const bool national = type.base == QLatin1String("nchar") || type.base == QLatin1String("nvarchar");
     const bool fixed = type.base == QLatin1String("char") || type.base == QLatin1String("nchar");
     const bool sized = fixed || national || type.base == QLatin1String("varchar");
@@ -331,7 +350,7 @@ void convertToText(sqlite3_context* ctx, const TargetType& type, sqlite3_value* 
     if (vt == SQLITE_TEXT && style != 0 && ParseDateParts(value, &d, &t)) {
         out = dateText(d, t, style);
     } else if (vt == SQLITE_INTEGER || vt == SQLITE_FLOAT) {
-        out = QString::fromStdString(numberText(v));
+        out = QString::fromStdString(source ? exactText(v, *source, style) : numberText(v));
         // A number never loses digits: an integer too long shows "*" in a
         // single-byte text, any other case fails.
         if (length >= 0 && out.size() > length) {
@@ -417,14 +436,20 @@ void convertFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[1]) == SQLITE_NULL) return;
     const std::string_view typeText = textOf(argv[0]);
     const TargetType type = parseTargetType(QString::fromUtf8(typeText.data(), static_cast<qsizetype>(typeText.size())));
-    const int style = argc == 3 ? sqlite3_value_int(argv[2]) : 0;
+    const int style = argc >= 3 ? sqlite3_value_int(argv[2]) : 0;
+    // A fourth argument: the value's own type, when it is a decimal or money.
+    TargetType source;
+    if (argc == 4 && sqlite3_value_type(argv[3]) == SQLITE_TEXT) {
+        const std::string_view sourceText = textOf(argv[3]);
+        source = parseTargetType(QString::fromUtf8(sourceText.data(), static_cast<qsizetype>(sourceText.size())));
+    }
     sqlite3_value* v = argv[1];
     const int vt = sqlite3_value_type(v);
     const std::string_view text = textOf(v);
     const QString value = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     switch (TypeOfDeclared(type.base)) {
     case ValueType::Text:
-        return convertToText(ctx, type, v, style);
+        return convertToText(ctx, type, v, style, source.base.isEmpty() ? nullptr : &source);
     case ValueType::Date: {
         QDate d;
         QTime t;
@@ -614,6 +639,7 @@ void RegisterFunctions(sqlite3* db) {
     sqlite3_create_function_v2(db, "tsql_add", 2, pure, nullptr, addFunction, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "tsql_convert", 2, pure, nullptr, convertFunction, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "tsql_convert", 3, pure, nullptr, convertFunction, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "tsql_convert", 4, pure, nullptr, convertFunction, nullptr, nullptr, nullptr);
     RegisterBuiltins(db);
 }
 

@@ -3,6 +3,7 @@
 // wrong answer.
 #include "platform/ado/engine.h"
 #include "platform/ado/test_database.h"
+#include "platform/vb/currency.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,8 @@ protected:
         if (!rs || rs->Eof()) return out;
         for (int i = 0; i < rs->Fields().Count(); ++i) {
             const QVariant v = rs->value(i);
-            out << (v.isNull() ? QStringLiteral("NULL") : v.toString());
+            if (v.metaType() == QMetaType::fromType<vb::Currency>()) out << v.value<vb::Currency>().toInvariantString();
+            else out << (v.isNull() ? QStringLiteral("NULL") : v.toString());
         }
         return out;
     }
@@ -88,7 +90,7 @@ TEST_F(HostileInput, EveryFailureCarriesTheServersNumberAndText) {
         {QStringLiteral("SELECT CAST('a' AS nvarchar(4001))"), 131,
          QStringLiteral("The size (4001) given to the type 'nvarchar' exceeds the maximum allowed for any data type (4000).")},
         {QStringLiteral("SELECT CONVERT(varchar(-1), 'a')"), 102, QStringLiteral("Incorrect syntax near '-'.")},
-        {QStringLiteral("SELECT CONVERT(char(0), 'a')"), 1001, QStringLiteral("Line 1: Length or precision 0 is invalid.")},
+        {QStringLiteral("SELECT CONVERT(char(0), 'a')"), 1001, QStringLiteral("Line 1: Length or precision specification 0 is invalid.")},
         {QStringLiteral("SELECT CONVERT(decimal(40, 2), 1)"), 2750,
          QStringLiteral("Column or parameter #0: Specified column precision 40 is greater than the maximum precision of 38.")},
         {QStringLiteral("CREATE TABLE Y (c varchar(9000))"), 131,

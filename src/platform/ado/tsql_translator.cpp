@@ -157,7 +157,180 @@ NumKind literalKind(QStringView text) {
     return ok && v <= 2147483647LL ? NumKind::Int : NumKind::Decimal;
 }
 
+// A declared type taken apart: "numeric(12,2)" -> numeric, 12, 2.
+struct DeclaredType {
+    QString base;
+    int length = -1;  // or precision
+    int scale = -1;
+};
+
+DeclaredType splitDeclared(QStringView declared) {
+    DeclaredType t;
+    const QString s = declared.toString().trimmed().toLower();
+    const qsizetype open = s.indexOf(QLatin1Char('('));
+    t.base = (open < 0 ? s : s.left(open)).trimmed();
+    t.base.remove(QLatin1Char('[')).remove(QLatin1Char(']'));
+    if (open >= 0) {
+        const QStringList args = s.mid(open + 1).remove(QLatin1Char(')')).split(QLatin1Char(','));
+        bool ok = false;
+        t.length = args.value(0).trimmed().toInt(&ok);
+        if (!ok) t.length = -1;
+        if (args.size() > 1) t.scale = args[1].trimmed().toInt();
+    }
+    return t;
+}
+
+bool isIntegerBase(const QString& b) {
+    return b == QLatin1String("int") || b == QLatin1String("integer") || b == QLatin1String("smallint") ||
+           b == QLatin1String("tinyint") || b == QLatin1String("bigint") || b == QLatin1String("bit");
+}
+bool isDecimalBase(const QString& b) { return b == QLatin1String("decimal") || b == QLatin1String("numeric"); }
+bool isMoneyBase(const QString& b) { return b == QLatin1String("money") || b == QLatin1String("smallmoney"); }
+bool isFloatBase(const QString& b) {
+    return b == QLatin1String("float") || b == QLatin1String("real") || b == QLatin1String("double");
+}
+bool isTextBase(const QString& b) {
+    return b == QLatin1String("varchar") || b == QLatin1String("char") || b == QLatin1String("nvarchar") ||
+           b == QLatin1String("nchar");
+}
+
+// The precision and scale of an exact number type, as the server widens it
+// into a decimal.
+bool exactDigits(const DeclaredType& t, int* p, int* s) {
+    if (isDecimalBase(t.base)) {
+        *p = t.length > 0 ? t.length : 18;
+        *s = t.scale > 0 ? t.scale : 0;
+    } else if (t.base == QLatin1String("money")) {
+        *p = 19, *s = 4;
+    } else if (t.base == QLatin1String("smallmoney")) {
+        *p = 10, *s = 4;
+    } else if (t.base == QLatin1String("bigint")) {
+        *p = 19, *s = 0;
+    } else if (t.base == QLatin1String("int") || t.base == QLatin1String("integer")) {
+        *p = 10, *s = 0;
+    } else if (t.base == QLatin1String("smallint")) {
+        *p = 5, *s = 0;
+    } else if (t.base == QLatin1String("tinyint")) {
+        *p = 3, *s = 0;
+    } else if (t.base == QLatin1String("bit")) {
+        *p = 1, *s = 0;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+QString numericType(int p, int s) {
+    if (p > 38) {
+        // The server keeps the whole digits and gives up places, down to 6.
+        const int whole = p - s;
+        s = std::max(std::min(s, 38 - whole), std::min(s, 6));
+        p = 38;
+    }
+    return QStringLiteral("numeric(%1,%2)").arg(p).arg(s);
+}
+
+int integerRank(const QString& b) {
+    if (b == QLatin1String("bigint")) return 4;
+    if (b == QLatin1String("int") || b == QLatin1String("integer")) return 3;
+    if (b == QLatin1String("smallint")) return 2;
+    if (b == QLatin1String("tinyint")) return 1;
+    return 0;  // bit
+}
+
+// A number literal's type: int, numeric of its digits, float.
+QString literalDeclared(QStringView text) {
+    switch (literalKind(text)) {
+    case NumKind::Int: return QStringLiteral("int");
+    case NumKind::Float: return QStringLiteral("float");
+    case NumKind::Decimal: {
+        const qsizetype point = text.indexOf(QLatin1Char('.'));
+        QStringView whole = point < 0 ? text : text.left(point);
+        while (!whole.isEmpty() && whole.front() == QLatin1Char('0')) whole = whole.mid(1);
+        const int s = point < 0 ? 0 : static_cast<int>(text.size() - point - 1);
+        return numericType(std::max<int>(1, static_cast<int>(whole.size()) + s), s);
+    }
+    default: return QString();
+    }
+}
+
 }  // namespace
+
+QString Translator::combinedType(const std::vector<QString>& types) {
+    if (types.empty()) return {};
+    std::vector<DeclaredType> ts;
+    for (const QString& t : types) {
+        if (t.isEmpty()) return {};
+        ts.push_back(splitDeclared(t));
+    }
+    bool same = true;
+    for (const QString& t : types) same = same && t.compare(types.front(), Qt::CaseInsensitive) == 0;
+    if (same) return types.front();
+    bool anyDate = false, anyFloat = false, anyDecimal = false, anyMoney = false, anyInteger = false, allText = true,
+         national = false;
+    int rank = 0, length = 0;
+    for (const DeclaredType& t : ts) {
+        anyDate = anyDate || TypeOfDeclared(t.base) == ValueType::Date;
+        anyFloat = anyFloat || isFloatBase(t.base);
+        anyDecimal = anyDecimal || isDecimalBase(t.base);
+        anyMoney = anyMoney || isMoneyBase(t.base);
+        if (isIntegerBase(t.base)) {
+            anyInteger = true;
+            rank = std::max(rank, integerRank(t.base));
+        }
+        allText = allText && isTextBase(t.base) && t.length > 0;
+        national = national || t.base.startsWith(QLatin1Char('n'));
+        length = std::max(length, t.length);
+    }
+    if (anyDate) return QStringLiteral("datetime");
+    if (anyFloat) return QStringLiteral("float");
+    if (anyDecimal) {
+        int whole = 0, scale = 0;
+        for (const DeclaredType& t : ts) {
+            int p = 0, s = 0;
+            if (!exactDigits(t, &p, &s)) continue;
+            whole = std::max(whole, p - s);
+            scale = std::max(scale, s);
+        }
+        return numericType(whole + scale, scale);
+    }
+    if (anyMoney) return QStringLiteral("money");
+    if (anyInteger) {
+        static const char* const names[] = {"bit", "tinyint", "smallint", "int", "bigint"};
+        return QLatin1String(names[rank]);
+    }
+    if (allText) return QStringLiteral("%1(%2)").arg(national ? QStringLiteral("nvarchar") : QStringLiteral("varchar")).arg(length);
+    return {};
+}
+
+QString Translator::arithmeticType(const QString& a, const QString& b, QStringView op) {
+    if (a.isEmpty() || b.isEmpty()) return {};
+    const DeclaredType x = splitDeclared(a), y = splitDeclared(b);
+    const auto number = [](const DeclaredType& t) {
+        return isIntegerBase(t.base) || isDecimalBase(t.base) || isMoneyBase(t.base) || isFloatBase(t.base);
+    };
+    if (!number(x) || !number(y)) return {};
+    if (isFloatBase(x.base) || isFloatBase(y.base)) return QStringLiteral("float");
+    if (isDecimalBase(x.base) || isDecimalBase(y.base)) {
+        int p1 = 0, s1 = 0, p2 = 0, s2 = 0;
+        exactDigits(x, &p1, &s1);
+        exactDigits(y, &p2, &s2);
+        if (op == QLatin1String("*")) return numericType(p1 + p2 + 1, s1 + s2);
+        if (op == QLatin1String("/")) {
+            const int s = std::max(6, s1 + p2 + 1);
+            return numericType(p1 - s1 + s2 + s, s);
+        }
+        if (op == QLatin1String("%")) {
+            const int s = std::max(s1, s2);
+            return numericType(std::min(p1 - s1, p2 - s2) + s, s);
+        }
+        const int s = std::max(s1, s2);
+        return numericType(s + std::max(p1 - s1, p2 - s2) + 1, s);
+    }
+    if (isMoneyBase(x.base) || isMoneyBase(y.base)) return QStringLiteral("money");
+    static const char* const names[] = {"int", "int", "int", "int", "bigint"};
+    return QLatin1String(names[std::max(integerRank(x.base), integerRank(y.base))]);
+}
 
 // ---------------------------------------------------------------------------
 // Schema
@@ -209,6 +382,10 @@ size_t SchemaLookup::probe(QStringView table, QStringView column, bool columnLis
 }
 
 ValueType SchemaLookup::type(QStringView table, QStringView column) { return types_[probe(table, column, false)]; }
+
+const QString& SchemaLookup::declared(QStringView table, QStringView column) {
+    return probes_[probe(table, column, false)].answer;
+}
 
 NumKind SchemaLookup::numKind(QStringView table, QStringView column) {
     return NumKindOfDeclared(probes_[probe(table, column, false)].answer);
@@ -275,8 +452,31 @@ Translator::Nest::Nest(Translator& t) : t_(t) {
     }
 }
 
-Translator::Translator(const QString& text, SchemaLookup& schema)
-    : text_(text), schema_(schema), tokens_(Tokenize(text)), editOf_(tokens_.size(), -1) {}
+Translator::Translator(const QString& text, SchemaLookup& schema, bool parameterize)
+    : text_(text), schema_(schema), tokens_(Tokenize(text)), editOf_(tokens_.size(), -1), parameterize_(parameterize) {
+    if (!parameterize_) return;
+    literalOrdinal_.assign(tokens_.size(), -1);
+    valueLiteral_.assign(tokens_.size(), 0);
+    pinned_.assign(tokens_.size(), 0);
+    int ordinal = 0;
+    for (size_t i = 0; i < tokens_.size(); ++i)
+        if (tokens_[i].kind == TokenKind::String || tokens_[i].kind == TokenKind::Number) literalOrdinal_[i] = ordinal++;
+}
+
+void Translator::markValue(int p) {
+    if (!parameterize_) return;
+    const Token& t = tok(p);
+    // A hexadecimal number is bytes, not a value SQLite reads the same bound.
+    if (t.kind == TokenKind::Number && textOf(p).startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) return;
+    valueLiteral_[static_cast<size_t>(live_[static_cast<size_t>(p)])] = 1;
+}
+
+bool Translator::isParameter(int raw) const {
+    const auto i = static_cast<size_t>(raw);
+    if (!parameterize_ || !valueLiteral_[i] || pinned_[i]) return false;
+    const Edit* e = editAt(raw);
+    return !e || !e->replaced;
+}
 
 Translator::Edit& Translator::rawEdit(int raw) {
     int& e = editOf_[static_cast<size_t>(raw)];
@@ -334,7 +534,7 @@ void Translator::wrap(int first, int last, const QString& open, const QString& c
     edit(last).after += close;
 }
 
-QString Translator::render(int first, int last) const {
+QString Translator::render(int first, int last, std::vector<Literal>* params) const {
     const QStringView source(text_);
     const int a = live_[static_cast<size_t>(first)];
     const int b = live_[static_cast<size_t>(last)];
@@ -347,7 +547,8 @@ QString Translator::render(int first, int last) const {
     for (int i = a; i <= b; ++i) {
         const Token& t = tokens_[static_cast<size_t>(i)];
         const Edit* edited = editAt(i);
-        if (!edited && !t.leadHasComment && !separate) continue;
+        const bool parameter = params && isParameter(i);
+        if (!edited && !parameter && !t.leadHasComment && !separate) continue;
         static const Edit none;
         const Edit& e = edited ? *edited : none;
         if (t.leadBegin > from) out += source.mid(from, t.leadBegin - from);
@@ -366,8 +567,16 @@ QString Translator::render(int first, int last) const {
         }
         separate = false;
         out += e.before;
-        if (e.replaced) out += e.text;
-        else out += source.mid(t.begin, t.length());
+        if (parameter) {
+            Literal literal;
+            literal.source = literalOrdinal_[static_cast<size_t>(i)];
+            params->push_back(std::move(literal));
+            out += QLatin1Char('?') + QString::number(params->size());
+        } else if (e.replaced) {
+            out += e.text;
+        } else {
+            out += source.mid(t.begin, t.length());
+        }
         out += e.after;
     }
     const int end = tokens_[static_cast<size_t>(b)].end;
@@ -569,7 +778,7 @@ int Translator::parseStatement(int p, std::vector<Statement>& out) {
         const int close = matching(open);
         if (kw(open + 1) != Keyword::Select) syntaxError(open + 1);
         parseQuery(open + 1, close, nullptr);
-        st.condition = render(open + 1, close - 1);
+        st.condition = render(open + 1, close - 1, parameterize_ ? &st.conditionParams : nullptr);
         q = close + 1;
         while (st.body.empty() && q < end_) q = parseStatement(q, st.body);
         if (st.body.empty()) syntaxError(close);
@@ -592,7 +801,7 @@ int Translator::parseStatement(int p, std::vector<Statement>& out) {
 
 Statement Translator::sqlStatement(int first, int last) const {
     Statement st;
-    st.sql = render(first, last).trimmed();
+    st.sql = render(first, last, paramsOf(st)).trimmed();
     st.source = text_.mid(tok(first).begin, tok(last).end - tok(first).begin);
     return st;
 }
@@ -602,10 +811,24 @@ void Translator::translateRange(int begin, int end, std::vector<Statement>& out)
     end_ = end;
     p_ = begin;
     switch (kw(begin)) {
-    case Keyword::Select:
+    case Keyword::Select: {
+        std::vector<QString> types;
+        std::vector<char> unnamed;
+        resultTypes_ = &types;
+        unnamed_ = &unnamed;
         parseQuery(begin, end, nullptr);
-        out.push_back(sqlStatement(begin, end - 1));
+        resultTypes_ = nullptr;
+        unnamed_ = nullptr;
+        Statement st = sqlStatement(begin, end - 1);
+        bool any = false;
+        for (const QString& t : types) any = any || !t.isEmpty();
+        if (any) st.resultTypes = std::move(types);
+        any = false;
+        for (char u : unnamed) any = any || u;
+        if (any) st.unnamed = std::move(unnamed);
+        out.push_back(std::move(st));
         break;
+    }
     case Keyword::Insert:
         parseInsert(begin, end);
         out.push_back(sqlStatement(begin, end - 1));
@@ -619,10 +842,16 @@ void Translator::translateRange(int begin, int end, std::vector<Statement>& out)
         out.push_back(sqlStatement(begin, end - 1));
         break;
     case Keyword::Create:
+        noParams_ = true;
+        cacheable_ = false;
         translateCreate(begin, end, out);
+        noParams_ = false;
         break;
     case Keyword::Alter:
+        noParams_ = true;
+        cacheable_ = false;
         translateAlter(begin, end, out);
+        noParams_ = false;
         break;
     case Keyword::Truncate:
         if (kw(begin + 1) == Keyword::Table) {
@@ -632,6 +861,7 @@ void Translator::translateRange(int begin, int end, std::vector<Statement>& out)
         out.push_back(sqlStatement(begin, end - 1));
         break;
     default:
+        cacheable_ = false;
         out.push_back(sqlStatement(begin, end - 1));
         break;
     }
@@ -647,6 +877,7 @@ std::vector<Translator::SelectItem> Translator::parseQuery(int begin, int end, c
     end_ = end;
     p_ = begin;
     QString limit;
+    std::vector<QString>* resultTypes = resultTypes_;
     std::vector<SelectItem> items = parseSelectCore(parent, true, &limit);
     bool compound = false;
     while (kw(p_) == Keyword::Union || kw(p_) == Keyword::Except || kw(p_) == Keyword::Intersect) {
@@ -664,6 +895,8 @@ std::vector<Translator::SelectItem> Translator::parseQuery(int begin, int end, c
             break;
         }
     }
+    // A union's columns are named by its first query; their types are not followed here.
+    if (compound && resultTypes) resultTypes->clear();
     if (!limit.isEmpty()) {
         if (compound) throw TranslateError{102, QStringLiteral("TOP is not supported in a query with UNION.")};
         edit(end - 1).after += QStringLiteral(" LIMIT ") + limit;
@@ -674,6 +907,11 @@ std::vector<Translator::SelectItem> Translator::parseQuery(int begin, int end, c
 
 std::vector<Translator::SelectItem> Translator::parseSelectCore(const Scope* parent, bool allowTop, QString* limit) {
     ++p_;  // SELECT
+    // Only the statement's own select list; not its subqueries'.
+    std::vector<QString>* resultTypes = resultTypes_;
+    std::vector<char>* unnamed = unnamed_;
+    resultTypes_ = nullptr;
+    unnamed_ = nullptr;
     const bool distinct = kw(p_) == Keyword::Distinct;
     if (kw(p_) == Keyword::All || distinct) ++p_;
     if (kw(p_) == Keyword::Top) {
@@ -752,7 +990,15 @@ std::vector<Translator::SelectItem> Translator::parseSelectCore(const Scope* par
     const Scope* savedScope = scope_;
     if (at[From] >= 0) parseFrom(at[From] + 1, clauseEnd(at[From]), scope);
     scope_ = &scope;
+    sawStar_ = false;
     std::vector<SelectItem> items = parseSelectList(listBegin, clauseEnd(listBegin - 1));
+    if (resultTypes && !sawStar_) {
+        for (const SelectItem& item : items) {
+            resultTypes->push_back(item.expr.column ? QString() : item.expr.declared);
+            // The server gives an expression without an alias no name.
+            unnamed->push_back(!item.expr.column && item.name.isEmpty() ? 1 : 0);
+        }
+    }
     if (distinct)
         for (const SelectItem& item : items) collateText(item.expr);
     const int savedEnd = end_;
@@ -782,8 +1028,10 @@ std::vector<Translator::SelectItem> Translator::parseSelectList(int begin, int e
     p_ = begin;
     while (p_ < end_) {
         if (isOp(p_, "*")) {
+            sawStar_ = true;
             ++p_;
         } else if (isName(p_) && isKind(p_ + 1, TokenKind::Dot) && isOp(p_ + 2, "*")) {
+            sawStar_ = true;
             p_ += 3;
         } else {
             SelectItem item;
@@ -807,6 +1055,8 @@ void Translator::parseList(int begin, int end, const std::vector<SelectItem>* or
     p_ = begin;
     while (p_ < end_) {
         Expr e = parseExpr();
+        // ORDER BY 2 names a column by its place; a parameter would be a constant.
+        if (e.numberLiteral || e.stringLiteral) pinRange(e.first, e.last);
         if (order && e.column && e.first == e.last) {
             for (const SelectItem& item : *order) {
                 if (!item.expr.column && item.name.compare(nameView(e.first), Qt::CaseInsensitive) == 0) {
@@ -864,6 +1114,7 @@ void Translator::parseTableSource(Scope& scope) {
                 collateText(item.expr);
                 source.columns.emplace_back(item.name, item.expr.type);
                 source.kinds.push_back(item.expr.num);
+                source.declared.push_back(item.expr.declared);
             }
         } else {
             parseFrom(p_ + 1, close, scope);
@@ -1031,6 +1282,7 @@ Translator::Expr Translator::parseExpr() {
         if (!right.empty()) left.last = right.last;
         left.type = ValueType::Number;
         left.column = left.stringLiteral = left.numberLiteral = false;
+        left.declared.clear();
     }
     return left;
 }
@@ -1043,6 +1295,7 @@ Translator::Expr Translator::parseAnd() {
         if (!right.empty()) left.last = right.last;
         left.type = ValueType::Number;
         left.column = left.stringLiteral = left.numberLiteral = false;
+        left.declared.clear();
     }
     return left;
 }
@@ -1056,6 +1309,7 @@ Translator::Expr Translator::parseNot() {
     if (e.last < at) e.last = at;
     e.type = ValueType::Number;
     e.column = e.stringLiteral = e.numberLiteral = false;
+    e.declared.clear();
     return e;
 }
 
@@ -1074,6 +1328,7 @@ Translator::Expr Translator::parsePredicate() {
     Expr result = left;
     result.type = ValueType::Number;
     result.column = result.stringLiteral = result.numberLiteral = false;
+    result.declared.clear();
     if (isKind(p_, TokenKind::Operator)) {
         const QStringView op = textOf(p_);
         static const char* const comparisons[] = {"=", "<>", "!=", "<", ">", "<=", ">=", "!<", "!>"};
@@ -1095,9 +1350,12 @@ Translator::Expr Translator::parsePredicate() {
     case Keyword::Like: {
         p_ = q + 1;
         Expr pattern = parseAdditive();
+        // A pattern's text may decide how the comparison is written.
+        pinRange(pattern.first, pattern.last);
         if (kw(p_) == Keyword::Escape) {
             ++p_;
             pattern = parseAdditive();
+            pinRange(pattern.first, pattern.last);
         }
         if (!pattern.empty()) result.last = pattern.last;
         return result;
@@ -1162,6 +1420,7 @@ Translator::Expr Translator::parseAdditive() {
         } else {
             left.num = op == QLatin1String("-") ? NumKind::None : higher(left.num, right.num);
             left.type = ValueType::Number;
+            left.declared.clear();
         }
         left.last = right.last;
         left.column = left.stringLiteral = left.numberLiteral = false;
@@ -1176,13 +1435,20 @@ void Translator::combinePlus(Expr& left, int op, const Expr& right) {
     const ValueType b = right.type;
     if (a == ValueType::Null || b == ValueType::Null) {
         left.type = ValueType::Null;
+        left.declared.clear();
     } else if (a == ValueType::Text && b == ValueType::Text) {
         replace(op, QStringLiteral("||"));
+        const DeclaredType x = splitDeclared(left.declared), y = splitDeclared(right.declared);
+        left.declared = isTextBase(x.base) && isTextBase(y.base) && x.length > 0 && y.length > 0
+                            ? QStringLiteral("varchar(%1)").arg(std::min(x.length + y.length, 8000))
+                            : QString();
     } else if (a == ValueType::Date || b == ValueType::Date) {
         left.type = ValueType::Date;
+        left.declared.clear();
     } else if (numeric(a) || numeric(b)) {
         arithmetic(left, op, right);
     } else {
+        left.declared.clear();
         wrap(left.first, right.last, QStringLiteral("tsql_add("), QStringLiteral(")"));
         replace(op, QStringLiteral(","));
         left.type = ValueType::Unknown;
@@ -1203,12 +1469,17 @@ void Translator::arithmetic(Expr& left, int op, const Expr& right) {
         b = a;
     }
     const NumKind kind = higher(a, b);
+    const QString declared = arithmeticType(left.declared, right.declared, o);
     if (o == QLatin1String("/") || o == QLatin1String("%")) {
         const bool exact = kind == NumKind::Money || kind == NumKind::Decimal || kind == NumKind::Float;
         const QString function = QLatin1String(o == QLatin1String("/") ? (exact ? "tsql_fdiv(" : "tsql_div(")
                                                                         : (exact ? "tsql_fmod(" : "tsql_mod("));
         wrap(left.first, right.last, function, QStringLiteral(")"));
         replace(op, QStringLiteral(","));
+        // A decimal quotient has the server's scale.
+        const DeclaredType t = splitDeclared(declared);
+        if (o == QLatin1String("/") && isDecimalBase(t.base))
+            wrap(left.first, right.last, QStringLiteral("tsql_round("), QStringLiteral(", %1)").arg(t.scale));
     }
     if (kind == NumKind::Int) wrap(left.first, right.last, QStringLiteral("tsql_int("), QStringLiteral(")"));
     else if (kind == NumKind::BigInt) wrap(left.first, right.last, QStringLiteral("tsql_bigint("), QStringLiteral(")"));
@@ -1216,6 +1487,7 @@ void Translator::arithmetic(Expr& left, int op, const Expr& right) {
         wrap(left.first, right.last, QStringLiteral("tsql_money("), QStringLiteral(")"));
     left.type = ValueType::Number;
     left.num = kind;
+    left.declared = declared;
 }
 
 // A text operand where the server wants a number of `kind`: a literal that
@@ -1250,7 +1522,10 @@ Translator::Expr Translator::parseUnary() {
         Expr e = parseUnary();
         if (e.empty()) return e;
         e.first = at;
-        if (e.type != ValueType::Number) e.num = NumKind::None;
+        if (e.type != ValueType::Number) {
+            e.num = NumKind::None;
+            e.declared.clear();
+        }
         e.type = ValueType::Number;
         e.column = e.stringLiteral = false;
         return e;
@@ -1267,12 +1542,15 @@ Translator::Expr Translator::parsePrimary() {
     case TokenKind::String:
         e.type = ValueType::Text;
         e.stringLiteral = true;
+        markValue(p_);
         ++p_;
         break;
     case TokenKind::Number:
         e.type = ValueType::Number;
         e.numberLiteral = true;
         e.num = literalKind(textOf(p_));
+        e.declared = literalDeclared(textOf(p_));
+        markValue(p_);
         ++p_;
         break;
     case TokenKind::Variable:
@@ -1285,6 +1563,7 @@ Translator::Expr Translator::parsePrimary() {
             if (!items.empty()) {
                 e.type = items.front().expr.type;
                 e.num = items.front().expr.num;
+                e.declared = items.front().expr.declared;
             }
         } else {
             const int savedEnd = end_;
@@ -1294,6 +1573,7 @@ Translator::Expr Translator::parsePrimary() {
             end_ = savedEnd;
             e.type = inner.type;
             e.num = inner.num;
+            e.declared = inner.declared;
         }
         e.last = close;
         p_ = close + 1;
@@ -1312,6 +1592,7 @@ Translator::Expr Translator::parsePrimary() {
         } else if (t.keyword == Keyword::None && textOf(p_).compare(QLatin1String("CURRENT_TIMESTAMP"), Qt::CaseInsensitive) == 0) {
             replace(p_++, QStringLiteral("getdate()"));
             e.type = ValueType::Date;
+            e.declared = QStringLiteral("datetime");
         } else if (isName(p_)) {
             e = parseColumnRef();
         } else {
@@ -1346,7 +1627,7 @@ Translator::Expr Translator::parseColumnRef() {
     }
     e.last = p_ - 1;
     e.column = true;
-    e.type = columnType(qualifier, column, &e.num);
+    e.type = columnType(qualifier, column, &e.num, &e.declared);
     return e;
 }
 
@@ -1356,11 +1637,13 @@ Translator::Expr Translator::parseCase() {
     Expr input;
     if (kw(p_) != Keyword::When) input = parseExpr();
     bool typed = false;
+    std::vector<QString> results;  // the types of the results that are not a bare NULL
     auto take = [&](const Expr& result) {
         if (!typed && result.type != ValueType::Unknown && result.type != ValueType::Null) {
             e.type = result.type;
             typed = true;
         }
+        if (result.type != ValueType::Null) results.push_back(result.declared);
     };
     while (kw(p_) == Keyword::When) {
         ++p_;
@@ -1377,6 +1660,7 @@ Translator::Expr Translator::parseCase() {
     }
     if (kw(p_) == Keyword::End) e.last = p_++;
     else e.last = p_ - 1;
+    e.declared = combinedType(results);
     return e;
 }
 
@@ -1435,10 +1719,13 @@ Translator::Expr Translator::parseFunction(int nameAt) {
     // Aggregates that compare their values compare texts under the collation.
     if (count == 1 && (distinct || name == QLatin1String("MIN") || name == QLatin1String("MAX")))
         collateText(args.front());
+    const QString firstDeclared = count > 0 ? args.front().declared : QString();
     switch (rule->result) {
     case FunctionRule::Fixed:
         e.type = rule->type;
         e.num = rule->type == ValueType::Number && rule->num == NumKind::None && count > 0 ? args.front().num : rule->num;
+        if (rule->type == ValueType::Date) e.declared = QStringLiteral("datetime");
+        else if (rule->type == ValueType::Number && rule->num == NumKind::Int) e.declared = QStringLiteral("int");
         break;
     case FunctionRule::FirstArgument:
         // ISNULL, NULLIF, MIN, MAX: the first argument's type (the next one's
@@ -1447,6 +1734,7 @@ Translator::Expr Translator::parseFunction(int nameAt) {
             if (a.type != ValueType::Unknown && a.type != ValueType::Null) {
                 e.type = a.type;
                 e.num = a.num;
+                e.declared = a.declared;
                 break;
             }
             if (a.type == ValueType::Unknown) break;
@@ -1462,7 +1750,46 @@ Translator::Expr Translator::parseFunction(int nameAt) {
                 e.num = higher(e.num, a.num);
             }
         }
+        {
+            std::vector<QString> types;
+            for (const Expr& a : args)
+                if (a.type != ValueType::Null) types.push_back(a.declared);
+            e.declared = combinedType(types);
+        }
         break;
+    }
+    const DeclaredType first = splitDeclared(firstDeclared);
+    if (name == QLatin1String("SUM") || name == QLatin1String("AVG")) {
+        // The set functions' types: an integer sum or average stays an integer
+        // (the average cut towards zero), a decimal one widens.
+        const bool average = name == QLatin1String("AVG");
+        if (isIntegerBase(first.base) && first.base != QLatin1String("bit")) {
+            e.declared = first.base == QLatin1String("bigint") ? QStringLiteral("bigint") : QStringLiteral("int");
+            if (average) wrap(nameAt, close, QStringLiteral("CAST("), QStringLiteral(" AS INTEGER)"));
+        } else if (isMoneyBase(first.base)) {
+            e.declared = QStringLiteral("money");
+        } else if (isDecimalBase(first.base)) {
+            int p = 0, sc = 0;
+            exactDigits(first, &p, &sc);
+            e.declared = numericType(38, average ? std::max(sc, 6) : sc);
+        } else if (isFloatBase(first.base)) {
+            e.declared = QStringLiteral("float");
+        }
+    } else if (name == QLatin1String("ABS") || name == QLatin1String("ROUND") || name == QLatin1String("FLOOR") ||
+               name == QLatin1String("CEILING") || name == QLatin1String("SIGN")) {
+        e.declared = firstDeclared;
+    } else if (name == QLatin1String("ISNULL") && count == 2 && args[1].stringLiteral && isTextBase(first.base) &&
+               first.base.contains(QLatin1String("var")) &&
+               first.length > 0 && Unquote(textOf(args[1].first)).size() <= first.length) {
+        pin(args[1].first);  // a text that fits stays as it is
+    } else if (name == QLatin1String("ISNULL") && count == 2 && !args[1].empty() && args[1].type != ValueType::Null &&
+               !firstDeclared.isEmpty() && args[1].declared.compare(firstDeclared, Qt::CaseInsensitive) != 0 &&
+               ((isTextBase(first.base) && first.length > 0) ||
+                (isIntegerBase(first.base) && first.base != QLatin1String("bit")) || isDecimalBase(first.base) ||
+                isMoneyBase(first.base))) {
+        // The replacement takes the first argument's type, length included.
+        wrap(args[1].first, args[1].last, QStringLiteral("tsql_convert(%1, ").arg(QuoteLiteral(firstDeclared)),
+             QStringLiteral(")"));
     }
     if (rule->result != FunctionRule::Fixed && count > 1) {
         for (const Expr& a : args) {
@@ -1473,6 +1800,28 @@ Translator::Expr Translator::parseFunction(int nameAt) {
     }
     return e;
 }
+
+namespace {
+
+// A decimal or money type, whose values are written with their places.
+bool exactSource(const QString& declared) {
+    if (declared.isEmpty()) return false;
+    const DeclaredType t = splitDeclared(declared);
+    return isMoneyBase(t.base) || (isDecimalBase(t.base) && t.scale > 0);
+}
+
+// The type a conversion gives, as a declared type (a text without a length has 30).
+QString declaredOfTarget(const QString& type) {
+    const DeclaredType t = splitDeclared(type);
+    if (isTextBase(t.base) && t.length < 0) return t.base + QStringLiteral("(30)");
+    if (isDecimalBase(t.base)) return numericType(t.length > 0 ? t.length : 18, t.scale > 0 ? t.scale : 0);
+    if (t.base == QLatin1String("varchar") || t.base == QLatin1String("nvarchar")) {
+        if (type.contains(QLatin1String("max"), Qt::CaseInsensitive)) return t.base + QStringLiteral("(max)");
+    }
+    return type.trimmed().toLower();
+}
+
+}  // namespace
 
 // CONVERT(type, value[, style]) and CAST(value AS type): the server's sizes are
 // checked before anything runs; the conversion itself runs in tsql_convert.
@@ -1495,9 +1844,12 @@ Translator::Expr Translator::parseConversion(int nameAt, const QString& name) {
         if (!value.empty()) {
             Edit& first = edit(value.first);
             first.before = QuoteLiteral(type) + QStringLiteral(", ") + first.before;
+            if (TypeOfDeclared(type) == ValueType::Text && exactSource(value.declared))
+                edit(close).before += QStringLiteral(", NULL, ") + QuoteLiteral(value.declared);
         }
         e.type = TypeOfDeclared(type);
         e.num = NumKindOfDeclared(type);
+        e.declared = declaredOfTarget(type);
     } else {
         int typeEnd = p_;
         while (typeEnd < close && !isKind(typeEnd, TokenKind::Comma)) typeEnd = skipParens(typeEnd);
@@ -1509,42 +1861,53 @@ Translator::Expr Translator::parseConversion(int nameAt, const QString& name) {
         for (int q = p_ + 1; q < typeEnd; ++q) remove(q);
         e.type = TypeOfDeclared(type);
         e.num = NumKindOfDeclared(type);
+        e.declared = declaredOfTarget(type);
         p_ = typeEnd + 1;
+        Expr value;
+        int argsAfterType = 0;
         while (p_ < end_) {
-            parseExpr();
+            const Expr arg = parseExpr();
+            if (argsAfterType++ == 0) value = arg;
             while (p_ < end_ && !isKind(p_, TokenKind::Comma)) p_ = skipParens(p_);
             ++p_;
         }
+        // A decimal or money value written as text keeps its places.
+        if (TypeOfDeclared(type) == ValueType::Text && exactSource(value.declared))
+            edit(close).before += (argsAfterType == 1 ? QStringLiteral(", NULL, ") : QStringLiteral(", ")) +
+                                  QuoteLiteral(value.declared);
     }
     end_ = savedEnd;
     p_ = close + 1;
     return e;
 }
 
-ValueType Translator::typeInSource(const Source& source, const QString& column, NumKind* num) const {
+ValueType Translator::typeInSource(const Source& source, const QString& column, NumKind* num, QString* declared) const {
     if (source.table.isEmpty()) {
         for (size_t i = 0; i < source.columns.size(); ++i) {
             if (source.columns[i].first.compare(column, Qt::CaseInsensitive) != 0) continue;
             if (num && i < source.kinds.size()) *num = source.kinds[i];
+            if (declared && i < source.declared.size()) *declared = source.declared[i];
             return source.columns[i].second;
         }
         return ValueType::Unknown;
     }
     const ValueType t = schema_.type(source.table, column);
+    if (declared && t != ValueType::Unknown) *declared = schema_.declared(source.table, column);
     if (num && t == ValueType::Number) *num = schema_.numKind(source.table, column);
     if (num && t == ValueType::Bit) *num = NumKind::Int;
     return t;
 }
 
-ValueType Translator::columnType(const QString& qualifier, const QString& column, NumKind* num) const {
+ValueType Translator::columnType(const QString& qualifier, const QString& column, NumKind* num,
+                                 QString* declared) const {
     for (const Scope* s = scope_; s; s = s->parent) {
         for (const Source& source : s->sources) {
             if (qualifier.isEmpty()) {
-                const ValueType t = typeInSource(source, column, num);
+                const ValueType t = typeInSource(source, column, num, declared);
                 if (t != ValueType::Unknown) return t;
             } else if (source.alias.compare(qualifier, Qt::CaseInsensitive) == 0 ||
                        (source.alias.isEmpty() && source.table.compare(qualifier, Qt::CaseInsensitive) == 0)) {
-                return typeInSource(source, column, num);
+                return typeInSource(source, column, num, declared);
             }
         }
     }
@@ -1608,6 +1971,7 @@ void Translator::assign(ValueType columnType, const Expr& value, NumKind kind) {
     } else if (columnType == ValueType::Number && value.stringLiteral) {
         convertNumberLiteral(value.first, kind, true);
     } else if (columnType == ValueType::Bit && (value.stringLiteral || value.numberLiteral)) {
+        pinRange(value.first, value.last);
         const QString v = Unquote(textOf(value.last)).trimmed();
         bool isNumber = false;
         const double d = v.toDouble(&isNumber);
@@ -1626,6 +1990,7 @@ void Translator::assign(ValueType columnType, const Expr& value, NumKind kind) {
 // stay as written). Text that spells no number converts at run time, where it
 // fails as on the server.
 void Translator::convertNumberLiteral(int p, NumKind kind, bool keepNumbers) {
+    pin(p);
     const QString content = Unquote(textOf(p)).trimmed();
     bool ok = false;
     if (kind == NumKind::Int || kind == NumKind::BigInt) content.toLongLong(&ok);

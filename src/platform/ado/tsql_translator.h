@@ -37,6 +37,8 @@ public:
     // The declared type's family ("varchar(25)" -> Text).
     ValueType type(QStringView table, QStringView column);
     NumKind numKind(QStringView table, QStringView column);
+    // The declared type as the schema gives it ("" when unknown).
+    const QString& declared(QStringView table, QStringView column);
     QStringList columns(QStringView table);
     std::vector<SchemaProbe> takeProbes() { return {probes_.begin(), probes_.end()}; }
 
@@ -72,8 +74,12 @@ ValueType TypeOfDeclared(QStringView declared);
 
 class Translator {
 public:
-    Translator(const QString& text, SchemaLookup& schema);
+    // With `parameterize`, literals that stand only as values become the
+    // statements' parameters (Statement::params, by Literal::source).
+    Translator(const QString& text, SchemaLookup& schema, bool parameterize = false);
     std::vector<Statement> run();
+    // False when the batch defines data (its translation is not kept).
+    bool cacheable() const { return cacheable_; }
 
 private:
     // An expression as parsed: its type and the live tokens it spans.
@@ -85,6 +91,7 @@ private:
         bool stringLiteral = false;  // a single string literal
         bool numberLiteral = false;  // a number, perhaps signed
         NumKind num = NumKind::None;  // with type Number: which one
+        QString declared;             // the server's type of the value, when known ("varchar(2)", "numeric(5,2)")
         bool empty() const { return first < 0; }
     };
     struct Source {
@@ -92,6 +99,7 @@ private:
         QString alias;
         std::vector<std::pair<QString, ValueType>> columns;  // derived tables only
         std::vector<NumKind> kinds;                           // of those columns
+        std::vector<QString> declared;                        // of those columns
     };
     struct Scope {
         std::vector<Source> sources;
@@ -126,7 +134,19 @@ private:
     void replace(int p, const QString& text);
     void remove(int p) { replace(p, QString(QLatin1String(""))); }
     void wrap(int first, int last, const QString& open, const QString& close);
-    QString render(int first, int last) const;
+    // The text of live tokens first..last; with `params`, the literals that
+    // are parameters are written "?N" and appended to it.
+    QString render(int first, int last, std::vector<Literal>* params = nullptr) const;
+    // Literals whose value decides the translation stay written in it.
+    void markValue(int p);
+    void pin(int p) {
+        if (parameterize_) pinned_[static_cast<size_t>(live_[static_cast<size_t>(p)])] = 1;
+    }
+    void pinRange(int first, int last) {
+        for (int q = first; q >= 0 && q <= last; ++q) pin(q);
+    }
+    bool isParameter(int raw) const;
+    std::vector<Literal>* paramsOf(Statement& st) const { return parameterize_ && !noParams_ ? &st.params : nullptr; }
     int matching(int p) const { return match_[static_cast<size_t>(p)]; }
     int skipParens(int p) const { return isKind(p, TokenKind::LParen) ? matching(p) + 1 : p + 1; }
     [[noreturn]] void syntaxError(int p) const;
@@ -181,8 +201,14 @@ private:
     Expr parseCase();
     void parseList(int begin, int end, const std::vector<SelectItem>* order);
     std::vector<SelectItem> parseSelectList(int begin, int end);
-    ValueType columnType(const QString& qualifier, const QString& column, NumKind* num = nullptr) const;
-    ValueType typeInSource(const Source& source, const QString& column, NumKind* num) const;
+    ValueType columnType(const QString& qualifier, const QString& column, NumKind* num = nullptr,
+                         QString* declared = nullptr) const;
+    ValueType typeInSource(const Source& source, const QString& column, NumKind* num, QString* declared) const;
+    // The type of a result combined from `types` by the server's precedence
+    // (CASE, COALESCE); "" when one of them is not known.
+    static QString combinedType(const std::vector<QString>& types);
+    // The type of an arithmetic result; "" when not known.
+    static QString arithmeticType(const QString& a, const QString& b, QStringView op);
 
     // Rewrites driven by types.
     void compare(const Expr& left, const Expr& right);
@@ -208,6 +234,15 @@ private:
     int end_ = 0;             // parse limit (live position, exclusive)
     const Scope* scope_ = nullptr;
     int depth_ = 0;           // nesting of the constructs being parsed
+    bool sawStar_ = false;    // the select list just parsed has a "*"
+    std::vector<QString>* resultTypes_ = nullptr;  // where the statement's select list leaves its types
+    std::vector<char>* unnamed_ = nullptr;         // and which of its columns have no name
+    bool parameterize_ = false;
+    bool noParams_ = false;   // a statement that defines data: no parameters
+    bool cacheable_ = true;
+    std::vector<int> literalOrdinal_;  // for each token: which literal of the text it is, or -1
+    std::vector<char> valueLiteral_;   // for each token: a literal parsed as a value
+    std::vector<char> pinned_;         // for each token: a literal whose value decided something
 
     // One level of nesting (a bracket, a subquery, a function's arguments, a
     // prefix operator, an IF's body), refused past kMaxNesting before the

@@ -1,0 +1,95 @@
+#include "app/conexion_adelantada.h"
+
+#include "app/inicio.h"
+#include "platform/ado/test_database.h"
+
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+
+// The program started with a parameter string naming `db` with `password`.
+class ConexionAdelantada : public ::testing::Test {
+protected:
+    void SetUp() override { db = ado::testing::CreateTestDatabase(); }
+    void TearDown() override {
+        ModGlobal::ResetConexionAdelantada();
+        ModGlobal::ResetGlobalsInicio();
+    }
+    void arrancar(const QString& password) {
+        argumento = QStringLiteral("@server=(localdb); @dbname=%1; @usuario=%2; @Password=%3; @Caja=1;")
+                        .arg(db.name, db.login, password)
+                        .toLocal8Bit();
+        argv = {programa, argumento.data(), nullptr};
+        ModGlobal::SetArgumentosPrograma(2, argv.data());
+        ModGlobal::AdelantarConexion();
+    }
+    // The connection string that start-up builds for that login.
+    QString cadena(const QString& password) const {
+        return QStringLiteral("PROVIDER=SQLOLEDB;Server=(localdb);Database =%1;UId=%2;Pwd=%3;")
+            .arg(db.name, db.login, ado::QuoteConnectionValue(password));
+    }
+    // The first error of opening `cadena`, as number, native number and text.
+    static QString falla(ado::Connection& cn, const QString& cadena) {
+        try {
+            cn.Open(cadena);
+        } catch (const vb::VbError& e) {
+            QStringList out{QString::number(e.Number), e.Description};
+            for (const ado::Error& x : cn.Errors().items()) out << QString::number(x.NativeError) << x.Description;
+            return out.join(QLatin1Char('|'));
+        }
+        return QStringLiteral("abierta");
+    }
+
+    testsupport::AppHome home;
+    ado::testing::TestDatabase db;
+    char programa[8] = "MvPagos";
+    QByteArray argumento;
+    std::vector<char*> argv;
+};
+
+TEST_F(ConexionAdelantada, ElOpenDeEsaBaseTomaLaConexionAbierta) {
+    arrancar(db.password);
+    ado::Connection cn;
+    cn.Open(cadena(db.password));
+    EXPECT_EQ(cn.State(), ado::adStateOpen);
+    EXPECT_EQ(cn.Execute(QStringLiteral("SELECT 7"))->value(0).toInt(), 7);
+    // A second connection to the same database opens on its own.
+    ado::Connection otra;
+    otra.Open(cadena(db.password));
+    EXPECT_EQ(otra.State(), ado::adStateOpen);
+    cn.Close();
+    EXPECT_EQ(otra.Execute(QStringLiteral("SELECT 8"))->value(0).toInt(), 8);
+}
+
+TEST_F(ConexionAdelantada, UnaClaveEquivocadaFallaComoSinAdelantar) {
+    const QString equivocada = QStringLiteral("no-es-la-clave");
+    ado::Connection sinAdelantar;
+    const QString esperada = falla(sinAdelantar, cadena(equivocada));
+    ASSERT_NE(esperada, QStringLiteral("abierta"));
+    arrancar(equivocada);
+    ado::Connection cn;
+    EXPECT_EQ(falla(cn, cadena(equivocada)), esperada);
+    EXPECT_EQ(cn.State(), ado::adStateClosed);
+    // The operator types the right password: the next open goes its usual way.
+    cn.Open(cadena(db.password));
+    EXPECT_EQ(cn.State(), ado::adStateOpen);
+}
+
+TEST_F(ConexionAdelantada, OtraBaseNoLaToma) {
+    arrancar(db.password);
+    ado::Connection cn;
+    const QString otra = QStringLiteral("PROVIDER=SQLOLEDB;Server=(localdb);Database =otra;UId=%1;Pwd=%2;")
+                             .arg(db.login, ado::QuoteConnectionValue(db.password));
+    ado::Connection sinAdelantar;
+    ModGlobal::ResetConexionAdelantada();
+    const QString esperada = falla(sinAdelantar, otra);
+    arrancar(db.password);
+    EXPECT_EQ(falla(cn, otra), esperada);
+    // The database named at start-up is still there to be taken.
+    ado::Connection propia;
+    propia.Open(cadena(db.password));
+    EXPECT_EQ(propia.State(), ado::adStateOpen);
+}
+
+}  // namespace
