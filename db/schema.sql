@@ -783,6 +783,9 @@ CREATE TABLE MV_ASIENTOSCCOSTO (
   Porcentaje float,
   Importe money
 );
+-- The entry-number check of a save looks an entry up by period, month, record
+-- type and number.
+CREATE INDEX IX_MV_ASIENTOSCCOSTO_Numero ON MV_ASIENTOSCCOSTO (PERIODO, MES_OPERATIVO, Tipo_Reg, [NUMERO ASIENTO]);
 
 
 -- Control rows of the numbers issued from a receipt book: one per voucher, so a
