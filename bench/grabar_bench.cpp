@@ -344,9 +344,7 @@ void Historia(Entorno& e, long vouchers) {
 // the save's reads must not grow with it.
 void GrabarConHistoria(benchmark::State& state) {
     Entorno& e = entorno();
-    state.PauseTiming();
     Historia(e, state.range(0));
-    state.ResumeTiming();
     for (auto _ : state) {
         state.PauseTiming();
         carga::LlenarOrden(e.puesto, e.orden);
