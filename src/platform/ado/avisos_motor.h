@@ -14,7 +14,7 @@ namespace ado {
 // the file failed under it, even where the error itself was passed over.
 quint64 ErroresBaseDanada();
 
-// Errors the embedded engine reported on any of its connections in this process
+// Errors the database engines (embedded and ODBC) reported on any connection of this process
 // since it started, and the last of them ("native : description"). A caller that
 // notes the count before a piece of work knows afterwards whether a statement
 // failed inside it, even where the failure was passed over.
