@@ -4,7 +4,9 @@
 //     translates them, run directly on SQLite's C API (BEGIN IMMEDIATE, prepare,
 //     step and finalize each, COMMIT); every run saves a new voucher number. The
 //     ratio of the two is printed at the end (target: at most 1.15);
-//   - the word GRABAR with the print toggle pressed, to the receipt's PDF written.
+//   - the word GRABAR with the print toggle pressed, to the receipt's PDF written;
+//   - the word GRABAR without printing with 1,000 and with 100,000 orders saved
+//     before (their ratio is printed at the end; target: at most 1.2).
 // The demo company is db/demo.sql; what the order needs and the demo may lack (the
 // record type, the receipt book, the supplier's cost-centre split, this
 // workstation's receipt going to a PDF) is added here.
@@ -274,6 +276,91 @@ void GrabarHastaPdf(benchmark::State& state) {
 }
 BENCHMARK(GrabarHastaPdf)->Unit(benchmark::kMillisecond);
 
+// Rows of `tabla` copied from those that `donde` selects, once for every k from
+// `desde` + 1 to `hasta`, with the columns of `cambios` given by SQL expressions of k.
+void Copiar(sqlite3* db, const char* tabla, const QString& donde, const std::map<QString, QString>& cambios, long desde,
+            long hasta) {
+    QStringList columnas, valores;
+    sqlite3_stmt* st = nullptr;
+    Check(sqlite3_prepare_v2(db, (QStringLiteral("PRAGMA table_info(\"%1\")").arg(QLatin1String(tabla))).toUtf8().constData(),
+                             -1, &st, nullptr),
+          db);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        const QString nombre = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+        const bool clave = sqlite3_column_int(st, 5) > 0 &&
+                           QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2))).compare(
+                               QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
+        if (clave) continue;  // the rowid: numbered anew
+        columnas << QLatin1Char('"') + nombre + QLatin1Char('"');
+        QString valor = QLatin1Char('"') + nombre + QLatin1Char('"');
+        for (const auto& [columna, expresion] : cambios)
+            if (columna.compare(nombre, Qt::CaseInsensitive) == 0) valor = expresion;
+        valores << valor;
+    }
+    sqlite3_finalize(st);
+    const QString sql = QStringLiteral("WITH RECURSIVE seq(k) AS (SELECT %1 UNION ALL SELECT k + 1 FROM seq WHERE k < %2) "
+                                       "INSERT INTO \"%3\" (%4) SELECT %5 FROM seq, \"%3\" WHERE %6")
+                            .arg(desde + 1)
+                            .arg(hasta)
+                            .arg(QLatin1String(tabla), columnas.join(QLatin1Char(',')), valores.join(QLatin1Char(',')), donde);
+    Check(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr), db);
+}
+
+// The history of the demo company grown to `vouchers` saved payment orders, copies
+// of the first one under branch 0009 and entry numbers of their own in the same
+// period, month and record type as the saves.
+void Historia(Entorno& e, long vouchers) {
+    static long hay = 0;
+    if (vouchers <= hay) return;
+    const QString id = QStringLiteral("0001") + e.numeroCapturado + QStringLiteral("X");
+    sqlite3_stmt* st = nullptr;
+    Check(sqlite3_prepare_v2(e.db, "SELECT MAX(\"NUMERO ASIENTO\") FROM MV_ASIENTOS", -1, &st, nullptr), e.db);
+    sqlite3_step(st);
+    const long base = sqlite3_column_int64(st, 0) + 1000000;
+    sqlite3_finalize(st);
+    const QString numero = QStringLiteral("printf('%08d', k)");
+    const QString asiento = QStringLiteral("%1 + k").arg(base);
+    const QString delVoucher = QStringLiteral("SUCURSAL = '0001' AND NUMERO = '%1' AND LETRA = 'X'").arg(e.numeroCapturado);
+    Check(sqlite3_exec(e.db, "BEGIN", nullptr, nullptr, nullptr), e.db);
+    Copiar(e.db, "MV_ASIENTOS", QStringLiteral("TC = 'OPG' AND ") + delVoucher,
+           {{QStringLiteral("SUCURSAL"), QStringLiteral("'0009'")}, {QStringLiteral("NUMERO"), numero},
+            {QStringLiteral("NUMERO ASIENTO"), asiento}},
+           hay, vouchers);
+    Copiar(e.db, "MV_ASIENTOSCCOSTO",
+           QStringLiteral("\"NUMERO ASIENTO\" = (SELECT MIN(\"NUMERO ASIENTO\") FROM MV_ASIENTOS WHERE TC = 'OPG' AND ") +
+               delVoucher + QLatin1Char(')'),
+           {{QStringLiteral("NUMERO ASIENTO"), asiento}}, hay, vouchers);
+    Copiar(e.db, "V_MV_CPTE", QStringLiteral("TC = 'OPG' AND IDCOMPROBANTE = '%1'").arg(id),
+           {{QStringLiteral("IDCOMPROBANTE"), QStringLiteral("'0009' || printf('%08d', k) || 'X'")}}, hay, vouchers);
+    Copiar(e.db, "V_MV_CpteAcciones", QStringLiteral("IdComprobante = '%1'").arg(id),
+           {{QStringLiteral("IdComprobante"), QStringLiteral("'0009' || printf('%08d', k) || 'X'")}}, hay, vouchers);
+    Copiar(e.db, "V_MV_CTROL_CPTE", delVoucher,
+           {{QStringLiteral("SUCURSAL"), QStringLiteral("'0009'")}, {QStringLiteral("NUMERO"), numero}}, hay, vouchers);
+    Check(sqlite3_exec(e.db, "COMMIT", nullptr, nullptr, nullptr), e.db);
+    hay = vouchers;
+}
+
+// The word GRABAR (no print) with 1,000 and with 100,000 orders in the history:
+// the save's reads must not grow with it.
+void GrabarConHistoria(benchmark::State& state) {
+    Entorno& e = entorno();
+    Historia(e, state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        carga::LlenarOrden(e.puesto, e.orden);
+        e.puesto.BotonImprimir = false;
+        e.puesto.guardado = false;
+        e.puesto.grabando = true;
+        state.ResumeTiming();
+        e.puesto.Grabar();
+        state.PauseTiming();
+        e.puesto.grabando = false;
+        if (!e.puesto.guardado) state.SkipWithError("the order was not saved");
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(GrabarConHistoria)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 class Razones : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -286,7 +373,15 @@ public:
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        if (!real_.count("TransaccionAdo") || !real_.count("TransaccionApiC") || real_["TransaccionApiC"] <= 0) return;
+        if (!real_.count("TransaccionAdo") || !real_.count("TransaccionApiC") || real_["TransaccionApiC"] <= 0) {
+            const std::string mil = "GrabarConHistoria/1000", cienMil = "GrabarConHistoria/100000";
+            if (real_.count(mil) && real_.count(cienMil) && real_[mil] > 0)
+                std::cout << "ratio save at 100k / at 1k vouchers: " << real_[cienMil] / real_[mil] << " (target: at most 1.2)\n";
+            return;
+        }
+        const std::string mil = "GrabarConHistoria/1000", cienMil = "GrabarConHistoria/100000";
+        if (real_.count(mil) && real_.count(cienMil) && real_[mil] > 0)
+            std::cout << "ratio save at 100k / at 1k vouchers: " << real_[cienMil] / real_[mil] << " (target: at most 1.2)\n";
         std::cout << "ratio save transaction / C API: " << real_["TransaccionAdo"] / real_["TransaccionApiC"]
                   << " wall-clock, " << cpu_["TransaccionAdo"] / cpu_["TransaccionApiC"]
                   << " processor (target: at most 1.15)\n";

@@ -1,6 +1,7 @@
 // Workstations saving payment orders at once on one embedded database: saves per
 // second with 1, 8 and 32 workstation processes (mvpagos-puesto), each saving 100
-// generated orders through the word GRABAR, and the crash run: workstations
+// generated orders through the word GRABAR, the share of orders written more
+// than once (renumbered), the p50/p95/p99 of one GRABAR, and the crash run: workstations
 // killed at random moments until 1,000 saves were started, the database checked
 // after every kill. A run whose database breaks a rule is reported as an error.
 #include "tools/carga.h"
@@ -38,7 +39,12 @@ void Puestos(benchmark::State& state) {
         cn.Close();
         state.counters["saves_per_s"] = c.guardadas * 1000.0 / std::max<qint64>(1, c.milisegundos);
         state.counters["saved"] = c.guardadas;
-        state.counters["renumbered"] = c.reintentos;
+        state.counters["renumbered"] = c.renumeradas;
+        state.counters["renumbered_pct"] = 100.0 * c.renumeradas / std::max(1, c.guardadas);
+        state.counters["other_number"] = c.otroNumero;
+        state.counters["p50_ms"] = static_cast<double>(c.Percentil(50));
+        state.counters["p95_ms"] = static_cast<double>(c.Percentil(95));
+        state.counters["p99_ms"] = static_cast<double>(c.Percentil(99));
         state.counters["most_attempts"] = c.maxIntentos;
         state.counters["exhausted"] = c.agotadas;
         if (!e.fallas.isEmpty()) state.SkipWithError(e.fallas.first().toStdString().c_str());

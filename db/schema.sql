@@ -373,6 +373,10 @@ CREATE TABLE MV_ASIENTOS (
   TJ_cuotas int
 );
 CREATE INDEX IX_MV_ASIENTOS_Comprobante ON MV_ASIENTOS (TC, SUCURSAL, NUMERO, LETRA);
+-- The voucher-number checks compare the trimmed type (which no index on TC
+-- serves): branch, letter and number find the voucher's lines and the highest
+-- number of a branch and letter.
+CREATE INDEX IX_MV_ASIENTOS_Sucursal ON MV_ASIENTOS (SUCURSAL, LETRA, NUMERO);
 CREATE INDEX IX_MV_ASIENTOS_Numero ON MV_ASIENTOS (PERIODO, MES_OPERATIVO, TIPO_REG, [NUMERO ASIENTO]);
 
 CREATE TABLE V_MV_CPTE (
@@ -783,7 +787,8 @@ CREATE TABLE MV_ASIENTOSCCOSTO (
   Porcentaje float,
   Importe money
 );
--- A split row carries the keys of the entry line it splits; its line is found by them.
+-- A split row carries the keys of the entry line it splits; its line is found by
+-- them, and the entry-number check of a save looks an entry up by their first four.
 CREATE INDEX IX_MV_ASIENTOSCCOSTO_Linea ON MV_ASIENTOSCCOSTO (PERIODO, MES_OPERATIVO, TIPO_REG, [NUMERO ASIENTO], CUENTA, SECUENCIA);
 
 

@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QThread>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 
@@ -202,9 +203,10 @@ void Puesto::Inicializa() {
     FrmMvPagosDatos::Inicializa();
 }
 
-// The save recomputes the totals once at the start of every attempt.
+// The save recomputes the totals once at the start of every pass; the passes
+// that write are the attempts.
 void Puesto::MostrarTotal(const QString&) {
-    if (grabando && !guardado) ++intentos;
+    if (grabando && !guardado && Fase == FaseGrabacion::Escritura) ++intentos;
 }
 
 void LlenarOrden(Puesto& puesto, const Orden& orden) {
@@ -402,12 +404,17 @@ Corrida CorrerPuestos(const Base& base, const QString& programa, int puestos, in
         for (const QString& linea : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'))) {
             const QStringList t = linea.split(QLatin1Char(' '), Qt::SkipEmptyParts);
             if (t.size() < 8 || t[0] != QLatin1String("orden")) {
-                if (linea.startsWith(QLatin1String("mensaje"))) c.problemas << QStringLiteral("%1: %2").arg(i + 1).arg(linea);
+                // The number a saved order got when it was not the window's is news, not a fault.
+                if (linea.contains(QLatin1String("El numero asignado es: "))) ++c.otroNumero;
+                else if (linea.startsWith(QLatin1String("mensaje")))
+                    c.mensajes << QStringLiteral("%1: %2").arg(i + 1).arg(linea);
                 continue;
             }
             const int intentos = t[5].toInt();
             c.maxIntentos = std::max(c.maxIntentos, intentos);
             c.reintentos += std::max(0, intentos - 1);
+            if (intentos > 1) ++c.renumeradas;
+            if (t.size() >= 10) c.msPorOrden.append(t[9].toLongLong());
             if (t[7] == QLatin1String("guardado")) {
                 ++c.guardadas;
                 c.numeros << t[3];
@@ -419,7 +426,14 @@ Corrida CorrerPuestos(const Base& base, const QString& programa, int puestos, in
         }
     }
     c.milisegundos = reloj.elapsed();
+    std::sort(c.msPorOrden.begin(), c.msPorOrden.end());
     return c;
+}
+
+qint64 Corrida::Percentil(double p) const {
+    if (msPorOrden.isEmpty()) return 0;
+    const auto i = static_cast<qsizetype>(std::ceil(p / 100.0 * msPorOrden.size())) - 1;
+    return msPorOrden.at(std::clamp<qsizetype>(i, 0, msPorOrden.size() - 1));
 }
 
 Caidas CorrerCaidas(const Base& base, const QString& programa, int grabaciones, int simultaneos, quint32 semilla) {

@@ -61,7 +61,7 @@ public:
     void Inicializa() override;
     void MostrarTotal(const QString& total) override;
 
-    int intentos = 0;
+    int intentos = 0;  // write attempts of the last GRABAR
     bool guardado = false;
     QString numero;  // "0001-00000042-X" of the saved order
     bool grabando = false;
@@ -105,11 +105,17 @@ struct Corrida {
     int guardadas = 0;
     int agotadas = 0;
     int errores = 0;
-    int reintentos = 0;      // attempts beyond the first, all orders
+    int reintentos = 0;      // write attempts beyond the first, all orders
+    int renumeradas = 0;     // orders written more than once (a number collided)
+    int otroNumero = 0;      // orders saved under another number than the window showed
     int maxIntentos = 0;
     qint64 milisegundos = 0; // from the first start to the last end
+    QVector<qint64> msPorOrden;  // each order's GRABAR, in milliseconds, sorted
     QStringList numeros;     // numbers reported saved
-    QStringList problemas;   // error lines, processes that failed or hung
+    QStringList mensajes;    // message boxes other than the announced number
+    QStringList problemas;   // processes that failed or hung
+    // The p-th percentile (0 to 100) of msPorOrden; 0 without orders.
+    qint64 Percentil(double p) const;
 };
 Corrida CorrerPuestos(const Base& base, const QString& programa, int puestos, int ordenes, int espera,
                       int limiteMs);

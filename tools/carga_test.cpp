@@ -8,11 +8,15 @@
 #include "app/inicio.h"
 #include "cost_centres/sentencias_ccosto.h"
 #include "platform/ado/fallas_prueba.h"
+#include "shared_library/lib_progreso.h"
 #include "platform/vb/regional.h"
 #include "posting/posting_db_test.h"
 #include "testsupport/test_support.h"
 
+#include <QDialog>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QTimer>
 #include <QSet>
 #include <functional>
 #include <utility>
@@ -35,14 +39,15 @@ TEST(Carga, EightWorkstationsSaveEveryOrderOnceUnderItsOwnNumber) {
     // machine (the benchmark saves 100 each, with 8 and 32 workstations).
     const int ordenes = 30;
     const carga::Corrida c = carga::CorrerPuestos(base, QStringLiteral(MV_PUESTO), puestos, ordenes, 20, 90000);
-    QStringList problemas;
-    for (const QString& p : c.problemas)
-        if (!p.contains(QLatin1String("El numero asignado es: "))) problemas << p;
-    EXPECT_TRUE(problemas.isEmpty()) << Lineas(problemas);
+    EXPECT_TRUE(c.problemas.isEmpty()) << Lineas(c.problemas);
+    // No box but the number an order was saved under, when it was not the one shown.
+    EXPECT_TRUE(c.mensajes.isEmpty()) << Lineas(c.mensajes);
     EXPECT_EQ(c.guardadas, puestos * ordenes);
     EXPECT_EQ(c.agotadas, 0);
     EXPECT_EQ(c.errores, 0);
-    // A collision is resolved by the first renumbered attempt.
+    // The number is taken inside the write transaction: at most 1 % of the
+    // orders are written a second time, and a collision is resolved at once.
+    EXPECT_LE(c.renumeradas * 100, c.guardadas) << c.renumeradas << " renumbered";
     EXPECT_LE(c.maxIntentos, 2);
 
     ado::Connection cn;
@@ -59,7 +64,8 @@ TEST(Carga, EightWorkstationsSaveEveryOrderOnceUnderItsOwnNumber) {
     EXPECT_EQ(QSet<QString>(reportados.begin(), reportados.end()).size(), reportados.size());
     EXPECT_EQ(e.primero, 1);
     EXPECT_EQ(e.libro, e.ultimo + 1);
-    std::cout << c.guardadas << " saves in " << c.milisegundos << " ms, " << c.reintentos << " renumbered\n";
+    std::cout << c.guardadas << " saves in " << c.milisegundos << " ms, " << c.renumeradas << " renumbered, "
+              << c.otroNumero << " under another number than shown\n";
 }
 
 TEST(Carga, WorkstationsKilledWhileSavingLeaveEveryOrderWholeOrAbsent) {
@@ -138,11 +144,18 @@ TEST_F(FallaDeSentencia, EachStatementOfTheTransactionFailingInTurnLeavesNothing
     ado::testing::FallarSentencia(0);
     const carga::Resultado primero = carga::GrabarOrden(v, orden, {});
     const int sentencias = ado::testing::SentenciasContadas();
+    const QStringList textos = ado::testing::TextosContados();
     ado::testing::QuitarFalla();
     ASSERT_EQ(primero.resultado, QStringLiteral("guardado"));
     // BEGIN, the book, four payment lines and the supplier's, the header, cost
-    // centres, the audit row, COMMIT.
+    // centres, the audit row, COMMIT, with the reads made inside the transaction.
     ASSERT_GE(sentencias, 12);
+    ASSERT_EQ(textos.size(), sentencias);
+    const auto escribe = [&](int k) {
+        const QString t = textos.at(k - 1).trimmed();
+        return t.startsWith(QLatin1String("INSERT"), Qt::CaseInsensitive) ||
+               (t.startsWith(QLatin1String("UPDATE"), Qt::CaseInsensitive) && k > 2);
+    };
 
     for (int k = 1; k <= sentencias; ++k) {
         SCOPED_TRACE(k);
@@ -155,17 +168,22 @@ TEST_F(FallaDeSentencia, EachStatementOfTheTransactionFailingInTurnLeavesNothing
             ado::testing::QuitarFalla();
             EXPECT_TRUE(ado::testing::FallaOcurrida());
             EXPECT_EQ(r.resultado, QStringLiteral("error"));
-            EXPECT_EQ(r.intentos, 1);
+            EXPECT_LE(r.intentos, 1);  // none when the transaction itself did not begin
             EXPECT_EQ(Escrito(), antes);
-            ASSERT_EQ(operator_.shown().size(), mostrados + 1);
-            EXPECT_EQ(operator_.shown().last().title, QStringLiteral("Aviso al Operador!"));
-            EXPECT_TRUE(operator_.shown().last().prompt.startsWith(
-                QStringLiteral("50000 : Statement %1 of the transaction failed").arg(k)));
+            // The failure is told (after the transaction ended), and no number is announced.
+            ASSERT_GT(operator_.shown().size(), mostrados);
+            bool contada = false;
+            for (int i = mostrados; i < operator_.shown().size(); ++i) {
+                contada = contada || operator_.shown().at(i).prompt.contains(
+                                         QStringLiteral("Statement %1 of the transaction failed").arg(k));
+                EXPECT_FALSE(operator_.shown().at(i).prompt.startsWith(QLatin1String("El numero asignado")));
+            }
+            EXPECT_TRUE(contada) << textos.at(k - 1).toStdString();
             EXPECT_EQ(v.txtFields.Texto(QStringLiteral("CABCUENTA")), orden.cuenta);
             EXPECT_EQ(v.Filas.size(), orden.filas.size());
         }
-        // A duplicate key: renumbered and saved once by the next attempt.
-        {
+        // A duplicate key on a write: renumbered and saved once by the next attempt.
+        if (escribe(k)) {
             const int comprobantes = carga::Verificar(admin_).comprobantes;
             ado::testing::FallarSentencia(k, 2627);
             const carga::Resultado r = carga::GrabarOrden(v, orden, {});
@@ -189,16 +207,37 @@ TEST_F(FallaDeSentencia, AWaitForAnotherWorkstationsLockEndsWithTheCommandTimeou
     // command time-out.
     admin_.Execute(QStringLiteral("BEGIN TRANSACTION"));
     admin_.Execute(QStringLiteral("UPDATE V_TA_CPTE SET TALONARIO = TALONARIO"));
-    gDB().gCnn.setCommandTimeout(1);
+    const int espera = 3;
+    gDB().gCnn.setCommandTimeout(espera);
+    // While the save waits, the event loop keeps running and the progress window
+    // tells what it waits for and how long it may still wait.
+    QStringList vistos;
+    QTimer mirar;
+    QObject::connect(&mirar, &QTimer::timeout, [&] {
+        if (QDialog* d = libProgreso().Ventana()) {
+            QString texto;
+            for (const QLabel* l : d->findChildren<QLabel*>()) texto += l->text() + QLatin1Char('|');
+            vistos << texto;
+        }
+    });
+    mirar.start(200);
     QElapsedTimer reloj;
     reloj.start();
     const carga::Resultado r = carga::GrabarOrden(v, orden, {});
     const qint64 ms = reloj.elapsed();
+    mirar.stop();
     admin_.Execute(QStringLiteral("ROLLBACK TRANSACTION"));
     EXPECT_EQ(r.resultado, QStringLiteral("error"));
-    EXPECT_LT(ms, 10000);
+    // One command time-out in all, not one per statement.
+    EXPECT_GE(ms, espera * 1000 - 100);
+    EXPECT_LT(ms, 2 * espera * 1000);
+    ASSERT_FALSE(vistos.isEmpty());
+    EXPECT_TRUE(vistos.last().contains(QLatin1String("Esperando que otro puesto libere la base de datos"))) << vistos.last().toStdString();
+    EXPECT_TRUE(vistos.last().contains(QStringLiteral("de %1 segundos de espera").arg(espera))) << vistos.last().toStdString();
+    EXPECT_EQ(libProgreso().Ventana(), nullptr);
     ASSERT_FALSE(operator_.shown().isEmpty());
-    EXPECT_EQ(operator_.shown().last().prompt, QStringLiteral("1222 : Lock request time out period exceeded.\r\n"));
+    EXPECT_TRUE(operator_.shown().last().prompt.startsWith(QLatin1String("Otro puesto mantiene bloqueada la base de datos")));
+    EXPECT_TRUE(operator_.shown().last().prompt.contains(QLatin1String("1222 : Lock request time out period exceeded.")));
     EXPECT_EQ(Escrito(), antes);
     // Once the lock is free the same order saves.
     EXPECT_EQ(carga::GrabarOrden(v, orden, {}).resultado, QStringLiteral("guardado"));
@@ -218,8 +257,18 @@ TEST_F(FallaDeSentencia, ARenumberedOrderWhoseHeldBookDoesNotCommitIsNotSaved) {
     const carga::Orden orden{QStringLiteral("2.1.01.001"), QStringLiteral("Distribuidora del Litoral S.A."),
                              QStringLiteral("Pago"), {Fila({{kColCpte, "CAJA"}, {kColImporte, "150"}})}};
 
+    // The first write of the order: where the first attempt collides.
+    ado::testing::FallarSentencia(0);
+    ASSERT_EQ(carga::GrabarOrden(v, orden, {}).resultado, QStringLiteral("guardado"));
+    int insercion = 0;
+    const QStringList textos = ado::testing::TextosContados();
+    while (insercion < textos.size() && !textos.at(insercion).trimmed().startsWith(QLatin1String("INSERT"), Qt::CaseInsensitive))
+        ++insercion;
+    ++insercion;
+    ASSERT_LE(insercion, textos.size());
+
     // The statements from the start of the renumbered attempt to the book's commit.
-    ado::testing::FallarSentencia(1, 2627);
+    ado::testing::FallarSentencia(insercion, 2627);
     v.alSegundo = [] { ado::testing::FallarSentencia(0); };
     ASSERT_EQ(carga::GrabarOrden(v, orden, {}).resultado, QStringLiteral("guardado"));
     const int hastaCommit = ado::testing::SentenciasContadas();
@@ -227,7 +276,7 @@ TEST_F(FallaDeSentencia, ARenumberedOrderWhoseHeldBookDoesNotCommitIsNotSaved) {
 
     const QList<QVariantList> antes = Escrito();
     const int mostrados = operator_.shown().size();
-    ado::testing::FallarSentencia(1, 2627);
+    ado::testing::FallarSentencia(insercion, 2627);
     v.alSegundo = [hastaCommit] { ado::testing::FallarSentencia(hastaCommit); };
     const carga::Resultado r = carga::GrabarOrden(v, orden, {});
     ado::testing::QuitarFalla();
@@ -240,6 +289,102 @@ TEST_F(FallaDeSentencia, ARenumberedOrderWhoseHeldBookDoesNotCommitIsNotSaved) {
     EXPECT_EQ(operator_.shown().last().title, QStringLiteral("Aviso al Operador!"));
     EXPECT_TRUE(operator_.shown().last().prompt.startsWith(
         QStringLiteral("50000 : Statement %1 of the transaction failed").arg(hastaCommit)));
+}
+
+// A damaged file found by a read inside the save: whatever the operator answers
+// to the error, nothing is written and he is told that the database is damaged.
+TEST_F(FallaDeSentencia, ADamagedFileMetByAReadInsideTheSaveWritesNothing) {
+    const carga::Orden orden{QStringLiteral("2.1.01.003"), QStringLiteral("Transportes Andinos S.A."),
+                             QStringLiteral("Pago"), {Fila({{kColCpte, "CAJA"}, {kColImporte, "150"}})}};
+    carga::Puesto v;
+    struct Caso {
+        const char* lectura;  // a text of the statement that fails
+        int codigo;
+        int respuesta;        // the operator's answer to every box
+    };
+    const Caso casos[] = {
+        {"MV_ASIENTOSCCOSTO", 11, vb::vbIgnore},  // the entry-number check
+        {"MV_ASIENTOSCCOSTO", 11, vb::vbRetry},
+        {"MA_CUENTASCCOSTO", 11, vb::vbIgnore},   // the cost-centre accounts
+        {"V_TA_CPTE", 26, vb::vbIgnore},          // the receipt book
+        {"INSERT INTO V_MV_CPTE", 11, vb::vbIgnore},
+        {"FROM MV_ASIENTOS", 11, vb::vbAbort},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.lectura) + " " + std::to_string(c.codigo) + " " + std::to_string(c.respuesta));
+        const QList<QVariantList> antes = Escrito();
+        const int mostrados = operator_.shown().size();
+        carga::LlenarOrden(v, orden);
+        operator_.fallback(c.respuesta);
+        ado::testing::FallarLectura(QString::fromLatin1(c.lectura), c.codigo);
+        v.guardado = false;
+        v.grabando = true;
+        v.Grabar();
+        v.grabando = false;
+        const bool ocurrida = ado::testing::FallaOcurrida();
+        ado::testing::QuitarFalla();
+        operator_.fallback(vb::vbOK);
+        ASSERT_TRUE(ocurrida);
+        EXPECT_FALSE(v.guardado);
+        EXPECT_EQ(Escrito(), antes);
+        bool avisada = false;
+        for (int i = mostrados; i < operator_.shown().size(); ++i) {
+            avisada = avisada || operator_.shown().at(i).title == QString::fromUtf8("Base de datos dañada");
+            EXPECT_FALSE(operator_.shown().at(i).prompt.startsWith(QLatin1String("El numero asignado")));
+        }
+        EXPECT_TRUE(avisada);
+    }
+    // The file itself is sound here: the next save goes through.
+    EXPECT_EQ(carga::GrabarOrden(v, orden, {}).resultado, QStringLiteral("guardado"));
+}
+
+// Two amounts whose sum passes the money range: whatever the operator answers
+// to the overflow, no unbalanced voucher is committed.
+TEST_F(FallaDeSentencia, AnOverflowInTheAmountsRefusesTheSaveWhateverTheAnswer) {
+    const carga::Orden orden{QStringLiteral("2.1.01.001"), QStringLiteral("Distribuidora del Litoral S.A."),
+                             QStringLiteral("Pago"),
+                             {Fila({{kColCpte, "CAJA"}, {kColImporte, "900000000000000"}}),
+                              Fila({{kColCpte, "CAJA"}, {kColImporte, "100000000000000"}})}};
+    carga::Puesto v;
+    for (const int respuesta : {int(vb::vbIgnore), int(vb::vbAbort), int(vb::vbOK)}) {
+        SCOPED_TRACE(respuesta);
+        const QList<QVariantList> antes = Escrito();
+        operator_.fallback(respuesta);
+        const carga::Resultado r = carga::GrabarOrden(v, orden, {});
+        operator_.fallback(vb::vbOK);
+        EXPECT_EQ(r.resultado, QStringLiteral("error"));
+        EXPECT_EQ(Escrito(), antes);
+    }
+    const carga::Estado e = carga::Verificar(admin_);
+    EXPECT_TRUE(e.fallas.isEmpty()) << Lineas(e.fallas);
+}
+
+// The cost-centre window of the save is shown before the write transaction
+// begins: while it is open another connection can write.
+TEST_F(FallaDeSentencia, TheCostCentreWindowIsShownOutsideTheWriteTransaction) {
+    const carga::Orden orden{QStringLiteral("2.1.01.003"), QStringLiteral("Transportes Andinos S.A."),
+                             QStringLiteral("Pago"), {Fila({{kColCpte, "CAJA"}, {kColImporte, "150"}})}};
+    carga::Puesto v;
+    int ventanas = 0;
+    bool escribio = false;
+    operator_.modal([&](QDialog& d) {
+        ++ventanas;
+        // Another workstation writes while the window is open, within a short time-out.
+        ado::Connection otro;
+        otro.Open(base_.CadenaConexion());
+        otro.setCommandTimeout(1);
+        otro.Execute(QStringLiteral("UPDATE V_TA_CPTE SET TALONARIO = TALONARIO"));
+        escribio = true;
+        otro.Close();
+        d.accept();
+        return int(QDialog::Accepted);
+    });
+    // The split of this supplier asks for confirmation.
+    admin_.Execute(QStringLiteral("UPDATE MA_CUENTASCCOSTO SET Pideconfirmacion = 0"));
+    const carga::Resultado r = carga::GrabarOrden(v, orden, {});
+    if (ventanas == 0) GTEST_SKIP() << "the company's split asks for no confirmation";
+    EXPECT_TRUE(escribio);
+    EXPECT_EQ(r.resultado, QStringLiteral("guardado"));
 }
 
 }  // namespace

@@ -138,21 +138,37 @@ int Concurrencia(const QStringList& args) {
     const int ordenes = Opcion(args, "--ordenes", 100);
     const carga::Corrida c = carga::CorrerPuestos(base, QCoreApplication::applicationFilePath(), puestos, ordenes, 60,
                                                   30 * 60 * 1000);
-    Escribir(QStringLiteral("puestos %1 guardadas %2 agotadas %3 errores %4 reintentos %5 max_intentos %6 ms %7 por_segundo %8")
+    Escribir(QStringLiteral("puestos %1 guardadas %2 agotadas %3 errores %4 renumeradas %5 otro_numero %6 "
+                            "max_intentos %7 ms %8 por_segundo %9")
                  .arg(puestos)
                  .arg(c.guardadas)
                  .arg(c.agotadas)
                  .arg(c.errores)
-                 .arg(c.reintentos)
+                 .arg(c.renumeradas)
+                 .arg(c.otroNumero)
                  .arg(c.maxIntentos)
                  .arg(c.milisegundos)
                  .arg(c.guardadas * 1000.0 / std::max<qint64>(1, c.milisegundos), 0, 'f', 1));
+    Escribir(QStringLiteral("ms_por_orden p50 %1 p95 %2 p99 %3 max %4")
+                 .arg(c.Percentil(50))
+                 .arg(c.Percentil(95))
+                 .arg(c.Percentil(99))
+                 .arg(c.Percentil(100)));
+    for (const QString& m : c.mensajes) Escribir(QStringLiteral("aviso ") + m);
     for (const QString& p : c.problemas) Escribir(QStringLiteral("problema ") + p);
     ado::Connection cn;
     cn.Open(base.CadenaConexion());
     const carga::Estado e = carga::Verificar(cn);
     Informe(e);
-    return e.fallas.isEmpty() && c.problemas.isEmpty() && e.comprobantes == c.guardadas ? 0 : 1;
+    // A failure is an order lost (reported saved and not there), partial,
+    // duplicated or unbalanced, or a workstation that died or hung with its
+    // orders unaccounted for. A renumbered order is none of these.
+    QStringList reportados = c.numeros, guardados = e.numeros;
+    reportados.sort();
+    guardados.sort();
+    const bool cabales = e.fallas.isEmpty() && reportados == guardados;
+    if (!cabales) Escribir(QStringLiteral("falla the orders reported saved are not the orders in the database"));
+    return cabales && c.problemas.isEmpty() ? 0 : 1;
 }
 
 int Caidas(const QStringList& args) {

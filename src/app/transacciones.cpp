@@ -28,6 +28,14 @@ void EnviarIgnorandoErrores(QString& sentencia) {
     }});
 }
 
+// At most `largo` characters of a text for the error log; a longer one keeps its
+// beginning and says how long it was.
+QString TextoAcotado(const QString& texto, int largo) {
+    if (texto.size() <= largo) return texto;
+    const QString marca = QStringLiteral("\r\n... (%1 caracteres)").arg(texto.size());
+    return texto.left(largo - marca.size()) + marca;
+}
+
 int RespuestaDeReintento(int respuesta) {
     return respuesta == vb::vbRetry || respuesta == vb::vbIgnore || respuesta == vb::vbAbort ? respuesta : 0;
 }
@@ -125,7 +133,9 @@ void GActualizarDatoScript(const QStringList& sentencias, bool& error, long& err
                 if (error) deshacer();
             },
             [&] {
-                if (error) RegistrarErrorBD(script, vb::AppExeName(), nativo, listado);
+                // A duplicate key the caller expects (it renumbers and retries) is no error to log.
+                const bool esperado = sinMensajeDuplicado && nativo == kClaveDuplicada;
+                if (error && !esperado) RegistrarErrorBD(script, vb::AppExeName(), nativo, listado);
             },
             [&] {
                 if (error && mostrarMensaje && !listado.trimmed().isEmpty())
@@ -156,7 +166,7 @@ void RegistrarErrorBD(const QString& script, const QString& proceso, long errorN
         [&] { asignar("fecha", FormatearFecha(QDateTime::currentDateTime(), FormatoFechaHora())); },
         [&] { asignar("Error", static_cast<qint32>(errorNativo)); },
         [&] { asignar("Descripcion", libUtil().AlinearIzquierda(descripcion, 250)); },
-        [&] { asignar("SQL", script); },
+        [&] { asignar("SQL", TextoAcotado(script, kLargoSqlError)); },
         [&] { asignar("pc", libSistema().NombreEquipo()); },
         [&] { asignar("Usuario", gDB().gUsuario); },
         [&] { rs.Update(); },

@@ -21,7 +21,8 @@ QString ArmarScriptTransaccion(const QStringList& sentencias);
 // Runs `sentencias` as one transaction. On failure: `error` True, `errorNativo`
 // the native number of the first provider error, `textoError` the listing of the
 // provider errors (native number " : " description CR LF; with several errors,
-// all but the last), the transaction rolled back, one AUX_ERR row written and,
+// all but the last), the transaction rolled back, one AUX_ERR row written (none
+// for a duplicate key the caller expects: `sinMensajeDuplicado` and 2627) and,
 // with `mostrarMensaje`, the listing shown. The listing is left out (and
 // `textoError` is the first error's description) when `sinMensajeDuplicado` and
 // the error is 2627, or `sinMensajeReferencia` and it is 547. After a commit
@@ -31,7 +32,11 @@ QString ArmarScriptTransaccion(const QStringList& sentencias);
 void GActualizarDatoScript(const QStringList& sentencias, bool& error, long& errorNativo, bool sinMensajeDuplicado,
                            bool sinMensajeReferencia, QString& script, QString& textoError, bool mostrarMensaje);
 
-// Writes one AUX_ERR row; never reports. An empty `proceso` stands for the
+// The most of a failed script that an AUX_ERR row keeps, in characters.
+inline constexpr int kLargoSqlError = 4000;
+
+// Writes one AUX_ERR row (the description cut to 250 characters, the script to
+// kLargoSqlError); never reports. An empty `proceso` stands for the
 // program's executable name.
 void RegistrarErrorBD(const QString& script, const QString& proceso, long errorNativo, const QString& descripcion);
 

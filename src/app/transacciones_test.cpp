@@ -96,7 +96,7 @@ TEST_F(TransactionRunner, TwoStatementsCommitAsOneScript) {
     ExpectNoOpenTransaction();
 }
 
-TEST_F(TransactionRunner, ASuppressedDuplicateRollsBackSilentlyAndLeavesABlankErrorRow) {
+TEST_F(TransactionRunner, ASuppressedDuplicateRollsBackSilentlyAndWritesNoErrorRow) {
     const QString insert = QStringLiteral("INSERT INTO T (id, nombre) VALUES (2, 'dos')");
     const QString duplicate = QStringLiteral("INSERT INTO @Admin_T (id, nombre) VALUES (1, 'otro')");
     const Outcome run = Send({QString(), insert, QString(), duplicate, QString()}, true, false);
@@ -111,12 +111,27 @@ TEST_F(TransactionRunner, ASuppressedDuplicateRollsBackSilentlyAndLeavesABlankEr
     EXPECT_TRUE(gDB().gCnn.Errors().isEmpty());
     ExpectNoOpenTransaction();
 
+    // The caller expects it (it renumbers and retries): no error to log.
+    EXPECT_TRUE(ErrorRows().isEmpty());
+}
+
+// A failed script of any length leaves an error row of bounded size: its
+// beginning and how long it was.
+TEST_F(TransactionRunner, AnErrorRowKeepsABoundedPartOfALongScript) {
+    QStringList lista{QString()};
+    for (int i = 0; i < 300; ++i) lista << QStringLiteral("INSERT INTO T (id, nombre) VALUES (%1, 'fila %1')").arg(100 + i);
+    lista << QStringLiteral("INSERT INTO T (id, nombre) VALUES (1, 'otro')") << QString();
+    const Outcome run = Send(lista, false, false);
+    EXPECT_TRUE(run.error);
+    EXPECT_EQ(run.native, 2627);
+    ASSERT_GT(run.script.size(), kLargoSqlError);
     const QList<QVariantList> rows = ErrorRows();
     ASSERT_EQ(rows.size(), 1);
-    EXPECT_EQ(rows[0], (QVariantList{vb::AppExeName(), 2627, QString(250, QLatin1Char(' ')), run.script,
-                                     libSistema().NombreEquipo(), db_.login}));
-    const QDateTime when = Scalar(QStringLiteral("SELECT fecha FROM AUX_ERR")).toDateTime();
-    EXPECT_LE(qAbs(when.secsTo(QDateTime::currentDateTime())), 120);
+    const QString sql = rows[0][3].toString();
+    EXPECT_EQ(sql.size(), kLargoSqlError);
+    EXPECT_TRUE(run.script.startsWith(sql.left(kLargoSqlError - 40)));
+    EXPECT_TRUE(sql.endsWith(QStringLiteral("(%1 caracteres)").arg(run.script.size()))) << sql.right(60).toStdString();
+    EXPECT_EQ(Count(QStringLiteral("T")), 1);
 }
 
 TEST_F(TransactionRunner, TheListingNamesEveryErrorButTheLastAndIsShownUnlessSuppressed) {
@@ -144,7 +159,9 @@ TEST_F(TransactionRunner, TheListingNamesEveryErrorButTheLastAndIsShownUnlessSup
         EXPECT_TRUE(run.error);
         EXPECT_EQ(run.native, c.native);
         const QList<QVariantList> rows = ErrorRows();
-        ASSERT_EQ(rows.size(), 1);
+        // A duplicate the caller expects is no error to log.
+        const bool registrada = !(c.noDuplicate && c.native == 2627);
+        ASSERT_EQ(rows.size(), registrada ? 1 : 0);
         if (c.shown) {
             // One line: the trailing "statement has been terminated" entry is not listed.
             EXPECT_TRUE(run.text.startsWith(QString::number(c.native) + QStringLiteral(" : "))) << run.text.toStdString();
@@ -158,7 +175,7 @@ TEST_F(TransactionRunner, TheListingNamesEveryErrorButTheLastAndIsShownUnlessSup
             EXPECT_EQ(rows[0][2].toString(), run.text.leftJustified(250, QLatin1Char(' '), true));
         } else {
             EXPECT_EQ(operator_.shown().size(), before);
-            EXPECT_EQ(rows[0][2].toString(), QString(250, QLatin1Char(' ')));
+            if (registrada) EXPECT_EQ(rows[0][2].toString(), QString(250, QLatin1Char(' ')));
         }
         ExpectNoOpenTransaction();
     }

@@ -5,6 +5,7 @@
 #include "lookup/consultas_negocio.h"
 #include "shared_library/lib_util.h"
 
+#include <QHash>
 #include <optional>
 #include <initializer_list>
 
@@ -28,22 +29,38 @@ Cuenta LeerFila(ado::Recordset& rs) {
     return {Texto(rs, "Codigo"), Texto(rs, "Descripcion"), Texto(rs, "MedioDePago"), Texto(rs, "TipoVista")};
 }
 
+// The accounts read while a LecturaCuentasUnica is alive, by how they were looked for.
+thread_local QHash<QString, std::optional<Cuenta>>* leidas = nullptr;
+
+template <typename Leer>
+std::optional<Cuenta> Memorizada(const QString& clave, Leer leer) {
+    if (!leidas) return leer();
+    if (const auto it = leidas->constFind(clave); it != leidas->cend()) return *it;
+    const std::optional<Cuenta> cuenta = leer();
+    leidas->insert(clave, cuenta);
+    return cuenta;
+}
+
 // The first account whose trimmed `columna` equals the trimmed key.
 std::optional<Cuenta> BuscarPorColumna(const QString& columna, const QString& clave) {
-    ado::Recordset rs;
-    if (!gDB().ExisteEnTabla(QStringLiteral("ma_cuentas"), clave.trimmed(), columna, &rs, ado::adBSTR, {}, true))
-        return std::nullopt;
-    return LeerFila(rs);
+    return Memorizada(columna.toUpper() + QLatin1Char('|') + clave.trimmed(), [&]() -> std::optional<Cuenta> {
+        ado::Recordset rs;
+        if (!gDB().ExisteEnTabla(QStringLiteral("ma_cuentas"), clave.trimmed(), columna, &rs, ado::adBSTR, {}, true))
+            return std::nullopt;
+        return LeerFila(rs);
+    });
 }
 
 // The account of an optional code; when no account has it, the account whose
 // code is that text.
 std::optional<Cuenta> BuscarPorCodigoOpcional(const QString& codigoOpcional) {
-    ado::Recordset rs;
-    QString codigo = codigoOpcional;
-    bool porCodigoOpcional = true;
-    if (!ModGlobal::BuscarCuenta(codigo, &rs, true, porCodigoOpcional)) return std::nullopt;
-    return LeerFila(rs);
+    return Memorizada(QStringLiteral("BUSCARCUENTA|") + codigoOpcional, [&]() -> std::optional<Cuenta> {
+        ado::Recordset rs;
+        QString codigo = codigoOpcional;
+        bool porCodigoOpcional = true;
+        if (!ModGlobal::BuscarCuenta(codigo, &rs, true, porCodigoOpcional)) return std::nullopt;
+        return LeerFila(rs);
+    });
 }
 
 // Key choice of the predicates that prefer the account code: `codigo` when it
@@ -142,6 +159,28 @@ bool EsCheque(const QString& codigoOpcional, QString& descripcion, const QString
 
 bool EsTarjeta(const QString& codigoOpcional, QString& descripcion, const QString& codigo) {
     return EsClasePorCodigo(codigoOpcional, descripcion, codigo, "TJ");
+}
+
+LecturaCuentasUnica::LecturaCuentasUnica() : propia_(leidas == nullptr) {
+    if (propia_) leidas = new QHash<QString, std::optional<Cuenta>>();
+}
+
+LecturaCuentasUnica::~LecturaCuentasUnica() {
+    if (!propia_) return;
+    delete leidas;
+    leidas = nullptr;
+}
+
+QString CodigoPorOpcional(const QString& codigoOpcional) {
+    if (!leidas) {
+        return gDB()
+            .DatosTabla(QStringLiteral("ma_cuentas"), codigoOpcional, QStringLiteral("Codigo"),
+                        QStringLiteral("CodigoOpcional"))
+            .toString()
+            .trimmed();
+    }
+    const std::optional<Cuenta> cuenta = BuscarPorColumna(QStringLiteral("CodigoOpcional"), codigoOpcional);
+    return cuenta ? cuenta->codigo : QString();
 }
 
 }  // namespace ModMediosDePago

@@ -47,4 +47,22 @@ bool EsCheque(const QString& codigoOpcional, QString& descripcion, const QString
 // Card account ("TJ"); looked up and written back as EsCheque.
 bool EsTarjeta(const QString& codigoOpcional, QString& descripcion, const QString& codigo);
 
+// While one is alive (on the thread that made it), the predicates above and
+// CodigoPorOpcional read each account of MA_CUENTAS once: a save, which asks
+// about the same rows again and again, makes one for its duration.
+class LecturaCuentasUnica {
+public:
+    LecturaCuentasUnica();
+    ~LecturaCuentasUnica();
+    LecturaCuentasUnica(const LecturaCuentasUnica&) = delete;
+    LecturaCuentasUnica& operator=(const LecturaCuentasUnica&) = delete;
+
+private:
+    bool propia_;
+};
+
+// The trimmed code of the account whose optional code is `codigoOpcional`
+// (trimmed); "" when there is none.
+QString CodigoPorOpcional(const QString& codigoOpcional);
+
 }  // namespace ModMediosDePago

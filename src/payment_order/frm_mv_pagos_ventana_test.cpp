@@ -410,23 +410,24 @@ TEST_F(FrmMvPagosVentana, ADuplicateNumberIsRenumberedAndAnnouncedAfterTheSave) 
     EXPECT_TRUE(w_->NumeroAsignado.isEmpty());
 }
 
-TEST_F(FrmMvPagosVentana, ADuplicateThenAnotherFailureKeepsTheOrderWithItsNewNumberAndAnnouncesNothing) {
-    // The supplier's account asks for its cost centres: the second attempt is cancelled there.
+TEST_F(FrmMvPagosVentana, ACostCentreWindowCancelledBeforeTheNumberIsTakenSavesNothing) {
+    // The supplier's account asks for its cost centres.
     Exec(QStringLiteral("INSERT INTO MA_CUENTASCCOSTO (CODIGO, CCOSTO, PORCENTAJE, Pideconfirmacion) VALUES "
                         "('2.1.09.001', '1', 100, 0)"));
     int ventanas = 0;
-    operator_.modal([&ventanas](QDialog& d) {
-        if (++ventanas == 1) static_cast<FrmConfirmaCCosto&>(d).CmdAceptar_Click();
-        else static_cast<FrmConfirmaCCosto&>(d).CmdCancelar_Click();
+    operator_.modal([&](QDialog& d) {
+        ++ventanas;
+        static_cast<FrmConfirmaCCosto&>(d).CmdCancelar_Click();
         return d.result();
     });
     OrdenConEfectivo();
+    // Another workstation saves number 124 meanwhile.
     w_->antesDeGrabar = [this] { OtraTerminalGraba124(); };
     w_->Utilvex1_click(QStringLiteral("GRABAR"));
     EXPECT_TRUE(w_->bError);
-    EXPECT_EQ(ventanas, 2);
+    EXPECT_EQ(ventanas, 1);
     for (const QString& m : Mensajes()) EXPECT_FALSE(m.startsWith("El numero asignado es")) << m.toStdString();
-    EXPECT_EQ(Campo("NUMERO")->text(), "00000125");
+    EXPECT_EQ(Campo("NUMERO")->text(), "00000124");
     EXPECT_EQ(Campo("CABNOMBRE")->text(), "Ferreteria del Puerto S.A.");
     EXPECT_TRUE(w_->Utilvex1->GrabarEnabled());  // still entering the order
     EXPECT_FALSE(w_->bGrabando);
@@ -443,7 +444,8 @@ TEST_F(FrmMvPagosVentana, TwentyOneDuplicatesInARowEndWithTheDuplicateNumberMess
                         "('OPG', 'otro', 0, 'A')"));
     OrdenConEfectivo();
     w_->Utilvex1_click(QStringLiteral("GRABAR"));
-    EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM AUX_ERR"), 21);
+    // Each attempt collided as the retry expects: none is an error to log.
+    EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM AUX_ERR"), 0);
     ASSERT_FALSE(operator_.shown().isEmpty());
     EXPECT_EQ(operator_.shown().last().prompt,
               "Se ha detectado la numeracion duplicada!\r\nCambie la misma y vuelva a intentarlo!");

@@ -176,7 +176,7 @@ protected:
     }
 
     // What a saved order of number `numero` left in the database and in its receipt.
-    // `intentos`: the saves attempted, each asking for the cost-centre split.
+    // `intentos`: the times the cost-centre split was asked for.
     void OrdenGrabada(const QString& numero, int intentos) {
         const QString id = "0001" + numero + "X";
         EXPECT_EQ(ventanasCCosto_, intentos);
@@ -278,7 +278,8 @@ TEST_F(OrdenPagoVentana, ANumberTakenMeanwhileByAnotherWorkstationIsReplacedAndA
     EXPECT_EQ(postingtest::Filas(admin_, "SELECT Nombre FROM V_MV_CPTE WHERE IDCOMPROBANTE = '000100000001X'"),
               QStringList{"Otro proveedor"});
     Exec(QStringLiteral("DELETE FROM V_MV_CPTE WHERE IDCOMPROBANTE = '000100000001X'"));
-    OrdenGrabada(QStringLiteral("00000002"), 2);
+    // The cost-centre split was asked once, before the number was taken.
+    OrdenGrabada(QStringLiteral("00000002"), 1);
 }
 
 }  // namespace

@@ -6,8 +6,10 @@
 #include "app/inicio.h"
 #include "app/sentencias.h"
 #include "app/transacciones.h"
+#include "platform/ado/avisos_motor.h"
 #include "platform/vb/interaction.h"
 #include "platform/vb/step_runner.h"
+#include "payment_means/medios_pago.h"
 #include "posting/conciliaciones.h"
 #include "posting/lineas_asiento.h"
 #include "posting/numeracion.h"
@@ -18,6 +20,7 @@
 #include "shared_library/lib_sistema.h"
 
 #include <QDateTime>
+#include <cmath>
 
 namespace {
 
@@ -46,10 +49,19 @@ private:
     void ActualizarTalonario();
     void Asiento();
     void VerificarAsiento();
-    static vb::Reporter Reportero() {
-        return [](const vb::VbError& error) {
+    vb::Reporter Reportero() const {
+        return [this](const vb::VbError& error) {
             libProgreso().Cerrar();
-            return libUtil().MostrarError(error, std::nullopt, QStringLiteral("ACTUALIZAR DATOS"));
+            if (posting::BaseDanadaDesde(v_.DanosAlIniciar)) {
+                posting::AvisarBaseDanada();
+                return int(vb::vbAbort);
+            }
+            const int respuesta = libUtil().MostrarError(error, std::nullopt, QStringLiteral("ACTUALIZAR DATOS"));
+            // What failed in the database, or an amount beyond the money range,
+            // cannot be passed over: the order would be written without it.
+            if (respuesta == vb::vbIgnore && (error.Number == vb::kOverflow || posting::EsErrorMotor(error)))
+                return int(vb::vbAbort);
+            return respuesta;
         };
     }
     void CentrosCosto();
@@ -61,11 +73,18 @@ private:
 
     FrmMvPagosDatos& v_;
     bool terminado_ = false;
+    int respuesta_ = 0;  // the cost-centre lines met by this pass
     QStringList sentencias_{QString()};
     ValoresGrabacion valores_;
 };
 
 void Grabacion::Ejecutar() {
+    const LecturaCuentasUnica cuentas;
+    if (v_.Fase == FrmMvPagosDatos::FaseGrabacion::Completa) {
+        v_.ErroresAlIniciar = ado::ErroresMotor();
+        v_.DanosAlIniciar = ado::ErroresBaseDanada();
+        v_.RespuestasCCosto.clear();
+    }
     const auto paso = [this](void (Grabacion::*metodo)()) -> vb::Step {
         return [this, metodo] {
             if (!terminado_) (this->*metodo)();
@@ -151,6 +170,7 @@ void Grabacion::CentrosCosto() {
     // Collected apart so that a retried or cancelled pass leaves the list as it was.
     // Each entry line the entry pass appended is split under its own keys.
     QStringList scripts;
+    respuesta_ = 0;
     for (const posting::LineaAsentada& linea : valores_.Asentadas)
         if (!AgregarCentrosCostoLinea(linea, scripts)) return;
     for (const QString& script : scripts) Anexar(sentencias_, script);
@@ -168,8 +188,32 @@ bool Grabacion::AgregarCentrosCostoLinea(const posting::LineaAsentada& asentada,
                               Campo(QStringLiteral("letra"))};
     QString linea = valores.join(QLatin1Char('|')) + QLatin1Char('|');
     if (!v_.oCCosto) v_.oCCosto = std::make_unique<ClsCCosto>();
-    if (!v_.oCCosto->HayCuentasCC2(linea, nullptr, QString(), asentada.clave)) return true;
-    QString script = v_.oCCosto->SCriptCCosto(true, QString());
+    // The entry's number is taken inside the write transaction: the split is made
+    // with the number's placeholder, filled in below with the number of this pass.
+    ModCCosto::ClaveLineaAsiento clave = asentada.clave;
+    clave.numeroAsiento.clear();
+    if (!v_.oCCosto->HayCuentasCC2(linea, nullptr, QString(), clave)) return true;
+    QString script;
+    if (v_.Fase == FrmMvPagosDatos::FaseGrabacion::Escritura) {
+        // Inside the write transaction the operator is not asked again: the
+        // split he confirmed before it began serves.
+        if (respuesta_ >= v_.RespuestasCCosto.size()) {
+            vb::MsgBox(QStringLiteral("Los centros de costos del comprobante cambiaron mientras se grababa. No se ha "
+                                      "grabado nada, vuelva a grabar"),
+                       vb::vbCritical, QStringLiteral("Atencion"));
+            v_.bError = true;
+            Detener();
+            return false;
+        }
+        script = v_.RespuestasCCosto.at(respuesta_++);
+    } else {
+        script = v_.oCCosto->SCriptCCosto(true, QString());
+        if (script.compare(QLatin1String("CANCELADO"), CI) != 0) {
+            if (respuesta_ == 0) v_.RespuestasCCosto.clear();
+            v_.RespuestasCCosto.append(script);
+            ++respuesta_;
+        }
+    }
     if (script.compare(QLatin1String("CANCELADO"), CI) == 0) {
         vb::MsgBox(QStringLiteral("Cancelado por el usuario, debe confirmar todos los centros de costos para poder "
                                   "grabar"),
@@ -208,16 +252,60 @@ void Grabacion::Verificar() {
 }
 
 void Grabacion::Grabar() {
+    using Fase = FrmMvPagosDatos::FaseGrabacion;
+    if (posting::BaseDanadaDesde(v_.DanosAlIniciar)) {
+        posting::AvisarBaseDanada();
+        v_.bError = true;
+        Detener();
+        return;
+    }
+    // The first pass of the word GRABAR only asks and checks.
+    if (v_.Fase == Fase::Preguntas) {
+        Detener();
+        return;
+    }
+    // A statement of the save that failed and was passed over (a read whose
+    // error the operator left, a read that cost the connection its transaction)
+    // stops it before anything is sent.
+    if (posting::ErrorMotorDesde(v_.ErroresAlIniciar)) {
+        v_.bError = true;
+        Detener();
+        return;
+    }
+    // The save alone holds a transaction of its own around the runner's, so that
+    // the entry is checked as written before anything is committed.
+    const bool propia = v_.Fase == Fase::Completa;
+    QString listado;
+    if (propia && !posting::EnviarSentencia(QStringLiteral("BEGIN TRANSACTION"), listado)) {
+        vb::MsgBox(listado, vb::vbCritical + vb::vbOKOnly, QStringLiteral("Aviso al Operador!"));
+        v_.bError = true;
+        Detener();
+        return;
+    }
     long errorNativo = 0;
     QString script, descripcion;
     ModGlobal::GActualizarDatoScript(sentencias_, v_.bError, errorNativo, true, false, script, descripcion, true);
-    if (!v_.bError) return;
-    if (errorNativo == ModGlobal::kClaveDuplicada) v_.bNumeroDuplicado = true;
+    if (v_.bError) {
+        // The runner rolled everything back.
+        if (errorNativo == ModGlobal::kClaveDuplicada) v_.bNumeroDuplicado = true;
+        if (posting::BaseDanadaDesde(v_.DanosAlIniciar)) posting::AvisarBaseDanada();
+        if (propia) posting::EnviarSentencia(QStringLiteral("ROLLBACK TRANSACTION"), listado);
+        Detener();
+        return;
+    }
+    bool bien = posting::AsientoBalanceado(v_, valores_.IdComprobante);
+    if (bien && propia && !posting::EnviarSentencia(QStringLiteral("COMMIT TRANSACTION"), listado)) {
+        vb::MsgBox(listado, vb::vbCritical + vb::vbOKOnly, QStringLiteral("Aviso al Operador!"));
+        bien = false;
+    }
+    if (bien) return;
+    if (propia) posting::EnviarSentencia(QStringLiteral("ROLLBACK TRANSACTION"), listado);
+    v_.bError = true;
     Detener();
 }
 
 void Grabacion::ImprimirRecibo() {
-    if (v_.bReciboDiferido) {
+    if (v_.bReciboDiferido || v_.Fase == FrmMvPagosDatos::FaseGrabacion::Escritura) {
         v_.ReciboDiferido = std::make_pair(valores_.IdComprobante, valores_.CuentaProveedor);
         return;
     }
@@ -225,6 +313,103 @@ void Grabacion::ImprimirRecibo() {
 }
 
 }  // namespace
+
+namespace posting {
+
+bool EsErrorMotor(const vb::VbError& error) {
+    return error.Number < 0 || !gDB().gCnn.Errors().isEmpty();
+}
+
+bool BaseDanadaDesde(quint64 marca) { return ado::ErroresBaseDanada() != marca; }
+
+bool ErrorMotorDesde(quint64 marca) {
+    if (ado::ErroresMotor() == marca) return false;
+    vb::MsgBox(QStringLiteral("La base de datos informó un error mientras se grababa el comprobante. No se ha grabado "
+                              "nada.\r\n\r\n") +
+                   ado::UltimoErrorMotor(),
+               vb::vbCritical + vb::vbOKOnly, QStringLiteral("Aviso al Operador!"));
+    return true;
+}
+
+void AvisarBaseDanada() {
+    vb::MsgBox(QStringLiteral("La base de datos está dañada: una lectura falló con \"database disk image is "
+                              "malformed\".\r\n\r\nNo se ha grabado nada. No siga grabando en esta base: avise al "
+                              "administrador para que la verifique y, si hace falta, restaure su última copia de "
+                              "seguridad."),
+               vb::vbCritical + vb::vbOKOnly, QStringLiteral("Base de datos dañada"));
+}
+
+bool EnviarSentencia(const QString& sentencia, QString& listado) {
+    ado::Errors& errores = gDB().gCnn.Errors();
+    errores.Clear();
+    vb::RunStepsIgnoringErrors({[&] {
+        QString texto = sentencia;
+        long afectados = 0;
+        gDB().EjecutaConsultaSQL(texto, afectados);
+    }});
+    listado.clear();
+    for (int i = 0; i < errores.Count(); ++i)
+        listado += QString::number(errores.Item(i).NativeError) + QStringLiteral(" : ") + errores.Item(i).Description +
+                   QStringLiteral("\r\n");
+    const bool bien = errores.isEmpty();
+    errores.Clear();
+    return bien;
+}
+
+bool AsientoBalanceado(const FrmMvPagosDatos& v, const QString& idComprobante) {
+    const auto campo = [&](const char* nombre) { return Quoted(v.txtFields.Texto(QLatin1String(nombre)).trimmed()); };
+    double debe = 0, haber = 0, cabecera = 0;
+    int lineas = 0;
+    bool hayCabecera = false, leido = false;
+    const quint64 errores = ado::ErroresMotor();
+    vb::RunStepsIgnoringErrors({[&] {
+        ado::Recordset rs;
+        AbrirLectura(QStringLiteral("SELECT COUNT(*) AS N, SUM(CASE WHEN [DEBE-HABER] = 'D' THEN Importe ELSE 0 END) AS "
+                                    "D, SUM(CASE WHEN [DEBE-HABER] = 'H' THEN Importe ELSE 0 END) AS H FROM MV_ASIENTOS "
+                                    "WHERE TC = ") +
+                         Quoted(v.FNTC()) + QStringLiteral(" AND SUCURSAL = ") + campo("SUCURSAL") +
+                         QStringLiteral(" AND NUMERO = ") + campo("NUMERO") + QStringLiteral(" AND LETRA = ") +
+                         campo("LETRA"),
+                     rs);
+        lineas = static_cast<int>(Numero(rs, QStringLiteral("N")));
+        debe = Numero(rs, QStringLiteral("D"));
+        haber = Numero(rs, QStringLiteral("H"));
+        gDB().CierraRecordset(rs);
+        AbrirLectura(QStringLiteral("SELECT Importe FROM V_MV_CPTE WHERE TC = ") + Quoted(v.FNTC()) +
+                         QStringLiteral(" AND IdComprobante = ") + Quoted(idComprobante),
+                     rs);
+        hayCabecera = !rs.Eof();
+        if (hayCabecera) cabecera = Numero(rs, QStringLiteral("Importe"));
+        gDB().CierraRecordset(rs);
+        leido = ado::ErroresMotor() == errores;
+    }});
+    gDB().gCnn.Errors().Clear();
+    const auto centavos = [](double valor) { return std::llround(valor * 100.0); };
+    const bool conLineas = !v.bOPG || v.bAsientoOPG;
+    const bool lineasCabales =
+        !conLineas || centavos(cabecera) == 0 || (lineas > 0 && centavos(debe) == centavos(cabecera));
+    if (BaseDanadaDesde(v.DanosAlIniciar)) {
+        AvisarBaseDanada();
+        return false;
+    }
+    if (!leido) {
+        vb::MsgBox(QStringLiteral("No se pudo verificar el asiento del comprobante. No se ha grabado nada.\r\n\r\n") +
+                       ado::UltimoErrorMotor(),
+                   vb::vbCritical + vb::vbOKOnly, QStringLiteral("Aviso al Operador!"));
+        return false;
+    }
+    const bool bien = hayCabecera &&
+                      centavos(debe) == centavos(haber) && lineasCabales;
+    if (bien) return true;
+    const auto importe = [](double valor) { return QString::number(valor, 'f', 2); };
+    vb::MsgBox(QStringLiteral("El asiento del comprobante está incompleto o no balancea (Debe: ") + importe(debe) +
+                   QStringLiteral(", Haber: ") + importe(haber) +
+                   QStringLiteral("). No se ha grabado nada, corrija los datos y vuelva a grabar"),
+               vb::vbCritical, QStringLiteral("Atención!!!"));
+    return false;
+}
+
+}  // namespace posting
 
 void FrmMvPagosDatos::ImprimirRecibo(const QString& id, const QString& cuentaProveedor) {
     if (!BotonImprimir() || !TbarImpVisible()) return;

@@ -300,8 +300,10 @@ TEST_F(ActualizarDatos, AFailedEntryLineNeverLeavesAnUnbalancedVoucher) {
         int dialogosError;
         bool avisoBalance;
     } casos[] = {
-        {"ignored: the line is missing, the check refuses the voucher", {vb::vbIgnore}, 1, true},
-        {"retried, then ignored", {vb::vbRetry, vb::vbIgnore}, 2, true},
+        // The clearing code overflows: an overflow is never passed over, so
+        // Ignore stops the save like leave.
+        {"ignored: the save stops", {vb::vbIgnore}, 1, false},
+        {"retried, then ignored", {vb::vbRetry, vb::vbIgnore}, 2, false},
         {"abandoned", {vb::vbAbort}, 1, false},
     };
     v_.Filas.PonerCelda(1, kColClearing, QStringLiteral("99999"));

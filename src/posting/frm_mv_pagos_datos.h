@@ -135,6 +135,26 @@ public:
     bool bReciboDiferido = false;
     std::optional<std::pair<QString, QString>> ReciboDiferido;
 
+    // How ActualizarDatos runs. Completa: the whole save, in a transaction of its
+    // own. Preguntas: the first pass of the word GRABAR, which asks the operator
+    // everything the save asks (the cost-centre window included), makes every
+    // check and sends nothing. Escritura: the pass inside the write transaction
+    // that the word GRABAR holds; it asks nothing (the cost-centre answers of the
+    // first pass serve again), writes the order and leaves the commit to the word.
+    enum class FaseGrabacion { Completa, Preguntas, Escritura };
+    FaseGrabacion Fase = FaseGrabacion::Completa;
+    // The cost-centre statements the operator confirmed in the Preguntas pass,
+    // one per cost-centre line in the order the save meets them, with the entry
+    // number still a placeholder.
+    QStringList RespuestasCCosto;
+    // ado::ErroresBaseDanada() when the save began: a damaged-file error met
+    // after it stops the save before its commit, even one passed over.
+    quint64 DanosAlIniciar = 0;
+    // ado::ErroresMotor() when the writing began (the transaction of the word
+    // GRABAR, or the save alone): a statement that failed since, even one passed
+    // over, stops the save before anything is sent.
+    quint64 ErroresAlIniciar = 0;
+
     // The next free voucher number of the mode into SUCURSAL, NUMERO and LETRA;
     // sets TC. Errors go to the shared library's error dialog.
     void AsignarNumeroComprobante();

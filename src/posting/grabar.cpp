@@ -7,11 +7,18 @@
 #include "data/db_dll.h"
 #include "platform/vb/interaction.h"
 #include "platform/vb/step_runner.h"
+#include "payment_means/medios_pago.h"
+#include "posting/lineas_asiento.h"
+#include "shared_library/lib_progreso.h"
+#include "platform/ado/avisos_motor.h"
 #include "posting/numeracion.h"
 #include "posting/posting_comun.h"
 #include "shared_library/lib_util.h"
 #include "platform/ado/ado.h"
 
+#include <QCoreApplication>
+#include <QDialog>  // LibProgreso keeps a QPointer<QDialog>
+#include <QEventLoop>
 #include <cstdint>
 
 namespace {
@@ -19,24 +26,47 @@ namespace {
 // A 32-bit whole number padded with zeros; all the digits of a longer number stay.
 QString Ceros(int valor, int digitos) { return QStringLiteral("%1").arg(valor, digitos, 10, QLatin1Char('0')); }
 
-// The receipt book held by this workstation while a renumbered order takes its
-// number and is saved: a transaction opened before the number is read, with the
-// book's row written at once (a server locks the row then; the embedded engine
-// takes its write lock at the BEGIN), and ended once the save is done. The
-// save's own transaction runs inside it. Without it, workstations that save at
-// the same moment all read the same next number, one of them wins and the others
-// collide again, click after click.
+// The write transaction of the word GRABAR: opened once every question to the
+// operator has been asked, with the receipt book's row written at once (a server
+// locks the row then; the embedded engine takes its write lock at the BEGIN).
+// The voucher number and the entry number are read inside it and the order is
+// written inside it, so that two workstations never compute the same numbers;
+// the save's own transaction runs inside it.
 class ReservaTalonario {
 public:
-    // Opens the transaction and writes the book's row of the voucher type; false
-    // (and nothing held) when the database refused either.
+    // Opens the transaction and writes the book's row of the voucher type, waiting
+    // at most the command time-out for a lock held elsewhere; while it waits for
+    // more than a second the progress window says so. False (nothing held, the
+    // database's errors in Listado()) when the database refused either.
     bool Tomar(const QString& tc) {
         if (gDB().gCnn.State() == ado::adStateClosed) return false;
-        abierta_ = Enviar(QStringLiteral("BEGIN TRANSACTION"));
+        const int espera = gDB().gCnn.CommandTimeout();
+        bool mostrada = false;
+        const ado::AvisoEspera anterior = ado::PonerAvisoEspera([&](qint64 esperadoMs, qint64 restanteMs) {
+            if (!mostrada) libProgreso().Iniciar(QStringLiteral("Grabando"), 0);
+            mostrada = true;
+            const QString resto = restanteMs < 0 ? QString()
+                                                 : QStringLiteral("quedan %1 de %2 segundos de espera")
+                                                       .arg((restanteMs + 999) / 1000)
+                                                       .arg(espera);
+            libProgreso().Avanzar(0, QStringLiteral("Esperando que otro puesto libere la base de datos (%1 s)")
+                                         .arg(esperadoMs / 1000),
+                                  resto);
+            // The windows keep painting; the operator's keys and clicks wait.
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        });
+        abierta_ = posting::EnviarSentencia(QStringLiteral("BEGIN TRANSACTION"), listado_);
         if (abierta_ &&
-            !Enviar(QStringLiteral("UPDATE V_TA_CPTE SET TALONARIO = TALONARIO WHERE ") +
-                    ModGlobal::CondicionTC(QStringLiteral("CODIGO"), FrmMvPagosDatos::NumerarEnBaseA(tc))))
+            !posting::EnviarSentencia(QStringLiteral("UPDATE V_TA_CPTE SET TALONARIO = TALONARIO WHERE ") +
+                                          ModGlobal::CondicionTC(QStringLiteral("CODIGO"),
+                                                                 FrmMvPagosDatos::NumerarEnBaseA(tc)),
+                                      listado_)) {
+            const QString listado = listado_;
             Terminar(false);
+            listado_ = listado;
+        }
+        ado::PonerAvisoEspera(anterior);
+        if (mostrada) libProgreso().Cerrar();
         return abierta_;
     }
 
@@ -45,36 +75,34 @@ public:
     bool Terminar(bool confirmar) {
         if (!abierta_) return true;
         abierta_ = false;
-        if (confirmar && Enviar(QStringLiteral("COMMIT TRANSACTION"))) return true;
+        if (confirmar && posting::EnviarSentencia(QStringLiteral("COMMIT TRANSACTION"), listado_)) return true;
         const QString listado = listado_;
+        QString ignorado;
         // After a failed save the save's own rollback has already ended it.
-        Enviar(QStringLiteral("ROLLBACK TRANSACTION"));
+        posting::EnviarSentencia(QStringLiteral("ROLLBACK TRANSACTION"), ignorado);
         if (!confirmar) return true;
         vb::MsgBox(listado, vb::vbCritical + vb::vbOKOnly, QStringLiteral("Aviso al Operador!"));
         return false;
     }
 
-private:
-    // Sends one statement; false with the errors listed when the database refused it.
-    bool Enviar(QString sentencia) {
-        ado::Errors& errores = gDB().gCnn.Errors();
-        errores.Clear();
-        vb::RunStepsIgnoringErrors({[&] {
-            long afectados = 0;
-            gDB().EjecutaConsultaSQL(sentencia, afectados);
-        }});
-        listado_.clear();
-        for (int i = 0; i < errores.Count(); ++i)
-            listado_ += QString::number(errores.Item(i).NativeError) + QStringLiteral(" : ") +
-                        errores.Item(i).Description + QStringLiteral("\r\n");
-        const bool bien = errores.isEmpty();
-        errores.Clear();
-        return bien;
-    }
+    const QString& Listado() const { return listado_; }
 
+private:
     bool abierta_ = false;
     QString listado_;
 };
+
+// The refusal of a save that could not take the write transaction.
+void AvisarSinTransaccion(const QString& listado) {
+    const QString texto =
+        listado.contains(QLatin1String("1222 :"))
+            ? QStringLiteral("Otro puesto mantiene bloqueada la base de datos y el tiempo de espera (%1 segundos) se "
+                             "agotó. No se ha grabado nada: vuelva a grabar en unos momentos.")
+                      .arg(gDB().gCnn.CommandTimeout()) +
+                  QStringLiteral("\r\n\r\n") + listado
+            : QStringLiteral("No se pudo iniciar la grabación. No se ha grabado nada.\r\n\r\n") + listado;
+    vb::MsgBox(texto, vb::vbCritical + vb::vbOKOnly, QStringLiteral("Aviso al Operador!"));
+}
 
 }  // namespace
 
@@ -117,56 +145,86 @@ void FrmMvPagosDatos::Grabar() {
         return;
     }
     NumeroAsignado.clear();
+    const ModMediosDePago::LecturaCuentasUnica cuentas;
+    DanosAlIniciar = ado::ErroresBaseDanada();
+    RespuestasCCosto.clear();
+    const auto numeroVentana = [this] {
+        return txtFields.Texto(QStringLiteral("SUCURSAL")) + QLatin1Char(' ') + txtFields.Texto(QStringLiteral("NUMERO")) +
+               txtFields.Texto(QStringLiteral("LETRA"));
+    };
+    const QString propuesto = numeroVentana();
+    // Every question first: the cost-centre window, the checks and their
+    // messages, with nothing sent and no transaction open.
+    bError = false;
+    bNumeroDuplicado = false;
+    Fase = FaseGrabacion::Preguntas;
+    ActualizarDatos();
+    // An order that is not new was only told about: the window resets as after a save.
+    const bool preguntado = !bError && bNuevo;
+    bool guardado = !bError && !bNuevo;
     int16_t renumeraciones = 0;
-    bool guardado = false;
     ReservaTalonario reserva;
-    for (;;) {
+    while (preguntado) {
         if (renumeraciones > 20) {
-            reserva.Terminar(false);
             vb::MsgBox(QStringLiteral("Se ha detectado la numeracion duplicada!\r\nCambie la misma y vuelva a intentarlo!"),
                        vb::vbInformation, QStringLiteral("Atención"));
-            NumeroAsignado.clear();
-            bReciboDiferido = false;
-            ReciboDiferido.reset();
-            return;
+            break;
+        }
+        if (!reserva.Tomar(FNTC())) {
+            AvisarSinTransaccion(reserva.Listado());
+            break;
         }
         ReciboDiferido.reset();
-        ActualizarDatos();
-        // A save that the commit of the held book undoes is a failed save.
-        if (!reserva.Terminar(!bError) && !bError) {
-            bError = true;
-            bNumeroDuplicado = false;
+        bError = false;
+        bNumeroDuplicado = false;
+        {
+            // Nothing inside the transaction waits for the operator: a box is
+            // kept for after it, and one that asks refuses the save. Nor is any
+            // failed statement passed over into the commit.
+            ErroresAlIniciar = ado::ErroresMotor();
+            vb::HeldBoxes retenidos;
+            AsignarNumeroComprobante();
+            Fase = FaseGrabacion::Escritura;
+            ActualizarDatos();
+            if (retenidos.asked()) bError = true;
+            if (!bError && posting::ErrorMotorDesde(ErroresAlIniciar)) bError = true;
+            if (!reserva.Terminar(!bError) && !bError) {
+                bError = true;
+                bNumeroDuplicado = false;
+            }
+            // After a save the kept boxes only repeat what the first pass told.
+            if (bError) retenidos.showKept();
         }
         if (!bError) {
             guardado = true;
-            // The receipt of a save made under a held book, now committed.
-            if (ReciboDiferido) {
-                const QString id = ReciboDiferido->first;
-                const QString cuenta = ReciboDiferido->second;
-                ReciboDiferido.reset();
-                vb::RunSteps({[&] { ImprimirRecibo(id, cuenta); }}, [](const vb::VbError& error) {
-                    return libUtil().MostrarError(error, std::nullopt, QStringLiteral("ACTUALIZAR DATOS"));
-                });
-            }
-            Inicializa();
             break;
         }
         if (!bNumeroDuplicado) break;
         ++renumeraciones;
-        bReciboDiferido = reserva.Tomar(FNTC());
-        AsignarNumeroComprobante();
-        bError = false;
-        bNumeroDuplicado = false;
-        NumeroAsignado = txtFields.Texto(QStringLiteral("SUCURSAL")) + QLatin1Char(' ') +
-                         txtFields.Texto(QStringLiteral("NUMERO")) + txtFields.Texto(QStringLiteral("LETRA"));
+    }
+    Fase = FaseGrabacion::Completa;
+    RespuestasCCosto.clear();
+    if (guardado) {
+        // The receipt of the order, now committed.
+        if (ReciboDiferido) {
+            const QString id = ReciboDiferido->first;
+            const QString cuenta = ReciboDiferido->second;
+            ReciboDiferido.reset();
+            vb::RunSteps({[&] { ImprimirRecibo(id, cuenta); }}, [](const vb::VbError& error) {
+                return libUtil().MostrarError(error, std::nullopt, QStringLiteral("ACTUALIZAR DATOS"));
+            });
+        }
+        // The number the order was saved under, when it is not the one the window showed.
+        const QString asignado = numeroVentana();
+        if (asignado != propuesto) NumeroAsignado = asignado;
+        Inicializa();
     }
     bReciboDiferido = false;
     ReciboDiferido.reset();
     // A number is announced only for an order that was in fact saved under it.
     if (!NumeroAsignado.isEmpty()) {
-        if (guardado)
-            vb::MsgBox(QStringLiteral("El numero asignado es: ") + NumeroAsignado, vb::vbInformation,
-                       QStringLiteral("Aviso al Operador"));
+        vb::MsgBox(QStringLiteral("El numero asignado es: ") + NumeroAsignado, vb::vbInformation,
+                   QStringLiteral("Aviso al Operador"));
         NumeroAsignado.clear();
     }
     bGrabando = false;

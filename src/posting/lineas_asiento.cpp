@@ -25,12 +25,7 @@ const QString kNumero = QStringLiteral("@");
 const QString kMonedaLocal = QStringLiteral("   1");
 
 // The account whose optional code is `cpte`; "" when there is none.
-QString CuentaPorCodigoOpcional(const QString& cpte) {
-    return gDB()
-        .DatosTabla(QStringLiteral("ma_cuentas"), cpte, QStringLiteral("Codigo"), QStringLiteral("CodigoOpcional"))
-        .toString()
-        .trimmed();
-}
+QString CuentaPorCodigoOpcional(const QString& cpte) { return CodigoPorOpcional(cpte); }
 
 // An amount cell: a number in the regional format, anything else is error 13.
 vb::Currency ImporteDeCelda(const QString& celda) {

@@ -59,4 +59,23 @@ QString TextoMonedaRegional(const vb::Currency& importe);
 ResultadoAsiento GenerarAsiento(const FrmMvPagosDatos& ventana, ValoresGrabacion& valores, QStringList& sentencias,
                                 const vb::Reporter& reportar);
 
+// True for an error raised by the database layer (a provider's error).
+bool EsErrorMotor(const vb::VbError& error);
+// True when the embedded engine met a damaged database file since `marca`
+// (a value of ado::ErroresBaseDanada()).
+bool BaseDanadaDesde(quint64 marca);
+// True, with the operator told that nothing was saved and why, when the embedded
+// engine reported an error since `marca` (a value of ado::ErroresMotor()).
+bool ErrorMotorDesde(quint64 marca);
+// Tells the operator that the database is damaged and nothing was saved.
+void AvisarBaseDanada();
+// Sends one statement on the program's connection; false, with the provider's
+// errors listed (native number " : " description CR LF), when it was refused.
+bool EnviarSentencia(const QString& sentencia, QString& listado);
+// The check made inside the save's transaction before its commit, on what was
+// written: the voucher's header is there, its entry lines balance and, when the
+// order posts lines, they carry the header's amount; no damaged-file error since
+// the save began. Tells the operator what is wrong when it fails.
+bool AsientoBalanceado(const FrmMvPagosDatos& ventana, const QString& idComprobante);
+
 }  // namespace posting

@@ -14,6 +14,7 @@
 // a provider error with the given native number; the transaction stays open
 // for the caller to roll back, and a failed commit commits nothing.
 #include <QString>
+#include <QStringList>
 
 namespace ado::testing {
 
@@ -21,11 +22,22 @@ namespace ado::testing {
 // native error `nativo`. k <= 0 only counts.
 void FallarSentencia(int k, long nativo = 50000);
 
-// Disarms the fault and stops counting.
+// Arms a read fault: the next statement of an embedded connection whose text
+// contains `fragmento` (letter case ignored), inside a transaction or not, fails
+// as SQLite fails it with the result code `codigo` (11: "database disk image is
+// malformed", 26: "file is not a database"), through the engine's own error
+// path. It fires once.
+void FallarLectura(const QString& fragmento, int codigo);
+
+// Disarms both faults and stops counting.
 void QuitarFalla();
 
 // Statements counted since the last FallarSentencia.
 int SentenciasContadas();
+
+// The texts of the statements counted since the last FallarSentencia, as the
+// engine ran them.
+QStringList TextosContados();
 
 // True once the armed fault has fired.
 bool FallaOcurrida();
@@ -33,7 +45,10 @@ bool FallaOcurrida();
 namespace detail {
 // The engine's side. Counts one statement when counting is on; returns true
 // when this is the statement to fail, with its native number and description.
-bool FallaDebida(long& nativo, QString& descripcion);
+bool FallaDebida(const QString& sql, long& nativo, QString& descripcion);
+// True (once) when `sql` is the statement the read fault waits for; `codigo` is
+// then the result code to fail it with.
+bool LecturaFallida(const QString& sql, int& codigo);
 }  // namespace detail
 
 }  // namespace ado::testing

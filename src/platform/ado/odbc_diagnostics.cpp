@@ -1,5 +1,6 @@
 #include "platform/ado/odbc_diagnostics.h"
 
+#include "platform/ado/avisos_motor.h"
 #include "platform/ado/sqlite_errors.h"
 
 namespace ado::odbc {
@@ -53,6 +54,11 @@ void AppendFailure(Errors& errors, const QList<DiagRecord>& records, const Failu
         e.NativeError = r.nativeError;
         errors.Append(e);
     }
+    for (const DiagRecord& r : records)
+        if (IsErrorRecord(r)) {
+            ado::detail::NotarErrorMotor(r.nativeError, r.message);
+            break;
+        }
 }
 
 }  // namespace ado::odbc

@@ -5,6 +5,7 @@
 // reported success with information.
 #include "platform/ado/engine.h"
 #include "platform/ado/odbc_connection_string.h"
+#include "platform/ado/avisos_motor.h"
 #include "platform/ado/odbc_diagnostics.h"
 #include "platform/ado/odbc_statements.h"
 #include "platform/ado/odbc_types.h"
@@ -113,6 +114,7 @@ private:
         if (call.failed || HasFailure(call.records)) raise(call, Phase::Statement, errors);
     }
     [[noreturn]] void raiseError(const Error& error, Errors& errors) {
+        ado::detail::NotarErrorMotor(error.NativeError, error.Description);
         errors.Append(error);
         RaiseFirst(errors);
     }

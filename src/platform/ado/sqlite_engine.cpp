@@ -1,5 +1,6 @@
 // The embedded engine: SQLite through its C API, with the suite's T-SQL
 // translated on the way in and SQL Server's errors on the way out.
+#include "platform/ado/avisos_motor.h"
 #include "platform/ado/fallas_prueba.h"
 #include "platform/ado/schema_rowsets.h"
 #include "platform/ado/sqlite_admin.h"
@@ -50,15 +51,16 @@ QString plainName(QString name) {
 }
 
 void append(Errors& errors, const ServerError& e) {
+    detail::NotarErrorMotor(e.native, e.description);
     errors.Append(EntryOf(e, kSource));
     if (e.terminatesStatement) errors.Append(EntryOf(TerminatedEntry(e.number), kSource));
 }
 
 // A statement that a test told to fail (fallas_prueba.h): its error is appended.
-bool injectedFault(Errors& errors) {
+bool injectedFault(Errors& errors, const QString& sql) {
     long native = 0;
     QString text;
-    if (!testing::detail::FallaDebida(native, text)) return false;
+    if (!testing::detail::FallaDebida(sql, native, text)) return false;
     const bool duplicate = native == 2627;
     append(errors, ServerError{duplicate ? kIntegrityViolation : vb::E_FAIL, native,
                                duplicate ? QStringLiteral("23000") : QStringLiteral("HY000"), text});
@@ -274,6 +276,7 @@ private:
     QString deniedObject_;
     bool deadlineActive_ = false;
     Clock::time_point deadline_;
+    Clock::time_point waitStart_;  // when the current wait for a lock began
     int schemaVersion_ = -1;
     unsigned int dataVersion_ = 0;
     sqlite3_stmt* schemaVersionStmt_ = nullptr;
@@ -343,6 +346,10 @@ bool SqliteStream::fetch(QVector<QVector<QVariant>>& rows, int count, Errors& er
 int SqliteEngine::onBusy(void* self, int count) {
     auto* e = static_cast<SqliteEngine*>(self);
     if (e->deadlinePassed()) return 0;
+    const Clock::time_point now = Clock::now();
+    if (count == 0) e->waitStart_ = now;
+    const auto ms = [](Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
+    detail::AvisarEspera(ms(now - e->waitStart_), e->deadlineActive_ ? ms(e->deadline_ - now) : -1);
     std::this_thread::sleep_for(std::chrono::milliseconds(std::min(1 + count, 20)));
     return 1;
 }
@@ -531,6 +538,7 @@ bool SqliteEngine::fail(Errors& errors, const QString& sql) {
 }
 
 bool SqliteEngine::fail(Errors& errors, const QString& sql, int code, const QString& message) {
+    if ((code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_NOTADB) detail::NotarBaseDanada();
     // SQLite names a parameter where the statement had a literal: the literal is named.
     QString text = message;
     if (preparing_ && text.contains(QLatin1String("\"?"))) {
@@ -587,7 +595,7 @@ bool SqliteEngine::beginImmediate(Errors& errors) {
 bool SqliteEngine::transaction(TxOp op, Errors& errors) {
     switch (op) {
     case TxOp::Begin:
-        if (tranCount_ == 0 && sqlite3_get_autocommit(db_) && (injectedFault(errors) || !beginImmediate(errors)))
+        if (tranCount_ == 0 && sqlite3_get_autocommit(db_) && (injectedFault(errors, QStringLiteral("BEGIN TRANSACTION")) || !beginImmediate(errors)))
             return false;
         ++tranCount_;
         return true;
@@ -597,7 +605,7 @@ bool SqliteEngine::transaction(TxOp op, Errors& errors) {
                                        QStringLiteral("The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION.")});
             return false;
         }
-        if (tranCount_ == 1 && injectedFault(errors)) return false;
+        if (tranCount_ == 1 && injectedFault(errors, QStringLiteral("COMMIT TRANSACTION"))) return false;
         if (--tranCount_ > 0) return true;
         if (control("COMMIT", errors)) return true;
         if (!sqlite3_get_autocommit(db_)) tranCount_ = 1;  // still open: the caller may roll back
@@ -701,11 +709,13 @@ void SqliteEngine::describe(Prepared& p, const tsql::Statement* translated) {
 bool SqliteEngine::runPrepared(Prepared& p, const QString& sql, const std::vector<tsql::Literal>& params,
                                ExecOutcome& out, Errors& errors, const tsql::Statement* translated) {
     if (p.tx != TxOp::None) return transaction(p.tx, errors);
+    if (int code = 0; testing::detail::LecturaFallida(sql, code))
+        return fail(errors, sql, code, fromUtf8(sqlite3_errstr(code)));
     sqlite3_stmt* st = p.stmt;
     if (!params.empty()) bindParams(st, params);
     const bool write = !sqlite3_stmt_readonly(st);
     const bool wrap = write && sqlite3_get_autocommit(db_);
-    if (!sqlite3_get_autocommit(db_) && injectedFault(errors)) return false;
+    if (!sqlite3_get_autocommit(db_) && injectedFault(errors, sql)) return false;
     if (wrap && !beginImmediate(errors)) return false;
     // SQLite prepares a statement again inside the first step when the schema
     // changed; the columns are described after it.
@@ -888,6 +898,10 @@ ExecOutcome SqliteEngine::executeStreaming(const QString& sql, Errors& errors, s
         while (tail < end && (QChar::isSpace(static_cast<uchar>(*tail)) || *tail == ';')) ++tail;
         if (p && p->stmt && tail >= end && p->tx == TxOp::None && sqlite3_stmt_readonly(p->stmt) &&
             sqlite3_column_count(p->stmt) > 0) {
+            if (int code = 0; testing::detail::LecturaFallida(text, code)) {
+                fail(errors, text, code, fromUtf8(sqlite3_errstr(code)));
+                RaiseFirst(errors);
+            }
             bindParams(p->stmt, list.front().params);
             const int rc = sqlite3_step(p->stmt);
             if (rc != SQLITE_ROW && rc != SQLITE_DONE) {

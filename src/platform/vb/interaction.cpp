@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <cstdlib>
+#include <utility>
 
 namespace vb {
 namespace {
@@ -140,6 +141,37 @@ void ScriptedOperator::answers(std::initializer_list<int> list) {
 
 void ScriptedOperator::inputs(std::initializer_list<QString> list) {
     for (const QString& s : list) inputs_.append(s);
+}
+
+HeldBoxes::HeldBoxes() : previousMsgBox_(msgBoxHandler()), previousModal_(modalHandler()) {
+    SetMsgBoxHandler([this](const QString& prompt, int buttons, const QString& title) {
+        kept_.append({prompt, buttons, title});
+        switch (buttons & 7) {
+            case vbOKOnly: return int(vbOK);
+            case vbAbortRetryIgnore: asked_ = true; return int(vbAbort);
+            case vbYesNo: asked_ = true; return int(vbNo);
+            default: asked_ = true; return int(vbCancel);
+        }
+    });
+    SetModalHandler([this](QDialog&) {
+        asked_ = true;
+        return 0;
+    });
+}
+
+HeldBoxes::~HeldBoxes() { restore(); }
+
+void HeldBoxes::restore() {
+    if (restored_) return;
+    restored_ = true;
+    SetMsgBoxHandler(std::move(previousMsgBox_));
+    SetModalHandler(std::move(previousModal_));
+}
+
+void HeldBoxes::showKept() {
+    restore();
+    const QList<ShownBox> boxes = std::exchange(kept_, {});
+    for (const ShownBox& b : boxes) MsgBox(b.prompt, b.buttons & ~7 & ~(vbDefaultButton2 | vbDefaultButton3), b.title);
 }
 
 }  // namespace vb

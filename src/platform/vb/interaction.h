@@ -70,6 +70,32 @@ struct ShownBox {
     QString title;
 };
 
+// Keeps the operator out of a piece of work that must not wait for him (a write
+// transaction): while alive, message boxes are not shown but kept, each answered
+// as if refused (OK, Cancel, No or Abort by its buttons), and a modal window is
+// answered 0 (rejected) unseen. Restores the seams it found when destroyed.
+class HeldBoxes {
+public:
+    HeldBoxes();
+    ~HeldBoxes();
+    HeldBoxes(const HeldBoxes&) = delete;
+    HeldBoxes& operator=(const HeldBoxes&) = delete;
+
+    // True when a box that asks (more than an OK button) or a modal window was held.
+    bool asked() const { return asked_; }
+    const QList<ShownBox>& kept() const { return kept_; }
+    // Restores the seams, then shows the kept boxes with an OK button alone.
+    void showKept();
+
+private:
+    void restore();
+    QList<ShownBox> kept_;
+    bool asked_ = false;
+    bool restored_ = false;
+    MsgBoxHandler previousMsgBox_;
+    ModalHandler previousModal_;
+};
+
 // A scripted operator for tests: answers boxes in order (then vbOK / last answer
 // repeated when told so), records what was shown, drives modal dialogs through a
 // function, and turns End into a thrown ProgramEnded. Restores the seams it found

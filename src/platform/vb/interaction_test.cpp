@@ -76,3 +76,47 @@ TEST(ScriptedOperator, AnInnerOperatorGivesTheSeamsBackToTheOuterOne) {
 }
 
 }  // namespace
+
+// Boxes held while a piece of work must not wait for the operator: each is
+// answered as refused without being shown, and shown afterwards with OK alone.
+TEST(HeldBoxes, AnswersAsRefusedUnseenThenShowsTheBoxesWithOkAlone) {
+    vb::ScriptedOperator op;
+    struct Caso {
+        int botones;
+        int respuesta;
+        bool pregunta;
+    };
+    const Caso casos[] = {
+        {vb::vbOKOnly + vb::vbInformation, vb::vbOK, false},
+        {vb::vbOKCancel, vb::vbCancel, true},
+        {vb::vbAbortRetryIgnore + vb::vbCritical, vb::vbAbort, true},
+        {vb::vbYesNoCancel, vb::vbCancel, true},
+        {vb::vbYesNo + vb::vbDefaultButton2, vb::vbNo, true},
+        {vb::vbRetryCancel, vb::vbCancel, true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.botones);
+        const qsizetype antes = op.shown().size();
+        vb::HeldBoxes retenidos;
+        EXPECT_EQ(vb::MsgBox(QStringLiteral("texto"), c.botones, QStringLiteral("titulo")), c.respuesta);
+        EXPECT_EQ(retenidos.asked(), c.pregunta);
+        EXPECT_EQ(op.shown().size(), antes);
+        retenidos.showKept();
+        ASSERT_EQ(op.shown().size(), antes + 1);
+        EXPECT_EQ(op.shown().last().buttons & 7, vb::vbOKOnly);
+        EXPECT_EQ(op.shown().last().buttons & 0xF0, c.botones & 0xF0);  // the icon stays
+        EXPECT_EQ(op.shown().last().title, QStringLiteral("titulo"));
+    }
+    // A modal window is rejected unseen, and counts as a question.
+    {
+        int modales = 0;
+        op.modal([&modales](QDialog&) { return ++modales; });
+        vb::HeldBoxes retenidos;
+        QDialog d;
+        EXPECT_EQ(vb::ShowModal(d), 0);
+        EXPECT_TRUE(retenidos.asked());
+        EXPECT_EQ(modales, 0);
+    }
+    // Once gone, the seams it found are back.
+    EXPECT_EQ(vb::MsgBox(QStringLiteral("otra"), vb::vbYesNo), vb::vbOK);
+}

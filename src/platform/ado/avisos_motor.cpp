@@ -1,0 +1,54 @@
+#include "platform/ado/avisos_motor.h"
+
+#include <QElapsedTimer>
+#include <QString>
+#include <atomic>
+
+namespace ado {
+namespace {
+
+std::atomic<quint64> danos{0};
+std::atomic<quint64> errores{0};
+thread_local QString ultimoError;
+
+AvisoEspera& aviso() {
+    static AvisoEspera a;
+    return a;
+}
+
+}  // namespace
+
+quint64 ErroresBaseDanada() { return danos.load(); }
+
+quint64 ErroresMotor() { return errores.load(); }
+
+QString UltimoErrorMotor() { return ultimoError; }
+
+AvisoEspera PonerAvisoEspera(AvisoEspera nuevo) {
+    AvisoEspera anterior = std::move(aviso());
+    aviso() = std::move(nuevo);
+    return anterior;
+}
+
+namespace detail {
+
+void NotarBaseDanada() { ++danos; }
+
+void NotarErrorMotor(long nativo, const QString& descripcion) {
+    ++errores;
+    ultimoError = QString::number(nativo) + QStringLiteral(" : ") + descripcion;
+}
+
+void AvisarEspera(qint64 esperadoMs, qint64 restanteMs) {
+    if (!aviso() || esperadoMs < 1000) return;
+    static thread_local QElapsedTimer ultimo;
+    static thread_local bool dentro = false;
+    if (dentro || (ultimo.isValid() && ultimo.elapsed() < 100)) return;
+    ultimo.start();
+    dentro = true;
+    aviso()(esperadoMs, restanteMs);
+    dentro = false;
+}
+
+}  // namespace detail
+}  // namespace ado

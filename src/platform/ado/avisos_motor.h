@@ -1,0 +1,40 @@
+#pragma once
+// What the embedded engine tells the program beyond a statement's errors: that
+// it met a damaged database file, and that it is waiting for a lock held by
+// another connection.
+#include <QString>
+#include <QtGlobal>
+#include <functional>
+
+namespace ado {
+
+// Damaged-database errors ("database disk image is malformed", "file is not a
+// database") met by the embedded engine in this process since it started. A
+// caller that notes the count before a piece of work knows afterwards whether
+// the file failed under it, even where the error itself was passed over.
+quint64 ErroresBaseDanada();
+
+// Errors the database engines (embedded and ODBC) reported on any connection of this process
+// since it started, and the last of them ("native : description"). A caller that
+// notes the count before a piece of work knows afterwards whether a statement
+// failed inside it, even where the failure was passed over.
+quint64 ErroresMotor();
+QString UltimoErrorMotor();
+
+// Called, on the thread that waits, while a statement waits for a lock held by
+// another connection: the milliseconds waited so far and those left before the
+// command time-out refuses the statement. First called after about a second of
+// waiting, then about ten times a second. It must not use the waiting connection.
+using AvisoEspera = std::function<void(qint64 esperadoMs, qint64 restanteMs)>;
+
+// Installs the notice (an empty function removes it) and returns the one it replaces.
+AvisoEspera PonerAvisoEspera(AvisoEspera aviso);
+
+namespace detail {
+void NotarBaseDanada();
+void NotarErrorMotor(long nativo, const QString& descripcion);
+// The engine's side of the wait notice; throttled here.
+void AvisarEspera(qint64 esperadoMs, qint64 restanteMs);
+}  // namespace detail
+
+}  // namespace ado
