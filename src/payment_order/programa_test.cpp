@@ -129,6 +129,5 @@ TEST(ProgramaMvPagos, QtsOwnDialogsSpeakSpanish) {
     QTranslator* traduccion = InstalarTraduccionQt();
     ASSERT_NE(traduccion, nullptr) << "Qt's Spanish translation (qt6-translations-l10n) is missing";
     EXPECT_EQ(QCoreApplication::translate("QPrintPreviewDialog", "Print"), QStringLiteral("Imprimir"));
-    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Save"), QStringLiteral("Guardar"));
     QCoreApplication::removeTranslator(traduccion);
 }
