@@ -747,7 +747,10 @@ void FrmConfirmaCCosto::TextPropiedades(QLineEdit* editor, int columna) {
     default: return;
     }
     editor->setProperty(kDataFieldProperty, QString::fromLatin1(p.campo));
-    editor->setMaxLength(p.largo == 0 ? 32767 : p.largo);
+    // Setting the length sets the text again, which drops the operator's selection
+    // and moves the cursor to the end: only a change of column sets it.
+    const int largo = p.largo == 0 ? 32767 : p.largo;
+    if (editor->maxLength() != largo) editor->setMaxLength(largo);
     editor->setProperty("Tag", QString::fromLatin1(p.tag));
 }
 

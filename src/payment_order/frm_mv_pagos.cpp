@@ -635,6 +635,13 @@ bool FrmMvPagos::eventFilter(QObject* objeto, QEvent* evento) {
         // Coming back from a message box or a menu that took the focus away is
         // not a new visit: the field's validation state stays as it was.
         QLineEdit* campo = txtFieldsControles.at(indice);
+        // A field left for a box whose caller then moved the focus elsewhere never
+        // saw the focus go: it stops looking focused now.
+        for (QLineEdit* otro : txtFieldsControles) {
+            if (otro == campo || !otro->property(kFueraDeVentana).toBool()) continue;
+            otro->setProperty(kFueraDeVentana, false);
+            PonerColores(otro, Qt::white, Qt::black);
+        }
         if (campo->property(kFueraDeVentana).toBool()) {
             campo->setProperty(kFueraDeVentana, false);
             PonerColores(campo, ColorOle(ModGlobal::gColorFondoFoco), ColorOle(ModGlobal::gColorTextoFoco));

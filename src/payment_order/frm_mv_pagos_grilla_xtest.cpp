@@ -562,8 +562,7 @@ TEST_F(GrillaUnderX, AnOrderWithEveryRowKindIsRefusedCorrectedAndSavedByKeys) {
     // The operator clicks the amount, types it again and saves; the past-due
     // portfolio cheque is announced once more.
     ASSERT_NO_FATAL_FAILURE(ClickEnCelda(1, kColImporte));
-    if (Texto(1, kColCpte).isEmpty())
-        GTEST_SKIP() << "leaving the unchanged account after the refused save emptied the order";
+    ASSERT_EQ(Texto(1, kColCpte), "CAJA") << "leaving the unchanged account after the refused save emptied the order";
     ASSERT_NO_FATAL_FAILURE(Fila({QStringLiteral("1000")}));
     boxes.Add(BoxAnswer::Key(Qt::Key_Return));
     Tecla(Qt::Key_F2);

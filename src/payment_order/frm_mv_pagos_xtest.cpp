@@ -417,6 +417,42 @@ TEST_F(FrmMvPagosUnderX, ASaveRefusingAnUnconfirmedFieldShowsTheRefusalOnce) {
     EXPECT_EQ(boxes.shown().size(), 1) << "the refusal showed again";
 }
 
+// The field that held the focus when a save's box took it, and that the save then
+// passed over for the account, no longer looks focused: one field at a time wears
+// the focus colours.
+TEST_F(FrmMvPagosUnderX, AFieldLeftForABoxLosesItsFocusColoursWhenAnotherFieldTakesTheFocus) {
+    // The demo's focus colour, cyan, so that a focused field tells from a white one.
+    struct ColorDeFoco {
+        int32_t anterior = ModGlobal::gColorFondoFoco;
+        ColorDeFoco() { ModGlobal::gColorFondoFoco = 0xFFFF00; }
+        ~ColorDeFoco() { ModGlobal::gColorFondoFoco = anterior; }
+    } colorDeFoco;
+    Abrir();
+    MessageBoxAnswerer boxes({BoxAnswer::Key(Qt::Key_Return)});
+    AceptarProveedor();
+    CargarFilaDeCaja();
+    QLineEdit* fecha = Campo("Fecha");
+    ClickEn(fecha);
+    ASSERT_TRUE(FocoEn(fecha));
+    fecha->selectAll();
+    Escribir(QStringLiteral("01/01/2019"));
+    Tecla(Qt::Key_F2);
+    ASSERT_TRUE(boxes.WaitForAnswered(1));
+    QLineEdit* cuenta = Campo("CABCUENTA");
+    ASSERT_TRUE(FocoEn(cuenta));
+    ASSERT_TRUE(testsupport::ShowActive(*w_));
+    QApplication::processEvents();
+    EXPECT_EQ(fecha->palette().color(QPalette::Base), QColor(Qt::white));
+    EXPECT_EQ(fecha->palette().color(QPalette::Text), QColor(Qt::black));
+    EXPECT_NE(cuenta->palette().color(QPalette::Base), QColor(Qt::white));
+
+    // Going back to the date and out of it again leaves it white too.
+    ClickEn(fecha);
+    ASSERT_TRUE(FocoEn(fecha));
+    EXPECT_NE(fecha->palette().color(QPalette::Base), QColor(Qt::white));
+    EXPECT_EQ(cuenta->palette().color(QPalette::Base), QColor(Qt::white));
+}
+
 // Esc belongs to the grid editor only while the editor has the focus.
 TEST_F(FrmMvPagosUnderX, EscInAHeaderFieldAsksToCancelWhileTheGridEditorIsOpen) {
     Abrir();

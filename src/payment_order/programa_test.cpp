@@ -129,5 +129,8 @@ TEST(ProgramaMvPagos, QtsOwnDialogsSpeakSpanish) {
     QTranslator* traduccion = InstalarTraduccionQt();
     ASSERT_NE(traduccion, nullptr) << "Qt's Spanish translation (qt6-translations-l10n) is missing";
     EXPECT_EQ(QCoreApplication::translate("QPrintPreviewDialog", "Print"), QStringLiteral("Imprimir"));
+    // The file dialog's accept button of a save, and the standard Save button of a box.
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "&Save"), QStringLiteral("&Guardar"));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Save"), QStringLiteral("Guardar"));
     QCoreApplication::removeTranslator(traduccion);
 }
