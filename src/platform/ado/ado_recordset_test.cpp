@@ -182,15 +182,27 @@ TEST_F(RecordsetTest, AForwardOnlyRecordsetReadsAsItMovesWithTheSameRows) {
     for (; !open.Eof(); open.MoveNext()) ++read;
     EXPECT_EQ(read, 10000);
 
-    // A reading left open when the connection closes ends there.
+    // A reading left open when the connection closes says so at the first row it
+    // had not read, instead of ending as if the result were complete; once the
+    // connection is open again it goes on from that row.
+    const auto key = [](long i) { return QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0')); };
     Recordset left;
     left.Open(sql, &server);
     left.MoveNext();
     server.Close();
-    for (read = 1; !left.Eof(); left.MoveNext()) ++read;
-    EXPECT_LE(read, 10000);
+    long at = 1;  // the cursor's row
+    EXPECT_EQ(raised([&] {
+                  for (;; ++at) left.MoveNext();
+              }),
+              vb::adErrInvalidConnection);
+    EXPECT_LT(at, 9000);
+    EXPECT_EQ(left.value(0), key(at));
+    EXPECT_EQ(raised([&] { left.MoveNext(); }), vb::adErrInvalidConnection);
     Recordset another;
     EXPECT_EQ(raised([&] { another.Open(sql, &server); }), vb::adErrInvalidConnection);
+    server.Open(db_.connectionString());
+    for (left.MoveNext(), ++at; !left.Eof(); left.MoveNext(), ++at) ASSERT_EQ(left.value(0), key(at));
+    EXPECT_EQ(at, 10000);
 }
 
 TEST_F(RecordsetTest, AddNewOnTheErrorTableAddsARow) {
