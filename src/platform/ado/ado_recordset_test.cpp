@@ -205,6 +205,34 @@ TEST_F(RecordsetTest, AForwardOnlyRecordsetReadsAsItMovesWithTheSameRows) {
     EXPECT_EQ(at, 10000);
 }
 
+// A reading of a text read before takes up that reading's statement again: it
+// starts from the first row whether the earlier one was read to its end or left
+// half read, and a schema changed in between gives the new columns.
+TEST_F(RecordsetTest, AReadingOfTheSameTextAgainStartsAfreshOnTheSchemaAsItStands) {
+    cn_.Execute("INSERT INTO TA_MENU (Clave, Nombre) VALUES ('a', 'uno'), ('b', 'dos'), ('c', 'tres')");
+    Connection server;
+    server.Open(db_.connectionString());
+    const QString sql = QStringLiteral("SELECT * FROM TA_MENU WHERE Clave IN ('a', 'b', 'c') ORDER BY Clave");
+    auto leer = [&](int hasta) {
+        Recordset rs;
+        rs.Open(sql, &server);
+        QStringList claves;
+        for (; !rs.Eof() && claves.size() < hasta; rs.MoveNext()) claves << rs.value(QStringLiteral("Clave")).toString();
+        QStringList campos;
+        for (int i = 0; i < rs.Fields().Count(); ++i) campos << rs.Fields()[i].Name();
+        rs.Close();
+        return std::make_pair(claves, campos);
+    };
+    const auto entera = leer(10);
+    EXPECT_EQ(entera.first, (QStringList{"a", "b", "c"}));
+    EXPECT_EQ(leer(1).first, QStringList{"a"});  // left half read
+    EXPECT_EQ(leer(10).first, (QStringList{"a", "b", "c"}));
+    cn_.Execute("ALTER TABLE TA_MENU ADD Extra varchar(10) NULL");
+    const auto despues = leer(10);
+    EXPECT_EQ(despues.first, (QStringList{"a", "b", "c"}));
+    EXPECT_EQ(despues.second, entera.second + QStringList{"Extra"});
+}
+
 TEST_F(RecordsetTest, AddNewOnTheErrorTableAddsARow) {
     const QDateTime when(QDate(2021, 3, 5), QTime(14, 7));
     // The date as a date, and as the day-first text the error logger writes.

@@ -307,8 +307,8 @@ QVariant Recordset::value(int index) { return fields_.Item(index).Value(); }
 QVariant Recordset::cell(int column) const {
     requireOpen();
     if (editMode_ != adEditNone) return editRow_[column];
-    requireCurrent();
-    return rows_[pos_ - base_][column];
+    if (pos_ < 0 || !fetchUpTo(pos_)) raise(vb::adErrNoCurrentRecord);
+    return std::as_const(rows_)[pos_ - base_][column];
 }
 
 void Recordset::setCell(int column, const QVariant& value) {
