@@ -1,11 +1,13 @@
 // Opening a recordset through the ADO stand-in against the same query on SQLite's
 // C API: 50 suppliers found by an indexed name prefix among 100,000. Every value
 // of every row is read on both sides. The figure is the ratio of the two times
-// (target: at most 1.5).
+// (target: at most 1.3), measured apart (StandIn, CApi: medians) and side by side
+// (SideBySide: the two in turn within each iteration, counter ratio).
 #include "bench_support.h"
 
 #include <QFile>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdlib>
 #include <iostream>
 #include <map>
@@ -124,10 +126,54 @@ void CApi(benchmark::State& state) {
     state.counters["rows"] = benchmark::Counter(static_cast<double>(rows) / static_cast<double>(state.iterations()));
 }
 
+// The two sides in turn, one open of each per iteration, so that both meet the
+// same moments of a machine shared with other work; the figure is the ratio of
+// their summed times (counter ratio).
+void SideBySide(benchmark::State& state) {
+    ado::Connection& cn = fixture().connection();
+    sqlite3* db = fixture().db();
+    double standIn = 0, cApi = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        {
+            ado::Recordset rs;
+            rs.Open(kStandInQuery, &cn);
+            const int fields = rs.Fields().Count();
+            for (; !rs.Eof(); rs.MoveNext())
+                for (int i = 0; i < fields; ++i) benchmark::DoNotOptimize(rs.Fields()[i].Value());
+            rs.Close();
+        }
+        auto middle = std::chrono::steady_clock::now();
+        {
+            sqlite3_stmt* st = nullptr;
+            check(sqlite3_prepare_v2(db, kCApiQuery, -1, &st, nullptr), db);
+            const int columns = sqlite3_column_count(st);
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                for (int i = 0; i < columns; ++i) {
+                    switch (sqlite3_column_type(st, i)) {
+                    case SQLITE_INTEGER: benchmark::DoNotOptimize(sqlite3_column_int64(st, i)); break;
+                    case SQLITE_FLOAT: benchmark::DoNotOptimize(sqlite3_column_double(st, i)); break;
+                    case SQLITE_NULL: break;
+                    default: benchmark::DoNotOptimize(sqlite3_column_text(st, i)); break;
+                    }
+                }
+            }
+            sqlite3_finalize(st);
+        }
+        auto end = std::chrono::steady_clock::now();
+        standIn += std::chrono::duration<double>(middle - start).count();
+        cApi += std::chrono::duration<double>(end - middle).count();
+    }
+    state.counters["stand_in_us"] = benchmark::Counter(standIn * 1e6 / static_cast<double>(state.iterations()));
+    state.counters["capi_us"] = benchmark::Counter(cApi * 1e6 / static_cast<double>(state.iterations()));
+    state.counters["ratio"] = cApi > 0 ? standIn / cApi : 0;
+}
+
 // Repeated, so that the ratio compares medians and a busy moment of the machine
 // weighs little.
 BENCHMARK(StandIn)->Unit(benchmark::kMicrosecond)->Repetitions(7)->ReportAggregatesOnly(true);
 BENCHMARK(CApi)->Unit(benchmark::kMicrosecond)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(SideBySide)->Unit(benchmark::kMicrosecond)->Repetitions(7)->ReportAggregatesOnly(true);
 
 // Keeps the median time of each benchmark to print the ratio at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -140,7 +186,7 @@ public:
     void Finalize() override {
         ConsoleReporter::Finalize();
         if (times_.count("StandIn") && times_.count("CApi") && times_["CApi"] > 0)
-            std::cout << "ratio stand-in / C API (medians): " << times_["StandIn"] / times_["CApi"] << " (target: at most 1.5)\n";
+            std::cout << "ratio stand-in / C API (medians): " << times_["StandIn"] / times_["CApi"] << " (target: at most 1.3)\n";
     }
 
 private:

@@ -21,9 +21,15 @@
 //               CApi, the translated statement on SQLite's C API reading every
 //               column as text (target: the engine at most 1.5 times the C API;
 //               counter vs_capi). One run each.
+// Everything runs on the program's own connection, the one start-up opens
+// (ModGlobal::IniciarAplicacion, client cursor location), as the payment window
+// has it; the window reads forward only on a cursor of its own there.
 // The query plan of each statement is printed first.
+#include "app/inicio.h"
+#include "app/lanzador.h"
 #include "bench_support.h"
 #include "data/db_dll.h"
+#include "platform/vb/interaction.h"
 #include "lookup/lib_cls_cons3.h"
 #include "lookup/lib_frm_cons3.h"
 #include "platform/ado/tsql.h"
@@ -106,10 +112,6 @@ void LlenarTablas(sqlite3* db) {
     check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
 }
 
-QString CadenaConexion() {
-    return QStringLiteral("PROVIDER=SQLOLEDB;Server=(localdb);Database =bench;UId=%1;Pwd=%2;").arg(kLogin, kClave);
-}
-
 enum class Lista { Proveedores100k, Proveedores1M, Articulos1M };
 
 struct Caso {
@@ -184,6 +186,21 @@ void MostrarPlan(Lista lista) {
     sqlite3_finalize(st);
 }
 
+// The plan of the articles narrowed by F5 on a description's first letters.
+void MostrarPlanF5() {
+    sqlite3* db = Base().db();
+    QString base, cola, texto = QString::fromUtf8(CasoDe(Lista::Articulos1M).tecleado).left(12);
+    const QString f5 = Lib_FrmCons3::SentenciaNuevaBusqueda(Sentencia(Lista::Articulos1M), base, cola,
+                                                           QStringLiteral("DESCRIPCION"), texto, false);
+    const QByteArray sql =
+        "EXPLAIN QUERY PLAN " + ado::tsql::TranslateBatch(f5, Esquema(db)).front().sql.toUtf8();
+    sqlite3_stmt* st = nullptr;
+    check(sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr), db);
+    std::cerr << f5.toStdString() << '\n';
+    while (sqlite3_step(st) == SQLITE_ROW) std::cerr << "  " << sqlite3_column_text(st, 3) << '\n';
+    sqlite3_finalize(st);
+}
+
 double MegasDe(const char* clave) {
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly)) return 0;
@@ -220,14 +237,18 @@ void Completar(Lib_FrmCons3& frm) {
 }
 
 void BM_FirstRows(benchmark::State& state, Lista lista) {
+    bool leyendo = true;
     for (auto _ : state) {
         const auto inicio = std::chrono::steady_clock::now();
         auto frm = Abrir(lista);
         state.SetIterationTime(Segundos(inicio));
         state.PauseTiming();
+        leyendo = leyendo && frm->LeyendoFilas();
         frm.reset();
         state.ResumeTiming();
     }
+    // 1: the rest of the rows were still to read when the window showed.
+    state.counters["streamed"] = leyendo ? 1 : 0;
 }
 
 void BM_F5Search(benchmark::State& state, Lista lista) {
@@ -319,7 +340,7 @@ void Razon(benchmark::State& state, Lista lista, double segundos) {
 }
 
 void BM_EngineExecute(benchmark::State& state, Lista lista) {
-    ado::Connection& cn = Base().connection();
+    ado::Connection& cn = gDB().gCnn;
     long filas = 0;
     double s = 0;
     for (auto _ : state) {
@@ -336,12 +357,13 @@ void BM_EngineExecute(benchmark::State& state, Lista lista) {
 }
 
 void BM_EngineForwardOnly(benchmark::State& state, Lista lista) {
-    ado::Connection& cn = Base().connection();
+    ado::Connection& cn = gDB().gCnn;
     long filas = 0;
     double s = 0;
     for (auto _ : state) {
         const auto inicio = std::chrono::steady_clock::now();
         ado::Recordset rs;
+        rs.setCursorLocation(ado::adUseServer);  // as the list window opens it
         rs.Open(Sentencia(lista), &cn, ado::adOpenForwardOnly, ado::adLockReadOnly);
         const int n = rs.Fields().Count();
         for (filas = 0; !rs.Eof(); rs.MoveNext(), ++filas)
@@ -392,16 +414,25 @@ int main(int argc, char** argv) {
     std::cerr << "database built in " << reloj.elapsed() / 1000.0 << " s\n";
     Base().connect();
     for (Lista lista : {Lista::Proveedores100k, Lista::Articulos1M}) MostrarPlan(lista);
+    MostrarPlanF5();
 
-    DB_Dll& db = gDB();
-    db.gServidor = QStringLiteral("(localdb)");
-    db.gDBName = QStringLiteral("bench");
-    db.gUsuario = kLogin;
-    db.gUserPassWord = kClave;
-    db.gConnString = CadenaConexion();
-    db.gEsAdmin = true;
-    db.gCnn.Open(CadenaConexion());
-    db.gOpenFlag = true;
+    // The program's connection, as start-up opens it.
+    vb::SetMsgBoxHandler([](const QString& texto, int, const QString& titulo) {
+        std::cerr << titulo.toStdString() << ": " << texto.toStdString() << '\n';
+        return int(vb::vbOK);
+    });
+    QString cadena;
+    long cursor = ado::adUseClient;
+    ModGlobal::IniciarAplicacion(false,
+                                 ModGlobal::ArmarParametros(QStringLiteral("(localdb)"), QStringLiteral("bench"), kLogin,
+                                                            kClave, QString(), kLogin, QStringLiteral("1")),
+                                 cadena, cursor);
+    if (!gDB().gOpenFlag) {
+        std::cerr << "start-up did not open the bench database\n";
+        return 1;
+    }
+    std::cerr << "connection: as start-up opens it, cursor location "
+              << (gDB().gCnn.CursorLocation() == ado::adUseClient ? "client" : "server") << '\n';
 
     Registrar();
     benchmark::RunSpecifiedBenchmarks();

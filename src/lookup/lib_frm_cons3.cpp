@@ -188,6 +188,11 @@ void Lib_FrmCons3::CrearControles() {
     listView1_->header()->setSectionsClickable(true);
     listView1_->header()->setSectionsMovable(false);
     listView1_->installEventFilter(this);
+    // A row chosen by the operator (a click, the list's own keys) ends the search
+    // that waits for rows not read yet: it would move his choice when they came.
+    connect(listView1_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+        if (!seleccionPropia_) busquedaPendiente_ = -1;
+    });
     CargarCmbSearch(0);
     raiz->addWidget(areaCampos_, 1);
 
@@ -355,6 +360,9 @@ void Lib_FrmCons3::Form_Load() {
             },
             [&] {
                 db = UsarUDBC ? &gDBAux() : &gDB();
+                // A cursor of its own, forward only, whatever the connection's
+                // default: a client cursor would read the whole result first.
+                rs.setCursorLocation(ado::adUseServer);
                 db->AbrirRecordset(SQL, rs, nullptr, ado::adOpenForwardOnly, ado::adLockReadOnly, -1, true);
             },
             [&] { modelo_->setCasillas(CheckBoxes); },
@@ -479,10 +487,25 @@ bool Lib_FrmCons3::Leer(ado::Recordset& rs, int filas, int milisegundos) {
     auto anunciar = [&](bool todas) {
         if (todas || modelo_->Pendientes() >= std::max(modelo_->Filas(), 4096)) modelo_->TerminarCarga();
     };
+    // A step of the reading, repeated while the operator answers Retry; the
+    // answer that ended it (0: done).
+    auto intentar = [](auto&& paso) {
+        for (;;) {
+            try {
+                paso();
+                return 0;
+            } catch (const vb::VbError& error) {
+                const int respuesta = ReportarCarga(error);
+                if (respuesta != vb::vbRetry) return respuesta;
+            }
+        }
+    };
     while (!rs.Eof()) {
         if ((filas > 0 && leidas >= filas) || (milisegundos > 0 && leidas % 64 == 0 && reloj.elapsed() >= milisegundos))
             break;
-        try {
+        // The row joins the list once all its values are read, so that a retried
+        // row is added once; Ignore leaves it out.
+        const int respuesta = intentar([&] {
             QVariant color;
             if (EsConsultaArticulos && indicePuntoPedido >= 0 && indiceStock >= 0) {
                 color = ColorDeStock(util.TextoAMoneda(campos.Item(indicePuntoPedido).Value()),
@@ -503,15 +526,20 @@ bool Lib_FrmCons3::Leer(ado::Recordset& rs, int filas, int milisegundos) {
             }
             modelo_->Agregar(std::move(fila));
             ++leidas;
-            rs.MoveNext();
-        } catch (const vb::VbError& error) {
-            const int respuesta = ReportarCarga(error);
-            if (respuesta == vb::vbRetry) continue;
-            if (respuesta != vb::vbIgnore) {
+        });
+        if (respuesta != 0 && respuesta != vb::vbIgnore) {
+            anunciar(true);
+            return false;
+        }
+        // The next row: a move that failed reads it again, on Retry and on Ignore
+        // alike (there is no row to leave out); any other answer ends the reading.
+        for (;;) {
+            const int movida = intentar([&] { rs.MoveNext(); });
+            if (movida == 0) break;
+            if (movida != vb::vbIgnore) {
                 anunciar(true);
                 return false;
             }
-            rs.MoveNext();
         }
     }
     const bool quedan = !rs.Eof();
@@ -653,8 +681,10 @@ int Lib_FrmCons3::FilaSeleccionada() const {
 
 void Lib_FrmCons3::SeleccionarFila(int fila) {
     const QModelIndex indice = modelo_->index(fila - 1, 0);
+    seleccionPropia_ = true;
     listView1_->selectionModel()->setCurrentIndex(indice, QItemSelectionModel::ClearAndSelect |
                                                               QItemSelectionModel::Rows);
+    seleccionPropia_ = false;
     listView1_->scrollTo(indice);
 }
 
@@ -690,7 +720,30 @@ void Lib_FrmCons3::BusquedaIncremental(int indice) {
     // Among the rows read so far; with none found while rows are still being read,
     // the search runs again after each slice.
     const int fila = modelo_->PrimeraQueEmpieza(indice, Recortar(CmbSearch(indice)->currentText()));
+    if (fila >= 0) SeleccionarFila(fila + 1);
     busquedaPendiente_ = fila < 0 && lectura_ ? indice : -1;
+}
+
+void Lib_FrmCons3::TerminarBusquedaPendiente() {
+    if (busquedaPendiente_ < 0) return;
+    const int indice = busquedaPendiente_;
+    const QString buscado = Recortar(CmbSearch(indice)->currentText());
+    int fila = modelo_->PrimeraQueEmpieza(indice, buscado);
+    // Slices of rows, without a time limit, until the first match is read or the
+    // rows end; each slice is searched from where the last one ended.
+    while (fila < 0 && lectura_) {
+        const int leidas = modelo_->Filas();
+        bool quedan = false;
+        try {
+            quedan = Leer(lectura_->rs, 4096);
+        } catch (const vb::VbError& error) {
+            quedan = ReportarCarga(error) == vb::vbRetry;
+        }
+        modelo_->TerminarCarga();
+        if (!quedan) CerrarLectura();
+        fila = modelo_->PrimeraQueEmpieza(indice, buscado, leidas);
+    }
+    busquedaPendiente_ = -1;
     if (fila >= 0) SeleccionarFila(fila + 1);
 }
 
@@ -749,9 +802,15 @@ bool Lib_FrmCons3::eventFilter(QObject* watched, QEvent* event) {
             case vbKeyDown:
             case vbKeyUp:
             case vbKeyPageDown:
-            case vbKeyPageUp:
+            case vbKeyPageUp: {
+                // The list moves from the row the typed text selects, as if the
+                // key had been pressed in it.
+                TerminarBusquedaPendiente();
                 listView1_->setFocus();
+                QKeyEvent tecla(QEvent::KeyPress, static_cast<QKeyEvent*>(event)->key(), Qt::NoModifier);
+                QCoreApplication::sendEvent(listView1_, &tecla);
                 return true;
+            }
             default:
                 return false;
             }
@@ -845,6 +904,8 @@ void Lib_FrmCons3::Aceptar() {
     if (!Valores) Valores = NuevaColeccion();
     vb::RunSteps(
         {
+            // What the operator typed selects its row before the row is taken.
+            [&] { TerminarBusquedaPendiente(); },
             [&] {
                 if (!CheckBoxes) return;
                 TerminarLectura();

@@ -12,11 +12,12 @@
 // while it is open, a slice at a time between the operator's keys; whatever needs
 // the whole list (sorting, ticking all, accepting ticked rows, the row count)
 // reads the rest first. A search that finds nothing among the rows read so far is
-// tried again as more arrive.
+// tried again as more arrive, until the operator chooses a row himself; accepting
+// and the arrow keys of a search box first read the rows that search needs.
 //
 // Keys: typing in a search box selects the first row whose column starts with the
 // text; F5 in a search box narrows the query on the server; Down, Up, Page Down and
-// Page Up go to the list; in the list, letters and digits go on to the last search
+// Page Up go to the list and move its selection; in the list, letters and digits go on to the last search
 // box used, Enter accepts, Space ticks (check-box mode), Insert, Shift+Insert and
 // Delete change the quantity (quantity mode); F12 reports the selected article as
 // missing from stock; Escape cancels.
@@ -149,6 +150,9 @@ private:
     QVector<double> AnchosColumnas() const;
     void UbicarCampos();
     void BusquedaIncremental(int indice);
+    // Reads the rows the waiting search needs (until its first match, or all) and
+    // selects the match.
+    void TerminarBusquedaPendiente();
     void NuevaBusquedaServidor(int indice);
     bool TeclaLista(int tecla, Qt::KeyboardModifiers modificadores);
     void CambiarCantidad(int tecla, Qt::KeyboardModifiers modificadores);
@@ -181,6 +185,7 @@ private:
     std::unique_ptr<Lectura> lectura_;
     QTimer* temporizadorLectura_ = nullptr;
     int busquedaPendiente_ = -1;  // the search box whose search waits for more rows
+    bool seleccionPropia_ = false;  // the window itself is selecting a row
 
     // Private state.
     bool EsConsultaArticulos = false;

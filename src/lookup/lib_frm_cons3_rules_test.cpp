@@ -240,7 +240,7 @@ TEST_F(ListWindowKeys, SearchBoxesTakeTheFocusColourAndGiveArrowsToTheList) {
     EXPECT_EQ(combo(0)->palette().color(QPalette::Base), QColor(Qt::white));
     QTest::keyClick(combo(1), Qt::Key_Down);
     EXPECT_TRUE(lista()->hasFocus());
-    EXPECT_EQ(seleccionada(), QStringLiteral("Aceros del Sur"));  // the key itself does not move the list
+    EXPECT_EQ(seleccionada(), QStringLiteral("Abasto Norte"));  // the key moves the list too
     // Letters typed in the list go to the search box used last.
     QTest::keyClicks(lista(), "p0003");
     EXPECT_EQ(combo(1)->currentText(), QStringLiteral("P0003"));

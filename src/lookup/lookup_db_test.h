@@ -1,10 +1,13 @@
 #pragma once
 // Test fixture of the lookups over a database: a fresh embedded database
 // (db/schema.sql with lookup_test_data.sql on top) in the test's own
-// application folder, the main data-access object connected to it as an
-// administrator, a scripted operator for every box and window, and a second
-// connection for arranging and inspecting rows.
+// application folder, the main data-access object connected to it by the
+// program's start-up (its client cursor location, time-out and isolation level)
+// and taken as an administrator, a scripted operator for every box and window,
+// and a second connection for arranging and inspecting rows.
 #include "app/configuracion.h"
+#include "app/inicio.h"
+#include "app/lanzador.h"
 #include "app/mensaje_error.h"
 #include "data/db_dll.h"
 #include "app/db_test_fixture.h"
@@ -69,6 +72,27 @@ struct Vista {
 
 class LookupDatabaseTest : public datatest::DatabaseTest {
 protected:
+    void SetUp() override {
+        datatest::DatabaseTest::SetUp();
+        // The program's own connection: the one start-up opens, with the client
+        // cursor location the payment window asks for.
+        gDB().gCnn.Close();
+        resetDataGlobals();
+        QString cadena;
+        long cursor = ado::adUseClient;
+        ModGlobal::IniciarAplicacion(false,
+                                     ModGlobal::ArmarParametros(QStringLiteral("(localdb)"), db_.name, db_.login,
+                                                                db_.password, QString(), db_.login, QStringLiteral("1")),
+                                     cadena, cursor);
+        ASSERT_TRUE(gDB().gOpenFlag);
+        ASSERT_EQ(gDB().gCnn.CursorLocation(), ado::adUseClient);
+        gDB().gEsAdmin = true;
+        ASSERT_TRUE(operator_.shown().isEmpty()) << operator_.shown().first().prompt.toStdString();
+    }
+    void TearDown() override {
+        datatest::DatabaseTest::TearDown();
+        ModGlobal::ResetGlobalsInicio();
+    }
     void ResetState() override { ResetProgramState(); }
     QString ExtraSchema() const override { return SourceText("src/lookup/lookup_test_data.sql"); }
 

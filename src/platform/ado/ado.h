@@ -192,10 +192,13 @@ public:
     const ado::Errors& Errors() const { return errors_; }
 
     Engine* engine() const { return engine_.get(); }
+    // Grows at every open and close: a reading begun under another number was cut off.
+    unsigned long openCount() const { return openCount_; }
 
 private:
     friend class Recordset;
     void requireOpen() const;
+    unsigned long openCount_ = 0;
     QString connectionString_;
     int cursorLocation_ = adUseServer;
     int commandTimeout_ = 30;
@@ -220,6 +223,11 @@ public:
     // Raises 3704 when closed and 3219 while an edit is pending.
     void Close();
     int State() const { return state_; }
+    // Where the cursor of the next open lives (adUseServer, adUseClient); until it
+    // is set, the connection's own. A client cursor is static: the whole result is
+    // read at the open. Raises 3705 while open.
+    int CursorLocation() const;
+    void setCursorLocation(int location);
 
     bool Eof() const;
     bool Bof() const;
@@ -257,8 +265,12 @@ private:
     // behind (MoveFirst runs the query again, as ADO's forward-only cursor does);
     // otherwise it behaves as if the whole result had been read at the open.
     // Reads until row `index` exists or the result ends; true when it exists.
+    // A failed read (the connection closed under it included) raises, and the next
+    // read runs the query again and passes over the rows already read, so that a
+    // retried read neither repeats nor loses a row.
     bool fetchUpTo(long index) const;
     void fetchAll() const;
+    void resumeReading() const;
 
     friend class Field;
     void requireOpen() const;
@@ -278,6 +290,9 @@ private:
     mutable QVector<QVector<QVariant>> rows_;
     mutable std::unique_ptr<RowStream> stream_;  // the rows not read yet; null once all are
     mutable long base_ = 0;                      // rows let go of before rows_[0]
+    mutable bool resume_ = false;                // a read failed: the rest is read anew
+    mutable unsigned long openCount_ = 0;        // the connection's, when the reading began
+    int cursorLocation_ = 0;                     // 0: the connection's
     QVector<QVariant> editRow_;
     QVector<bool> editChanged_;
     long pos_ = 0;  // 0-based; == rows_.size() at EOF; -1 at BOF

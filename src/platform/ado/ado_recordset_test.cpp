@@ -182,15 +182,55 @@ TEST_F(RecordsetTest, AForwardOnlyRecordsetReadsAsItMovesWithTheSameRows) {
     for (; !open.Eof(); open.MoveNext()) ++read;
     EXPECT_EQ(read, 10000);
 
-    // A reading left open when the connection closes ends there.
+    // A reading left open when the connection closes says so at the first row it
+    // had not read, instead of ending as if the result were complete; once the
+    // connection is open again it goes on from that row.
+    const auto key = [](long i) { return QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0')); };
     Recordset left;
     left.Open(sql, &server);
     left.MoveNext();
     server.Close();
-    for (read = 1; !left.Eof(); left.MoveNext()) ++read;
-    EXPECT_LE(read, 10000);
+    long at = 1;  // the cursor's row
+    EXPECT_EQ(raised([&] {
+                  for (;; ++at) left.MoveNext();
+              }),
+              vb::adErrInvalidConnection);
+    EXPECT_LT(at, 9000);
+    EXPECT_EQ(left.value(0), key(at));
+    EXPECT_EQ(raised([&] { left.MoveNext(); }), vb::adErrInvalidConnection);
     Recordset another;
     EXPECT_EQ(raised([&] { another.Open(sql, &server); }), vb::adErrInvalidConnection);
+    server.Open(db_.connectionString());
+    for (left.MoveNext(), ++at; !left.Eof(); left.MoveNext(), ++at) ASSERT_EQ(left.value(0), key(at));
+    EXPECT_EQ(at, 10000);
+}
+
+// A reading of a text read before takes up that reading's statement again: it
+// starts from the first row whether the earlier one was read to its end or left
+// half read, and a schema changed in between gives the new columns.
+TEST_F(RecordsetTest, AReadingOfTheSameTextAgainStartsAfreshOnTheSchemaAsItStands) {
+    cn_.Execute("INSERT INTO TA_MENU (Clave, Nombre) VALUES ('a', 'uno'), ('b', 'dos'), ('c', 'tres')");
+    Connection server;
+    server.Open(db_.connectionString());
+    const QString sql = QStringLiteral("SELECT * FROM TA_MENU WHERE Clave IN ('a', 'b', 'c') ORDER BY Clave");
+    auto leer = [&](int hasta) {
+        Recordset rs;
+        rs.Open(sql, &server);
+        QStringList claves;
+        for (; !rs.Eof() && claves.size() < hasta; rs.MoveNext()) claves << rs.value(QStringLiteral("Clave")).toString();
+        QStringList campos;
+        for (int i = 0; i < rs.Fields().Count(); ++i) campos << rs.Fields()[i].Name();
+        rs.Close();
+        return std::make_pair(claves, campos);
+    };
+    const auto entera = leer(10);
+    EXPECT_EQ(entera.first, (QStringList{"a", "b", "c"}));
+    EXPECT_EQ(leer(1).first, QStringList{"a"});  // left half read
+    EXPECT_EQ(leer(10).first, (QStringList{"a", "b", "c"}));
+    cn_.Execute("ALTER TABLE TA_MENU ADD Extra varchar(10) NULL");
+    const auto despues = leer(10);
+    EXPECT_EQ(despues.first, (QStringList{"a", "b", "c"}));
+    EXPECT_EQ(despues.second, entera.second + QStringList{"Extra"});
 }
 
 TEST_F(RecordsetTest, AddNewOnTheErrorTableAddsARow) {

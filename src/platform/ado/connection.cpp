@@ -44,6 +44,7 @@ void Connection::Open(const QString& connectionString, const QString& userId, co
     settings.commandTimeout = commandTimeout_;
     settings.isolationLevel = isolationLevel_;
     std::unique_ptr<Engine> engine = CreateEngine(settings);
+    ++openCount_;
     engine->open(settings, errors_);
     engine_ = std::move(engine);
     defaultDatabase_ = settings.attributes.value(QStringLiteral("database"));
@@ -51,6 +52,7 @@ void Connection::Open(const QString& connectionString, const QString& userId, co
 
 void Connection::Close() {
     if (State() != adStateOpen) raiseAdo(vb::adErrObjectClosed);
+    ++openCount_;
     engine_->close();
     engine_.reset();
 }

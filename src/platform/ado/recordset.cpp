@@ -93,11 +93,22 @@ void Recordset::requireCurrent() const {
 }
 
 bool Recordset::fetchUpTo(long index) const {
-    while (stream_ && base_ + rows_.size() <= index) {
+    while ((stream_ || resume_) && base_ + rows_.size() <= index) {
+        if (resume_) {
+            resumeReading();
+            continue;
+        }
         // Rows behind a forward-only cursor cannot be reached again.
         if (cursorType_ == adOpenForwardOnly && pos_ - base_ >= 4096) {
             rows_.remove(0, pos_ - base_);
             base_ = pos_;
+        }
+        // A connection closed (or closed and opened again) since the reading began
+        // has let go of its statement: the rest is not there to read.
+        if (!connection_ || connection_->State() != adStateOpen || connection_->openCount() != openCount_) {
+            stream_.reset();
+            resume_ = true;
+            raise(vb::adErrInvalidConnection);
         }
         // Small reads first, so that the first rows come at once; larger ones after.
         const int count = static_cast<int>(std::clamp<qsizetype>(rows_.size(), 64, 4096));
@@ -106,11 +117,32 @@ bool Recordset::fetchUpTo(long index) const {
             more = stream_->fetch(rows_, count, connection_->Errors());
         } catch (...) {
             stream_.reset();
+            resume_ = true;
             throw;
         }
         if (!more) stream_.reset();
     }
     return index < base_ + rows_.size();
+}
+
+void Recordset::resumeReading() const {
+    if (!connection_ || connection_->State() != adStateOpen) raise(vb::adErrInvalidConnection);
+    connection_->Errors().Clear();
+    std::unique_ptr<RowStream> stream;
+    ExecOutcome outcome = connection_->engine()->executeStreaming(source_, connection_->Errors(), stream);
+    // Pass over the rows read before the failure.
+    long skip = base_ + static_cast<long>(rows_.size());
+    QVector<QVector<QVariant>> rows = std::move(outcome.result.rows);
+    while (stream && rows.size() < skip) {
+        skip -= static_cast<long>(rows.size());
+        rows.clear();
+        if (!stream->fetch(rows, static_cast<int>(std::min<long>(skip, 4096)), connection_->Errors())) stream.reset();
+    }
+    const qsizetype kept = std::min<qsizetype>(skip, rows.size());
+    for (qsizetype i = kept; i < rows.size(); ++i) rows_.append(std::move(rows[i]));
+    stream_ = std::move(stream);
+    openCount_ = connection_->openCount();
+    resume_ = false;
 }
 
 void Recordset::fetchAll() const { fetchUpTo(std::numeric_limits<long>::max()); }
@@ -120,7 +152,8 @@ void Recordset::Open(const QString& source, Connection* activeConnection, int cu
     if (!activeConnection || activeConnection->State() != adStateOpen) raise(vb::adErrInvalidConnection);
     activeConnection->Errors().Clear();
     int cursor = cursorType == adOpenUnspecified ? adOpenForwardOnly : cursorType;
-    if (activeConnection->CursorLocation() == adUseClient) cursor = adOpenStatic;  // client cursors are static
+    const int location = cursorLocation_ != 0 ? cursorLocation_ : activeConnection->CursorLocation();
+    if (location == adUseClient) cursor = adOpenStatic;  // client cursors are static
     const int lock = lockType == adLockUnspecified ? adLockReadOnly : lockType;
     std::unique_ptr<RowStream> stream;
     Engine* engine = activeConnection->engine();
@@ -134,6 +167,16 @@ void Recordset::Open(const QString& source, Connection* activeConnection, int cu
     stream_ = std::move(stream);
 }
 
+int Recordset::CursorLocation() const {
+    if (cursorLocation_ != 0) return cursorLocation_;
+    return connection_ ? connection_->CursorLocation() : adUseServer;
+}
+
+void Recordset::setCursorLocation(int location) {
+    if (state_ == adStateOpen) raise(vb::adErrObjectOpen);
+    cursorLocation_ = location;
+}
+
 void Recordset::attach(Connection* connection, const QString& source, QVector<ColumnInfo> columns,
                        QVector<QVector<QVariant>> rows, int cursorType, int lockType) {
     connection_ = connection;
@@ -142,6 +185,8 @@ void Recordset::attach(Connection* connection, const QString& source, QVector<Co
     rows_ = std::move(rows);
     stream_.reset();
     base_ = 0;
+    resume_ = false;
+    openCount_ = connection ? connection->openCount() : 0;
     cursorType_ = cursorType;
     lockType_ = lockType;
     state_ = adStateOpen;
@@ -180,6 +225,7 @@ void Recordset::Close() {
     rows_.clear();
     stream_.reset();
     base_ = 0;
+    resume_ = false;
     updateTable_.clear();
     pos_ = 0;
     rebuildFields();
@@ -222,6 +268,8 @@ void Recordset::MoveFirst() {
         rows_ = std::move(outcome.result.rows);
         stream_ = std::move(stream);
         base_ = 0;
+        resume_ = false;
+        openCount_ = connection_->openCount();
     }
     pos_ = 0;
 }
@@ -259,8 +307,8 @@ QVariant Recordset::value(int index) { return fields_.Item(index).Value(); }
 QVariant Recordset::cell(int column) const {
     requireOpen();
     if (editMode_ != adEditNone) return editRow_[column];
-    requireCurrent();
-    return rows_[pos_ - base_][column];
+    if (pos_ < 0 || !fetchUpTo(pos_)) raise(vb::adErrNoCurrentRecord);
+    return std::as_const(rows_)[pos_ - base_][column];
 }
 
 void Recordset::setCell(int column, const QVariant& value) {

@@ -186,6 +186,9 @@ public:
         prepared_.reset();
         engine_ = nullptr;
     }
+    // The reading is over: its statement goes back to the engine for the next
+    // reading of the same text.
+    void finish();
     // Reads the rest of the rows into the stream and lets its statement go: an open
     // statement keeps the connection on the database as it was when the reading
     // began, and a write must not start from there once another connection wrote.
@@ -260,6 +263,9 @@ private:
     bool runStatement(const tsql::Statement& s, ExecOutcome& out, Errors& errors);
     bool hasRow(const QString& sql, const std::vector<tsql::Literal>& params, bool& found, Errors& errors);
     void describe(Prepared& p, const tsql::Statement* translated = nullptr);
+    // Keeps the statement of a finished reading (reset) for the next reading of
+    // the same text, which then neither prepares nor describes it again.
+    void keepReading(const QString& sql, std::unique_ptr<Prepared> p);
 
     ValueKind kindOf(const QString& table, const QString& column) const {
         return TypeOfDeclared(schema_.columnType(table, column)).kind;
@@ -285,6 +291,7 @@ private:
     std::unordered_map<QString, std::unique_ptr<Prepared>> statements_;
     const std::vector<tsql::Literal>* preparing_ = nullptr;  // the parameters of the statement being prepared
     QSet<SqliteStream*> streams_;
+    std::unordered_map<QString, std::unique_ptr<Prepared>> idleReadings_;  // by translated text
 };
 
 // Reads the current row of a stepped statement.
@@ -297,7 +304,13 @@ void readRow(const Prepared& p, QVector<QVector<QVariant>>& rows) {
 }
 
 SqliteStream::~SqliteStream() {
-    if (engine_) engine_->streams_.remove(this);
+    if (engine_) finish();
+}
+
+void SqliteStream::finish() {
+    engine_->streams_.remove(this);
+    engine_->keepReading(sql_, std::move(prepared_));
+    engine_ = nullptr;
 }
 
 void SqliteStream::readRest() {
@@ -308,9 +321,13 @@ void SqliteStream::readRest() {
         readRow(*prepared_, rest_);
         rc_ = sqlite3_step(prepared_->stmt);
     }
-    if (rc_ != SQLITE_DONE) engine->fail(restFailure_, sql_);
-    engine->streams_.remove(this);
-    detach();
+    if (rc_ != SQLITE_DONE) {
+        engine->fail(restFailure_, sql_);
+        engine->streams_.remove(this);
+        detach();
+        return;
+    }
+    finish();
 }
 
 bool SqliteStream::fetch(QVector<QVector<QVariant>>& rows, int count, Errors& errors) {
@@ -334,13 +351,14 @@ bool SqliteStream::fetch(QVector<QVector<QVariant>>& rows, int count, Errors& er
         rc_ = sqlite3_step(prepared_->stmt);
     }
     if (rc_ == SQLITE_ROW) return true;
-    SqliteEngine* engine = engine_;
-    const bool failed = rc_ != SQLITE_DONE;
-    if (failed) engine->fail(errors, sql_);
-    engine->streams_.remove(this);
+    if (rc_ == SQLITE_DONE) {
+        finish();
+        return false;
+    }
+    engine_->fail(errors, sql_);
+    engine_->streams_.remove(this);
     detach();
-    if (failed) RaiseFirst(errors);
-    return false;
+    RaiseFirst(errors);
 }
 
 int SqliteEngine::onBusy(void* self, int count) {
@@ -483,6 +501,7 @@ void SqliteEngine::close() {
     for (SqliteStream* stream : std::as_const(streams_)) stream->detach();
     streams_.clear();
     statements_.clear();
+    idleReadings_.clear();
     sqlite3_finalize(schemaVersionStmt_);
     schemaVersionStmt_ = nullptr;
     if (!sqlite3_get_autocommit(db_)) {
@@ -706,6 +725,13 @@ void SqliteEngine::describe(Prepared& p, const tsql::Statement* translated) {
     p.unnamed = translated ? translated->unnamed : std::vector<char>();
 }
 
+void SqliteEngine::keepReading(const QString& sql, std::unique_ptr<Prepared> p) {
+    if (!p || !p->stmt || !db_) return;
+    sqlite3_reset(p->stmt);
+    if (idleReadings_.size() >= kStatementCacheSize) idleReadings_.clear();
+    idleReadings_.try_emplace(sql, std::move(p));
+}
+
 bool SqliteEngine::runPrepared(Prepared& p, const QString& sql, const std::vector<tsql::Literal>& params,
                                ExecOutcome& out, Errors& errors, const tsql::Statement* translated) {
     if (p.tx != TxOp::None) return transaction(p.tx, errors);
@@ -888,15 +914,23 @@ ExecOutcome SqliteEngine::executeStreaming(const QString& sql, Errors& errors, s
     // read as asked; anything else runs whole.
     if (list.size() == 1 && list.front().kind == tsql::Statement::Kind::Sql) {
         const QString& text = list.front().sql;
-        const QByteArray utf8 = text.toUtf8();
-        const char* tail = utf8.constData();
-        const char* end = tail + utf8.size();
-        while (tail < end && QChar::isSpace(static_cast<uchar>(*tail))) ++tail;
-        bool ok = false;
-        auto p = prepare(utf8, &tail, text, errors, ok);
-        if (!ok) RaiseFirst(errors);
-        while (tail < end && (QChar::isSpace(static_cast<uchar>(*tail)) || *tail == ';')) ++tail;
-        if (p && p->stmt && tail >= end && p->tx == TxOp::None && sqlite3_stmt_readonly(p->stmt) &&
+        std::unique_ptr<Prepared> p;
+        bool single = true;
+        if (auto idle = idleReadings_.find(text); idle != idleReadings_.end()) {
+            p = std::move(idle->second);
+            idleReadings_.erase(idle);
+        } else {
+            const QByteArray utf8 = text.toUtf8();
+            const char* tail = utf8.constData();
+            const char* end = tail + utf8.size();
+            while (tail < end && QChar::isSpace(static_cast<uchar>(*tail))) ++tail;
+            bool ok = false;
+            p = prepare(utf8, &tail, text, errors, ok);
+            if (!ok) RaiseFirst(errors);
+            while (tail < end && (QChar::isSpace(static_cast<uchar>(*tail)) || *tail == ';')) ++tail;
+            single = tail >= end;
+        }
+        if (p && p->stmt && single && p->tx == TxOp::None && sqlite3_stmt_readonly(p->stmt) &&
             sqlite3_column_count(p->stmt) > 0) {
             if (int code = 0; testing::detail::LecturaFallida(text, code)) {
                 fail(errors, text, code, fromUtf8(sqlite3_errstr(code)));
@@ -906,9 +940,13 @@ ExecOutcome SqliteEngine::executeStreaming(const QString& sql, Errors& errors, s
             const int rc = sqlite3_step(p->stmt);
             if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
                 fail(errors, text);
+                sqlite3_reset(p->stmt);
                 RaiseFirst(errors);
             }
-            describe(*p, &list.front());
+            // SQLite prepares the statement again inside the step when the schema
+            // changed: only then are its columns described again.
+            if (!p->described || p->prepared != sqlite3_stmt_status(p->stmt, SQLITE_STMTSTATUS_REPREPARE, 0))
+                describe(*p, &list.front());
             if (!p->kinds.contains(ValueKind::Untyped)) {
                 out.hasResult = true;
                 out.result.columns = p->columns;
@@ -916,6 +954,8 @@ ExecOutcome SqliteEngine::executeStreaming(const QString& sql, Errors& errors, s
                     auto s = std::make_unique<SqliteStream>(this, std::move(p), rc, text);
                     streams_.insert(s.get());
                     stream = std::move(s);
+                } else {
+                    keepReading(text, std::move(p));
                 }
                 return out;
             }

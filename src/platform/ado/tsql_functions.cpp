@@ -148,6 +148,19 @@ void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (argc == 2) sqlite3_set_auxdata(ctx, 0, pattern.release(), [](void* p) { delete static_cast<LikePattern*>(p); });
 }
 
+// tsql_like_bound(pattern, upper): the texts that every value the pattern matches
+// lies between under the collation (from the first, inclusive, to the second,
+// exclusive): the pattern's literal head (up to its first wildcard), and that
+// head followed by the highest code point. The translator puts them beside a LIKE
+// so that an index of the column is searched over that range.
+void likeBoundFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return;
+    const std::string_view pattern = textOf(argv[0]);
+    std::string bound(pattern.substr(0, std::min(pattern.find_first_of("%_["), pattern.size())));
+    if (sqlite3_value_int(argv[1]) != 0) bound += "\xF4\x8F\xBF\xBF";  // U+10FFFF
+    resultText(ctx, bound);
+}
+
 // LEN: characters without the trailing blanks.
 void lenFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return;
@@ -624,6 +637,7 @@ void RegisterFunctions(sqlite3* db) {
     sqlite3_create_collation_v2(db, kCollation, SQLITE_UTF8, nullptr, collationCompare, nullptr);
     sqlite3_create_function_v2(db, "like", 2, pure, nullptr, likeFunction, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "like", 3, pure, nullptr, likeFunction, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "tsql_like_bound", 2, pure, nullptr, likeBoundFunction, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "len", 1, pure, nullptr, lenFunction, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "charindex", 2, pure, nullptr, charindexFunction, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "charindex", 3, pure, nullptr, charindexFunction, nullptr, nullptr, nullptr);

@@ -1348,16 +1348,20 @@ Translator::Expr Translator::parsePredicate() {
     if (kw(q) == Keyword::Not) ++q;
     switch (kw(q)) {
     case Keyword::Like: {
+        const bool negated = q != p_;
         p_ = q + 1;
         Expr pattern = parseAdditive();
         // A pattern's text may decide how the comparison is written.
         pinRange(pattern.first, pattern.last);
-        if (kw(p_) == Keyword::Escape) {
+        const Expr matched = pattern;
+        const bool escaped = kw(p_) == Keyword::Escape;
+        if (escaped) {
             ++p_;
             pattern = parseAdditive();
             pinRange(pattern.first, pattern.last);
         }
         if (!pattern.empty()) result.last = pattern.last;
+        if (!negated && !escaped) likePrefixRange(left, matched);
         return result;
     }
     case Keyword::In: {
@@ -1962,6 +1966,23 @@ void Translator::collate(const Expr& e) {
     if (last.after.endsWith(CollateClause())) return;
     if (e.first == e.last) last.after += CollateClause();
     else wrap(e.first, e.last, QStringLiteral("("), QLatin1Char(')') + CollateClause());
+}
+
+void Translator::likePrefixRange(const Expr& column, const Expr& pattern) {
+    if (!column.column || column.type != ValueType::Text || !pattern.stringLiteral || pattern.first != pattern.last)
+        return;
+    const QStringView literal = textOf(pattern.first);
+    if (!literal.startsWith(QLatin1Char('\'')) && !literal.startsWith(QLatin1String("N'"), Qt::CaseInsensitive)) return;
+    const QString text = Unquote(literal);
+    if (text.isEmpty() || text.front() == QLatin1Char('%') || text.front() == QLatin1Char('_') ||
+        text.front() == QLatin1Char('['))
+        return;
+    const QString name = render(column.first, column.last);
+    const QString bound = QStringLiteral(" tsql_like_bound(") + render(pattern.first, pattern.last);
+    wrap(column.first, pattern.last, QStringLiteral("("),
+         QStringLiteral(" AND ") + name + QStringLiteral(" >=") + bound + QStringLiteral(", 0)") + CollateClause() +
+             QStringLiteral(" AND ") + name + QStringLiteral(" <") + bound + QStringLiteral(", 1)") + CollateClause() +
+             QLatin1Char(')'));
 }
 
 void Translator::assign(ValueType columnType, const Expr& value, NumKind kind) {

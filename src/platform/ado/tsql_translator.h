@@ -215,6 +215,10 @@ private:
     void compareList(const Expr& left, const std::vector<Expr>& items);
     void assign(ValueType columnType, const Expr& value, NumKind kind = NumKind::None);
     void collate(const Expr& e);
+    // `column LIKE 'abc%'` on a text column keeps its LIKE and gains the range of
+    // texts that can match (tsql_like_bound), so that an index of the column is
+    // searched over that range instead of walked whole.
+    void likePrefixRange(const Expr& column, const Expr& pattern);
     void collateText(const Expr& e);
     void convertDateLiteral(int p);
     void convertNumberLiteral(int p, NumKind kind, bool keepNumbers);
