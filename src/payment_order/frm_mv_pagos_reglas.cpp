@@ -188,12 +188,7 @@ FrmMvPagos::Regla FrmMvPagos::ReglaCuenta(QLineEdit* control, const QString& tex
 }
 
 void FrmMvPagos::HabilitarNumeracion() {
-    const QString modifica = gDB()
-                                 .DatosTabla(QStringLiteral("TA_COMPROBANTES"), FNTC(),
-                                             QStringLiteral("ModificaNumeracion"), QStringLiteral("Codigo"))
-                                 .toString()
-                                 .trimmed();
-    const bool habilitar = Igual(modifica, "Verdadero") || Igual(modifica, "True") || modifica == QLatin1String("1");
+    const bool habilitar = NumeracionModificable();
     for (const char* nombre : {"SUCURSAL", "NUMERO", "LETRA"})
         if (QLineEdit* campo = Campo(QLatin1String(nombre))) campo->setEnabled(habilitar);
 }

@@ -158,6 +158,9 @@ public:
     // The next free voucher number of the mode into SUCURSAL, NUMERO and LETRA;
     // sets TC. Errors go to the shared library's error dialog.
     void AsignarNumeroComprobante();
+    // True when the voucher type lets the operator type the voucher's number
+    // (TA_COMPROBANTES.ModificaNumeracion).
+    bool NumeracionModificable();
 
     // The word GRABAR: validation, then the save, renumbering after each
     // duplicate key, at most 21 attempts; the renumbered number is announced.

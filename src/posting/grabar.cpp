@@ -106,6 +106,16 @@ void AvisarSinTransaccion(const QString& listado) {
 
 }  // namespace
 
+bool FrmMvPagosDatos::NumeracionModificable() {
+    const QString modifica = gDB()
+                                 .DatosTabla(QStringLiteral("TA_COMPROBANTES"), FNTC(),
+                                             QStringLiteral("ModificaNumeracion"), QStringLiteral("Codigo"))
+                                 .toString()
+                                 .trimmed();
+    return modifica.compare(QLatin1String("Verdadero"), Qt::CaseInsensitive) == 0 ||
+           modifica.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 || modifica == QLatin1String("1");
+}
+
 void FrmMvPagosDatos::AsignarNumeroComprobante() {
     QString condEmpresa, condProveedor, letra, sucursal, numero;
     vb::RunSteps(
@@ -183,7 +193,8 @@ void FrmMvPagosDatos::Grabar() {
             // failed statement passed over into the commit.
             ErroresAlIniciar = ado::ErroresMotor();
             vb::HeldBoxes retenidos;
-            AsignarNumeroComprobante();
+            // A number the operator typed stands, unless another workstation took it.
+            if (renumeraciones > 0 || !NumeracionModificable()) AsignarNumeroComprobante();
             Fase = FaseGrabacion::Escritura;
             ActualizarDatos();
             if (retenidos.asked()) bError = true;
