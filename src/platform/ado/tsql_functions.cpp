@@ -290,9 +290,12 @@ void conversionFailed(sqlite3_context* ctx, std::string_view value, const QStrin
                                     .arg(quotedValue(value), type));
 }
 
+void overflowFrom(sqlite3_context* ctx, const QString& source, const QString& type) {
+    ResultServerError(ctx, 8115, QStringLiteral("Arithmetic overflow error converting %1 to data type %2.").arg(source, type));
+}
+
 void overflowTo(sqlite3_context* ctx, const QString& type, bool expression = true) {
-    ResultServerError(ctx, 8115, QStringLiteral("Arithmetic overflow error converting %1 to data type %2.")
-                                     .arg(expression ? QStringLiteral("expression") : QStringLiteral("numeric"), type));
+    overflowFrom(ctx, expression ? QStringLiteral("expression") : QStringLiteral("numeric"), type);
 }
 
 std::string numberText(sqlite3_value* v) {
@@ -441,7 +444,9 @@ void convertToNumber(sqlite3_context* ctx, const TargetType& type, sqlite3_value
     const int precision = money ? 19 : type.length > 0 ? type.length : 18;
     std::string rounded;
     if (!RoundDecimalText(digits, scale, precision, &rounded))
-        return overflowTo(ctx, money ? type.base : QStringLiteral("numeric"), money);
+        return money ? overflowTo(ctx, type.base)
+                     : overflowFrom(ctx, vt == SQLITE_TEXT ? QStringLiteral("varchar") : QStringLiteral("numeric"),
+                                    QStringLiteral("numeric"));
     sqlite3_result_double(ctx, std::strtod(rounded.c_str(), nullptr));
 }
 

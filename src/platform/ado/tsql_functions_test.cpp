@@ -181,6 +181,7 @@ TEST(TsqlFunctions, FailWhereTheServerFails) {
         {"CONVERT(tinyint, -1)", 8115, "Arithmetic overflow error converting expression to data type tinyint."},
         {"CONVERT(decimal(9,2), '')", 8114, "Error converting data type varchar to numeric."},
         {"CONVERT(decimal(3,1), 123.4)", 8115, "Arithmetic overflow error converting numeric to data type numeric."},
+        {"CONVERT(decimal(3,1), '123.4')", 8115, "Arithmetic overflow error converting varchar to data type numeric."},
         {"CONVERT(money, 'x')", 235, "Cannot convert a char value to money. The char value has incorrect syntax."},
         {"CONVERT(nchar(2), 123)", 8115, "Arithmetic overflow error converting expression to data type nchar."},
         {"CONVERT(varchar(2), 1.5e10)", 8115, "Arithmetic overflow error converting numeric to data type varchar."},

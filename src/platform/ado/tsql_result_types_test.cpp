@@ -21,6 +21,9 @@ CREATE TABLE Y (
 );
 INSERT INTO Y VALUES (1, NULL, NULL, 3.1, 10);
 INSERT INTO Y VALUES (2, NULL, NULL, 3.1, 10);
+CREATE TABLE Z (K int, T varchar(5) COLLATE CI_AS NULL);
+INSERT INTO Z VALUES (1, '7');
+INSERT INTO Z VALUES (2, 'x7');
 )sql";
 
 QString text(const QVariant& v) {
@@ -74,11 +77,34 @@ TEST_F(ServerTypes, ComputedColumnsTakeTheServersTypeValueAndName) {
         {"SELECT ISNULL(I, 2.7) FROM Y WHERE Q = 1", ado::adInteger, "2", ""},
         {"SELECT ISNULL(I, Q) AS R FROM Y WHERE Q = 1", ado::adInteger, "1", "R"},
         // COALESCE and CASE: the type of highest precedence; NULLIF: the first's.
-        {"SELECT COALESCE(CONVERT(varchar(2), NULL), 'abcdef')", ado::adVarChar, "abcdef", ""},
+        {"SELECT COALESCE(CONVERT(varchar(2), NULL), 'abcdef')", ado::adVarChar, "abcdef", "", -1, 6},
         {"SELECT COALESCE(I, N) FROM Y WHERE Q = 1", ado::adNumeric, "3.1", "", 2},
         {"SELECT NULLIF(Q, 0) FROM Y WHERE Q = 1", ado::adInteger, "1", ""},
         {"SELECT CASE WHEN Q = 1 THEN 1 ELSE 2.5 END FROM Y WHERE Q = 1", ado::adNumeric, "1", "", 1},
         {"SELECT CONVERT(varchar, CASE WHEN Q = 1 THEN 1 ELSE 2.5 END) FROM Y WHERE Q = 1", ado::adVarChar, "1.0", ""},
+        // Their values convert to that type: a number of another type, a text
+        // that spells a number (only the result taken converts).
+        {"SELECT COALESCE(NULL, 1, 2.5)", ado::adNumeric, "1", "", 1},
+        {"SELECT CONVERT(varchar, COALESCE(NULL, 1, 2.5))", ado::adVarChar, "1.0", ""},
+        {"SELECT CASE WHEN Q = 1 THEN 1 ELSE M END FROM Y WHERE Q = 1", ado::adCurrency, "1", ""},
+        {"SELECT CONVERT(varchar, CASE WHEN Q = 1 THEN 1 ELSE M END) FROM Y WHERE Q = 1", ado::adVarChar, "1.00", ""},
+        {"SELECT CASE WHEN Q = 1 THEN '1.5' ELSE 2.25 END FROM Y WHERE Q = 1", ado::adNumeric, "1.5", "", 2},
+        {"SELECT CONVERT(varchar, CASE WHEN Q = 1 THEN '1.5' ELSE 2.25 END) FROM Y WHERE Q = 1", ado::adVarChar, "1.50", ""},
+        {"SELECT CASE WHEN Q = 2 THEN 'abc' ELSE 1 END FROM Y WHERE Q = 1", ado::adInteger, "1", ""},
+        {"SELECT CASE WHEN K = 1 THEN T ELSE 1 END + 1 FROM Z WHERE K = 1", ado::adInteger, "8", ""},
+        {"SELECT CONVERT(varchar, COALESCE(T, 2.5)) FROM Z WHERE K = 1", ado::adVarChar, "7.0", ""},
+        {"SELECT COALESCE(I, Q, M) FROM Y WHERE Q = 1", ado::adCurrency, "1", ""},
+        // Texts only: the longest length.
+        {"SELECT COALESCE(C2, 'abc') FROM Y WHERE Q = 1", ado::adVarChar, "abc", "", -1, 3},
+        {"SELECT CASE WHEN Q = 1 THEN 'abcd' ELSE C2 END FROM Y WHERE Q = 1", ado::adVarChar, "abcd", "", -1, 4},
+        // The same statements with literals of another type or length give
+        // that type (a kept translation is not reused for them).
+        {"SELECT CASE WHEN Q = 1 THEN 'a' ELSE C2 END FROM Y WHERE Q = 1", ado::adVarChar, "a", "", -1, 2},
+        {"SELECT CASE WHEN Q = 1 THEN 1 ELSE 2 END FROM Y WHERE Q = 1", ado::adInteger, "1", ""},
+        {"SELECT CONVERT(varchar, CASE WHEN Q = 1 THEN 1 ELSE 2.50 END) FROM Y WHERE Q = 1", ado::adVarChar, "1.00", ""},
+        {"SELECT CONVERT(varchar, CASE WHEN Q = 1 THEN 1 ELSE 2.5 END) FROM Y WHERE Q = 1", ado::adVarChar, "1.0", ""},
+        {"SELECT CONVERT(varchar, CASE WHEN Q = 1 THEN 1 ELSE 2.5e0 END) FROM Y WHERE Q = 1", ado::adVarChar, "1", ""},
+        {"SELECT CONVERT(varchar, CASE WHEN Q = 1 THEN '3' ELSE 2.5 END) FROM Y WHERE Q = 1", ado::adVarChar, "3.0", ""},
         // The set functions.
         {"SELECT AVG(Q) FROM Y", ado::adInteger, "1", ""},
         {"SELECT AVG(-Q) FROM Y", ado::adInteger, "-1", ""},
@@ -107,11 +133,49 @@ TEST_F(ServerTypes, ComputedColumnsTakeTheServersTypeValueAndName) {
             EXPECT_EQ(f.Type(), c.type);
             EXPECT_EQ(text(f.Value()), QString::fromUtf8(c.value));
             EXPECT_EQ(f.Name(), QString::fromUtf8(c.name));
-            if (c.scale >= 0) EXPECT_EQ(f.NumericScale(), c.scale);
-            if (c.size >= 0) EXPECT_EQ(f.DefinedSize(), c.size);
+            if (c.scale >= 0) {
+                EXPECT_EQ(f.NumericScale(), c.scale);
+            }
+            if (c.size >= 0) {
+                EXPECT_EQ(f.DefinedSize(), c.size);
+            }
         } catch (const vb::VbError& e) {
             ADD_FAILURE() << e.Description.toStdString();
         }
+    }
+}
+
+// A text that spells no number of CASE's or COALESCE's type fails as the
+// conversion to that type fails on the server.
+TEST_F(ServerTypes, TextsThatAreNoNumberOfTheResultsTypeFail) {
+    const struct {
+        const char* statement;
+        long native;
+        const char* message;
+    } cases[] = {
+        {"SELECT CASE WHEN Q = 1 THEN 'abc' ELSE 1 END FROM Y WHERE Q = 1", 245,
+         "Conversion failed when converting the varchar value 'abc' to data type int."},
+        {"SELECT COALESCE(T, 1) FROM Z WHERE K = 2", 245,
+         "Conversion failed when converting the varchar value 'x7' to data type int."},
+        {"SELECT COALESCE(NULL, 'abc', 2.5)", 8114, "Error converting data type varchar to numeric."},
+        {"SELECT CASE WHEN Q = 1 THEN 'x' ELSE M END FROM Y WHERE Q = 1", 235,
+         "Cannot convert a char value to money. The char value has incorrect syntax."},
+        // 12.0 needs more digits than numeric(2,1) holds.
+        {"SELECT CASE WHEN Q = 1 THEN '12' ELSE 2.5 END FROM Y WHERE Q = 1", 8115,
+         "Arithmetic overflow error converting varchar to data type numeric."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.statement);
+        cn.Errors().Clear();
+        EXPECT_THROW(
+            {
+                const auto rs = cn.Execute(QString::fromUtf8(c.statement));
+                rs->Fields().Item(0).Value();
+            },
+            vb::VbError);
+        ASSERT_FALSE(cn.Errors().isEmpty());
+        EXPECT_EQ(cn.Errors().Item(0).NativeError, c.native);
+        EXPECT_EQ(cn.Errors().Item(0).Description, QString::fromUtf8(c.message));
     }
 }
 

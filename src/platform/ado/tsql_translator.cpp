@@ -303,6 +303,42 @@ QString Translator::combinedType(const std::vector<QString>& types) {
     return {};
 }
 
+QString Translator::combineResults(const std::vector<Expr>& results) {
+    std::vector<QString> types;
+    types.reserve(results.size());
+    for (const Expr& r : results) {
+        if (r.stringLiteral && r.declared.isEmpty()) {
+            const Token& t = tok(r.first);
+            const auto length = std::max<qsizetype>(1, Unquote(textOf(r.first)).size());
+            types.push_back(QStringLiteral("%1(%2)").arg(t.national ? QStringLiteral("nvarchar") : QStringLiteral("varchar")).arg(length));
+        } else {
+            types.push_back(r.declared);
+        }
+    }
+    const QString declared = combinedType(types);
+    const DeclaredType t = splitDeclared(declared);
+    if (isTextBase(t.base)) {
+        // A text literal's length may decide the result's.
+        for (const Expr& r : results)
+            if (r.stringLiteral) pin(r.first);
+        return declared;
+    }
+    if (!((isIntegerBase(t.base) && t.base != QLatin1String("bit")) || isDecimalBase(t.base) || isMoneyBase(t.base) ||
+          isFloatBase(t.base))) {
+        // Dates and bits: a text literal among them leaves the type unknown
+        // and the values as they come.
+        std::vector<QString> declaredOnly;
+        for (const Expr& r : results) declaredOnly.push_back(r.declared);
+        return combinedType(declaredOnly);
+    }
+    for (size_t i = 0; i < results.size(); ++i) {
+        const Expr& r = results[i];
+        if (r.empty() || types[i].compare(declared, Qt::CaseInsensitive) == 0) continue;
+        wrap(r.first, r.last, QStringLiteral("tsql_convert(%1, ").arg(QuoteLiteral(declared)), QStringLiteral(")"));
+    }
+    return declared;
+}
+
 QString Translator::arithmeticType(const QString& a, const QString& b, QStringView op) {
     if (a.isEmpty() || b.isEmpty()) return {};
     const DeclaredType x = splitDeclared(a), y = splitDeclared(b);
@@ -1641,13 +1677,13 @@ Translator::Expr Translator::parseCase() {
     Expr input;
     if (kw(p_) != Keyword::When) input = parseExpr();
     bool typed = false;
-    std::vector<QString> results;  // the types of the results that are not a bare NULL
+    std::vector<Expr> results;  // the results that are not a bare NULL
     auto take = [&](const Expr& result) {
         if (!typed && result.type != ValueType::Unknown && result.type != ValueType::Null) {
             e.type = result.type;
             typed = true;
         }
-        if (result.type != ValueType::Null) results.push_back(result.declared);
+        if (result.type != ValueType::Null) results.push_back(result);
     };
     while (kw(p_) == Keyword::When) {
         ++p_;
@@ -1664,7 +1700,11 @@ Translator::Expr Translator::parseCase() {
     }
     if (kw(p_) == Keyword::End) e.last = p_++;
     else e.last = p_ - 1;
-    e.declared = combinedType(results);
+    e.declared = combineResults(results);
+    if (NumKindOfDeclared(e.declared) != NumKind::None) {
+        e.type = ValueType::Number;
+        e.num = NumKindOfDeclared(e.declared);
+    }
     return e;
 }
 
@@ -1724,6 +1764,7 @@ Translator::Expr Translator::parseFunction(int nameAt) {
     if (count == 1 && (distinct || name == QLatin1String("MIN") || name == QLatin1String("MAX")))
         collateText(args.front());
     const QString firstDeclared = count > 0 ? args.front().declared : QString();
+    bool converted = false;  // the arguments convert to the result's number type at run time
     switch (rule->result) {
     case FunctionRule::Fixed:
         e.type = rule->type;
@@ -1755,10 +1796,11 @@ Translator::Expr Translator::parseFunction(int nameAt) {
             }
         }
         {
-            std::vector<QString> types;
+            std::vector<Expr> results;
             for (const Expr& a : args)
-                if (a.type != ValueType::Null) types.push_back(a.declared);
-            e.declared = combinedType(types);
+                if (a.type != ValueType::Null) results.push_back(a);
+            e.declared = combineResults(results);
+            converted = NumKindOfDeclared(e.declared) != NumKind::None;
         }
         break;
     }
@@ -1795,7 +1837,7 @@ Translator::Expr Translator::parseFunction(int nameAt) {
         wrap(args[1].first, args[1].last, QStringLiteral("tsql_convert(%1, ").arg(QuoteLiteral(firstDeclared)),
              QStringLiteral(")"));
     }
-    if (rule->result != FunctionRule::Fixed && count > 1) {
+    if (rule->result != FunctionRule::Fixed && count > 1 && !converted) {
         for (const Expr& a : args) {
             if (!a.stringLiteral) continue;
             if (e.type == ValueType::Date) convertDateLiteral(a.first);

@@ -207,6 +207,10 @@ private:
     // The type of a result combined from `types` by the server's precedence
     // (CASE, COALESCE); "" when one of them is not known.
     static QString combinedType(const std::vector<QString>& types);
+    // The combined type of CASE's or COALESCE's results (a text literal counts
+    // as a varchar of its length): when it is a number type, the results of
+    // another type convert to it, as on the server; "" when not known.
+    QString combineResults(const std::vector<Expr>& results);
     // The type of an arithmetic result; "" when not known.
     static QString arithmeticType(const QString& a, const QString& b, QStringView op);
 
