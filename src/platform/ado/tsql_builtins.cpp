@@ -484,6 +484,22 @@ bool RoundDecimalText(const std::string& number, int scale, int precision, std::
     return true;
 }
 
+TypeParts SplitTypeText(QStringView text, int maxLength) {
+    TypeParts t;
+    const QString s = text.toString().trimmed().toLower();
+    const qsizetype open = s.indexOf(QLatin1Char('('));
+    t.base = (open < 0 ? s : s.left(open)).trimmed();
+    t.base.remove(QLatin1Char('[')).remove(QLatin1Char(']'));
+    if (open >= 0) {
+        const QStringList args = s.mid(open + 1).remove(QLatin1Char(')')).split(QLatin1Char(','));
+        bool ok = false;
+        t.length = args.value(0).trimmed().toInt(&ok);
+        if (!ok) t.length = args.value(0).trimmed() == QLatin1String("max") ? maxLength : -1;
+        if (args.size() > 1) t.scale = args[1].trimmed().toInt();
+    }
+    return t;
+}
+
 void CheckTypeSize(QStringView declared) {
     const QString s = declared.trimmed().toString().toLower();
     const qsizetype open = s.indexOf(QLatin1Char('('));

@@ -259,27 +259,8 @@ void addFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
 // ---------------------------------------------------------------------------
 // CONVERT and CAST
 
-struct TargetType {
-    QString base;  // lower case, without arguments
-    int length = -1;
-    int scale = -1;
-};
-
-TargetType parseTargetType(QStringView text) {
-    TargetType t;
-    const QString s = text.toString().trimmed().toLower();
-    const qsizetype open = s.indexOf(QLatin1Char('('));
-    t.base = (open < 0 ? s : s.left(open)).trimmed();
-    t.base.remove(QLatin1Char('[')).remove(QLatin1Char(']'));
-    if (open >= 0) {
-        const QStringList args = s.mid(open + 1).remove(QLatin1Char(')')).split(QLatin1Char(','));
-        bool ok = false;
-        t.length = args.value(0).trimmed().toInt(&ok);
-        if (!ok) t.length = args.value(0).trimmed() == QLatin1String("max") ? 0x7fffffff : -1;
-        if (args.size() > 1) t.scale = args[1].trimmed().toInt();
-    }
-    return t;
-}
+using TargetType = TypeParts;
+TargetType parseTargetType(QStringView text) { return SplitTypeText(text, 0x7fffffff); }
 
 QString quotedValue(std::string_view value) {
     return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));

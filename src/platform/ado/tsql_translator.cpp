@@ -158,27 +158,8 @@ NumKind literalKind(QStringView text) {
 }
 
 // A declared type taken apart: "numeric(12,2)" -> numeric, 12, 2.
-struct DeclaredType {
-    QString base;
-    int length = -1;  // or precision
-    int scale = -1;
-};
-
-DeclaredType splitDeclared(QStringView declared) {
-    DeclaredType t;
-    const QString s = declared.toString().trimmed().toLower();
-    const qsizetype open = s.indexOf(QLatin1Char('('));
-    t.base = (open < 0 ? s : s.left(open)).trimmed();
-    t.base.remove(QLatin1Char('[')).remove(QLatin1Char(']'));
-    if (open >= 0) {
-        const QStringList args = s.mid(open + 1).remove(QLatin1Char(')')).split(QLatin1Char(','));
-        bool ok = false;
-        t.length = args.value(0).trimmed().toInt(&ok);
-        if (!ok) t.length = -1;
-        if (args.size() > 1) t.scale = args[1].trimmed().toInt();
-    }
-    return t;
-}
+using DeclaredType = TypeParts;
+DeclaredType splitDeclared(QStringView declared) { return SplitTypeText(declared); }
 
 bool isIntegerBase(const QString& b) {
     return b == QLatin1String("int") || b == QLatin1String("integer") || b == QLatin1String("smallint") ||
