@@ -73,6 +73,9 @@ void InicializaGridsMP(ui::Grilla& grilla, const QWidget& ventana) {
                 grilla.setColWidth(columna.indice,
                                    std::max(grilla.ColWidth(columna.indice), grilla.AnchoTitulo(columna.indice)));
         });
+        // A description, a bank's name or any other value shows whole: its
+        // column widens to it.
+        pasos.push_back([&, columna] { grilla.setCreceConElTexto(columna.indice, grilla.ColWidth(columna.indice) > 0); });
     }
     vb::RunSteps(pasos, [&NroErr](const vb::VbError& error) {
         return gDB().TratamientoErrores(error, {}, QStringLiteral("InicializaGridsMP NroErr% = ") + QString::number(NroErr));

@@ -199,6 +199,7 @@ private:
     void ConectarGrilla();
     // Sizes the window to show every column of its grid, within the screen.
     void AjustarTamano();
+    void CrecerConLaGrilla();
     void ColocarEditor();
     void SiguienteFila();
     // Puts the editor's text into the current cell and hides the editor. Text that

@@ -148,6 +148,9 @@ void FrmMvPagos::ConectarGrilla() {
     connect(g, &ui::Grilla::DblClick, this, [this] { MSFlexGrid2_DblClick(); });
     connect(g, &ui::Grilla::KeyDown, this, [this](int& KeyCode, int Shift) { MSFlexGrid2_KeyDown(KeyCode, Shift); });
     connect(g, &ui::Grilla::KeyPress, this, [this](int& KeyAscii) { MSFlexGrid2_KeyPress(KeyAscii); });
+    connect(g, &ui::Grilla::AnchoColumnasCambio, this, [this] {
+        if (tamanoAjustado_) CrecerConLaGrilla();
+    });
 }
 
 void FrmMvPagos::InicializaGrids() {
@@ -182,6 +185,22 @@ void FrmMvPagos::AjustarTamano() {
         tamano = tamano.boundedTo(libre);
     }
     resize(tamano.expandedTo(minimumSize()));
+}
+
+void FrmMvPagos::CrecerConLaGrilla() {
+    // A column grew to show a long value: the window widens so that the grid
+    // still shows every column, within the screen's free area; it never narrows.
+    const int falta = MSFlexGrid2->AnchoColumnas() / ui::kTwipsPorPixel - MSFlexGrid2->width();
+    if (falta <= 0) return;
+    int ancho = width() + falta;
+    const QScreen* pantalla = screen();
+    const QRect libre = pantalla ? pantalla->availableGeometry() : QRect();
+    if (pantalla) ancho = std::min(ancho, libre.width() - (frameGeometry().width() - geometry().width()));
+    if (ancho <= width()) return;
+    resize(ancho, height());
+    // The widened window stays on the screen.
+    if (pantalla && isVisible() && frameGeometry().right() > libre.right())
+        move(std::max(libre.left(), pos().x() - (frameGeometry().right() - libre.right())), pos().y());
 }
 
 void FrmMvPagos::TextPropiedades(QLineEdit* Texto, int Columna) {

@@ -397,6 +397,46 @@ TEST_F(GrillaUnderX, EveryColumnIsReadableAndTheCurrentCellIsAlwaysInView) {
     EXPECT_TRUE(boxes.shown().isEmpty()) << Textos(boxes).join('\n').toStdString();
 }
 
+// Long values show whole: a column widens to the longest description or bank
+// name it holds and the window with it, within the screen, so no cell is cut
+// with an ellipsis and the grid still needs no horizontal scrolling.
+TEST_F(GrillaUnderX, LongDescriptionsAndBankNamesShowWhole) {
+    ASSERT_NO_FATAL_FAILURE(AbrirOrden());
+    MessageBoxAnswerer boxes;
+    const int anchoInicial = w_->width();
+    ASSERT_NO_FATAL_FAILURE(Fila({QStringLiteral("RGAN"), QStringLiteral("10")}));
+    ASSERT_NO_FATAL_FAILURE(Fila({QStringLiteral("GAL"), QStringLiteral("778899"), QStringLiteral("300")}));
+    ASSERT_NO_FATAL_FAILURE(
+        Fila({QStringLiteral("CH1"), QStringLiteral("A"), QStringLiteral("1001"), Vence(20), QStringLiteral("200"),
+              QString()}));
+    ASSERT_NO_FATAL_FAILURE(Fila({QStringLiteral("CH3"), QStringLiteral("7"), QStringLiteral("A"),
+                                  QStringLiteral("5001")}));
+    EXPECT_TRUE(boxes.shown().isEmpty()) << Textos(boxes).join('\n').toStdString();
+    EXPECT_EQ(Texto(1, kColDescripcion), "Retenciones de Ganancias a depositar");
+    EXPECT_EQ(Texto(3, kColDescripcion), "Banco de la Nacion cuenta corriente");
+    QCoreApplication::processEvents();
+
+    // What the table draws: the text elided to its cell's width less the
+    // margins the style keeps on each side.
+    auto* vista = g_->findChild<QTableView*>();
+    ASSERT_NE(vista, nullptr);
+    const QFontMetrics medidas(vista->font());
+    const int margen = 2 * (vista->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, vista) + 1);
+    for (int fila = 1; fila < g_->Rows(); ++fila)
+        for (int c = 0; c <= kColClearing; ++c) {
+            const QString texto = Texto(fila, c);
+            if (texto.isEmpty()) continue;
+            const int ancho = vista->horizontalHeader()->sectionSize(c) - (vista->showGrid() ? 1 : 0) - margen;
+            EXPECT_EQ(medidas.elidedText(texto, Qt::ElideRight, ancho), texto)
+                << "row " << fila << " column " << c << ": " << texto.toStdString();
+        }
+    EXPECT_GT(w_->width(), anchoInicial);
+    EXPECT_LE(g_->AnchoColumnas(), g_->Width()) << "the grid needs horizontal scrolling";
+    const QRect libre = w_->screen()->availableGeometry();
+    EXPECT_LE(w_->frameGeometry().width(), libre.width());
+    EXPECT_TRUE(libre.contains(w_->frameGeometry().topRight())) << "the widened window left the screen";
+}
+
 // A negative amount is accepted and lowers the total; a total of 0 or less is
 // still refused by the save.
 TEST_F(GrillaUnderX, ANegativeAmountLowersTheTotalAndATotalBelowZeroIsRefused) {

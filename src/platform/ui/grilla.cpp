@@ -153,7 +153,7 @@ public:
 };
 
 Grilla::Grilla(QWidget* parent)
-    : QWidget(parent), modelo_(new ModeloGrilla(2, 2, this)), vista_(new VistaGrilla(this)), anchos_(2, -1) {
+    : QWidget(parent), modelo_(new ModeloGrilla(2, 2, this)), vista_(new VistaGrilla(this)), anchos_(2, -1), crecen_(2, false) {
     auto* disposicion = new QVBoxLayout(this);
     disposicion->setContentsMargins(0, 0, 0, 0);
     disposicion->addWidget(vista_);
@@ -181,6 +181,13 @@ Grilla::Grilla(QWidget* parent)
             [this](const QModelIndex& actual, const QModelIndex&) {
                 if (!sincronizando_ && actual.isValid()) CambiarCelda(actual.row() + FixedRows(), actual.column());
             });
+    connect(modelo_, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& desde, const QModelIndex& hasta) {
+                CrecerConElTexto(desde.row(), hasta.row(), desde.column(), hasta.column());
+            });
+    connect(modelo_, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int desde, int hasta) {
+        CrecerConElTexto(desde, hasta, 0, Cols() - 1);
+    });
     connect(vista_, &QAbstractItemView::clicked, this, &Grilla::Click);
     connect(vista_, &QAbstractItemView::doubleClicked, this, &Grilla::DblClick);
     SincronizarVista();
@@ -208,6 +215,7 @@ void Grilla::setCols(int columnas) {
     modelo_->CambiarColumnas(columnas);
     sincronizando_ = false;
     anchos_.resize(columnas, -1);
+    crecen_.resize(columnas, false);
     for (int c = antes; c < columnas; ++c) AplicarAncho(c);
     columna_ = std::min(columna_, columnas - 1);
     SincronizarVista();
@@ -291,6 +299,31 @@ int Grilla::AnchoColumnas() const {
     for (int c = 0; c < Cols(); ++c)
         if (!cabecera->isSectionHidden(c)) ancho += cabecera->sectionSize(c);
     return ancho * kTwipsPorPixel;
+}
+
+void Grilla::setCreceConElTexto(int columna, bool crece) {
+    ValidarColumna(columna);
+    crecen_[columna] = crece;
+    if (crece && Rows() > FixedRows()) CrecerConElTexto(0, Rows() - FixedRows() - 1, columna, columna);
+}
+
+void Grilla::CrecerConElTexto(int filaDesde, int filaHasta, int desde, int hasta) {
+    QHeaderView* cabecera = vista_->horizontalHeader();
+    bool crecio = false;
+    for (int c = std::max(desde, 0); c <= hasta && c < Cols(); ++c) {
+        if (!crecen_[c] || anchos_[c] == 0) continue;
+        int necesario = 0;
+        for (int f = std::max(filaDesde, 0); f <= filaHasta && f < Rows() - FixedRows(); ++f) {
+            if (modelo_->Texto(f + FixedRows(), c).isEmpty()) continue;
+            necesario = std::max(necesario, vista_->sizeHintForIndex(modelo_->index(f, c)).width() +
+                                                (vista_->showGrid() ? 1 : 0));
+        }
+        if (necesario <= cabecera->sectionSize(c)) continue;
+        anchos_[c] = necesario;
+        AplicarAncho(c);
+        crecio = true;
+    }
+    if (crecio) emit AnchoColumnasCambio();
 }
 
 void Grilla::AplicarAncho(int columna) {

@@ -71,6 +71,10 @@ public:
 
     // The width in twips that shows a column's title whole in the grid's font.
     int AnchoTitulo(int columna) const;
+    // A visible column that grows with its texts widens whenever a data cell's
+    // text would not show whole in it, and raises AnchoColumnasCambio; it never
+    // narrows by itself (setColWidth still sets any width). Off by default.
+    void setCreceConElTexto(int columna, bool crece);
     // The width in twips that shows every visible column whole, with the
     // vertical scroll bar and the frame: the grid needs no horizontal scrolling.
     int AnchoColumnas() const;
@@ -112,6 +116,8 @@ signals:
     void GotFocus();
     void KeyDown(int& KeyCode, int Shift);
     void KeyPress(int& KeyAscii);
+    // A column grew to show a text whole.
+    void AnchoColumnasCambio();
 
 protected:
     // Keys sent to the grid itself are handled as keys typed on its table.
@@ -126,6 +132,9 @@ private:
     // The table's current index follows (Row, Col) without raising events.
     void SincronizarVista();
     void AplicarAncho(int columna);
+    // Widens the growing columns among [desde, hasta] to the data rows
+    // [filaDesde, filaHasta] (model rows) that their current widths cut.
+    void CrecerConElTexto(int filaDesde, int filaHasta, int desde, int hasta);
     // Raises KeyDown and KeyPress for a key typed on the grid; true when the grid
     // goes on to act on the key itself.
     bool Tecla(QKeyEvent* evento);
@@ -135,6 +144,7 @@ private:
     int fila_ = 1;
     int columna_ = 0;
     QList<int> anchos_;  // pixels; -1 the default width
+    QList<bool> crecen_;  // columns that grow with their texts
     bool sincronizando_ = false;
 };
 
