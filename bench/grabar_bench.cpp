@@ -130,6 +130,9 @@ struct Entorno {
     QStringList sentenciasSqlite;   // the same statements as the engine runs them
     sqlite3* db = nullptr;
     int numero = 1000000;
+    // The last row of each table after the first save: the history copies that
+    // save's rows only, not those that later benchmarks write under the same keys.
+    std::map<QString, long long> ultimaFila;
 
     Entorno() {
         qputenv("MVPAGOS_HOME", carpeta.path().toLocal8Bit());
@@ -203,6 +206,15 @@ INSERT INTO MA_CUENTASCCOSTO (CODIGO, CCOSTO, PORCENTAJE, Pideconfirmacion) VALU
                                "PRAGMA busy_timeout = 5000",
                            nullptr, nullptr, nullptr),
               db);
+        for (const char* tabla : {"MV_ASIENTOS", "MV_ASIENTOSCCOSTO", "V_MV_CPTE", "V_MV_CpteAcciones", "V_MV_CTROL_CPTE"}) {
+            sqlite3_stmt* st = nullptr;
+            Check(sqlite3_prepare_v2(db, (QStringLiteral("SELECT MAX(rowid) FROM \"%1\"").arg(QLatin1String(tabla))).toUtf8().constData(),
+                                     -1, &st, nullptr),
+                  db);
+            sqlite3_step(st);
+            ultimaFila[QLatin1String(tabla)] = sqlite3_column_int64(st, 0);
+            sqlite3_finalize(st);
+        }
         const EsquemaSqlite esquema(db);
         for (const ado::tsql::Statement& s : ado::tsql::TranslateBatch(Grabadora::ultimoScript, esquema)) {
             if (s.kind == ado::tsql::Statement::Kind::Sql) sentenciasSqlite << s.sql;
@@ -280,6 +292,7 @@ BENCHMARK(GrabarHastaPdf)->Unit(benchmark::kMillisecond);
 // `desde` + 1 to `hasta`, with the columns of `cambios` given by SQL expressions of k.
 void Copiar(sqlite3* db, const char* tabla, const QString& donde, const std::map<QString, QString>& cambios, long desde,
             long hasta) {
+    const QString filas = QStringLiteral("(%1) AND \"%2\".rowid <= %3").arg(donde, QLatin1String(tabla)).arg(entorno().ultimaFila.at(QLatin1String(tabla)));
     QStringList columnas, valores;
     sqlite3_stmt* st = nullptr;
     Check(sqlite3_prepare_v2(db, (QStringLiteral("PRAGMA table_info(\"%1\")").arg(QLatin1String(tabla))).toUtf8().constData(),
@@ -302,7 +315,7 @@ void Copiar(sqlite3* db, const char* tabla, const QString& donde, const std::map
                                        "INSERT INTO \"%3\" (%4) SELECT %5 FROM seq, \"%3\" WHERE %6")
                             .arg(desde + 1)
                             .arg(hasta)
-                            .arg(QLatin1String(tabla), columnas.join(QLatin1Char(',')), valores.join(QLatin1Char(',')), donde);
+                            .arg(QLatin1String(tabla), columnas.join(QLatin1Char(',')), valores.join(QLatin1Char(',')), filas);
     Check(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr), db);
 }
 
