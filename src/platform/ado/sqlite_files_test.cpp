@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -188,6 +190,50 @@ TEST(DatabaseFiles, MissingPermissionsAreNamedWithTheFileAndTheUser) {
     // Once it is removed, the user opens the database.
     QFile::remove(file + QStringLiteral("-shm"));
     EXPECT_EQ(opened(), QString());
+}
+
+// A database on a file system mounted read-only: the open names the mount, not a
+// permission, and SQLite is never asked to open it. The child process mounts in
+// a mount namespace of its own, so nothing is left mounted whatever happens.
+TEST(DatabaseFiles, ADatabaseOnAReadOnlyMountIsNamedAsSuch) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a file system needs root";
+    testsupport::AppHome home;
+    QTemporaryDir folder;
+    const auto db = ado::testing::CreateTestDatabase();
+    const QString mountPoint = QDir(folder.path()).filePath(QStringLiteral("montaje"));
+    ASSERT_TRUE(QDir().mkpath(mountPoint));
+    const QString file = QDir(mountPoint).filePath(QStringLiteral("compartida.db"));
+    const QByteArray point = QFile::encodeName(mountPoint);
+
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", point.constData(), "tmpfs", 0, "size=8m") != 0)
+            _exit(4);
+        if (!QFile::copy(db.file, file) ||
+            mount("tmpfs", point.constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=8m") != 0)
+            _exit(5);
+        const QByteArray out = openProblem(file).toUtf8();
+        [[maybe_unused]] const ssize_t written = write(fds[1], out.constData(), size_t(out.size()));
+        _exit(0);
+    }
+    close(fds[1]);
+    QByteArray out;
+    char buffer[512];
+    ssize_t n;
+    while ((n = read(fds[0], buffer, sizeof buffer)) > 0) out.append(buffer, n);
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 4) GTEST_SKIP() << "this machine does not let a test mount a file system";
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(QString::fromUtf8(out),
+              QStringLiteral("Cannot write the database file \"%1\": the file system that holds it is mounted read-only.")
+                  .arg(file));
 }
 
 qint64 journalSize(const QString& file) { return QFileInfo(file + QStringLiteral("-wal")).size(); }
