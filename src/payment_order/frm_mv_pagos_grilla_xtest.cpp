@@ -351,7 +351,8 @@ TEST_F(GrillaUnderX, ABankAccountRowIsStoredWithWhatWasTypedOnly) {
     EXPECT_FALSE(w_->bError);
     EXPECT_TRUE(boxes.shown().isEmpty()) << Textos(boxes).join('\n').toStdString();
     EXPECT_EQ(Asiento(QStringLiteral("Cuenta, [DEBE-HABER], Importe, IdBanco, NroComprobanteBancario, Clearing, "
-                                     "CASE WHEN Vencimiento IS NULL THEN 'NULL' ELSE Vencimiento END")),
+                                     "CASE WHEN Vencimiento IS NULL THEN 'NULL' ELSE "
+                                     "CONVERT(varchar(19), Vencimiento, 120) END")),
               (QStringList{"2.1.09.001|D|300||||NULL", "1.1.02.001|H|300|   7|778899|0|NULL"}));
 }
 
@@ -615,7 +616,8 @@ TEST_F(GrillaUnderX, AnOrderWithEveryRowKindIsRefusedCorrectedAndSavedByKeys) {
     const QString vence = QDate::currentDate().addDays(30).toString(QStringLiteral("yyyy-MM-dd 00:00:00"));
     EXPECT_EQ(Asiento(QStringLiteral("Cuenta, [DEBE-HABER], Importe, Moneda, Cotizacion, IdBanco, "
                                      "NroComprobanteBancario, Clearing, ChPropio, "
-                                     "CASE WHEN Vencimiento IS NULL THEN 'NULL' ELSE Vencimiento END")),
+                                     "CASE WHEN Vencimiento IS NULL THEN 'NULL' ELSE "
+                                     "CONVERT(varchar(19), Vencimiento, 120) END")),
               (QStringList{
                   "2.1.09.001|D|168952,5|   1|1|||||NULL",
                   "1.1.01.001|H|1000|   1|1|||||NULL",

@@ -452,12 +452,16 @@ void convertFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     case ValueType::Date: {
         QDate d;
         QTime t;
-        if (vt == SQLITE_INTEGER || vt == SQLITE_FLOAT) {
+        const bool number = vt == SQLITE_INTEGER || vt == SQLITE_FLOAT;
+        if (number) {
+            // Days from 1 January 1900, a fraction being part of a day.
             const double days = sqlite3_value_double(v);
-            const double whole = std::floor(days);
-            if (!(std::abs(whole) < 3000000)) return overflowTo(ctx, type.base);
-            d = QDate(1900, 1, 1).addDays(static_cast<qint64>(whole));
-            t = QTime(0, 0).addMSecs(static_cast<int>(std::llround((days - whole) * 86400000.0)));
+            if (!(std::abs(days) < 3000000)) return overflowTo(ctx, type.base);
+            constexpr qint64 kDay = 86400000;
+            const qint64 ms = std::llround(days * static_cast<double>(kDay));
+            const qint64 whole = ms >= 0 ? ms / kDay : -((-ms + kDay - 1) / kDay);
+            d = QDate(1900, 1, 1).addDays(whole);
+            t = QTime(0, 0).addMSecs(static_cast<int>(ms - whole * kDay));
         } else if (value.trimmed().isEmpty()) {
             d = QDate(1900, 1, 1);  // an empty text is the first day, as the server reads it
             t = QTime(0, 0);
@@ -466,6 +470,24 @@ void convertFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
                                                               "character string."));
         }
         if (type.base == QLatin1String("date")) t = QTime(0, 0);
+        const bool small = type.base == QLatin1String("smalldatetime");
+        if (small) {
+            // To the minute: 29.999 seconds and more go up to the next one.
+            const bool up = t.second() * 1000 + t.msec() >= 29999;
+            t = QTime(t.hour(), t.minute());
+            if (up) {
+                if (t == QTime(23, 59)) d = d.addDays(1);
+                t = t.addSecs(60);
+            }
+        }
+        // The ranges of datetime and smalldatetime.
+        if ((small && (d < QDate(1900, 1, 1) || d > QDate(2079, 6, 6))) ||
+            (type.base == QLatin1String("datetime") && (d < QDate(1753, 1, 1) || d > QDate(9999, 12, 31)))) {
+            if (number) return overflowTo(ctx, type.base);
+            return ResultServerError(ctx, 242, QStringLiteral("The conversion of a varchar data type to a %1 data type "
+                                                              "resulted in an out-of-range value.")
+                                                   .arg(type.base));
+        }
         resultText(ctx, FormatStoredDate(d, t));
         return;
     }

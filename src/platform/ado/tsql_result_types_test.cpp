@@ -1,7 +1,8 @@
 // The types, values and names of computed columns on the embedded engine,
 // against what the server answers for the same statements: decimal places and
-// the precision of decimal arithmetic, the type of ISNULL and its relatives,
-// the set functions, and the missing name of an expression without an alias.
+// the precision of decimal arithmetic, the type of ISNULL and its relatives
+// (numbers, texts, dates and bits), the set functions, and the missing name of
+// an expression without an alias.
 #include "platform/ado/ado.h"
 #include "platform/ado/test_database.h"
 #include "platform/ado/tsql.h"
@@ -24,13 +25,22 @@ INSERT INTO Y VALUES (2, NULL, NULL, 3.1, 10);
 CREATE TABLE Z (K int, T varchar(5) COLLATE CI_AS NULL);
 INSERT INTO Z VALUES (1, '7');
 INSERT INTO Z VALUES (2, 'x7');
+CREATE TABLE F (K int, D datetime NULL, S smalldatetime NULL, B bit NULL, T varchar(20) COLLATE CI_AS NULL);
+INSERT INTO F VALUES (1, '2024-03-05 10:20:30', '2024-03-05 10:20:00', 1, '20240201');
+INSERT INTO F VALUES (2, NULL, NULL, NULL, 'x');
+INSERT INTO F VALUES (3, NULL, NULL, 0, 'true');
+INSERT INTO F VALUES (4, NULL, NULL, NULL, '01/02/2024 10:20:40');
 )sql";
 
 QString text(const QVariant& v) {
     if (!v.isValid() || v.isNull()) return QStringLiteral("NULL");
     if (v.metaType() == QMetaType::fromType<vb::Currency>()) return v.value<vb::Currency>().toInvariantString();
-    if (v.metaType().id() == QMetaType::Double) return QString::number(v.toDouble(), 'g', 15);
-    return v.toString();
+    switch (v.metaType().id()) {
+    case QMetaType::QDateTime: return ado::tsql::ToStoredDate(v.toDateTime());
+    case QMetaType::Bool: return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case QMetaType::Double: return QString::number(v.toDouble(), 'g', 15);
+    default: return v.toString();
+    }
 }
 
 class ServerTypes : public ::testing::Test {
@@ -105,6 +115,43 @@ TEST_F(ServerTypes, ComputedColumnsTakeTheServersTypeValueAndName) {
         {"SELECT CONVERT(varchar, CASE WHEN Q = 1 THEN 1 ELSE 2.5 END) FROM Y WHERE Q = 1", ado::adVarChar, "1.0", ""},
         {"SELECT CONVERT(varchar, CASE WHEN Q = 1 THEN 1 ELSE 2.5e0 END) FROM Y WHERE Q = 1", ado::adVarChar, "1", ""},
         {"SELECT CONVERT(varchar, CASE WHEN Q = 1 THEN '3' ELSE 2.5 END) FROM Y WHERE Q = 1", ado::adVarChar, "3.0", ""},
+        {"SELECT CASE WHEN K = 3 THEN 'true' ELSE B END FROM F WHERE K = 3", ado::adBoolean, "1", ""},
+        {"SELECT CASE WHEN K = 3 THEN 7 ELSE B END FROM F WHERE K = 3", ado::adInteger, "7", ""},
+        {"SELECT CASE WHEN K = 3 THEN '20240201' ELSE D END FROM F WHERE K = 3", ado::adDBTimeStamp, "2024-02-01 00:00:00", ""},
+        {"SELECT CASE WHEN K = 3 THEN 7 ELSE D END FROM F WHERE K = 3", ado::adDBTimeStamp, "1900-01-08 00:00:00", ""},
+        {"SELECT CASE WHEN K = 3 THEN 'abc' ELSE T END FROM F WHERE K = 3", ado::adVarChar, "abc", "", -1, 20},
+        // Dates: a text or a number beside a datetime converts to it (a number
+        // counts days from 1 January 1900), only the result taken.
+        {"SELECT CASE WHEN K = 1 THEN '20240201' ELSE D END FROM F WHERE K = 1", ado::adDBTimeStamp, "2024-02-01 00:00:00", ""},
+        {"SELECT CASE WHEN K = 1 THEN D ELSE '20240201' END FROM F WHERE K = 1", ado::adDBTimeStamp, "2024-03-05 10:20:30", ""},
+        {"SELECT CASE WHEN K = 2 THEN 'abc' ELSE D END FROM F WHERE K = 1", ado::adDBTimeStamp, "2024-03-05 10:20:30", ""},
+        {"SELECT COALESCE(D, T) FROM F WHERE K = 4", ado::adDBTimeStamp, "2024-02-01 10:20:40", ""},
+        {"SELECT COALESCE(D, '') FROM F WHERE K = 2", ado::adDBTimeStamp, "1900-01-01 00:00:00", ""},
+        {"SELECT CASE WHEN K = 1 THEN 1 ELSE D END FROM F WHERE K = 1", ado::adDBTimeStamp, "1900-01-02 00:00:00", ""},
+        {"SELECT COALESCE(D, 2.5) FROM F WHERE K = 2", ado::adDBTimeStamp, "1900-01-03 12:00:00", ""},
+        {"SELECT COALESCE(D, -1) FROM F WHERE K = 2", ado::adDBTimeStamp, "1899-12-31 00:00:00", ""},
+        {"SELECT CONVERT(varchar(10), COALESCE(D, '20240201'), 103) FROM F WHERE K = 2", ado::adVarChar, "01/02/2024", ""},
+        {"SELECT COALESCE(D, '20240201') AS Fecha FROM F WHERE K = 2", ado::adDBTimeStamp, "2024-02-01 00:00:00", "Fecha"},
+        // ISNULL: the first argument's datetime.
+        {"SELECT ISNULL(D, '20240201') FROM F WHERE K = 2", ado::adDBTimeStamp, "2024-02-01 00:00:00", ""},
+        {"SELECT ISNULL(D, 5) FROM F WHERE K = 2", ado::adDBTimeStamp, "1900-01-06 00:00:00", ""},
+        {"SELECT ISNULL(D, T) FROM F WHERE K = 4", ado::adDBTimeStamp, "2024-02-01 10:20:40", ""},
+        // smalldatetime: to the minute; below datetime.
+        {"SELECT CASE WHEN K = 4 THEN T ELSE S END FROM F WHERE K = 4", ado::adDBTimeStamp, "2024-02-01 10:21:00", ""},
+        {"SELECT COALESCE(S, 1) FROM F WHERE K = 2", ado::adDBTimeStamp, "1900-01-02 00:00:00", ""},
+        {"SELECT CASE WHEN K = 4 THEN T WHEN K = 5 THEN S ELSE D END FROM F WHERE K = 4", ado::adDBTimeStamp,
+         "2024-02-01 10:20:40", ""},
+        // Bits: a text beside a bit converts to bit; a bit beside an int is an int.
+        {"SELECT CASE WHEN K = 1 THEN B ELSE 'false' END FROM F WHERE K = 1", ado::adBoolean, "1", ""},
+        {"SELECT CASE WHEN K = 3 THEN T ELSE B END FROM F WHERE K = 3", ado::adBoolean, "1", ""},
+        {"SELECT COALESCE(B, 'false') FROM F WHERE K = 2", ado::adBoolean, "0", ""},
+        {"SELECT COALESCE(B, '1') FROM F WHERE K = 2", ado::adBoolean, "1", ""},
+        {"SELECT CASE WHEN K = 2 THEN 'abc' ELSE B END FROM F WHERE K = 3", ado::adBoolean, "0", ""},
+        {"SELECT ISNULL(B, 'true') FROM F WHERE K = 2", ado::adBoolean, "1", ""},
+        {"SELECT ISNULL(B, 5) FROM F WHERE K = 2", ado::adBoolean, "1", ""},
+        {"SELECT CASE WHEN K = 1 THEN B ELSE 5 END FROM F WHERE K = 1", ado::adInteger, "1", ""},
+        {"SELECT COALESCE(B, 5) FROM F WHERE K = 3", ado::adInteger, "0", ""},
+        {"SELECT COALESCE(B, 5) FROM F WHERE K = 2", ado::adInteger, "5", ""},
         // The set functions.
         {"SELECT AVG(Q) FROM Y", ado::adInteger, "1", ""},
         {"SELECT AVG(-Q) FROM Y", ado::adInteger, "-1", ""},
@@ -145,9 +192,10 @@ TEST_F(ServerTypes, ComputedColumnsTakeTheServersTypeValueAndName) {
     }
 }
 
-// A text that spells no number of CASE's or COALESCE's type fails as the
-// conversion to that type fails on the server.
-TEST_F(ServerTypes, TextsThatAreNoNumberOfTheResultsTypeFail) {
+// A text that spells no value of CASE's, COALESCE's or ISNULL's type, or a
+// value beyond the type's range, fails as the conversion to that type fails on
+// the server.
+TEST_F(ServerTypes, ValuesThatAreNoneOfTheResultsTypeFail) {
     const struct {
         const char* statement;
         long native;
@@ -163,6 +211,30 @@ TEST_F(ServerTypes, TextsThatAreNoNumberOfTheResultsTypeFail) {
         // 12.0 needs more digits than numeric(2,1) holds.
         {"SELECT CASE WHEN Q = 1 THEN '12' ELSE 2.5 END FROM Y WHERE Q = 1", 8115,
          "Arithmetic overflow error converting varchar to data type numeric."},
+        // Dates.
+        {"SELECT CASE WHEN K = 2 THEN T ELSE D END FROM F WHERE K = 2", 241,
+         "Conversion failed when converting date and/or time from character string."},
+        {"SELECT COALESCE(D, 'abc') FROM F WHERE K = 2", 241,
+         "Conversion failed when converting date and/or time from character string."},
+        {"SELECT ISNULL(D, 'abc') FROM F WHERE K = 2", 241,
+         "Conversion failed when converting date and/or time from character string."},
+        {"SELECT COALESCE(S, T) FROM F WHERE K = 2", 241,
+         "Conversion failed when converting date and/or time from character string."},
+        {"SELECT COALESCE(D, '17000101') FROM F WHERE K = 2", 242,
+         "The conversion of a varchar data type to a datetime data type resulted in an out-of-range value."},
+        {"SELECT COALESCE(S, '21000101') FROM F WHERE K = 2", 242,
+         "The conversion of a varchar data type to a smalldatetime data type resulted in an out-of-range value."},
+        {"SELECT COALESCE(D, 3000000) FROM F WHERE K = 2", 8115,
+         "Arithmetic overflow error converting expression to data type datetime."},
+        {"SELECT COALESCE(S, -1) FROM F WHERE K = 2", 8115,
+         "Arithmetic overflow error converting expression to data type smalldatetime."},
+        // Bits.
+        {"SELECT COALESCE(B, 'abc') FROM F WHERE K = 2", 245,
+         "Conversion failed when converting the varchar value 'abc' to data type bit."},
+        {"SELECT CASE WHEN K = 2 THEN T ELSE B END FROM F WHERE K = 2", 245,
+         "Conversion failed when converting the varchar value 'x' to data type bit."},
+        {"SELECT ISNULL(B, 'abc') FROM F WHERE K = 2", 245,
+         "Conversion failed when converting the varchar value 'abc' to data type bit."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.statement);

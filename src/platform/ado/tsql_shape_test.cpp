@@ -111,6 +111,17 @@ TEST_F(ShapeCache, TheSameShapeWithOtherLiteralsGivesTheOtherValues) {
         {"SELECT ID FROM T WHERE Cantidad = '7'", "2", "SELECT ID FROM T WHERE Cantidad = 'x'", "error 245"},
         {"SELECT DATEADD(day, 1, Fecha) FROM T WHERE ID = 1", "2024-03-06 00:00:00",
          "SELECT DATEADD(day, 30, Fecha) FROM T WHERE ID = 1", "2024-04-04 00:00:00"},
+        // Values beside a date or a bit convert to it when they are taken.
+        {"SELECT CASE WHEN ID = 1 THEN '01/02/2024' ELSE Fecha END FROM T WHERE ID = 1", "2024-02-01 00:00:00",
+         "SELECT CASE WHEN ID = 1 THEN 'x' ELSE Fecha END FROM T WHERE ID = 1", "error 241"},
+        {"SELECT CASE WHEN ID = 1 THEN 1 ELSE Fecha END FROM T WHERE ID = 1", "1900-01-02 00:00:00",
+         "SELECT CASE WHEN ID = 1 THEN 40 ELSE Fecha END FROM T WHERE ID = 1", "1900-02-10 00:00:00"},
+        {"SELECT ISNULL(CASE WHEN ID = 2 THEN Fecha END, '01/02/2024') FROM T WHERE ID = 1", "2024-02-01 00:00:00",
+         "SELECT ISNULL(CASE WHEN ID = 2 THEN Fecha END, '') FROM T WHERE ID = 1", "1900-01-01 00:00:00"},
+        {"SELECT CASE WHEN ID = 1 THEN 'true' ELSE Activo END FROM T WHERE ID = 1", "1",
+         "SELECT CASE WHEN ID = 1 THEN 'x' ELSE Activo END FROM T WHERE ID = 1", "error 245"},
+        {"SELECT COALESCE(CASE WHEN ID = 2 THEN Activo END, 'false') FROM T WHERE ID = 1", "0",
+         "SELECT COALESCE(CASE WHEN ID = 2 THEN Activo END, '1') FROM T WHERE ID = 1", "1"},
         {"IF EXISTS (SELECT * FROM T WHERE ID = 1) SELECT 'si'", "si", "IF EXISTS (SELECT * FROM T WHERE ID = 9) SELECT 'si'",
          "(closed)"},
     };

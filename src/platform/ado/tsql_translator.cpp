@@ -175,6 +175,25 @@ bool isTextBase(const QString& b) {
            b == QLatin1String("nchar");
 }
 
+// The date and time types in the server's order of precedence; 0 for any other.
+int dateRank(const QString& b) {
+    if (b == QLatin1String("datetime2")) return 5;
+    if (b == QLatin1String("datetime")) return 4;
+    if (b == QLatin1String("smalldatetime")) return 3;
+    if (b == QLatin1String("date")) return 2;
+    if (b == QLatin1String("time")) return 1;
+    return 0;
+}
+
+// The date types that numbers convert to (days from 1 January 1900) as well as texts.
+bool isDateTimeBase(const QString& b) { return b == QLatin1String("datetime") || b == QLatin1String("smalldatetime"); }
+
+// A result type of CASE or COALESCE whose results of another type convert to
+// it here: the numbers, bit, datetime and smalldatetime.
+bool convertsResults(const QString& b) {
+    return isIntegerBase(b) || isDecimalBase(b) || isMoneyBase(b) || isFloatBase(b) || isDateTimeBase(b);
+}
+
 // The precision and scale of an exact number type, as the server widens it
 // into a decimal.
 bool exactDigits(const DeclaredType& t, int* p, int* s) {
@@ -263,7 +282,12 @@ QString Translator::combinedType(const std::vector<QString>& types) {
         national = national || t.base.startsWith(QLatin1Char('n'));
         length = std::max(length, t.length);
     }
-    if (anyDate) return QStringLiteral("datetime");
+    if (anyDate) {
+        QString date;
+        for (const DeclaredType& t : ts)
+            if (dateRank(t.base) > dateRank(date)) date = t.base;
+        return date;
+    }
     if (anyFloat) return QStringLiteral("float");
     if (anyDecimal) {
         int whole = 0, scale = 0;
@@ -304,10 +328,9 @@ QString Translator::combineResults(const std::vector<Expr>& results) {
             if (r.stringLiteral) pin(r.first);
         return declared;
     }
-    if (!((isIntegerBase(t.base) && t.base != QLatin1String("bit")) || isDecimalBase(t.base) || isMoneyBase(t.base) ||
-          isFloatBase(t.base))) {
-        // Dates and bits: a text literal among them leaves the type unknown
-        // and the values as they come.
+    if (!convertsResults(t.base)) {
+        // The other date and time types: a text literal among them leaves the
+        // type unknown and the values as they come.
         std::vector<QString> declaredOnly;
         for (const Expr& r : results) declaredOnly.push_back(r.declared);
         return combinedType(declaredOnly);
@@ -1682,8 +1705,8 @@ Translator::Expr Translator::parseCase() {
     if (kw(p_) == Keyword::End) e.last = p_++;
     else e.last = p_ - 1;
     e.declared = combineResults(results);
-    if (NumKindOfDeclared(e.declared) != NumKind::None) {
-        e.type = ValueType::Number;
+    if (const ValueType t = TypeOfDeclared(e.declared); t != ValueType::Unknown) {
+        e.type = t;
         e.num = NumKindOfDeclared(e.declared);
     }
     return e;
@@ -1781,7 +1804,11 @@ Translator::Expr Translator::parseFunction(int nameAt) {
             for (const Expr& a : args)
                 if (a.type != ValueType::Null) results.push_back(a);
             e.declared = combineResults(results);
-            converted = NumKindOfDeclared(e.declared) != NumKind::None;
+            converted = convertsResults(splitDeclared(e.declared).base);
+            if (const ValueType t = TypeOfDeclared(e.declared); t != ValueType::Unknown) {
+                e.type = t;
+                e.num = NumKindOfDeclared(e.declared);
+            }
         }
         break;
     }
@@ -1811,12 +1838,13 @@ Translator::Expr Translator::parseFunction(int nameAt) {
         pin(args[1].first);  // a text that fits stays as it is
     } else if (name == QLatin1String("ISNULL") && count == 2 && !args[1].empty() && args[1].type != ValueType::Null &&
                !firstDeclared.isEmpty() && args[1].declared.compare(firstDeclared, Qt::CaseInsensitive) != 0 &&
-               ((isTextBase(first.base) && first.length > 0) ||
-                (isIntegerBase(first.base) && first.base != QLatin1String("bit")) || isDecimalBase(first.base) ||
-                isMoneyBase(first.base))) {
+               ((isTextBase(first.base) && first.length > 0) || isIntegerBase(first.base) || isDecimalBase(first.base) ||
+                isMoneyBase(first.base) || isDateTimeBase(first.base))) {
         // The replacement takes the first argument's type, length included.
         wrap(args[1].first, args[1].last, QStringLiteral("tsql_convert(%1, ").arg(QuoteLiteral(firstDeclared)),
              QStringLiteral(")"));
+        // A text becomes a date or a bit there, when it is taken.
+        converted = first.base == QLatin1String("bit") || isDateTimeBase(first.base);
     }
     if (rule->result != FunctionRule::Fixed && count > 1 && !converted) {
         for (const Expr& a : args) {

@@ -208,8 +208,9 @@ private:
     // (CASE, COALESCE); "" when one of them is not known.
     static QString combinedType(const std::vector<QString>& types);
     // The combined type of CASE's or COALESCE's results (a text literal counts
-    // as a varchar of its length): when it is a number type, the results of
-    // another type convert to it, as on the server; "" when not known.
+    // as a varchar of its length): when it is a number type, bit, datetime or
+    // smalldatetime, the results of another type convert to it when they are
+    // taken, as on the server; "" when not known.
     QString combineResults(const std::vector<Expr>& results);
     // The type of an arithmetic result; "" when not known.
     static QString arithmeticType(const QString& a, const QString& b, QStringView op);
