@@ -3,6 +3,7 @@
 #include "app/configuracion.h"
 #include "app/formatting.h"
 #include "cost_centres/frm_confirma_ccosto.h"
+#include "cost_centres/reparto_ccosto.h"
 #include "cost_centres/sentencias_ccosto.h"
 #include "data/db_dll.h"
 #include "platform/ado/ado.h"
@@ -94,19 +95,27 @@ QString ClsCCosto::SCriptCCosto(const bool& NumerarSecuencia, const QString& CCo
     QString resultado;
     for (int i = 1; i < lineas_.size(); ++i) {
         const LineaCCosto& linea = lineas_[i];
-        // A fresh window for every line: no rows, flags or title carried over.
+        const ModCCosto::ClaveLineaAsiento clave{linea.Periodo,       linea.MesOperativo, linea.TipoReg,
+                                                 linea.NumeroAsiento, linea.Cuenta,       linea.DebeHaber,
+                                                 linea.Secuencia};
+        // The split is loaded and checked without the window; a split taken
+        // without asking becomes its statements as it stands.
+        RepartoCCosto reparto;
+        reparto.CargarCcostos(linea.Cuenta, linea.Importe, QString(), CCostoActual);
+        if (!reparto.gHayCCostos) continue;
+        if (!reparto.Pideconfirmacion()) {
+            resultado += QStringLiteral("\r\n") + reparto.SCriptCCosto(clave, linea.Moneda, linea.Fecha);
+            continue;
+        }
+        // A fresh window for every line the operator must see: no rows, flags or
+        // title carried over.
         const auto ventana = std::make_unique<FrmConfirmaCCosto>();
-        ventana->CargarCcostos(linea.Cuenta, linea.Importe, QString(), CCostoActual);
-        if (!ventana->gHayCCostos) continue;
+        ventana->CargarReparto(reparto);
         ventana->LblTitulo->setText(linea.TC + QLatin1Char(' ') + linea.Sucursal + QLatin1Char('-') + linea.Numero +
                                     QLatin1Char(' ') + linea.Letra);
-        if (ventana->Pideconfirmacion()) vb::ShowModal(*ventana);
-        else ventana->gCancelar = false;
+        vb::ShowModal(*ventana);
         if (ventana->gCancelar) return kCancelado;
-        resultado += QStringLiteral("\r\n") +
-                     ventana->SCriptCCosto({linea.Periodo, linea.MesOperativo, linea.TipoReg, linea.NumeroAsiento,
-                                            linea.Cuenta, linea.DebeHaber, linea.Secuencia},
-                                           linea.Moneda, linea.Fecha);
+        resultado += QStringLiteral("\r\n") + ventana->SCriptCCosto(clave, linea.Moneda, linea.Fecha);
     }
     return resultado;
 }

@@ -1,10 +1,11 @@
 #pragma once
 // ClsCCosto: the cost-centre line collector. While a payment order is saved,
 // each accounting-entry line is offered to HayCuentasCC2; for a line whose
-// account carries cost centres, SCriptCCosto loads the default split into a
-// fresh FrmConfirmaCCosto, shows the window when the account asks for
-// confirmation (or the split fails the silent check) and returns the line's
-// MV_ASIENTOSCCOSTO statements, or "CANCELADO" when the operator cancelled.
+// account carries cost centres, SCriptCCosto loads the default split
+// (RepartoCCosto), and only when the account asks for confirmation (or the split
+// fails the check of a split taken without asking) builds a fresh
+// FrmConfirmaCCosto and shows it; it returns the line's MV_ASIENTOSCCOSTO
+// statements, or "CANCELADO" when the operator cancelled.
 // ActualizaHayCuentasCC2 fills the entry-number and sequence placeholders.
 //
 // Entry-line text: nine fields, each followed by "|": account, amount,

@@ -4,6 +4,7 @@
 #include "cost_centres/cls_ccosto.h"
 
 #include "cost_centres/ccosto_test_fixture.h"
+#include "cost_centres/ventanas_ccosto_test.h"
 
 namespace {
 
@@ -167,6 +168,95 @@ TEST_F(ColectorTest, ConfirmationRuleDecidesWhetherTheWindowIsShown) {
         Distribuir(QString::fromLatin1(c.cuenta), QStringLiteral("100"));
         EXPECT_EQ(op.modalCount(), c.ventanas);
     }
+}
+
+// A split taken without asking is made without building the window, and the
+// rows it writes are the rows the window writes when the account asks and the
+// operator accepts the split as loaded.
+TEST_F(ColectorTest, ASplitTakenWithoutAskingBuildsNoWindowAndWritesWhatTheAcceptedWindowWrites) {
+    struct Caso {
+        const char* nombre;
+        const char* cuenta;
+        const char* importe;
+        const char* pedir;  // makes the account ask
+    };
+    const Caso casos[] = {
+        {"own rows that pass the check; halves of a cent", "5.1", "100,01",
+         "UPDATE MA_CUENTASCCOSTO SET Pideconfirmacion = 0 WHERE CODIGO = '5.1'"},
+        {"a table that does not ask", "5.7", "100",
+         "UPDATE MA_CUENTAS_CCDIST SET PIDECONFIRMACION = 0 WHERE CODIGO = '  D2'"},
+    };
+    const auto guardadas = [&](const QString& texto) {
+        Exec(QStringLiteral("DELETE FROM MV_ASIENTOSCCOSTO"));
+        Exec(texto);
+        return Rows(QStringLiteral("SELECT PERIODO, [NUMERO ASIENTO], [DEBE-HABER], Tipo_Reg, Moneda, Fecha, "
+                                   "MES_OPERATIVO, CUENTA, SECUENCIA, CCosto, Porcentaje, Importe "
+                                   "FROM MV_ASIENTOSCCOSTO ORDER BY CCosto"));
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const QString cuenta = QString::fromLatin1(c.cuenta);
+        const QString importe = QString::fromLatin1(c.importe);
+        QString sinVentana, conVentana;
+        {
+            vb::ScriptedOperator op;
+            const ccostotest::VentanasConstruidas construidas;
+            sinVentana = Distribuir(cuenta, importe);
+            EXPECT_EQ(construidas.cantidad(), 0);
+            EXPECT_EQ(op.modalCount(), 0);
+            EXPECT_TRUE(op.shown().isEmpty());
+        }
+        Exec(QString::fromLatin1(c.pedir));
+        {
+            vb::ScriptedOperator op;
+            op.modal([](QDialog& d) {
+                static_cast<FrmConfirmaCCosto&>(d).CmdAceptar_Click();
+                return d.result();
+            });
+            const ccostotest::VentanasConstruidas construidas;
+            conVentana = Distribuir(cuenta, importe);
+            EXPECT_EQ(construidas.cantidad(), 1);
+            EXPECT_EQ(op.modalCount(), 1);
+        }
+        ASSERT_TRUE(sinVentana.contains(QStringLiteral("INSERT INTO MV_ASIENTOSCCOSTO"))) << sinVentana.toStdString();
+        EXPECT_EQ(sinVentana, conVentana);
+        const QList<QVariantList> filas = guardadas(sinVentana);
+        EXPECT_EQ(filas.size(), 2);
+        EXPECT_EQ(filas, guardadas(conVentana));
+    }
+}
+
+// A split taken without asking that fails the check of its rows: the refused
+// row's message comes first, then the window, on that row with the editor ready
+// for its cost centre, as the window's own check leaves it.
+TEST_F(ColectorTest, ARowRefusedByTheCheckIsToldAndTheWindowOpensOnIt) {
+    Exec(QStringLiteral("INSERT INTO MA_CUENTAS (Codigo, Descripcion, CC_DIST, USACCOSTOS) VALUES "
+                        "('5.10', 'Con titulo', NULL, 1)"));
+    Exec(QStringLiteral("INSERT INTO MA_CUENTASCCOSTO (CODIGO, CCOSTO, PORCENTAJE, VARIABLEPORUD, Pideconfirmacion) "
+                        "VALUES ('5.10', 'A1', 50, NULL, 1), ('5.10', 'T', 50, NULL, 1)"));
+    QStringList avisos;
+    operator_.modal([&](QDialog& d) {
+        auto& frm = static_cast<FrmConfirmaCCosto&>(d);
+        for (const vb::ShownBox& aviso : operator_.shown()) avisos << aviso.prompt;
+        EXPECT_EQ(frm.LblTitulo->text(), QStringLiteral("OPG 0001-00000042 X"));
+        EXPECT_EQ(frm.lblImporte->text(), QStringLiteral("100"));
+        EXPECT_EQ(Filas(frm), (QStringList{"1|A1|Administracion|50,00|50,00", "2|T|Titulo general|50,00|50,00"}));
+        EXPECT_EQ(frm.FgCCosto->Row(), 2);
+        EXPECT_EQ(frm.FgCCosto->Col(), 1);
+        EXPECT_EQ(frm.txtEdit2->text(), QStringLiteral("T"));
+        EXPECT_EQ(frm.txtEdit2->property("Tag").toString(), QStringLiteral("CCOSTO"));
+        EXPECT_TRUE(frm.gErrorCampo);
+        frm.FgCCosto->setTextMatrix(2, 1, QStringLiteral("P1"));
+        frm.CmdAceptar_Click();
+        return d.result();
+    });
+    const ccostotest::VentanasConstruidas construidas;
+    const QString texto = Distribuir(QStringLiteral("5.10"), QStringLiteral("100"));
+    EXPECT_EQ(avisos, QStringList{"El centro de Costos es Titulo, seleccione otro!"});
+    EXPECT_EQ(operator_.modalCount(), 1);
+    EXPECT_EQ(construidas.cantidad(), 1);
+    EXPECT_TRUE(texto.contains(QStringLiteral("'P1',50,50)"))) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QStringLiteral("'A1',50,50)"))) << texto.toStdString();
 }
 
 TEST_F(ColectorTest, TheWindowShowsTheVoucherAndTheOperatorsEditsReachTheStatements) {

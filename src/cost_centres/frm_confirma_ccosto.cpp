@@ -6,6 +6,7 @@
 #include "app/configuracion.h"
 #include "app/estilos.h"
 #include "app/formatting.h"
+#include "cost_centres/reparto_ccosto.h"
 #include "cost_centres/sentencias_ccosto.h"
 #include "data/db_dll.h"
 #include "lookup/lib_cls_cons3.h"
@@ -56,12 +57,25 @@ void PasoCampoValida(const std::function<void()>& sentencia) {
     }
 }
 
-// Grid columns.
-constexpr int kColLinea = 0;
-constexpr int kColCCosto = 1;
-constexpr int kColDescripcion = 2;
-constexpr int kColPorcentaje = 3;
-constexpr int kColImporte = 4;
+using ModCCosto::kColCCosto;
+using ModCCosto::kColDescripcion;
+using ModCCosto::kColImporte;
+using ModCCosto::kColLinea;
+using ModCCosto::kColPorcentaje;
+
+// The window's grid as the cells of a split.
+class CeldasGrilla : public ModCCosto::CeldasReparto {
+public:
+    explicit CeldasGrilla(ui::Grilla& grilla) : grilla_(grilla) {}
+    int Filas() const override { return grilla_.Rows(); }
+    QString Celda(int fila, int columna) const override { return grilla_.TextMatrix(fila, columna); }
+    void EscribirCelda(int fila, int columna, const QString& texto) override {
+        grilla_.setTextMatrix(fila, columna, texto);
+    }
+
+private:
+    ui::Grilla& grilla_;
+};
 
 const QString kAvisoOperador = QStringLiteral("Aviso al operador...");
 
@@ -72,18 +86,6 @@ QString Texto(const QVariant& valor) { return libUtil().ValorNoNulo(valor).toStr
 QString Moneda(const QVariant& importe) { return ModGlobal::FmtMoneda(importe, -1, false); }
 
 QString Sql(const QString& valor) { return DB_Dll::SQLValue(valor, QStringLiteral("'")); }
-
-// A stored flag read as a Boolean: a bit column gives its value; a number is
-// true unless 0; a text by its word ("SI", "TRUE", "1", ...).
-bool EsVerdadero(const QVariant& valor) {
-    if (valor.typeId() == QMetaType::Bool) return valor.toBool();
-    bool numero = false;
-    const double n = valor.toDouble(&numero);
-    if (numero) return n != 0;
-    return ModGlobal::TextoABooleano(valor.toString().trimmed(), false);
-}
-
-bool EsNulo(const QVariant& valor) { return !valor.isValid() || valor.isNull(); }
 
 QLabel* Etiqueta(QWidget* parent, const char* nombre, int anchoTwips, int altoTwips, const QString& estilo) {
     auto* etiqueta = new QLabel(QStringLiteral("..."), parent);
@@ -248,20 +250,13 @@ void FrmConfirmaCCosto::CargarTablasDist() {
     cboTablasDist->setCurrentIndex(-1);
 }
 
-QString FrmConfirmaCCosto::DescripcionCCosto(const QString& codigo) const {
-    return gDB()
-        .DatosTabla(QStringLiteral("TA_CCOSTO"), codigo, QStringLiteral("DESCRIPCION"), QStringLiteral("CODIGO"),
-                    ado::adBSTR, {}, true, false)
-        .toString();
-}
-
 vb::Currency FrmConfirmaCCosto::TotalLinea() const { return libUtil().TextoAMoneda(lblImporte->text()); }
 
 void FrmConfirmaCCosto::AgregarFilaTabla(const QString& ccosto, const QString& porcentaje, const QString& importe) {
     FgCCosto->setRows(FgCCosto->Rows() + 1);
     const int fila = FgCCosto->Rows() - 1;
     FgCCosto->setTextMatrix(fila, kColCCosto, ccosto);
-    FgCCosto->setTextMatrix(fila, kColDescripcion, DescripcionCCosto(ccosto));
+    FgCCosto->setTextMatrix(fila, kColDescripcion, ModCCosto::DescripcionCCosto(ccosto));
     FgCCosto->setTextMatrix(fila, kColPorcentaje, porcentaje);
     FgCCosto->setTextMatrix(fila, kColImporte, importe);
 }
@@ -285,171 +280,52 @@ void FrmConfirmaCCosto::cboTablasDist_Click() {
     gDB().CierraRecordset(rs);
 }
 
-void FrmConfirmaCCosto::EscribirEtiquetas(const QString& Cuenta, vb::Currency Importe) {
-    const QString descripcion =
-        gDB()
-            .DatosTabla(QStringLiteral("MA_CUENTAS"), Cuenta.trimmed(), QStringLiteral("Descripcion"),
-                        QStringLiteral("Codigo"), ado::adBSTR, {}, true, false)
-            .toString();
-    lblCuenta->setText(Cuenta + QLatin1Char(' ') + descripcion);
-    lblImporte->setText(Importe.toInvariantString().replace(QLatin1Char('.'),
-                                                            vb::RegionalSettings::Current().decimalSeparator));
-}
-
 bool FrmConfirmaCCosto::CargarCcostos(const QString& Cuenta, vb::Currency Importe, const QString& Dist,
                                       const QString& CCostoActual) {
-    CuentaCC = Cuenta;
-    gHayCCostos = false;
-    if (libUtil().EstaVacio(Cuenta)) return false;
-    if (!CCostoActual.isEmpty()) {
-        CargarDesdeSentencias(CCostoActual, Importe);
-        return true;
+    RepartoCCosto reparto;
+    const bool resultado = reparto.CargarCcostos(Cuenta, Importe, Dist, CCostoActual);
+    CargarReparto(reparto);
+    return resultado;
+}
+
+void FrmConfirmaCCosto::CargarReparto(const RepartoCCosto& reparto) {
+    CuentaCC = reparto.CuentaCC;
+    gHayCCostos = reparto.gHayCCostos;
+    if (reparto.etiquetas) {
+        lblCuenta->setText(reparto.textoCuenta);
+        lblImporte->setText(reparto.textoImporte);
     }
-    // Each statement of the load runs under the error dialog: Retry runs it
-    // again, Ignore goes on with the next one, any other answer leaves the load
-    // with the result and the grid as far as they got.
-    bool resultado = false;
-    bool salir = false;  // the operator left the load from a row's dialog
-    const QString desdeTabla = QStringLiteral("SELECT * FROM MA_CUENTAS_CCDIST  with(nolock)  WHERE CODIGO = ");
-    QString fuente;
-    bool esTabla = false;
-    bool porUnidad = false;
-    bool conFilas = false;
-    ado::Recordset cuenta;
-    ado::Recordset rs;
-    const auto paso = [&salir](std::function<void()> sentencia) -> vb::Step {
-        return [&salir, sentencia = std::move(sentencia)] {
-            if (!salir) sentencia();
-        };
-    };
-    const auto abierto = [](ado::Recordset& r) { return r.State() != ado::adStateClosed && !r.Eof(); };
-    const std::vector<vb::Step> pasos{
-        // The source: the table asked for, the account's table, its own rows.
-        paso([&] {
-            if (Dist.isEmpty()) return;
-            fuente = desdeTabla + Sql(libUtil().FormatearCodigo(Dist, 4));
-            esTabla = true;
-        }),
-        paso([&] {
-            if (esTabla) return;
-            QString sql = QStringLiteral("SELECT CC_DIST FROM MA_CUENTAS WHERE CODIGO=") + Sql(CuentaCC);
-            gDB().AbrirRecordset(sql, cuenta);
-        }),
-        paso([&] {
-            if (esTabla || !abierto(cuenta)) return;
-            const QString ccDist = Texto(cuenta.value(QStringLiteral("CC_DIST")));
-            if (ccDist.trimmed().isEmpty()) return;
-            fuente = desdeTabla + Sql(ccDist);
-            esTabla = true;
-        }),
-        paso([&] { gDB().CierraRecordset(cuenta); }),
-        paso([&] {
-            if (esTabla) return;
-            fuente = QStringLiteral("SELECT * FROM MA_CUENTASCCOSTO  with(nolock)  WHERE CODIGO = ") +
-                     Sql(Cuenta.trimmed());
-            QString sql = fuente;
-            gDB().AbrirRecordset(sql, rs);
-        }),
-        paso([&] {
-            if (esTabla || !abierto(rs)) return;
-            const QVariant variable = rs.value(QStringLiteral("VARIABLEPORUD"));
-            porUnidad = !EsNulo(variable) && EsVerdadero(variable);
-        }),
-        paso([&] { gDB().CierraRecordset(rs); }),
-        paso([&] {
-            if (esTabla || !porUnidad) return;
-            QString porUneg = QStringLiteral("SELECT * FROM MA_CUENTASCCOSTO_UNEG  with(nolock)  WHERE CODIGO = ") +
-                              Sql(Cuenta.trimmed()) + QStringLiteral(" AND UNEGOCIO = ") +
-                              Sql(libUtil().FormatearCodigo(ModGlobal::gUnidadNegocio, 4));
-            const QString texto = porUneg;
-            gDB().AbrirRecordset(porUneg, rs);
-            if (abierto(rs)) fuente = texto;
-            gDB().CierraRecordset(rs);
-        }),
-        // The rows of the source.
-        paso([&] {
-            QString sql = fuente;
-            gDB().AbrirRecordset(sql, rs);
-            conFilas = abierto(rs);
-        }),
-        paso([&] {
-            if (!conFilas) return;
-            EscribirEtiquetas(Cuenta, Importe);
-            resultado = true;
-        }),
-        paso([&] {
-            if (!conFilas || !esTabla) return;
-            const QString entrada = Texto(rs.value(QStringLiteral("Codigo"))) + QStringLiteral("    - ") +
-                                    Texto(rs.value(QStringLiteral("nombre"))) + QStringLiteral(" - ") +
-                                    Texto(rs.value(QStringLiteral("Concepto")));
+    // The table the rows came from is selected in the list, as a step of the
+    // load; its reload is then replaced by the rows.
+    if (!reparto.entradaTabla.isEmpty()) {
+        const vb::Step seleccionar = [&] {
             for (int i = 0; i < cboTablasDist->count(); ++i) {
-                if (cboTablasDist->itemText(i).compare(entrada, CI) == 0) {
+                if (cboTablasDist->itemText(i).compare(reparto.entradaTabla, CI) == 0) {
                     cboTablasDist->setCurrentIndex(i);
                     break;
                 }
             }
-        }),
-        paso([&] {
-            if (conFilas) MSFLEX_InicializaCC();
-        }),
-        paso([&] {
-            if (!conFilas) return;
-            for (int linea = 1; !rs.Eof(); rs.MoveNext(), ++linea) {
-                // A row that cannot be read is reported on its own: Retry reads
-                // it again, Ignore goes on with the next statement (the row is
-                // left out), any other answer leaves the load as far as it got.
-                bool agregada = false;
-                for (;;) {
-                    try {
-                        const QVariant porcentaje = rs.value(QStringLiteral("PORCENTAJE"));
-                        AgregarFilaTabla(Texto(rs.value(QStringLiteral("CCOSTO"))).trimmed(), Moneda(porcentaje),
-                                         Moneda(libUtil().TextoADoble(porcentaje) * Importe.toDouble() / 100));
-                        agregada = true;
-                        break;
-                    } catch (const vb::VbError& error) {
-                        const int respuesta = gDB().TratamientoErrores(error, {}, QStringLiteral("CargarCcostos"));
-                        if (respuesta == vb::vbRetry) continue;
-                        if (respuesta == vb::vbIgnore) break;
-                        salir = true;
-                        return;
-                    }
-                }
-                if (agregada) FgCCosto->setTextMatrix(FgCCosto->Rows() - 1, kColLinea, QString::number(linea));
-                gHayCCostos = true;
-            }
-        }),
-        // Nothing to distribute: an account that uses cost centres still shows its labels.
-        paso([&] {
-            if (conFilas) return;
-            if (gDB().ExisteEnTabla(QStringLiteral("MA_CUENTAS"), {}, {}, nullptr, ado::adBSTR,
-                                    QStringLiteral("CODIGO=") + Sql(Cuenta) + QStringLiteral(" AND USACCOSTOS=1"))) {
-                EscribirEtiquetas(Cuenta, Importe);
-                resultado = true;
-            }
-        }),
-    };
-    vb::RunSteps(pasos, [](const vb::VbError& error) {
-        return gDB().TratamientoErrores(error, {}, QStringLiteral("CargarCcostos"));
-    });
-    gDB().CierraRecordset(cuenta);
-    gDB().CierraRecordset(rs);
-    return resultado;
-}
-
-void FrmConfirmaCCosto::CargarDesdeSentencias(const QString& CCostoActual, vb::Currency Importe) {
-    const QStringList piezas = CCostoActual.split(QLatin1Char('\r'));
-    EscribirEtiquetas(CuentaCC, Importe);
-    MSFLEX_InicializaCC();
-    for (int i = 0; i < piezas.size(); ++i) {
-        if (piezas[i].trimmed().isEmpty()) continue;
-        const ModCCosto::PartesSentencia partes = ModCCosto::PartirSentencia(piezas[i]);
-        const QString ccosto = ModCCosto::ValorDeColumna(partes, QStringLiteral("CCosto"));
-        const QString porcentaje = ModCCosto::ValorDeColumna(partes, QStringLiteral("Porcentaje"));
-        AgregarFilaTabla(ccosto, Moneda(porcentaje),
-                         Moneda(libUtil().TextoAMoneda(porcentaje).toDouble() * Importe.toDouble() / 100));
-        FgCCosto->setTextMatrix(FgCCosto->Rows() - 1, kColLinea, QString::number(i));
-        gHayCCostos = true;
+        };
+        const vb::StepResult seleccion = vb::RunSteps({seleccionar}, [](const vb::VbError& error) {
+            return gDB().TratamientoErrores(error, {}, QStringLiteral("CargarCcostos"));
+        });
+        if (!seleccion.completed()) return;  // the operator left the load
     }
+    if (reparto.reiniciado) {
+        MSFLEX_InicializaCC();
+        FgCCosto->setRows(reparto.Filas());
+        for (int r = 1; r < reparto.Filas(); ++r)
+            for (int c = 0; c < ModCCosto::kColumnasReparto; ++c) FgCCosto->setTextMatrix(r, c, reparto.Celda(r, c));
+    }
+    // The check of every row leaves the grid on the last row it went through,
+    // with the editor prepared for its cost centre.
+    for (int r = 1; r <= reparto.filaValidada && r < FgCCosto->Rows(); ++r) {
+        FgCCosto->setRow(r);
+        FgCCosto->setCol(kColCCosto);
+        txtEdit2->setText(FgCCosto->TextMatrix(r, kColCCosto));
+        TextPropiedades(txtEdit2, kColCCosto);
+    }
+    gErrorCampo = reparto.gErrorCampo;
 }
 
 void FrmConfirmaCCosto::CargarCcostosEdit(ado::Recordset& Rs) {
@@ -491,68 +367,18 @@ QString FrmConfirmaCCosto::SCriptCCosto(const ModCCosto::ClaveLineaAsiento& Clav
                                         const QString& fecha) {
     ModCCosto::ClaveLineaAsiento clave = Clave;
     clave.cuenta = CuentaCC;
-    struct Parte {
-        QString ccosto;
-        QString porcentaje;
-        vb::Currency importe;
-    };
-    QVector<Parte> partes;
-    vb::Currency suma;
-    for (int r = 1; r < FgCCosto->Rows(); ++r) {
-        const QString porcentaje = FgCCosto->TextMatrix(r, kColPorcentaje).trimmed();
-        const QString ccosto = FgCCosto->TextMatrix(r, kColCCosto).trimmed();
-        if (!(libUtil().TextoAMoneda(porcentaje) > vb::Currency()) || ccosto.isEmpty()) continue;
-        partes.append({ccosto, FgCCosto->TextMatrix(r, kColPorcentaje),
-                       libUtil().TextoAMoneda(FgCCosto->TextMatrix(r, kColImporte))});
-        suma += partes.last().importe;
-    }
-    // The shares add up to the line exactly: the last one takes the difference
-    // that rounding each share (or the acceptance limit) left. A split that
-    // covers only part of the line is written as it stands.
-    const vb::Currency diferencia = TotalLinea() - suma;
-    if (!partes.isEmpty() && std::llabs(diferencia.raw()) < vb::Currency::kScale / 2 &&
-        partes.last().importe + diferencia >= vb::Currency())
-        partes.last().importe += diferencia;
-    QStringList sentencias;
-    for (const Parte& parte : partes) {
-        if (ModGlobal::gSecuenciaCC != -1) ++ModGlobal::gSecuenciaCC;
-        sentencias << ModCCosto::SentenciaCCosto(
-            {clave, Moneda, fecha, parte.ccosto, parte.porcentaje, QVariant::fromValue(parte.importe)});
-    }
-    return ModCCosto::UnirUltimaPrimero(sentencias);
+    return ModCCosto::SentenciasReparto(CeldasGrilla(*FgCCosto), TotalLinea(), clave, Moneda, fecha);
 }
 
 bool FrmConfirmaCCosto::Pideconfirmacion() {
-    bool pide = true;
-    ado::Connection& cn = gDB().gCnn;
-    auto cuenta = cn.Execute(QStringLiteral("SELECT CC_DIST FROM MA_CUENTAS WHERE CODIGO=") + Sql(CuentaCC));
-    QString tabla;
-    if (cuenta && cuenta->State() != ado::adStateClosed && !cuenta->Bof())
-        tabla = Texto(cuenta->value(QStringLiteral("CC_DIST")));
-    if (!tabla.trimmed().isEmpty()) {
-        auto dist = cn.Execute(QStringLiteral("SELECT PIDECONFIRMACION FROM MA_CUENTAS_CCDIST WHERE CODIGO=") + Sql(tabla));
-        if (dist && dist->State() != ado::adStateClosed && !dist->Bof()) {
-            const QVariant bandera = dist->value(QStringLiteral("PIDECONFIRMACION"));
-            if (!Texto(bandera).isEmpty()) pide = !EsVerdadero(bandera);
-        }
-        return pide;
+    switch (ModCCosto::ConfirmacionDeCuenta(CuentaCC)) {
+    case ModCCosto::Confirmacion::Pide: return true;
+    case ModCCosto::Confirmacion::NoPide: return false;
+    case ModCCosto::Confirmacion::NoPideSiValida: break;
     }
-    auto propias = cn.Execute(QStringLiteral("SELECT * FROM MA_CUENTASCCOSTO  with(nolock)  WHERE CODIGO = ") +
-                              Sql(CuentaCC.trimmed()));
-    if (propias && propias->State() != ado::adStateClosed && !propias->Bof()) {
-        const QVariant bandera = propias->value(QStringLiteral("Pideconfirmacion"));
-        if (!EsNulo(bandera)) pide = !EsVerdadero(bandera);
-    }
-    if (pide) return true;
     // The account takes its split without asking: it must still add up to 100
     // and name valid cost centres, or the window is shown.
-    int16_t suma = 0;
-    for (int r = 1; r < FgCCosto->Rows(); ++r) {
-        const vb::Currency porcentaje = libUtil().TextoAMoneda(FgCCosto->TextMatrix(r, kColPorcentaje).trimmed());
-        if (porcentaje > vb::Currency() && !FgCCosto->TextMatrix(r, kColCCosto).trimmed().isEmpty())
-            suma = ModGlobal::AEntero16(suma + porcentaje.toDouble());
-    }
-    if (suma != 100) return true;
+    if (ModCCosto::SumaPorcentajes(CeldasGrilla(*FgCCosto)) != 100) return true;
     if (!ValidarLineas()) return true;
     vb::Currency porc, importe;
     return !Validato(porc, importe);
@@ -608,26 +434,9 @@ void FrmConfirmaCCosto::ReglaImporte(const QString& valor) {
 }
 
 void FrmConfirmaCCosto::ReglaCCosto(const QString& valor) {
-    const int fila = FgCCosto->Row();
-    if (valor.isEmpty()) {
-        // A row without cost centre and amount is an empty row: nothing to check.
-        if (!FgCCosto->TextMatrix(fila, kColImporte).isEmpty())
-            Rechazar(QStringLiteral("Debe ingresar un Centro de Costo."));
-        return;
-    }
-    ado::Recordset rs;
-    if (!gDB().ExisteEnTabla(QStringLiteral("TA_CCOSTO"), valor, QStringLiteral("CODIGO"), &rs))
-        return Rechazar(QStringLiteral("El Centro de Costo ingresado es inexistente."));
-    FgCCosto->setTextMatrix(fila, kColDescripcion, Texto(rs.value(QStringLiteral("DESCRIPCION"))));
-    const QVariant titulo = rs.value(QStringLiteral("Titulo"));
-    gDB().CierraRecordset(rs);
-    if (!Texto(titulo).trimmed().isEmpty() && EsVerdadero(titulo))
-        return Rechazar(QStringLiteral("El centro de Costos es Titulo, seleccione otro!"));
-    for (int r = 1; r < FgCCosto->Rows(); ++r) {
-        if (r != fila && FgCCosto->TextMatrix(r, kColCCosto).trimmed().compare(valor, CI) == 0)
-            return Rechazar(QStringLiteral("El Centro de Costo se repite en la línea ") +
-                            FgCCosto->TextMatrix(r, kColLinea));
-    }
+    CeldasGrilla celdas(*FgCCosto);
+    if (const std::optional<QString> mensaje = ModCCosto::ReglaCCosto(celdas, FgCCosto->Row(), valor))
+        Rechazar(*mensaje);
 }
 
 void FrmConfirmaCCosto::CampoValida(QLineEdit* Texto) {
@@ -662,18 +471,7 @@ bool FrmConfirmaCCosto::ValidarLineas() {
 }
 
 bool FrmConfirmaCCosto::Validato(vb::Currency& Porc, vb::Currency& Importe) {
-    try {
-        for (int r = 1; r < FgCCosto->Rows(); ++r) {
-            Importe += libUtil().TextoAMoneda(FgCCosto->TextMatrix(r, kColImporte));
-            Porc += libUtil().TextoAMoneda(FgCCosto->TextMatrix(r, kColPorcentaje));
-        }
-    } catch (const vb::VbError& error) {
-        // A cell beyond the money range (left there without its rule) is beyond the limits.
-        if (error.Number != vb::kOverflow) throw;
-        return false;
-    }
-    const vb::Currency esperado = libUtil().TextoAMoneda(Moneda(lblImporte->text()));
-    return std::llabs((Importe - esperado).raw()) < vb::Currency::kScale / 2;
+    return ModCCosto::Validato(CeldasGrilla(*FgCCosto), lblImporte->text(), Porc, Importe);
 }
 
 void FrmConfirmaCCosto::CmdAceptar_Click() {

@@ -10,10 +10,11 @@
 // window) cancels. Enter, Up and Down in the editor run the cell rules and move
 // between cells; Delete, End and Insert act on the grid's rows.
 //
-// The line collector (ClsCCosto) creates one window per distributed line, loads
-// the line's default split with CargarCcostos, asks Pideconfirmacion and shows
-// the window modally through vb::ShowModal, then reads gCancelar and the
-// statements of SCriptCCosto.
+// The line collector (ClsCCosto) loads and checks a line's split without the
+// window (RepartoCCosto); when the operator must see it, it creates one window,
+// loads that split into it with CargarReparto and shows it modally through
+// vb::ShowModal, then reads gCancelar and the statements of SCriptCCosto.
+#include "cost_centres/reparto_ccosto.h"
 #include "cost_centres/sentencias_ccosto.h"
 #include "platform/vb/currency.h"
 
@@ -67,6 +68,9 @@ public:
     // ("CargarCcostos").
     bool CargarCcostos(const QString& Cuenta, vb::Currency Importe, const QString& Dist,
                        const QString& CCostoActual);
+    // Takes a split loaded without the window: account, flags, labels, the
+    // table's entry in the list, the rows, and the row its check stopped at.
+    void CargarReparto(const RepartoCCosto& reparto);
     // Five columns, the header row only, headers and widths.
     void MSFLEX_InicializaCC();
     // The combo: an empty entry, then "CODIGO    - NOMBRE - CONCEPTO" per table.
@@ -130,9 +134,6 @@ private:
     // The checks and the closing of Aceptar.
     void AceptarLineas();
     void AgregarFilaTabla(const QString& ccosto, const QString& porcentaje, const QString& importe);
-    QString DescripcionCCosto(const QString& codigo) const;
-    void EscribirEtiquetas(const QString& Cuenta, vb::Currency Importe);
-    void CargarDesdeSentencias(const QString& CCostoActual, vb::Currency Importe);
     vb::Currency TotalLinea() const;
     // Writes the visible editor's text into the current cell and hides it.
     void CerrarEditor();

@@ -196,6 +196,31 @@ TEST_F(VentanaTest, CellRules) {
     }
 }
 
+// The confirmation rule gives the same answer on the window's grid as on the
+// split loaded without the window.
+TEST_F(VentanaTest, TheConfirmationRuleAnswersAlikeWithAndWithoutTheWindow) {
+    const struct {
+        const char* cuenta;
+        bool pide;
+    } casos[] = {
+        {"5.1", false},  // own flag, 50 + 50 and valid cost centres
+        {"5.2", true},   // own flag, but the shares round to 99
+        {"5.3", true},   // the table asks
+        {"5.5", true},   // no flag
+        {"5.7", false},  // the table does not ask
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.cuenta);
+        frm_ = std::make_unique<FrmConfirmaCCosto>();
+        frm_->CargarCcostos(QString::fromLatin1(c.cuenta), Pesos(100), {}, {});
+        RepartoCCosto reparto;
+        reparto.CargarCcostos(QString::fromLatin1(c.cuenta), Pesos(100), {}, {});
+        EXPECT_EQ(frm_->Pideconfirmacion(), c.pide);
+        EXPECT_EQ(reparto.Pideconfirmacion(), c.pide);
+    }
+    EXPECT_TRUE(operator_.shown().isEmpty());
+}
+
 TEST_F(VentanaTest, EmptyRowsAreNeitherCheckedNorRepeated) {
     frm_->CargarCcostos(QStringLiteral("5.1"), Pesos(200), {}, {});
     frm_->FgCCosto->setRows(5);

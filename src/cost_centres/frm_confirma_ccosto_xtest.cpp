@@ -3,8 +3,10 @@
 #include "cost_centres/frm_confirma_ccosto.h"
 
 #include "cost_centres/ccosto_test_fixture.h"
+#include "cost_centres/cls_ccosto.h"
 
 #include <QApplication>
+#include <functional>
 #include <QTest>
 
 namespace {
@@ -67,6 +69,63 @@ TEST_F(CCostoUnderX, TheCellEditorReplacesWhatTheOperatorSelects) {
         EXPECT_EQ(frm_->txtEdit2->text(), QStringLiteral("30"));
         Tecla(Qt::Key_Return);
         ASSERT_TRUE(frm_->txtEdit2->isHidden());
+    }
+}
+
+// A save's split whose check refuses a row: after the row's message the window
+// opens with that row current on its cost centre, and takes the operator's keys
+// there: a new code typed and Enter, then F2, writes the corrected split; Esc
+// cancels the save.
+TEST_F(CCostoUnderX, TheWindowOpenedOnARefusedRowTakesTheOperatorsKeys) {
+    Exec(QStringLiteral("INSERT INTO MA_CUENTAS (Codigo, Descripcion, CC_DIST, USACCOSTOS) VALUES "
+                        "('5.10', 'Con titulo', NULL, 1)"));
+    Exec(QStringLiteral("INSERT INTO MA_CUENTASCCOSTO (CODIGO, CCOSTO, PORCENTAJE, VARIABLEPORUD, Pideconfirmacion) "
+                        "VALUES ('5.10', 'A1', 50, NULL, 1), ('5.10', 'T', 50, NULL, 1)"));
+    const struct {
+        const char* nombre;
+        std::function<void()> teclas;
+        QString resultado;  // a text the statements hold, or "CANCELADO"
+    } casos[] = {
+        {"a new code, Enter and F2",
+         [] {
+             Escribir(QStringLiteral("P1"));
+             Tecla(Qt::Key_Return);
+             Tecla(Qt::Key_F2);
+         },
+         QStringLiteral("'P1',50,50)")},
+        {"Esc", [] { Tecla(Qt::Key_Escape); }, QStringLiteral("CANCELADO")},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const int avisos = operator_.shown().size();
+        int ventanas = 0;
+        operator_.modal([&](QDialog& d) {
+            ++ventanas;
+            auto& ventana = static_cast<FrmConfirmaCCosto&>(d);
+            EXPECT_EQ(operator_.shown().size(), avisos + 1);
+            ventana.show();
+            ventana.activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&ventana));
+            // From the list of tables to the grid, on the refused row.
+            if (!ventana.FgCCosto->isAncestorOf(QApplication::focusWidget())) Tecla(Qt::Key_Tab);
+            EXPECT_TRUE(ventana.FgCCosto->isAncestorOf(QApplication::focusWidget()));
+            EXPECT_EQ(ventana.FgCCosto->Row(), 2);
+            EXPECT_EQ(ventana.FgCCosto->Col(), 1);
+            c.teclas();
+            EXPECT_TRUE(ventana.isHidden());
+            return d.result();
+        });
+        QString linea = QStringLiteral("5.10|100|D|   1|15/02/2025|OPG|0001|00000042|X|");
+        ClsCCosto cc;
+        ASSERT_TRUE(cc.HayCuentasCC2(linea, nullptr, {},
+                                     {QStringLiteral("2025"), 2, QStringLiteral("OP"), {}, QStringLiteral("5.10"),
+                                      QStringLiteral("D"), QStringLiteral("1")}));
+        const QString texto = cc.SCriptCCosto(true, {});
+        EXPECT_EQ(ventanas, 1);
+        ASSERT_EQ(operator_.shown().size(), avisos + 1);
+        EXPECT_EQ(operator_.shown()[avisos].prompt, QStringLiteral("El centro de Costos es Titulo, seleccione otro!"));
+        if (c.resultado == QStringLiteral("CANCELADO")) EXPECT_EQ(texto, c.resultado);
+        else EXPECT_TRUE(texto.contains(c.resultado)) << texto.toStdString();
     }
 }
 

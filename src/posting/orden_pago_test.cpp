@@ -7,6 +7,7 @@
 #include "app/inicio.h"
 #include "cost_centres/frm_confirma_ccosto.h"
 #include "cost_centres/sentencias_ccosto.h"
+#include "cost_centres/ventanas_ccosto_test.h"
 #include "posting/numeracion.h"
 #include "posting/empresa_demo_test.h"
 #include "printing/imprime_asiento.h"
@@ -47,7 +48,11 @@ protected:
             return d.result();
         });
 
-        // What the window holds when the operator presses GRABAR.
+        LlenarOrden();
+    }
+
+    // What the window holds when the operator presses GRABAR.
+    void LlenarOrden() {
         v_.bOPG = true;
         v_.bAsientoOPG = true;
         v_.bNuevo = true;
@@ -154,6 +159,37 @@ TEST_F(OrdenDePago, SavedWithEveryPaymentMeansAndItsReceiptPrintedToPdf) {
     for (const char* esperado : {"Centros de costo", "315385", "135165"})
         EXPECT_TRUE(textoAsiento.contains(QString::fromUtf8(esperado))) << esperado << "\n"
                                                                         << textoAsiento.toStdString();
+}
+
+// Split lines that do not ask build no cost-centre window, and the save stores
+// the split rows that it stores when the lines ask and the operator accepts
+// each split as proposed.
+TEST_F(OrdenDePago, SplitsTakenWithoutAskingBuildNoWindowAndStoreWhatTheAcceptedWindowsStore) {
+    // The supplier's 70/30 and the cash account's whole split, neither asking.
+    Exec("UPDATE MA_CUENTASCCOSTO SET Pideconfirmacion = 1");
+    Exec("INSERT INTO MA_CUENTASCCOSTO (CODIGO, CCOSTO, PORCENTAJE, Pideconfirmacion) VALUES "
+         "('1.1.01.001', '21', 100, 1)");
+    const auto grabar = [&](int ventanas) {
+        const QString numero = v_.txtFields.Texto(QStringLiteral("NUMERO"));
+        const int antes = ventanasCCosto_;
+        const ccostotest::VentanasConstruidas construidas;
+        v_.Grabar();
+        EXPECT_FALSE(v_.bError) << Prompts().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(construidas.cantidad(), ventanas);
+        EXPECT_EQ(ventanasCCosto_ - antes, ventanas);
+        return postingtest::Filas(
+            admin_, "SELECT C.PERIODO, C.MES_OPERATIVO, C.TIPO_REG, C.SECUENCIA, C.CUENTA, C.[DEBE-HABER], C.Moneda, "
+                    "C.Fecha, C.CCosto, C.Porcentaje, C.Importe FROM MV_ASIENTOSCCOSTO C INNER JOIN MV_ASIENTOS A ON " +
+                        ModCCosto::UnionConLineaAsiento(QStringLiteral("C"), QStringLiteral("A")) +
+                        " WHERE A.TC = 'OPG' AND A.NUMERO = '" + numero + "' ORDER BY C.SECUENCIA, C.CCosto");
+    };
+    const QStringList sinVentanas = grabar(0);
+    ASSERT_EQ(sinVentanas.size(), 3) << sinVentanas.join(QLatin1Char('\n')).toStdString();
+
+    Exec("UPDATE MA_CUENTASCCOSTO SET Pideconfirmacion = 0");
+    LlenarOrden();
+    EXPECT_EQ(grabar(2), sinVentanas);
+    EXPECT_TRUE(Prompts().isEmpty()) << Prompts().join(QLatin1Char('\n')).toStdString();
 }
 
 }  // namespace

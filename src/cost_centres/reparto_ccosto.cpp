@@ -1,0 +1,399 @@
+#include "cost_centres/reparto_ccosto.h"
+
+#include "app/archivos_datos.h"
+#include "app/configuracion.h"
+#include "app/formatting.h"
+#include "data/db_dll.h"
+#include "platform/ado/ado.h"
+#include "platform/vb/interaction.h"
+#include "platform/vb/regional.h"
+#include "platform/vb/step_runner.h"
+#include "shared_library/lib_util.h"
+
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+namespace {
+
+using namespace ModCCosto;
+
+constexpr Qt::CaseSensitivity CI = Qt::CaseInsensitive;
+
+// The editor of the cost-centre column holds four characters: the check of every
+// row reads a code through it.
+constexpr int kLargoEditorCCosto = 4;
+
+QString Texto(const QVariant& valor) { return libUtil().ValorNoNulo(valor).toString(); }
+
+QString Moneda(const QVariant& importe) { return ModGlobal::FmtMoneda(importe, -1, false); }
+
+QString Sql(const QString& valor) { return DB_Dll::SQLValue(valor, QStringLiteral("'")); }
+
+// A stored flag read as a Boolean: a bit column gives its value; a number is
+// true unless 0; a text by its word ("SI", "TRUE", "1", ...).
+bool EsVerdadero(const QVariant& valor) {
+    if (valor.typeId() == QMetaType::Bool) return valor.toBool();
+    bool numero = false;
+    const double n = valor.toDouble(&numero);
+    if (numero) return n != 0;
+    return ModGlobal::TextoABooleano(valor.toString().trimmed(), false);
+}
+
+bool EsNulo(const QVariant& valor) { return !valor.isValid() || valor.isNull(); }
+
+const QStringList& Titulos() {
+    static const QStringList titulos = {QStringLiteral("Línea"), QStringLiteral("C.Costo"),
+                                        QStringLiteral("Descripción"), QStringLiteral("Porcentaje"),
+                                        QStringLiteral("Importe")};
+    return titulos;
+}
+
+}  // namespace
+
+// ---- Rules shared with the window ------------------------------------------------
+
+ModCCosto::Confirmacion ModCCosto::ConfirmacionDeCuenta(const QString& cuenta) {
+    ado::Connection& cn = gDB().gCnn;
+    auto filaCuenta = cn.Execute(QStringLiteral("SELECT CC_DIST FROM MA_CUENTAS WHERE CODIGO=") + Sql(cuenta));
+    QString tabla;
+    if (filaCuenta && filaCuenta->State() != ado::adStateClosed && !filaCuenta->Bof())
+        tabla = Texto(filaCuenta->value(QStringLiteral("CC_DIST")));
+    if (!tabla.trimmed().isEmpty()) {
+        // The table's flag decides alone; no check follows.
+        auto dist =
+            cn.Execute(QStringLiteral("SELECT PIDECONFIRMACION FROM MA_CUENTAS_CCDIST WHERE CODIGO=") + Sql(tabla));
+        if (dist && dist->State() != ado::adStateClosed && !dist->Bof()) {
+            const QVariant bandera = dist->value(QStringLiteral("PIDECONFIRMACION"));
+            if (!Texto(bandera).isEmpty() && EsVerdadero(bandera)) return Confirmacion::NoPide;
+        }
+        return Confirmacion::Pide;
+    }
+    auto propias = cn.Execute(QStringLiteral("SELECT * FROM MA_CUENTASCCOSTO  with(nolock)  WHERE CODIGO = ") +
+                              Sql(cuenta.trimmed()));
+    if (propias && propias->State() != ado::adStateClosed && !propias->Bof()) {
+        const QVariant bandera = propias->value(QStringLiteral("Pideconfirmacion"));
+        if (!EsNulo(bandera) && EsVerdadero(bandera)) return Confirmacion::NoPideSiValida;
+    }
+    return Confirmacion::Pide;
+}
+
+int16_t ModCCosto::SumaPorcentajes(const CeldasReparto& celdas) {
+    int16_t suma = 0;
+    for (int r = 1; r < celdas.Filas(); ++r) {
+        const vb::Currency porcentaje = libUtil().TextoAMoneda(celdas.Celda(r, kColPorcentaje).trimmed());
+        if (porcentaje > vb::Currency() && !celdas.Celda(r, kColCCosto).trimmed().isEmpty())
+            suma = ModGlobal::AEntero16(suma + porcentaje.toDouble());
+    }
+    return suma;
+}
+
+std::optional<QString> ModCCosto::ReglaCCosto(CeldasReparto& celdas, int fila, const QString& valor) {
+    if (valor.isEmpty()) {
+        // A row without cost centre and amount is an empty row: nothing to check.
+        if (!celdas.Celda(fila, kColImporte).isEmpty()) return QStringLiteral("Debe ingresar un Centro de Costo.");
+        return std::nullopt;
+    }
+    ado::Recordset rs;
+    if (!gDB().ExisteEnTabla(QStringLiteral("TA_CCOSTO"), valor, QStringLiteral("CODIGO"), &rs))
+        return QStringLiteral("El Centro de Costo ingresado es inexistente.");
+    celdas.EscribirCelda(fila, kColDescripcion, Texto(rs.value(QStringLiteral("DESCRIPCION"))));
+    const QVariant titulo = rs.value(QStringLiteral("Titulo"));
+    gDB().CierraRecordset(rs);
+    if (!Texto(titulo).trimmed().isEmpty() && EsVerdadero(titulo))
+        return QStringLiteral("El centro de Costos es Titulo, seleccione otro!");
+    for (int r = 1; r < celdas.Filas(); ++r) {
+        if (r != fila && celdas.Celda(r, kColCCosto).trimmed().compare(valor, CI) == 0)
+            return QStringLiteral("El Centro de Costo se repite en la línea ") + celdas.Celda(r, kColLinea);
+    }
+    return std::nullopt;
+}
+
+bool ModCCosto::Validato(const CeldasReparto& celdas, const QString& textoImporte, vb::Currency& Porc,
+                         vb::Currency& Importe) {
+    try {
+        for (int r = 1; r < celdas.Filas(); ++r) {
+            Importe += libUtil().TextoAMoneda(celdas.Celda(r, kColImporte));
+            Porc += libUtil().TextoAMoneda(celdas.Celda(r, kColPorcentaje));
+        }
+    } catch (const vb::VbError& error) {
+        // A cell beyond the money range (left there without its rule) is beyond the limits.
+        if (error.Number != vb::kOverflow) throw;
+        return false;
+    }
+    const vb::Currency esperado = libUtil().TextoAMoneda(Moneda(textoImporte));
+    return std::llabs((Importe - esperado).raw()) < vb::Currency::kScale / 2;
+}
+
+QString ModCCosto::SentenciasReparto(const CeldasReparto& celdas, vb::Currency totalLinea,
+                                     const ClaveLineaAsiento& clave, const QString& Moneda, const QString& fecha) {
+    struct Parte {
+        QString ccosto;
+        QString porcentaje;
+        vb::Currency importe;
+    };
+    QVector<Parte> partes;
+    vb::Currency suma;
+    for (int r = 1; r < celdas.Filas(); ++r) {
+        const QString porcentaje = celdas.Celda(r, kColPorcentaje).trimmed();
+        const QString ccosto = celdas.Celda(r, kColCCosto).trimmed();
+        if (!(libUtil().TextoAMoneda(porcentaje) > vb::Currency()) || ccosto.isEmpty()) continue;
+        partes.append({ccosto, celdas.Celda(r, kColPorcentaje), libUtil().TextoAMoneda(celdas.Celda(r, kColImporte))});
+        suma += partes.last().importe;
+    }
+    // The shares add up to the line exactly: the last one takes the difference
+    // that rounding each share (or the acceptance limit) left. A split that
+    // covers only part of the line is written as it stands.
+    const vb::Currency diferencia = totalLinea - suma;
+    if (!partes.isEmpty() && std::llabs(diferencia.raw()) < vb::Currency::kScale / 2 &&
+        partes.last().importe + diferencia >= vb::Currency())
+        partes.last().importe += diferencia;
+    QStringList sentencias;
+    for (const Parte& parte : partes) {
+        if (ModGlobal::gSecuenciaCC != -1) ++ModGlobal::gSecuenciaCC;
+        sentencias << SentenciaCCosto(
+            {clave, Moneda, fecha, parte.ccosto, parte.porcentaje, QVariant::fromValue(parte.importe)});
+    }
+    return UnirUltimaPrimero(sentencias);
+}
+
+QString ModCCosto::DescripcionCCosto(const QString& codigo) {
+    return gDB()
+        .DatosTabla(QStringLiteral("TA_CCOSTO"), codigo, QStringLiteral("DESCRIPCION"), QStringLiteral("CODIGO"),
+                    ado::adBSTR, {}, true, false)
+        .toString();
+}
+
+// ---- The split of one line ---------------------------------------------------------
+
+QString RepartoCCosto::Celda(int fila, int columna) const {
+    if (fila == 0) return Titulos().value(columna);
+    return filas.at(fila - 1).value(columna);
+}
+
+void RepartoCCosto::EscribirCelda(int fila, int columna, const QString& texto) {
+    if (fila == 0 || columna < 0 || columna >= kColumnasReparto) return;
+    filas[fila - 1][columna] = texto;
+}
+
+vb::Currency RepartoCCosto::TotalLinea() const { return libUtil().TextoAMoneda(textoImporte); }
+
+void RepartoCCosto::EscribirEtiquetas(const QString& Cuenta, vb::Currency Importe) {
+    const QString descripcion =
+        gDB()
+            .DatosTabla(QStringLiteral("MA_CUENTAS"), Cuenta.trimmed(), QStringLiteral("Descripcion"),
+                        QStringLiteral("Codigo"), ado::adBSTR, {}, true, false)
+            .toString();
+    textoCuenta = Cuenta + QLatin1Char(' ') + descripcion;
+    textoImporte =
+        Importe.toInvariantString().replace(QLatin1Char('.'), vb::RegionalSettings::Current().decimalSeparator);
+    etiquetas = true;
+}
+
+void RepartoCCosto::Reiniciar() {
+    filas.clear();
+    reiniciado = true;
+}
+
+void RepartoCCosto::AgregarFila(const QString& linea, const QString& ccosto, const QString& porcentaje,
+                                const QString& importe) {
+    filas.append({linea, ccosto, ModCCosto::DescripcionCCosto(ccosto), porcentaje, importe});
+}
+
+bool RepartoCCosto::CargarCcostos(const QString& Cuenta, vb::Currency Importe, const QString& Dist,
+                                  const QString& CCostoActual) {
+    CuentaCC = Cuenta;
+    gHayCCostos = false;
+    if (libUtil().EstaVacio(Cuenta)) return false;
+    if (!CCostoActual.isEmpty()) {
+        CargarDesdeSentencias(CCostoActual, Importe);
+        return true;
+    }
+    // Each statement of the load runs under the error dialog: Retry runs it
+    // again, Ignore goes on with the next one, any other answer leaves the load
+    // with the result and the rows as far as they got.
+    bool resultado = false;
+    bool salir = false;  // the operator left the load from a row's dialog
+    const QString desdeTabla = QStringLiteral("SELECT * FROM MA_CUENTAS_CCDIST  with(nolock)  WHERE CODIGO = ");
+    QString fuente;
+    bool esTabla = false;
+    bool porUnidad = false;
+    bool conFilas = false;
+    ado::Recordset cuenta;
+    ado::Recordset rs;
+    const auto paso = [&salir](std::function<void()> sentencia) -> vb::Step {
+        return [&salir, sentencia = std::move(sentencia)] {
+            if (!salir) sentencia();
+        };
+    };
+    const auto abierto = [](ado::Recordset& r) { return r.State() != ado::adStateClosed && !r.Eof(); };
+    const std::vector<vb::Step> pasos{
+        // The source: the table asked for, the account's table, its own rows.
+        paso([&] {
+            if (Dist.isEmpty()) return;
+            fuente = desdeTabla + Sql(libUtil().FormatearCodigo(Dist, 4));
+            esTabla = true;
+        }),
+        paso([&] {
+            if (esTabla) return;
+            QString sql = QStringLiteral("SELECT CC_DIST FROM MA_CUENTAS WHERE CODIGO=") + Sql(CuentaCC);
+            gDB().AbrirRecordset(sql, cuenta);
+        }),
+        paso([&] {
+            if (esTabla || !abierto(cuenta)) return;
+            const QString ccDist = Texto(cuenta.value(QStringLiteral("CC_DIST")));
+            if (ccDist.trimmed().isEmpty()) return;
+            fuente = desdeTabla + Sql(ccDist);
+            esTabla = true;
+        }),
+        paso([&] { gDB().CierraRecordset(cuenta); }),
+        paso([&] {
+            if (esTabla) return;
+            fuente = QStringLiteral("SELECT * FROM MA_CUENTASCCOSTO  with(nolock)  WHERE CODIGO = ") +
+                     Sql(Cuenta.trimmed());
+            QString sql = fuente;
+            gDB().AbrirRecordset(sql, rs);
+        }),
+        paso([&] {
+            if (esTabla || !abierto(rs)) return;
+            const QVariant variable = rs.value(QStringLiteral("VARIABLEPORUD"));
+            porUnidad = !EsNulo(variable) && EsVerdadero(variable);
+        }),
+        paso([&] { gDB().CierraRecordset(rs); }),
+        paso([&] {
+            if (esTabla || !porUnidad) return;
+            QString porUneg = QStringLiteral("SELECT * FROM MA_CUENTASCCOSTO_UNEG  with(nolock)  WHERE CODIGO = ") +
+                              Sql(Cuenta.trimmed()) + QStringLiteral(" AND UNEGOCIO = ") +
+                              Sql(libUtil().FormatearCodigo(ModGlobal::gUnidadNegocio, 4));
+            const QString texto = porUneg;
+            gDB().AbrirRecordset(porUneg, rs);
+            if (abierto(rs)) fuente = texto;
+            gDB().CierraRecordset(rs);
+        }),
+        // The rows of the source.
+        paso([&] {
+            QString sql = fuente;
+            gDB().AbrirRecordset(sql, rs);
+            conFilas = abierto(rs);
+        }),
+        paso([&] {
+            if (!conFilas) return;
+            EscribirEtiquetas(Cuenta, Importe);
+            resultado = true;
+        }),
+        paso([&] {
+            // The window selects this table in its list.
+            if (!conFilas || !esTabla) return;
+            entradaTabla = Texto(rs.value(QStringLiteral("Codigo"))) + QStringLiteral("    - ") +
+                           Texto(rs.value(QStringLiteral("nombre"))) + QStringLiteral(" - ") +
+                           Texto(rs.value(QStringLiteral("Concepto")));
+        }),
+        paso([&] {
+            if (conFilas) Reiniciar();
+        }),
+        paso([&] {
+            if (!conFilas) return;
+            for (int linea = 1; !rs.Eof(); rs.MoveNext(), ++linea) {
+                // A row that cannot be read is reported on its own: Retry reads
+                // it again, Ignore goes on with the next statement (the row is
+                // left out), any other answer leaves the load as far as it got.
+                for (;;) {
+                    try {
+                        const QVariant porcentaje = rs.value(QStringLiteral("PORCENTAJE"));
+                        AgregarFila(QString::number(linea), Texto(rs.value(QStringLiteral("CCOSTO"))).trimmed(),
+                                    Moneda(porcentaje),
+                                    Moneda(libUtil().TextoADoble(porcentaje) * Importe.toDouble() / 100));
+                        break;
+                    } catch (const vb::VbError& error) {
+                        const int respuesta = gDB().TratamientoErrores(error, {}, QStringLiteral("CargarCcostos"));
+                        if (respuesta == vb::vbRetry) continue;
+                        if (respuesta == vb::vbIgnore) break;
+                        salir = true;
+                        return;
+                    }
+                }
+                gHayCCostos = true;
+            }
+        }),
+        // Nothing to distribute: an account that uses cost centres still shows its labels.
+        paso([&] {
+            if (conFilas) return;
+            if (gDB().ExisteEnTabla(QStringLiteral("MA_CUENTAS"), {}, {}, nullptr, ado::adBSTR,
+                                    QStringLiteral("CODIGO=") + Sql(Cuenta) + QStringLiteral(" AND USACCOSTOS=1"))) {
+                EscribirEtiquetas(Cuenta, Importe);
+                resultado = true;
+            }
+        }),
+    };
+    vb::RunSteps(pasos, [](const vb::VbError& error) {
+        return gDB().TratamientoErrores(error, {}, QStringLiteral("CargarCcostos"));
+    });
+    gDB().CierraRecordset(cuenta);
+    gDB().CierraRecordset(rs);
+    return resultado;
+}
+
+void RepartoCCosto::CargarDesdeSentencias(const QString& CCostoActual, vb::Currency Importe) {
+    const QStringList piezas = CCostoActual.split(QLatin1Char('\r'));
+    EscribirEtiquetas(CuentaCC, Importe);
+    Reiniciar();
+    for (int i = 0; i < piezas.size(); ++i) {
+        if (piezas[i].trimmed().isEmpty()) continue;
+        const ModCCosto::PartesSentencia partes = ModCCosto::PartirSentencia(piezas[i]);
+        const QString ccosto = ModCCosto::ValorDeColumna(partes, QStringLiteral("CCosto"));
+        const QString porcentaje = ModCCosto::ValorDeColumna(partes, QStringLiteral("Porcentaje"));
+        AgregarFila(QString::number(i), ccosto, Moneda(porcentaje),
+                    Moneda(libUtil().TextoAMoneda(porcentaje).toDouble() * Importe.toDouble() / 100));
+        gHayCCostos = true;
+    }
+}
+
+bool RepartoCCosto::Pideconfirmacion() {
+    switch (ModCCosto::ConfirmacionDeCuenta(CuentaCC)) {
+    case ModCCosto::Confirmacion::Pide: return true;
+    case ModCCosto::Confirmacion::NoPide: return false;
+    case ModCCosto::Confirmacion::NoPideSiValida: break;
+    }
+    // The account takes its split without asking: it must still add up to 100
+    // and name valid cost centres, or the window is shown.
+    if (ModCCosto::SumaPorcentajes(*this) != 100) return true;
+    if (!ValidarLineas()) return true;
+    vb::Currency porc, importe;
+    return !Validato(porc, importe);
+}
+
+void RepartoCCosto::CampoValidaCCosto(int fila, const QString& valor) {
+    gErrorCampo = false;
+    for (;;) {
+        try {
+            if (const std::optional<QString> mensaje = ModCCosto::ReglaCCosto(*this, fila, valor)) {
+                gErrorCampo = true;
+                vb::MsgBox(*mensaje, vb::vbCritical, QStringLiteral("Aviso al operador..."));
+            }
+            return;
+        } catch (const vb::VbError& error) {
+            if (gDB().TratamientoErrores(error, {}, QStringLiteral("CAMPO_VALIDA")) != vb::vbRetry) return;
+        }
+    }
+}
+
+bool RepartoCCosto::ValidarLineas() {
+    gErrorCampo = false;
+    for (int r = 1; r < Filas(); ++r) {
+        filaValidada = r;
+        CampoValidaCCosto(r, Celda(r, ModCCosto::kColCCosto).left(kLargoEditorCCosto).trimmed());
+        if (gErrorCampo) break;
+    }
+    return !gErrorCampo;
+}
+
+bool RepartoCCosto::Validato(vb::Currency& Porc, vb::Currency& Importe) const {
+    return ModCCosto::Validato(*this, textoImporte, Porc, Importe);
+}
+
+QString RepartoCCosto::SCriptCCosto(const ModCCosto::ClaveLineaAsiento& Clave, const QString& Moneda,
+                                    const QString& fecha) const {
+    ModCCosto::ClaveLineaAsiento clave = Clave;
+    clave.cuenta = CuentaCC;
+    return ModCCosto::SentenciasReparto(*this, TotalLinea(), clave, Moneda, fecha);
+}
