@@ -356,6 +356,31 @@ void BM_EngineExecute(benchmark::State& state, Lista lista) {
     Razon(state, lista, s);
 }
 
+// The same whole read into memory the process has used before: one untimed read
+// first, freed, then the timed one. The first read of a big result in a process
+// also pays the first touch of every page of its rows (the memory the C API side
+// never takes).
+void BM_EngineExecuteWarm(benchmark::State& state, Lista lista) {
+    ado::Connection& cn = gDB().gCnn;
+    long filas = 0;
+    double s = 0;
+    for (auto _ : state) {
+        {
+            auto rs = cn.Execute(Sentencia(lista));
+            for (; !rs->Eof(); rs->MoveNext()) benchmark::DoNotOptimize(rs->value(0));
+        }
+        const auto inicio = std::chrono::steady_clock::now();
+        auto rs = cn.Execute(Sentencia(lista));
+        const int n = rs->Fields().Count();
+        for (filas = 0; !rs->Eof(); rs->MoveNext(), ++filas)
+            for (int i = 0; i < n; ++i) benchmark::DoNotOptimize(rs->value(i));
+        s = Segundos(inicio);
+        state.SetIterationTime(s);
+    }
+    state.counters["rows"] = static_cast<double>(filas);
+    Razon(state, lista, s);
+}
+
 void BM_EngineForwardOnly(benchmark::State& state, Lista lista) {
     ado::Connection& cn = gDB().gCnn;
     long filas = 0;
@@ -384,6 +409,8 @@ void Registrar() {
         benchmark::RegisterBenchmark(("CApi/" + n).c_str(), BM_CApi, lista)
             ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
         benchmark::RegisterBenchmark(("EngineExecute/" + n).c_str(), BM_EngineExecute, lista)
+            ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+        benchmark::RegisterBenchmark(("EngineExecuteWarm/" + n).c_str(), BM_EngineExecuteWarm, lista)
             ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
         benchmark::RegisterBenchmark(("EngineForwardOnly/" + n).c_str(), BM_EngineForwardOnly, lista)
             ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
