@@ -339,17 +339,22 @@ void Razon(benchmark::State& state, Lista lista, double segundos) {
     if (g_segundosCApi.count(lista)) state.counters["vs_capi"] = segundos / g_segundosCApi[lista];
 }
 
+// The whole result through Connection::Execute, every value read: its seconds.
+double LeerEntero(ado::Connection& cn, Lista lista, long& filas) {
+    const auto inicio = std::chrono::steady_clock::now();
+    auto rs = cn.Execute(Sentencia(lista));
+    const int n = rs->Fields().Count();
+    for (filas = 0; !rs->Eof(); rs->MoveNext(), ++filas)
+        for (int i = 0; i < n; ++i) benchmark::DoNotOptimize(rs->value(i));
+    return Segundos(inicio);
+}
+
 void BM_EngineExecute(benchmark::State& state, Lista lista) {
     ado::Connection& cn = gDB().gCnn;
     long filas = 0;
     double s = 0;
     for (auto _ : state) {
-        const auto inicio = std::chrono::steady_clock::now();
-        auto rs = cn.Execute(Sentencia(lista));
-        const int n = rs->Fields().Count();
-        for (filas = 0; !rs->Eof(); rs->MoveNext(), ++filas)
-            for (int i = 0; i < n; ++i) benchmark::DoNotOptimize(rs->value(i));
-        s = Segundos(inicio);
+        s = LeerEntero(cn, lista, filas);
         state.SetIterationTime(s);
     }
     state.counters["rows"] = static_cast<double>(filas);
@@ -358,23 +363,17 @@ void BM_EngineExecute(benchmark::State& state, Lista lista) {
 
 // The same whole read into memory the process has used before: one untimed read
 // first, freed, then the timed one. The first read of a big result in a process
-// also pays the first touch of every page of its rows (the memory the C API side
-// never takes).
+// also pays the first touch of every page of its rows (memory the C API side
+// never takes); by default the C library gives the freed rows back to the
+// system, so this read is warm only when told to keep them
+// (MALLOC_TRIM_THRESHOLD_).
 void BM_EngineExecuteWarm(benchmark::State& state, Lista lista) {
     ado::Connection& cn = gDB().gCnn;
     long filas = 0;
     double s = 0;
     for (auto _ : state) {
-        {
-            auto rs = cn.Execute(Sentencia(lista));
-            for (; !rs->Eof(); rs->MoveNext()) benchmark::DoNotOptimize(rs->value(0));
-        }
-        const auto inicio = std::chrono::steady_clock::now();
-        auto rs = cn.Execute(Sentencia(lista));
-        const int n = rs->Fields().Count();
-        for (filas = 0; !rs->Eof(); rs->MoveNext(), ++filas)
-            for (int i = 0; i < n; ++i) benchmark::DoNotOptimize(rs->value(i));
-        s = Segundos(inicio);
+        LeerEntero(cn, lista, filas);
+        s = LeerEntero(cn, lista, filas);
         state.SetIterationTime(s);
     }
     state.counters["rows"] = static_cast<double>(filas);

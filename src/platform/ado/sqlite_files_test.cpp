@@ -128,15 +128,22 @@ TEST(DatabaseFiles, AJournalLeftByACrashIsPlayedBackAndTrusted) {
     EXPECT_EQ(openProblem(file), QString());
 }
 
-// Runs `check` in a child process as the unprivileged user "nobody" and returns
-// what it wrote. Skips when this process cannot switch users.
-QString asNobody(const std::function<QString()>& check) {
+// What a child process wrote and how it ended: its exit status, or -1 when it
+// did not exit.
+struct InChild {
+    int status = -1;
+    QString text;
+};
+
+// Forks; the child runs `prepare` (0 to go on, otherwise its exit status), then
+// `check`, whose text it hands back through a pipe.
+InChild inChild(const std::function<int()>& prepare, const std::function<QString()>& check) {
     int fds[2];
-    if (pipe(fds) != 0) return QStringLiteral("no pipe");
+    if (pipe(fds) != 0) return {};
     const pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
-        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+        if (const int rc = prepare(); rc != 0) _exit(rc);
         const QByteArray out = check().toUtf8();
         [[maybe_unused]] const ssize_t written = write(fds[1], out.constData(), size_t(out.size()));
         _exit(0);
@@ -149,8 +156,14 @@ QString asNobody(const std::function<QString()>& check) {
     close(fds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return QStringLiteral("the child failed");
-    return QString::fromUtf8(out);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, QString::fromUtf8(out)};
+}
+
+// Runs `check` in a child process as the unprivileged user "nobody" and returns
+// what it wrote.
+QString asNobody(const std::function<QString()>& check) {
+    const InChild child = inChild([] { return setgid(65534) != 0 || setuid(65534) != 0 ? 3 : 0; }, check);
+    return child.status == 0 ? child.text : QStringLiteral("the child failed");
 }
 
 void chown(const QString& path, uid_t uid) { ASSERT_EQ(::chown(QFile::encodeName(path).constData(), uid, gid_t(-1)), 0); }
@@ -205,33 +218,20 @@ TEST(DatabaseFiles, ADatabaseOnAReadOnlyMountIsNamedAsSuch) {
     const QString file = QDir(mountPoint).filePath(QStringLiteral("compartida.db"));
     const QByteArray point = QFile::encodeName(mountPoint);
 
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            mount("tmpfs", point.constData(), "tmpfs", 0, "size=8m") != 0)
-            _exit(4);
-        if (!QFile::copy(db.file, file) ||
-            mount("tmpfs", point.constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=8m") != 0)
-            _exit(5);
-        const QByteArray out = openProblem(file).toUtf8();
-        [[maybe_unused]] const ssize_t written = write(fds[1], out.constData(), size_t(out.size()));
-        _exit(0);
-    }
-    close(fds[1]);
-    QByteArray out;
-    char buffer[512];
-    ssize_t n;
-    while ((n = read(fds[0], buffer, sizeof buffer)) > 0) out.append(buffer, n);
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 4) GTEST_SKIP() << "this machine does not let a test mount a file system";
-    ASSERT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(QString::fromUtf8(out),
+    const InChild child = inChild(
+        [&] {
+            if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                mount("tmpfs", point.constData(), "tmpfs", 0, "size=8m") != 0)
+                return 4;
+            if (!QFile::copy(db.file, file) ||
+                mount("tmpfs", point.constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=8m") != 0)
+                return 5;
+            return 0;
+        },
+        [&] { return openProblem(file); });
+    if (child.status == 4) GTEST_SKIP() << "this machine does not let a test mount a file system";
+    ASSERT_EQ(child.status, 0);
+    EXPECT_EQ(child.text,
               QStringLiteral("Cannot write the database file \"%1\": the file system that holds it is mounted read-only.")
                   .arg(file));
 }
