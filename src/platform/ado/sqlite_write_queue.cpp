@@ -4,8 +4,12 @@
 #include <QtEndian>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <fcntl.h>
+#include <linux/futex.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 
@@ -20,11 +24,19 @@ constexpr off_t kHeader = 8;
 constexpr std::uint64_t kSlots = std::uint64_t(1) << 30;
 constexpr std::uint64_t kWindow = std::uint64_t(1) << 20;
 
-// Polling intervals: while the header is held (a few instructions of another
-// writer), while only the ticket just before this one is still held, otherwise.
+// The file's first page is shared in memory by the connections that use it: the
+// word at kEndsAt counts the turns ended, and a waiter sleeps on it until it
+// changes (a turn ended, the ender woke the waiters) or a short time passes (a
+// writer that died ends its turn without a word).
+constexpr off_t kMapped = 4096;
+constexpr size_t kEndsAt = 64;
+
+// How long a waiter sleeps between looks: while the header is held (a few
+// instructions of another writer), while only the ticket just before this one is
+// still held, otherwise.
 constexpr auto kHeaderPoll = std::chrono::microseconds(50);
-constexpr auto kNextPoll = std::chrono::microseconds(200);
-constexpr auto kPoll = std::chrono::microseconds(1000);
+constexpr auto kNextPoll = std::chrono::microseconds(1000);
+constexpr auto kPoll = std::chrono::microseconds(5000);
 
 off_t slotOf(std::uint64_t ticket) { return kHeader + static_cast<off_t>(ticket % kSlots); }
 
@@ -71,6 +83,16 @@ Probe probeTickets(int fd, std::uint64_t first, std::uint64_t last, off_t* holde
     return probe(fd, kHeader, static_cast<off_t>(count - head), holder);
 }
 
+// Sleeps until the word at `ends` is no longer `seen`, or for `most`.
+void sleepUnlessEnded(std::uint32_t* ends, std::uint32_t seen, std::chrono::microseconds most) {
+    if (!ends) {
+        std::this_thread::sleep_for(most);
+        return;
+    }
+    timespec timeout{0, static_cast<long>(most.count()) * 1000};
+    syscall(SYS_futex, ends, FUTEX_WAIT, seen, &timeout, nullptr, 0);
+}
+
 std::uint64_t readCounter(int fd) {
     uchar bytes[8];
     if (pread(fd, bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) return 0;
@@ -112,14 +134,25 @@ bool WriteQueue::open(const QString& databaseFile) {
         return false;
     }
     fd_ = fd;
+    // Without the shared page the waiters only look from time to time.
+    if (queue.st_size >= kMapped || ftruncate(fd, kMapped) == 0) {
+        void* page = mmap(nullptr, kMapped, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        if (page != MAP_FAILED) {
+            page_ = page;
+            ends_ = reinterpret_cast<std::uint32_t*>(static_cast<char*>(page) + kEndsAt);
+        }
+    }
     return true;
 }
 
 void WriteQueue::close() {
     if (fd_ < 0) return;
+    endTurn();
+    if (page_) munmap(page_, kMapped);
+    page_ = nullptr;
+    ends_ = nullptr;
     ::close(fd_);  // the kernel drops the file's locks with it
     fd_ = -1;
-    holding_ = false;
 }
 
 bool WriteQueue::takeTurn(const std::function<bool()>& keepWaiting) {
@@ -141,6 +174,7 @@ bool WriteQueue::takeTurn(const std::function<bool()>& keepWaiting) {
 
     const std::uint64_t first = ticket > kWindow ? ticket - kWindow : 0;
     for (;;) {
+        const std::uint32_t seen = ends_ ? __atomic_load_n(ends_, __ATOMIC_ACQUIRE) : 0;
         off_t holder = -1;
         const Probe p = probeTickets(fd_, first, ticket, &holder);
         if (p != Probe::Held) return true;
@@ -150,7 +184,7 @@ bool WriteQueue::takeTurn(const std::function<bool()>& keepWaiting) {
         }
         // Only the ticket just before this one is left: its end is near, look often.
         const bool next = holder == slotOf(ticket - 1) && probeTickets(fd_, first, ticket - 1) == Probe::Free;
-        std::this_thread::sleep_for(next ? kNextPoll : kPoll);
+        sleepUnlessEnded(ends_, seen, next ? kNextPoll : kPoll);
     }
 }
 
@@ -158,6 +192,10 @@ void WriteQueue::endTurn() {
     if (!holding_) return;
     unlock(fd_, slotOf(ticket_), 1);
     holding_ = false;
+    if (ends_) {
+        __atomic_add_fetch(ends_, 1, __ATOMIC_RELEASE);
+        syscall(SYS_futex, ends_, FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
+    }
 }
 
 }  // namespace ado::sqlite

@@ -14,7 +14,9 @@
 //     taken at once;
 //   - the turn comes when none of the slots of the tickets before t is locked: each
 //     earlier writer has ended its transaction, given up or died;
-//   - the slot is unlocked when the transaction ends.
+//   - the slot is unlocked when the transaction ends, and the waiters are woken
+//     through a word of the file's first page, shared in memory; they also look
+//     every few milliseconds, for a writer that died ends its turn without a word.
 // Each connection opens the file itself, so two connections of one process queue
 // apart as two processes do. Where the file cannot be opened or made (a read-only
 // folder, another user's file) the engine goes on without a queue, as SQLite alone.
@@ -55,6 +57,8 @@ public:
 
 private:
     int fd_ = -1;
+    void* page_ = nullptr;             // the file's first page, shared
+    std::uint32_t* ends_ = nullptr;    // in it, the count of turns ended
     bool holding_ = false;
     std::uint64_t ticket_ = 0;
 };
