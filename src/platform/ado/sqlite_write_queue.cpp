@@ -163,9 +163,9 @@ bool WriteQueue::takeTurn(const std::function<bool()>& keepWaiting) {
         std::this_thread::sleep_for(kHeaderPoll);
     }
     const std::uint64_t ticket = readCounter(fd_);
-    uchar next[8];
-    qToLittleEndian<quint64>(ticket + 1, next);
-    const bool taken = pwrite(fd_, next, sizeof next, 0) == static_cast<ssize_t>(sizeof next) &&
+    uchar following[8];
+    qToLittleEndian<quint64>(ticket + 1, following);
+    const bool taken = pwrite(fd_, following, sizeof following, 0) == static_cast<ssize_t>(sizeof following) &&
                        setLock(fd_, F_WRLCK, slotOf(ticket), 1);
     unlock(fd_, 0, kHeader);
     if (!taken) return true;  // the counter cannot be written: this transaction goes unqueued
