@@ -7,6 +7,7 @@
 #include "platform/ado/sqlite_errors.h"
 #include "platform/ado/sqlite_files.h"
 #include "platform/ado/sqlite_types.h"
+#include "platform/ado/sqlite_write_queue.h"
 #include "platform/ado/tsql.h"
 #include "platform/vb/regional.h"
 
@@ -34,6 +35,7 @@ constexpr int kStatementCacheSize = 128;
 // so it grows while the reading lasts. Once the readers let go the next writer
 // starts it over and cuts the file back to this size.
 constexpr const char* kJournalSizeLimit = "PRAGMA journal_size_limit = 4194304";
+constexpr int kCheckpointPages = 1000;
 
 QString quoted(const QString& name) {
     QString n = name;
@@ -41,6 +43,8 @@ QString quoted(const QString& name) {
 }
 
 QString fromUtf8(const char* text) { return text ? QString::fromUtf8(text) : QString(); }
+
+qint64 millis(Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); }
 
 // "[dbo].[T]" or "dbo.T" -> "T"
 QString plainName(QString name) {
@@ -231,7 +235,15 @@ public:
                    const QVector<QVariant>& values, const QVector<bool>& changed, Errors& errors) override;
 
 private:
+    // Ends the queue's turn on the way out of a call when the call ended the
+    // transaction on a path that did not (an error thrown past it).
+    struct TurnSettler {
+        SqliteEngine* engine;
+        ~TurnSettler() { engine->settleTurn(); }
+    };
+
     static int onBusy(void* self, int count);
+    static int onWal(void* self, sqlite3* db, const char* name, int pages);
     static int onProgress(void* self);
     static int onAuthorize(void* self, int action, const char* a, const char* b, const char* database, const char* trigger);
 
@@ -249,6 +261,9 @@ private:
     bool control(const char* sql, Errors& errors, bool bounded = false);
     QString quickCheck();
     bool beginImmediate(Errors& errors);
+    bool waitTurn(Errors& errors);
+    void settleTurn();
+    void checkpointIfDue();
     void syncTransaction();
     bool transaction(TxOp op, Errors& errors);
 
@@ -283,6 +298,9 @@ private:
     bool deadlineActive_ = false;
     Clock::time_point deadline_;
     Clock::time_point waitStart_;  // when the current wait for a lock began
+    bool waitingToWrite_ = false;  // beginImmediate waits: the wait began with it, in the queue
+    WriteQueue queue_;             // this connection's place in the database's queue of writers
+    bool checkpointDue_ = false;   // a commit left the journal past kCheckpointPages
     int schemaVersion_ = -1;
     unsigned int dataVersion_ = 0;
     sqlite3_stmt* schemaVersionStmt_ = nullptr;
@@ -365,11 +383,21 @@ int SqliteEngine::onBusy(void* self, int count) {
     auto* e = static_cast<SqliteEngine*>(self);
     if (e->deadlinePassed()) return 0;
     const Clock::time_point now = Clock::now();
-    if (count == 0) e->waitStart_ = now;
-    const auto ms = [](Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
-    detail::AvisarEspera(ms(now - e->waitStart_), e->deadlineActive_ ? ms(e->deadline_ - now) : -1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(1 + count, 20)));
+    if (count == 0 && !e->waitingToWrite_) e->waitStart_ = now;
+    detail::AvisarEspera(millis(now - e->waitStart_), e->deadlineActive_ ? millis(e->deadline_ - now) : -1);
+    // A connection whose turn it is in the queue is the only queued writer waiting
+    // here (for a writer outside the queue: a tool, a checkpoint): it looks often.
+    // Others back off, as they contend with each other for the lock.
+    std::this_thread::sleep_for(e->queue_.holdsTurn() ? std::chrono::milliseconds(1)
+                                                      : std::chrono::milliseconds(std::min(1 + count, 20)));
     return 1;
+}
+
+// After each commit: the journal's checkpoint is noted here and run once the
+// transaction's turn has ended, so that the next writer need not wait for it.
+int SqliteEngine::onWal(void* self, sqlite3*, const char*, int pages) {
+    if (pages >= kCheckpointPages) static_cast<SqliteEngine*>(self)->checkpointDue_ = true;
+    return SQLITE_OK;
 }
 
 int SqliteEngine::onProgress(void* self) { return static_cast<SqliteEngine*>(self)->deadlinePassed() ? 1 : 0; }
@@ -453,6 +481,7 @@ void SqliteEngine::open(const ConnectionSettings& settings, Errors& errors) {
     sqlite3_extended_result_codes(db_, 1);
     tsql::RegisterFunctions(db_);
     sqlite3_busy_handler(db_, &SqliteEngine::onBusy, this);
+    sqlite3_wal_hook(db_, &SqliteEngine::onWal, this);
     sqlite3_progress_handler(db_, 10000, &SqliteEngine::onProgress, this);
     startDeadline(settings.connectionTimeout);
     commandTimeout_ = settings.commandTimeout;
@@ -494,6 +523,8 @@ void SqliteEngine::open(const ConnectionSettings& settings, Errors& errors) {
     schema_.attach(db_);
     mapper_ = std::make_unique<ErrorMapper>(db_, database_);
     sqlite3_prepare_v3(db_, "PRAGMA schema_version", -1, SQLITE_PREPARE_PERSISTENT, &schemaVersionStmt_, nullptr);
+    // Without the queue's file (a read-only folder) writers take SQLite's lock as it comes.
+    queue_.open(file);
 }
 
 void SqliteEngine::close() {
@@ -511,6 +542,7 @@ void SqliteEngine::close() {
     }
     sqlite3_close_v2(db_);
     db_ = nullptr;
+    queue_.close();
     tranCount_ = 0;
     schemaVersion_ = -1;
     schema_.clear();
@@ -550,6 +582,24 @@ void SqliteEngine::syncTransaction() {
     // Some failures (an interrupted write, a full disk) end SQLite's transaction;
     // the server's transaction count follows.
     if (tranCount_ > 0 && sqlite3_get_autocommit(db_)) tranCount_ = 0;
+    settleTurn();
+}
+
+// The queue's turn lasts as long as SQLite's transaction: it ends with the commit,
+// the rollback, a failure that ended the transaction or a begin that failed.
+void SqliteEngine::settleTurn() {
+    if (!db_ || !sqlite3_get_autocommit(db_)) return;
+    queue_.endTurn();
+    checkpointIfDue();
+}
+
+// Writes the journal back into the database once a commit left it long, as SQLite
+// would have done inside the commit, without waiting for readers or writers: a
+// reader still on older pages leaves the rest for a later checkpoint.
+void SqliteEngine::checkpointIfDue() {
+    if (!checkpointDue_) return;
+    checkpointDue_ = false;
+    sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
 }
 
 bool SqliteEngine::fail(Errors& errors, const QString& sql) {
@@ -587,9 +637,13 @@ bool SqliteEngine::control(const char* sql, Errors& errors, bool bounded) {
     const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
     internal_ = wasInternal;
     deadlineActive_ = wasActive;
-    if (rc == SQLITE_OK) return true;
-    if (mapper_) return fail(errors, QString::fromLatin1(sql));
+    if (rc == SQLITE_OK) {
+        settleTurn();
+        return true;
+    }
+    if (mapper_) return fail(errors, QString::fromLatin1(sql));  // settles the turn after reading the error
     append(errors, ServerError{vb::E_FAIL, sqlite3_extended_errcode(db_), QStringLiteral("HY000"), fromUtf8(sqlite3_errmsg(db_)), false});
+    settleTurn();
     return false;
 }
 
@@ -605,10 +659,29 @@ QString SqliteEngine::quickCheck() {
     return verdict;
 }
 
-// Takes the write lock, waiting for other writers within the command time-out.
+// Takes the write lock, waiting for other writers within the command time-out:
+// first for its turn in the database's queue, then for SQLite's lock, which the
+// writers before it have let go by then unless a writer outside the queue holds it.
 bool SqliteEngine::beginImmediate(Errors& errors) {
     for (SqliteStream* stream : QSet<SqliteStream*>(streams_)) stream->readRest();
-    return control("BEGIN IMMEDIATE", errors, true);
+    waitStart_ = Clock::now();
+    waitingToWrite_ = true;
+    const bool begun = waitTurn(errors) && control("BEGIN IMMEDIATE", errors, true);
+    waitingToWrite_ = false;
+    return begun;
+}
+
+// Waits for this connection's turn to write, showing the wait as a wait for the
+// lock; refused with the lock's time-out error when the command time-out ends it.
+bool SqliteEngine::waitTurn(Errors& errors) {
+    const bool turn = queue_.takeTurn([this] {
+        if (deadlinePassed()) return false;
+        const Clock::time_point now = Clock::now();
+        detail::AvisarEspera(millis(now - waitStart_), deadlineActive_ ? millis(deadline_ - now) : -1);
+        return true;
+    });
+    if (turn) return true;
+    return fail(errors, QStringLiteral("BEGIN IMMEDIATE"), SQLITE_BUSY, fromUtf8(sqlite3_errstr(SQLITE_BUSY)));
 }
 
 bool SqliteEngine::transaction(TxOp op, Errors& errors) {
@@ -872,6 +945,7 @@ int SqliteEngine::currentSchemaVersion() {
 // statement is typed against the schema as it stands when it runs: after a
 // statement that changed the schema, the rest of the batch is translated again.
 ExecOutcome SqliteEngine::execute(const QString& sql, Errors& errors) {
+    const TurnSettler settler{this};
     startDeadline(commandTimeout_);
     refreshSchemaVersion();
     ExecOutcome out;
@@ -901,6 +975,7 @@ ExecOutcome SqliteEngine::execute(const QString& sql, Errors& errors) {
 
 ExecOutcome SqliteEngine::executeStreaming(const QString& sql, Errors& errors, std::unique_ptr<RowStream>& stream) {
     stream.reset();
+    const TurnSettler settler{this};
     startDeadline(commandTimeout_);
     refreshSchemaVersion();
     std::vector<tsql::Statement> list;
@@ -1031,6 +1106,7 @@ ResultSet SqliteEngine::openSchema(int schema, const QVariantList& criteria, Err
 
 QVector<QVariant> SqliteEngine::insertRow(const QString& table, const QVector<ColumnInfo>& columns,
                                           const QVector<QVariant>& values, const QVector<bool>& assigned, Errors& errors) {
+    const TurnSettler settler{this};
     startDeadline(commandTimeout_);
     refreshSchemaVersion();
     QStringList names, marks;
@@ -1078,6 +1154,7 @@ QVector<QVariant> SqliteEngine::insertRow(const QString& table, const QVector<Co
 
 void SqliteEngine::updateRow(const QString& table, const QVector<ColumnInfo>& columns, const QVector<QVariant>& original,
                              const QVector<QVariant>& values, const QVector<bool>& changed, Errors& errors) {
+    const TurnSettler settler{this};
     startDeadline(commandTimeout_);
     refreshSchemaVersion();
     QStringList sets;

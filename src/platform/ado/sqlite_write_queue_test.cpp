@@ -1,0 +1,409 @@
+// The embedded engine's queue of writers: connections and processes that ask for
+// the write lock get it in the order they asked, whoever gives up or is killed on
+// the way, and a database whose queue file cannot be made works without one.
+#include "platform/ado/avisos_motor.h"
+#include "platform/ado/engine.h"
+#include "platform/ado/sqlite_write_queue.h"
+#include "platform/ado/test_database.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <csignal>
+#include <functional>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using ado::Connection;
+using ado::sqlite::WriteQueue;
+
+const QString kSchema = QStringLiteral(
+    "CREATE TABLE LLEGADAS (ID INTEGER PRIMARY KEY AUTOINCREMENT, QUIEN int NOT NULL);");
+
+QString insertOf(int who) { return QStringLiteral("INSERT INTO LLEGADAS (QUIEN) VALUES (%1)").arg(who); }
+
+class WriteQueueTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ado::testing::TestDatabaseOptions options;
+        options.schemaSql = kSchema;
+        db_ = ado::testing::CreateTestDatabase(options);
+    }
+    void open(Connection& cn) { cn.Open(db_.connectionString()); }
+
+    // Who wrote, in the order the rows were written.
+    std::vector<int> arrivals() {
+        Connection cn;
+        open(cn);
+        std::vector<int> out;
+        for (auto rs = cn.Execute("SELECT QUIEN FROM LLEGADAS ORDER BY ID"); !rs->Eof(); rs->MoveNext())
+            out.push_back(rs->value(0).toInt());
+        return out;
+    }
+
+    // Waits until `count` tickets were taken on the database's queue (a writer that
+    // took one waits in the queue from then on).
+    void waitForTickets(std::uint64_t count) {
+        QElapsedTimer waited;
+        waited.start();
+        while (WriteQueue::TicketsTaken(db_.file) < count) {
+            ASSERT_LT(waited.elapsed(), 60000) << "no writer took ticket " << count;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    // A child process (forked while this process has no connection open on the
+    // database) that runs `body` and exits with its result.
+    pid_t spawn(const std::function<int()>& body) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            int rc = 1;
+            try {
+                rc = body();
+            } catch (...) {
+            }
+            _exit(rc);
+        }
+        return pid;
+    }
+    // A child that writes one row as `who` and exits with 0 when it could.
+    pid_t spawnWriter(int who) {
+        return spawn([this, who] {
+            Connection cn;
+            open(cn);
+            cn.Execute(insertOf(who));
+            cn.Close();
+            return 0;
+        });
+    }
+    // A child that writes `who` in a transaction it keeps open until it is told
+    // to commit (or is killed).
+    struct Holder {
+        pid_t pid = -1;
+        int release = -1;  // a byte written here commits
+    };
+    Holder spawnHolder(int who) {
+        int ready[2], release[2];
+        if (pipe(ready) != 0 || pipe(release) != 0) ADD_FAILURE() << "no pipe";
+        const pid_t pid = spawn([&] {
+            close(ready[0]);
+            close(release[1]);
+            Connection cn;
+            open(cn);
+            cn.Execute("BEGIN TRANSACTION");
+            cn.Execute(insertOf(who));
+            const char c = 'x';
+            if (write(ready[1], &c, 1) != 1) return 2;
+            char go;
+            if (read(release[0], &go, 1) != 1) return 3;
+            cn.Execute("COMMIT TRANSACTION");
+            return 0;
+        });
+        close(ready[1]);
+        close(release[0]);
+        char c = 0;
+        EXPECT_EQ(read(ready[0], &c, 1), 1) << "the holder began its transaction";
+        close(ready[0]);
+        return {pid, release[1]};
+    }
+    static void commit(Holder& holder) {
+        const char c = 'c';
+        EXPECT_EQ(write(holder.release, &c, 1), 1);
+        close(holder.release);
+    }
+    static int exitOf(pid_t pid) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    testsupport::AppHome home_;
+    ado::testing::TestDatabase db_;
+};
+
+TEST_F(WriteQueueTest, ConnectionsGetTheWriteLockInTheOrderTheyAskedForIt) {
+    Connection holder;
+    open(holder);
+    holder.Execute("BEGIN TRANSACTION");
+    holder.Execute(insertOf(0));
+    const std::uint64_t first = WriteQueue::TicketsTaken(db_.file);
+    ASSERT_GT(first, 0u) << "the holder queued";
+
+    constexpr int kWriters = 8;
+    std::vector<std::thread> writers;
+    std::mutex failuresLock;
+    QStringList failures;
+    for (int who = 1; who <= kWriters; ++who) {
+        writers.emplace_back([&, who] {
+            try {
+                Connection cn;
+                open(cn);
+                cn.Execute(insertOf(who));
+            } catch (const vb::VbError& e) {
+                const std::lock_guard<std::mutex> lock(failuresLock);
+                failures << e.Description;
+            }
+        });
+        waitForTickets(first + static_cast<std::uint64_t>(who));
+    }
+    holder.Execute("COMMIT TRANSACTION");
+    for (std::thread& t : writers) t.join();
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(arrivals(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
+}
+
+TEST_F(WriteQueueTest, ProcessesGetTheWriteLockInTheOrderTheyAskedForIt) {
+    Holder holder = spawnHolder(0);
+    const std::uint64_t first = WriteQueue::TicketsTaken(db_.file);
+    std::vector<pid_t> children;
+    for (int who = 1; who <= 6; ++who) {
+        children.push_back(spawnWriter(who));
+        waitForTickets(first + static_cast<std::uint64_t>(who));
+    }
+    commit(holder);
+    EXPECT_EQ(exitOf(holder.pid), 0);
+    for (pid_t pid : children) EXPECT_EQ(exitOf(pid), 0);
+    EXPECT_EQ(arrivals(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
+}
+
+TEST_F(WriteQueueTest, AProcessKilledWhileItWaitsDoesNotStopTheOthers) {
+    Holder holder = spawnHolder(0);
+    const std::uint64_t first = WriteQueue::TicketsTaken(db_.file);
+    std::vector<pid_t> children;
+    for (int who = 1; who <= 4; ++who) {
+        children.push_back(spawnWriter(who));
+        waitForTickets(first + static_cast<std::uint64_t>(who));
+    }
+    for (size_t killed : {0, 2}) {  // the writer right behind the holder, and one further back
+        kill(children[killed], SIGKILL);
+        EXPECT_EQ(exitOf(children[killed]), -1);
+    }
+    commit(holder);
+    EXPECT_EQ(exitOf(holder.pid), 0);
+    EXPECT_EQ(exitOf(children[1]), 0);
+    EXPECT_EQ(exitOf(children[3]), 0);
+    EXPECT_EQ(arrivals(), (std::vector<int>{0, 2, 4}));
+}
+
+TEST_F(WriteQueueTest, AProcessKilledInItsTurnDoesNotStopTheOthers) {
+    Holder holder = spawnHolder(10);
+    const std::uint64_t first = WriteQueue::TicketsTaken(db_.file);
+    const pid_t second = spawnWriter(11);
+    waitForTickets(first + 1);
+    const pid_t third = spawnWriter(12);
+    waitForTickets(first + 2);
+    kill(holder.pid, SIGKILL);
+    EXPECT_EQ(exitOf(holder.pid), -1);
+    close(holder.release);
+    EXPECT_EQ(exitOf(second), 0);
+    EXPECT_EQ(exitOf(third), 0);
+    EXPECT_EQ(arrivals(), (std::vector<int>{11, 12})) << "the killed holder's row was never committed";
+}
+
+TEST_F(WriteQueueTest, AWaitBeyondTheCommandTimeoutIsRefusedAsALockWaitAndTheNextWriterGoesOn) {
+    std::mutex noticesLock;
+    struct Notice {
+        std::thread::id thread;
+        qint64 waited, left;
+    };
+    std::vector<Notice> notices;
+    const ado::AvisoEspera previous = ado::PonerAvisoEspera([&](qint64 waited, qint64 left) {
+        const std::lock_guard<std::mutex> lock(noticesLock);
+        notices.push_back({std::this_thread::get_id(), waited, left});
+    });
+
+    Connection holder, late, next;
+    open(holder);
+    open(late);
+    open(next);
+    holder.Execute("BEGIN TRANSACTION");
+    holder.Execute(insertOf(1));
+    const std::uint64_t first = WriteQueue::TicketsTaken(db_.file);
+
+    late.setCommandTimeout(2);
+    vb::VbError refused;
+    bool wasRefused = false;
+    std::thread lateWriter([&] {
+        try {
+            late.Execute(insertOf(2));
+        } catch (const vb::VbError& e) {
+            refused = e;
+            wasRefused = true;
+        }
+    });
+    const std::thread::id lateThread = lateWriter.get_id();
+    waitForTickets(first + 1);
+    next.setCommandTimeout(60);
+    bool nextWrote = false;
+    std::thread nextWriter([&] {
+        try {
+            next.Execute(insertOf(3));
+            nextWrote = true;
+        } catch (const vb::VbError&) {
+        }
+    });
+    waitForTickets(first + 2);
+    lateWriter.join();
+    ado::PonerAvisoEspera(previous);
+
+    ASSERT_TRUE(wasRefused);
+    EXPECT_EQ(refused.Number, vb::DB_E_ABORTLIMITREACHED);
+    ASSERT_GE(late.Errors().Count(), 1);
+    EXPECT_EQ(late.Errors()[0].NativeError, 1222);
+    EXPECT_EQ(late.Errors()[0].Description, QStringLiteral("Lock request time out period exceeded."));
+    {
+        const std::lock_guard<std::mutex> lock(noticesLock);
+        int shown = 0;
+        for (const Notice& n : notices) {
+            if (n.thread != lateThread) continue;
+            ++shown;
+            EXPECT_GE(n.waited, 1000);
+            EXPECT_GE(n.left, 0);
+            EXPECT_LE(n.left, 2000);
+        }
+        EXPECT_GT(shown, 0) << "the wait in the queue is shown as a wait for the lock";
+    }
+
+    holder.Execute("COMMIT TRANSACTION");
+    nextWriter.join();
+    EXPECT_TRUE(nextWrote);
+    EXPECT_EQ(arrivals(), (std::vector<int>{1, 3})) << "the refused writer wrote nothing";
+}
+
+TEST_F(WriteQueueTest, EveryEndOfATransactionEndsItsTurn) {
+    // After each case another connection writes with a short time-out: a turn left
+    // held would refuse it with the lock error.
+    struct Case {
+        const char* name;
+        std::function<void(Connection&)> run;
+    };
+    const auto raises = [](const std::function<void()>& f) {
+        try {
+            f();
+        } catch (const vb::VbError&) {
+            return;
+        }
+        ADD_FAILURE() << "no error";
+    };
+    const Case cases[] = {
+        {"a write on its own", [](Connection& cn) { cn.Execute(insertOf(1)); }},
+        {"a write on its own that fails", [&](Connection& cn) { raises([&] { cn.Execute("INSERT INTO LLEGADAS (QUIEN) VALUES (NULL)"); }); }},
+        {"commit",
+         [](Connection& cn) {
+             cn.Execute("BEGIN TRANSACTION");
+             cn.Execute(insertOf(2));
+             cn.Execute("COMMIT TRANSACTION");
+         }},
+        {"rollback after a failed statement",
+         [&](Connection& cn) {
+             cn.Execute("BEGIN TRANSACTION");
+             cn.Execute(insertOf(99));
+             raises([&] { cn.Execute("INSERT INTO LLEGADAS (QUIEN) VALUES (NULL)"); });
+             cn.Execute("ROLLBACK TRANSACTION");
+         }},
+        {"nested transactions, then a second one",
+         [](Connection& cn) {
+             cn.Execute("BEGIN TRANSACTION");
+             cn.Execute("BEGIN TRANSACTION");
+             cn.Execute(insertOf(3));
+             cn.Execute("COMMIT TRANSACTION");
+             cn.Execute(insertOf(4));
+             cn.Execute("COMMIT TRANSACTION");
+             cn.Execute("BEGIN TRANSACTION " + insertOf(5) + " COMMIT TRANSACTION");
+         }},
+        {"a row added through a recordset",
+         [](Connection& cn) {
+             ado::Recordset rs;
+             rs.Open("SELECT ID, QUIEN FROM LLEGADAS", &cn, ado::adOpenDynamic, ado::adLockOptimistic);
+             rs.AddNew();
+             rs.Fields()["QUIEN"].setValue(6);
+             rs.Update();
+             rs.Close();
+         }},
+        {"a connection closed in its transaction",
+         [](Connection& cn) {
+             cn.Execute("BEGIN TRANSACTION");
+             cn.Execute(insertOf(98));
+             cn.Close();
+         }},
+    };
+    Connection other;
+    open(other);
+    other.setCommandTimeout(1);
+    int written = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Connection cn;
+        open(cn);
+        c.run(cn);
+        EXPECT_NO_THROW(other.Execute(insertOf(100 + written++)));
+    }
+    EXPECT_EQ(arrivals(), (std::vector<int>{1, 100, 101, 2, 102, 103, 3, 4, 5, 104, 6, 105, 106}));
+}
+
+TEST_F(WriteQueueTest, WithoutItsQueueFileADatabaseIsWrittenAsBefore) {
+    // Something that is not a file stands where the queue's file would be.
+    ASSERT_TRUE(QDir().mkdir(WriteQueue::FileOf(db_.file)));
+    Connection holder, waiter;
+    open(holder);
+    open(waiter);
+    holder.Execute("BEGIN TRANSACTION");
+    holder.Execute(insertOf(1));
+    waiter.setCommandTimeout(1);
+    EXPECT_THROW(waiter.Execute(insertOf(2)), vb::VbError);
+    EXPECT_EQ(waiter.Errors()[0].NativeError, 1222);
+    holder.Execute("COMMIT TRANSACTION");
+    waiter.Execute(insertOf(3));
+    EXPECT_EQ(WriteQueue::TicketsTaken(db_.file), 0u);
+    EXPECT_EQ(arrivals(), (std::vector<int>{1, 3}));
+}
+
+TEST_F(WriteQueueTest, ADatabaseInAFolderTheUserMayNotWriteIsWrittenWithoutAQueue) {
+    if (geteuid() != 0) GTEST_SKIP() << "switching to an unprivileged user needs root; run as root to check it";
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString file = QDir(folder.path()).filePath(QStringLiteral("compartida.db"));
+    ASSERT_TRUE(QFile::copy(db_.file, file));
+    // The journal files exist (a connection that is no engine's keeps them) and,
+    // like the database, may be written by anyone; the folder only by its owner.
+    sqlite3* keeper = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &keeper), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(keeper, "PRAGMA journal_mode = WAL; SELECT count(*) FROM LLEGADAS", nullptr, nullptr, nullptr), SQLITE_OK);
+    const auto everyone = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                          QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
+    for (const char* suffix : {"", "-wal", "-shm"}) ASSERT_TRUE(QFile::setPermissions(file + QString::fromLatin1(suffix), everyone));
+    QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                             QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                             QFileDevice::ExeOther);
+
+    QProcess tool;
+    tool.setChildProcessModifier([] {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(9);
+    });
+    tool.start(QStringLiteral(MV_DB_TOOL), {QStringLiteral("sql"), file});
+    ASSERT_TRUE(tool.waitForStarted());
+    tool.write("BEGIN TRANSACTION\nINSERT INTO LLEGADAS (QUIEN) VALUES (7)\nCOMMIT TRANSACTION\nINSERT INTO LLEGADAS (QUIEN) VALUES (8)");
+    tool.closeWriteChannel();
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardOutput().toStdString() << tool.readAllStandardError().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(WriteQueue::FileOf(file)));
+
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(keeper, "SELECT group_concat(QUIEN) FROM (SELECT QUIEN FROM LLEGADAS ORDER BY ID)", -1, &st, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "7,8");
+    sqlite3_finalize(st);
+    sqlite3_close(keeper);
+}
+
+}  // namespace
