@@ -166,13 +166,18 @@ struct BenchSchema : ado::tsql::SchemaInfo {
     quint64 generation() const override { return 1; }
 };
 
+// The save's statements for voucher `number`, as the transaction runner joins them.
+QString saveScript(int number) {
+    return QStringLiteral("BEGIN TRANSACTION \r\r\r") + saveStatements(number, false).join(QLatin1Char('\r'));
+}
+
 // A whole translation, as a script of a new shape costs it.
 void Translation(benchmark::State& state) {
     const BenchSchema schema;
     int number = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const QString script = QStringLiteral("BEGIN TRANSACTION \r\r\r") + saveStatements(++number, false).join(QLatin1Char('\r'));
+        const QString script = saveScript(++number);
         state.ResumeTiming();
         benchmark::DoNotOptimize(ado::tsql::TranslateBatch(script, schema));
     }
@@ -184,7 +189,7 @@ void TranslationKept(benchmark::State& state) {
     int number = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const QString script = QStringLiteral("BEGIN TRANSACTION \r\r\r") + saveStatements(++number, false).join(QLatin1Char('\r'));
+        const QString script = saveScript(++number);
         state.ResumeTiming();
         benchmark::DoNotOptimize(ado::tsql::TranslateForEngine(script, schema));
     }

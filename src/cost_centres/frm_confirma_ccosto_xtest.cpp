@@ -4,6 +4,7 @@
 
 #include "cost_centres/ccosto_test_fixture.h"
 #include "cost_centres/cls_ccosto.h"
+#include "testsupport/message_boxes.h"
 
 #include <QApplication>
 #include <functional>
@@ -26,16 +27,10 @@ protected:
         CCostoTest::TearDown();
     }
     static void Tecla(int tecla, Qt::KeyboardModifiers modificadores = Qt::NoModifier) {
-        QWidget* foco = QApplication::focusWidget();
-        ASSERT_NE(foco, nullptr);
-        QTest::keyClick(foco, static_cast<Qt::Key>(tecla), modificadores);
+        ASSERT_TRUE(testsupport::TeclaAlFoco(tecla, modificadores)) << "no widget has the focus";
     }
     static void Escribir(const QString& texto) {
-        for (const QChar caracter : texto) {
-            QWidget* foco = QApplication::focusWidget();
-            ASSERT_NE(foco, nullptr);
-            QTest::keyClicks(foco, QString(caracter));
-        }
+        ASSERT_TRUE(testsupport::EscribirAlFoco(texto)) << "no widget has the focus";
     }
     std::unique_ptr<FrmConfirmaCCosto> frm_;
 };

@@ -103,6 +103,21 @@ protected:
 
     QList<QVariantList> Rows(const QString& sql) { return datatest::QueryRows(admin_, sql); }
 
+    // `filas` suppliers "9nnnnn", named by eight words with and without accents
+    // in turn, each followed by its number ("Zócalos 00000", "Álamo 00001", ...).
+    void AgregarProveedores(int filas) {
+        QString sql = QStringLiteral("INSERT INTO MA_CUENTASADIC (Codigo, RAZON_SOCIAL, Proveedor) VALUES ");
+        const char* nombres[] = {"Zócalos", "Álamo", "zapata", "Ácido", "Yeso", "Bisagra", "álgebra", "Árbol"};
+        for (int i = 0; i < filas; ++i) {
+            if (i > 0) sql += QLatin1Char(',');
+            sql += QStringLiteral("('9%1', '%2 %3', 1)")
+                       .arg(i, 5, 10, QLatin1Char('0'))
+                       .arg(QString::fromUtf8(nombres[i % 8]))
+                       .arg(i, 5, 10, QLatin1Char('0'));
+        }
+        Exec(sql);
+    }
+
     // A list window on a statement, loaded as the driver loads it.
     std::unique_ptr<Lib_FrmCons3> Ventana(const QString& sql) {
         auto frm = std::make_unique<Lib_FrmCons3>();

@@ -101,16 +101,7 @@ protected:
     static constexpr int kFilas = 1500;
     void SetUp() override {
         LookupDatabaseTest::SetUp();
-        QString sql = QStringLiteral("INSERT INTO MA_CUENTASADIC (Codigo, RAZON_SOCIAL, Proveedor) VALUES ");
-        const char* nombres[] = {"Zócalos", "Álamo", "zapata", "Ácido", "Yeso", "Bisagra", "álgebra", "Árbol"};
-        for (int i = 0; i < kFilas; ++i) {
-            if (i > 0) sql += QLatin1Char(',');
-            sql += QStringLiteral("('9%1', '%2 %3', 1)")
-                       .arg(i, 5, 10, QLatin1Char('0'))
-                       .arg(QString::fromUtf8(nombres[i % 8]))
-                       .arg(i, 5, 10, QLatin1Char('0'));
-        }
-        Exec(sql);
+        AgregarProveedores(kFilas);
     }
     static QString Sentencia() {
         return QStringLiteral("SELECT RAZON_SOCIAL, Codigo FROM VT_PROVEEDORES ORDER BY RAZON_SOCIAL");

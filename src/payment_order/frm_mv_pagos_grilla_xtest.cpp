@@ -133,16 +133,10 @@ protected:
     // Keys go to whatever holds the keyboard focus, one at a time: the first
     // character typed on the grid opens the editor, which takes the rest.
     static void Tecla(int tecla, Qt::KeyboardModifiers modificadores = Qt::NoModifier) {
-        QWidget* foco = QApplication::focusWidget();
-        ASSERT_NE(foco, nullptr);
-        QTest::keyClick(foco, static_cast<Qt::Key>(tecla), modificadores);
+        ASSERT_TRUE(testsupport::TeclaAlFoco(tecla, modificadores)) << "no widget has the focus";
     }
     static void Teclear(const QString& texto) {
-        for (QChar c : texto) {
-            QWidget* foco = QApplication::focusWidget();
-            ASSERT_NE(foco, nullptr);
-            QTest::keyClick(foco, c.toLatin1());
-        }
+        ASSERT_TRUE(testsupport::EscribirAlFoco(texto)) << "no widget has the focus";
     }
     // A cell's value typed and accepted with Enter; an empty value is Enter on
     // the cell (which opens the editor on its text) and Enter again.

@@ -71,18 +71,12 @@ protected:
     }
     // A key typed by the operator goes to whatever has the keyboard focus.
     static void Tecla(int tecla, Qt::KeyboardModifiers modificadores = Qt::NoModifier) {
-        QWidget* foco = QApplication::focusWidget();
-        ASSERT_NE(foco, nullptr);
-        QTest::keyClick(foco, static_cast<Qt::Key>(tecla), modificadores);
+        ASSERT_TRUE(testsupport::TeclaAlFoco(tecla, modificadores)) << "no widget has the focus";
     }
     // Each character goes to the widget that has the focus when it is typed: the
     // first one typed on the grid opens its editor, the next go there.
     static void Escribir(const QString& texto) {
-        for (const QChar caracter : texto) {
-            QWidget* foco = QApplication::focusWidget();
-            ASSERT_NE(foco, nullptr);
-            QTest::keyClicks(foco, QString(caracter));
-        }
+        ASSERT_TRUE(testsupport::EscribirAlFoco(texto)) << "no widget has the focus";
     }
     static void ClickEn(QWidget* widget) {
         QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(5, widget->height() / 2));

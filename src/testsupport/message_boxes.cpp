@@ -24,6 +24,22 @@ bool focusInside(const QWidget& window) {
 
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) { return QTest::qWaitFor(condition, timeoutMs); }
 
+bool TeclaAlFoco(int tecla, Qt::KeyboardModifiers modificadores) {
+    QWidget* foco = QApplication::focusWidget();
+    if (!foco) return false;
+    QTest::keyClick(foco, static_cast<Qt::Key>(tecla), modificadores);
+    return true;
+}
+
+bool EscribirAlFoco(const QString& texto) {
+    for (const QChar caracter : texto) {
+        QWidget* foco = QApplication::focusWidget();
+        if (!foco) return false;
+        QTest::keyClicks(foco, QString(caracter));
+    }
+    return true;
+}
+
 bool ShowActive(QWidget& window, int timeoutMs) {
     window.show();
     window.raise();

@@ -28,6 +28,12 @@ bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 10000);
 // window with the keyboard focus inside it.
 bool ShowActive(QWidget& window, int timeoutMs = 10000);
 
+// Keys typed by the operator: each goes to whatever widget has the keyboard focus
+// when it is typed (the first character typed on a grid opens its editor, which
+// takes the rest). False when no widget had the focus.
+bool TeclaAlFoco(int tecla, Qt::KeyboardModifiers modificadores = Qt::NoModifier);
+bool EscribirAlFoco(const QString& texto);
+
 // One answer to a message box: a key typed into the box (Return takes the default
 // button, Escape the escape button), or the button with the given caption, reached
 // with Tab and pressed with Space.

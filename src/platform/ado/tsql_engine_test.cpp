@@ -12,16 +12,7 @@ namespace {
 
 using tsqltest::Rows;
 
-QString text(const QVariant& v) {
-    if (!v.isValid() || v.isNull()) return QStringLiteral("NULL");
-    if (v.metaType() == QMetaType::fromType<vb::Currency>()) return v.value<vb::Currency>().toInvariantString();
-    switch (v.metaType().id()) {
-    case QMetaType::QDateTime: return ado::tsql::ToStoredDate(v.toDateTime());
-    case QMetaType::Bool: return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
-    case QMetaType::Double: return QString::number(v.toDouble(), 'g', 15);
-    default: return v.toString();
-    }
-}
+using tsqltest::text;
 
 Rows read(const std::shared_ptr<ado::Recordset>& rs) {
     Rows rows;

@@ -2,15 +2,31 @@
 // Test fixture: an in-memory SQLite database that runs T-SQL through the
 // translator and nothing else (no ADO engine), statement by statement.
 #include "platform/ado/tsql.h"
+#include "platform/vb/currency.h"
 #include "testsupport/test_support.h"
 
+#include <QDateTime>
 #include <QStringList>
+#include <QVariant>
 #include <sqlite3.h>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace tsqltest {
+
+// A value as the statement tables write it: NULL, money and numbers in the
+// invariant form, dates as stored, bits as 1 or 0.
+inline QString text(const QVariant& v) {
+    if (!v.isValid() || v.isNull()) return QStringLiteral("NULL");
+    if (v.metaType() == QMetaType::fromType<vb::Currency>()) return v.value<vb::Currency>().toInvariantString();
+    switch (v.metaType().id()) {
+    case QMetaType::QDateTime: return ado::tsql::ToStoredDate(v.toDateTime());
+    case QMetaType::Bool: return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case QMetaType::Double: return QString::number(v.toDouble(), 'g', 15);
+    default: return v.toString();
+    }
+}
 
 using Rows = QList<QStringList>;
 

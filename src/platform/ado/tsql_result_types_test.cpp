@@ -6,6 +6,7 @@
 #include "platform/ado/ado.h"
 #include "platform/ado/test_database.h"
 #include "platform/ado/tsql.h"
+#include "platform/ado/tsql_fixture.h"
 #include "platform/vb/currency.h"
 
 #include <gtest/gtest.h>
@@ -32,16 +33,7 @@ INSERT INTO F VALUES (3, NULL, NULL, 0, 'true');
 INSERT INTO F VALUES (4, NULL, NULL, NULL, '01/02/2024 10:20:40');
 )sql";
 
-QString text(const QVariant& v) {
-    if (!v.isValid() || v.isNull()) return QStringLiteral("NULL");
-    if (v.metaType() == QMetaType::fromType<vb::Currency>()) return v.value<vb::Currency>().toInvariantString();
-    switch (v.metaType().id()) {
-    case QMetaType::QDateTime: return ado::tsql::ToStoredDate(v.toDateTime());
-    case QMetaType::Bool: return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
-    case QMetaType::Double: return QString::number(v.toDouble(), 'g', 15);
-    default: return v.toString();
-    }
-}
+using tsqltest::text;
 
 class ServerTypes : public ::testing::Test {
 protected:

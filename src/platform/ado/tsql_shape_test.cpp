@@ -5,6 +5,7 @@
 #include "platform/ado/ado.h"
 #include "platform/ado/test_database.h"
 #include "platform/ado/tsql.h"
+#include "platform/ado/tsql_fixture.h"
 #include "platform/vb/currency.h"
 
 #include <QDateTime>
@@ -26,16 +27,7 @@ INSERT INTO T VALUES (2, 'beto', 7, 20.25, '2024-03-06 00:00:00', 0);
 INSERT INTO T VALUES (3, 'carla', 9, 30, '2024-03-07 00:00:00', 1);
 )sql";
 
-QString text(const QVariant& v) {
-    if (!v.isValid() || v.isNull()) return QStringLiteral("NULL");
-    if (v.metaType() == QMetaType::fromType<vb::Currency>()) return v.value<vb::Currency>().toInvariantString();
-    switch (v.metaType().id()) {
-    case QMetaType::QDateTime: return ado::tsql::ToStoredDate(v.toDateTime());
-    case QMetaType::Bool: return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
-    case QMetaType::Double: return QString::number(v.toDouble(), 'g', 15);
-    default: return v.toString();
-    }
-}
+using tsqltest::text;
 
 // The rows of a result, each as its values joined by "|", joined by ";".
 QString rows(const std::shared_ptr<ado::Recordset>& rs) {
