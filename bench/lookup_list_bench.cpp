@@ -21,6 +21,9 @@
 //               CApi, the translated statement on SQLite's C API reading every
 //               column as text (target: the engine at most 1.5 times the C API;
 //               counter vs_capi). One run each.
+//   ExecuteSideBySide  the C API and Connection::Execute read in turn, three
+//               rounds: medians and their ratio (target for Execute: 1.2 times
+//               the C API).
 // Everything runs on the program's own connection, the one start-up opens
 // (ModGlobal::IniciarAplicacion, client cursor location), as the payment window
 // has it; the window reads forward only on a cursor of its own there.
@@ -42,11 +45,13 @@
 #include <QLineEdit>
 #include <QTreeView>
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -311,24 +316,29 @@ void BM_KeystrokeWithoutMatch(benchmark::State& state, Lista lista) {
 
 // ---- The engine against the C API ---------------------------------------------------
 
-void BM_CApi(benchmark::State& state, Lista lista) {
+// The translated statement on the C API, every column read as text: its seconds.
+double LeerCApi(Lista lista, long& filas) {
     sqlite3* db = Base().db();
     const QByteArray sql = Traducida(lista);
+    const auto inicio = std::chrono::steady_clock::now();
+    sqlite3_stmt* st = nullptr;
+    check(sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr), db);
+    const int n = sqlite3_column_count(st);
+    filas = 0;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        for (int i = 0; i < n; ++i) benchmark::DoNotOptimize(sqlite3_column_text(st, i));
+        ++filas;
+    }
+    check(rc, db);
+    sqlite3_finalize(st);
+    return Segundos(inicio);
+}
+
+void BM_CApi(benchmark::State& state, Lista lista) {
     long filas = 0;
     for (auto _ : state) {
-        const auto inicio = std::chrono::steady_clock::now();
-        sqlite3_stmt* st = nullptr;
-        check(sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr), db);
-        const int n = sqlite3_column_count(st);
-        filas = 0;
-        int rc;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            for (int i = 0; i < n; ++i) benchmark::DoNotOptimize(sqlite3_column_text(st, i));
-            ++filas;
-        }
-        check(rc, db);
-        sqlite3_finalize(st);
-        const double s = Segundos(inicio);
+        const double s = LeerCApi(lista, filas);
         state.SetIterationTime(s);
         g_segundosCApi[lista] = s;
     }
@@ -380,6 +390,34 @@ void BM_EngineExecuteWarm(benchmark::State& state, Lista lista) {
     Razon(state, lista, s);
 }
 
+double Mediana(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// The C API and Connection::Execute in turn, three rounds, each read timed on its
+// own: the median of each side and their ratio (vs_capi). A lone read of a million
+// rows swings by 15 % or more with the machine's state, on either side; taken in
+// turn, both sides see the same state.
+void BM_ExecuteSideBySide(benchmark::State& state, Lista lista) {
+    ado::Connection& cn = gDB().gCnn;
+    std::vector<double> capi, motor;
+    long filas = 0;
+    for (auto _ : state) {
+        double total = 0;
+        for (int ronda = 0; ronda < 3; ++ronda) {
+            capi.push_back(LeerCApi(lista, filas));
+            motor.push_back(LeerEntero(cn, lista, filas));
+            total += motor.back();
+        }
+        state.SetIterationTime(total / 3);
+    }
+    state.counters["rows"] = static_cast<double>(filas);
+    state.counters["capi_ms"] = Mediana(capi) * 1000;
+    state.counters["execute_ms"] = Mediana(motor) * 1000;
+    state.counters["vs_capi"] = Mediana(motor) / Mediana(capi);
+}
+
 void BM_EngineForwardOnly(benchmark::State& state, Lista lista) {
     ado::Connection& cn = gDB().gCnn;
     long filas = 0;
@@ -410,6 +448,8 @@ void Registrar() {
         benchmark::RegisterBenchmark(("EngineExecute/" + n).c_str(), BM_EngineExecute, lista)
             ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
         benchmark::RegisterBenchmark(("EngineExecuteWarm/" + n).c_str(), BM_EngineExecuteWarm, lista)
+            ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+        benchmark::RegisterBenchmark(("ExecuteSideBySide/" + n).c_str(), BM_ExecuteSideBySide, lista)
             ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
         benchmark::RegisterBenchmark(("EngineForwardOnly/" + n).c_str(), BM_EngineForwardOnly, lista)
             ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
