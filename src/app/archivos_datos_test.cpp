@@ -323,7 +323,9 @@ TEST_F(DataRoutinesOnTheDatabase, WithoutAnAnswerFromTheServerTheDateComesFromTh
         ado::ResultSet r = datatest::OneColumn(QStringLiteral("VALOR"), {QString::fromUtf8(value)});
         r.columns.append(r.columns.first());
         r.columns.last().name = QStringLiteral("valoraux");
-        r.rows.first().append(QString());
+        QVector<QVariant> row = r.rows.first();
+        row.append(QString());
+        r.rows = ado::Rows{row};
         return r;
     };
     server->rules.append({QStringLiteral("FECHAOPERHASTA"), configured("31/12/2021")});

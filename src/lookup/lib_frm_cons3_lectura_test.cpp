@@ -26,7 +26,7 @@ class LecturaQueFalla : public ado::RowStream {
 public:
     LecturaQueFalla(std::unique_ptr<ado::RowStream> interna, Fallas& fallas)
         : interna_(std::move(interna)), fallas_(fallas) {}
-    bool fetch(QVector<QVector<QVariant>>& rows, int count, ado::Errors& errors) override {
+    bool fetch(ado::Rows& rows, int count, ado::Errors& errors) override {
         if (!fallas_.ocurrida && fallas_.lecturasAntes >= 0 && fallas_.lecturas++ == fallas_.lecturasAntes) {
             fallas_.ocurrida = true;
             // Part of the slice arrives before the failure, as a reading that breaks off.

@@ -3,6 +3,7 @@
 // Connection, Recordset, Fields/Field and the provider's Errors collection, with
 // ADO's own numbers. Which engine serves a connection is decided from its
 // connection string (see engine.h); callers never choose.
+#include "platform/ado/rows.h"
 #include "platform/vb/vb_error.h"
 
 #include <QHash>
@@ -257,7 +258,7 @@ public:
 
     // Used by Connection::Execute/OpenSchema to hand over a materialised result.
     void attach(Connection* connection, const QString& source, QVector<ColumnInfo> columns,
-                QVector<QVector<QVariant>> rows, int cursorType = adOpenStatic, int lockType = adLockReadOnly);
+                Rows rows, int cursorType = adOpenStatic, int lockType = adLockReadOnly);
 
 private:
     // A forward-only read-only recordset on a query reads its rows from the engine
@@ -287,7 +288,7 @@ private:
     int lockType_ = adLockReadOnly;
     int editMode_ = adEditNone;
     QVector<ColumnInfo> columns_;
-    mutable QVector<QVector<QVariant>> rows_;
+    mutable Rows rows_;
     mutable std::unique_ptr<RowStream> stream_;  // the rows not read yet; null once all are
     mutable long base_ = 0;                      // rows let go of before rows_[0]
     mutable bool resume_ = false;                // a read failed: the rest is read anew

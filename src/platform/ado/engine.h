@@ -16,7 +16,7 @@ namespace ado {
 // One materialised result.
 struct ResultSet {
     QVector<ColumnInfo> columns;
-    QVector<QVector<QVariant>> rows;
+    Rows rows;
 };
 
 struct ExecOutcome {
@@ -36,7 +36,7 @@ public:
     // Appends up to `count` more rows to `rows`; false once the result has no
     // more (the rows of this call are appended all the same). A failure fills
     // `errors` and raises.
-    virtual bool fetch(QVector<QVector<QVariant>>& rows, int count, Errors& errors) = 0;
+    virtual bool fetch(Rows& rows, int count, Errors& errors) = 0;
 };
 
 // What an engine is told when opening.

@@ -100,7 +100,7 @@ bool Recordset::fetchUpTo(long index) const {
         }
         // Rows behind a forward-only cursor cannot be reached again.
         if (cursorType_ == adOpenForwardOnly && pos_ - base_ >= 4096) {
-            rows_.remove(0, pos_ - base_);
+            rows_.removeFirst(pos_ - base_);
             base_ = pos_;
         }
         // A connection closed (or closed and opened again) since the reading began
@@ -132,14 +132,13 @@ void Recordset::resumeReading() const {
     ExecOutcome outcome = connection_->engine()->executeStreaming(source_, connection_->Errors(), stream);
     // Pass over the rows read before the failure.
     long skip = base_ + static_cast<long>(rows_.size());
-    QVector<QVector<QVariant>> rows = std::move(outcome.result.rows);
+    Rows rows = std::move(outcome.result.rows);
     while (stream && rows.size() < skip) {
         skip -= static_cast<long>(rows.size());
         rows.clear();
         if (!stream->fetch(rows, static_cast<int>(std::min<long>(skip, 4096)), connection_->Errors())) stream.reset();
     }
-    const qsizetype kept = std::min<qsizetype>(skip, rows.size());
-    for (qsizetype i = kept; i < rows.size(); ++i) rows_.append(std::move(rows[i]));
+    rows_.appendRows(std::move(rows), std::min<qsizetype>(skip, rows.size()));
     stream_ = std::move(stream);
     openCount_ = connection_->openCount();
     resume_ = false;
@@ -178,7 +177,7 @@ void Recordset::setCursorLocation(int location) {
 }
 
 void Recordset::attach(Connection* connection, const QString& source, QVector<ColumnInfo> columns,
-                       QVector<QVector<QVariant>> rows, int cursorType, int lockType) {
+                       Rows rows, int cursorType, int lockType) {
     connection_ = connection;
     source_ = source;
     columns_ = std::move(columns);
@@ -316,7 +315,7 @@ void Recordset::setCell(int column, const QVariant& value) {
     if (updateTable_.isEmpty()) raise(adErrFeatureNotAvailable);
     if (editMode_ == adEditNone) {
         requireCurrent();
-        editRow_ = rows_[pos_];
+        editRow_ = rows_[pos_].toVector();
         editChanged_ = QVector<bool>(columns_.size(), false);
         editMode_ = adEditInProgress;
     }
@@ -346,8 +345,8 @@ void Recordset::Update() {
         rows_.append(engine->insertRow(updateTable_, columns_, editRow_, editChanged_, connection_->Errors()));
         pos_ = static_cast<long>(rows_.size()) - 1;
     } else {
-        engine->updateRow(updateTable_, columns_, rows_[pos_], editRow_, editChanged_, connection_->Errors());
-        rows_[pos_] = editRow_;
+        engine->updateRow(updateTable_, columns_, rows_[pos_].toVector(), editRow_, editChanged_, connection_->Errors());
+        rows_.setRow(pos_, editRow_);
     }
     editMode_ = adEditNone;
     editRow_.clear();

@@ -185,7 +185,7 @@ public:
     SqliteStream(SqliteEngine* engine, std::unique_ptr<Prepared> prepared, int rc, QString sql)
         : engine_(engine), prepared_(std::move(prepared)), rc_(rc), sql_(std::move(sql)) {}
     ~SqliteStream() override;
-    bool fetch(QVector<QVector<QVariant>>& rows, int count, Errors& errors) override;
+    bool fetch(Rows& rows, int count, Errors& errors) override;
     void detach() {
         prepared_.reset();
         engine_ = nullptr;
@@ -203,7 +203,7 @@ private:
     std::unique_ptr<Prepared> prepared_;
     int rc_;  // the result of the last step: SQLITE_ROW while a row waits to be read
     QString sql_;
-    QVector<QVector<QVariant>> rest_;  // rows read ahead by readRest
+    Rows rest_;  // rows read ahead by readRest
     qsizetype restAt_ = 0;
     Errors restFailure_;  // how readRest's reading ended, when it failed
 };
@@ -313,12 +313,8 @@ private:
 };
 
 // Reads the current row of a stepped statement.
-void readRow(const Prepared& p, QVector<QVector<QVariant>>& rows) {
-    const int n = static_cast<int>(p.kinds.size());
-    QVector<QVariant> row(n);
-    QVariant* cells = row.data();
-    for (int i = 0; i < n; ++i) cells[i] = ReadValue(p.stmt, i, p.kinds[i]);
-    rows.append(std::move(row));
+void readRow(const Prepared& p, Rows& rows) {
+    rows.appendRow(static_cast<int>(p.kinds.size()), [&](int i) { return ReadValue(p.stmt, i, p.kinds[i]); });
 }
 
 SqliteStream::~SqliteStream() {
@@ -348,10 +344,10 @@ void SqliteStream::readRest() {
     finish();
 }
 
-bool SqliteStream::fetch(QVector<QVector<QVariant>>& rows, int count, Errors& errors) {
+bool SqliteStream::fetch(Rows& rows, int count, Errors& errors) {
     if (!prepared_ && (restAt_ < rest_.size() || !restFailure_.isEmpty())) {
         const qsizetype k = std::min<qsizetype>(count, rest_.size() - restAt_);
-        for (qsizetype i = 0; i < k; ++i) rows.append(std::move(rest_[restAt_ + i]));
+        rows.appendRows(rest_, restAt_, k);
         restAt_ += k;
         if (restAt_ < rest_.size()) return true;
         rest_.clear();

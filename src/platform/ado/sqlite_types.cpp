@@ -18,9 +18,17 @@ ColumnType make(int adoType, long size, ValueKind kind, int precision = 0, int s
     return ColumnType{adoType, size, precision, scale, kind};
 }
 
+QVariant textValue(const unsigned char* text, int bytes) {
+    // The text is moved into the value: QVariant's constructor would copy it in,
+    // a reference counted up and down for every text of every row read.
+    QVariant value{QString()};
+    *static_cast<QString*>(value.data()) = QString::fromUtf8(reinterpret_cast<const char*>(text), bytes);
+    return value;
+}
+
 QVariant textValue(sqlite3_stmt* st, int column) {
-    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, column)),
-                             sqlite3_column_bytes(st, column));
+    const unsigned char* text = sqlite3_column_text(st, column);
+    return textValue(text, sqlite3_column_bytes(st, column));
 }
 
 QVariant blobValue(sqlite3_stmt* st, int column) {
@@ -163,6 +171,13 @@ std::optional<QDateTime> ParseStoredDate(QStringView s) {
 }
 
 QVariant ReadValue(sqlite3_stmt* st, int column, ValueKind kind) {
+    if (kind == ValueKind::Text) {
+        // Whatever is stored, as text. SQLite gives no text for NULL (and for an
+        // empty blob, which reads as an empty text).
+        const unsigned char* text = sqlite3_column_text(st, column);
+        if (!text && sqlite3_column_type(st, column) == SQLITE_NULL) return {};
+        return textValue(text, sqlite3_column_bytes(st, column));
+    }
     const int storage = sqlite3_column_type(st, column);
     if (storage == SQLITE_NULL) return {};
     switch (kind) {
@@ -291,7 +306,7 @@ bool BindValue(sqlite3_stmt* st, int index, const QVariant& value, ValueKind kin
     return true;
 }
 
-void SettleExpressionColumn(ColumnInfo& info, QVector<QVector<QVariant>>& rows, int column) {
+void SettleExpressionColumn(ColumnInfo& info, Rows& rows, int column) {
     bool anyText = false, anyReal = false, anyBlob = false, anyValue = false, allDates = true, fitsInt = true;
     long longest = 1;
     for (const auto& row : rows) {
@@ -321,8 +336,8 @@ void SettleExpressionColumn(ColumnInfo& info, QVector<QVector<QVariant>>& rows, 
         }
     }
     auto convertAll = [&](auto convert) {
-        for (auto& row : rows)
-            if (row[column].isValid()) row[column] = convert(row[column]);
+        for (qsizetype r = 0; r < rows.size(); ++r)
+            if (QVariant& v = rows.valueAt(r, column); v.isValid()) v = convert(v);
     };
     if (!anyValue) {
         info.type = adInteger;

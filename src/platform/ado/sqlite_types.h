@@ -36,6 +36,6 @@ std::optional<QDateTime> ParseStoredDate(QStringView text);
 
 // Settles the type of a column without a declared type (an expression) from the
 // values read: whole numbers, other numbers, stored dates or texts.
-void SettleExpressionColumn(ColumnInfo& info, QVector<QVector<QVariant>>& rows, int column);
+void SettleExpressionColumn(ColumnInfo& info, Rows& rows, int column);
 
 }  // namespace ado::sqlite

@@ -8,7 +8,12 @@
 // virtual machine, where a fault is dear (about 10 us here), that was a third of
 // the time spent making the rows. Where the system gives no huge pages the option
 // does nothing.
+//
+// narenas:1 keeps every thread on one arena: each arena holds huge pages of its own
+// partly used, and with one per processor the list of a million articles was
+// resident in 405 MB instead of 377. The program allocates on its main thread nearly
+// alone (and each thread keeps a cache of its own), so one arena costs no waiting.
 extern "C" {
 // NOLINTNEXTLINE: the name is jemalloc's.
-const char* malloc_conf = "thp:always";
+const char* malloc_conf = "thp:always,narenas:1";
 }

@@ -1,0 +1,70 @@
+// The rows of a result kept as one array of values: rows keep their values apart
+// however they are added, moved on or let go of.
+#include "platform/ado/rows.h"
+
+#include <QString>
+#include <gtest/gtest.h>
+
+namespace {
+
+using ado::Rows;
+
+QVector<QVariant> R(std::initializer_list<QVariant> values) { return QVector<QVariant>(values); }
+
+QVector<QVector<QVariant>> All(const Rows& rows) {
+    QVector<QVector<QVariant>> out;
+    for (const auto& row : rows) out.append(row.toVector());
+    return out;
+}
+
+TEST(Rows, EveryRowHasTheWidthOfTheFirst) {
+    Rows rows;
+    EXPECT_TRUE(rows.isEmpty());
+    rows.append(R({1, QStringLiteral("uno")}));
+    rows.append(R({2}));                                 // filled with an empty value
+    rows.append(R({3, QStringLiteral("tres"), 99}));     // cut to the width
+    rows.appendRow(2, [](int i) { return QVariant(i == 0 ? 4 : 44); });
+    EXPECT_EQ(rows.width(), 2);
+    EXPECT_EQ(All(rows), (QVector<QVector<QVariant>>{R({1, QStringLiteral("uno")}), R({2, QVariant()}),
+                                                     R({3, QStringLiteral("tres")}), R({4, 44})}));
+    EXPECT_EQ(rows[1].value(1), QVariant());
+    EXPECT_FALSE(rows[1][1].isValid());
+    EXPECT_EQ(rows.value(7), QVector<QVariant>()) << "a row out of range reads empty";
+    EXPECT_EQ(rows[0].value(5), QVariant());
+
+    rows.setRow(1, R({20, QStringLiteral("dos")}));
+    rows.valueAt(3, 1) = QStringLiteral("cuatro");
+    EXPECT_EQ(rows[1].toVector(), R({20, QStringLiteral("dos")}));
+    EXPECT_EQ(rows.last().toVector(), R({4, QStringLiteral("cuatro")}));
+
+    rows.removeFirst(3);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.first().toVector(), R({4, QStringLiteral("cuatro")}));
+    rows.removeFirst(5);
+    EXPECT_TRUE(rows.isEmpty());
+    rows.append(R({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+    EXPECT_EQ(rows.width(), 3) << "with no rows left the next row sets the width";
+}
+
+TEST(Rows, RowsMovedOnLeaveTheRestWhereTheyWere) {
+    Rows source{R({1, QStringLiteral("a")}), R({2, QStringLiteral("b")}), R({3, QStringLiteral("c")}),
+                R({4, QStringLiteral("d")})};
+    Rows target;
+    target.appendRows(source, 1, 2);
+    EXPECT_EQ(All(target), (QVector<QVector<QVariant>>{R({2, QStringLiteral("b")}), R({3, QStringLiteral("c")})}));
+    EXPECT_EQ(source.size(), 4) << "the source keeps its rows; the moved ones are left empty";
+    EXPECT_EQ(source[3].toVector(), R({4, QStringLiteral("d")}));
+    target.appendRows(source, 3, 10);  // no more than there are
+    EXPECT_EQ(target.size(), 3);
+    EXPECT_EQ(target.last().toVector(), R({4, QStringLiteral("d")}));
+
+    Rows rest{R({5, QStringLiteral("e")}), R({6, QStringLiteral("f")})};
+    target.appendRows(std::move(rest), 1);
+    EXPECT_TRUE(rest.isEmpty());
+    EXPECT_EQ(target.size(), 4);
+    EXPECT_EQ(target.last().toVector(), R({6, QStringLiteral("f")}));
+    target.appendRows(Rows{}, 0);
+    EXPECT_EQ(target.size(), 4);
+}
+
+}  // namespace
