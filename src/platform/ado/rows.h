@@ -4,14 +4,20 @@
 #include <QVector>
 #include <algorithm>
 #include <initializer_list>
+#include <vector>
 
 namespace ado {
 
-// The rows of a result in one array of values, row after row: a row of n columns is n
+// The rows of a result as arrays of values, row after row: a row of n columns is n
 // consecutive values. A row costs no memory block of its own (a million rows of two
 // texts are two blocks a row, the texts, instead of three), so a big result is
-// smaller and quicker to make. Every row has the same number of values, set by the
-// first row added (or by setWidth while there is none).
+// smaller and quicker to make. The values are kept in blocks of about 1 MB, each
+// holding a whole number of rows: a growing result is never copied to a bigger
+// array, and its memory is of the size the allocator keeps for reuse once freed
+// (it hands arrays of several MB back to the system at once, so every read of a
+// big result would have touched fresh memory again).
+// Every row has the same number of values, set by the first row added (or by
+// setWidth while there is none).
 class Rows {
 public:
     // One row's values; valid until the rows change.
@@ -67,10 +73,10 @@ public:
     int width() const { return width_; }
     // The values a row, while there are no rows.
     void setWidth(int width) {
-        if (count_ == 0) width_ = width;
+        if (count_ == 0) adopt(width);
     }
 
-    Row operator[](qsizetype i) const { return Row(values_.constData() + i * width_, width_); }
+    Row operator[](qsizetype i) const { return Row(valuesOf(i), width_); }
     Row at(qsizetype i) const { return (*this)[i]; }
     Row first() const { return (*this)[0]; }
     Row last() const { return (*this)[count_ - 1]; }
@@ -83,23 +89,38 @@ public:
     // filled with empty values.
     void append(const QVector<QVariant>& row) {
         adopt(row.size());
+        if (width_ == 0) {
+            ++count_;
+            return;
+        }
+        QVector<QVariant>& block = blockForNewRow();
         const qsizetype n = std::min<qsizetype>(row.size(), width_);
-        for (qsizetype i = 0; i < n; ++i) values_.append(row[i]);
-        for (qsizetype i = n; i < width_; ++i) values_.append(QVariant());
+        for (qsizetype i = 0; i < n; ++i) block.append(row[i]);
+        for (qsizetype i = n; i < width_; ++i) block.append(QVariant());
         ++count_;
     }
     void append(QVector<QVariant>&& row) {
         adopt(row.size());
+        if (width_ == 0) {
+            ++count_;
+            return;
+        }
+        QVector<QVariant>& block = blockForNewRow();
         const qsizetype n = std::min<qsizetype>(row.size(), width_);
-        for (qsizetype i = 0; i < n; ++i) values_.append(std::move(row[i]));
-        for (qsizetype i = n; i < width_; ++i) values_.append(QVariant());
+        for (qsizetype i = 0; i < n; ++i) block.append(std::move(row[i]));
+        for (qsizetype i = n; i < width_; ++i) block.append(QVariant());
         ++count_;
     }
     // Adds a row of `width` values, the i-th made by valueAt(i).
     template <class ValueAt>
     void appendRow(int width, ValueAt&& valueAt) {
-        adopt(width);
-        for (int i = 0; i < width_; ++i) values_.emplace_back(i < width ? valueAt(i) : QVariant());
+        if (width != width_) adopt(width);
+        if (width_ == 0) {
+            ++count_;
+            return;
+        }
+        QVector<QVariant>& block = blockForNewRow();
+        for (int i = 0; i < width_; ++i) block.emplace_back(i < width ? valueAt(i) : QVariant());
         ++count_;
     }
     // Moves n rows of `other`, from its row `from` on, to the end of these; the
@@ -108,9 +129,16 @@ public:
         n = std::min(n, other.count_ - from);
         if (n <= 0) return;
         adopt(other.width_);
-        const qsizetype end = (from + n) * other.width_;
-        for (qsizetype i = from * other.width_; i < end; ++i) values_.append(std::move(other.values_[i]));
-        count_ += n;
+        if (width_ == 0) {
+            count_ += n;
+            return;
+        }
+        for (qsizetype r = from; r < from + n; ++r) {
+            QVector<QVariant>& block = blockForNewRow();
+            QVariant* values = other.mutableValuesOf(r);
+            for (int k = 0; k < width_; ++k) block.append(std::move(values[k]));
+            ++count_;
+        }
     }
     // Moves the rows of `other` from its row `from` on to the end of these.
     void appendRows(Rows&& other, qsizetype from = 0) {
@@ -118,40 +146,78 @@ public:
         other.clear();
     }
     // Row r's value in `column`, to change.
-    QVariant& valueAt(qsizetype r, int column) { return values_[r * width_ + column]; }
+    QVariant& valueAt(qsizetype r, int column) { return mutableValuesOf(r)[column]; }
     // Replaces row i's values.
     void setRow(qsizetype i, const QVector<QVariant>& row) {
-        QVariant* values = values_.data() + i * width_;
+        QVariant* values = mutableValuesOf(i);
         for (qsizetype k = 0; k < width_; ++k) values[k] = k < row.size() ? row[k] : QVariant();
     }
-    // Lets go of the first n rows.
+    // Lets go of the first n rows (their memory goes with the block that holds them).
     void removeFirst(qsizetype n) {
         n = std::min(n, count_);
-        values_.remove(0, n * width_);
         count_ -= n;
+        if (width_ <= 0) return;
+        skipped_ += n;
+        const qsizetype whole = skipped_ >> shift_;
+        if (whole > 0) {
+            blocks_.erase(blocks_.begin(), blocks_.begin() + whole);
+            skipped_ -= whole << shift_;
+        }
+        if (count_ == 0) clear();
     }
     // No rows; the width stays.
     void clear() {
-        values_.clear();
+        blocks_.clear();
         count_ = 0;
-    }
-    void reserve(qsizetype rows) {
-        if (width_ > 0) values_.reserve(rows * width_);
+        skipped_ = 0;
     }
 
     bool operator==(const Rows& other) const {
         if (count_ != other.count_) return false;
-        return count_ == 0 || (width_ == other.width_ && values_ == other.values_);
+        if (count_ == 0) return true;
+        if (width_ != other.width_) return false;
+        for (qsizetype i = 0; i < count_; ++i)
+            if (!((*this)[i] == other[i])) return false;
+        return true;
     }
 
 private:
+    static constexpr qsizetype kValuesABlock = 32768;  // 1 MB of values
+
     void adopt(qsizetype width) {
-        if (width_ < 0 || (count_ == 0 && width_ != width)) width_ = static_cast<int>(width);
+        if (width_ >= 0 && !(count_ == 0 && width_ != width)) return;
+        clear();
+        width_ = static_cast<int>(width);
+        // A power of two of rows a block, so that a row is found by shifts.
+        const qsizetype fits = std::max<qsizetype>(1, kValuesABlock / std::max<qsizetype>(1, width_));
+        shift_ = 0;
+        while ((qsizetype{2} << shift_) <= fits) ++shift_;
+    }
+    const QVariant* valuesOf(qsizetype i) const {
+        if (width_ <= 0) return nullptr;
+        const qsizetype at = skipped_ + i;
+        return blocks_[static_cast<std::size_t>(at >> shift_)].constData() + (at & ((qsizetype{1} << shift_) - 1)) * width_;
+    }
+    QVariant* mutableValuesOf(qsizetype i) {
+        const qsizetype at = skipped_ + i;
+        return blocks_[static_cast<std::size_t>(at >> shift_)].data() + (at & ((qsizetype{1} << shift_) - 1)) * width_;
+    }
+    // The block the next row goes into, a new one when the last is full. A block
+    // grows as a small result needs, up to its size.
+    QVector<QVariant>& blockForNewRow() {
+        const qsizetype full = (qsizetype{1} << shift_) * width_;
+        if (blocks_.empty() || blocks_.back().size() >= full) blocks_.emplace_back();
+        QVector<QVariant>& block = blocks_.back();
+        if (block.capacity() - block.size() < width_)
+            block.reserve(std::min(full, std::max<qsizetype>(block.size() * 2, qsizetype{width_} * 4)));
+        return block;
     }
 
-    QVector<QVariant> values_;
+    std::vector<QVector<QVariant>> blocks_;
     qsizetype count_ = 0;
+    qsizetype skipped_ = 0;  // rows let go of at the start of the first block
     int width_ = -1;
+    int shift_ = 0;          // 2^shift_ rows a block
 };
 
 }  // namespace ado

@@ -67,4 +67,39 @@ TEST(Rows, RowsMovedOnLeaveTheRestWhereTheyWere) {
     EXPECT_EQ(target.size(), 4);
 }
 
+TEST(Rows, ABigResultKeepsEveryRowAcrossItsBlocks) {
+    // Three values a row: a block holds a few thousand rows, so these span several.
+    constexpr int kRows = 50000;
+    Rows rows;
+    for (int i = 0; i < kRows; ++i) rows.appendRow(3, [i](int k) { return QVariant(i * 10 + k); });
+    ASSERT_EQ(rows.size(), kRows);
+    const auto holds = [](const Rows& r, qsizetype at, int number) {
+        return r[at][0].toInt() == number * 10 && r[at][2].toInt() == number * 10 + 2;
+    };
+    for (int i = 0; i < kRows; ++i)
+        if (!holds(rows, i, i)) FAIL() << "row " << i;
+
+    rows.removeFirst(9000);  // more than a block
+    ASSERT_EQ(rows.size(), kRows - 9000);
+    EXPECT_TRUE(holds(rows, 0, 9000));
+    EXPECT_TRUE(holds(rows, rows.size() - 1, kRows - 1));
+    rows.valueAt(1, 1) = QStringLiteral("cambiado");
+    EXPECT_EQ(rows[1][1], QVariant(QStringLiteral("cambiado")));
+    EXPECT_TRUE(holds(rows, 2, 9002));
+
+    Rows moved;
+    moved.appendRows(rows, 20000, 15000);
+    ASSERT_EQ(moved.size(), 15000);
+    for (int i = 0; i < 15000; ++i)
+        if (!holds(moved, i, 29000 + i)) FAIL() << "moved row " << i;
+
+    rows.removeFirst(rows.size());
+    EXPECT_TRUE(rows.isEmpty());
+    rows.append(R({1, 2, 3}));
+    EXPECT_EQ(rows.first().toVector(), R({1, 2, 3}));
+    const Rows copy = moved;
+    moved.valueAt(0, 0) = -1;
+    EXPECT_TRUE(holds(copy, 0, 29000)) << "a copy keeps its values when the original changes";
+}
+
 }  // namespace
