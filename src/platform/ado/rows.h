@@ -168,6 +168,7 @@ public:
     // No rows; the width stays.
     void clear() {
         blocks_.clear();
+        room_ = 0;
         count_ = 0;
         skipped_ = 0;
     }
@@ -205,12 +206,16 @@ private:
     // The block the next row goes into, a new one when the last is full. A block
     // grows as a small result needs, up to its size.
     QVector<QVariant>& blockForNewRow() {
-        const qsizetype full = (qsizetype{1} << shift_) * width_;
-        if (blocks_.empty() || blocks_.back().size() >= full) blocks_.emplace_back();
-        QVector<QVariant>& block = blocks_.back();
-        if (block.capacity() - block.size() < width_)
-            block.reserve(std::min(full, std::max<qsizetype>(block.size() * 2, qsizetype{width_} * 4)));
-        return block;
+        if (room_ < width_) {
+            const qsizetype full = (qsizetype{1} << shift_) * width_;
+            if (blocks_.empty() || blocks_.back().size() >= full) blocks_.emplace_back();
+            QVector<QVariant>& block = blocks_.back();
+            if (block.capacity() - block.size() < width_)
+                block.reserve(std::min(full, std::max<qsizetype>(block.size() * 2, qsizetype{width_} * 4)));
+            room_ = block.capacity() - block.size();
+        }
+        room_ -= width_;
+        return blocks_.back();
     }
 
     std::vector<QVector<QVariant>> blocks_;
@@ -218,6 +223,7 @@ private:
     qsizetype skipped_ = 0;  // rows let go of at the start of the first block
     int width_ = -1;
     int shift_ = 0;          // 2^shift_ rows a block
+    qsizetype room_ = 0;     // values the last block takes before it must grow
 };
 
 }  // namespace ado
