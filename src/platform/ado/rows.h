@@ -4,6 +4,7 @@
 #include <QVector>
 #include <algorithm>
 #include <initializer_list>
+#include <type_traits>
 #include <vector>
 
 namespace ado {
@@ -87,30 +88,8 @@ public:
 
     // Adds a row. A row with another number of values than the rows before is cut or
     // filled with empty values.
-    void append(const QVector<QVariant>& row) {
-        adopt(row.size());
-        if (width_ == 0) {
-            ++count_;
-            return;
-        }
-        QVector<QVariant>& block = blockForNewRow();
-        const qsizetype n = std::min<qsizetype>(row.size(), width_);
-        for (qsizetype i = 0; i < n; ++i) block.append(row[i]);
-        for (qsizetype i = n; i < width_; ++i) block.append(QVariant());
-        ++count_;
-    }
-    void append(QVector<QVariant>&& row) {
-        adopt(row.size());
-        if (width_ == 0) {
-            ++count_;
-            return;
-        }
-        QVector<QVariant>& block = blockForNewRow();
-        const qsizetype n = std::min<qsizetype>(row.size(), width_);
-        for (qsizetype i = 0; i < n; ++i) block.append(std::move(row[i]));
-        for (qsizetype i = n; i < width_; ++i) block.append(QVariant());
-        ++count_;
-    }
+    void append(const QVector<QVariant>& row) { appendList(row); }
+    void append(QVector<QVariant>&& row) { appendList(std::move(row)); }
     // Adds a row of `width` values, the i-th made by valueAt(i).
     template <class ValueAt>
     void appendRow(int width, ValueAt&& valueAt) {
@@ -183,7 +162,27 @@ public:
     }
 
 private:
+    template <class List>
+    void appendList(List&& row) {
+        adopt(row.size());
+        if (width_ == 0) {
+            ++count_;
+            return;
+        }
+        QVector<QVariant>& block = blockForNewRow();
+        const qsizetype n = std::min<qsizetype>(row.size(), width_);
+        for (qsizetype i = 0; i < n; ++i) {
+            if constexpr (std::is_rvalue_reference_v<List&&>)
+                block.append(std::move(row[i]));
+            else
+                block.append(row[i]);
+        }
+        for (qsizetype i = n; i < width_; ++i) block.append(QVariant());
+        ++count_;
+    }
+
     static constexpr qsizetype kValuesABlock = 32768;  // 1 MB of values
+    static constexpr qsizetype kFirstRows = 64;        // room taken for a result's first rows
 
     void adopt(qsizetype width) {
         if (width_ >= 0 && !(count_ == 0 && width_ != width)) return;
@@ -203,16 +202,22 @@ private:
         const qsizetype at = skipped_ + i;
         return blocks_[static_cast<std::size_t>(at >> shift_)].data() + (at & ((qsizetype{1} << shift_) - 1)) * width_;
     }
-    // The block the next row goes into, a new one when the last is full. A block
-    // grows as a small result needs, up to its size.
+    // The block the next row goes into, a new one when the last is full. The first
+    // block starts with room for 64 rows and grows as the result needs (most
+    // results are small); a result that fills it is a big one, and each further
+    // block is taken whole at once. Room is only taken while a block is empty:
+    // QList's reserve copies what it holds.
     QVector<QVariant>& blockForNewRow() {
         if (room_ < width_) {
             const qsizetype full = (qsizetype{1} << shift_) * width_;
-            if (blocks_.empty() || blocks_.back().size() >= full) blocks_.emplace_back();
-            QVector<QVariant>& block = blocks_.back();
-            if (block.capacity() - block.size() < width_)
-                block.reserve(std::min(full, std::max<qsizetype>(block.size() * 2, qsizetype{width_} * 4)));
-            room_ = block.capacity() - block.size();
+            if (blocks_.empty() || blocks_.back().size() >= full) {
+                blocks_.emplace_back();
+                blocks_.back().reserve(blocks_.size() > 1 ? full : std::min(full, qsizetype{width_} * kFirstRows));
+            }
+            const QVector<QVariant>& block = blocks_.back();
+            // Short of a row: looked at again at the next row. Never past the block's
+            // rows, however far the first block grew.
+            room_ = std::min(block.capacity(), full) - block.size();
         }
         room_ -= width_;
         return blocks_.back();
