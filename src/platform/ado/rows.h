@@ -103,7 +103,8 @@ public:
         ++count_;
     }
     // Moves n rows of `other`, from its row `from` on, to the end of these; the
-    // moved rows of `other` are left empty.
+    // moved rows of `other` are left empty. Rows of another width are cut or filled
+    // as append does.
     void appendRows(Rows& other, qsizetype from, qsizetype n) {
         n = std::min(n, other.count_ - from);
         if (n <= 0) return;
@@ -112,10 +113,12 @@ public:
             count_ += n;
             return;
         }
+        const int moved = std::min(width_, other.width_);
         for (qsizetype r = from; r < from + n; ++r) {
             QVector<QVariant>& block = blockForNewRow();
             QVariant* values = other.mutableValuesOf(r);
-            for (int k = 0; k < width_; ++k) block.append(std::move(values[k]));
+            for (int k = 0; k < moved; ++k) block.append(std::move(values[k]));
+            for (int k = moved; k < width_; ++k) block.append(QVariant());
             ++count_;
         }
     }

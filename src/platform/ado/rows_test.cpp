@@ -65,6 +65,11 @@ TEST(Rows, RowsMovedOnLeaveTheRestWhereTheyWere) {
     EXPECT_EQ(target.last().toVector(), R({6, QStringLiteral("f")}));
     target.appendRows(Rows{}, 0);
     EXPECT_EQ(target.size(), 4);
+
+    Rows wider{R({1, 2, 3})};
+    Rows narrower{R({4, 5})};
+    wider.appendRows(narrower, 0, 1);
+    EXPECT_EQ(wider.last().toVector(), R({4, 5, QVariant()})) << "rows of another width are filled as append does";
 }
 
 TEST(Rows, ABigResultKeepsEveryRowAcrossItsBlocks) {
