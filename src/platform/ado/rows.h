@@ -17,8 +17,7 @@ namespace ado {
 // array, and its memory is of the size the allocator keeps for reuse once freed
 // (it hands arrays of several MB back to the system at once, so every read of a
 // big result would have touched fresh memory again).
-// Every row has the same number of values, set by the first row added (or by
-// setWidth while there is none).
+// Every row has the same number of values, set by the first row added.
 class Rows {
 public:
     // One row's values; valid until the rows change.
@@ -68,17 +67,11 @@ public:
     }
 
     qsizetype size() const { return count_; }
-    qsizetype count() const { return count_; }
     bool isEmpty() const { return count_ == 0; }
     // Values a row; -1 before the first row when none was set.
     int width() const { return width_; }
-    // The values a row, while there are no rows.
-    void setWidth(int width) {
-        if (count_ == 0) adopt(width);
-    }
 
     Row operator[](qsizetype i) const { return Row(valuesOf(i), width_); }
-    Row at(qsizetype i) const { return (*this)[i]; }
     Row first() const { return (*this)[0]; }
     Row last() const { return (*this)[count_ - 1]; }
     // A copy of the row, or an empty list out of range.

@@ -181,8 +181,6 @@ QVariant ReadValue(sqlite3_stmt* st, int column, ValueKind kind) {
     const int storage = sqlite3_column_type(st, column);
     if (storage == SQLITE_NULL) return {};
     switch (kind) {
-    case ValueKind::Text:
-        return textValue(st, column);
     case ValueKind::Integer:
         if (storage == SQLITE_INTEGER) {
             const qint64 v = sqlite3_column_int64(st, column);
@@ -217,6 +215,7 @@ QVariant ReadValue(sqlite3_stmt* st, int column, ValueKind kind) {
         if (storage == SQLITE_BLOB)
             return blobValue(st, column);
         break;
+    case ValueKind::Text:  // read above
     case ValueKind::Untyped:
         break;
     }
