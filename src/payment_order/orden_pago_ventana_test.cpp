@@ -171,7 +171,7 @@ protected:
         EXPECT_EQ(Celda(5, kColMoneda), "2");
         EXPECT_EQ(Celda(5, kColCotizacion), "1180,5");
         EXPECT_EQ(Celda(5, kColImporte), "118050,00");
-        EXPECT_EQ(w_->Panel(4), "450550");
+        EXPECT_EQ(w_->Panel(4), "450550,00");
         EXPECT_TRUE(Mensajes().isEmpty()) << Mensajes().join('\n').toStdString();
     }
 
