@@ -18,6 +18,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDate>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -440,6 +441,7 @@ TEST_F(GrillaUnderX, EveryColumnIsReadableAndTheCurrentCellIsAlwaysInView) {
     for (QAction* accion : w_->Utilvex1->actions())
         if (accion->isVisible()) EXPECT_TRUE(w_->Utilvex1->widgetForAction(accion)->isVisible()) << accion->text().toStdString();
     EXPECT_TRUE(w_->TbarImp->widgetForAction(w_->BotonImprimirAccion)->isVisible());
+    EXPECT_GE(w_->cboCajaControl->width(), w_->cboCajaControl->sizeHint().width()) << "the cash box's name is cut";
     const auto aLaVista = [this] {
         return g_->CellLeft() >= 0 && g_->CellLeft() + g_->CellWidth() <= g_->Width() &&
                g_->CellTop() >= 0 && g_->CellTop() + g_->CellHeight() <= g_->Height();
