@@ -436,7 +436,9 @@ void ActualizarDatos(Ventana& v) {
              [&] {
                  codigo = texto("idarticulo").trimmed();
                  ruta = RutaDeImagen(v, codigo);
-                 v.txtFields.PonerTexto(QStringLiteral("RutaImagen"), ruta);
+                 // Without a picture on the window the stored path stays: no file
+                 // found under the code is no reason to forget it.
+                 if (!ruta.isEmpty()) v.txtFields.PonerTexto(QStringLiteral("RutaImagen"), ruta);
              }),
         Paso(fin,
              [&] {

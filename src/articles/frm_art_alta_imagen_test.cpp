@@ -4,6 +4,7 @@
 
 #include <QClipboard>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -149,6 +150,53 @@ TEST_P(ArticlePictureKept, ThroughRegistrationReopeningAndUpdate) {
     }
     EXPECT_EQ(server_.pedidos().size(), requests) << "a stored picture needs no download";
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM V_MA_ARTICULOS")).toInt(), 1);
+}
+
+// A stored article's picture is looked for under its code, then under its
+// barcode, as the suite's other programs name it; an update keeps a picture
+// found so, and never forgets a stored path because no file was found.
+TEST_P(ArticlePictureKept, ByItsBarcodeOrAsStoredWhenNoFileIsFound) {
+    const QString porCodigoDeBarras = QDir(folder_).filePath(QStringLiteral("7790009.jpg"));
+    const struct {
+        const char* caso;
+        QString guardada;  // RutaImagen of the stored article
+        bool archivo;      // a picture file named by the barcode
+    } casos[] = {
+        {"a picture named by the barcode", porCodigoDeBarras, true},
+        {"no picture file", QStringLiteral("otra/foto.jpg"), false},
+    };
+    QImage picture(60, 40, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        Exec(QStringLiteral("DELETE FROM V_MA_ARTICULOS"));
+        QFile::remove(porCodigoDeBarras);
+        QFile::remove(QDir(folder_).filePath(QStringLiteral("1.jpg")));
+        if (c.archivo) ASSERT_TRUE(picture.save(porCodigoDeBarras, "JPG"));
+        Exec(QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, codigobarra, Descripcion, RutaImagen) "
+                            "VALUES ('%1', '%2', 'Con foto', '%3')")
+                 .arg(QStringLiteral("1").rightJustified(25), QStringLiteral("7790009").rightJustified(25), c.guardada));
+        FrmArtAlta::Formulario f;
+        Drive(f, [&] {
+            Type(f, "Codigo", QStringLiteral("7790009"));
+            if (c.archivo) {
+                EXPECT_EQ(f.Estado().PicLogo.size(), picture.size()) << "the barcode's picture is shown";
+                EXPECT_EQ(Canonical(Box(f, "RutaImagen")->text()), Canonical(porCodigoDeBarras));
+            } else {
+                EXPECT_TRUE(f.Estado().PicLogo.isNull());
+                EXPECT_EQ(Box(f, "RutaImagen")->text(), c.guardada);
+            }
+            Box(f, "Descripcion")->setText(QStringLiteral("Actualizado"));
+            QTest::keyClick(Box(f, "Descripcion"), Qt::Key_F2);
+        });
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT Descripcion FROM V_MA_ARTICULOS")).toString(), "Actualizado");
+        if (c.archivo) {
+            ASSERT_FALSE(Stored().isEmpty()) << "the update forgot the picture";
+            EXPECT_EQ(QImage(Stored()).size(), picture.size());
+        } else {
+            EXPECT_EQ(Stored(), c.guardada);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, ArticlePictureKept, ::testing::Bool(), [](const auto& info) {

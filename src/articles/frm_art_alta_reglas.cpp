@@ -228,15 +228,20 @@ void Formulario::AsignarDatos() {
         },
         [this] { CalcularPrecio(v_, QStringLiteral("Precio"), false); },
         [this] {
-            // Where the saves put the picture: the article code in the pictures folder.
-            const QString codigo = v_.txtFields.Texto(QStringLiteral("IdArticulo")).trimmed();
-            if (codigo.isEmpty()) return;
-            for (const char* extension : {".bmp", ".jpg"}) {
-                const QString ruta = Rt_ImgThumbs::RutaImagenArticulo(v_.gRutaImagenes, codigo, QLatin1String(extension));
-                if (!ModGlobal::ExisteArchivo(ruta)) continue;
-                AsignarFoto(ruta);
-                v_.txtFields.PonerTexto(QStringLiteral("RutaImagen"), ruta);
-                return;
+            // The picture is looked for under the article code, where the saves put
+            // it, then under the barcode, as the suite's other programs name it.
+            // Without a file the stored path stays as it was read.
+            for (const char* campo : {"IdArticulo", "Codigo"}) {
+                const QString nombre = v_.txtFields.Texto(QLatin1String(campo)).trimmed();
+                if (nombre.isEmpty()) continue;
+                for (const char* extension : {".bmp", ".jpg"}) {
+                    const QString ruta =
+                        Rt_ImgThumbs::RutaImagenArticulo(v_.gRutaImagenes, nombre, QLatin1String(extension));
+                    if (!ModGlobal::ExisteArchivo(ruta)) continue;
+                    AsignarFoto(ruta);
+                    v_.txtFields.PonerTexto(QStringLiteral("RutaImagen"), ruta);
+                    return;
+                }
             }
         },
     });

@@ -401,8 +401,11 @@ void FrmConfirmaCCosto::ReglaPorcentaje(const QString& valor) {
     const double porcentaje = libUtil().TextoADoble(valor);
     if (porcentaje < 0 || porcentaje > 100)
         return Rechazar(QStringLiteral("El porcentaje debe ser un valor entre 0 y 100!!!"));
-    FgCCosto->setTextMatrix(fila, kColImporte, Moneda(TotalLinea().toDouble() * porcentaje / 100));
-    txtEdit2->setText(Moneda(valor));
+    // The amount follows the percentage as the cell shows it, with the configured decimals.
+    const QString mostrado = Moneda(valor);
+    FgCCosto->setTextMatrix(fila, kColImporte,
+                            Moneda(TotalLinea().toDouble() * libUtil().TextoADoble(mostrado) / 100));
+    txtEdit2->setText(mostrado);
 }
 
 void FrmConfirmaCCosto::ReglaImporte(const QString& valor) {
@@ -422,15 +425,17 @@ void FrmConfirmaCCosto::ReglaImporte(const QString& valor) {
         return Rechazar(QStringLiteral("El importe no puede ser mayor al importe total!!!"));
     }
     if (!leido) return Rechazar(QStringLiteral("Debe ingresar un valor numérico!!!"));
-    const double importe = leido->toDouble();
-    if (importe < 0) return Rechazar(QStringLiteral("Debe ingresar un valor positivo!!!"));
+    if (leido->toDouble() < 0) return Rechazar(QStringLiteral("Debe ingresar un valor positivo!!!"));
     const vb::Currency total = TotalLinea();
     if (*leido > total) return Rechazar(QStringLiteral("El importe no puede ser mayor al importe total!!!"));
+    // The percentage follows the amount as the cell shows it.
+    const QString mostrado = Moneda(QVariant::fromValue(*leido));
     PasoCampoValida([&] {
         if (total == vb::Currency()) throw vb::VbError(kErrorDivisionPorCero, QStringLiteral("Division by zero"));
-        FgCCosto->setTextMatrix(fila, kColPorcentaje, Moneda(importe * 100 / total.toDouble()));
+        FgCCosto->setTextMatrix(fila, kColPorcentaje,
+                                Moneda(libUtil().TextoADoble(mostrado) * 100 / total.toDouble()));
     });
-    txtEdit2->setText(Moneda(valor));
+    txtEdit2->setText(mostrado);
 }
 
 void FrmConfirmaCCosto::ReglaCCosto(const QString& valor) {
@@ -564,7 +569,8 @@ void FrmConfirmaCCosto::MsflexGridEdt(ui::Grilla* grilla, QLineEdit* editor, int
     if (KeyCode >= 0 && KeyCode <= ui::vbKeySpace) {
         editor->setText(grilla->Text());
     } else {
-        editor->setText(vb::FromCp1252(QByteArray(1, static_cast<char>(KeyCode))));
+        editor->setText(KeyCode < 256 ? vb::FromCp1252(QByteArray(1, static_cast<char>(KeyCode)))
+                                      : QString(QChar(KeyCode)));
     }
     editor->setCursorPosition(editor->text().size());
     editor->setGeometry(Pixeles(grilla->Left() + grilla->CellLeft()), Pixeles(grilla->Top() + grilla->CellTop()),

@@ -4,6 +4,7 @@
 
 #include "cost_centres/ccosto_test_fixture.h"
 #include "cost_centres/cls_ccosto.h"
+#include "platform/vb/regional.h"
 #include "testsupport/message_boxes.h"
 
 #include <QApplication>
@@ -65,6 +66,60 @@ TEST_F(CCostoUnderX, TheCellEditorReplacesWhatTheOperatorSelects) {
         Tecla(Qt::Key_Return);
         ASSERT_TRUE(frm_->txtEdit2->isHidden());
     }
+}
+
+// The percentage a row's amount is computed from is the percentage the cell
+// shows, rounded to the configured decimals, under either decimal separator.
+TEST_F(CCostoUnderX, TheAmountFollowsThePercentageAsItIsShown) {
+    const struct {
+        char decimal;
+        const char* tecleado;
+        const char* porcentaje;
+        const char* importe;
+    } casos[] = {
+        {',', "1.234,56", "1,23", "63,96"},
+        {',', "0,005", "0,00", "0,00"},
+        {'.', "1.234,56", "1.23", "63.96"},
+        {'.', "0,005", "0.00", "0.00"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.tecleado) + " under '" + c.decimal + "'");
+        vb::RegionalSettings regional;
+        regional.decimalSeparator = QLatin1Char(c.decimal);
+        regional.thousandsSeparator = QLatin1Char(c.decimal == ',' ? '.' : ',');
+        vb::RegionalSettings::Set(regional);
+        frm_ = std::make_unique<FrmConfirmaCCosto>();
+        frm_->CargarCcostos(QStringLiteral("5.1"), vb::Currency::FromLong(5200), {}, {});
+        ASSERT_TRUE(testsupport::ShowActive(*frm_));
+        frm_->FgCCosto->setRow(1);
+        frm_->FgCCosto->setCol(3);
+        frm_->FgCCosto->setFocus();
+        ASSERT_TRUE(testsupport::WaitUntil([this] { return frm_->FgCCosto->isAncestorOf(QApplication::focusWidget()); }));
+        Escribir(QLatin1String(c.tecleado));
+        ASSERT_EQ(QApplication::focusWidget(), frm_->txtEdit2);
+        Tecla(Qt::Key_Return);
+        EXPECT_TRUE(operator_.shown().isEmpty());
+        EXPECT_EQ(frm_->FgCCosto->TextMatrix(1, 3), QLatin1String(c.porcentaje));
+        EXPECT_EQ(frm_->FgCCosto->TextMatrix(1, 4), QLatin1String(c.importe));
+    }
+}
+
+// A character the platform's code page lacks, an Arabic digit, shows in the
+// cell editor as typed; its rule then refuses it.
+TEST_F(CCostoUnderX, ADigitOfAnotherScriptShowsAsTyped) {
+    frm_->CargarCcostos(QStringLiteral("5.1"), vb::Currency::FromLong(200), {}, {});
+    ASSERT_TRUE(testsupport::ShowActive(*frm_));
+    frm_->FgCCosto->setRow(1);
+    frm_->FgCCosto->setCol(1);
+    frm_->FgCCosto->setFocus();
+    ASSERT_TRUE(testsupport::WaitUntil([this] { return frm_->FgCCosto->isAncestorOf(QApplication::focusWidget()); }));
+    const QString tres = QString(QChar(0x0663));
+    QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_unknown, tres, Qt::NoModifier);
+    ASSERT_EQ(QApplication::focusWidget(), frm_->txtEdit2);
+    EXPECT_EQ(frm_->txtEdit2->text(), tres);
+    Tecla(Qt::Key_Return);
+    ASSERT_EQ(operator_.shown().size(), 1);
+    EXPECT_EQ(operator_.shown()[0].prompt, QStringLiteral("El Centro de Costo ingresado es inexistente."));
 }
 
 // A save's split whose check refuses a row: after the row's message the window

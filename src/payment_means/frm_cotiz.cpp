@@ -255,6 +255,17 @@ void FrmCotiz::CmdOK_Click() {
         vb::MsgBox(QStringLiteral("La cotización no puede ser un Cero (0)"), vb::vbCritical + vb::vbOKOnly, kAviso);
         return;
     }
+    // A rate below zero would post the line with the opposite sign.
+    if (*cotizacion < vb::Currency()) {
+        vb::MsgBox(QStringLiteral("La cotización debe ser mayor que cero"), vb::vbCritical + vb::vbOKOnly, kAviso);
+        return;
+    }
+    // A quantity that is not a number would be taken as 0; an empty one is 0.
+    const QString cantidad = TxtCantidad->text().trimmed();
+    if (!cantidad.isEmpty() && (!libUtil().EsNumerico(cantidad) || !Monto(cantidad))) {
+        vb::MsgBox(QStringLiteral("El campo cantidad debe ser numérico"), vb::vbCritical + vb::vbOKOnly, kAviso);
+        return;
+    }
     Moneda = QString::number(CodigoSeleccionado());
     Cotizacion = *cotizacion;
     accept();

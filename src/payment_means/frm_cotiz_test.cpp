@@ -127,9 +127,10 @@ TEST_F(QuoteDialogTest, OpensOnTheAccountsCurrencyWithTheQuoteOfTheDay) {
     EXPECT_TRUE(operator_.shown().isEmpty());
 }
 
-TEST_F(QuoteDialogTest, AceptarRefusesAQuoteThatIsNotANumberOrIsZero) {
+TEST_F(QuoteDialogTest, AceptarRefusesAQuoteThatIsNotANumberOrNotAboveZero) {
     const QString numerico = QStringLiteral("El campo cotización debe ser numérico");
     const QString cero = QStringLiteral("La cotización no puede ser un Cero (0)");
+    const QString negativa = QStringLiteral("La cotización debe ser mayor que cero");
     for (char decimal : {',', '.'}) {
         Separador(QLatin1Char(decimal));
         const QString d{QLatin1Char(decimal)};
@@ -147,6 +148,8 @@ TEST_F(QuoteDialogTest, AceptarRefusesAQuoteThatIsNotANumberOrIsZero) {
             {"", numerico},
             {"12abc", numerico},
             {"99999999999999999999", numerico},  // beyond the range of an amount
+            {"-5", negativa},
+            {"-0" + d + "5", negativa},
         };
         Linea l{QStringLiteral("2"), QString(), QStringLiteral("3"), QString()};
         const bool aceptado = Pedir(l, [&](FrmCotiz& frm) {

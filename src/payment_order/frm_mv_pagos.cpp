@@ -3,6 +3,7 @@
 #include "app/acceso.h"
 #include "app/configuracion.h"
 #include "app/estilos.h"
+#include "app/formatting.h"
 #include "app/inicio.h"
 #include "data/db_dll.h"
 #include "data/sql_text.h"
@@ -20,6 +21,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QResizeEvent>
 #include <QComboBox>
 #include <QDate>
 #include <QGridLayout>
@@ -30,6 +32,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QStatusBar>
+#include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -170,11 +173,19 @@ void FrmMvPagos::CrearControles() {
     rejilla->addLayout(numero, 1, 1);
     rejilla->addWidget(etiqueta(kCampos[5].etiqueta), 1, 2);
     rejilla->addWidget(f[5], 1, 3);
+    // The account and the date never narrow below their whole text.
+    const auto anchoDeTexto = [](QLineEdit* campo, const QString& muestra) {
+        const int marco = campo->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, campo);
+        return campo->fontMetrics().horizontalAdvance(muestra) + 2 * (marco + 2) + 2;
+    };
+    f[0]->setMinimumWidth(anchoDeTexto(f[0], QStringLiteral("0.0.00.000.000")));
+    f[5]->setMinimumWidth(anchoDeTexto(f[5], QStringLiteral("00/00/0000")));
     auto* lblCaja = new QLabel(QStringLiteral("Caja"), FrmEnc);
     rejilla->addWidget(lblCaja, 1, 4);
     cboCajaControl = new QComboBox(FrmEnc);
     cboCajaControl->setObjectName(QStringLiteral("cboCaja"));
     cboCajaControl->setEditable(false);
+    cboCajaControl->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     rejilla->addWidget(cboCajaControl, 1, 5);
     rejilla->addWidget(etiqueta(kCampos[6].etiqueta), 2, 0);
     rejilla->addWidget(f[6], 2, 1, 1, 5);
@@ -288,7 +299,17 @@ std::vector<std::function<void()>> FrmMvPagos::PasosCarga() {
         [this] { Inicializa(); },
         [this] { BotonImprimirAccion->setChecked(ModGlobal::LeerImprimeReciboPago() == 1); },
         [this] { CargarCajas(); },
+        [this] { FijarTamanoMinimo(); },
     };
+}
+
+void FrmMvPagos::FijarTamanoMinimo() {
+    // Never smaller than what shows every header field, the cash boxes' names and
+    // every toolbar button.
+    cboCajaControl->setMinimumWidth(cboCajaControl->sizeHint().width());
+    const int barras = Utilvex1->sizeHint().width() + TbarImp->sizeHint().width() + 2 * layout()->spacing() + 8;
+    setMinimumSize(minimumSizeHint().expandedTo(QSize(barras, 0)).expandedTo(minimumSize()));
+    resize(size().expandedTo(minimumSize()));
 }
 
 void FrmMvPagos::Inicializa() {
@@ -324,8 +345,12 @@ void FrmMvPagos::Inicializa() {
 
 void FrmMvPagos::DetalleOn(bool Off) {
     FrmEnc->setEnabled(true);  // the cash-box list stays usable in both states
+    // The voucher number opens only when the receipt book lets it be changed.
+    const bool numeracion = Off && NumeracionModificable();
+    const QList<QLineEdit*> numero = {Campo(QStringLiteral("SUCURSAL")), Campo(QStringLiteral("NUMERO")),
+                                      Campo(QStringLiteral("LETRA"))};
     for (QLineEdit* campo : txtFieldsControles) {
-        const bool habilitar = Off || campo == txtFieldsControles.first();
+        const bool habilitar = numero.contains(campo) ? numeracion : Off || campo == txtFieldsControles.first();
         // A field that the window itself closes under the operator is not left by
         // him: the focus moves on without the field's check on leaving.
         if (!habilitar && campo == focusWidget()) campo->setProperty(kCausesValidation, false);
@@ -458,6 +483,8 @@ void FrmMvPagos::Utilvex1_click(const QString& BTag) {
                 return;
             Inicializa();
             AbrirRecordset(TablaActiva);
+            // The field that had the focus is closed now: the next order starts at the account.
+            FocoCuenta();
         }};
     }
     vb::RunSteps(pasos, [](const vb::VbError& error) {
@@ -479,6 +506,14 @@ void FrmMvPagos::closeEvent(QCloseEvent* evento) {
     int cancelar = 0;
     Form_Unload(cancelar);
     evento->accept();
+}
+
+void FrmMvPagos::resizeEvent(QResizeEvent* evento) {
+    QMainWindow::resizeEvent(evento);
+    // A desktop without a window manager does not keep the window at its minimum
+    // size: the window takes it back, so that no field or button is hidden.
+    const QSize minimo = minimumSize();
+    if (width() < minimo.width() || height() < minimo.height()) resize(size().expandedTo(minimo));
 }
 
 // ---- Header fields ------------------------------------------------------------
@@ -540,7 +575,8 @@ void FrmMvPagos::FocoCuenta() {
     if (cuenta->isEnabled()) cuenta->setFocus(Qt::OtherFocusReason);
 }
 
-void FrmMvPagos::MostrarTotal(const QString& total) { setPanel(4, total); }
+// With the configured decimals, as the grid's amounts show.
+void FrmMvPagos::MostrarTotal(const QString& total) { setPanel(4, ModGlobal::FmtMoneda(total, -1, false)); }
 
 bool FrmMvPagos::DatosValidos() {
     using namespace ModMediosDePago;

@@ -170,6 +170,7 @@ public:
 protected:
     bool eventFilter(QObject* objeto, QEvent* evento) override;
     void closeEvent(QCloseEvent* evento) override;
+    void resizeEvent(QResizeEvent* evento) override;
 
 private:
     std::vector<std::function<void()>> PasosCarga();
@@ -199,6 +200,8 @@ private:
     void ConectarGrilla();
     // Sizes the window to show every column of its grid, within the screen.
     void AjustarTamano();
+    // The window's minimum size: every header field and toolbar button shown.
+    void FijarTamanoMinimo();
     void CrecerConLaGrilla();
     void ColocarEditor();
     void SiguienteFila();

@@ -187,7 +187,7 @@ bool FrmMvPagos::AgregaCheque(const QString& CodBanco, const QString& NroCheque)
                         QStringLiteral("CodigoOpcional"), QStringLiteral("Codigo"))
             .toString();
     const int fila = MSFlexGrid2->Row();
-    MSFlexGrid2->setTextMatrix(fila, kColCodBanco, CodBanco);
+    MSFlexGrid2->setTextMatrix(fila, kColCodBanco, CodBanco.trimmed());  // as a typed code shows
     MSFlexGrid2->setTextMatrix(fila, kColSerie, serie);
     MSFlexGrid2->setTextMatrix(fila, kColNumero, numero);
     MSFlexGrid2->setTextMatrix(fila, kColImporte, libUtil().TextoDeValor(importe));

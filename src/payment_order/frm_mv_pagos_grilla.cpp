@@ -175,6 +175,7 @@ void FrmMvPagos::InicializaGrids() {
 
 void FrmMvPagos::AjustarTamano() {
     tamanoAjustado_ = true;
+    FijarTamanoMinimo();
     // Wide enough for every column of the grid and tall enough for a dozen rows,
     // within the screen's free area.
     const int ancho = MSFlexGrid2->AnchoColumnas() / ui::kTwipsPorPixel - MSFlexGrid2->width();
@@ -665,7 +666,8 @@ FrmMvPagos::Regla FrmMvPagos::ReglaGrilla(QLineEdit* control, const QString& cam
             poner(kColDescripcion, descripcion);
             if (Igual(tipoVista, "BC")) {
                 const QString banco = ast::ObtieneIdBancoDeCuenta(codigo, QStringLiteral("NOENVIADA"), QStringLiteral("0"));
-                poner(kColCodBanco, banco);
+                // Bank codes show trimmed on every row, as typed ones do.
+                poner(kColCodBanco, banco.trimmed());
                 poner(kColBanco, gDB()
                                      .DatosTabla(QStringLiteral("V_TA_BANCOS"), banco.trimmed(),
                                                  QStringLiteral("DESCRIPCION"), QStringLiteral("IDBANCO"))

@@ -122,17 +122,17 @@ TEST_F(GrillaPagos, DeleteBlanksTheOnlyRowOrRemovesItAndInsertAddsOneBelow) {
     QTest::keyClick(g, Qt::Key_Delete);
     EXPECT_EQ(g->Rows(), 2);
     for (int c = 0; c < g->Cols(); ++c) EXPECT_EQ(Celda(1, c), "") << c;
-    EXPECT_EQ(v->Panel(4), "0");
+    EXPECT_EQ(v->Panel(4), "0,00");
 
     Fila(1, {{kColCpte, "CAJA"}, {kColImporte, "100"}});
     Fila(2, {{kColCpte, "RGAN"}, {kColImporte, "40"}});
     v->ObtieneTotales();
-    EXPECT_EQ(v->Panel(4), "140");
+    EXPECT_EQ(v->Panel(4), "140,00");
     Ir(1, kColCpte);
     QTest::keyClick(g, Qt::Key_Delete);
     EXPECT_EQ(g->Rows(), 2);
     EXPECT_EQ(Celda(1, kColCpte), "RGAN");
-    EXPECT_EQ(v->Panel(4), "40");
+    EXPECT_EQ(v->Panel(4), "40,00");
 
     // Insert on the last row adds an empty row at the end; the cursor stays.
     Ir(1, kColImporte);
@@ -232,7 +232,7 @@ TEST_F(GrillaPagos, EnterWalksTheCellsOfTheRowKindAndAddsARowAfterTheLast) {
     EXPECT_EQ(std::make_pair(g->Row(), g->Col()), std::make_pair(1, int(kColImporte)));
     Aceptar(1, kColImporte, "250");
     EXPECT_EQ(Celda(1, kColImporte), "250,00");
-    EXPECT_EQ(v->Panel(4), "250");
+    EXPECT_EQ(v->Panel(4), "250,00");
     EXPECT_EQ(g->Rows(), 3);
     EXPECT_EQ(std::make_pair(g->Row(), g->Col()), std::make_pair(2, int(kColCpte)));
 
@@ -251,13 +251,13 @@ TEST_F(GrillaPagos, EnterWalksTheCellsOfTheRowKindAndAddsARowAfterTheLast) {
         EXPECT_FALSE(Abierto()) << p.columna << UltimoMensaje().toStdString();
         EXPECT_EQ(g->Col(), p.siguiente) << p.columna;
     }
-    EXPECT_EQ(Celda(2, kColCodBanco), "   3");
+    EXPECT_EQ(Celda(2, kColCodBanco), "3");
     EXPECT_EQ(Celda(2, kColBanco), "Banco Tres");
     Aceptar(2, kColClearing, "");
     EXPECT_EQ(Celda(2, kColClearing), "48");
     EXPECT_EQ(g->Rows(), 4);
     EXPECT_EQ(std::make_pair(g->Row(), g->Col()), std::make_pair(3, int(kColCpte)));
-    EXPECT_EQ(v->Panel(4), "350");
+    EXPECT_EQ(v->Panel(4), "350,00");
     EXPECT_EQ(operator_.shown().size(), mostrados);
     EXPECT_EQ(QApplication::focusWidget()->parentWidget(), g);
 }
@@ -481,7 +481,7 @@ TEST_F(GrillaPagos, APortfolioChequeTypedByNumberFillsItsRowOnce) {
     EXPECT_EQ(Celda(1, kColImporte), "250,00");
     EXPECT_EQ(Celda(1, kColClearing), "48");
     EXPECT_EQ(Celda(1, kColAuxCuentaOrigen), "2101001");
-    EXPECT_EQ(v->Panel(4), "250");
+    EXPECT_EQ(v->Panel(4), "250,00");
 
     // The save's second pass over the same cheque leaves the row as it stands.
     Fila(1, {{kColClearing, "24"}});
@@ -502,7 +502,7 @@ TEST_F(GrillaPagos, APortfolioChequeTypedByNumberFillsItsRowOnce) {
     EXPECT_EQ(Celda(2, kColImporte), "");
     EXPECT_EQ(Celda(2, kColClearing), "");
     EXPECT_EQ(Celda(2, kColNumero), "");
-    EXPECT_EQ(v->Panel(4), "250");
+    EXPECT_EQ(v->Panel(4), "250,00");
 }
 
 TEST_F(GrillaPagos, APortfolioChequePickedInTheLookupFillsItsRow) {
@@ -527,14 +527,14 @@ TEST_F(GrillaPagos, APortfolioChequePickedInTheLookupFillsItsRow) {
     EXPECT_EQ(operator_.shown().first().title, "Responda");
     EXPECT_EQ(operator_.modalCount(), 1);
     EXPECT_EQ(Celda(1, kColCpte), "CH3");
-    EXPECT_EQ(Celda(1, kColCodBanco), "   7");
+    EXPECT_EQ(Celda(1, kColCodBanco), "7");
     EXPECT_EQ(Celda(1, kColSerie), "A");
     EXPECT_EQ(Celda(1, kColNumero), "500");
     EXPECT_EQ(Celda(1, kColImporte), "250,00");
     EXPECT_EQ(Celda(1, kColVencimiento), "15/06/2030");
     EXPECT_FALSE(Abierto());
     EXPECT_EQ(std::make_pair(g->Row(), g->Col()), std::make_pair(1, int(kColCodBanco)));
-    EXPECT_EQ(v->Panel(4), "250");
+    EXPECT_EQ(v->Panel(4), "250,00");
 
     // Picked again on another row: the earlier row keeps it and it counts once.
     Fila(2, {});
@@ -548,11 +548,11 @@ TEST_F(GrillaPagos, APortfolioChequePickedInTheLookupFillsItsRow) {
     EXPECT_EQ(Celda(1, kColNumero), "500");
     EXPECT_EQ(Celda(2, kColCpte), "");
     EXPECT_EQ(Celda(2, kColNumero), "");
-    EXPECT_EQ(v->Panel(4), "250");
+    EXPECT_EQ(v->Panel(4), "250,00");
 }
 
 TEST_F(GrillaPagos, TotalsCountPaymentMeansAndRoundEachCellOnce) {
-    EXPECT_EQ(v->Panel(4), "0");
+    EXPECT_EQ(v->Panel(4), "0,00");
     EXPECT_EQ(v->TotalMediosPago, vb::Currency());
 
     for (const QChar separador : {QLatin1Char(','), QLatin1Char('.')}) {
@@ -573,7 +573,7 @@ TEST_F(GrillaPagos, TotalsCountPaymentMeansAndRoundEachCellOnce) {
         EXPECT_EQ(Celda(3, kColImporte), "30" + s + "00");
         EXPECT_EQ(Celda(4, kColImporte), "12" + s + "00");
         EXPECT_EQ(Celda(5, kColImporte), "99");
-        EXPECT_EQ(v->Panel(4), "250");
+        EXPECT_EQ(v->Panel(4), "250" + s + "00");
         EXPECT_EQ(v->TotalMediosPago, vb::Currency::FromLong(250));
 
         // Amounts of four decimals: each is rounded to the configured two (half to
@@ -587,7 +587,7 @@ TEST_F(GrillaPagos, TotalsCountPaymentMeansAndRoundEachCellOnce) {
         EXPECT_EQ(Celda(1, kColImporte), "0" + s + "12");
         EXPECT_EQ(Celda(2, kColImporte), "12" + s + "38");
         EXPECT_EQ(Celda(3, kColImporte), "0" + s + "00");
-        EXPECT_EQ(v->Panel(4), "12" + s + "5");
+        EXPECT_EQ(v->Panel(4), "12" + s + "50");
         EXPECT_EQ(v->TotalMediosPago, vb::Currency::FromRaw(125000));
     }
 }
@@ -788,7 +788,7 @@ TEST_F(GrillaPagos, CreditVouchersAreAddedOnce) {
     EXPECT_EQ(Celda(1, kColSerie), "A");
     EXPECT_EQ(Celda(1, kColNumero), "000100000020");
     EXPECT_EQ(Celda(1, kColImporte), "30,00");
-    EXPECT_EQ(v->Panel(4), "0");
+    EXPECT_EQ(v->Panel(4), "0,00");
 
     // Already on a row: nothing happens. On a row with an account: a new row.
     Fila(2, {{kColCpte, "CAJA"}});

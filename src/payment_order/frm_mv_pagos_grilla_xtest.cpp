@@ -18,6 +18,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDate>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -27,6 +28,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QTreeView>
 #include <functional>
 #include <memory>
@@ -263,7 +265,7 @@ TEST_F(GrillaUnderX, ALocalAccountOverADollarRowClearsItsCurrencyAndQuote) {
     ASSERT_EQ(Cursor(), std::make_pair(1, int(kColImporte)));
     ASSERT_NO_FATAL_FAILURE(Fila({QStringLiteral("250")}));
     EXPECT_EQ(Texto(1, kColImporte), "250,00");
-    EXPECT_EQ(w_->Panel(4), "250");
+    EXPECT_EQ(w_->Panel(4), "250,00");
     EXPECT_TRUE(boxes.shown().isEmpty()) << Textos(boxes).join('\n').toStdString();
 }
 
@@ -295,6 +297,59 @@ TEST_F(GrillaUnderX, CancellingTheQuoteLeavesTheAccountRefusedAndTheRowUntouched
     ASSERT_NO_FATAL_FAILURE(Fila({QStringLiteral("CAJA"), QStringLiteral("40")}));
     EXPECT_EQ(Texto(1, kColImporte), "40,00");
     EXPECT_EQ(Texto(1, kColMoneda), "");
+}
+
+// The quote window takes only a quote above zero and a quantity that is a
+// number: a negative quote and a quantity of letters are refused with a message
+// and the window stays open until both are right.
+TEST_F(GrillaUnderX, TheQuoteWindowRefusesANegativeQuoteAndAQuantityOfLetters) {
+    ASSERT_NO_FATAL_FAILURE(AbrirOrden());
+    MessageBoxAnswerer boxes({BoxAnswer::Key(Qt::Key_Return), BoxAnswer::Key(Qt::Key_Return)});
+    QStringList abiertaTras;  // after each refused Aceptar: whether the window stayed open
+    bool atendida = false;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* d = qobject_cast<FrmCotiz*>(QApplication::activeModalWidget());
+        if (!d || atendida) return;
+        if (!d->isActiveWindow()) {
+            d->activateWindow();
+            return;
+        }
+        atendida = true;
+        const auto escribir = [](QLineEdit* caja, const QString& texto) {
+            QTest::mouseClick(caja, Qt::LeftButton);
+            QTest::keyClick(caja, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(caja, texto);
+        };
+        const struct {
+            const char* cotizacion;
+            const char* cantidad;
+        } intentos[] = {{"-5", "10"}, {"950", "abc"}, {"950", "10"}};
+        for (const auto& i : intentos) {
+            if (!d->isVisible()) return;
+            escribir(d->TxtCotiz, QLatin1String(i.cotizacion));
+            escribir(d->TxtCantidad, QLatin1String(i.cantidad));
+            QTest::mouseClick(d->CmdOK, Qt::LeftButton);
+            abiertaTras << QStringLiteral("%1 x %2: %3")
+                               .arg(QLatin1String(i.cotizacion), QLatin1String(i.cantidad),
+                                    d->isVisible() ? QStringLiteral("open") : QStringLiteral("closed"));
+            if (d->isVisible() && !d->isActiveWindow()) {
+                d->activateWindow();
+                testsupport::WaitUntil([d] { return d->isActiveWindow(); });
+            }
+        }
+    });
+    timer.start(30);
+    Teclear(QStringLiteral("USD"));
+    Tecla(Qt::Key_Return);
+    ASSERT_TRUE(atendida);
+    timer.stop();
+    ASSERT_NO_FATAL_FAILURE(Reactivar());
+    EXPECT_EQ(abiertaTras, (QStringList{"-5 x 10: open", "950 x abc: open", "950 x 10: closed"}));
+    EXPECT_EQ(Textos(boxes), (QStringList{"La cotización debe ser mayor que cero",
+                                          "El campo cantidad debe ser numérico"}));
+    EXPECT_EQ(Texto(1, kColCotizacion), "950");
+    EXPECT_EQ(Texto(1, kColImporte), "9500,00");
 }
 
 // Every row kind of the demo company is entered by its code, the cells it needs
@@ -333,8 +388,9 @@ TEST_F(GrillaUnderX, EveryRowKindOfTheDemoIsFinishedByEnterAlone) {
     EXPECT_EQ(g_->Rows(), 11);
 }
 
-// A bank-account row stores what it holds: its number as typed, no due date
-// (NULL, not the zero date) and no clearing.
+// A bank-account row stores what it holds: its series and number joined by "-"
+// ("-" and the number without a series), no due date (NULL, not the zero date)
+// and no clearing.
 TEST_F(GrillaUnderX, ABankAccountRowIsStoredWithWhatWasTypedOnly) {
     ASSERT_NO_FATAL_FAILURE(AbrirOrden());
     MessageBoxAnswerer boxes;
@@ -347,7 +403,7 @@ TEST_F(GrillaUnderX, ABankAccountRowIsStoredWithWhatWasTypedOnly) {
     EXPECT_EQ(Asiento(QStringLiteral("Cuenta, [DEBE-HABER], Importe, IdBanco, NroComprobanteBancario, Clearing, "
                                      "CASE WHEN Vencimiento IS NULL THEN 'NULL' ELSE "
                                      "CONVERT(varchar(19), Vencimiento, 120) END")),
-              (QStringList{"2.1.09.001|D|300||||NULL", "1.1.02.001|H|300|   7|778899|0|NULL"}));
+              (QStringList{"2.1.09.001|D|300||||NULL", "1.1.02.001|H|300|   7|-778899|0|NULL"}));
 }
 
 // Readable at the default size: every column whole on a 1280x800 screen, every
@@ -375,6 +431,17 @@ TEST_F(GrillaUnderX, EveryColumnIsReadableAndTheCurrentCellIsAlwaysInView) {
     // view to it.
     w_->resize(w_->minimumSize());
     ASSERT_TRUE(testsupport::WaitUntil([&] { return g_->width() < anchoGrilla; }));
+    // Every header field shows its text whole and every toolbar button is shown.
+    for (QLineEdit* campo : w_->txtFieldsControles) {
+        if (campo->text().isEmpty()) continue;
+        const int marco = campo->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, campo);
+        const int hueco = campo->width() - 2 * (marco + 2);  // the frame and the line edit's own margin
+        EXPECT_LE(campo->fontMetrics().horizontalAdvance(campo->text()), hueco) << campo->text().toStdString();
+    }
+    for (QAction* accion : w_->Utilvex1->actions())
+        if (accion->isVisible()) EXPECT_TRUE(w_->Utilvex1->widgetForAction(accion)->isVisible()) << accion->text().toStdString();
+    EXPECT_TRUE(w_->TbarImp->widgetForAction(w_->BotonImprimirAccion)->isVisible());
+    EXPECT_GE(w_->cboCajaControl->width(), w_->cboCajaControl->sizeHint().width()) << "the cash box's name is cut";
     const auto aLaVista = [this] {
         return g_->CellLeft() >= 0 && g_->CellLeft() + g_->CellWidth() <= g_->Width() &&
                g_->CellTop() >= 0 && g_->CellTop() + g_->CellHeight() <= g_->Height();
@@ -440,7 +507,7 @@ TEST_F(GrillaUnderX, ANegativeAmountLowersTheTotalAndATotalBelowZeroIsRefused) {
     ASSERT_NO_FATAL_FAILURE(Fila({QStringLiteral("CAJA"), QStringLiteral("100")}));
     ASSERT_NO_FATAL_FAILURE(Fila({QStringLiteral("CAJA"), QStringLiteral("-150")}));
     EXPECT_EQ(Texto(2, kColImporte), "-150,00");
-    EXPECT_EQ(w_->Panel(4), "-50");
+    EXPECT_EQ(w_->Panel(4), "-50,00");
     EXPECT_TRUE(boxes.shown().isEmpty()) << Textos(boxes).join('\n').toStdString();
     Tecla(Qt::Key_F2);
     ASSERT_TRUE(boxes.WaitForAnswered(1));
@@ -522,6 +589,10 @@ TEST_F(GrillaUnderX, AnAmountIsReadOneWayByTheRegionalSettings) {
         {',', '.', "1.500", "1500,00"}, {',', '.', "1.50", nullptr}, {',', '.', "1.5000", nullptr},
         {'.', ',', "1,500", "1500.00"}, {'.', ',', "1,50", nullptr}, {'.', ',', "1,5000", nullptr},
         {'.', ',', "1.500", "1.50"},  {'.', ',', "7 ", "7.00"},
+        // A group separator stands only between groups of three digits after a
+        // leading group that is not 0.
+        {'.', ',', "0,005", nullptr}, {'.', ',', "01,500", nullptr}, {'.', ',', "1,234,567.8", "1234567.80"},
+        {',', '.', "0.005", nullptr}, {',', '.', "12.345,6", "12345,60"},
     };
     for (const QChar decimal : {QChar(','), QChar('.')}) {
         vb::RegionalSettings regional;
@@ -619,7 +690,7 @@ TEST_F(GrillaUnderX, AnOrderWithEveryRowKindIsRefusedCorrectedAndSavedByKeys) {
                   "2.1.03.002|H|200|   1|1|||||NULL",
                   "2.1.03.003|H|300|   1|1|||||NULL",
                   "2.1.03.004|H|400|   1|1|||||NULL",
-                  "1.1.02.001|H|3000|   1|1|   7|778899|0|0|NULL",
+                  "1.1.02.001|H|3000|   1|1|   7|-778899|0|0|NULL",
                   "1.1.02.002|H|2000|   1|1|  11|A-1001|48|1|" + vence,
                   "1.1.01.002|H|150000|   1|1|   7|A-5001|0|0|2025-06-20 00:00:00",
                   "1.1.01.003|H|11952,5|   2|1195,25|||||NULL",

@@ -102,7 +102,7 @@ protected:
         Tecla(Qt::Key_Return);
         ASSERT_EQ(w_->MSFlexGrid2->TextMatrix(1, kColCpte), "CAJA");
         ASSERT_EQ(w_->MSFlexGrid2->TextMatrix(1, kColImporte), "500,00");
-        ASSERT_EQ(w_->Panel(4), "500");
+        ASSERT_EQ(w_->Panel(4), "500,00");
     }
 
     // A button of the toolbar, pressed with the mouse.
@@ -359,7 +359,7 @@ TEST_F(FrmMvPagosUnderX, LeavingTheUnchangedAccountAfterARefusedSaveKeepsTheOrde
 
         EXPECT_EQ(w_->MSFlexGrid2->TextMatrix(1, kColCpte), "CAJA");
         EXPECT_EQ(w_->MSFlexGrid2->TextMatrix(1, kColImporte), "500,00");
-        EXPECT_EQ(w_->Panel(4), "500");
+        EXPECT_EQ(w_->Panel(4), "500,00");
         EXPECT_EQ(Campo("NUMERO")->text(), numero);
         EXPECT_EQ(Campo("Concepto")->text(), concepto);
         EXPECT_EQ(Campo("CABNOMBRE")->text(), "Ferreteria del Puerto S.A.");
@@ -388,7 +388,7 @@ TEST_F(FrmMvPagosUnderX, AnotherAccountStillRefillsTheOrder) {
     EXPECT_EQ(Campo("CABNOMBRE")->text(), "Otro Proveedor");
     EXPECT_EQ(Campo("Concepto")->text(), "O. de Pago: Otro Proveedor");
     EXPECT_TRUE(w_->MSFlexGrid2->TextMatrix(1, kColCpte).isEmpty());
-    EXPECT_EQ(w_->Panel(4), "0");
+    EXPECT_EQ(w_->Panel(4), "0,00");
     EXPECT_TRUE(boxes.shown().isEmpty());
 }
 
@@ -469,7 +469,8 @@ TEST_F(FrmMvPagosUnderX, EscInAHeaderFieldAsksToCancelWhileTheGridEditorIsOpen) 
 }
 
 // CANCELAR answered Yes leaves the window idle: no editor open in the grid, and
-// the idle grid takes neither a click nor typing.
+// the idle grid takes neither a click nor typing. The account, which has the
+// focus again, refuses the supplier title left in it when the click leaves it.
 TEST_F(FrmMvPagosUnderX, AfterCancelTheIdleGridTakesNoInput) {
     const struct {
         const char* caso;
@@ -478,7 +479,7 @@ TEST_F(FrmMvPagosUnderX, AfterCancelTheIdleGridTakesNoInput) {
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caso);
         Abrir();
-        MessageBoxAnswerer boxes({BoxAnswer::Button(QStringLiteral("Sí"))});
+        MessageBoxAnswerer boxes({BoxAnswer::Button(QStringLiteral("Sí")), BoxAnswer::Key(Qt::Key_Return)});
         AceptarProveedor();
         CargarFilaDeCaja();
         if (c.editorAbierto) {
@@ -497,15 +498,79 @@ TEST_F(FrmMvPagosUnderX, AfterCancelTheIdleGridTakesNoInput) {
 
         // The operator clicks the grid's first cell and types a row there.
         ClickEnCelda(1, kColCpte);
+        ASSERT_TRUE(boxes.WaitForAnswered(2));
+        EXPECT_TRUE(boxes.shown()[1].text.startsWith("Atención, para que la cuenta sea valida"));
+        ASSERT_TRUE(testsupport::ShowActive(*w_));
+        ClickEnCelda(1, kColCpte);
         QApplication::processEvents();
         Escribir(QStringLiteral("CAJA"));
         EXPECT_TRUE(w_->txtEdit2->isHidden());
         EXPECT_NE(QApplication::focusWidget(), w_->txtEdit2);
         EXPECT_TRUE(w_->MSFlexGrid2->TextMatrix(1, kColCpte).isEmpty());
-        EXPECT_EQ(w_->Panel(4), "0");
+        EXPECT_EQ(w_->Panel(4), "0,00");
+        EXPECT_EQ(boxes.shown().size(), 2);
+        w_.reset();
+    }
+}
+
+// CANCELAR answered Yes gives the focus to the account, wherever the operator
+// pressed Esc: what he types next starts the next order, and the account alone
+// wears the focus colours.
+TEST_F(FrmMvPagosUnderX, AfterCancelTheFocusIsOnTheAccount) {
+    struct ColorDeFoco {
+        int32_t anterior = ModGlobal::gColorFondoFoco;
+        ColorDeFoco() { ModGlobal::gColorFondoFoco = 0xFFFF00; }
+        ~ColorDeFoco() { ModGlobal::gColorFondoFoco = anterior; }
+    } colorDeFoco;
+    const char* const desde[] = {"Concepto", "Fecha", "the grid"};
+    for (const char* lugar : desde) {
+        SCOPED_TRACE(lugar);
+        Abrir();
+        MessageBoxAnswerer boxes({BoxAnswer::Button(QStringLiteral("Sí"))});
+        AceptarProveedor();
+        if (QLatin1String(lugar) == QLatin1String("the grid")) {
+            CargarFilaDeCaja();
+        } else {
+            ClickEn(Campo(lugar));
+            ASSERT_TRUE(FocoEn(Campo(lugar)));
+        }
+        Tecla(Qt::Key_Escape);
+        ASSERT_TRUE(boxes.WaitForAnswered(1));
+        ASSERT_TRUE(testsupport::ShowActive(*w_));
+        EXPECT_FALSE(w_->Utilvex1->GrabarEnabled());  // idle
+        EXPECT_TRUE(FocoEn(Campo("CABCUENTA")));
+        QApplication::processEvents();
+        for (QLineEdit* campo : w_->txtFieldsControles)
+            EXPECT_EQ(campo->palette().color(QPalette::Active, QPalette::Base) == QColor(Qt::white), campo != Campo("CABCUENTA"))
+                << campo->property("DataField").toString().toStdString();
+        AceptarProveedor();
+        EXPECT_TRUE(w_->Utilvex1->GrabarEnabled());
         EXPECT_EQ(boxes.shown().size(), 1);
         w_.reset();
     }
+}
+
+// The voucher number fields stay closed when the receipt book does not let the
+// number be changed, also after a save refused their account's order: Tab from
+// the account passes them by and nothing typed reaches them.
+TEST_F(FrmMvPagosUnderX, TheNumberFieldsStayClosedAfterARefusedSave) {
+    Abrir();
+    MessageBoxAnswerer boxes({BoxAnswer::Key(Qt::Key_Return)});
+    AceptarProveedor();
+    const QString numero = Campo("SUCURSAL")->text() + Campo("NUMERO")->text() + Campo("LETRA")->text();
+    ASSERT_EQ(numero, "000100000124X");
+    Tecla(Qt::Key_F2);
+    ASSERT_TRUE(boxes.WaitForAnswered(1));
+    EXPECT_EQ(boxes.shown()[0].text, "El Total de la Orden de Pago debe ser mayor a cero");
+    ASSERT_TRUE(testsupport::ShowActive(*w_));
+    ASSERT_TRUE(FocoEn(Campo("CABCUENTA")));
+    for (const char* nombre : {"SUCURSAL", "NUMERO", "LETRA"}) EXPECT_FALSE(Campo(nombre)->isEnabled()) << nombre;
+    Tecla(Qt::Key_Tab);
+    Tecla(Qt::Key_Tab);
+    QApplication::processEvents();
+    for (const char* nombre : {"SUCURSAL", "NUMERO", "LETRA"}) EXPECT_NE(QApplication::focusWidget(), Campo(nombre));
+    Escribir(QStringLiteral("9999"));
+    EXPECT_EQ(Campo("SUCURSAL")->text() + Campo("NUMERO")->text() + Campo("LETRA")->text(), numero);
 }
 
 // A toolbar word acts on the control that had the focus when the toolbar was

@@ -171,7 +171,7 @@ protected:
         EXPECT_EQ(Celda(5, kColMoneda), "2");
         EXPECT_EQ(Celda(5, kColCotizacion), "1180,5");
         EXPECT_EQ(Celda(5, kColImporte), "118050,00");
-        EXPECT_EQ(w_->Panel(4), "450550");
+        EXPECT_EQ(w_->Panel(4), "450550,00");
         EXPECT_TRUE(Mensajes().isEmpty()) << Mensajes().join('\n').toStdString();
     }
 
@@ -217,7 +217,7 @@ protected:
         // supplier's but the withholding's, whose amount goes to the totals.
         EXPECT_EQ(postingtest::Filas(admin_, "SELECT COLUMNA4, COLUMNA5, COLUMNA8 FROM AUX_MV_CPTE WHERE USUARIO = 'PC1|MVDEMO' "
                                 "ORDER BY rowid"),
-                  (QStringList{"Caja en pesos||50000,00", "Banco de la Nacion cuenta corriente (Propio)|A-1001|120000,00",
+                  (QStringList{"Caja en pesos||50000,00", "Banco de la Nacion cuenta corriente(Propio)|A-1001|120000,00",
                                "Cheques de terceros en cartera|A-5001|150000,00", "Dolares en caja||118050,00"}));
 
         // The receipt's PDF.

@@ -183,13 +183,10 @@ std::optional<QString> PasoAsiento::Fila(int fila, Linea& linea) {
         if (linea.vencimiento && !linea.vencimiento->isValid()) linea.vencimiento.reset();
         const QString serie = v_.Celda(fila, kColSerie).trimmed();
         const QString numero = v_.Celda(fila, kColNumero).trimmed();
+        // Series and number joined by "-", as the suite's readers split them;
+        // a document without a series is stored "-" and its number.
+        linea.serieNumero = serie + QLatin1Char('-') + numero;
         QString codigoDB;
-        // A cheque is known by its series and number; a bank document without a
-        // series by its number as typed.
-        const bool debito = !EsCheque(cpte, descripcion, QString()) && !linea.chPropio &&
-                            ast::EsMedioDePagoDB(cpte, codigoDB, {}, descripcion);
-        linea.serieNumero = debito && serie.isEmpty() ? numero : serie + QLatin1Char('-') + numero;
-        codigoDB.clear();
         if (linea.idBanco.isEmpty() && !ast::EsMedioDePagoDB(cpte, codigoDB, {}, descripcion))
             return QStringLiteral("No se ha informado el Codigo de Banco, corrijalo y vuelva a grabar");
         linea.cuentaOrigen = linea.chPropio ? cuentaPropia : v_.Celda(fila, kColAuxCuentaOrigen).trimmed();

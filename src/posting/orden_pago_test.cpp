@@ -134,7 +134,7 @@ TEST_F(OrdenDePago, SavedWithEveryPaymentMeansAndItsReceiptPrintedToPdf) {
     // supplier's but the withholding's, whose amount goes to the totals.
     EXPECT_EQ(postingtest::Filas(admin_, "SELECT COLUMNA4, COLUMNA5, COLUMNA8 FROM AUX_MV_CPTE WHERE USUARIO = 'PC1|MVDEMO' "
                             "ORDER BY rowid"),
-              (QStringList{"Caja en pesos||50000,00", "Banco de la Nacion cuenta corriente (Propio)|A-1001|120000,00",
+              (QStringList{"Caja en pesos||50000,00", "Banco de la Nacion cuenta corriente(Propio)|A-1001|120000,00",
                            "Cheques de terceros en cartera|A-5001|150000,00", "Dolares en caja||118050,00"}));
 
     // The receipt's PDF.
@@ -143,7 +143,7 @@ TEST_F(OrdenDePago, SavedWithEveryPaymentMeansAndItsReceiptPrintedToPdf) {
     const QString pdf = postingtest::TextoPdf(QDir(correo_).filePath(pdfs.first()));
     for (const char* esperado :
          {"Comercial del Parana S.A.", "ORDEN DE PAGO", "0001-00000001 X", "Transportes Andinos S.A.", "Caja en pesos",
-          "Banco de la Nacion cuenta", "corriente (Propio)", "A-1001", "11-Banco de la", "Cheques de terceros en",
+          "Banco de la Nacion cuenta", "corriente(Propio)", "A-1001", "11-Banco de la", "Cheques de terceros en",
           "A-5001", "7-Banco de", "Dolares en caja", "Total valores", "438050,00", "12500,00",
           "Son: Cuatrocientos Treinta Y Ocho Mil Cincuenta Pesos", "Fletes de mayo"})
         EXPECT_TRUE(pdf.contains(QString::fromUtf8(esperado))) << esperado << "\n" << pdf.toStdString();

@@ -108,7 +108,7 @@ void ConstructorRecibo::LlenarMedioDePago() {
         case Clase::Cheque:
             Poner("COLUMNA4", [&] {
                 const QVariant propio = campo("ChPropio");
-                return descripcion + (!propio.isNull() && propio.toBool() ? QStringLiteral(" (Propio)") : QString());
+                return descripcion + (!propio.isNull() && propio.toBool() ? QStringLiteral("(Propio)") : QString());
             });
             Poner("COLUMNA5", [&] {
                 QString numero = Texto(campo("NROCOMPROBANTEBANCARIO")).toUpper();
@@ -135,7 +135,7 @@ void ConstructorRecibo::LlenarMedioDePago() {
             });
             break;
         case Clase::Tarjeta:
-            Poner("COLUMNA4", [&] { return descripcion + QStringLiteral(" (Propio)"); });
+            Poner("COLUMNA4", [&] { return descripcion + QStringLiteral("(Propio)"); });
             Poner("COLUMNA5", [&] { return Texto(campo("TJ_NroCupon")).toUpper(); });
             Poner("COLUMNA6", [&]() -> QVariant {
                 const QVariant socio = campo("TJ_NroSocio");

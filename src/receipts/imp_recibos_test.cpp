@@ -45,7 +45,7 @@ TEST_F(RecibosTest, AppliedListDrivesAndEachOriginVoucherFindsItsDateAndAmount) 
     EXPECT_EQ(filas[0].columnas, Columnas({"02/11/2026", "FC-000100000010A", "300,00", "Caja en pesos", N, N, N,
                                           "500,00", "1000,00", "   1", "700,00"}));
     EXPECT_EQ(filas[1].columnas,
-              Columnas({"15/10/2026 10:30:00", "ND-000200000005B", "50,50", "Banco Tres cuenta corriente (Propio)",
+              Columnas({"15/10/2026 10:30:00", "ND-000200000005B", "50,50", "Banco Tres cuenta corriente(Propio)",
                         "A-1001", "   3-Banco Tres", "20/12/2026", "250,00", "80,00", "   1", "0"}));
     EXPECT_EQ(filas[2].columnas,
               Columnas({"01/09/2026", "ND-000200000007B", "20,00", N, N, N, N, N, "20,25", N, "0"}));
@@ -77,7 +77,7 @@ TEST_F(RecibosTest, EntryLinesDriveAndRowsAfterTheLastAppliedVoucherHaveNoLeftHa
     ASSERT_EQ(filas.size(), 3u);
     EXPECT_EQ(filas[0].columnas, Columnas({"03/11/2026", "FC-000100000010A", "300,00", "Caja en pesos", N, N, N,
                                           "100,00", "1000,00", "   1", "0"}));
-    EXPECT_EQ(filas[1].columnas, Columnas({N, N, N, "Tarjeta Visa (Propio)", "AB12", "Socio: 4455", " Nº Cuotas 3",
+    EXPECT_EQ(filas[1].columnas, Columnas({N, N, N, "Tarjeta Visa(Propio)", "AB12", "Socio: 4455", " Nº Cuotas 3",
                                           "200,00", N, "   1", N}));
     EXPECT_EQ(filas[2].columnas, Columnas({N, N, N, "Cheques de terceros", "X123 (abcdef)", "  99-", "", "150,00", N,
                                           "   1", N}));
@@ -141,7 +141,7 @@ TEST_F(RecibosTest, PaymentMeansColumnsByKind) {
          {{"NroComprobanteBancario", "'tr-55'"}, {"Vencimiento", "'2026-12-01 15:00:00'"}}, "SI",
          {"Debitos bancarios", "TR-55", "-", "01/12/2026", "12,50"}},
         {"card without member number", "1104001", {{"TJ_NroCupon", "'c9'"}}, "SI",
-         {"Tarjeta Visa (Propio)", "C9", N, " Nº Cuotas ", "12,50"}},
+         {"Tarjeta Visa(Propio)", "C9", N, " Nº Cuotas ", "12,50"}},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.caso);

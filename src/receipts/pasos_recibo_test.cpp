@@ -74,7 +74,7 @@ protected:
               "  WHEN NEW.COLUMNA4 IN ('Cheques de terceros', '  ')\n"
               "  BEGIN SELECT json('no es json'); END;\n"
               "CREATE TRIGGER TR_AUX_FALLA BEFORE INSERT ON AUX_MV_CPTE\n"
-              "  WHEN NEW.COLUMNA4 = 'Tarjeta Visa (Propio)'\n"
+              "  WHEN NEW.COLUMNA4 = 'Tarjeta Visa(Propio)'\n"
               "  BEGIN SELECT RAISE(ABORT, 'fila rechazada'); END;\n")) {}
 };
 

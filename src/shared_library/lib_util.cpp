@@ -135,6 +135,11 @@ std::optional<vb::Currency> LibUtil::ImporteRegional(const QString& texto) const
     const vb::RegionalSettings& r = vb::RegionalSettings::Current();
     const std::optional<QString> n = readNumber(t, r.decimalSeparator, r.thousandsSeparator);
     if (!n) return std::nullopt;
+    // Groups follow a leading group that is not 0: "0,005" is no thousand-grouped number.
+    const QString entero = t.section(r.decimalSeparator, 0, 0);
+    const QString cifras = entero.startsWith(QLatin1Char('-')) || entero.startsWith(QLatin1Char('+')) ? entero.mid(1) : entero;
+    if (!r.thousandsSeparator.isNull() && cifras.contains(r.thousandsSeparator) && cifras.startsWith(QLatin1Char('0')))
+        return std::nullopt;
     vb::Currency importe;
     if (!vb::Currency::TryParse(*n, QLatin1Char('.'), importe)) return std::nullopt;
     return importe;

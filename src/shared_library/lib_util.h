@@ -40,8 +40,10 @@ public:
     // True for a number or a text that reads as one; false for empty text and Null.
     bool EsNumerico(const QVariant& valor) const;
     // An amount typed by the operator, read one way only: under the regional
-    // decimal and thousands separators, blanks around it ignored. Nothing for a
-    // text that is not a number under them; a number beyond Currency raises error 6.
+    // decimal and thousands separators, blanks around it ignored; a thousands
+    // separator only between groups of three digits after a leading group that is
+    // not 0. Nothing for a text that is not a number under them; a number beyond
+    // Currency raises error 6.
     std::optional<vb::Currency> ImporteRegional(const QString& texto) const;
 
     // Splits a path at its last "/" or "\": the folder with its trailing separator,

@@ -117,7 +117,8 @@ TEST(LibUtil, ImporteRegionalReadsATypedAmountOneWayOnly) {
         {"1,500", 15000, 15000000},      {"1,50", 15000, std::nullopt}, {"1,5000", 15000, std::nullopt},
         {"1.500", 15000000, 15000},      {"1.50", std::nullopt, 15000}, {" 7 ", 70000, 70000},
         {"-2", -20000, -20000},          {"", std::nullopt, std::nullopt}, {"12a", std::nullopt, std::nullopt},
-        {"1.234,5", 12345000, std::nullopt},
+        {"1.234,5", 12345000, std::nullopt}, {"0,005", 50, std::nullopt}, {"0.005", std::nullopt, 50},
+        {"01.500", std::nullopt, 15000},  {"-0.005", std::nullopt, -50},  {"1.234.567", 12345670000, std::nullopt},
     };
     for (char sep : kBothSeparators) {
         Separators scope(sep);

@@ -75,7 +75,10 @@ int CodigoAscii(const QKeyEvent& evento) {
     const char16_t caracter = texto.at(0).unicode();
     if (caracter == 127) return 0;  // Delete types nothing
     if (caracter < 128) return caracter;
-    return static_cast<unsigned char>(vb::ToCp1252(texto.left(1)).at(0));
+    const int ansi = static_cast<unsigned char>(vb::ToCp1252(texto.left(1)).at(0));
+    // A character the code page lacks keeps its own code, so that it shows as typed.
+    if (ansi == '?' && caracter >= 256 && !QChar::isSurrogate(caracter)) return caracter;
+    return ansi;
 }
 
 }  // namespace ui

@@ -66,7 +66,8 @@ int EstadoShift(Qt::KeyboardModifiers modificadores);
 
 // KeyAscii of a key event: the code of the character it types (Enter 13,
 // Backspace 8, Escape 27, Ctrl+letter 1 to 26, other characters by their
-// Windows-1252 byte); 0 when the key types no character (arrows, F keys, Delete).
+// Windows-1252 byte, a character the code page lacks by its own code, above 255);
+// 0 when the key types no character (arrows, F keys, Delete).
 int CodigoAscii(const QKeyEvent& evento);
 
 }  // namespace ui

@@ -107,7 +107,9 @@ TEST(Teclas, CodigoAsciiIsTheTypedCharacterInTheAnsiCodePage) {
         {Qt::Key_Ntilde, QString::fromUtf8("ñ"), 241},
         {Qt::Key_Eacute, QString::fromUtf8("É"), 201},
         {Qt::Key_unknown, QString::fromUtf8("€"), 128},
-        {Qt::Key_unknown, QString::fromUtf8("Ω"), 63},
+        {Qt::Key_unknown, QString::fromUtf8("Ω"), 0x03A9},  // not in the code page: its own code
+        {Qt::Key_unknown, QString::fromUtf8("٣"), 0x0663},
+        {Qt::Key_unknown, QString::fromUtf8("😀"), 63},
         {Qt::Key_Delete, QString(QChar(127)), 0},
         {Qt::Key_Down, "", 0},
         {Qt::Key_F5, "", 0},
