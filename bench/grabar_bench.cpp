@@ -1,9 +1,11 @@
 // One payment order's save on the demo company:
 //   - its transaction as the save sends it (the transaction runner with the
 //     save's statement list) against the same statements, as the embedded engine
-//     translates them, run directly on SQLite's C API (BEGIN IMMEDIATE, prepare,
-//     step and finalize each, COMMIT); every run saves a new voucher number. The
-//     ratio of the two is printed at the end (target: at most 1.15);
+//     translates them, run directly on SQLite's C API (each statement prepared
+//     once, the literals that hold the voucher number as its parameters; every run
+//     binds a new number and steps them between BEGIN IMMEDIATE and COMMIT), as
+//     the engine keeps its own prepared statements. The ratio of the two is
+//     printed at the end (target: at most 1.15);
 //   - the word GRABAR with the print toggle pressed, to the receipt's PDF written;
 //   - the word GRABAR without printing with 1,000 and with 100,000 orders saved
 //     before (their ratio is printed at the end; target: at most 1.2).
@@ -127,7 +129,16 @@ struct Entorno {
     carga::Orden orden;
     QString cuerpo;                 // the save's statements as the runner joins them
     QString numeroCapturado;        // the voucher number inside them
-    QStringList sentenciasSqlite;   // the same statements as the engine runs them
+    // The same statements as the engine runs them, prepared once on the C API: each
+    // literal that holds the voucher number is a parameter, bound with the number
+    // put in its place.
+    struct Preparada {
+        sqlite3_stmt* st = nullptr;
+        QStringList literales;
+    };
+    std::vector<Preparada> sentenciasSqlite;
+    sqlite3_stmt* empezar = nullptr;
+    sqlite3_stmt* confirmar = nullptr;
     sqlite3* db = nullptr;
     int numero = 1000000;
     // The last row of each table after the first save: the history copies that
@@ -217,9 +228,38 @@ INSERT INTO MA_CUENTASCCOSTO (CODIGO, CCOSTO, PORCENTAJE, Pideconfirmacion) VALU
         }
         const EsquemaSqlite esquema(db);
         for (const ado::tsql::Statement& s : ado::tsql::TranslateBatch(Grabadora::ultimoScript, esquema)) {
-            if (s.kind == ado::tsql::Statement::Kind::Sql) sentenciasSqlite << s.sql;
+            if (s.kind == ado::tsql::Statement::Kind::Sql) sentenciasSqlite.push_back(Preparar(s.sql));
             else if (s.kind == ado::tsql::Statement::Kind::IfExists) std::cerr << "a conditional statement is left out\n";
         }
+        Check(sqlite3_prepare_v2(db, "BEGIN IMMEDIATE", -1, &empezar, nullptr), db);
+        Check(sqlite3_prepare_v2(db, "COMMIT", -1, &confirmar, nullptr), db);
+    }
+
+    Preparada Preparar(const QString& sql) {
+        Preparada p;
+        QString texto;
+        for (qsizetype i = 0; i < sql.size(); ++i) {
+            if (sql[i] != QLatin1Char('\'')) {
+                texto += sql[i];
+                continue;
+            }
+            qsizetype fin = i + 1;
+            QString literal;
+            for (; fin < sql.size(); ++fin) {
+                if (sql[fin] != QLatin1Char('\'')) literal += sql[fin];
+                else if (fin + 1 < sql.size() && sql[fin + 1] == QLatin1Char('\'')) literal += sql[++fin];
+                else break;
+            }
+            if (literal.contains(numeroCapturado)) {
+                texto += QLatin1Char('?');
+                p.literales << literal;
+            } else {
+                texto += sql.mid(i, fin + 1 - i);
+            }
+            i = fin;
+        }
+        Check(sqlite3_prepare_v2(db, texto.toUtf8().constData(), -1, &p.st, nullptr), db);
+        return p;
     }
 
     QString SiguienteNumero() { return QString::number(++numero).rightJustified(8, QLatin1Char('0')); }
@@ -245,22 +285,33 @@ void TransaccionAdo(benchmark::State& state) {
 }
 BENCHMARK(TransaccionAdo)->Unit(benchmark::kMicrosecond);
 
+// Steps a prepared statement to its end and resets it for the next run.
+void Paso(sqlite3_stmt* st, sqlite3* db) {
+    Check(sqlite3_step(st), db);
+    sqlite3_reset(st);
+}
+
 void TransaccionApiC(benchmark::State& state) {
     Entorno& e = entorno();
     for (auto _ : state) {
         state.PauseTiming();
         const QString numero = e.SiguienteNumero();
-        std::vector<QByteArray> sentencias;
-        for (const QString& s : e.sentenciasSqlite) sentencias.push_back(QString(s).replace(e.numeroCapturado, numero).toUtf8());
-        state.ResumeTiming();
-        Check(sqlite3_exec(e.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), e.db);
-        for (const QByteArray& s : sentencias) {
-            sqlite3_stmt* st = nullptr;
-            Check(sqlite3_prepare_v2(e.db, s.constData(), static_cast<int>(s.size()), &st, nullptr), e.db);
-            Check(sqlite3_step(st), e.db);
-            sqlite3_finalize(st);
+        std::vector<std::vector<QByteArray>> valores;
+        for (const Entorno::Preparada& p : e.sentenciasSqlite) {
+            valores.emplace_back();
+            for (const QString& l : p.literales) valores.back().push_back(QString(l).replace(e.numeroCapturado, numero).toUtf8());
         }
-        Check(sqlite3_exec(e.db, "COMMIT", nullptr, nullptr, nullptr), e.db);
+        state.ResumeTiming();
+        Paso(e.empezar, e.db);
+        for (size_t i = 0; i < valores.size(); ++i) {
+            sqlite3_stmt* st = e.sentenciasSqlite[i].st;
+            for (size_t j = 0; j < valores[i].size(); ++j)
+                Check(sqlite3_bind_text(st, static_cast<int>(j + 1), valores[i][j].constData(),
+                                        static_cast<int>(valores[i][j].size()), SQLITE_STATIC),
+                      e.db);
+            Paso(st, e.db);
+        }
+        Paso(e.confirmar, e.db);
     }
 }
 BENCHMARK(TransaccionApiC)->Unit(benchmark::kMicrosecond);

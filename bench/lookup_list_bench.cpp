@@ -13,8 +13,9 @@
 //               typed in the first search box (F5), until its first rows are
 //               painted: the query walks the description index until it meets them;
 //   Keystroke*  one key typed into the first search box of the loaded list, as
-//               the operator types a name, and one that matches no row (target:
-//               16 ms);
+//               the operator types a name, and one that matches no row, until the
+//               search box and the list have painted again (counters p50_ms,
+//               p99_ms; target for p99: 16 ms);
 //   Engine*     the list's statement on the engine, every value of every row
 //               read: through Connection::Execute (the whole result at once) and
 //               through a forward-only recordset (the window's way), against
@@ -285,24 +286,56 @@ void BM_FullLoad(benchmark::State& state, Lista lista) {
     state.counters["rows"] = filas;
 }
 
-// One keystroke typed into the first search box of the loaded list: the text grows
-// letter by letter, then starts again.
+// Counts the paint events a widget receives.
+class Pintadas : public QObject {
+public:
+    int cuenta = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++cuenta;
+        return false;
+    }
+};
+
+// One keystroke typed into the first search box of the loaded list, until the
+// search box and the list have painted again: the text grows letter by letter,
+// then starts again.
+// Counters: p50_ms and p99_ms over the keystrokes, and the list's paints per
+// keystroke (1: the list was painted each time).
 void Teclear(benchmark::State& state, Lista lista, const QString& texto) {
     auto frm = Abrir(lista);
     Completar(*frm);
     QComboBox* combo = frm->findChild<QComboBox*>(QStringLiteral("CmbSearch0"));
+    QWidget* vista = frm->findChild<QTreeView*>(QStringLiteral("ListView1"))->viewport();
+    Pintadas pintadas;
+    vista->installEventFilter(&pintadas);
+    std::vector<double> tiempos;
     int i = 0;
     for (auto _ : state) {
         if (i == texto.size()) {
-            state.PauseTiming();
             combo->clearEditText();
+            QCoreApplication::processEvents();
             i = 0;
-            state.ResumeTiming();
         }
         const QChar c = texto.at(i++);
+        const auto inicio = std::chrono::steady_clock::now();
         QKeyEvent tecla(QEvent::KeyPress, c.toUpper().unicode(), Qt::NoModifier, QString(c));
         QCoreApplication::sendEvent(combo, &tecla);
+        // What the key posted, then the paint of the search box and of the list,
+        // which Qt would otherwise leave to a timer.
+        QCoreApplication::processEvents();
+        combo->lineEdit()->repaint();
+        vista->repaint();
+        tiempos.push_back(Segundos(inicio));
+        state.SetIterationTime(tiempos.back());
     }
+    vista->removeEventFilter(&pintadas);
+    std::sort(tiempos.begin(), tiempos.end());
+    const auto percentil = [&](double p) { return tiempos[static_cast<size_t>(p * (tiempos.size() - 1))] * 1000; };
+    state.counters["p50_ms"] = percentil(0.50);
+    state.counters["p99_ms"] = percentil(0.99);
+    state.counters["paints"] = double(pintadas.cuenta) / tiempos.size();
     state.counters["rows"] = frm->Filas();
 }
 
@@ -461,9 +494,9 @@ void Registrar() {
         benchmark::RegisterBenchmark(("FullLoad/" + n).c_str(), BM_FullLoad, lista)
             ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
         benchmark::RegisterBenchmark(("KeystrokeTypingAName/" + n).c_str(), BM_KeystrokeTypingAName, lista)
-            ->Unit(benchmark::kMillisecond);
+            ->UseManualTime()->MinTime(2)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("KeystrokeWithoutMatch/" + n).c_str(), BM_KeystrokeWithoutMatch, lista)
-            ->Unit(benchmark::kMillisecond);
+            ->UseManualTime()->MinTime(2)->Unit(benchmark::kMillisecond);
     }
 }
 

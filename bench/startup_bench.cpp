@@ -1,33 +1,33 @@
-// The program's start-up on the demo database: the time from starting the
-// MvPagos process to its access-log row (the last step of start-up), against a
-// Qt program that only opens an empty window (from its start to its window
-// being shown), as a ratio.
+// The program's start-up on the demo database against a plain Qt program that
+// shows an empty window (bench/ventana_vacia.cpp), both timed the same way: from
+// starting the process to its first painted window, the first damage the X
+// server reports on a top-level window of the display. The bench starts an X
+// server of its own (Xvfb, on a display it picks free) and skips when there is
+// none; the two programs start in turn.
 //
 // Counters: "ventana_vacia_ms" (the empty window's time) and "razon" (MvPagos
-// over the empty window). Build MvPagos first; it is looked for beside this
-// program's build folder (src/payment_order/MvPagos).
+// over the empty window).
 #include "platform/ado/engine.h"
 #include "platform/ado/sqlite_admin.h"
 
-#include <QApplication>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
-#include <QMainWindow>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
-#include <QTimer>
+#include <X11/Xlib.h>
+#include <X11/extensions/Xdamage.h>
 #include <benchmark/benchmark.h>
-#include <cstring>
-#include <functional>
+#include <chrono>
+#include <csignal>
 #include <memory>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
-constexpr const char* kModoVentanaVacia = "--ventana-vacia";
-constexpr qint64 kEsperaMaximaMs = 30000;
+constexpr int kEsperaMaximaMs = 30000;
 const QString kBase = QStringLiteral("demo");
 const QString kLogin = QStringLiteral("mvdemo");
 const QString kClave = QStringLiteral("bench-inicio-5c1d");
@@ -38,7 +38,7 @@ QString Fuente(const char* relativo) {
 }
 
 // The demo database as scripts/run makes it: the schema, the demo company and
-// the demo login with the engine's usual work factor.
+// the demo login with the engine's usual work factor; the report files beside it.
 struct Demo {
     QTemporaryDir carpeta;
     QString archivo = carpeta.filePath(kBase + QStringLiteral(".db"));
@@ -61,52 +61,133 @@ struct Demo {
     }
 };
 
-// Starts a process and measures, in seconds, until `listo` holds (polled every
-// millisecond); then ends the process. A negative time: it never got there.
-double Medir(const QString& programa, const QStringList& argumentos, const QProcessEnvironment& entorno,
-             const std::function<bool()>& listo) {
-    QProcess proceso;
-    proceso.setProcessEnvironment(entorno);
-    proceso.setStandardOutputFile(QProcess::nullDevice());
-    proceso.setStandardErrorFile(QProcess::nullDevice());
-    QElapsedTimer reloj;
-    reloj.start();
-    proceso.start(programa, argumentos);
-    bool llego = false;
-    while (!(llego = listo()) && reloj.elapsed() < kEsperaMaximaMs && proceso.state() != QProcess::NotRunning)
-        QThread::usleep(1000);
-    const double segundos = reloj.nsecsElapsed() / 1e9;
-    if (!llego) llego = listo();
-    proceso.kill();
-    proceso.waitForFinished();
-    return llego ? segundos : -1;
-}
+// An X server of the bench's own (Xvfb), on the first free display it finds, and a
+// connection to it that is told of every top-level window created and of the
+// first drawing on each.
+class ServidorX {
+public:
+    ServidorX() {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (xvfb.isEmpty()) return;
+        int tubo[2];
+        if (pipe(tubo) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(tubo[0]);
+            const std::string fd = std::to_string(tubo[1]);
+            const QByteArray ruta = QFile::encodeName(xvfb);
+            execl(ruta.constData(), "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
+                  "1280x1024x24", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(tubo[1]);
+        // Xvfb writes the display's number once it takes connections.
+        std::string numero;
+        char c;
+        while (pid_ > 0 && read(tubo[0], &c, 1) == 1 && c != '\n') numero += c;
+        close(tubo[0]);
+        if (numero.empty()) return;
+        display_ = QStringLiteral(":") + QString::fromStdString(numero);
+        dpy_ = XOpenDisplay(display_.toLatin1().constData());
+        int error = 0;
+        if (!dpy_ || !XDamageQueryExtension(dpy_, &eventoDamage_, &error)) return;
+        XSelectInput(dpy_, DefaultRootWindow(dpy_), SubstructureNotifyMask);
+        XSync(dpy_, False);
+    }
+    ~ServidorX() {
+        if (dpy_) XCloseDisplay(dpy_);
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    ServidorX(const ServidorX&) = delete;
+    ServidorX& operator=(const ServidorX&) = delete;
+
+    bool Listo() const { return dpy_ != nullptr && eventoDamage_ != 0; }
+
+    // Starts the process and returns the seconds until a top-level window of the
+    // display is first drawn on; then ends the process. Negative: it never was.
+    double Medir(const QString& programa, const QStringList& argumentos, QProcessEnvironment entorno) {
+        entorno.insert(QStringLiteral("DISPLAY"), display_);
+        entorno.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        entorno.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        Descartar();
+        QProcess proceso;
+        proceso.setProcessEnvironment(entorno);
+        proceso.setStandardOutputFile(QProcess::nullDevice());
+        proceso.setStandardErrorFile(QProcess::nullDevice());
+        const auto inicio = std::chrono::steady_clock::now();
+        const auto transcurridos = [&] {
+            return std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+        };
+        proceso.start(programa, argumentos);
+        double segundos = -1;
+        while (segundos < 0 && transcurridos() * 1000 < kEsperaMaximaMs) {
+            if (!XPending(dpy_)) {
+                if (proceso.state() == QProcess::NotRunning) break;
+                pollfd p{ConnectionNumber(dpy_), POLLIN, 0};
+                poll(&p, 1, 10);
+                continue;
+            }
+            XEvent e;
+            XNextEvent(dpy_, &e);
+            if (e.type == CreateNotify) {
+                // Damage reported once, at the first drawing after it is asked for:
+                // asked for as the window is created, before it is mapped and drawn.
+                XDamageCreate(dpy_, e.xcreatewindow.window, XDamageReportNonEmpty);
+                XFlush(dpy_);
+            } else if (e.type == eventoDamage_ + XDamageNotify) {
+                segundos = transcurridos();
+            }
+        }
+        proceso.kill();
+        proceso.waitForFinished();
+        XSync(dpy_, False);
+        Descartar();
+        return segundos;
+    }
+
+private:
+    // Drops the events of windows that are gone.
+    void Descartar() {
+        while (XPending(dpy_)) {
+            XEvent e;
+            XNextEvent(dpy_, &e);
+        }
+    }
+
+    pid_t pid_ = -1;
+    QString display_;
+    Display* dpy_ = nullptr;
+    int eventoDamage_ = 0;
+};
 
 void BM_InicioSobreLaDemo(benchmark::State& state) {
-    const QString programa = QCoreApplication::applicationDirPath() + QStringLiteral("/../src/payment_order/MvPagos");
-    if (!QFileInfo(programa).isExecutable()) {
-        state.SkipWithError("MvPagos is not built");
+    ServidorX x;
+    if (!x.Listo()) {
+        state.SkipWithError("no X server: Xvfb (with the DAMAGE extension) could not be started");
         return;
     }
     Demo demo;
     QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
     entorno.insert(QStringLiteral("MVPAGOS_HOME"), demo.carpeta.path());
-    entorno.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     const QString parametros = QStringLiteral(" ; @server=(localdb); @dbname=%1; @usuario=%2; @Password=%3; "
                                               "@ParametroAdicional=; mvpg@ ; @UsuarioLogeado = %2; @Caja=1;")
                                    .arg(kBase, kLogin, kClave);
-    const QString marca = demo.carpeta.filePath(QStringLiteral("ventana.lista"));
 
     double totalPrograma = 0, totalVacia = 0;
     for (auto _ : state) {
         const int filas = demo.FilasAcceso();
-        const double programaS =
-            Medir(programa, {parametros}, entorno, [&] { return demo.FilasAcceso() > filas; });
-        QFile::remove(marca);
-        const double vaciaS = Medir(QCoreApplication::applicationFilePath(), {QLatin1String(kModoVentanaVacia), marca},
-                                    entorno, [&] { return QFileInfo::exists(marca); });
+        const double programaS = x.Medir(QStringLiteral(MV_MVPAGOS), {parametros}, entorno);
+        // The window painted is the payment window: start-up wrote its access-log row.
+        if (demo.FilasAcceso() <= filas) {
+            state.SkipWithError("MvPagos painted a window without starting on the demo database");
+            return;
+        }
+        const double vaciaS = x.Medir(QStringLiteral(MV_VENTANA_VACIA), {}, QProcessEnvironment::systemEnvironment());
         if (programaS < 0 || vaciaS < 0) {
-            state.SkipWithError("a program did not finish its start-up");
+            state.SkipWithError("a program painted no window");
             return;
         }
         state.SetIterationTime(programaS);
@@ -119,26 +200,9 @@ void BM_InicioSobreLaDemo(benchmark::State& state) {
 }
 BENCHMARK(BM_InicioSobreLaDemo)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// The comparison program: an empty main window; once it is shown, the marker
-// file is written and the program ends.
-int VentanaVacia(int argc, char** argv, const QString& marca) {
-    QApplication app(argc, argv);
-    QMainWindow ventana;
-    ventana.show();
-    QTimer::singleShot(0, &app, [&] {
-        QFile f(marca);
-        f.open(QIODevice::WriteOnly);
-        f.close();
-        app.quit();
-    });
-    return QApplication::exec();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::strcmp(argv[1], kModoVentanaVacia) == 0)
-        return VentanaVacia(argc, argv, QString::fromLocal8Bit(argv[2]));
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -1,5 +1,6 @@
 // A payment order's transaction script through the ADO stand-in against the same
-// statements written for SQLite and run directly on its C API. The script is the
+// statements written for SQLite and run directly on its C API, each prepared once
+// and bound with each run's values, as the engine keeps its own. The script is the
 // transaction runner's: "BEGIN TRANSACTION " and the statements joined by carriage
 // returns in one Execute call, "COMMIT TRANSACTION" in a second one; 60 statements:
 // 56 entry lines, the voucher header, two audit rows and the book's numbering row.
@@ -9,6 +10,7 @@
 #include "bench_support.h"
 
 #include <benchmark/benchmark.h>
+#include <cmath>
 #include <iostream>
 #include <map>
 
@@ -73,13 +75,8 @@ CREATE TABLE V_TA_CPTE (
 INSERT INTO V_TA_CPTE (CODIGO, TALONARIO, L_ULTIMO_NRO) VALUES ('  OP', 1, 0);
 )sql";
 
-// The statements of one save of voucher `number`, in the suite's dialect or in
-// SQLite's (dates in the stored form, a boolean as 1).
-QStringList saveStatements(int number, bool forSqlite) {
-    const QString date = forSqlite ? QStringLiteral("'2024-03-05 00:00:00'") : QStringLiteral("'05/03/2024'");
-    const QString due = forSqlite ? QStringLiteral("'2024-04-04 00:00:00'") : QStringLiteral("'04/04/2024'");
-    const QString stamp = forSqlite ? QStringLiteral("'2024-03-05 10:30:15'") : QStringLiteral("'05/03/2024 10:30:15'");
-    const QString own = forSqlite ? QStringLiteral("1") : QStringLiteral("-1");
+// The statements of one save of voucher `number`, in the suite's dialect.
+QStringList saveStatements(int number) {
     const QString numero = QString::number(number).rightJustified(8, QLatin1Char('0'));
     const QString id = QStringLiteral("0001") + numero + QLatin1Char('X');
     QStringList out;
@@ -87,22 +84,100 @@ QStringList saveStatements(int number, bool forSqlite) {
         out << QStringLiteral(
                    "INSERT INTO MV_ASIENTOS (Fecha,MES_OPERATIVO,UNegocio,[numero asiento],Cuenta,Secuencia,CABImporte,"
                    "[DEBE-HABER],Importe,Periodo,TC,Sucursal,Numero,Letra,Tipo_Reg,Detalle,Moneda,Cotizacion,IdCajas,"
-                   "ChPropio,Vencimiento,FechaSubDiario,USUARIO_LOGEADO) VALUES (%1,3,'  01',%2,'%3',%4,12500.5,'%5',%6,"
-                   "'2024','  OP','0001','%7','X','1','Pago a proveedor %2','   1',1,'   1',%8,%9,%1,'operador')")
-                   .arg(date, QString::number(number), QStringLiteral("1.1.%1").arg(line % 40, 2, 10, QLatin1Char('0')),
+                   "ChPropio,Vencimiento,FechaSubDiario,USUARIO_LOGEADO) VALUES ('05/03/2024',3,'  01',%1,'%2',%3,12500.5,"
+                   "'%4',%5,'2024','  OP','0001','%6','X','1','Pago a proveedor %1','   1',1,'   1',-1,'04/04/2024',"
+                   "'05/03/2024','operador')")
+                   .arg(QString::number(number), QStringLiteral("1.1.%1").arg(line % 40, 2, 10, QLatin1Char('0')),
                         QString::number(line), line == 1 ? QStringLiteral("H") : QStringLiteral("D"),
-                        QString::number(12500.5 / kEntryLines, 'f', 2), numero, own, due);
+                        QString::number(12500.5 / kEntryLines, 'f', 2), numero);
     }
     out << QStringLiteral("INSERT INTO V_MV_CPTE (TC,IDCOMPROBANTE,Fecha,Cuenta,Nombre,COMENTARIOS,Finalizada,Importe,UNegocio) "
-                          "VALUES ('  OP','%1',%2,'2.1.01','Proveedor de prueba SA','Orden de pago',%3,12500.5,'  01')")
-               .arg(id, date, own);
+                          "VALUES ('  OP','%1','05/03/2024','2.1.01','Proveedor de prueba SA','Orden de pago',-1,12500.5,'  01')")
+               .arg(id);
     for (const char* action : {"A", "I"})
         out << QStringLiteral("INSERT INTO V_MV_CpteAcciones (TC,IdComprobante,Tipo_accion,FECHAHORA,Usuario,PC) "
-                              "VALUES ('  OP','%1','%2',%3,'operador','PC-CAJA-1')")
-                   .arg(id, QLatin1String(action), stamp);
+                              "VALUES ('  OP','%1','%2','05/03/2024 10:30:15','operador','PC-CAJA-1')")
+                   .arg(id, QLatin1String(action));
     out << QStringLiteral(" UPDATE V_TA_CPTE SET L_ULTIMO_NRO = %1 WHERE CODIGO = '  OP' AND TALONARIO=1").arg(number);
     return out;
 }
+
+// The same statements written for SQLite (dates in the stored form, a boolean as
+// 1), each prepared once; a run binds the values of its voucher.
+struct CApiStatements {
+    explicit CApiStatements(sqlite3* db) : db(db) {
+        begin = prepare("BEGIN IMMEDIATE");
+        line = prepare(
+            "INSERT INTO MV_ASIENTOS (Fecha,MES_OPERATIVO,UNegocio,[numero asiento],Cuenta,Secuencia,CABImporte,"
+            "[DEBE-HABER],Importe,Periodo,TC,Sucursal,Numero,Letra,Tipo_Reg,Detalle,Moneda,Cotizacion,IdCajas,"
+            "ChPropio,Vencimiento,FechaSubDiario,USUARIO_LOGEADO) VALUES ('2024-03-05 00:00:00',3,'  01',?1,?2,?3,"
+            "12500.5,?4,?5,'2024','  OP','0001',?6,'X','1',?7,'   1',1,'   1',1,'2024-04-04 00:00:00',"
+            "'2024-03-05 00:00:00','operador')");
+        header = prepare(
+            "INSERT INTO V_MV_CPTE (TC,IDCOMPROBANTE,Fecha,Cuenta,Nombre,COMENTARIOS,Finalizada,Importe,UNegocio) "
+            "VALUES ('  OP',?1,'2024-03-05 00:00:00','2.1.01','Proveedor de prueba SA','Orden de pago',1,12500.5,'  01')");
+        action = prepare(
+            "INSERT INTO V_MV_CpteAcciones (TC,IdComprobante,Tipo_accion,FECHAHORA,Usuario,PC) "
+            "VALUES ('  OP',?1,?2,'2024-03-05 10:30:15','operador','PC-CAJA-1')");
+        book = prepare("UPDATE V_TA_CPTE SET L_ULTIMO_NRO = ?1 WHERE CODIGO = '  OP' AND TALONARIO=1");
+        commit = prepare("COMMIT");
+    }
+
+    // The texts that one save binds, made before it runs.
+    struct Values {
+        explicit Values(int number)
+            : number(number), numero(QByteArray::number(number).rightJustified(8, '0')),
+              id("0001" + numero + 'X'), detail("Pago a proveedor " + QByteArray::number(number)) {
+            for (int line = 1; line <= kEntryLines; ++line)
+                accounts.push_back("1.1." + QByteArray::number(line % 40).rightJustified(2, '0'));
+        }
+        int number;
+        QByteArray numero, id, detail;
+        std::vector<QByteArray> accounts;
+    };
+
+    void run(const Values& v) {
+        step(begin);
+        const double amount = std::round(12500.5 / kEntryLines * 100) / 100;
+        for (int i = 1; i <= kEntryLines; ++i) {
+            sqlite3_bind_int(line, 1, v.number);
+            text(line, 2, v.accounts[i - 1]);
+            sqlite3_bind_int(line, 3, i);
+            sqlite3_bind_text(line, 4, i == 1 ? "H" : "D", 1, SQLITE_STATIC);
+            sqlite3_bind_double(line, 5, amount);
+            text(line, 6, v.numero);
+            text(line, 7, v.detail);
+            step(line);
+        }
+        text(header, 1, v.id);
+        step(header);
+        for (const char* a : {"A", "I"}) {
+            text(action, 1, v.id);
+            sqlite3_bind_text(action, 2, a, 1, SQLITE_STATIC);
+            step(action);
+        }
+        sqlite3_bind_int(book, 1, v.number);
+        step(book);
+        step(commit);
+    }
+
+private:
+    sqlite3_stmt* prepare(const char* sql) {
+        sqlite3_stmt* st = nullptr;
+        check(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), db);
+        return st;
+    }
+    static void text(sqlite3_stmt* st, int i, const QByteArray& t) {
+        sqlite3_bind_text(st, i, t.constData(), static_cast<int>(t.size()), SQLITE_STATIC);
+    }
+    void step(sqlite3_stmt* st) {
+        check(sqlite3_step(st), db);
+        sqlite3_reset(st);
+    }
+
+    sqlite3* db;
+    sqlite3_stmt *begin, *line, *header, *action, *book, *commit;
+};
 
 // The four tables, with the engine's own settings on the C API side too.
 class Fixture : public bench::EmbeddedDatabase {
@@ -130,7 +205,7 @@ void StandIn(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         QString script = QStringLiteral("BEGIN TRANSACTION \r\r");
-        for (const QString& s : saveStatements(fixture().nextNumber(), false)) script += QLatin1Char('\r') + s;
+        for (const QString& s : saveStatements(fixture().nextNumber())) script += QLatin1Char('\r') + s;
         script += QLatin1Char('\r');
         state.ResumeTiming();
         cn.Execute(script);
@@ -140,20 +215,12 @@ void StandIn(benchmark::State& state) {
 }
 
 void CApi(benchmark::State& state) {
-    sqlite3* db = fixture().db();
+    static CApiStatements statements(fixture().db());
     for (auto _ : state) {
         state.PauseTiming();
-        std::vector<QByteArray> statements;
-        for (const QString& s : saveStatements(fixture().nextNumber(), true)) statements.push_back(s.toUtf8());
+        const CApiStatements::Values values(fixture().nextNumber());
         state.ResumeTiming();
-        check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
-        for (const QByteArray& s : statements) {
-            sqlite3_stmt* st = nullptr;
-            check(sqlite3_prepare_v2(db, s.constData(), static_cast<int>(s.size()), &st, nullptr), db);
-            check(sqlite3_step(st), db);
-            sqlite3_finalize(st);
-        }
-        check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+        statements.run(values);
     }
 }
 
@@ -168,7 +235,7 @@ struct BenchSchema : ado::tsql::SchemaInfo {
 
 // The save's statements for voucher `number`, as the transaction runner joins them.
 QString saveScript(int number) {
-    return QStringLiteral("BEGIN TRANSACTION \r\r\r") + saveStatements(number, false).join(QLatin1Char('\r'));
+    return QStringLiteral("BEGIN TRANSACTION \r\r\r") + saveStatements(number).join(QLatin1Char('\r'));
 }
 
 // A whole translation, as a script of a new shape costs it.

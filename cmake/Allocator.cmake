@@ -1,8 +1,8 @@
 # mv_allocator: jemalloc as the allocator of a program, with its options
 # (src/platform/memory/jemalloc_conf.cpp). Linked into the program, the tools, the
 # tests and the benches, so that every figure and every test runs on the allocator
-# the program runs on. Not into the start-up bench, whose empty window stands for a
-# plain Qt program.
+# the program runs on. Not into the start-up bench's empty window
+# (bench/ventana_vacia.cpp), which stands for a plain Qt program.
 find_library(JEMALLOC_LIBRARY NAMES jemalloc REQUIRED)
 add_library(mv_allocator INTERFACE)
 target_sources(mv_allocator INTERFACE ${PROJECT_SOURCE_DIR}/src/platform/memory/jemalloc_conf.cpp)

@@ -167,6 +167,12 @@ void AdelantarConexion() {
     a.instalada = true;
 }
 
+bool ConexionAdelantadaTomada() {
+    Adelantada& a = adelantada();
+    std::lock_guard lock(a.mutex);
+    return a.tomada;
+}
+
 void ResetConexionAdelantada() {
     Adelantada& a = adelantada();
     std::future<Apertura> pendiente;

@@ -50,8 +50,10 @@ protected:
 
 TEST_F(ConexionAdelantada, ElOpenDeEsaBaseTomaLaConexionAbierta) {
     arrancar(db.password);
+    EXPECT_FALSE(ModGlobal::ConexionAdelantadaTomada());
     ado::Connection cn;
     cn.Open(cadena(db.password));
+    EXPECT_TRUE(ModGlobal::ConexionAdelantadaTomada());
     EXPECT_EQ(cn.State(), ado::adStateOpen);
     EXPECT_EQ(cn.Execute(QStringLiteral("SELECT 7"))->value(0).toInt(), 7);
     // A second connection to the same database opens on its own.
@@ -70,6 +72,8 @@ TEST_F(ConexionAdelantada, UnaClaveEquivocadaFallaComoSinAdelantar) {
     arrancar(equivocada);
     ado::Connection cn;
     EXPECT_EQ(falla(cn, cadena(equivocada)), esperada);
+    // The failure is the one the connection opened ahead met.
+    EXPECT_TRUE(ModGlobal::ConexionAdelantadaTomada());
     EXPECT_EQ(cn.State(), ado::adStateClosed);
     // The operator types the right password: the next open goes its usual way.
     cn.Open(cadena(db.password));
@@ -86,10 +90,12 @@ TEST_F(ConexionAdelantada, OtraBaseNoLaToma) {
     const QString esperada = falla(sinAdelantar, otra);
     arrancar(db.password);
     EXPECT_EQ(falla(cn, otra), esperada);
+    EXPECT_FALSE(ModGlobal::ConexionAdelantadaTomada());
     // The database named at start-up is still there to be taken.
     ado::Connection propia;
     propia.Open(cadena(db.password));
     EXPECT_EQ(propia.State(), ado::adStateOpen);
+    EXPECT_TRUE(ModGlobal::ConexionAdelantadaTomada());
 }
 
 }  // namespace

@@ -215,6 +215,7 @@ TEST_F(GrillaUnderX, TheListOfPaymentMeansShowsEveryCaptionAndCodeWhole) {
     MessageBoxAnswerer boxes({BoxAnswer::Button(QStringLiteral("No")), BoxAnswer::Key(Qt::Key_Return)});
     QStringList cortadas;
     int vistas = 0;
+    int filas = 0;  // of the list looked at
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] {
         auto* lista = qobject_cast<Lib_FrmCons3*>(QApplication::activeModalWidget());
@@ -222,6 +223,7 @@ TEST_F(GrillaUnderX, TheListOfPaymentMeansShowsEveryCaptionAndCodeWhole) {
         ++vistas;
         auto* vista = lista->findChild<QTreeView*>();
         if (!vista) return;
+        filas = vista->model()->rowCount();
         QHeaderView* cabecera = vista->header();
         const QFontMetrics medidas(vista->font());
         for (int c = 0; c < cabecera->count(); ++c) {
@@ -242,6 +244,7 @@ TEST_F(GrillaUnderX, TheListOfPaymentMeansShowsEveryCaptionAndCodeWhole) {
     ASSERT_TRUE(testsupport::WaitUntil([&] { return vistas > 0 && !QApplication::activeModalWidget(); }));
     ASSERT_TRUE(boxes.WaitForAnswered(2));
     EXPECT_TRUE(boxes.shown()[1].text.startsWith("Debe informar el Medio de Pago")) << boxes.shown()[1].text.toStdString();
+    EXPECT_GT(filas, 0);
     EXPECT_TRUE(cortadas.isEmpty()) << cortadas.join(", ").toStdString();
 }
 
