@@ -15,6 +15,9 @@
 
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QLabel>
 #include <QTimer>
 #include <QSet>
@@ -385,6 +388,51 @@ TEST_F(FallaDeSentencia, TheCostCentreWindowIsShownOutsideTheWriteTransaction) {
     if (ventanas == 0) GTEST_SKIP() << "the company's split asks for no confirmation";
     EXPECT_TRUE(escribio);
     EXPECT_EQ(r.resultado, QStringLiteral("guardado"));
+}
+
+// The check of what the workstations left finds a split row under another line
+// of its entry than the one it splits.
+TEST_F(FallaDeSentencia, TheCheckFindsASplitRowUnderTheWrongLine) {
+    const carga::Orden orden{QStringLiteral("2.1.01.003"), QStringLiteral("Transportes Andinos S.A."),
+                             QStringLiteral("Pago"),
+                             {Fila({{kColCpte, "CAJA"}, {kColImporte, "150"}}), Fila({{kColCpte, "GAL"}, {kColImporte, "50"}})}};
+    carga::Puesto v;
+    ASSERT_EQ(carga::GrabarOrden(v, orden, {}).resultado, QStringLiteral("guardado"));
+    ASSERT_TRUE(carga::Verificar(admin_).fallas.isEmpty());
+    // One row of the supplier's split moved: to the cash line, or to a side of the
+    // supplier's account that has no line.
+    const QList<QVariantList> caja = datatest::QueryRows(
+        admin_, QStringLiteral("SELECT Cuenta, Secuencia FROM MV_ASIENTOS WHERE Cuenta = '1.1.01.001'"));
+    ASSERT_EQ(caja.size(), 1);
+    const QString mover[] = {
+        QStringLiteral("UPDATE MV_ASIENTOSCCOSTO SET CUENTA = '%1', [DEBE-HABER] = 'H', SECUENCIA = %2 WHERE ID = "
+                       "(SELECT MIN(ID) FROM MV_ASIENTOSCCOSTO)")
+            .arg(caja[0][0].toString())
+            .arg(caja[0][1].toInt()),
+        QStringLiteral("UPDATE MV_ASIENTOSCCOSTO SET [DEBE-HABER] = 'H' WHERE ID = (SELECT MIN(ID) FROM MV_ASIENTOSCCOSTO)"),
+    };
+    for (const QString& sql : mover) {
+        SCOPED_TRACE(sql.toStdString());
+        admin_.Execute(QStringLiteral("BEGIN TRANSACTION"));
+        admin_.Execute(sql);
+        const carga::Estado e = carga::Verificar(admin_);
+        admin_.Execute(QStringLiteral("ROLLBACK TRANSACTION"));
+        EXPECT_FALSE(e.fallas.isEmpty());
+    }
+    EXPECT_TRUE(carga::Verificar(admin_).fallas.isEmpty());
+}
+
+// The load run makes its folder, with the folders above it, when they are missing.
+TEST(Carga, TheLoadRunMakesItsFolder) {
+    testsupport::AppHome home;
+    const QString carpeta = home.file(QStringLiteral("no/hay/carpeta"));
+    QProcess p;
+    p.start(QStringLiteral(MV_PUESTO),
+            {QStringLiteral("concurrencia"), carpeta, QStringLiteral("--puestos"), QStringLiteral("1"),
+             QStringLiteral("--ordenes"), QStringLiteral("1")});
+    ASSERT_TRUE(p.waitForFinished(100000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString() << p.readAllStandardOutput().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(carpeta + QStringLiteral("/carga.db")));
 }
 
 }  // namespace
