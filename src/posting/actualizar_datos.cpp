@@ -65,6 +65,7 @@ private:
         };
     }
     void CentrosCosto();
+    void CentrosCostoCambiados();
     bool AgregarCentrosCostoLinea(const posting::LineaAsentada& asentada, QStringList& scripts);
     void AgregarAccionCpte();
     void Verificar();
@@ -73,7 +74,7 @@ private:
 
     FrmMvPagosDatos& v_;
     bool terminado_ = false;
-    int respuesta_ = 0;  // the cost-centre lines met by this pass
+    QVector<bool> usadas_;  // which of v_.RespuestasCCosto this pass took
     QStringList sentencias_{QString()};
     ValoresGrabacion valores_;
 };
@@ -170,10 +171,24 @@ void Grabacion::CentrosCosto() {
     // Collected apart so that a retried or cancelled pass leaves the list as it was.
     // Each entry line the entry pass appended is split under its own keys.
     QStringList scripts;
-    respuesta_ = 0;
+    if (v_.Fase == FrmMvPagosDatos::FaseGrabacion::Preguntas) v_.RespuestasCCosto.clear();
+    usadas_.fill(false, v_.RespuestasCCosto.size());
     for (const posting::LineaAsentada& linea : valores_.Asentadas)
         if (!AgregarCentrosCostoLinea(linea, scripts)) return;
+    // A split confirmed for a line this pass does not split belongs to another state.
+    if (v_.Fase == FrmMvPagosDatos::FaseGrabacion::Escritura && usadas_.contains(false)) {
+        CentrosCostoCambiados();
+        return;
+    }
     for (const QString& script : scripts) Anexar(sentencias_, script);
+}
+
+void Grabacion::CentrosCostoCambiados() {
+    vb::MsgBox(QStringLiteral("Los centros de costos de las cuentas del comprobante cambiaron mientras se "
+                              "confirmaban. No se ha grabado nada, vuelva a grabar para confirmarlos de nuevo"),
+               vb::vbCritical, QStringLiteral("Atencion"));
+    v_.bError = true;
+    Detener();
 }
 
 bool Grabacion::AgregarCentrosCostoLinea(const posting::LineaAsentada& asentada, QStringList& scripts) {
@@ -196,23 +211,24 @@ bool Grabacion::AgregarCentrosCostoLinea(const posting::LineaAsentada& asentada,
     QString script;
     if (v_.Fase == FrmMvPagosDatos::FaseGrabacion::Escritura) {
         // Inside the write transaction the operator is not asked again: the
-        // split he confirmed before it began serves.
-        if (respuesta_ >= v_.RespuestasCCosto.size()) {
-            vb::MsgBox(QStringLiteral("Los centros de costos del comprobante cambiaron mientras se grababa. No se ha "
-                                      "grabado nada, vuelva a grabar"),
-                       vb::vbCritical, QStringLiteral("Atencion"));
-            v_.bError = true;
-            Detener();
+        // split he confirmed before it began for this same line serves.
+        const auto& respuestas = v_.RespuestasCCosto;
+        qsizetype i = 0;
+        while (i < respuestas.size() && (usadas_[i] || respuestas[i].clave != clave ||
+                                         respuestas[i].importe != asentada.importe ||
+                                         respuestas[i].moneda != asentada.moneda))
+            ++i;
+        if (i == respuestas.size()) {
+            CentrosCostoCambiados();
             return false;
         }
-        script = v_.RespuestasCCosto.at(respuesta_++);
+        usadas_[i] = true;
+        script = respuestas[i].script;
     } else {
         script = v_.oCCosto->SCriptCCosto(true, QString());
-        if (script.compare(QLatin1String("CANCELADO"), CI) != 0) {
-            if (respuesta_ == 0) v_.RespuestasCCosto.clear();
-            v_.RespuestasCCosto.append(script);
-            ++respuesta_;
-        }
+        if (v_.Fase == FrmMvPagosDatos::FaseGrabacion::Preguntas &&
+            script.compare(QLatin1String("CANCELADO"), CI) != 0)
+            v_.RespuestasCCosto.append({clave, asentada.importe, asentada.moneda, script});
     }
     if (script.compare(QLatin1String("CANCELADO"), CI) == 0) {
         vb::MsgBox(QStringLiteral("Cancelado por el usuario, debe confirmar todos los centros de costos para poder "
