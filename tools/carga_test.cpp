@@ -545,6 +545,62 @@ TEST_F(FallaDeSentencia, ABoxOfTheWritingPassIsShownAfterTheCommitUnlessAlreadyS
     }
 }
 
+// A damaged page that the save reads, before its write transaction or inside
+// it: whatever the operator answers, nothing is written and he gets one box, the
+// program's own, naming the file and the check that finds the damage.
+TEST_F(FallaDeSentencia, ADamagedPageTheSaveReadsIsToldInOneBoxNamingTheFileAndItsCheck) {
+    const carga::Orden orden{QStringLiteral("2.1.01.003"), QStringLiteral("Transportes Andinos S.A."),
+                             QStringLiteral("Pago"), {Fila({{kColCpte, "CAJA"}, {kColImporte, "150"}})}};
+    carga::Puesto v;
+    for (const char* tabla : {"MA_CUENTASCCOSTO", "MV_ASIENTOS"}) {
+        SCOPED_TRACE(tabla);
+        const carga::Base copia = carga::CrearBase(home_.path(), QStringLiteral("danada_") + QLatin1String(tabla), Esquema());
+        int pagina = 0;
+        {
+            ado::Connection cn;
+            cn.Open(copia.CadenaConexion());
+            const QList<QVariantList> raiz = datatest::QueryRows(
+                cn, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = '%1'").arg(QLatin1String(tabla)));
+            ASSERT_EQ(raiz.size(), 1);
+            pagina = raiz[0][0].toInt();
+        }
+        {
+            // The table's first page overwritten, as a failing disk leaves it.
+            QFile f(copia.Archivo());
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            const QByteArray cabecera = f.read(18);
+            const int tamano = (uchar(cabecera[16]) << 8 | uchar(cabecera[17])) == 1
+                                   ? 65536
+                                   : uchar(cabecera[16]) << 8 | uchar(cabecera[17]);
+            ASSERT_TRUE(f.seek(qint64(pagina - 1) * tamano));
+            f.write(QByteArray(tamano, '\x5a'));
+        }
+        gDB().gCnn.Close();
+        datatest::ConnectAs(gDB(), ado::testing::TestDatabase{copia.nombre, copia.login, copia.clave, copia.Archivo()});
+        const auto escrito = [] {
+            return datatest::QueryRows(gDB().gCnn, QStringLiteral("SELECT (SELECT COUNT(*) FROM V_MV_CPTE), (SELECT "
+                                                                 "COUNT(*) FROM V_MV_CpteAcciones), (SELECT "
+                                                                 "MAX(X_ULTIMO_NRO) FROM V_TA_CPTE)"));
+        };
+        const QList<QVariantList> antes = escrito();
+        carga::LlenarOrden(v, orden);
+        const int mostrados = operator_.shown().size();
+        operator_.fallback(vb::vbIgnore);
+        v.guardado = false;
+        v.grabando = true;
+        v.Grabar();
+        v.grabando = false;
+        operator_.fallback(vb::vbOK);
+        EXPECT_FALSE(v.guardado);
+        EXPECT_EQ(escrito(), antes);
+        ASSERT_EQ(operator_.shown().size(), mostrados + 1);
+        const vb::ShownBox& caja = operator_.shown().last();
+        EXPECT_EQ(caja.title, QString::fromUtf8("Base de datos dañada"));
+        const QString archivo = QFileInfo(copia.Archivo()).canonicalFilePath();
+        EXPECT_TRUE(caja.prompt.contains(QStringLiteral("\"mvpagos-db check %1\"").arg(archivo))) << caja.prompt.toStdString();
+    }
+}
+
 // The check of what the workstations left finds a split row under another line
 // of its entry than the one it splits.
 TEST_F(FallaDeSentencia, TheCheckFindsASplitRowUnderTheWrongLine) {

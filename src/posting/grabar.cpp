@@ -156,6 +156,7 @@ void FrmMvPagosDatos::Grabar() {
     NumeroAsignado.clear();
     DanosAlIniciar = ado::ErroresBaseDanada();
     bool guardado = false;
+    posting::AvisoBaseDanada aviso(guardado);
     RespuestasCCosto.clear();
     const auto numeroVentana = [this] {
         return txtFields.Texto(QStringLiteral("SUCURSAL")) + QLatin1Char(' ') + txtFields.Texto(QStringLiteral("NUMERO")) +
@@ -219,6 +220,7 @@ void FrmMvPagosDatos::Grabar() {
     }
     Fase = FaseGrabacion::Completa;
     RespuestasCCosto.clear();
+    aviso.Terminar();
     if (guardado) {
         // The receipt of the order, now committed.
         if (ReciboDiferido) {
