@@ -149,6 +149,9 @@ Base CrearBase(const QString& carpeta, const QString& nombre, const QString& esq
     static const char alfabeto[] = "abcdefghijkmnopqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
     for (int i = 0; i < 20; ++i)
         base.clave += QLatin1Char(alfabeto[QRandomGenerator::system()->bounded(int(sizeof alfabeto - 1))]);
+    // The folder is made, with the folders above it, when it is missing.
+    if (!QDir().mkpath(carpeta))
+        throw vb::VbError(vb::E_FAIL, QStringLiteral("Cannot make the folder \"%1\".").arg(carpeta));
     for (const char* sufijo : {"", "-wal", "-shm"}) QFile::remove(base.Archivo() + QLatin1String(sufijo));
     ado::sqlite::CreateDatabase(base.Archivo(), esquema);
     ado::sqlite::SetLogin(base.Archivo(), base.login, base.clave);
@@ -311,20 +314,54 @@ Estado Verificar(ado::Connection& cn) {
         asientos.insert(c->asiento, numero);
     }
 
-    // Cost-centre rows by entry.
+    // Cost-centre rows line by line: every entry line whose account takes a split
+    // (cost centres of its own, or a distribution table) has rows under its own
+    // keys that add up to its amount, and no row stands under any other line.
+    QSet<QString> conReparto;
+    for (const QVariantList& f : Filas(cn, QStringLiteral("SELECT CODIGO FROM MA_CUENTASCCOSTO")))
+        conReparto.insert(Texto(f[0]).trimmed().toUpper());
+    for (const QVariantList& f :
+         Filas(cn, QStringLiteral("SELECT CODIGO FROM MA_CUENTAS WHERE NOT CC_DIST IS NULL OR CC_DIST <> ''")))
+        conReparto.insert(Texto(f[0]).trimmed().toUpper());
+    const QString claves = QStringLiteral("PERIODO, MES_OPERATIVO, TIPO_REG, [NUMERO ASIENTO], CUENTA, [DEBE-HABER], SECUENCIA");
+    // The keys of a line, from column `desde` on: period/month/type/entry/account/side/sequence.
+    const auto clave = [](const QVariantList& f, int desde) {
+        QStringList partes;
+        for (int i = desde; i < desde + 7; ++i) partes << Texto(f[i]).trimmed().toUpper();
+        return partes.join(QLatin1Char('/'));
+    };
     struct Reparto {
         vb::Currency suma;
         int filas = 0;
     };
-    QMap<QString, Reparto> centros;
-    for (const QVariantList& f : Filas(cn, QStringLiteral("SELECT PERIODO, MES_OPERATIVO, Tipo_Reg, [NUMERO ASIENTO], "
-                                                         "SUM(Importe), COUNT(*) FROM MV_ASIENTOSCCOSTO GROUP BY PERIODO, "
-                                                         "MES_OPERATIVO, Tipo_Reg, [NUMERO ASIENTO]"))) {
-        // Period, month and entry number name the entry the rows split.
-        const QString clave = QStringList{Texto(f[0]), Texto(f[1]), Texto(f[3])}.join(QLatin1Char('/'));
-        centros.insert(clave, Reparto{Moneda(f[4]), f[5].toInt()});
-        if (!asientos.contains(clave)) falla(QStringLiteral("cost-centre rows of entry %1 without its voucher").arg(clave));
+    QMap<QString, Reparto> centros;  // by the keys of the line the rows split
+    for (const QVariantList& f : Filas(cn, QStringLiteral("SELECT %1, SUM(Importe), COUNT(*) FROM MV_ASIENTOSCCOSTO "
+                                                         "GROUP BY %1").arg(claves)))
+        centros.insert(clave(f, 0), Reparto{Moneda(f[7]), f[8].toInt()});
+    for (const QVariantList& f : Filas(cn, QStringLiteral("SELECT SUCURSAL, NUMERO, LETRA, %1, Importe FROM MV_ASIENTOS "
+                                                         "WHERE TC = 'OPG'").arg(claves))) {
+        const QString numero = Numero(Texto(f[0]), Texto(f[1]), Texto(f[2]));
+        const QString linea = clave(f, 3);
+        const Reparto reparto = centros.take(linea);
+        const vb::Currency importe = Moneda(f[10]);
+        // Each cost centre's share is rounded to the cent by itself.
+        const int64_t diferencia = std::abs((reparto.suma - importe).raw());
+        if (conReparto.contains(Texto(f[7]).trimmed().toUpper())) {
+            if (reparto.filas == 0 || diferencia > 100 * reparto.filas)
+                falla(QStringLiteral("%1: %2 cost-centre rows of its line %3 add up to %4, not %5")
+                          .arg(numero)
+                          .arg(reparto.filas)
+                          .arg(linea, libUtil().TextoDeValor(QVariant::fromValue(reparto.suma)),
+                               libUtil().TextoDeValor(QVariant::fromValue(importe))));
+        } else if (reparto.filas > 0) {
+            falla(QStringLiteral("%1: %2 cost-centre rows under its line %3, whose account takes none")
+                      .arg(numero)
+                      .arg(reparto.filas)
+                      .arg(linea));
+        }
     }
+    for (auto it = centros.cbegin(); it != centros.cend(); ++it)
+        falla(QStringLiteral("%1 cost-centre rows under %2, which is no entry line").arg(it->filas).arg(it.key()));
 
     // Audit and control rows.
     QMap<QString, int> acciones;
@@ -347,15 +384,6 @@ Estado Verificar(ado::Connection& cn) {
         e.numeros << numero;
         numeros << id.mid(4, 8).toLong();
         if (!c->lineas) falla(numero + QStringLiteral(": voucher header without entry lines"));
-        // Each cost centre's share is rounded to the cent by itself.
-        const Reparto reparto = centros.value(c->asiento);
-        const int64_t diferencia = std::abs((reparto.suma - c->importe).raw());
-        if (!c->asiento.isEmpty() && (reparto.filas == 0 || diferencia > 100 * reparto.filas))
-            falla(QStringLiteral("%1: %2 cost-centre rows of entry %3 add up to %4, not %5")
-                      .arg(numero)
-                      .arg(reparto.filas)
-                      .arg(c->asiento, libUtil().TextoDeValor(QVariant::fromValue(reparto.suma)),
-                           libUtil().TextoDeValor(QVariant::fromValue(c->importe))));
         if (acciones.value(id) != 1)
             falla(QStringLiteral("%1: %2 audit rows").arg(numero).arg(acciones.value(id)));
         if (!controles.contains(id)) falla(numero + QStringLiteral(": no control row"));

@@ -92,9 +92,10 @@ struct Estado {
 };
 
 // The rules: PRAGMA integrity_check is ok; every saved order is whole (header,
-// balanced entry lines under one entry number of its own, the cost-centre rows
-// of its supplier line, one audit row, one control row) and nothing is there
-// of an order without its header; voucher numbers are used once and without
+// balanced entry lines under one entry number of its own, under each line whose
+// account takes cost centres the rows of its split and under no other line any,
+// one audit row, one control row) and nothing is there of an order without its
+// header; voucher numbers are used once and without
 // gaps from the first; the receipt book stands at the highest number plus one.
 Estado Verificar(ado::Connection& conexion);
 

@@ -9,12 +9,16 @@
 #include "cost_centres/sentencias_ccosto.h"
 #include "platform/ado/fallas_prueba.h"
 #include "shared_library/lib_progreso.h"
+#include "shared_library/lib_util.h"
 #include "platform/vb/regional.h"
 #include "posting/posting_db_test.h"
 #include "testsupport/test_support.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QLabel>
 #include <QTimer>
 #include <QSet>
@@ -112,6 +116,26 @@ protected:
             filas.append(datatest::QueryRows(admin_, QStringLiteral("SELECT '%1', COUNT(*) FROM %1").arg(QLatin1String(tabla))));
         filas.append(datatest::QueryRows(admin_, QStringLiteral("SELECT X_ULTIMO_NRO FROM V_TA_CPTE")));
         return filas;
+    }
+
+    // The order saved by an operator who accepts every cost-centre split as
+    // proposed; `mientras` runs while the first split window is open. The number
+    // of windows shown goes to `ventanas`.
+    carga::Resultado GrabarConVentana(carga::Puesto& v, const carga::Orden& orden,
+                                      const std::function<void()>& mientras, int& ventanas) {
+        ventanas = 0;
+        operator_.modal([&](QDialog& d) {
+            if (ventanas++ == 0) mientras();
+            d.accept();
+            return int(QDialog::Accepted);
+        });
+        const carga::Resultado r = carga::GrabarOrden(v, orden, {});
+        operator_.modal({});
+        return r;
+    }
+
+    void Ejecutar(const QStringList& sentencias) {
+        for (const QString& sql : sentencias) admin_.Execute(sql);
     }
 
     static FilaPagos Fila(std::initializer_list<std::pair<int, const char*>> celdas) {
@@ -385,6 +409,241 @@ TEST_F(FallaDeSentencia, TheCostCentreWindowIsShownOutsideTheWriteTransaction) {
     if (ventanas == 0) GTEST_SKIP() << "the company's split asks for no confirmation";
     EXPECT_TRUE(escribio);
     EXPECT_EQ(r.resultado, QStringLiteral("guardado"));
+}
+
+// The accounts that take cost centres changed by another workstation while the
+// operator confirms the split of a later line: each line is written with the
+// split taken for that same line, or, when a line to split has none or a split
+// taken is left without its line, nothing is written.
+TEST_F(FallaDeSentencia, CostCentresChangedWhileTheSplitWindowIsOpen) {
+    const carga::Orden orden{QStringLiteral("2.1.01.001"), QStringLiteral("Distribuidora del Litoral S.A."),
+                             QStringLiteral("Pago"),
+                             {Fila({{kColCpte, "CAJA"}, {kColImporte, "150"}}), Fila({{kColCpte, "GAL"}, {kColImporte, "50"}})}};
+    carga::Puesto v;
+    // The supplier's split (60 and 40) is taken without asking; the bank
+    // account's, on the last line, asks; the cash account takes none.
+    const auto reponer = [&] {
+        Ejecutar({QStringLiteral("DELETE FROM MA_CUENTASCCOSTO WHERE CODIGO IN ('2.1.01.001', '1.1.01.001', '1.1.02.001')"),
+                  QStringLiteral("INSERT INTO MA_CUENTASCCOSTO (CODIGO, CCOSTO, PORCENTAJE, Pideconfirmacion) VALUES "
+                                 "('2.1.01.001', '1', 60, 1)"),
+                  QStringLiteral("INSERT INTO MA_CUENTASCCOSTO (CODIGO, CCOSTO, PORCENTAJE, Pideconfirmacion) VALUES "
+                                 "('2.1.01.001', '2', 40, 1)"),
+                  QStringLiteral("INSERT INTO MA_CUENTASCCOSTO (CODIGO, CCOSTO, PORCENTAJE, Pideconfirmacion) VALUES "
+                                 "('1.1.02.001', '3', 100, 0)"),
+                  QStringLiteral("UPDATE MA_CUENTAS SET CC_DIST = NULL WHERE Codigo = '1.1.01.001'")});
+    };
+    const QString sinProveedor = QStringLiteral("DELETE FROM MA_CUENTASCCOSTO WHERE CODIGO = '2.1.01.001'");
+    const QString conCaja = QStringLiteral("INSERT INTO MA_CUENTASCCOSTO (CODIGO, CCOSTO, PORCENTAJE, Pideconfirmacion) "
+                                           "VALUES ('1.1.01.001', '3', 100, 1)");
+    struct Caso {
+        const char* nombre;
+        QStringList cambio;
+        bool guardado;
+    };
+    const Caso casos[] = {
+        {"the supplier's split moved to the cash account", {sinProveedor, conCaja}, false},
+        {"a split given to the cash account", {conCaja}, false},
+        {"a distribution table given to the cash account",
+         {QStringLiteral("UPDATE MA_CUENTAS SET CC_DIST = '1' WHERE Codigo = '1.1.01.001'")}, false},
+        {"the supplier's split removed", {sinProveedor}, false},
+        {"the shares of the supplier's split changed",
+         {QStringLiteral("UPDATE MA_CUENTASCCOSTO SET PORCENTAJE = 100 - PORCENTAJE WHERE CODIGO = '2.1.01.001'")}, true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        reponer();
+        const QList<QVariantList> antes = Escrito();
+        int ventanas = 0;
+        const carga::Resultado r = GrabarConVentana(v, orden, [&] { Ejecutar(c.cambio); }, ventanas);
+        ASSERT_EQ(ventanas, 1);
+        reponer();
+        const carga::Estado e = carga::Verificar(admin_);
+        EXPECT_TRUE(e.fallas.isEmpty()) << Lineas(e.fallas);
+        if (c.guardado) {
+            EXPECT_EQ(r.resultado, QStringLiteral("guardado"));
+            // The split taken before the change, under the supplier's line of this order.
+            QStringList reparto;
+            for (const QVariantList& f : datatest::QueryRows(
+                     admin_, QStringLiteral("SELECT c.CCOSTO, c.PORCENTAJE, c.Importe FROM MV_ASIENTOSCCOSTO c JOIN "
+                                            "MV_ASIENTOS a ON ") +
+                                 ModCCosto::UnionConLineaAsiento(QStringLiteral("c"), QStringLiteral("a")) +
+                                 QStringLiteral(" WHERE a.NUMERO = '%1' AND a.Cuenta = '2.1.01.001' ORDER BY c.CCOSTO")
+                                     .arg(r.numero.section(QLatin1Char('-'), 1, 1))))
+                reparto << QStringLiteral("%1 %2 %3").arg(f[0].toString().trimmed()).arg(f[1].toDouble()).arg(
+                               libUtil().TextoADoble(f[2]));
+            EXPECT_EQ(reparto, (QStringList{QStringLiteral("1 60 120"), QStringLiteral("2 40 80")}));
+            continue;
+        }
+        EXPECT_EQ(r.resultado, QStringLiteral("error"));
+        EXPECT_EQ(Escrito(), antes);
+        ASSERT_FALSE(operator_.shown().isEmpty());
+        EXPECT_EQ(operator_.shown().last().title, QStringLiteral("Atencion"));
+        EXPECT_TRUE(operator_.shown().last().prompt.startsWith(
+            QLatin1String("Los centros de costos de las cuentas del comprobante cambiaron")))
+            << operator_.shown().last().prompt.toStdString();
+    }
+}
+
+// An account recoded by another workstation while the operator confirms a split:
+// the line is posted under the code the account has when the entry is written.
+TEST_F(FallaDeSentencia, AnAccountRecodedWhileTheSplitWindowIsOpenIsPostedUnderItsNewCode) {
+    const carga::Orden orden{QStringLiteral("2.1.01.001"), QStringLiteral("Distribuidora del Litoral S.A."),
+                             QStringLiteral("Pago"), {Fila({{kColCpte, "CAJA"}, {kColImporte, "150"}})}};
+    carga::Puesto v;
+    admin_.Execute(QStringLiteral("UPDATE MA_CUENTASCCOSTO SET Pideconfirmacion = 0"));
+    int ventanas = 0;
+    const carga::Resultado r = GrabarConVentana(
+        v, orden,
+        [&] { admin_.Execute(QStringLiteral("UPDATE MA_CUENTAS SET Codigo = '1.1.01.009' WHERE Codigo = '1.1.01.001'")); },
+        ventanas);
+    ASSERT_EQ(ventanas, 1);
+    EXPECT_EQ(r.resultado, QStringLiteral("guardado"));
+    EXPECT_EQ(datatest::QueryRows(admin_, QStringLiteral("SELECT [DEBE-HABER], Cuenta FROM MV_ASIENTOS ORDER BY Secuencia")),
+              (QList<QVariantList>{{QStringLiteral("D"), QStringLiteral("2.1.01.001")},
+                                   {QStringLiteral("H"), QStringLiteral("1.1.01.009")}}));
+    const carga::Estado e = carga::Verificar(admin_);
+    EXPECT_TRUE(e.fallas.isEmpty()) << Lineas(e.fallas);
+}
+
+// A box of the pass inside the write transaction is shown once the transaction
+// has ended, after a save too, unless the operator saw it before.
+TEST_F(FallaDeSentencia, ABoxOfTheWritingPassIsShownAfterTheCommitUnlessAlreadySeen) {
+    const carga::Orden orden{QStringLiteral("2.1.01.001"), QStringLiteral("Distribuidora del Litoral S.A."),
+                             QStringLiteral("Pago"), {Fila({{kColCpte, "CAJA"}, {kColImporte, "150"}})}};
+    carga::Puesto v;
+    // The number in the window stands: the writing pass takes no other.
+    admin_.Execute(QStringLiteral("UPDATE TA_COMPROBANTES SET ModificaNumeracion = 'True' WHERE Codigo = ' OPG'"));
+    admin_.Execute(QStringLiteral("UPDATE MA_CUENTASCCOSTO SET Pideconfirmacion = 0"));
+    // The receipt book used up: the entry's numbering tells so and goes on.
+    const QString agotar = QStringLiteral("UPDATE V_TA_CPTE SET X_NRO_HASTA = X_ULTIMO_NRO");
+    for (const bool antes : {false, true}) {
+        SCOPED_TRACE(antes ? "used up before the save" : "used up while the split window is open");
+        admin_.Execute(QStringLiteral("UPDATE V_TA_CPTE SET X_NRO_HASTA = 99999999"));
+        carga::LlenarOrden(v, orden);
+        if (antes) admin_.Execute(agotar);
+        const int mostrados = operator_.shown().size();
+        int enVentana = -1;
+        operator_.modal([&](QDialog& d) {
+            if (!antes) admin_.Execute(agotar);
+            enVentana = operator_.shown().size();
+            d.accept();
+            return int(QDialog::Accepted);
+        });
+        v.guardado = false;
+        v.grabando = true;
+        v.Grabar();
+        v.grabando = false;
+        operator_.modal({});
+        ASSERT_GE(enVentana, mostrados);
+        EXPECT_TRUE(v.guardado);
+        QList<int> agotados;
+        for (int i = mostrados; i < operator_.shown().size(); ++i)
+            if (operator_.shown().at(i).prompt.startsWith(QLatin1String("Todos los talonarios del comprobante")))
+                agotados << i;
+        ASSERT_EQ(agotados.size(), 1);
+        EXPECT_EQ(agotados.first() >= enVentana, !antes);
+    }
+}
+
+// A damaged page that the save reads, before its write transaction or inside
+// it: whatever the operator answers, nothing is written and he gets one box, the
+// program's own, naming the file and the check that finds the damage.
+TEST_F(FallaDeSentencia, ADamagedPageTheSaveReadsIsToldInOneBoxNamingTheFileAndItsCheck) {
+    const carga::Orden orden{QStringLiteral("2.1.01.003"), QStringLiteral("Transportes Andinos S.A."),
+                             QStringLiteral("Pago"), {Fila({{kColCpte, "CAJA"}, {kColImporte, "150"}})}};
+    carga::Puesto v;
+    for (const char* tabla : {"MA_CUENTASCCOSTO", "MV_ASIENTOS"}) {
+        SCOPED_TRACE(tabla);
+        const carga::Base copia = carga::CrearBase(home_.path(), QStringLiteral("danada_") + QLatin1String(tabla), Esquema());
+        int pagina = 0;
+        {
+            ado::Connection cn;
+            cn.Open(copia.CadenaConexion());
+            const QList<QVariantList> raiz = datatest::QueryRows(
+                cn, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = '%1'").arg(QLatin1String(tabla)));
+            ASSERT_EQ(raiz.size(), 1);
+            pagina = raiz[0][0].toInt();
+        }
+        {
+            // The table's first page overwritten, as a failing disk leaves it.
+            QFile f(copia.Archivo());
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            const QByteArray cabecera = f.read(18);
+            const int tamano = (uchar(cabecera[16]) << 8 | uchar(cabecera[17])) == 1
+                                   ? 65536
+                                   : uchar(cabecera[16]) << 8 | uchar(cabecera[17]);
+            ASSERT_TRUE(f.seek(qint64(pagina - 1) * tamano));
+            f.write(QByteArray(tamano, '\x5a'));
+        }
+        gDB().gCnn.Close();
+        datatest::ConnectAs(gDB(), ado::testing::TestDatabase{copia.nombre, copia.login, copia.clave, copia.Archivo()});
+        const auto escrito = [] {
+            return datatest::QueryRows(gDB().gCnn, QStringLiteral("SELECT (SELECT COUNT(*) FROM V_MV_CPTE), (SELECT "
+                                                                 "COUNT(*) FROM V_MV_CpteAcciones), (SELECT "
+                                                                 "MAX(X_ULTIMO_NRO) FROM V_TA_CPTE)"));
+        };
+        const QList<QVariantList> antes = escrito();
+        carga::LlenarOrden(v, orden);
+        const int mostrados = operator_.shown().size();
+        operator_.fallback(vb::vbIgnore);
+        v.guardado = false;
+        v.grabando = true;
+        v.Grabar();
+        v.grabando = false;
+        operator_.fallback(vb::vbOK);
+        EXPECT_FALSE(v.guardado);
+        EXPECT_EQ(escrito(), antes);
+        ASSERT_EQ(operator_.shown().size(), mostrados + 1);
+        const vb::ShownBox& caja = operator_.shown().last();
+        EXPECT_EQ(caja.title, QString::fromUtf8("Base de datos dañada"));
+        const QString archivo = QFileInfo(copia.Archivo()).canonicalFilePath();
+        EXPECT_TRUE(caja.prompt.contains(QStringLiteral("\"mvpagos-db check %1\"").arg(archivo))) << caja.prompt.toStdString();
+    }
+}
+
+// The check of what the workstations left finds a split row under another line
+// of its entry than the one it splits.
+TEST_F(FallaDeSentencia, TheCheckFindsASplitRowUnderTheWrongLine) {
+    const carga::Orden orden{QStringLiteral("2.1.01.003"), QStringLiteral("Transportes Andinos S.A."),
+                             QStringLiteral("Pago"),
+                             {Fila({{kColCpte, "CAJA"}, {kColImporte, "150"}}), Fila({{kColCpte, "GAL"}, {kColImporte, "50"}})}};
+    carga::Puesto v;
+    ASSERT_EQ(carga::GrabarOrden(v, orden, {}).resultado, QStringLiteral("guardado"));
+    ASSERT_TRUE(carga::Verificar(admin_).fallas.isEmpty());
+    // One row of the supplier's split moved: to the cash line, or to a side of the
+    // supplier's account that has no line.
+    const QList<QVariantList> caja = datatest::QueryRows(
+        admin_, QStringLiteral("SELECT Cuenta, Secuencia FROM MV_ASIENTOS WHERE Cuenta = '1.1.01.001'"));
+    ASSERT_EQ(caja.size(), 1);
+    const QString mover[] = {
+        QStringLiteral("UPDATE MV_ASIENTOSCCOSTO SET CUENTA = '%1', [DEBE-HABER] = 'H', SECUENCIA = %2 WHERE ID = "
+                       "(SELECT MIN(ID) FROM MV_ASIENTOSCCOSTO)")
+            .arg(caja[0][0].toString())
+            .arg(caja[0][1].toInt()),
+        QStringLiteral("UPDATE MV_ASIENTOSCCOSTO SET [DEBE-HABER] = 'H' WHERE ID = (SELECT MIN(ID) FROM MV_ASIENTOSCCOSTO)"),
+    };
+    for (const QString& sql : mover) {
+        SCOPED_TRACE(sql.toStdString());
+        admin_.Execute(QStringLiteral("BEGIN TRANSACTION"));
+        admin_.Execute(sql);
+        const carga::Estado e = carga::Verificar(admin_);
+        admin_.Execute(QStringLiteral("ROLLBACK TRANSACTION"));
+        EXPECT_FALSE(e.fallas.isEmpty());
+    }
+    EXPECT_TRUE(carga::Verificar(admin_).fallas.isEmpty());
+}
+
+// The load run makes its folder, with the folders above it, when they are missing.
+TEST(Carga, TheLoadRunMakesItsFolder) {
+    testsupport::AppHome home;
+    const QString carpeta = home.file(QStringLiteral("no/hay/carpeta"));
+    QProcess p;
+    p.start(QStringLiteral(MV_PUESTO),
+            {QStringLiteral("concurrencia"), carpeta, QStringLiteral("--puestos"), QStringLiteral("1"),
+             QStringLiteral("--ordenes"), QStringLiteral("1")});
+    ASSERT_TRUE(p.waitForFinished(100000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString() << p.readAllStandardOutput().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(carpeta + QStringLiteral("/carga.db")));
 }
 
 }  // namespace

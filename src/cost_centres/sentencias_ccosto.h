@@ -36,6 +36,7 @@ struct ClaveLineaAsiento {
     QString cuenta;         // CUENTA
     QString debeHaber;      // [DEBE-HABER]
     QString secuencia;      // SECUENCIA: the line's own, written bare (a number or a placeholder)
+    bool operator==(const ClaveLineaAsiento&) const = default;
 };
 
 // The condition that picks the split rows of one entry line out of

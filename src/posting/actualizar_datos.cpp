@@ -21,6 +21,7 @@
 
 #include <QDateTime>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -52,10 +53,8 @@ private:
     vb::Reporter Reportero() const {
         return [this](const vb::VbError& error) {
             libProgreso().Cerrar();
-            if (posting::BaseDanadaDesde(v_.DanosAlIniciar)) {
-                posting::AvisarBaseDanada();
-                return int(vb::vbAbort);
-            }
+            // A damaged file is told once, when the save ends.
+            if (posting::BaseDanadaDesde(v_.DanosAlIniciar)) return int(vb::vbAbort);
             const int respuesta = libUtil().MostrarError(error, std::nullopt, QStringLiteral("ACTUALIZAR DATOS"));
             // What failed in the database, or an amount beyond the money range,
             // cannot be passed over: the order would be written without it.
@@ -65,6 +64,7 @@ private:
         };
     }
     void CentrosCosto();
+    void CentrosCostoCambiados();
     bool AgregarCentrosCostoLinea(const posting::LineaAsentada& asentada, QStringList& scripts);
     void AgregarAccionCpte();
     void Verificar();
@@ -73,17 +73,21 @@ private:
 
     FrmMvPagosDatos& v_;
     bool terminado_ = false;
-    int respuesta_ = 0;  // the cost-centre lines met by this pass
+    bool confirmado_ = false;  // the save alone committed its transaction
+    QVector<bool> usadas_;  // which of v_.RespuestasCCosto this pass took
     QStringList sentencias_{QString()};
     ValoresGrabacion valores_;
 };
 
 void Grabacion::Ejecutar() {
     const LecturaCuentasUnica cuentas;
+    // The word GRABAR keeps the notice of a damaged file over both its passes.
+    std::optional<posting::AvisoBaseDanada> aviso;
     if (v_.Fase == FrmMvPagosDatos::FaseGrabacion::Completa) {
         v_.ErroresAlIniciar = ado::ErroresMotor();
         v_.DanosAlIniciar = ado::ErroresBaseDanada();
         v_.RespuestasCCosto.clear();
+        aviso.emplace(confirmado_);
     }
     const auto paso = [this](void (Grabacion::*metodo)()) -> vb::Step {
         return [this, metodo] {
@@ -97,6 +101,7 @@ void Grabacion::Ejecutar() {
                                       paso(&Grabacion::Grabar),       paso(&Grabacion::ImprimirRecibo)};
     const vb::StepResult resultado = vb::RunSteps(pasos, Reportero());
     if (!resultado.completed()) v_.bError = true;
+    if (aviso) aviso->Terminar();
 }
 
 void Grabacion::Preparar() {
@@ -170,10 +175,24 @@ void Grabacion::CentrosCosto() {
     // Collected apart so that a retried or cancelled pass leaves the list as it was.
     // Each entry line the entry pass appended is split under its own keys.
     QStringList scripts;
-    respuesta_ = 0;
+    if (v_.Fase == FrmMvPagosDatos::FaseGrabacion::Preguntas) v_.RespuestasCCosto.clear();
+    usadas_.fill(false, v_.RespuestasCCosto.size());
     for (const posting::LineaAsentada& linea : valores_.Asentadas)
         if (!AgregarCentrosCostoLinea(linea, scripts)) return;
+    // A split confirmed for a line this pass does not split belongs to another state.
+    if (v_.Fase == FrmMvPagosDatos::FaseGrabacion::Escritura && usadas_.contains(false)) {
+        CentrosCostoCambiados();
+        return;
+    }
     for (const QString& script : scripts) Anexar(sentencias_, script);
+}
+
+void Grabacion::CentrosCostoCambiados() {
+    vb::MsgBox(QStringLiteral("Los centros de costos de las cuentas del comprobante cambiaron mientras se "
+                              "confirmaban. No se ha grabado nada, vuelva a grabar para confirmarlos de nuevo"),
+               vb::vbCritical, QStringLiteral("Atencion"));
+    v_.bError = true;
+    Detener();
 }
 
 bool Grabacion::AgregarCentrosCostoLinea(const posting::LineaAsentada& asentada, QStringList& scripts) {
@@ -196,23 +215,24 @@ bool Grabacion::AgregarCentrosCostoLinea(const posting::LineaAsentada& asentada,
     QString script;
     if (v_.Fase == FrmMvPagosDatos::FaseGrabacion::Escritura) {
         // Inside the write transaction the operator is not asked again: the
-        // split he confirmed before it began serves.
-        if (respuesta_ >= v_.RespuestasCCosto.size()) {
-            vb::MsgBox(QStringLiteral("Los centros de costos del comprobante cambiaron mientras se grababa. No se ha "
-                                      "grabado nada, vuelva a grabar"),
-                       vb::vbCritical, QStringLiteral("Atencion"));
-            v_.bError = true;
-            Detener();
+        // split he confirmed before it began for this same line serves.
+        const auto& respuestas = v_.RespuestasCCosto;
+        qsizetype i = 0;
+        while (i < respuestas.size() && (usadas_[i] || respuestas[i].clave != clave ||
+                                         respuestas[i].importe != asentada.importe ||
+                                         respuestas[i].moneda != asentada.moneda))
+            ++i;
+        if (i == respuestas.size()) {
+            CentrosCostoCambiados();
             return false;
         }
-        script = v_.RespuestasCCosto.at(respuesta_++);
+        usadas_[i] = true;
+        script = respuestas[i].script;
     } else {
         script = v_.oCCosto->SCriptCCosto(true, QString());
-        if (script.compare(QLatin1String("CANCELADO"), CI) != 0) {
-            if (respuesta_ == 0) v_.RespuestasCCosto.clear();
-            v_.RespuestasCCosto.append(script);
-            ++respuesta_;
-        }
+        if (v_.Fase == FrmMvPagosDatos::FaseGrabacion::Preguntas &&
+            script.compare(QLatin1String("CANCELADO"), CI) != 0)
+            v_.RespuestasCCosto.append({clave, asentada.importe, asentada.moneda, script});
     }
     if (script.compare(QLatin1String("CANCELADO"), CI) == 0) {
         vb::MsgBox(QStringLiteral("Cancelado por el usuario, debe confirmar todos los centros de costos para poder "
@@ -254,7 +274,6 @@ void Grabacion::Verificar() {
 void Grabacion::Grabar() {
     using Fase = FrmMvPagosDatos::FaseGrabacion;
     if (posting::BaseDanadaDesde(v_.DanosAlIniciar)) {
-        posting::AvisarBaseDanada();
         v_.bError = true;
         Detener();
         return;
@@ -288,7 +307,6 @@ void Grabacion::Grabar() {
     if (v_.bError) {
         // The runner rolled everything back.
         if (errorNativo == ModGlobal::kClaveDuplicada) v_.bNumeroDuplicado = true;
-        if (posting::BaseDanadaDesde(v_.DanosAlIniciar)) posting::AvisarBaseDanada();
         if (propia) posting::EnviarSentencia(QStringLiteral("ROLLBACK TRANSACTION"), listado);
         Detener();
         return;
@@ -298,6 +316,7 @@ void Grabacion::Grabar() {
         vb::MsgBox(listado, vb::vbCritical + vb::vbOKOnly, QStringLiteral("Aviso al Operador!"));
         bien = false;
     }
+    confirmado_ = bien && propia;
     if (bien) return;
     if (propia) posting::EnviarSentencia(QStringLiteral("ROLLBACK TRANSACTION"), listado);
     v_.bError = true;
@@ -332,11 +351,24 @@ bool ErrorMotorDesde(quint64 marca) {
 }
 
 void AvisarBaseDanada() {
-    vb::MsgBox(QStringLiteral("La base de datos está dañada: una lectura falló con \"database disk image is "
-                              "malformed\".\r\n\r\nNo se ha grabado nada. No siga grabando en esta base: avise al "
-                              "administrador para que la verifique y, si hace falta, restaure su última copia de "
-                              "seguridad."),
+    const ado::BaseDanada danada = ado::UltimaBaseDanada();
+    vb::MsgBox(QStringLiteral("La base de datos \"%1\" está dañada: una lectura falló con \"%2\".\r\n\r\nNo se ha "
+                              "grabado nada. No siga grabando en esta base: avise al administrador para que la "
+                              "verifique con \"mvpagos-db check %1\" y, si hace falta, restaure su última copia de "
+                              "seguridad.")
+                   .arg(danada.archivo, danada.detalle),
                vb::vbCritical + vb::vbOKOnly, QStringLiteral("Base de datos dañada"));
+}
+
+AvisoBaseDanada::AvisoBaseDanada(const bool& guardado)
+    : marca_(ado::ErroresBaseDanada()),
+      guardado_(guardado),
+      filtro_([this](const vb::ShownBox&) { return guardado_ || !BaseDanadaDesde(marca_); },
+              [this] { return guardado_ || !BaseDanadaDesde(marca_); }) {}
+
+void AvisoBaseDanada::Terminar() {
+    filtro_.restore();
+    if (!guardado_ && BaseDanadaDesde(marca_)) AvisarBaseDanada();
 }
 
 bool EnviarSentencia(const QString& sentencia, QString& listado) {
@@ -388,10 +420,7 @@ bool AsientoBalanceado(const FrmMvPagosDatos& v, const QString& idComprobante) {
     const bool conLineas = !v.bOPG || v.bAsientoOPG;
     const bool lineasCabales =
         !conLineas || centavos(cabecera) == 0 || (lineas > 0 && centavos(debe) == centavos(cabecera));
-    if (BaseDanadaDesde(v.DanosAlIniciar)) {
-        AvisarBaseDanada();
-        return false;
-    }
+    if (BaseDanadaDesde(v.DanosAlIniciar)) return false;
     if (!leido) {
         vb::MsgBox(QStringLiteral("No se pudo verificar el asiento del comprobante. No se ha grabado nada.\r\n\r\n") +
                        ado::UltimoErrorMotor(),

@@ -144,9 +144,17 @@ public:
     enum class FaseGrabacion { Completa, Preguntas, Escritura };
     FaseGrabacion Fase = FaseGrabacion::Completa;
     // The cost-centre statements the operator confirmed in the Preguntas pass,
-    // one per cost-centre line in the order the save meets them, with the entry
-    // number still a placeholder.
-    QStringList RespuestasCCosto;
+    // each with the entry line it splits (its keys without the entry number, its
+    // amount and currency), the entry number still a placeholder. The Escritura
+    // pass gives each line that needs a split its own and uses every one, or
+    // writes nothing.
+    struct RespuestaCCosto {
+        ModCCosto::ClaveLineaAsiento clave;
+        vb::Currency importe;
+        QString moneda;
+        QString script;
+    };
+    QVector<RespuestaCCosto> RespuestasCCosto;
     // ado::ErroresBaseDanada() when the save began: a damaged-file error met
     // after it stops the save before its commit, even one passed over.
     quint64 DanosAlIniciar = 0;

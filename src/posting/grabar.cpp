@@ -7,7 +7,6 @@
 #include "data/db_dll.h"
 #include "platform/vb/interaction.h"
 #include "platform/vb/step_runner.h"
-#include "payment_means/medios_pago.h"
 #include "posting/lineas_asiento.h"
 #include "shared_library/lib_progreso.h"
 #include "platform/ado/avisos_motor.h"
@@ -155,8 +154,9 @@ void FrmMvPagosDatos::Grabar() {
         return;
     }
     NumeroAsignado.clear();
-    const ModMediosDePago::LecturaCuentasUnica cuentas;
     DanosAlIniciar = ado::ErroresBaseDanada();
+    bool guardado = false;
+    posting::AvisoBaseDanada aviso(guardado);
     RespuestasCCosto.clear();
     const auto numeroVentana = [this] {
         return txtFields.Texto(QStringLiteral("SUCURSAL")) + QLatin1Char(' ') + txtFields.Texto(QStringLiteral("NUMERO")) +
@@ -168,10 +168,18 @@ void FrmMvPagosDatos::Grabar() {
     bError = false;
     bNumeroDuplicado = false;
     Fase = FaseGrabacion::Preguntas;
-    ActualizarDatos();
+    // The boxes the operator saw: the writing pass does not show them again.
+    QList<vb::ShownBox> vistos;
+    {
+        const vb::BoxFilter registro([&vistos](const vb::ShownBox& caja) {
+            vistos.append(caja);
+            return true;
+        });
+        ActualizarDatos();
+    }
     // An order that is not new was only told about: the window resets as after a save.
     const bool preguntado = !bError && bNuevo;
-    bool guardado = !bError && !bNuevo;
+    guardado = !bError && !bNuevo;
     int16_t renumeraciones = 0;
     ReservaTalonario reserva;
     while (preguntado) {
@@ -203,18 +211,16 @@ void FrmMvPagosDatos::Grabar() {
                 bError = true;
                 bNumeroDuplicado = false;
             }
-            // After a save the kept boxes only repeat what the first pass told.
-            if (bError) retenidos.showKept();
+            if (!bError) guardado = true;
+            // Once the transaction has ended, saved or not: what the first pass did not tell.
+            retenidos.showKept(vistos);
         }
-        if (!bError) {
-            guardado = true;
-            break;
-        }
-        if (!bNumeroDuplicado) break;
+        if (guardado || !bNumeroDuplicado) break;
         ++renumeraciones;
     }
     Fase = FaseGrabacion::Completa;
     RespuestasCCosto.clear();
+    aviso.Terminar();
     if (guardado) {
         // The receipt of the order, now committed.
         if (ReciboDiferido) {

@@ -3,6 +3,7 @@
 // MV_ASIENTOS line for the supplier, one per payment-means row of the grid and
 // one V_MV_CPTE row, appended to the save's statement list as INSERT texts.
 #include "cost_centres/sentencias_ccosto.h"
+#include "platform/vb/interaction.h"
 #include "platform/vb/step_runner.h"
 #include "posting/frm_mv_pagos_datos.h"
 
@@ -67,15 +68,32 @@ bool BaseDanadaDesde(quint64 marca);
 // True, with the operator told that nothing was saved and why, when the embedded
 // engine reported an error since `marca` (a value of ado::ErroresMotor()).
 bool ErrorMotorDesde(quint64 marca);
-// Tells the operator that the database is damaged and nothing was saved.
+// Tells the operator that the database is damaged and nothing was saved, naming
+// the file and the check that finds the damage.
 void AvisarBaseDanada();
+// Over a save, once the embedded engine met a damaged database file and while
+// the save is not committed (`guardado`): no further box or window of the save is
+// shown, each answered as refused, since each would only tell a consequence of the
+// damage. Terminar ends that and, when the file failed and the save was not
+// committed, tells the operator once (AvisarBaseDanada).
+class AvisoBaseDanada {
+public:
+    explicit AvisoBaseDanada(const bool& guardado);
+    void Terminar();
+
+private:
+    quint64 marca_;
+    const bool& guardado_;
+    vb::BoxFilter filtro_;
+};
 // Sends one statement on the program's connection; false, with the provider's
 // errors listed (native number " : " description CR LF), when it was refused.
 bool EnviarSentencia(const QString& sentencia, QString& listado);
 // The check made inside the save's transaction before its commit, on what was
 // written: the voucher's header is there, its entry lines balance and, when the
 // order posts lines, they carry the header's amount; no damaged-file error since
-// the save began. Tells the operator what is wrong when it fails.
+// the save began. Tells the operator what is wrong when it fails (a damaged file
+// is told by the save's AvisoBaseDanada).
 bool AsientoBalanceado(const FrmMvPagosDatos& ventana, const QString& idComprobante);
 
 }  // namespace posting

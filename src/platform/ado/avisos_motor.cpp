@@ -10,6 +10,7 @@ namespace {
 std::atomic<quint64> danos{0};
 std::atomic<quint64> errores{0};
 thread_local QString ultimoError;
+thread_local BaseDanada ultimaDanada;
 
 AvisoEspera& aviso() {
     static AvisoEspera a;
@@ -22,6 +23,8 @@ quint64 ErroresBaseDanada() { return danos.load(); }
 
 quint64 ErroresMotor() { return errores.load(); }
 
+BaseDanada UltimaBaseDanada() { return ultimaDanada; }
+
 QString UltimoErrorMotor() { return ultimoError; }
 
 AvisoEspera PonerAvisoEspera(AvisoEspera nuevo) {
@@ -32,7 +35,10 @@ AvisoEspera PonerAvisoEspera(AvisoEspera nuevo) {
 
 namespace detail {
 
-void NotarBaseDanada() { ++danos; }
+void NotarBaseDanada(const QString& archivo, const QString& detalle) {
+    ++danos;
+    ultimaDanada = {archivo, detalle};
+}
 
 void NotarErrorMotor(long nativo, const QString& descripcion) {
     ++errores;

@@ -13,6 +13,12 @@ namespace ado {
 // caller that notes the count before a piece of work knows afterwards whether
 // the file failed under it, even where the error itself was passed over.
 quint64 ErroresBaseDanada();
+// The last of them on this thread: the database file and SQLite's words.
+struct BaseDanada {
+    QString archivo;
+    QString detalle;
+};
+BaseDanada UltimaBaseDanada();
 
 // Errors the database engines (embedded and ODBC) reported on any connection of this process
 // since it started, and the last of them ("native : description"). A caller that
@@ -31,7 +37,7 @@ using AvisoEspera = std::function<void(qint64 esperadoMs, qint64 restanteMs)>;
 AvisoEspera PonerAvisoEspera(AvisoEspera aviso);
 
 namespace detail {
-void NotarBaseDanada();
+void NotarBaseDanada(const QString& archivo, const QString& detalle);
 void NotarErrorMotor(long nativo, const QString& descripcion);
 // The engine's side of the wait notice; throttled here.
 void AvisarEspera(qint64 esperadoMs, qint64 restanteMs);

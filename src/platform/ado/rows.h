@@ -120,8 +120,15 @@ public:
         appendRows(other, from, other.count_);
         other.clear();
     }
-    // Row r's value in `column`, to change.
-    QVariant& valueAt(qsizetype r, int column) { return mutableValuesOf(r)[column]; }
+    // Row r's value in `column`, to change. Beyond the width (rows of width 0 have
+    // no value at all) it is a value of no row: what is written there is lost.
+    QVariant& valueAt(qsizetype r, int column) {
+        if (column < 0 || column >= width_) {
+            static thread_local QVariant none;
+            return none = QVariant();
+        }
+        return mutableValuesOf(r)[column];
+    }
     // Replaces row i's values.
     void setRow(qsizetype i, const QVector<QVariant>& row) {
         QVariant* values = mutableValuesOf(i);
@@ -195,6 +202,7 @@ private:
         return blocks_[static_cast<std::size_t>(at >> shift_)].constData() + (at & ((qsizetype{1} << shift_) - 1)) * width_;
     }
     QVariant* mutableValuesOf(qsizetype i) {
+        if (width_ <= 0) return nullptr;
         const qsizetype at = skipped_ + i;
         return blocks_[static_cast<std::size_t>(at >> shift_)].data() + (at & ((qsizetype{1} << shift_) - 1)) * width_;
     }

@@ -49,6 +49,24 @@ TEST(Rows, EveryRowHasTheWidthOfTheFirst) {
     EXPECT_EQ(rows.width(), 3) << "with no rows left the next row sets the width";
 }
 
+TEST(Rows, RowsWithoutValuesAreChangedWithoutHarm) {
+    Rows rows;
+    rows.append(R({}));
+    rows.appendRow(0, [](int) { return QVariant(1); });
+    ASSERT_EQ(rows.width(), 0);
+    ASSERT_EQ(rows.size(), 2);
+    rows.setRow(1, R({1, QStringLiteral("uno")}));  // nothing to replace
+    rows.valueAt(0, 0) = 7;                         // no such value: lost
+    EXPECT_TRUE(rows[0].isEmpty());
+    EXPECT_TRUE(rows[1].isEmpty());
+    EXPECT_FALSE(rows.valueAt(1, 0).isValid());
+    // Beyond the width of a row of values, nothing of the row or the next changes.
+    Rows dos{R({1, 2}), R({3, 4})};
+    dos.valueAt(0, 2) = 9;
+    dos.valueAt(1, -1) = 9;
+    EXPECT_EQ(All(dos), (QVector<QVector<QVariant>>{R({1, 2}), R({3, 4})}));
+}
+
 TEST(Rows, RowsMovedOnLeaveTheRestWhereTheyWere) {
     Rows source{R({1, QStringLiteral("a")}), R({2, QStringLiteral("b")}), R({3, QStringLiteral("c")}),
                 R({4, QStringLiteral("d")})};

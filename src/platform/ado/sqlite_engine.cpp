@@ -603,7 +603,8 @@ bool SqliteEngine::fail(Errors& errors, const QString& sql) {
 }
 
 bool SqliteEngine::fail(Errors& errors, const QString& sql, int code, const QString& message) {
-    if ((code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_NOTADB) detail::NotarBaseDanada();
+    if ((code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_NOTADB)
+        detail::NotarBaseDanada(fromUtf8(sqlite3_db_filename(db_, "main")), message);
     // SQLite names a parameter where the statement had a literal: the literal is named.
     QString text = message;
     if (preparing_ && text.contains(QLatin1String("\"?"))) {

@@ -6,6 +6,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
@@ -69,6 +70,16 @@ int showRealMessageBox(const QString& prompt, int buttons, const QString& title)
     for (int i = 0; i < pushed.size(); ++i)
         if (box.clickedButton() == pushed[i]) return list[i].answer;
     return list.last().answer;
+}
+
+// The answer of a box that is not shown: OK, Cancel, No or Abort by its buttons.
+int refusedAnswer(int buttons) {
+    switch (buttons & 7) {
+        case vbOKOnly: return vbOK;
+        case vbAbortRetryIgnore: return vbAbort;
+        case vbYesNo: return vbNo;
+        default: return vbCancel;
+    }
 }
 
 }  // namespace
@@ -146,12 +157,8 @@ void ScriptedOperator::inputs(std::initializer_list<QString> list) {
 HeldBoxes::HeldBoxes() : previousMsgBox_(msgBoxHandler()), previousModal_(modalHandler()) {
     SetMsgBoxHandler([this](const QString& prompt, int buttons, const QString& title) {
         kept_.append({prompt, buttons, title});
-        switch (buttons & 7) {
-            case vbOKOnly: return int(vbOK);
-            case vbAbortRetryIgnore: asked_ = true; return int(vbAbort);
-            case vbYesNo: asked_ = true; return int(vbNo);
-            default: asked_ = true; return int(vbCancel);
-        }
+        if ((buttons & 7) != vbOKOnly) asked_ = true;
+        return refusedAnswer(buttons);
     });
     SetModalHandler([this](QDialog&) {
         asked_ = true;
@@ -169,9 +176,40 @@ void HeldBoxes::restore() {
 }
 
 void HeldBoxes::showKept() {
+    QList<ShownBox> none;
+    showKept(none);
+}
+
+void HeldBoxes::showKept(QList<ShownBox>& shown) {
     restore();
     const QList<ShownBox> boxes = std::exchange(kept_, {});
-    for (const ShownBox& b : boxes) MsgBox(b.prompt, b.buttons & ~7 & ~(vbDefaultButton2 | vbDefaultButton3), b.title);
+    for (const ShownBox& b : boxes) {
+        const auto same = [&b](const ShownBox& s) { return s.prompt == b.prompt && s.title == b.title; };
+        if (std::any_of(shown.cbegin(), shown.cend(), same)) continue;
+        shown.append(b);
+        MsgBox(b.prompt, b.buttons & ~7 & ~(vbDefaultButton2 | vbDefaultButton3), b.title);
+    }
+}
+
+BoxFilter::BoxFilter(std::function<bool(const ShownBox&)> show, std::function<bool()> showModal)
+    : previousMsgBox_(msgBoxHandler()), previousModal_(modalHandler()) {
+    SetMsgBoxHandler([this, show = std::move(show)](const QString& prompt, int buttons, const QString& title) {
+        if (!show({prompt, buttons, title})) return refusedAnswer(buttons);
+        return previousMsgBox_ ? previousMsgBox_(prompt, buttons, title) : showRealMessageBox(prompt, buttons, title);
+    });
+    SetModalHandler([this, showModal = std::move(showModal)](QDialog& dialog) {
+        if (showModal && !showModal()) return 0;
+        return previousModal_ ? previousModal_(dialog) : dialog.exec();
+    });
+}
+
+BoxFilter::~BoxFilter() { restore(); }
+
+void BoxFilter::restore() {
+    if (restored_) return;
+    restored_ = true;
+    SetMsgBoxHandler(std::move(previousMsgBox_));
+    SetModalHandler(std::move(previousModal_));
 }
 
 }  // namespace vb

@@ -86,11 +86,32 @@ public:
     const QList<ShownBox>& kept() const { return kept_; }
     // Restores the seams, then shows the kept boxes with an OK button alone.
     void showKept();
+    // The same, leaving out every box with the prompt and title of one in `shown`,
+    // and adding there each box it shows.
+    void showKept(QList<ShownBox>& shown);
 
 private:
     void restore();
     QList<ShownBox> kept_;
     bool asked_ = false;
+    bool restored_ = false;
+    MsgBoxHandler previousMsgBox_;
+    ModalHandler previousModal_;
+};
+
+// Puts every message box to `show` before it is shown: a box it refuses is
+// answered as refused without being shown (as HeldBoxes answers), the others go
+// on to the seams found. A modal window is rejected unseen when `showModal`, if
+// given, refuses it. Restores the seams it found when destroyed or restored.
+class BoxFilter {
+public:
+    explicit BoxFilter(std::function<bool(const ShownBox&)> show, std::function<bool()> showModal = {});
+    ~BoxFilter();
+    BoxFilter(const BoxFilter&) = delete;
+    BoxFilter& operator=(const BoxFilter&) = delete;
+    void restore();
+
+private:
     bool restored_ = false;
     MsgBoxHandler previousMsgBox_;
     ModalHandler previousModal_;

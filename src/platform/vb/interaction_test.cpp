@@ -120,3 +120,44 @@ TEST(HeldBoxes, AnswersAsRefusedUnseenThenShowsTheBoxesWithOkAlone) {
     // Once gone, the seams it found are back.
     EXPECT_EQ(vb::MsgBox(QStringLiteral("otra"), vb::vbYesNo), vb::vbOK);
 }
+
+// Boxes held and shown afterwards leave out what the operator has already seen.
+TEST(HeldBoxes, ShowsOnlyWhatWasNotSeenAlready) {
+    vb::ScriptedOperator op;
+    QList<vb::ShownBox> vistos{{QStringLiteral("visto"), vb::vbOKOnly, QStringLiteral("titulo")}};
+    {
+        vb::HeldBoxes retenidos;
+        vb::MsgBox(QStringLiteral("visto"), vb::vbOKOnly, QStringLiteral("titulo"));
+        vb::MsgBox(QStringLiteral("nuevo"), vb::vbOKOnly, QStringLiteral("titulo"));
+        vb::MsgBox(QStringLiteral("nuevo"), vb::vbOKOnly, QStringLiteral("titulo"));
+        vb::MsgBox(QStringLiteral("visto"), vb::vbOKOnly, QStringLiteral("otro titulo"));
+        retenidos.showKept(vistos);
+    }
+    ASSERT_EQ(op.shown().size(), 2);
+    EXPECT_EQ(op.shown()[0].prompt, QStringLiteral("nuevo"));
+    EXPECT_EQ(op.shown()[1].title, QStringLiteral("otro titulo"));
+    EXPECT_EQ(vistos.size(), 3);
+}
+
+// A filter lets through the boxes and windows it accepts and answers the others
+// as refused, unseen; the seams it found come back when it is restored.
+TEST(BoxFilter, ShowsWhatItAcceptsAndAnswersTheRestAsRefused) {
+    vb::ScriptedOperator op;
+    op.fallback(vb::vbRetry);
+    int modales = 0;
+    op.modal([&modales](QDialog&) { return ++modales; });
+    bool mostrar = true;
+    vb::BoxFilter filtro([&mostrar](const vb::ShownBox&) { return mostrar; }, [&mostrar] { return mostrar; });
+    QDialog d;
+    EXPECT_EQ(vb::MsgBox(QStringLiteral("uno"), vb::vbAbortRetryIgnore), vb::vbRetry);
+    EXPECT_EQ(vb::ShowModal(d), 1);
+    mostrar = false;
+    EXPECT_EQ(vb::MsgBox(QStringLiteral("dos"), vb::vbAbortRetryIgnore), vb::vbAbort);
+    EXPECT_EQ(vb::MsgBox(QStringLiteral("tres"), vb::vbYesNo), vb::vbNo);
+    EXPECT_EQ(vb::ShowModal(d), 0);
+    ASSERT_EQ(op.shown().size(), 1);
+    EXPECT_EQ(modales, 1);
+    filtro.restore();
+    EXPECT_EQ(vb::MsgBox(QStringLiteral("cuatro"), vb::vbYesNo), vb::vbRetry);
+    EXPECT_EQ(op.shown().size(), 2);
+}
