@@ -1,6 +1,7 @@
 // The embedded engine's queue of writers: connections and processes that ask for
 // the write lock get it in the order they asked, whoever gives up or is killed on
-// the way, and a database whose queue file cannot be made works without one.
+// the way; a stopped writer holds the others back for the grace only; a database
+// whose queue file cannot be made, or is damaged or replaced, works without one.
 #include "platform/ado/avisos_motor.h"
 #include "platform/ado/engine.h"
 #include "platform/ado/sqlite_write_queue.h"
@@ -292,7 +293,8 @@ TEST_F(WriteQueueTest, AWaitBeyondTheCommandTimeoutIsRefusedAsALockWaitAndTheNex
 
 TEST_F(WriteQueueTest, EveryEndOfATransactionEndsItsTurn) {
     // After each case another connection writes with a short time-out: a turn left
-    // held would refuse it with the lock error.
+    // held would refuse it with the lock error (the grace would let it by).
+    const LongGrace order;
     struct Case {
         const char* name;
         std::function<void(Connection&)> run;
