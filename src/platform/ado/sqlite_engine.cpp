@@ -655,7 +655,8 @@ QString SqliteEngine::quickCheck() {
 
 // Takes the write lock, waiting for other writers within the command time-out:
 // first for its turn in the database's queue, then for SQLite's lock, which the
-// writers before it have let go by then unless a writer outside the queue holds it.
+// writers before it have let go by then unless a writer outside the queue holds it
+// or the queue's grace let this one go on early.
 bool SqliteEngine::beginImmediate(Errors& errors) {
     for (SqliteStream* stream : QSet<SqliteStream*>(streams_)) stream->readRest();
     waitStart_ = Clock::now();

@@ -98,7 +98,7 @@ std::uint64_t firstHeld(int fd, std::uint64_t first, std::uint64_t last) {
 // so neither the database nor one of its journals: this process closing a
 // descriptor of one of those would drop SQLite's locks on it. The name is looked
 // at without opening what it names (a link is not followed), then what was looked
-// at is opened.
+// at is opened, through /proc (without it, no queue).
 int openExisting(const QByteArray& path, int flags, const struct stat& database) {
     const int named = ::open(path.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (named < 0) return -1;
