@@ -6,6 +6,7 @@
 #include "data/test_engines.h"
 #include "platform/ado/sqlite_admin.h"
 #include "shared_library/lib_ini.h"
+#include "shared_library/lib_progreso.h"
 #include "shared_library/lib_sistema.h"
 #include "shared_library/lib_util.h"
 #include "shared_library/motor_reportes.h"
@@ -13,8 +14,12 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QFile>
+#include <QLabel>
+#include <QTimer>
 #include <QPushButton>
 #include <optional>
+#include <sqlite3.h>
 
 namespace {
 
@@ -282,6 +287,39 @@ TEST_F(Inicio, ALauncherLineConnectsLoadsTheConfigurationAndLogsTheAccess) {
     EXPECT_EQ(ModGlobal::gTituloProveedores, "Proveedores");
     EXPECT_EQ(Count(QStringLiteral("Control_Acceso")), 1);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT NombreUsuario FROM Control_Acceso")).toString(), db_.login);
+}
+
+TEST_F(Inicio, AWaitForALockHeldElsewhereIsShownAndRefusedNamingTheLock) {
+    CrearEstadisticas("2");  // the command time-out of start-up
+    // Another program holds the database's write lock all through start-up.
+    sqlite3* otro = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(db_.file).constData(), &otro), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(otro, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    // What the progress window says while start-up waits (the windows keep painting).
+    QStringList vistos;
+    QTimer mirar;
+    QObject::connect(&mirar, &QTimer::timeout, [&] {
+        if (QDialog* d = libProgreso().Ventana()) {
+            QString texto;
+            for (const QLabel* l : d->findChildren<QLabel*>()) texto += l->text() + QLatin1Char('|');
+            vistos << texto;
+        }
+    });
+    mirar.start(20);
+    Iniciar();
+    mirar.stop();
+    sqlite3_exec(otro, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(otro);
+
+    EXPECT_EQ(ModGlobal::gTimeOut, 2);
+    const QString dicho = vistos.filter(QStringLiteral("Esperando que otro puesto libere la base de datos")).join(QLatin1Char('\n'));
+    EXPECT_FALSE(dicho.isEmpty()) << "the wait was shown: " << vistos.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(dicho.contains(QLatin1String("de 2 segundos de espera"))) << dicho.toStdString();
+    EXPECT_EQ(libProgreso().Ventana(), nullptr);
+    bool nombrado = false;
+    for (const auto& caja : operator_.shown()) nombrado |= caja.prompt.contains(QLatin1String("1222 : Lock request time out period exceeded."));
+    EXPECT_TRUE(nombrado) << "the refusal names the lock";
+    EXPECT_EQ(Count(QStringLiteral("Control_Acceso")), 0);
 }
 
 TEST_F(Inicio, AnAlreadyOpenConnectionIsKeptAndTheRestStillRuns) {

@@ -10,17 +10,18 @@
 namespace ado::sqlite {
 namespace {
 
-constexpr int kAdminBusyMilliseconds = 30000;
+constexpr int kAdminBusySeconds = 30;
 
-// One database file opened for administration.
+// One database file opened for administration; a lock held elsewhere is waited
+// for `busySeconds` at most.
 class AdminHandle {
 public:
-    AdminHandle(const QString& file, bool create) {
+    AdminHandle(const QString& file, bool create, int busySeconds = kAdminBusySeconds) {
         const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
         if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db_, flags, nullptr) != SQLITE_OK)
             fail(QStringLiteral("Cannot open the database file \"%1\"").arg(file));
         sqlite3_extended_result_codes(db_, 1);
-        sqlite3_busy_timeout(db_, kAdminBusyMilliseconds);
+        sqlite3_busy_timeout(db_, busySeconds * 1000);
         tsql::RegisterFunctions(db_);
     }
     ~AdminHandle() { sqlite3_close_v2(db_); }
@@ -66,12 +67,18 @@ QStringList integrityProblems(sqlite3* db) {
 
 // Copies every page of `from` into `to` in one step: the reading holds one
 // snapshot, so writers of `from` go on and the copy is of one committed state.
-void copyPages(sqlite3* from, sqlite3* to, const QString& what) {
+// A lock that another program keeps beyond the handles' wait refuses the copy.
+void copyPages(sqlite3* from, sqlite3* to, const QString& what, const QString& target, int busySeconds) {
     sqlite3_backup* backup = sqlite3_backup_init(to, "main", from, "main");
     if (!backup) throw vb::VbError(vb::E_FAIL, what + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(to)));
-    int rc;
-    while ((rc = sqlite3_backup_step(backup, -1)) == SQLITE_BUSY || rc == SQLITE_LOCKED) sqlite3_sleep(50);
+    const int rc = sqlite3_backup_step(backup, -1);
     sqlite3_backup_finish(backup);
+    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+        throw vb::VbError(vb::E_FAIL, what + QStringLiteral(": another program holds the write lock of \"%1\" (%2) and did "
+                                                            "not let it go within %3 seconds; close the program on every "
+                                                            "workstation and try again.")
+                                                 .arg(target, QString::fromUtf8(sqlite3_errstr(rc)))
+                                                 .arg(busySeconds));
     if (rc != SQLITE_DONE)
         throw vb::VbError(vb::E_FAIL, what + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errstr(rc)));
 }
@@ -120,7 +127,7 @@ void BackupDatabase(const QString& file, const QString& copy) {
         AdminHandle source(file, false);
         {
             AdminHandle target(part, true);
-            copyPages(source.db(), target.db(), QStringLiteral("Cannot copy the database"));
+            copyPages(source.db(), target.db(), QStringLiteral("Cannot copy the database"), file, kAdminBusySeconds);
             const QStringList problems = integrityProblems(target.db());
             if (!problems.isEmpty())
                 throw vb::VbError(vb::E_FAIL, QStringLiteral("The copy is not whole: ") + problems.join(QStringLiteral("; ")));
@@ -133,7 +140,7 @@ void BackupDatabase(const QString& file, const QString& copy) {
     }
 }
 
-void RestoreDatabase(const QString& copy, const QString& file) {
+void RestoreDatabase(const QString& copy, const QString& file, int busySeconds) {
     const QStringList problems = CheckDatabase(copy);
     if (!problems.isEmpty())
         throw vb::VbError(vb::E_FAIL, QStringLiteral("The copy \"%1\" is not whole: %2").arg(copy, problems.join(QStringLiteral("; "))));
@@ -143,8 +150,8 @@ void RestoreDatabase(const QString& copy, const QString& file) {
     }
     requireDatabaseFile(file);
     AdminHandle source(copy, false);
-    AdminHandle target(file, false);
-    copyPages(source.db(), target.db(), QStringLiteral("Cannot restore the database"));
+    AdminHandle target(file, false, busySeconds);
+    copyPages(source.db(), target.db(), QStringLiteral("Cannot restore the database"), file, busySeconds);
     target.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"), QStringLiteral("Cannot write the restored database"));
 }
 

@@ -29,8 +29,9 @@ void BackupDatabase(const QString& file, const QString& copy);
 
 // Puts the state held in `copy` (a file that BackupDatabase made) into `file`
 // through the engine, so that `file`'s own journal files stay consistent with it.
-// `copy` is verified first; nothing is written when it fails.
-void RestoreDatabase(const QString& copy, const QString& file);
+// `copy` is verified first; nothing is written when it fails. A program that
+// keeps `file`'s write lock longer than `busySeconds` refuses the restore.
+void RestoreDatabase(const QString& copy, const QString& file, int busySeconds = 30);
 
 // SQLite's integrity check of `file`: the problems it found, none when whole.
 QStringList CheckDatabase(const QString& file);

@@ -381,11 +381,9 @@ int SqliteEngine::onBusy(void* self, int count) {
     const Clock::time_point now = Clock::now();
     if (count == 0 && !e->waitingToWrite_) e->waitStart_ = now;
     detail::AvisarEspera(millis(now - e->waitStart_), e->deadlineActive_ ? millis(e->deadline_ - now) : -1);
-    // A connection whose turn it is in the queue is the only queued writer waiting
-    // here (for a writer outside the queue: a tool, a checkpoint): it looks often.
-    // Others back off, as they contend with each other for the lock.
-    std::this_thread::sleep_for(e->queue_.holdsTurn() ? std::chrono::milliseconds(1)
-                                                      : std::chrono::milliseconds(std::min(1 + count, 20)));
+    // Waiters here contend with each other (writers outside the queue, or past its
+    // grace): they back off.
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(1 + count, 20)));
     return 1;
 }
 
@@ -658,7 +656,8 @@ QString SqliteEngine::quickCheck() {
 
 // Takes the write lock, waiting for other writers within the command time-out:
 // first for its turn in the database's queue, then for SQLite's lock, which the
-// writers before it have let go by then unless a writer outside the queue holds it.
+// writers before it have let go by then unless a writer outside the queue holds it
+// or the queue's grace let this one go on early.
 bool SqliteEngine::beginImmediate(Errors& errors) {
     for (SqliteStream* stream : QSet<SqliteStream*>(streams_)) stream->readRest();
     waitStart_ = Clock::now();

@@ -1,5 +1,6 @@
 // mvpagos-db, the administration tool, and several processes on one database file.
 #include "platform/ado/engine.h"
+#include "platform/ado/sqlite_admin.h"
 #include "platform/ado/test_database.h"
 
 #include <QFile>
@@ -148,6 +149,28 @@ TEST(DbTool, BacksUpWhileOrdersAreSavedAndRestoresTheCopy) {
     ASSERT_EQ(restored.exitCode, 0) << restored.err.toStdString();
     EXPECT_EQ(tool({"sql", db.file}, counting.toUtf8()).out, QStringLiteral("N\n%1\n").arg(inCopy));
     EXPECT_EQ(tool({"check", db.file}).exitCode, 0);
+}
+
+// A restore waits a bounded time for a write lock held elsewhere and then is
+// refused, naming the lock; the file is left as it was.
+TEST(DbTool, ARestoreRefusedByAHeldWriteLockSaysSoAndWritesNothing) {
+    testsupport::AppHome home;
+    const auto db = ado::testing::CreateTestDatabase();
+    const QString copy = home.file(QStringLiteral("copia.db"));
+    ASSERT_EQ(tool({"backup", db.file, copy}).exitCode, 0);
+    ado::Connection holder;
+    holder.Open(db.connectionString());
+    holder.Execute("BEGIN TRANSACTION");
+    holder.Execute("INSERT INTO TA_MENU (Clave) VALUES ('R1')");
+    try {
+        ado::sqlite::RestoreDatabase(copy, db.file, 1);
+        ADD_FAILURE() << "the restore went on";
+    } catch (const vb::VbError& e) {
+        EXPECT_TRUE(e.Description.contains(QStringLiteral("write lock of \"%1\"").arg(db.file))) << e.Description.toStdString();
+        EXPECT_TRUE(e.Description.contains(QLatin1String("database is locked"))) << e.Description.toStdString();
+    }
+    holder.Execute("COMMIT TRANSACTION");
+    EXPECT_EQ(holder.Execute("SELECT count(*) FROM TA_MENU WHERE Clave = 'R1'")->value(0), 1);
 }
 
 TEST(DbTool, CheckFindsDamageAndRefusesWhatIsNoDatabase) {

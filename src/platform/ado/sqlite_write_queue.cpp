@@ -2,19 +2,19 @@
 
 #include <QFile>
 #include <QtEndian>
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <fcntl.h>
-#include <linux/futex.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 
 namespace ado::sqlite {
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 // Bytes 0-7: the next ticket. Each ticket's slot is one byte beyond them, at its
 // number modulo kSlots (the bytes need not exist: locks reach past the end of a
@@ -24,19 +24,19 @@ constexpr off_t kHeader = 8;
 constexpr std::uint64_t kSlots = std::uint64_t(1) << 30;
 constexpr std::uint64_t kWindow = std::uint64_t(1) << 20;
 
-// The file's first page is shared in memory by the connections that use it: the
-// word at kEndsAt counts the turns ended, and a waiter sleeps on it until it
-// changes (a turn ended, the ender woke the waiters) or a short time passes (a
-// writer that died ends its turn without a word).
-constexpr off_t kMapped = 4096;
-constexpr size_t kEndsAt = 64;
-
 // How long a waiter sleeps between looks: while the header is held (a few
-// instructions of another writer), while only the ticket just before this one is
-// still held, otherwise.
+// instructions of another writer); right behind the first held ticket; further
+// back, that times the square of the distance, up to kFarPoll.
 constexpr auto kHeaderPoll = std::chrono::microseconds(50);
-constexpr auto kNextPoll = std::chrono::microseconds(1000);
-constexpr auto kPoll = std::chrono::microseconds(5000);
+constexpr auto kNextPoll = std::chrono::microseconds(250);
+constexpr auto kFarPoll = std::chrono::microseconds(8000);
+
+// How long the first held ticket before a waiter (or the header) may stay the same
+// before the waiter goes on to SQLite's lock: many times a save's hold, even on a
+// loaded machine, and well under the second a stopped workstation may cost others.
+std::atomic<std::int64_t> graceMilliseconds{500};
+
+Clock::duration grace() { return std::chrono::milliseconds(graceMilliseconds.load(std::memory_order_relaxed)); }
 
 off_t slotOf(std::uint64_t ticket) { return kHeader + static_cast<off_t>(ticket % kSlots); }
 
@@ -51,8 +51,6 @@ bool setLock(int fd, short type, off_t start, off_t length) {
     while (rc != 0 && errno == EINTR);
     return rc == 0;
 }
-
-void unlock(int fd, off_t start, off_t length) { setLock(fd, F_UNLCK, start, length); }
 
 enum class Probe { Free, Held, Failed };
 
@@ -72,7 +70,7 @@ Probe probe(int fd, off_t start, off_t length, off_t* holder = nullptr) {
 }
 
 // Whether any ticket in [first, last) still holds its slot.
-Probe probeTickets(int fd, std::uint64_t first, std::uint64_t last, off_t* holder = nullptr) {
+Probe probeTickets(int fd, std::uint64_t first, std::uint64_t last, off_t* holder) {
     if (first >= last) return Probe::Free;
     const std::uint64_t from = first % kSlots;
     const std::uint64_t count = last - first;
@@ -83,14 +81,34 @@ Probe probeTickets(int fd, std::uint64_t first, std::uint64_t last, off_t* holde
     return probe(fd, kHeader, static_cast<off_t>(count - head), holder);
 }
 
-// Sleeps until the word at `ends` is no longer `seen`, or for `most`.
-void sleepUnlessEnded(std::uint32_t* ends, std::uint32_t seen, std::chrono::microseconds most) {
-    if (!ends) {
-        std::this_thread::sleep_for(most);
-        return;
+// The first ticket in [first, last) whose slot is held, or `last` when none is
+// (or the locks cannot be read). The kernel names one holder of a range, mostly
+// the one that locked first; the range before it is asked again until it is free.
+std::uint64_t firstHeld(int fd, std::uint64_t first, std::uint64_t last) {
+    std::uint64_t found = last;
+    off_t at = 0;
+    while (probeTickets(fd, first, found, &at) == Probe::Held) {
+        const std::uint64_t back = (found - 1 - static_cast<std::uint64_t>(at - kHeader)) % kSlots;
+        found = back < found - first ? found - 1 - back : first;
     }
-    timespec timeout{0, static_cast<long>(most.count()) * 1000};
-    syscall(SYS_futex, ends, FUTEX_WAIT, seen, &timeout, nullptr, 0);
+    return found;
+}
+
+// Opens the file at `path` only when it is a plain file with no other name, and
+// so neither the database nor one of its journals: this process closing a
+// descriptor of one of those would drop SQLite's locks on it. The name is looked
+// at without opening what it names (a link is not followed), then what was looked
+// at is opened, through /proc (without it, no queue).
+int openExisting(const QByteArray& path, int flags, const struct stat& database) {
+    const int named = ::open(path.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (named < 0) return -1;
+    struct stat st{};
+    int fd = -1;
+    if (fstat(named, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
+        !(st.st_dev == database.st_dev && st.st_ino == database.st_ino))
+        fd = ::open(("/proc/self/fd/" + QByteArray::number(named)).constData(), flags | O_CLOEXEC);
+    ::close(named);
+    return fd;
 }
 
 std::uint64_t readCounter(int fd) {
@@ -101,10 +119,16 @@ std::uint64_t readCounter(int fd) {
 
 }  // namespace
 
+std::chrono::milliseconds WriteQueue::SetGrace(std::chrono::milliseconds grace) {
+    return std::chrono::milliseconds(graceMilliseconds.exchange(grace.count()));
+}
+
 QString WriteQueue::FileOf(const QString& databaseFile) { return databaseFile + QStringLiteral("-cola"); }
 
 std::uint64_t WriteQueue::TicketsTaken(const QString& databaseFile) {
-    const int fd = ::open(QFile::encodeName(FileOf(databaseFile)).constData(), O_RDONLY | O_CLOEXEC);
+    struct stat database{};
+    if (stat(QFile::encodeName(databaseFile).constData(), &database) != 0) return 0;
+    const int fd = openExisting(QFile::encodeName(FileOf(databaseFile)), O_RDONLY, database);
     if (fd < 0) return 0;
     const std::uint64_t taken = readCounter(fd);
     ::close(fd);
@@ -119,46 +143,36 @@ bool WriteQueue::open(const QString& databaseFile) {
     const mode_t mode = database.st_mode & 0666;
     // Made as SQLite makes the journal files: with the database's permissions and,
     // for the superuser, its owner, so that every user of the database can queue.
-    int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd >= 0) {
         (void)!fchmod(fd, mode);
         if (geteuid() == 0) (void)!fchown(fd, database.st_uid, database.st_gid);
     } else if (errno == EEXIST) {
-        fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
+        fd = openExisting(path, O_RDWR, database);
     }
     if (fd < 0) return false;
-    struct stat queue{};
-    // Something else under the name, or a file system without these locks: no queue.
-    if (fstat(fd, &queue) != 0 || !S_ISREG(queue.st_mode) || probe(fd, 0, kHeader) == Probe::Failed) {
+    // A file system without these locks: no queue.
+    if (probe(fd, 0, kHeader) == Probe::Failed) {
         ::close(fd);
         return false;
     }
     fd_ = fd;
-    // Without the shared page the waiters only look from time to time.
-    if (queue.st_size >= kMapped || ftruncate(fd, kMapped) == 0) {
-        void* page = mmap(nullptr, kMapped, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-        if (page != MAP_FAILED) {
-            page_ = page;
-            ends_ = reinterpret_cast<std::uint32_t*>(static_cast<char*>(page) + kEndsAt);
-        }
-    }
     return true;
 }
 
 void WriteQueue::close() {
     if (fd_ < 0) return;
     endTurn();
-    if (page_) munmap(page_, kMapped);
-    page_ = nullptr;
-    ends_ = nullptr;
     ::close(fd_);  // the kernel drops the file's locks with it
     fd_ = -1;
 }
 
 bool WriteQueue::takeTurn(const std::function<bool()>& keepWaiting) {
     if (fd_ < 0 || holding_) return true;
+    const Clock::time_point asked = Clock::now();
     while (!setLock(fd_, F_WRLCK, 0, kHeader)) {
-        if (errno != EAGAIN && errno != EACCES) return true;
+        // A header held beyond the grace belongs to a stopped writer: no ticket.
+        if ((errno != EAGAIN && errno != EACCES) || Clock::now() - asked >= grace()) return true;
         if (!keepWaiting()) return false;
         std::this_thread::sleep_for(kHeaderPoll);
     }
@@ -167,35 +181,38 @@ bool WriteQueue::takeTurn(const std::function<bool()>& keepWaiting) {
     qToLittleEndian<quint64>(ticket + 1, following);
     const bool taken = pwrite(fd_, following, sizeof following, 0) == static_cast<ssize_t>(sizeof following) &&
                        setLock(fd_, F_WRLCK, slotOf(ticket), 1);
-    unlock(fd_, 0, kHeader);
+    setLock(fd_, F_UNLCK, 0, kHeader);
     if (!taken) return true;  // the counter cannot be written: this transaction goes unqueued
     ticket_ = ticket;
     holding_ = true;
 
-    const std::uint64_t first = ticket > kWindow ? ticket - kWindow : 0;
+    // Earlier slots are only ever let go, so the search starts where the last ended.
+    std::uint64_t front = ticket > kWindow ? ticket - kWindow : 0;
+    std::uint64_t seen = ticket;
+    Clock::time_point since = Clock::now();
     for (;;) {
-        const std::uint32_t seen = ends_ ? __atomic_load_n(ends_, __ATOMIC_ACQUIRE) : 0;
-        off_t holder = -1;
-        const Probe p = probeTickets(fd_, first, ticket, &holder);
-        if (p != Probe::Held) return true;
+        front = firstHeld(fd_, front, ticket);
+        if (front == ticket) return true;
+        const Clock::time_point now = Clock::now();
+        if (front != seen) {
+            seen = front;
+            since = now;
+        } else if (now - since >= grace()) {
+            return true;  // the ticket is kept: the tickets after it still wait for it
+        }
         if (!keepWaiting()) {
             endTurn();
             return false;
         }
-        // Only the ticket just before this one is left: its end is near, look often.
-        const bool next = holder == slotOf(ticket - 1) && probeTickets(fd_, first, ticket - 1) == Probe::Free;
-        sleepUnlessEnded(ends_, seen, next ? kNextPoll : kPoll);
+        const auto distance = static_cast<std::int64_t>(std::min<std::uint64_t>(ticket - front, 64));
+        std::this_thread::sleep_for(std::min<std::chrono::microseconds>(kNextPoll * distance * distance, kFarPoll));
     }
 }
 
 void WriteQueue::endTurn() {
     if (!holding_) return;
-    unlock(fd_, slotOf(ticket_), 1);
+    setLock(fd_, F_UNLCK, slotOf(ticket_), 1);
     holding_ = false;
-    if (ends_) {
-        __atomic_add_fetch(ends_, 1, __ATOMIC_RELEASE);
-        syscall(SYS_futex, ends_, FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
-    }
 }
 
 }  // namespace ado::sqlite

@@ -11,16 +11,23 @@
 //   - bytes 0-7 hold the next ticket (little-endian); a writer locks them, reads
 //     its ticket t, writes t+1 and locks its own slot byte, at an offset given by t
 //     beyond the header, before it lets the header go: a ticket and its slot are
-//     taken at once;
+//     taken at once. These eight bytes are the only ones ever written;
 //   - the turn comes when none of the slots of the tickets before t is locked: each
-//     earlier writer has ended its transaction, given up or died;
-//   - the slot is unlocked when the transaction ends, and the waiters are woken
-//     through a word of the file's first page, shared in memory; they also look
-//     every few milliseconds, for a writer that died ends its turn without a word.
+//     earlier writer has ended its transaction, given up or died. Waiters look at
+//     the locks from time to time, the ticket right behind the first held one
+//     often, those further back less and less often;
+//   - the order is kept for a grace only: when the first held ticket before t has
+//     not moved for it (a writer stopped while it waits, or stopped in its turn
+//     before it took SQLite's lock), t goes on to SQLite's own lock, which still
+//     lets one writer in at a time;
+//   - the slot is unlocked when the transaction ends.
 // Each connection opens the file itself, so two connections of one process queue
 // apart as two processes do. Where the file cannot be opened or made (a read-only
-// folder, another user's file) the engine goes on without a queue, as SQLite alone.
+// folder, another user's file) or is anything but a plain file of its own, the
+// engine goes on without a queue, as SQLite alone. Whatever the file holds, the
+// worst a damaged or replaced file does is to lose the order for a while.
 #include <QString>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -38,6 +45,10 @@ public:
     // Tickets taken so far on the queue of `databaseFile` (0 when it has none).
     static std::uint64_t TicketsTaken(const QString& databaseFile);
 
+    // The grace of every queue of this process (and of the processes it starts
+    // afterwards); returns the one it replaces. Tests that check the order lengthen it.
+    static std::chrono::milliseconds SetGrace(std::chrono::milliseconds grace);
+
     // Opens the queue of `databaseFile`, making its file with the database file's
     // permissions when there is none. False, and no queue, when it cannot.
     bool open(const QString& databaseFile);
@@ -46,19 +57,17 @@ public:
     bool isOpen() const { return fd_ >= 0; }
     bool holdsTurn() const { return holding_; }
 
-    // Takes a ticket and waits until every earlier ticket's slot is free.
-    // `keepWaiting` is called between polls and returns false to give up: the ticket
-    // is then dropped and false returned. True when the turn is this connection's,
-    // when it already held it, or when the queue cannot be used this time (the
-    // caller then goes on as without a queue).
+    // Takes a ticket and waits until every earlier ticket's slot is free, or the
+    // grace has passed. `keepWaiting` is called between looks and returns false to
+    // give up: the ticket is then dropped and false returned. True when the turn is
+    // this connection's, when it already held it, or when the queue cannot be used
+    // this time (the caller then goes on as without a queue).
     bool takeTurn(const std::function<bool()>& keepWaiting);
     // Ends this connection's turn; nothing when it holds none.
     void endTurn();
 
 private:
     int fd_ = -1;
-    void* page_ = nullptr;             // the file's first page, shared
-    std::uint32_t* ends_ = nullptr;    // in it, the count of turns ended
     bool holding_ = false;
     std::uint64_t ticket_ = 0;
 };

@@ -1,6 +1,7 @@
 // The embedded engine's queue of writers: connections and processes that ask for
 // the write lock get it in the order they asked, whoever gives up or is killed on
-// the way, and a database whose queue file cannot be made works without one.
+// the way; a stopped writer holds the others back for the grace only; a database
+// whose queue file cannot be made, or is damaged or replaced, works without one.
 #include "platform/ado/avisos_motor.h"
 #include "platform/ado/engine.h"
 #include "platform/ado/sqlite_write_queue.h"
@@ -130,7 +131,15 @@ protected:
     ado::testing::TestDatabase db_;
 };
 
+// The order is kept for the grace only: tests of the order make it long enough
+// for any machine.
+struct LongGrace {
+    std::chrono::milliseconds previous = WriteQueue::SetGrace(std::chrono::hours(1));
+    ~LongGrace() { WriteQueue::SetGrace(previous); }
+};
+
 TEST_F(WriteQueueTest, ConnectionsGetTheWriteLockInTheOrderTheyAskedForIt) {
+    const LongGrace order;
     Connection holder;
     open(holder);
     holder.Execute("BEGIN TRANSACTION");
@@ -162,6 +171,7 @@ TEST_F(WriteQueueTest, ConnectionsGetTheWriteLockInTheOrderTheyAskedForIt) {
 }
 
 TEST_F(WriteQueueTest, ProcessesGetTheWriteLockInTheOrderTheyAskedForIt) {
+    const LongGrace order;
     Holder holder = spawnHolder(0);
     const std::uint64_t first = WriteQueue::TicketsTaken(db_.file);
     std::vector<pid_t> children;
@@ -176,6 +186,7 @@ TEST_F(WriteQueueTest, ProcessesGetTheWriteLockInTheOrderTheyAskedForIt) {
 }
 
 TEST_F(WriteQueueTest, AProcessKilledWhileItWaitsDoesNotStopTheOthers) {
+    const LongGrace order;
     Holder holder = spawnHolder(0);
     const std::uint64_t first = WriteQueue::TicketsTaken(db_.file);
     std::vector<pid_t> children;
@@ -195,6 +206,7 @@ TEST_F(WriteQueueTest, AProcessKilledWhileItWaitsDoesNotStopTheOthers) {
 }
 
 TEST_F(WriteQueueTest, AProcessKilledInItsTurnDoesNotStopTheOthers) {
+    const LongGrace order;
     Holder holder = spawnHolder(10);
     const std::uint64_t first = WriteQueue::TicketsTaken(db_.file);
     const pid_t second = spawnWriter(11);
@@ -281,7 +293,8 @@ TEST_F(WriteQueueTest, AWaitBeyondTheCommandTimeoutIsRefusedAsALockWaitAndTheNex
 
 TEST_F(WriteQueueTest, EveryEndOfATransactionEndsItsTurn) {
     // After each case another connection writes with a short time-out: a turn left
-    // held would refuse it with the lock error.
+    // held would refuse it with the lock error (the grace would let it by).
+    const LongGrace order;
     struct Case {
         const char* name;
         std::function<void(Connection&)> run;
@@ -367,6 +380,179 @@ TEST_F(WriteQueueTest, WithoutItsQueueFileADatabaseIsWrittenAsBefore) {
     EXPECT_EQ(arrivals(), (std::vector<int>{1, 3}));
 }
 
+QByteArray bytesOf(const QString& file) {
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST_F(WriteQueueTest, WhateverHappensToTheQueueFileEveryWriterSavesAndOnlyItsCounterIsWritten) {
+    const QString queue = WriteQueue::FileOf(db_.file);
+    QByteArray garbage(4096, '\0');
+    for (int i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<char>((i * 37 + 11) & 0xff);
+    const auto writeIn = [](const QString& file, const QByteArray& bytes, QIODevice::OpenMode mode) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(mode));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        QByteArray left;  // what the file under the queue's name holds beyond its counter afterwards
+        bool plainFile;   // a plain file of its own stays under the name
+    };
+    const Case cases[] = {
+        {"truncated", [&] { ASSERT_EQ(truncate(QFile::encodeName(queue).constData(), 0), 0); }, {}, true},
+        {"grown", [&] { ASSERT_EQ(truncate(QFile::encodeName(queue).constData(), 1 << 16), 0); }, QByteArray((1 << 16) - 8, '\0'), true},
+        {"filled with garbage", [&] { writeIn(queue, garbage, QIODevice::ReadWrite); }, garbage.mid(8), true},
+        {"replaced by another file",
+         [&] {
+             writeIn(queue + QStringLiteral(".nuevo"), garbage, QIODevice::WriteOnly);
+             ASSERT_EQ(rename(QFile::encodeName(queue + QStringLiteral(".nuevo")).constData(), QFile::encodeName(queue).constData()), 0);
+         },
+         garbage.mid(8), true},
+        {"deleted", [&] { ASSERT_TRUE(QFile::remove(queue)); }, {}, true},
+        {"replaced by a link to the database",
+         [&] {
+             ASSERT_TRUE(QFile::remove(queue));
+             ASSERT_EQ(symlink(QFile::encodeName(db_.file).constData(), QFile::encodeName(queue).constData()), 0);
+         },
+         {}, false},
+        {"replaced by a second name of the database",
+         [&] {
+             ASSERT_TRUE(QFile::remove(queue));
+             ASSERT_EQ(link(QFile::encodeName(db_.file).constData(), QFile::encodeName(queue).constData()), 0);
+         },
+         {}, false},
+    };
+    constexpr int kWriters = 3, kRows = 20;
+    int rows = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(queue);  // the first writer makes a fresh one
+        const QByteArray header = bytesOf(db_.file).left(100);
+        const std::uint64_t first = WriteQueue::TicketsTaken(db_.file);
+        std::vector<pid_t> writers;
+        for (int w = 0; w < kWriters; ++w) {
+            writers.push_back(spawn([this, w] {
+                // A connection opened anew every few rows: some open the file as it was, some as it is.
+                for (int r = 0; r < kRows; r += 4) {
+                    Connection cn;
+                    open(cn);
+                    for (int k = r; k < r + 4; ++k) cn.Execute(insertOf(w * 1000 + k));
+                    cn.Close();
+                }
+                return 0;
+            }));
+        }
+        // Changed while the writers save (they save on whether or not they are still at it).
+        QElapsedTimer waited;
+        waited.start();
+        while (WriteQueue::TicketsTaken(db_.file) < first + kWriters * 4 && waited.elapsed() < 60000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        c.change();
+        for (pid_t pid : writers) EXPECT_EQ(exitOf(pid), 0) << "a writer failed or died";
+        rows += kWriters * kRows;
+
+        Connection cn;
+        open(cn);
+        EXPECT_EQ(cn.Execute("SELECT count(*) FROM LLEGADAS")->value(0).toInt(), rows) << "every save reported was made";
+        EXPECT_EQ(cn.Execute("PRAGMA integrity_check")->value(0).toString(), QStringLiteral("ok"));
+        cn.Execute(insertOf(-1));  // and a writer after the change
+        cn.Close();
+        ++rows;
+        const QByteArray now = bytesOf(db_.file).left(100);
+        EXPECT_EQ(now.left(16), QByteArray("SQLite format 3", 16));
+        EXPECT_EQ(now.mid(64, 4), header.mid(64, 4));
+        if (c.plainFile) {
+            EXPECT_TRUE(QFileInfo(queue).isFile() && !QFileInfo(queue).isSymLink());
+            EXPECT_EQ(bytesOf(queue).mid(8), c.left) << "nothing but the counter was written";
+        }
+    }
+}
+
+TEST_F(WriteQueueTest, AStoppedWaiterOrTurnHolderDelaysTheOtherWritersByTheGraceOnly) {
+    const auto stopped = [](pid_t pid) {
+        int status = 0;
+        return waitpid(pid, &status, WUNTRACED) == pid && WIFSTOPPED(status);
+    };
+    // The other writer: a command time-out far beyond the grace guards against a hang only.
+    const auto anotherWriterSaves = [this](int who) {
+        Connection cn;
+        cn.setCommandTimeout(120);
+        open(cn);
+        cn.Execute(insertOf(who));
+    };
+    {
+        SCOPED_TRACE("a writer stopped while it waits for its turn");
+        Holder holder = spawnHolder(1);
+        const std::uint64_t first = WriteQueue::TicketsTaken(db_.file);
+        const pid_t waiter = spawnWriter(2);
+        waitForTickets(first + 1);
+        kill(waiter, SIGSTOP);
+        ASSERT_TRUE(stopped(waiter));
+        commit(holder);
+        EXPECT_EQ(exitOf(holder.pid), 0);
+        EXPECT_NO_THROW(anotherWriterSaves(3));
+        kill(waiter, SIGCONT);
+        EXPECT_EQ(exitOf(waiter), 0);
+    }
+    {
+        SCOPED_TRACE("a writer stopped in its turn before it takes the database's lock");
+        const pid_t inTurn = spawn([this] {
+            WriteQueue queue;
+            if (!queue.open(db_.file) || !queue.takeTurn([] { return true; })) return 2;
+            raise(SIGSTOP);
+            return 0;
+        });
+        ASSERT_TRUE(stopped(inTurn));
+        EXPECT_NO_THROW(anotherWriterSaves(4));
+        kill(inTurn, SIGCONT);
+        EXPECT_EQ(exitOf(inTurn), 0);
+    }
+    EXPECT_EQ(arrivals(), (std::vector<int>{1, 3, 2, 4}));
+}
+
+TEST_F(WriteQueueTest, AConnectionOpenedWhileAnotherProcessHoldsTheLockIsRefusedWithTheLockMessage) {
+    // The lock held by a writer in the queue, and by one outside it (a tool).
+    const std::function<Holder()> holders[] = {
+        [this] { return spawnHolder(1); },
+        [this] {
+            int ready[2], release[2];
+            if (pipe(ready) != 0 || pipe(release) != 0) ADD_FAILURE() << "no pipe";
+            const pid_t pid = spawn([&] {
+                sqlite3* db = nullptr;
+                if (sqlite3_open(QFile::encodeName(db_.file).constData(), &db) != SQLITE_OK ||
+                    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+                    return 2;
+                const char c = 'x';
+                char go;
+                if (write(ready[1], &c, 1) != 1 || read(release[0], &go, 1) != 1) return 3;
+                sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+                sqlite3_close(db);
+                return 0;
+            });
+            close(ready[1]);
+            close(release[0]);
+            char c = 0;
+            EXPECT_EQ(read(ready[0], &c, 1), 1) << "the tool took the lock";
+            close(ready[0]);
+            return Holder{pid, release[1]};
+        },
+    };
+    for (const auto& hold : holders) {
+        Holder holder = hold();
+        Connection cn;
+        cn.setCommandTimeout(2);
+        open(cn);
+        EXPECT_THROW(cn.Execute(insertOf(2)), vb::VbError);
+        ASSERT_GE(cn.Errors().Count(), 1);
+        EXPECT_EQ(cn.Errors()[0].NativeError, 1222);
+        EXPECT_EQ(cn.Errors()[0].Description, QStringLiteral("Lock request time out period exceeded."));
+        commit(holder);
+        EXPECT_EQ(exitOf(holder.pid), 0);
+    }
+}
+
 TEST_F(WriteQueueTest, ADatabaseInAFolderTheUserMayNotWriteIsWrittenWithoutAQueue) {
     if (geteuid() != 0) GTEST_SKIP() << "switching to an unprivileged user needs root; run as root to check it";
     QTemporaryDir folder;
@@ -385,12 +571,26 @@ TEST_F(WriteQueueTest, ADatabaseInAFolderTheUserMayNotWriteIsWrittenWithoutAQueu
                                              QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
                                              QFileDevice::ExeOther);
 
+    // The tool is run from a copy in a folder of its own: the build folder may be
+    // out of the unprivileged user's reach (a clone in a home folder of mode 0700).
+    QTemporaryDir programs;
+    ASSERT_TRUE(programs.isValid());
+    const QString program = QDir(programs.path()).filePath(QStringLiteral("mvpagos-db"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(MV_DB_TOOL), program));
+    const auto runnable = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                          QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(programs.path(), runnable));
+    ASSERT_TRUE(QFile::setPermissions(program, runnable));
+
     QProcess tool;
+    tool.setWorkingDirectory(programs.path());
     tool.setChildProcessModifier([] {
         if (setgid(65534) != 0 || setuid(65534) != 0) _exit(9);
     });
-    tool.start(QStringLiteral(MV_DB_TOOL), {QStringLiteral("sql"), file});
-    ASSERT_TRUE(tool.waitForStarted());
+    tool.start(program, {QStringLiteral("sql"), file});
+    if (!tool.waitForStarted())
+        GTEST_SKIP() << "the unprivileged user cannot run a program in " << programs.path().toStdString()
+                     << " (the temporary folder is out of its reach)";
     tool.write("BEGIN TRANSACTION\nINSERT INTO LLEGADAS (QUIEN) VALUES (7)\nCOMMIT TRANSACTION\nINSERT INTO LLEGADAS (QUIEN) VALUES (8)");
     tool.closeWriteChannel();
     ASSERT_TRUE(tool.waitForFinished(60000));
