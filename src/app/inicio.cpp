@@ -6,20 +6,16 @@
 #include "app/estilos.h"
 #include "data/db_dll.h"
 #include "data/sql_text.h"
-#include "platform/ado/avisos_motor.h"
+#include "app/espera_visible.h"
 #include "platform/vb/interaction.h"
 #include "platform/vb/regional.h"
 #include "platform/vb/step_runner.h"
 #include "shared_library/lib_ini.h"
 #include "shared_library/lib_sistema.h"
 #include "shared_library/lib_util.h"
-#include "shared_library/lib_progreso.h"
 #include "shared_library/motor_reportes.h"
 
 #include <QCoreApplication>
-#include <QDialog>  // LibProgreso keeps a QPointer<QDialog>
-#include <QEventLoop>
-#include <QThread>
 #include <QStringList>
 #include <vector>
 
@@ -89,40 +85,6 @@ QString parametrosDelIni() {
 int reporterInicio(const vb::VbError& error) { return error.Number == 5 ? vb::vbIgnore : 0; }
 
 bool correr(const std::vector<vb::Step>& pasos) { return vb::RunSteps(pasos, reporterInicio).completed(); }
-
-// While it lives, a wait of start-up for a lock held elsewhere (the access-log row,
-// the statistics time-out written back) is shown in the progress window after
-// about a second, with the time left before the command time-out refuses it.
-class EsperaVisible {
-public:
-    EsperaVisible() : anterior_(ado::PonerAvisoEspera([this](qint64 esperadoMs, qint64 restanteMs) {
-                          mostrar(esperadoMs, restanteMs);
-                      })) {}
-    ~EsperaVisible() {
-        ado::PonerAvisoEspera(anterior_);
-        if (mostrada_) libProgreso().Cerrar();
-    }
-    EsperaVisible(const EsperaVisible&) = delete;
-    EsperaVisible& operator=(const EsperaVisible&) = delete;
-
-private:
-    void mostrar(qint64 esperadoMs, qint64 restanteMs) {
-        // The connection opened ahead waits on a thread of its own: no window from there.
-        if (!QCoreApplication::instance() || QThread::currentThread() != QCoreApplication::instance()->thread()) return;
-        if (!mostrada_) libProgreso().Iniciar(QStringLiteral("Iniciando"), 0);
-        mostrada_ = true;
-        const QString resto = restanteMs < 0 ? QString()
-                                             : QStringLiteral("quedan %1 de %2 segundos de espera")
-                                                   .arg((restanteMs + 999) / 1000)
-                                                   .arg((esperadoMs + restanteMs + 500) / 1000);
-        libProgreso().Avanzar(0, QStringLiteral("Esperando que otro puesto libere la base de datos (%1 s)").arg(esperadoMs / 1000),
-                              resto);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }
-
-    bool mostrada_ = false;
-    ado::AvisoEspera anterior_;
-};
 
 }  // namespace
 
@@ -234,7 +196,9 @@ void ConectarBaseEstadisticas() {
 }
 
 void IniciarAplicacion(bool pideConfiguracion, const QString& parametros, QString& cadenaConexion, long& cursor) {
-    const EsperaVisible espera;
+    // A wait for a lock held elsewhere (the access-log row, the statistics time-out
+    // written back) is shown.
+    const EsperaVisible espera(QStringLiteral("Iniciando"));
     QString carpeta, texto, servidor, base, usuario, clave;
     const bool preparado = correr({
         [&] { carpeta = libUtil().RutaConBarra(vb::AppPath()); },

@@ -8,16 +8,13 @@
 #include "platform/vb/interaction.h"
 #include "platform/vb/step_runner.h"
 #include "posting/lineas_asiento.h"
-#include "shared_library/lib_progreso.h"
+#include "app/espera_visible.h"
 #include "platform/ado/avisos_motor.h"
 #include "posting/numeracion.h"
 #include "posting/posting_comun.h"
 #include "shared_library/lib_util.h"
 #include "platform/ado/ado.h"
 
-#include <QCoreApplication>
-#include <QDialog>  // LibProgreso keeps a QPointer<QDialog>
-#include <QEventLoop>
 #include <cstdint>
 
 namespace {
@@ -40,20 +37,7 @@ public:
     bool Tomar(const QString& tc) {
         if (gDB().gCnn.State() == ado::adStateClosed) return false;
         const int espera = gDB().gCnn.CommandTimeout();
-        bool mostrada = false;
-        const ado::AvisoEspera anterior = ado::PonerAvisoEspera([&](qint64 esperadoMs, qint64 restanteMs) {
-            if (!mostrada) libProgreso().Iniciar(QStringLiteral("Grabando"), 0);
-            mostrada = true;
-            const QString resto = restanteMs < 0 ? QString()
-                                                 : QStringLiteral("quedan %1 de %2 segundos de espera")
-                                                       .arg((restanteMs + 999) / 1000)
-                                                       .arg(espera);
-            libProgreso().Avanzar(0, QStringLiteral("Esperando que otro puesto libere la base de datos (%1 s)")
-                                         .arg(esperadoMs / 1000),
-                                  resto);
-            // The windows keep painting; the operator's keys and clicks wait.
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        });
+        const ModGlobal::EsperaVisible aviso(QStringLiteral("Grabando"), espera);
         abierta_ = posting::EnviarSentencia(QStringLiteral("BEGIN TRANSACTION"), listado_);
         if (abierta_ &&
             !posting::EnviarSentencia(QStringLiteral("UPDATE V_TA_CPTE SET TALONARIO = TALONARIO WHERE ") +
@@ -64,8 +48,6 @@ public:
             Terminar(false);
             listado_ = listado;
         }
-        ado::PonerAvisoEspera(anterior);
-        if (mostrada) libProgreso().Cerrar();
         return abierta_;
     }
 

@@ -1,0 +1,31 @@
+#pragma once
+// While it lives, a wait of the data layer for a lock held elsewhere is shown in the
+// progress window after about a second, with the time left before the command
+// time-out ends it; the windows keep painting, the operator's keys and clicks wait.
+#include "platform/ado/avisos_motor.h"
+
+#include <QString>
+
+namespace ModGlobal {
+
+class EsperaVisible {
+public:
+    // `titulo` is the progress window's caption; `segundos`, the whole wait allowed
+    // (0: worked out from the time waited and the time left).
+    explicit EsperaVisible(const QString& titulo, int segundos = 0);
+    ~EsperaVisible();
+    EsperaVisible(const EsperaVisible&) = delete;
+    EsperaVisible& operator=(const EsperaVisible&) = delete;
+
+    bool Mostrada() const { return mostrada_; }
+
+private:
+    void mostrar(qint64 esperadoMs, qint64 restanteMs);
+
+    QString titulo_;
+    int segundos_;
+    bool mostrada_ = false;
+    ado::AvisoEspera anterior_;
+};
+
+}  // namespace ModGlobal
