@@ -14,9 +14,7 @@ namespace ado {
 // texts are two blocks a row, the texts, instead of three), so a big result is
 // smaller and quicker to make. The values are kept in blocks of about 1 MB, each
 // holding a whole number of rows: a growing result is never copied to a bigger
-// array, and no single array of a big result is of the size an allocator hands
-// back to the system the moment it is freed (the program's allocator keeps freed
-// memory for the next result: src/platform/memory/jemalloc_conf.cpp).
+// array.
 // Every row has the same number of values, set by the first row added.
 class Rows {
 public:

@@ -4,9 +4,6 @@
 
 #include <QString>
 #include <gtest/gtest.h>
-#include <jemalloc/jemalloc.h>
-
-#include <cstdint>
 
 namespace {
 
@@ -126,49 +123,6 @@ TEST(Rows, ABigResultKeepsEveryRowAcrossItsBlocks) {
     const Rows copy = moved;
     moved.valueAt(0, 0) = -1;
     EXPECT_TRUE(holds(copy, 0, 29000)) << "a copy keeps its values when the original changes";
-}
-
-// The allocator's own count of a figure, in bytes.
-std::size_t Allocator(const char* figure) {
-    std::uint64_t epoch = 1;
-    std::size_t size = sizeof(epoch);
-    mallctl("epoch", &epoch, &size, &epoch, size);
-    std::size_t value = 0;
-    size = sizeof(value);
-    return mallctl(figure, &value, &size, nullptr, 0) == 0 ? value : 0;
-}
-
-// A big result read, let go of and read again (a list closed and opened, a lookup
-// run twice) takes the memory of the first: the second read neither maps more nor
-// finds its memory handed back to the system in between (fresh memory is zeroed by
-// the system and faults page by page, the bulk of a big read's cost above SQLite's).
-TEST(RowsMemory, ABigResultReadAgainTakesTheMemoryOfTheLast) {
-    constexpr int kRows = 400000;  // about 80 MB: two texts a row, as a list of suppliers
-    const auto read = [] {
-        Rows rows;
-        for (int i = 0; i < kRows; ++i)
-            rows.appendRow(2, [i](int c) {
-                return c == 0 ? QVariant(QStringLiteral("Distribuidora del Litoral %1").arg(i, 7, 10, QLatin1Char('0')))
-                              : QVariant(QString::number(30000000 + i));
-            });
-        return rows;
-    };
-    const std::size_t mappedBefore = Allocator("stats.mapped");
-    std::size_t resident = 0;
-    {
-        const Rows first = read();
-        resident = Allocator("stats.resident");
-    }
-    const std::size_t mappedFirst = Allocator("stats.mapped");
-    const std::size_t residentFreed = Allocator("stats.resident");
-    { const Rows second = read(); }
-    const std::size_t mappedSecond = Allocator("stats.mapped");
-
-    ASSERT_GT(mappedFirst, mappedBefore + 40 * 1024 * 1024) << "the first read takes its memory";
-    EXPECT_LT(mappedSecond, mappedFirst + (mappedFirst - mappedBefore) / 10)
-        << "the second read maps " << (mappedSecond - mappedFirst) / 1048576 << " MB more";
-    EXPECT_GT(residentFreed, resident - (resident / 10))
-        << "freed at once: " << (resident - residentFreed) / 1048576 << " MB";
 }
 
 }  // namespace

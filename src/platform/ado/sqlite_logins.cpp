@@ -1,6 +1,5 @@
 #include "platform/ado/sqlite_logins.h"
 
-#include "platform/ado/login_memory.h"
 #include "platform/vb/vb_error.h"
 
 #include <QStringList>
@@ -142,7 +141,6 @@ QString HashPassword(const QString& password, LoginCost cost) {
     initSodium();
     const QByteArray utf8 = password.toUtf8();
     char out[crypto_pwhash_STRBYTES];
-    const HugePagesForHashing hugePages;
     if (crypto_pwhash_str(out, utf8.constData(), static_cast<unsigned long long>(utf8.size()), cost.passes,
                           cost.memoryBytes) != 0)
         throw vb::VbError(vb::E_FAIL, QStringLiteral("Cannot hash the password."));
@@ -155,7 +153,6 @@ bool VerifyPassword(const QString& password, const QString& stored) {
     if (!isArgon2(stored)) return verifyEarlier(utf8, stored);
     const QByteArray text = stored.toLatin1();
     if (text.size() >= qsizetype(crypto_pwhash_STRBYTES)) return false;
-    const HugePagesForHashing hugePages;
     return crypto_pwhash_str_verify(text.constData(), utf8.constData(), static_cast<unsigned long long>(utf8.size())) == 0;
 }
 

@@ -23,8 +23,8 @@ struct LoginCost {
     std::size_t memoryBytes = 0;
     bool operator==(const LoginCost&) const = default;
 };
-// The widely recommended minimum for Argon2id: 19 MiB, 2 passes, 1 lane (about
-// 45 ms a check on a small machine, paid at every start-up).
+// The widely recommended minimum for Argon2id: 19 MiB, 2 passes, 1 lane; every
+// start-up pays one check.
 inline constexpr LoginCost kDefaultLoginCost{2, std::size_t{19} << 20};
 // The least the library accepts; for databases that only tests open.
 inline constexpr LoginCost kLeastLoginCost{1, 8192};

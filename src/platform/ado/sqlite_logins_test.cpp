@@ -46,6 +46,10 @@ const QString kEarlierForm =
     QStringLiteral("pbkdf2-sha256$200000$XbGuWkiIWmE9lmv9YflZvA==$yyA9oyK675amFZoQZbg+sa8fTOQc7OO9h33N5znGAP4=");
 const QString kEarlierPassword = QStringLiteral("Clave-Vieja 1");
 
+// An Argon2id form stored earlier at the default cost, for the password "bench-password".
+const QString kStoredForm =
+    QStringLiteral("$argon2id$v=19$m=19456,t=2,p=1$SIf+wWgX9AjEt51lyFQuOA$/L0akxojfbJjGF46kk2+KSCxLsV0aEVk10gNGb602nM");
+
 // Restores the process's login cost when a test is done with it.
 struct CostGuard {
     LoginCost saved = CurrentLoginCost();
@@ -75,6 +79,8 @@ TEST(StoredPassword, BothFormsVerifyAndOnlyTheRightPasswordMatches) {
         {QStringLiteral("Clave-1"), QStringLiteral("Clave-1"), false},
         {QStringLiteral("Clave-1"), QString(), false},
         {QStringLiteral("Clave-1"), first + QString(200, QLatin1Char('A')), false},
+        {QStringLiteral("bench-password"), kStoredForm, true},
+        {QStringLiteral("bench-passwore"), kStoredForm, false},
         {kEarlierPassword, kEarlierForm, true},
         {QStringLiteral("Clave-vieja 1"), kEarlierForm, false},
         {kEarlierPassword, QString(kEarlierForm).replace(QLatin1String("$200000$"), QLatin1String("$0$")), false},
