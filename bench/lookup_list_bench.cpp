@@ -405,11 +405,8 @@ void BM_EngineExecute(benchmark::State& state, Lista lista) {
 }
 
 // The same whole read into memory the process has used before: one untimed read
-// first, freed, then the timed one. The first read of a big result in a process
-// also pays the first touch of every page of its rows (memory the C API side
-// never takes); by default the C library gives the freed rows back to the
-// system, so this read is warm only when told to keep them
-// (MALLOC_TRIM_THRESHOLD_).
+// first, freed, then the timed one, which need not touch fresh pages for its rows
+// (memory the C API side never takes) where the allocator kept the freed ones.
 void BM_EngineExecuteWarm(benchmark::State& state, Lista lista) {
     ado::Connection& cn = gDB().gCnn;
     long filas = 0;
@@ -429,9 +426,8 @@ double Mediana(std::vector<double> v) {
 }
 
 // The C API and Connection::Execute in turn, three rounds, each read timed on its
-// own: the median of each side and their ratio (vs_capi). A lone read of a million
-// rows swings by 15 % or more with the machine's state, on either side; taken in
-// turn, both sides see the same state.
+// own: the median of each side and their ratio (vs_capi). Taken in turn, both
+// sides see the same state of the machine.
 void BM_ExecuteSideBySide(benchmark::State& state, Lista lista) {
     ado::Connection& cn = gDB().gCnn;
     std::vector<double> capi, motor;
