@@ -19,7 +19,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QLabel>
 #include <QTimer>
 #include <QSet>
 #include <functional>
@@ -238,11 +237,7 @@ TEST_F(FallaDeSentencia, AWaitForAnotherWorkstationsLockEndsWithTheCommandTimeou
     QStringList vistos;
     QTimer mirar;
     QObject::connect(&mirar, &QTimer::timeout, [&] {
-        if (QDialog* d = libProgreso().Ventana()) {
-            QString texto;
-            for (const QLabel* l : d->findChildren<QLabel*>()) texto += l->text() + QLatin1Char('|');
-            vistos << texto;
-        }
+        if (libProgreso().Ventana()) vistos << libProgreso().Textos();
     });
     mirar.start(200);
     QElapsedTimer reloj;

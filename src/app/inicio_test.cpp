@@ -15,7 +15,6 @@
 
 #include <QDialog>
 #include <QFile>
-#include <QLabel>
 #include <QTimer>
 #include <QPushButton>
 #include <optional>
@@ -299,11 +298,7 @@ TEST_F(Inicio, AWaitForALockHeldElsewhereIsShownAndRefusedNamingTheLock) {
     QStringList vistos;
     QTimer mirar;
     QObject::connect(&mirar, &QTimer::timeout, [&] {
-        if (QDialog* d = libProgreso().Ventana()) {
-            QString texto;
-            for (const QLabel* l : d->findChildren<QLabel*>()) texto += l->text() + QLatin1Char('|');
-            vistos << texto;
-        }
+        if (libProgreso().Ventana()) vistos << libProgreso().Textos();
     });
     mirar.start(20);
     Iniciar();

@@ -49,5 +49,12 @@ void LibProgreso::Cerrar() {
     delete window_.data();
 }
 
+QString LibProgreso::Textos() const {
+    QString textos;
+    if (window_)
+        for (const QLabel* l : window_->findChildren<QLabel*>()) textos += l->text() + QLatin1Char('|');
+    return textos;
+}
+
 LibProgreso& libProgreso() { return shared_library::GlobalInstance<LibProgreso>(); }
 void resetLibProgreso() { shared_library::ResetGlobal<LibProgreso>(); }

@@ -23,6 +23,8 @@ public:
 
     // The window while it is up, else null.
     QDialog* Ventana() const { return window_; }
+    // The texts the window shows, each followed by "|"; empty when it is not up.
+    QString Textos() const;
 
 private:
     QPointer<QDialog> window_;
