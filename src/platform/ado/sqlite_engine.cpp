@@ -381,8 +381,7 @@ int SqliteEngine::onBusy(void* self, int count) {
     const Clock::time_point now = Clock::now();
     if (count == 0 && !e->waitingToWrite_) e->waitStart_ = now;
     detail::AvisarEspera(millis(now - e->waitStart_), e->deadlineActive_ ? millis(e->deadline_ - now) : -1);
-    // Waiters here contend with each other (writers outside the queue, or past its
-    // grace): they back off.
+    // Waiters here contend with each other (writers outside the queue): they back off.
     std::this_thread::sleep_for(std::chrono::milliseconds(std::min(1 + count, 20)));
     return 1;
 }
@@ -656,13 +655,13 @@ QString SqliteEngine::quickCheck() {
 
 // Takes the write lock, waiting for other writers within the command time-out:
 // first for its turn in the database's queue, then for SQLite's lock, which the
-// writers before it have let go by then unless a writer outside the queue holds it
-// or the queue's grace let this one go on early.
+// writers before it have let go by then unless a writer outside the queue holds it.
+// A turn that went ahead after the queue's grace has begun the transaction already.
 bool SqliteEngine::beginImmediate(Errors& errors) {
     for (SqliteStream* stream : QSet<SqliteStream*>(streams_)) stream->readRest();
     waitStart_ = Clock::now();
     waitingToWrite_ = true;
-    const bool begun = waitTurn(errors) && control("BEGIN IMMEDIATE", errors, true);
+    const bool begun = waitTurn(errors) && (!sqlite3_get_autocommit(db_) || control("BEGIN IMMEDIATE", errors, true));
     waitingToWrite_ = false;
     return begun;
 }
@@ -675,6 +674,17 @@ bool SqliteEngine::waitTurn(Errors& errors) {
         const Clock::time_point now = Clock::now();
         detail::AvisarEspera(millis(now - waitStart_), deadlineActive_ ? millis(deadline_ - now) : -1);
         return true;
+    }, [this] {
+        // Past the queue's grace, SQLite's lock is tried without waiting: a writer
+        // holding it keeps its place before this one. Any other failure is left to
+        // the BEGIN that follows to report.
+        sqlite3_busy_handler(db_, nullptr, nullptr);
+        const bool wasInternal = internal_;
+        internal_ = true;
+        const int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        internal_ = wasInternal;
+        sqlite3_busy_handler(db_, &SqliteEngine::onBusy, this);
+        return (rc & 0xff) != SQLITE_BUSY;
     });
     if (turn) return true;
     return fail(errors, QStringLiteral("BEGIN IMMEDIATE"), SQLITE_BUSY, fromUtf8(sqlite3_errstr(SQLITE_BUSY)));

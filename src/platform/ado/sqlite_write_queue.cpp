@@ -32,8 +32,8 @@ constexpr auto kNextPoll = std::chrono::microseconds(250);
 constexpr auto kFarPoll = std::chrono::microseconds(8000);
 
 // How long the first held ticket before a waiter (or the header) may stay the same
-// before the waiter goes on to SQLite's lock: many times a save's hold, even on a
-// loaded machine, and well under the second a stopped workstation may cost others.
+// before the waiter tries SQLite's lock: many times a save's hold, even on a loaded
+// machine, and well under the second a stopped workstation may cost others.
 std::atomic<std::int64_t> graceMilliseconds{500};
 
 Clock::duration grace() { return std::chrono::milliseconds(graceMilliseconds.load(std::memory_order_relaxed)); }
@@ -167,12 +167,16 @@ void WriteQueue::close() {
     fd_ = -1;
 }
 
-bool WriteQueue::takeTurn(const std::function<bool()>& keepWaiting) {
+bool WriteQueue::takeTurn(const std::function<bool()>& keepWaiting, const std::function<bool()>& goAhead) {
     if (fd_ < 0 || holding_) return true;
-    const Clock::time_point asked = Clock::now();
+    Clock::time_point asked = Clock::now();
     while (!setLock(fd_, F_WRLCK, 0, kHeader)) {
+        if (errno != EAGAIN && errno != EACCES) return true;
         // A header held beyond the grace belongs to a stopped writer: no ticket.
-        if ((errno != EAGAIN && errno != EACCES) || Clock::now() - asked >= grace()) return true;
+        if (Clock::now() - asked >= grace()) {
+            if (goAhead()) return true;
+            asked = Clock::now();
+        }
         if (!keepWaiting()) return false;
         std::this_thread::sleep_for(kHeaderPoll);
     }
@@ -198,7 +202,8 @@ bool WriteQueue::takeTurn(const std::function<bool()>& keepWaiting) {
             seen = front;
             since = now;
         } else if (now - since >= grace()) {
-            return true;  // the ticket is kept: the tickets after it still wait for it
+            if (goAhead()) return true;  // the ticket is kept: the tickets after it still wait for it
+            since = Clock::now();
         }
         if (!keepWaiting()) {
             endTurn();

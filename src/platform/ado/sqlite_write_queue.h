@@ -16,10 +16,10 @@
 //     earlier writer has ended its transaction, given up or died. Waiters look at
 //     the locks from time to time, the ticket right behind the first held one
 //     often, those further back less and less often;
-//   - the order is kept for a grace only: when the first held ticket before t has
-//     not moved for it (a writer stopped while it waits, or stopped in its turn
-//     before it took SQLite's lock), t goes on to SQLite's own lock, which still
-//     lets one writer in at a time;
+//   - when the first held ticket before t has not moved for a grace (a writer
+//     stopped while it waits, or in its turn before it took SQLite's lock), t tries
+//     SQLite's lock without waiting: it goes ahead when it gets it, and otherwise
+//     (a writer holding it for long) waits on in the queue and tries after each grace;
 //   - the slot is unlocked when the transaction ends.
 // Each connection opens the file itself, so two connections of one process queue
 // apart as two processes do. Where the file cannot be opened or made (a read-only
@@ -57,12 +57,14 @@ public:
     bool isOpen() const { return fd_ >= 0; }
     bool holdsTurn() const { return holding_; }
 
-    // Takes a ticket and waits until every earlier ticket's slot is free, or the
-    // grace has passed. `keepWaiting` is called between looks and returns false to
-    // give up: the ticket is then dropped and false returned. True when the turn is
-    // this connection's, when it already held it, or when the queue cannot be used
-    // this time (the caller then goes on as without a queue).
-    bool takeTurn(const std::function<bool()>& keepWaiting);
+    // Takes a ticket and waits until every earlier ticket's slot is free, or until
+    // `goAhead`, called after each grace without a move, returns true: it tries
+    // SQLite's write lock without waiting, false while another writer holds it.
+    // `keepWaiting` is called between looks and returns false to give up: the
+    // ticket is then dropped and false returned. True when the turn is this
+    // connection's, when it already held it, or when the queue cannot be used this
+    // time (the caller then goes on as without a queue).
+    bool takeTurn(const std::function<bool()>& keepWaiting, const std::function<bool()>& goAhead);
     // Ends this connection's turn; nothing when it holds none.
     void endTurn();
 

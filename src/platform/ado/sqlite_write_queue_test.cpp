@@ -1,6 +1,7 @@
 // The embedded engine's queue of writers: connections and processes that ask for
 // the write lock get it in the order they asked, whoever gives up or is killed on
-// the way; a stopped writer holds the others back for the grace only; a database
+// the way; a stopped writer holds the others back for the grace only, one that
+// holds SQLite's lock keeps them in order however long it holds it; a database
 // whose queue file cannot be made, or is damaged or replaced, works without one.
 #include "platform/ado/avisos_motor.h"
 #include "platform/ado/engine.h"
@@ -13,10 +14,13 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <set>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <thread>
@@ -500,7 +504,7 @@ TEST_F(WriteQueueTest, AStoppedWaiterOrTurnHolderDelaysTheOtherWritersByTheGrace
         SCOPED_TRACE("a writer stopped in its turn before it takes the database's lock");
         const pid_t inTurn = spawn([this] {
             WriteQueue queue;
-            if (!queue.open(db_.file) || !queue.takeTurn([] { return true; })) return 2;
+            if (!queue.open(db_.file) || !queue.takeTurn([] { return true; }, [] { return true; })) return 2;
             raise(SIGSTOP);
             return 0;
         });
@@ -510,6 +514,66 @@ TEST_F(WriteQueueTest, AStoppedWaiterOrTurnHolderDelaysTheOtherWritersByTheGrace
         EXPECT_EQ(exitOf(inTurn), 0);
     }
     EXPECT_EQ(arrivals(), (std::vector<int>{1, 3, 2, 4}));
+}
+
+TEST_F(WriteQueueTest, WritersBehindATurnHolderThatHoldsTheLockPastTheGraceKeepTheirOrder) {
+    // The waiters (threads of this process, which share its grace) pass a short grace
+    // many times while the holder keeps SQLite's lock, stopped or not. The grace is
+    // made long again, and seen by every waiter, before the holder commits, so that
+    // the hand-over from one writer to the next is not raced.
+    const LongGrace restore;
+    std::mutex noticesLock;
+    std::set<std::thread::id> noticed;
+    const ado::AvisoEspera previous = ado::PonerAvisoEspera([&](qint64, qint64) {
+        const std::lock_guard<std::mutex> lock(noticesLock);
+        noticed.insert(std::this_thread::get_id());
+    });
+    int who = 0;
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "the holder stopped" : "the holder holding");
+        WriteQueue::SetGrace(std::chrono::milliseconds(1));
+        Holder holder = spawnHolder(who++);
+        const std::uint64_t first = WriteQueue::TicketsTaken(db_.file);
+        std::atomic<int> wrote{0};
+        std::vector<std::thread> writers;
+        for (int k = 1; k <= 4; ++k) {
+            writers.emplace_back([&, w = who++] {
+                Connection cn;
+                cn.setCommandTimeout(120);
+                open(cn);
+                cn.Execute(insertOf(w));
+                ++wrote;
+            });
+            waitForTickets(first + static_cast<std::uint64_t>(k));
+        }
+        if (stop) kill(holder.pid, SIGSTOP);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_EQ(wrote.load(), 0) << "a writer got in before the holder's commit";
+
+        WriteQueue::SetGrace(std::chrono::hours(1));
+        {
+            const std::lock_guard<std::mutex> lock(noticesLock);
+            noticed.clear();
+        }
+        QElapsedTimer waited;
+        waited.start();
+        for (;;) {
+            {
+                const std::lock_guard<std::mutex> lock(noticesLock);
+                if (std::all_of(writers.begin(), writers.end(), [&](const std::thread& t) { return noticed.count(t.get_id()) > 0; }))
+                    break;
+            }
+            ASSERT_LT(waited.elapsed(), 60000) << "a waiter stopped looking at the queue";
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (stop) kill(holder.pid, SIGCONT);
+        commit(holder);
+        EXPECT_EQ(exitOf(holder.pid), 0);
+        for (std::thread& t : writers) t.join();
+        EXPECT_EQ(wrote.load(), 4);
+    }
+    ado::PonerAvisoEspera(previous);
+    EXPECT_EQ(arrivals(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
 }
 
 TEST_F(WriteQueueTest, AConnectionOpenedWhileAnotherProcessHoldsTheLockIsRefusedWithTheLockMessage) {
