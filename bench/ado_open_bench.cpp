@@ -1,16 +1,14 @@
 // Opening a recordset through the ADO stand-in against the same query on SQLite's
 // C API: 50 suppliers found by an indexed name prefix among 100,000. Every value
-// of every row is read on both sides. The figure is the ratio of the two times
-// (target: at most 1.3), measured apart (StandIn, CApi: medians) and side by side
-// (SideBySide: the two in turn within each iteration, counter ratio).
+// of every row is read on both sides, each keeping its prepared statement. The
+// figure is the ratio of the two times (target: at most 1.3), the two in turn
+// within each iteration.
 #include "bench_support.h"
 
 #include <QFile>
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <cstdlib>
 #include <iostream>
-#include <map>
 
 namespace {
 
@@ -80,122 +78,61 @@ Fixture& fixture() {
     return f;
 }
 
-void StandIn(benchmark::State& state) {
-    ado::Connection& cn = fixture().connection();
+// One open through the stand-in, every value of every row read; the rows read.
+long OpenStandIn(ado::Connection& cn) {
     long rows = 0;
-    for (auto _ : state) {
-        ado::Recordset rs;
-        rs.Open(kStandInQuery, &cn);
-        const int fields = rs.Fields().Count();
-        for (; !rs.Eof(); rs.MoveNext()) {
-            for (int i = 0; i < fields; ++i) benchmark::DoNotOptimize(rs.Fields()[i].Value());
-            ++rows;
-        }
-        rs.Close();
-    }
-    state.counters["rows"] = benchmark::Counter(static_cast<double>(rows) / static_cast<double>(state.iterations()));
+    ado::Recordset rs;
+    rs.Open(kStandInQuery, &cn);
+    const int fields = rs.Fields().Count();
+    for (; !rs.Eof(); rs.MoveNext(), ++rows)
+        for (int i = 0; i < fields; ++i) benchmark::DoNotOptimize(rs.Fields()[i].Value());
+    rs.Close();
+    return rows;
 }
 
-void CApi(benchmark::State& state) {
-    sqlite3* db = fixture().db();
+// The same on the C API, on a statement prepared once and reset after each run, as
+// the engine takes up the statement it prepared the first time.
+long OpenCApi(sqlite3_stmt* st) {
     long rows = 0;
-    for (auto _ : state) {
-        sqlite3_stmt* st = nullptr;
-        check(sqlite3_prepare_v2(db, kCApiQuery, -1, &st, nullptr), db);
-        const int columns = sqlite3_column_count(st);
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            for (int i = 0; i < columns; ++i) {
-                switch (sqlite3_column_type(st, i)) {
-                case SQLITE_INTEGER:
-                    benchmark::DoNotOptimize(sqlite3_column_int64(st, i));
-                    break;
-                case SQLITE_FLOAT:
-                    benchmark::DoNotOptimize(sqlite3_column_double(st, i));
-                    break;
-                case SQLITE_NULL:
-                    break;
-                default:
-                    benchmark::DoNotOptimize(sqlite3_column_text(st, i));
-                    break;
-                }
+    const int columns = sqlite3_column_count(st);
+    for (; sqlite3_step(st) == SQLITE_ROW; ++rows) {
+        for (int i = 0; i < columns; ++i) {
+            switch (sqlite3_column_type(st, i)) {
+            case SQLITE_INTEGER: benchmark::DoNotOptimize(sqlite3_column_int64(st, i)); break;
+            case SQLITE_FLOAT: benchmark::DoNotOptimize(sqlite3_column_double(st, i)); break;
+            case SQLITE_NULL: break;
+            default: benchmark::DoNotOptimize(sqlite3_column_text(st, i)); break;
             }
-            ++rows;
         }
-        sqlite3_finalize(st);
     }
-    state.counters["rows"] = benchmark::Counter(static_cast<double>(rows) / static_cast<double>(state.iterations()));
+    sqlite3_reset(st);
+    return rows;
 }
 
-// The two sides in turn, one open of each per iteration, so that both meet the
-// same moments of a machine shared with other work; the figure is the ratio of
-// their summed times (counter ratio).
+// The two sides in turn, one open of each per iteration; the figure is the ratio
+// of their summed times (counters stand_in_ratio and stand_in_cpu_ratio).
 void SideBySide(benchmark::State& state) {
     ado::Connection& cn = fixture().connection();
     sqlite3* db = fixture().db();
-    double standIn = 0, cApi = 0;
+    sqlite3_stmt* st = nullptr;
+    check(sqlite3_prepare_v2(db, kCApiQuery, -1, &st, nullptr), db);
+    bench::InTurn sides({"stand_in", "capi"});
+    long standInRows = 0, cApiRows = 0;
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        {
-            ado::Recordset rs;
-            rs.Open(kStandInQuery, &cn);
-            const int fields = rs.Fields().Count();
-            for (; !rs.Eof(); rs.MoveNext())
-                for (int i = 0; i < fields; ++i) benchmark::DoNotOptimize(rs.Fields()[i].Value());
-            rs.Close();
-        }
-        auto middle = std::chrono::steady_clock::now();
-        {
-            sqlite3_stmt* st = nullptr;
-            check(sqlite3_prepare_v2(db, kCApiQuery, -1, &st, nullptr), db);
-            const int columns = sqlite3_column_count(st);
-            while (sqlite3_step(st) == SQLITE_ROW) {
-                for (int i = 0; i < columns; ++i) {
-                    switch (sqlite3_column_type(st, i)) {
-                    case SQLITE_INTEGER: benchmark::DoNotOptimize(sqlite3_column_int64(st, i)); break;
-                    case SQLITE_FLOAT: benchmark::DoNotOptimize(sqlite3_column_double(st, i)); break;
-                    case SQLITE_NULL: break;
-                    default: benchmark::DoNotOptimize(sqlite3_column_text(st, i)); break;
-                    }
-                }
-            }
-            sqlite3_finalize(st);
-        }
-        auto end = std::chrono::steady_clock::now();
-        standIn += std::chrono::duration<double>(middle - start).count();
-        cApi += std::chrono::duration<double>(end - middle).count();
+        sides.time(0, [&] { standInRows += OpenStandIn(cn); });
+        sides.time(1, [&] { cApiRows += OpenCApi(st); });
     }
-    state.counters["stand_in_us"] = benchmark::Counter(standIn * 1e6 / static_cast<double>(state.iterations()));
-    state.counters["capi_us"] = benchmark::Counter(cApi * 1e6 / static_cast<double>(state.iterations()));
-    state.counters["ratio"] = cApi > 0 ? standIn / cApi : 0;
+    sqlite3_finalize(st);
+    if (standInRows != cApiRows) state.SkipWithError("the two sides read different numbers of rows");
+    sides.report(state);
 }
 
-// Repeated, so that the ratio compares medians and a busy moment of the machine
-// weighs little.
-BENCHMARK(StandIn)->Unit(benchmark::kMicrosecond)->Repetitions(7)->ReportAggregatesOnly(true);
-BENCHMARK(CApi)->Unit(benchmark::kMicrosecond)->Repetitions(7)->ReportAggregatesOnly(true);
+// Repeated, so that a busy moment of the machine weighs little (target for the
+// ratio: at most 1.3).
 BENCHMARK(SideBySide)->Unit(benchmark::kMicrosecond)->Repetitions(7)->ReportAggregatesOnly(true);
-
-// Keeps the median time of each benchmark to print the ratio at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") times_[r.run_name.function_name] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        if (times_.count("StandIn") && times_.count("CApi") && times_["CApi"] > 0)
-            std::cout << "ratio stand-in / C API (medians): " << times_["StandIn"] / times_["CApi"] << " (target: at most 1.3)\n";
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    RatioReporter reporter;
-    return bench::RunBenchmarks(argc, argv, reporter, [] { fixture(); });
+    return bench::RunBenchmarks(argc, argv, [] { fixture(); });
 }

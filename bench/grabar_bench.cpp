@@ -4,15 +4,18 @@
 //     translates them, run directly on SQLite's C API (each statement prepared
 //     once, the literals that hold the voucher number as its parameters; every run
 //     binds a new number and steps them between BEGIN IMMEDIATE and COMMIT), as
-//     the engine keeps its own prepared statements. The ratio of the two is
-//     printed at the end (target: at most 1.15);
+//     the engine keeps its own prepared statements; the two in turn (target for
+//     their ratio: at most 1.15);
 //   - the word GRABAR with the print toggle pressed, to the receipt's PDF written;
 //   - the word GRABAR without printing with 1,000 and with 100,000 orders saved
-//     before (their ratio is printed at the end; target: at most 1.2).
+//     before, in turn on two copies of the database (target for their ratio: at
+//     most 1.2).
 // The demo company is db/demo.sql; what the order needs and the demo may lack (the
 // record type, the receipt book, the supplier's cost-centre split, this
 // workstation's receipt going to a PDF) is added here.
 #include "tools/carga.h"
+
+#include "bench_support.h"
 
 #include "app/inicio.h"
 #include "app/transacciones.h"
@@ -51,36 +54,68 @@ void Check(int rc, sqlite3* db) {
     }
 }
 
-// The embedded engine of the program's connection, keeping the last transaction
-// script it was sent.
+// The embedded engine of the program's connections, keeping the last transaction
+// script it was sent. While `enCopia` is set, a connection to the demo database
+// works on the copy of it in the folder `copia`, on an engine of its own opened
+// the first time, as the connection opened the first.
 class Grabadora : public ado::Engine {
 public:
     explicit Grabadora(std::unique_ptr<ado::Engine> motor) : motor_(std::move(motor)) {}
     static inline QString ultimoScript;
+    static inline QString copia;
+    static inline bool enCopia = false;
 
     QString providerName() const override { return motor_->providerName(); }
-    void open(const ado::ConnectionSettings& s, ado::Errors& e) override { motor_->open(s, e); }
-    void close() override { motor_->close(); }
+    void open(const ado::ConnectionSettings& s, ado::Errors& e) override {
+        ajustes_ = s;
+        motor_->open(s, e);
+    }
+    void close() override {
+        motor_->close();
+        if (copia_) copia_->close();
+    }
     bool isOpen() const override { return motor_->isOpen(); }
-    void setCommandTimeout(int s) override { motor_->setCommandTimeout(s); }
-    void setIsolationLevel(int l, ado::Errors& e) override { motor_->setIsolationLevel(l, e); }
-    void setDefaultDatabase(const QString& n, ado::Errors& e) override { motor_->setDefaultDatabase(n, e); }
+    void setCommandTimeout(int s) override {
+        ajustes_.commandTimeout = s;
+        motor_->setCommandTimeout(s);
+        if (copia_) copia_->setCommandTimeout(s);
+    }
+    void setIsolationLevel(int l, ado::Errors& e) override {
+        ajustes_.isolationLevel = l;
+        motor_->setIsolationLevel(l, e);
+        if (copia_) copia_->setIsolationLevel(l, e);
+    }
+    void setDefaultDatabase(const QString& n, ado::Errors& e) override { Motor(e).setDefaultDatabase(n, e); }
     ado::ExecOutcome execute(const QString& sql, ado::Errors& e) override {
         if (sql.startsWith(QLatin1String("BEGIN TRANSACTION "))) ultimoScript = sql;
-        return motor_->execute(sql, e);
+        return Motor(e).execute(sql, e);
     }
-    ado::ResultSet openSchema(int s, const QVariantList& c, ado::Errors& e) override { return motor_->openSchema(s, c, e); }
+    ado::ResultSet openSchema(int s, const QVariantList& c, ado::Errors& e) override { return Motor(e).openSchema(s, c, e); }
     QVector<QVariant> insertRow(const QString& t, const QVector<ado::ColumnInfo>& c, const QVector<QVariant>& v,
                                 const QVector<bool>& a, ado::Errors& e) override {
-        return motor_->insertRow(t, c, v, a, e);
+        return Motor(e).insertRow(t, c, v, a, e);
     }
     void updateRow(const QString& t, const QVector<ado::ColumnInfo>& c, const QVector<QVariant>& o,
                    const QVector<QVariant>& v, const QVector<bool>& ch, ado::Errors& e) override {
-        motor_->updateRow(t, c, o, v, ch, e);
+        Motor(e).updateRow(t, c, o, v, ch, e);
     }
 
 private:
-    std::unique_ptr<ado::Engine> motor_;
+    ado::Engine& Motor(ado::Errors& e) {
+        if (!enCopia || ajustes_.attributes.value(QStringLiteral("database")).trimmed() != QLatin1String("demo"))
+            return *motor_;
+        if (!copia_) {
+            const QByteArray casa = qgetenv("MVPAGOS_HOME");
+            qputenv("MVPAGOS_HOME", copia.toLocal8Bit());
+            copia_ = ado::MakeSqliteEngine();
+            copia_->open(ajustes_, e);
+            qputenv("MVPAGOS_HOME", casa);
+        }
+        return *copia_;
+    }
+
+    std::unique_ptr<ado::Engine> motor_, copia_;
+    ado::ConnectionSettings ajustes_;
 };
 
 // Declared column types read from the database, for the translation.
@@ -270,51 +305,49 @@ Entorno& entorno() {
     return e;
 }
 
-void TransaccionAdo(benchmark::State& state) {
-    Entorno& e = entorno();
-    for (auto _ : state) {
-        state.PauseTiming();
-        const QStringList lista{QString(), QString(e.cuerpo).replace(e.numeroCapturado, e.SiguienteNumero()), QString()};
-        bool error = false;
-        long nativo = 0;
-        QString script, texto;
-        state.ResumeTiming();
-        ModGlobal::GActualizarDatoScript(lista, error, nativo, true, false, script, texto, true);
-        if (error) state.SkipWithError(texto.toStdString().c_str());
-    }
-}
-BENCHMARK(TransaccionAdo)->Unit(benchmark::kMicrosecond);
-
 // Steps a prepared statement to its end and resets it for the next run.
 void Paso(sqlite3_stmt* st, sqlite3* db) {
     Check(sqlite3_step(st), db);
     sqlite3_reset(st);
 }
 
-void TransaccionApiC(benchmark::State& state) {
+// The save's transaction through the runner and on the C API in turn, each run with
+// a voucher number of its own, its statement texts or bound values made before it
+// is timed.
+void Transaccion(benchmark::State& state) {
     Entorno& e = entorno();
+    bench::InTurn lados({"ado", "api_c"});
     for (auto _ : state) {
-        state.PauseTiming();
+        const QStringList lista{QString(), QString(e.cuerpo).replace(e.numeroCapturado, e.SiguienteNumero()), QString()};
+        bool error = false;
+        long nativo = 0;
+        QString script, texto;
         const QString numero = e.SiguienteNumero();
         std::vector<std::vector<QByteArray>> valores;
         for (const Entorno::Preparada& p : e.sentenciasSqlite) {
             valores.emplace_back();
             for (const QString& l : p.literales) valores.back().push_back(QString(l).replace(e.numeroCapturado, numero).toUtf8());
         }
-        state.ResumeTiming();
-        Paso(e.empezar, e.db);
-        for (size_t i = 0; i < valores.size(); ++i) {
-            sqlite3_stmt* st = e.sentenciasSqlite[i].st;
-            for (size_t j = 0; j < valores[i].size(); ++j)
-                Check(sqlite3_bind_text(st, static_cast<int>(j + 1), valores[i][j].constData(),
-                                        static_cast<int>(valores[i][j].size()), SQLITE_STATIC),
-                      e.db);
-            Paso(st, e.db);
-        }
-        Paso(e.confirmar, e.db);
+        const double ado = lados.time(0, [&] {
+            ModGlobal::GActualizarDatoScript(lista, error, nativo, true, false, script, texto, true);
+        });
+        if (error) state.SkipWithError(texto.toStdString().c_str());
+        state.SetIterationTime(ado + lados.time(1, [&] {
+            Paso(e.empezar, e.db);
+            for (size_t i = 0; i < valores.size(); ++i) {
+                sqlite3_stmt* st = e.sentenciasSqlite[i].st;
+                for (size_t j = 0; j < valores[i].size(); ++j)
+                    Check(sqlite3_bind_text(st, static_cast<int>(j + 1), valores[i][j].constData(),
+                                            static_cast<int>(valores[i][j].size()), SQLITE_STATIC),
+                          e.db);
+                Paso(st, e.db);
+            }
+            Paso(e.confirmar, e.db);
+        }));
     }
+    lados.report(state);
 }
-BENCHMARK(TransaccionApiC)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Transaccion)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // GRABAR with the print toggle pressed: the save, the receipt rows and the PDF.
 void GrabarHastaPdf(benchmark::State& state) {
@@ -370,90 +403,97 @@ void Copiar(sqlite3* db, const char* tabla, const QString& donde, const std::map
     Check(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr), db);
 }
 
-// The history of the demo company grown to `vouchers` saved payment orders, copies
-// of the first one under branch 0009 and entry numbers of their own in the same
-// period, month and record type as the saves.
-void Historia(Entorno& e, long vouchers) {
-    static long hay = 0;
-    if (vouchers <= hay) return;
+// The history of the demo company in `db` grown to `vouchers` saved payment orders,
+// copies of the first one under branch 0009 and entry numbers of their own in the
+// same period, month and record type as the saves.
+void Historia(sqlite3* db, long vouchers) {
+    const Entorno& e = entorno();
     const QString id = QStringLiteral("0001") + e.numeroCapturado + QStringLiteral("X");
     sqlite3_stmt* st = nullptr;
-    Check(sqlite3_prepare_v2(e.db, "SELECT MAX(\"NUMERO ASIENTO\") FROM MV_ASIENTOS", -1, &st, nullptr), e.db);
+    Check(sqlite3_prepare_v2(db, "SELECT MAX(\"NUMERO ASIENTO\") FROM MV_ASIENTOS", -1, &st, nullptr), db);
     sqlite3_step(st);
     const long base = sqlite3_column_int64(st, 0) + 1000000;
     sqlite3_finalize(st);
     const QString numero = QStringLiteral("printf('%08d', k)");
     const QString asiento = QStringLiteral("%1 + k").arg(base);
     const QString delVoucher = QStringLiteral("SUCURSAL = '0001' AND NUMERO = '%1' AND LETRA = 'X'").arg(e.numeroCapturado);
-    Check(sqlite3_exec(e.db, "BEGIN", nullptr, nullptr, nullptr), e.db);
-    Copiar(e.db, "MV_ASIENTOS", QStringLiteral("TC = 'OPG' AND ") + delVoucher,
+    Check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
+    Copiar(db, "MV_ASIENTOS", QStringLiteral("TC = 'OPG' AND ") + delVoucher,
            {{QStringLiteral("SUCURSAL"), QStringLiteral("'0009'")}, {QStringLiteral("NUMERO"), numero},
             {QStringLiteral("NUMERO ASIENTO"), asiento}},
-           hay, vouchers);
-    Copiar(e.db, "MV_ASIENTOSCCOSTO",
+           0, vouchers);
+    Copiar(db, "MV_ASIENTOSCCOSTO",
            QStringLiteral("\"NUMERO ASIENTO\" = (SELECT MIN(\"NUMERO ASIENTO\") FROM MV_ASIENTOS WHERE TC = 'OPG' AND ") +
                delVoucher + QLatin1Char(')'),
-           {{QStringLiteral("NUMERO ASIENTO"), asiento}}, hay, vouchers);
-    Copiar(e.db, "V_MV_CPTE", QStringLiteral("TC = 'OPG' AND IDCOMPROBANTE = '%1'").arg(id),
-           {{QStringLiteral("IDCOMPROBANTE"), QStringLiteral("'0009' || printf('%08d', k) || 'X'")}}, hay, vouchers);
-    Copiar(e.db, "V_MV_CpteAcciones", QStringLiteral("IdComprobante = '%1'").arg(id),
-           {{QStringLiteral("IdComprobante"), QStringLiteral("'0009' || printf('%08d', k) || 'X'")}}, hay, vouchers);
-    Copiar(e.db, "V_MV_CTROL_CPTE", delVoucher,
-           {{QStringLiteral("SUCURSAL"), QStringLiteral("'0009'")}, {QStringLiteral("NUMERO"), numero}}, hay, vouchers);
-    Check(sqlite3_exec(e.db, "COMMIT", nullptr, nullptr, nullptr), e.db);
-    hay = vouchers;
+           {{QStringLiteral("NUMERO ASIENTO"), asiento}}, 0, vouchers);
+    Copiar(db, "V_MV_CPTE", QStringLiteral("TC = 'OPG' AND IDCOMPROBANTE = '%1'").arg(id),
+           {{QStringLiteral("IDCOMPROBANTE"), QStringLiteral("'0009' || printf('%08d', k) || 'X'")}}, 0, vouchers);
+    Copiar(db, "V_MV_CpteAcciones", QStringLiteral("IdComprobante = '%1'").arg(id),
+           {{QStringLiteral("IdComprobante"), QStringLiteral("'0009' || printf('%08d', k) || 'X'")}}, 0, vouchers);
+    Copiar(db, "V_MV_CTROL_CPTE", delVoucher,
+           {{QStringLiteral("SUCURSAL"), QStringLiteral("'0009'")}, {QStringLiteral("NUMERO"), numero}}, 0, vouchers);
+    Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
 }
 
-// The word GRABAR (no print) with 1,000 and with 100,000 orders in the history:
-// the save's reads must not grow with it.
+// The word GRABAR without printing, on the demo database or on its copy: false
+// when the order was not saved. Only `Grabar` itself is inside `medir`.
+template <typename Medir>
+bool GrabarSinImprimir(Entorno& e, bool enCopia, Medir&& medir) {
+    Grabadora::enCopia = enCopia;
+    carga::LlenarOrden(e.puesto, e.orden);
+    e.puesto.BotonImprimir = false;
+    e.puesto.guardado = false;
+    e.puesto.grabando = true;
+    medir([&] { e.puesto.Grabar(); });
+    e.puesto.grabando = false;
+    Grabadora::enCopia = false;
+    return e.puesto.guardado;
+}
+
+// The demo database copied as it stands into a folder of its own, under the same
+// name, and the copy's history grown to 100,000 orders, the database's own to
+// 1,000; then one save on each, untimed, so that both sides have their engine open
+// and their statements prepared. Once.
+void Historias(Entorno& e) {
+    static QTemporaryDir carpeta;
+    if (!Grabadora::copia.isEmpty()) return;
+    sqlite3* copia = nullptr;
+    Check(sqlite3_open(QFile::encodeName(QDir(carpeta.path()).filePath(QStringLiteral("demo.db"))).constData(), &copia), copia);
+    sqlite3_backup* respaldo = sqlite3_backup_init(copia, "main", e.db, "main");
+    if (!respaldo || sqlite3_backup_step(respaldo, -1) != SQLITE_DONE) Check(SQLITE_ERROR, copia);
+    sqlite3_backup_finish(respaldo);
+    ado::tsql::RegisterFunctions(copia);
+    Historia(copia, 100000);
+    sqlite3_close(copia);
+    Historia(e.db, 1000);
+    Grabadora::copia = carpeta.path();
+    for (const bool enCopia : {true, false}) {
+        if (!GrabarSinImprimir(e, enCopia, [](auto grabar) { grabar(); })) {
+            std::cerr << "the first save with the history failed\n";
+            std::exit(1);
+        }
+    }
+}
+
+// The word GRABAR (no print) with 100,000 and with 1,000 orders in the history, in
+// turn on the two databases: the save's reads must not grow with it. Counters
+// cien_mil_ratio and cien_mil_cpu_ratio: the save at 100,000 over the save at
+// 1,000 (target: at most 1.2).
 void GrabarConHistoria(benchmark::State& state) {
     Entorno& e = entorno();
-    Historia(e, state.range(0));
+    Historias(e);
+    bench::InTurn lados({"cien_mil", "mil"});
     for (auto _ : state) {
-        state.PauseTiming();
-        carga::LlenarOrden(e.puesto, e.orden);
-        e.puesto.BotonImprimir = false;
-        e.puesto.guardado = false;
-        e.puesto.grabando = true;
-        state.ResumeTiming();
-        e.puesto.Grabar();
-        state.PauseTiming();
-        e.puesto.grabando = false;
-        if (!e.puesto.guardado) state.SkipWithError("the order was not saved");
-        state.ResumeTiming();
+        double segundos = 0;
+        for (const bool cienMil : {true, false}) {
+            if (!GrabarSinImprimir(e, cienMil, [&](auto grabar) { segundos += lados.time(cienMil ? 0 : 1, grabar); }))
+                state.SkipWithError("the order was not saved");
+        }
+        state.SetIterationTime(segundos);
     }
+    lados.report(state);
 }
-BENCHMARK(GrabarConHistoria)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
-
-class Razones : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration) continue;
-            real_[r.benchmark_name()] = r.GetAdjustedRealTime();
-            cpu_[r.benchmark_name()] = r.GetAdjustedCPUTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        if (!real_.count("TransaccionAdo") || !real_.count("TransaccionApiC") || real_["TransaccionApiC"] <= 0) {
-            const std::string mil = "GrabarConHistoria/1000", cienMil = "GrabarConHistoria/100000";
-            if (real_.count(mil) && real_.count(cienMil) && real_[mil] > 0)
-                std::cout << "ratio save at 100k / at 1k vouchers: " << real_[cienMil] / real_[mil] << " (target: at most 1.2)\n";
-            return;
-        }
-        const std::string mil = "GrabarConHistoria/1000", cienMil = "GrabarConHistoria/100000";
-        if (real_.count(mil) && real_.count(cienMil) && real_[mil] > 0)
-            std::cout << "ratio save at 100k / at 1k vouchers: " << real_[cienMil] / real_[mil] << " (target: at most 1.2)\n";
-        std::cout << "ratio save transaction / C API: " << real_["TransaccionAdo"] / real_["TransaccionApiC"]
-                  << " wall-clock, " << cpu_["TransaccionAdo"] / cpu_["TransaccionApiC"]
-                  << " processor (target: at most 1.15)\n";
-    }
-
-private:
-    std::map<std::string, double> real_, cpu_;
-};
+BENCHMARK(GrabarConHistoria)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -461,9 +501,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication aplicacion(argc, argv);
     benchmark::Initialize(&argc, argv);
-    Razones informe;
     entorno();
-    benchmark::RunSpecifiedBenchmarks(&informe);
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
 }

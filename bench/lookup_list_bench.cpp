@@ -16,15 +16,13 @@
 //               the operator types a name, and one that matches no row, until the
 //               search box and the list have painted again (counters p50_ms,
 //               p99_ms; target for p99: 16 ms);
-//   Engine*     the list's statement on the engine, every value of every row
+//   SideBySide  the list's statement on the engine, every value of every row
 //               read: through Connection::Execute (the whole result at once) and
-//               through a forward-only recordset (the window's way), against
-//               CApi, the translated statement on SQLite's C API reading every
-//               column as text (target: the engine at most 1.5 times the C API;
-//               counter vs_capi). One run each.
-//   ExecuteSideBySide  the C API and Connection::Execute read in turn, three
-//               rounds: medians and their ratio (target for Execute: 1.2 times
-//               the C API).
+//               through a forward-only recordset (the window's way), against the
+//               translated statement on SQLite's C API reading every column as
+//               text, prepared once; the three in turn, three rounds after an
+//               untimed one: the engine's ratios to the C API (target: at most
+//               1.5 times the C API, for the whole result 1.2).
 // Everything runs on the program's own connection, the one start-up opens
 // (ModGlobal::IniciarAplicacion, client cursor location), as the payment window
 // has it; the window reads forward only on a cursor of its own there.
@@ -225,8 +223,6 @@ double Segundos(std::chrono::steady_clock::time_point desde) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - desde).count();
 }
 
-std::map<Lista, double> g_segundosCApi;
-
 // ---- The window ---------------------------------------------------------------------
 
 std::unique_ptr<Lib_FrmCons3> Abrir(Lista lista) {
@@ -349,121 +345,68 @@ void BM_KeystrokeWithoutMatch(benchmark::State& state, Lista lista) {
 
 // ---- The engine against the C API ---------------------------------------------------
 
-// The translated statement on the C API, every column read as text: its seconds.
-double LeerCApi(Lista lista, long& filas) {
+// The translated statement on the C API, every column read as text: the rows read.
+// The statement is prepared once per list and reset after each read, as the engine
+// takes up the statement it prepared for a text it read before.
+long LeerCApi(Lista lista) {
+    static std::map<Lista, sqlite3_stmt*> preparadas;
     sqlite3* db = Base().db();
-    const QByteArray sql = Traducida(lista);
-    const auto inicio = std::chrono::steady_clock::now();
-    sqlite3_stmt* st = nullptr;
-    check(sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr), db);
+    sqlite3_stmt*& st = preparadas[lista];
+    if (!st) check(sqlite3_prepare_v2(db, Traducida(lista).constData(), -1, &st, nullptr), db);
     const int n = sqlite3_column_count(st);
-    filas = 0;
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        for (int i = 0; i < n; ++i) benchmark::DoNotOptimize(sqlite3_column_text(st, i));
-        ++filas;
-    }
-    check(rc, db);
-    sqlite3_finalize(st);
-    return Segundos(inicio);
-}
-
-void BM_CApi(benchmark::State& state, Lista lista) {
     long filas = 0;
-    for (auto _ : state) {
-        const double s = LeerCApi(lista, filas);
-        state.SetIterationTime(s);
-        g_segundosCApi[lista] = s;
-    }
-    state.counters["rows"] = static_cast<double>(filas);
+    int rc;
+    for (; (rc = sqlite3_step(st)) == SQLITE_ROW; ++filas)
+        for (int i = 0; i < n; ++i) benchmark::DoNotOptimize(sqlite3_column_text(st, i));
+    check(rc, db);
+    sqlite3_reset(st);
+    return filas;
 }
 
-void Razon(benchmark::State& state, Lista lista, double segundos) {
-    if (g_segundosCApi.count(lista)) state.counters["vs_capi"] = segundos / g_segundosCApi[lista];
-}
-
-// The whole result through Connection::Execute, every value read: its seconds.
-double LeerEntero(ado::Connection& cn, Lista lista, long& filas) {
-    const auto inicio = std::chrono::steady_clock::now();
+// The whole result through Connection::Execute, every value read: the rows read.
+long LeerEntero(ado::Connection& cn, Lista lista) {
     auto rs = cn.Execute(Sentencia(lista));
     const int n = rs->Fields().Count();
-    for (filas = 0; !rs->Eof(); rs->MoveNext(), ++filas)
+    long filas = 0;
+    for (; !rs->Eof(); rs->MoveNext(), ++filas)
         for (int i = 0; i < n; ++i) benchmark::DoNotOptimize(rs->value(i));
-    return Segundos(inicio);
+    return filas;
 }
 
-void BM_EngineExecute(benchmark::State& state, Lista lista) {
-    ado::Connection& cn = gDB().gCnn;
+// A forward-only recordset on a server cursor, as the list window opens it, every
+// value read: the rows read.
+long LeerAdelante(ado::Connection& cn, Lista lista) {
+    ado::Recordset rs;
+    rs.setCursorLocation(ado::adUseServer);
+    rs.Open(Sentencia(lista), &cn, ado::adOpenForwardOnly, ado::adLockReadOnly);
+    const int n = rs.Fields().Count();
     long filas = 0;
-    double s = 0;
-    for (auto _ : state) {
-        s = LeerEntero(cn, lista, filas);
-        state.SetIterationTime(s);
-    }
-    state.counters["rows"] = static_cast<double>(filas);
-    Razon(state, lista, s);
+    for (; !rs.Eof(); rs.MoveNext(), ++filas)
+        for (int i = 0; i < n; ++i) benchmark::DoNotOptimize(rs.value(i));
+    return filas;
 }
 
-// The same whole read into memory the process has used before: one untimed read
-// first, freed, then the timed one, which need not touch fresh pages for its rows
-// (memory the C API side never takes) where the allocator kept the freed ones.
-void BM_EngineExecuteWarm(benchmark::State& state, Lista lista) {
+// Connection::Execute, the forward-only recordset and the C API in turn: one round
+// untimed, so that every side finds the memory and the pages a read before it left,
+// then three timed rounds. Counters: each side's mean times and the engine's ratios
+// to the C API (execute_ratio, forward_ratio; processor time: *_cpu_ratio).
+void BM_SideBySide(benchmark::State& state, Lista lista) {
     ado::Connection& cn = gDB().gCnn;
-    long filas = 0;
-    double s = 0;
-    for (auto _ : state) {
-        LeerEntero(cn, lista, filas);
-        s = LeerEntero(cn, lista, filas);
-        state.SetIterationTime(s);
-    }
-    state.counters["rows"] = static_cast<double>(filas);
-    Razon(state, lista, s);
-}
-
-double Mediana(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-// The C API and Connection::Execute in turn, three rounds, each read timed on its
-// own: the median of each side and their ratio (vs_capi). Taken in turn, both
-// sides see the same state of the machine.
-void BM_ExecuteSideBySide(benchmark::State& state, Lista lista) {
-    ado::Connection& cn = gDB().gCnn;
-    std::vector<double> capi, motor;
-    long filas = 0;
+    constexpr int kRondas = 3;
+    bench::InTurn lados({"execute", "forward", "capi"});
+    long filas[3] = {LeerEntero(cn, lista), LeerAdelante(cn, lista), LeerCApi(lista)};
     for (auto _ : state) {
         double total = 0;
-        for (int ronda = 0; ronda < 3; ++ronda) {
-            capi.push_back(LeerCApi(lista, filas));
-            motor.push_back(LeerEntero(cn, lista, filas));
-            total += motor.back();
+        for (int ronda = 0; ronda < kRondas; ++ronda) {
+            total += lados.time(0, [&] { filas[0] = LeerEntero(cn, lista); });
+            total += lados.time(1, [&] { filas[1] = LeerAdelante(cn, lista); });
+            total += lados.time(2, [&] { filas[2] = LeerCApi(lista); });
         }
-        state.SetIterationTime(total / 3);
+        state.SetIterationTime(total / kRondas);
     }
-    state.counters["rows"] = static_cast<double>(filas);
-    state.counters["capi_ms"] = Mediana(capi) * 1000;
-    state.counters["execute_ms"] = Mediana(motor) * 1000;
-    state.counters["vs_capi"] = Mediana(motor) / Mediana(capi);
-}
-
-void BM_EngineForwardOnly(benchmark::State& state, Lista lista) {
-    ado::Connection& cn = gDB().gCnn;
-    long filas = 0;
-    double s = 0;
-    for (auto _ : state) {
-        const auto inicio = std::chrono::steady_clock::now();
-        ado::Recordset rs;
-        rs.setCursorLocation(ado::adUseServer);  // as the list window opens it
-        rs.Open(Sentencia(lista), &cn, ado::adOpenForwardOnly, ado::adLockReadOnly);
-        const int n = rs.Fields().Count();
-        for (filas = 0; !rs.Eof(); rs.MoveNext(), ++filas)
-            for (int i = 0; i < n; ++i) benchmark::DoNotOptimize(rs.value(i));
-        s = Segundos(inicio);
-        state.SetIterationTime(s);
-    }
-    state.counters["rows"] = static_cast<double>(filas);
-    Razon(state, lista, s);
+    if (filas[0] != filas[2] || filas[1] != filas[2]) state.SkipWithError("the sides read different numbers of rows");
+    state.counters["rows"] = static_cast<double>(filas[2]);
+    lados.report(state, kRondas);
 }
 
 void Registrar() {
@@ -472,15 +415,7 @@ void Registrar() {
                                                     {Lista::Articulos1M, "Articles1M"}};
     for (const auto& [lista, nombre] : listas) {
         const std::string n(nombre);
-        benchmark::RegisterBenchmark(("CApi/" + n).c_str(), BM_CApi, lista)
-            ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-        benchmark::RegisterBenchmark(("EngineExecute/" + n).c_str(), BM_EngineExecute, lista)
-            ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-        benchmark::RegisterBenchmark(("EngineExecuteWarm/" + n).c_str(), BM_EngineExecuteWarm, lista)
-            ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-        benchmark::RegisterBenchmark(("ExecuteSideBySide/" + n).c_str(), BM_ExecuteSideBySide, lista)
-            ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-        benchmark::RegisterBenchmark(("EngineForwardOnly/" + n).c_str(), BM_EngineForwardOnly, lista)
+        benchmark::RegisterBenchmark(("SideBySide/" + n).c_str(), BM_SideBySide, lista)
             ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
         benchmark::RegisterBenchmark(("FirstRows/" + n).c_str(), BM_FirstRows, lista)
             ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -3,7 +3,7 @@
 // starting the process to its first painted window, the first damage the X
 // server reports on a top-level window of the display. The bench starts an X
 // server of its own (Xvfb, on a display it picks free) and skips when there is
-// none; the two programs start in turn.
+// none; the two programs start in turn, after one untimed start of each.
 //
 // Counters: "ventana_vacia_ms" (the empty window's time) and "razon" (MvPagos
 // over the empty window).
@@ -176,6 +176,13 @@ void BM_InicioSobreLaDemo(benchmark::State& state) {
                                               "@ParametroAdicional=; mvpg@ ; @UsuarioLogeado = %2; @Caja=1;")
                                    .arg(kBase, kLogin, kClave);
 
+    // One start of each first, untimed, so that neither is timed while the files the
+    // two share (the Qt libraries, the fonts) are read from the disk for the first time.
+    if (x.Medir(QStringLiteral(MV_MVPAGOS), {parametros}, entorno) < 0 ||
+        x.Medir(QStringLiteral(MV_VENTANA_VACIA), {}, QProcessEnvironment::systemEnvironment()) < 0) {
+        state.SkipWithError("a program painted no window");
+        return;
+    }
     double totalPrograma = 0, totalVacia = 0;
     for (auto _ : state) {
         const int filas = demo.FilasAcceso();

@@ -5,14 +5,13 @@
 // returns in one Execute call, "COMMIT TRANSACTION" in a second one; 60 statements:
 // 56 entry lines, the voucher header, two audit rows and the book's numbering row.
 // Every run writes a new voucher, so no text repeats: the engine keeps the
-// script's translation by its shape and binds each run's values. The figure is
-// the ratio of the two times (target: at most 1.15).
+// script's translation by its shape and binds each run's values. The two sides
+// run in turn; the figure is the ratio of their times, processor and wall-clock
+// (target: at most 1.15).
 #include "bench_support.h"
 
 #include <benchmark/benchmark.h>
 #include <cmath>
-#include <iostream>
-#include <map>
 
 namespace {
 
@@ -122,6 +121,11 @@ struct CApiStatements {
         book = prepare("UPDATE V_TA_CPTE SET L_ULTIMO_NRO = ?1 WHERE CODIGO = '  OP' AND TALONARIO=1");
         commit = prepare("COMMIT");
     }
+    ~CApiStatements() {
+        for (sqlite3_stmt* st : {begin, line, header, action, book, commit}) sqlite3_finalize(st);
+    }
+    CApiStatements(const CApiStatements&) = delete;
+    CApiStatements& operator=(const CApiStatements&) = delete;
 
     // The texts that one save binds, made before it runs.
     struct Values {
@@ -200,28 +204,25 @@ Fixture& fixture() {
     return f;
 }
 
-void StandIn(benchmark::State& state) {
+// The two sides in turn, one save of each per iteration, each writing a voucher of
+// its own into the same tables; the figures are the ratios of their summed times.
+void SideBySide(benchmark::State& state) {
     ado::Connection& cn = fixture().connection();
+    CApiStatements statements(fixture().db());
+    bench::InTurn sides({"stand_in", "capi"});
     for (auto _ : state) {
-        state.PauseTiming();
         QString script = QStringLiteral("BEGIN TRANSACTION \r\r");
         for (const QString& s : saveStatements(fixture().nextNumber())) script += QLatin1Char('\r') + s;
         script += QLatin1Char('\r');
-        state.ResumeTiming();
-        cn.Execute(script);
-        cn.Execute(QStringLiteral("COMMIT TRANSACTION"));
+        const CApiStatements::Values values(fixture().nextNumber());
+        const double standIn = sides.time(0, [&] {
+            cn.Execute(script);
+            cn.Execute(QStringLiteral("COMMIT TRANSACTION"));
+        });
+        state.SetIterationTime(standIn + sides.time(1, [&] { statements.run(values); }));
     }
     if (!cn.Errors().isEmpty()) state.SkipWithError(cn.Errors().Item(0).Description.toStdString().c_str());
-}
-
-void CApi(benchmark::State& state) {
-    static CApiStatements statements(fixture().db());
-    for (auto _ : state) {
-        state.PauseTiming();
-        const CApiStatements::Values values(fixture().nextNumber());
-        state.ResumeTiming();
-        statements.run(values);
-    }
+    sides.report(state);
 }
 
 struct BenchSchema : ado::tsql::SchemaInfo {
@@ -238,62 +239,27 @@ QString saveScript(int number) {
     return QStringLiteral("BEGIN TRANSACTION \r\r\r") + saveStatements(number).join(QLatin1Char('\r'));
 }
 
-// A whole translation, as a script of a new shape costs it.
+// A whole translation, as a script of a new shape costs it, against the engine's
+// way (the shape found again, the new values taken out as parameters), in turn.
 void Translation(benchmark::State& state) {
     const BenchSchema schema;
+    bench::InTurn sides({"anew", "kept"});
     int number = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        const QString script = saveScript(++number);
-        state.ResumeTiming();
-        benchmark::DoNotOptimize(ado::tsql::TranslateBatch(script, schema));
+        const QString anew = saveScript(++number), kept = saveScript(++number);
+        const double whole = sides.time(0, [&] { benchmark::DoNotOptimize(ado::tsql::TranslateBatch(anew, schema)); });
+        state.SetIterationTime(whole + sides.time(1, [&] {
+            benchmark::DoNotOptimize(ado::tsql::TranslateForEngine(kept, schema));
+        }));
     }
+    sides.report(state);
 }
 
-// The engine's way: the shape found again, the new values taken out as parameters.
-void TranslationKept(benchmark::State& state) {
-    const BenchSchema schema;
-    int number = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        const QString script = saveScript(++number);
-        state.ResumeTiming();
-        benchmark::DoNotOptimize(ado::tsql::TranslateForEngine(script, schema));
-    }
-}
-
-BENCHMARK(StandIn)->Unit(benchmark::kMicrosecond);
-BENCHMARK(CApi)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Translation)->Unit(benchmark::kMicrosecond);
-BENCHMARK(TranslationKept)->Unit(benchmark::kMicrosecond);
-
-// Keeps the times of each benchmark to print the ratios at the end: wall-clock
-// time (which includes waiting for the disk to sync each commit) and processor time.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration) continue;
-            real_[r.benchmark_name()] = r.GetAdjustedRealTime();
-            cpu_[r.benchmark_name()] = r.GetAdjustedCPUTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        if (!real_.count("StandIn") || !real_.count("CApi") || real_["CApi"] <= 0 || cpu_["CApi"] <= 0) return;
-        std::cout << "ratio stand-in / C API: " << real_["StandIn"] / real_["CApi"] << " wall-clock, "
-                  << cpu_["StandIn"] / cpu_["CApi"] << " processor (target: at most 1.15)\n";
-    }
-
-private:
-    std::map<std::string, double> real_;
-    std::map<std::string, double> cpu_;
-};
+BENCHMARK(SideBySide)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(Translation)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    RatioReporter reporter;
-    return bench::RunBenchmarks(argc, argv, reporter, [] { fixture(); });
+    return bench::RunBenchmarks(argc, argv, [] { fixture(); });
 }
