@@ -1,17 +1,22 @@
 // Workstations saving payment orders at once on one embedded database: saves per
 // second with 1, 8 and 32 workstation processes (mvpagos-puesto), each saving 100
 // generated orders through the word GRABAR, the share of orders written more
-// than once (renumbered), the p50/p95/p99 of one GRABAR, and the crash run: workstations
-// killed at random moments until 1,000 saves were started, the database checked
-// after every kill. A run whose database breaks a rule is reported as an error.
+// than once (renumbered), the p50/p95/p99 of one GRABAR; side by side, 1 against 32
+// workstations and 7 with and without a turn held in the queue of writers; and the
+// crash run: workstations killed at random moments until 1,000 saves were started,
+// the database checked after every kill. A run whose database breaks a rule is
+// reported as an error.
 #include "tools/carga.h"
 
 #include "platform/ado/ado.h"
+#include "platform/ado/sqlite_write_queue.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -54,6 +59,74 @@ void Puestos(benchmark::State& state) {
     }
 }
 BENCHMARK(Puestos)->Arg(1)->Arg(8)->Arg(32)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+// Two ways of running the same workstations, run in turns (A B A B) on fresh
+// databases so that both meet the same load: saves per second of each way over
+// its rounds, its p95 and p99 over all its orders, and the ratio B / A.
+struct Lado {
+    int guardadas = 0;
+    qint64 milisegundos = 0;
+    QVector<qint64> ms;
+    void Sumar(const carga::Corrida& c) {
+        guardadas += c.guardadas;
+        milisegundos += c.milisegundos;
+        ms += c.msPorOrden;
+    }
+    double PorSegundo() const { return guardadas * 1000.0 / std::max<qint64>(1, milisegundos); }
+    double Percentil(double p) {
+        std::sort(ms.begin(), ms.end());
+        if (ms.isEmpty()) return 0;
+        const auto i = static_cast<qsizetype>(std::ceil(p / 100.0 * ms.size())) - 1;
+        return static_cast<double>(ms.at(std::clamp<qsizetype>(i, 0, ms.size() - 1)));
+    }
+};
+
+// One round of `puestos` workstations, each saving 100 orders; with `turnoRetenido`,
+// a writer of this process takes its turn in the database's queue of writers before
+// them and keeps it, without SQLite's lock, until they end (as a workstation stopped
+// in its turn would).
+bool Ronda(benchmark::State& state, int puestos, bool turnoRetenido, Lado& lado) {
+    QTemporaryDir carpeta;
+    qputenv("MVPAGOS_HOME", carpeta.path().toLocal8Bit());
+    const carga::Base base = carga::CrearBase(carpeta.path(), QStringLiteral("carga"), Esquema());
+    ado::sqlite::WriteQueue retenido;
+    if (turnoRetenido && !(retenido.open(base.Archivo()) && retenido.takeTurn([] { return true; }, [] { return false; }))) {
+        state.SkipWithError("the queue's turn could not be taken");
+        return false;
+    }
+    const carga::Corrida c = carga::CorrerPuestos(base, QStringLiteral(MV_PUESTO), puestos, 100, 60, 30 * 60 * 1000);
+    retenido.close();
+    if (c.guardadas != puestos * 100 || c.errores > 0) {
+        state.SkipWithError("not every order was saved");
+        return false;
+    }
+    lado.Sumar(c);
+    return true;
+}
+
+void LadoALado(benchmark::State& state, int puestosA, bool retenidoA, int puestosB, bool retenidoB) {
+    for (auto _ : state) {
+        Lado a, b;
+        for (int ronda = 0; ronda < 2; ++ronda)
+            if (!Ronda(state, puestosA, retenidoA, a) || !Ronda(state, puestosB, retenidoB, b)) return;
+        state.counters["a_saves_per_s"] = a.PorSegundo();
+        state.counters["b_saves_per_s"] = b.PorSegundo();
+        state.counters["b_over_a"] = b.PorSegundo() / std::max(1e-9, a.PorSegundo());
+        state.counters["a_p95_ms"] = a.Percentil(95);
+        state.counters["b_p95_ms"] = b.Percentil(95);
+        state.counters["a_p99_ms"] = a.Percentil(99);
+        state.counters["b_p99_ms"] = b.Percentil(99);
+    }
+}
+
+// A: one workstation; B: 32 (target: B at least 0.9 times A's saves per second, B's p99 at most 1 s).
+void UnoContra32(benchmark::State& state) { LadoALado(state, 1, false, 32, false); }
+BENCHMARK(UnoContra32)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+// A: 7 workstations; B: the same 7 while a turn in the queue is held before them
+// (target: B at least 0.5 times A's saves per second, B's p95 at most 1 s).
+void TurnoRetenido(benchmark::State& state) { LadoALado(state, 7, false, 7, true); }
+BENCHMARK(TurnoRetenido)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 void Caidas(benchmark::State& state) {
     for (auto _ : state) {

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QString>
 #include <atomic>
+#include <mutex>
 
 namespace ado {
 namespace {
@@ -12,6 +13,9 @@ std::atomic<quint64> errores{0};
 thread_local QString ultimoError;
 thread_local BaseDanada ultimaDanada;
 
+// The notice is installed on one thread and called on whichever thread waits:
+// it is read and replaced under a lock, and called outside it on a copy.
+std::mutex avisoLock;
 AvisoEspera& aviso() {
     static AvisoEspera a;
     return a;
@@ -28,6 +32,7 @@ BaseDanada UltimaBaseDanada() { return ultimaDanada; }
 QString UltimoErrorMotor() { return ultimoError; }
 
 AvisoEspera PonerAvisoEspera(AvisoEspera nuevo) {
+    const std::lock_guard<std::mutex> lock(avisoLock);
     AvisoEspera anterior = std::move(aviso());
     aviso() = std::move(nuevo);
     return anterior;
@@ -46,13 +51,19 @@ void NotarErrorMotor(long nativo, const QString& descripcion) {
 }
 
 void AvisarEspera(qint64 esperadoMs, qint64 restanteMs) {
-    if (!aviso() || esperadoMs < 1000) return;
+    if (esperadoMs < 1000) return;
     static thread_local QElapsedTimer ultimo;
     static thread_local bool dentro = false;
     if (dentro || (ultimo.isValid() && ultimo.elapsed() < 100)) return;
+    AvisoEspera llamar;
+    {
+        const std::lock_guard<std::mutex> lock(avisoLock);
+        llamar = aviso();
+    }
+    if (!llamar) return;
     ultimo.start();
     dentro = true;
-    aviso()(esperadoMs, restanteMs);
+    llamar(esperadoMs, restanteMs);
     dentro = false;
 }
 

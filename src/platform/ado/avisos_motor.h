@@ -34,6 +34,9 @@ QString UltimoErrorMotor();
 using AvisoEspera = std::function<void(qint64 esperadoMs, qint64 restanteMs)>;
 
 // Installs the notice (an empty function removes it) and returns the one it replaces.
+// Any thread may install it while others wait: a waiting thread calls the notice it
+// found installed, which may have been replaced since, so a notice must not rely on
+// its installer being alive when it is called on another thread.
 AvisoEspera PonerAvisoEspera(AvisoEspera aviso);
 
 namespace detail {

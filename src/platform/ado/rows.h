@@ -4,6 +4,7 @@
 #include <QVector>
 #include <algorithm>
 #include <initializer_list>
+#include <stdexcept>
 #include <type_traits>
 #include <vector>
 
@@ -118,13 +119,10 @@ public:
         appendRows(other, from, other.count_);
         other.clear();
     }
-    // Row r's value in `column`, to change. Beyond the width (rows of width 0 have
-    // no value at all) it is a value of no row: what is written there is lost.
+    // Row r's value in `column`, to change. A row or column that is not there (rows
+    // of width 0 have no value at all) is the caller's mistake: std::out_of_range.
     QVariant& valueAt(qsizetype r, int column) {
-        if (column < 0 || column >= width_) {
-            static thread_local QVariant none;
-            return none = QVariant();
-        }
+        if (r < 0 || r >= count_ || column < 0 || column >= width_) throw std::out_of_range("Rows::valueAt");
         return mutableValuesOf(r)[column];
     }
     // Replaces row i's values.

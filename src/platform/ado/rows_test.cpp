@@ -4,6 +4,9 @@
 
 #include <QString>
 #include <gtest/gtest.h>
+#include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -46,21 +49,20 @@ TEST(Rows, EveryRowHasTheWidthOfTheFirst) {
     EXPECT_EQ(rows.width(), 3) << "with no rows left the next row sets the width";
 }
 
-TEST(Rows, RowsWithoutValuesAreChangedWithoutHarm) {
+TEST(Rows, AValueOutsideTheRowsIsRefusedAndNoRowChanges) {
     Rows rows;
     rows.append(R({}));
     rows.appendRow(0, [](int) { return QVariant(1); });
     ASSERT_EQ(rows.width(), 0);
     ASSERT_EQ(rows.size(), 2);
     rows.setRow(1, R({1, QStringLiteral("uno")}));  // nothing to replace
-    rows.valueAt(0, 0) = 7;                         // no such value: lost
+    EXPECT_THROW(rows.valueAt(0, 0), std::out_of_range) << "a row of width 0 has no value";
     EXPECT_TRUE(rows[0].isEmpty());
     EXPECT_TRUE(rows[1].isEmpty());
-    EXPECT_FALSE(rows.valueAt(1, 0).isValid());
-    // Beyond the width of a row of values, nothing of the row or the next changes.
+    // Outside the rows, an error; nothing of any row changes.
     Rows dos{R({1, 2}), R({3, 4})};
-    dos.valueAt(0, 2) = 9;
-    dos.valueAt(1, -1) = 9;
+    for (const auto& [r, column] : std::vector<std::pair<qsizetype, int>>{{0, 2}, {1, -1}, {2, 0}, {-1, 0}})
+        EXPECT_THROW(dos.valueAt(r, column), std::out_of_range) << r << ", " << column;
     EXPECT_EQ(All(dos), (QVector<QVector<QVariant>>{R({1, 2}), R({3, 4})}));
 }
 

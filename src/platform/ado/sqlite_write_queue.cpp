@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace ado::sqlite {
 namespace {
@@ -30,6 +31,10 @@ constexpr std::uint64_t kWindow = std::uint64_t(1) << 20;
 constexpr auto kHeaderPoll = std::chrono::microseconds(50);
 constexpr auto kNextPoll = std::chrono::microseconds(250);
 constexpr auto kFarPoll = std::chrono::microseconds(8000);
+
+// Held tickets after the first one that a waiter watches: when one of them ends
+// its turn while the first stays held, the first is passed.
+constexpr std::size_t kWatched = 4;
 
 // How long the first held ticket before a waiter (or the header) may stay the same
 // before the waiter tries SQLite's lock: many times a save's hold, even on a loaded
@@ -95,17 +100,17 @@ std::uint64_t firstHeld(int fd, std::uint64_t first, std::uint64_t last) {
 }
 
 // Opens the file at `path` only when it is a plain file with no other name, and
-// so neither the database nor one of its journals: this process closing a
-// descriptor of one of those would drop SQLite's locks on it. The name is looked
-// at without opening what it names (a link is not followed), then what was looked
-// at is opened, through /proc (without it, no queue).
-int openExisting(const QByteArray& path, int flags, const struct stat& database) {
+// so neither the database nor one of its journals (each has a name of its own):
+// writing the counter would damage it, and this process closing a descriptor of
+// one of those would drop SQLite's locks on it. The name is looked at without
+// opening what it names (a link is not followed), then what was looked at is
+// opened, through /proc (without it, no queue).
+int openExisting(const QByteArray& path, int flags) {
     const int named = ::open(path.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (named < 0) return -1;
     struct stat st{};
     int fd = -1;
-    if (fstat(named, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
-        !(st.st_dev == database.st_dev && st.st_ino == database.st_ino))
+    if (fstat(named, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1)
         fd = ::open(("/proc/self/fd/" + QByteArray::number(named)).constData(), flags | O_CLOEXEC);
     ::close(named);
     return fd;
@@ -126,9 +131,7 @@ std::chrono::milliseconds WriteQueue::SetGrace(std::chrono::milliseconds grace) 
 QString WriteQueue::FileOf(const QString& databaseFile) { return databaseFile + QStringLiteral("-cola"); }
 
 std::uint64_t WriteQueue::TicketsTaken(const QString& databaseFile) {
-    struct stat database{};
-    if (stat(QFile::encodeName(databaseFile).constData(), &database) != 0) return 0;
-    const int fd = openExisting(QFile::encodeName(FileOf(databaseFile)), O_RDONLY, database);
+    const int fd = openExisting(QFile::encodeName(FileOf(databaseFile)), O_RDONLY);
     if (fd < 0) return 0;
     const std::uint64_t taken = readCounter(fd);
     ::close(fd);
@@ -148,7 +151,7 @@ bool WriteQueue::open(const QString& databaseFile) {
         (void)!fchmod(fd, mode);
         if (geteuid() == 0) (void)!fchown(fd, database.st_uid, database.st_gid);
     } else if (errno == EEXIST) {
-        fd = openExisting(path, O_RDWR, database);
+        fd = openExisting(path, O_RDWR);
     }
     if (fd < 0) return false;
     // A file system without these locks: no queue.
@@ -191,19 +194,38 @@ bool WriteQueue::takeTurn(const std::function<bool()>& keepWaiting, const std::f
     holding_ = true;
 
     // Earlier slots are only ever let go, so the search starts where the last ended.
+    // Tickets before `passed` that still hold their slots are passed: a writer
+    // after one of them was seen to end its turn while it stayed held, so it
+    // neither writes nor lets go (a writer stopped while it waits, or in its turn
+    // before it took SQLite's lock). SQLite's lock still guards the data.
     std::uint64_t front = ticket > kWindow ? ticket - kWindow : 0;
+    std::uint64_t passed = front;
     std::uint64_t seen = ticket;
+    std::vector<std::uint64_t> after;  // held tickets after `seen` at the last look
     Clock::time_point since = Clock::now();
     for (;;) {
-        front = firstHeld(fd_, front, ticket);
+        front = firstHeld(fd_, std::max(front, passed), ticket);
         if (front == ticket) return true;
         const Clock::time_point now = Clock::now();
         if (front != seen) {
             seen = front;
             since = now;
+            after.clear();
+        } else if (std::any_of(after.begin(), after.end(), [&](std::uint64_t t) { return probeTickets(fd_, t, t + 1, nullptr) == Probe::Free; })) {
+            passed = front + 1;  // a writer after it ended its turn: so do the others
+            continue;
         } else if (now - since >= grace()) {
-            if (goAhead()) return true;  // the ticket is kept: the tickets after it still wait for it
+            if (goAhead()) return true;  // the ticket is kept: the tickets after it wait for it or pass it
             since = Clock::now();
+        }
+        // The first few held tickets after the first one, this one's own aside (the
+        // kernel does not report a description's own locks), before or after it.
+        after.clear();
+        for (std::uint64_t from = front + 1; after.size() < kWatched;) {
+            const std::uint64_t next = firstHeld(fd_, from, front + kWindow);
+            if (next == front + kWindow) break;
+            after.push_back(next);
+            from = next + 1;
         }
         if (!keepWaiting()) {
             endTurn();

@@ -20,6 +20,9 @@
 //     stopped while it waits, or in its turn before it took SQLite's lock), t tries
 //     SQLite's lock without waiting: it goes ahead when it gets it, and otherwise
 //     (a writer holding it for long) waits on in the queue and tries after each grace;
+//   - a ticket that stays held while a writer after it ends its turn is passed:
+//     the writers behind it saw one go ahead of it, and take their turns in their
+//     order from then on without a grace of their own;
 //   - the slot is unlocked when the transaction ends.
 // Each connection opens the file itself, so two connections of one process queue
 // apart as two processes do. Where the file cannot be opened or made (a read-only
@@ -55,7 +58,6 @@ public:
     // Closes the file: a turn still held ends with it.
     void close();
     bool isOpen() const { return fd_ >= 0; }
-    bool holdsTurn() const { return holding_; }
 
     // Takes a ticket and waits until every earlier ticket's slot is free, or until
     // `goAhead`, called after each grace without a move, returns true: it tries

@@ -1,7 +1,7 @@
 // The embedded engine's queue of writers: connections and processes that ask for
 // the write lock get it in the order they asked, whoever gives up or is killed on
-// the way; a stopped writer holds the others back for the grace only, one that
-// holds SQLite's lock keeps them in order however long it holds it; a database
+// the way; a stopped writer is passed, one that holds SQLite's lock keeps them in
+// order however long it holds it; a database
 // whose queue file cannot be made, or is damaged or replaced, works without one.
 #include "platform/ado/avisos_motor.h"
 #include "platform/ado/engine.h"
@@ -129,6 +129,37 @@ protected:
         int status = 0;
         waitpid(pid, &status, 0);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // The threads whose waits were shown, through the wait notice (after a second of
+    // waiting, then about ten times a second, at each look at the queue).
+    struct Notices {
+        std::mutex lock;
+        std::set<std::thread::id> threads;
+        ado::AvisoEspera aviso() {
+            return [this](qint64, qint64) {
+                const std::lock_guard<std::mutex> guard(lock);
+                threads.insert(std::this_thread::get_id());
+            };
+        }
+    };
+    // Waits until each of `writers` has looked at the queue again from now on.
+    static void waitUntilEachLooked(Notices& notices, const std::vector<std::thread>& writers) {
+        {
+            const std::lock_guard<std::mutex> guard(notices.lock);
+            notices.threads.clear();
+        }
+        QElapsedTimer waited;
+        waited.start();
+        for (;;) {
+            {
+                const std::lock_guard<std::mutex> guard(notices.lock);
+                if (std::all_of(writers.begin(), writers.end(), [&](const std::thread& t) { return notices.threads.count(t.get_id()) > 0; }))
+                    return;
+            }
+            ASSERT_LT(waited.elapsed(), 60000) << "a waiter stopped looking at the queue";
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
 
     testsupport::AppHome home_;
@@ -415,16 +446,18 @@ TEST_F(WriteQueueTest, WhateverHappensToTheQueueFileEveryWriterSavesAndOnlyItsCo
          },
          garbage.mid(8), true},
         {"deleted", [&] { ASSERT_TRUE(QFile::remove(queue)); }, {}, true},
+        // The writers make a fresh queue file whenever the name is free: a link is
+        // made under another name and renamed over the queue's.
         {"replaced by a link to the database",
          [&] {
-             ASSERT_TRUE(QFile::remove(queue));
-             ASSERT_EQ(symlink(QFile::encodeName(db_.file).constData(), QFile::encodeName(queue).constData()), 0);
+             ASSERT_EQ(symlink(QFile::encodeName(db_.file).constData(), QFile::encodeName(queue + QStringLiteral(".nuevo")).constData()), 0);
+             ASSERT_EQ(rename(QFile::encodeName(queue + QStringLiteral(".nuevo")).constData(), QFile::encodeName(queue).constData()), 0);
          },
          {}, false},
         {"replaced by a second name of the database",
          [&] {
-             ASSERT_TRUE(QFile::remove(queue));
-             ASSERT_EQ(link(QFile::encodeName(db_.file).constData(), QFile::encodeName(queue).constData()), 0);
+             ASSERT_EQ(link(QFile::encodeName(db_.file).constData(), QFile::encodeName(queue + QStringLiteral(".nuevo")).constData()), 0);
+             ASSERT_EQ(rename(QFile::encodeName(queue + QStringLiteral(".nuevo")).constData(), QFile::encodeName(queue).constData()), 0);
          },
          {}, false},
     };
@@ -474,46 +507,99 @@ TEST_F(WriteQueueTest, WhateverHappensToTheQueueFileEveryWriterSavesAndOnlyItsCo
     }
 }
 
-TEST_F(WriteQueueTest, AStoppedWaiterOrTurnHolderDelaysTheOtherWritersByTheGraceOnly) {
+TEST_F(WriteQueueTest, OnceAWriterWentAheadOfAStoppedOneTheOthersFollowInTheirOrderWithoutAGrace) {
+    // The writers behind the stopped one are threads of this process, whose grace is
+    // an hour: they can only go on by seeing another writer go ahead of it and end.
+    // That writer is a child with a short grace that asks last, after them.
+    const LongGrace restore;
     const auto stopped = [](pid_t pid) {
         int status = 0;
         return waitpid(pid, &status, WUNTRACED) == pid && WIFSTOPPED(status);
     };
-    // The other writer: a command time-out far beyond the grace guards against a hang only.
-    const auto anotherWriterSaves = [this](int who) {
-        Connection cn;
-        cn.setCommandTimeout(120);
-        open(cn);
-        cn.Execute(insertOf(who));
-    };
-    {
-        SCOPED_TRACE("a writer stopped while it waits for its turn");
-        Holder holder = spawnHolder(1);
-        const std::uint64_t first = WriteQueue::TicketsTaken(db_.file);
-        const pid_t waiter = spawnWriter(2);
-        waitForTickets(first + 1);
-        kill(waiter, SIGSTOP);
-        ASSERT_TRUE(stopped(waiter));
-        commit(holder);
-        EXPECT_EQ(exitOf(holder.pid), 0);
-        EXPECT_NO_THROW(anotherWriterSaves(3));
-        kill(waiter, SIGCONT);
-        EXPECT_EQ(exitOf(waiter), 0);
-    }
-    {
-        SCOPED_TRACE("a writer stopped in its turn before it takes the database's lock");
-        const pid_t inTurn = spawn([this] {
-            WriteQueue queue;
-            if (!queue.open(db_.file) || !queue.takeTurn([] { return true; }, [] { return true; })) return 2;
-            raise(SIGSTOP);
+    Notices notices;
+    const ado::AvisoEspera previous = ado::PonerAvisoEspera(notices.aviso());
+    std::vector<int> expected;
+    int who = 0;
+    for (const bool inTurn : {false, true}) {
+        SCOPED_TRACE(inTurn ? "a writer stopped in its turn before it takes the database's lock"
+                            : "a writer stopped while it waits for its turn");
+        // The children first, while this process has no connection open.
+        pid_t stale = -1;
+        int staleWho = -1;
+        if (inTurn) {
+            stale = spawn([this] {
+                WriteQueue queue;
+                if (!queue.open(db_.file) || !queue.takeTurn([] { return true; }, [] { return true; })) return 2;
+                raise(SIGSTOP);
+                return 0;
+            });
+            ASSERT_TRUE(stopped(stale));
+        } else {
+            Holder holder = spawnHolder(who);
+            expected.push_back(who++);
+            const std::uint64_t first = WriteQueue::TicketsTaken(db_.file);
+            staleWho = who++;
+            stale = spawnWriter(staleWho);
+            waitForTickets(first + 1);
+            kill(stale, SIGSTOP);
+            ASSERT_TRUE(stopped(stale));
+            commit(holder);
+            EXPECT_EQ(exitOf(holder.pid), 0);
+        }
+        int go[2], ready[2], release[2];
+        ASSERT_EQ(pipe(go), 0);
+        ASSERT_EQ(pipe(ready), 0);
+        ASSERT_EQ(pipe(release), 0);
+        const int aheadWho = who++;
+        WriteQueue::SetGrace(std::chrono::milliseconds(10));
+        const pid_t ahead = spawn([&] {
+            char c;
+            if (read(go[0], &c, 1) != 1) return 2;
+            Connection cn;
+            open(cn);
+            cn.Execute("BEGIN TRANSACTION");
+            cn.Execute(insertOf(aheadWho));
+            if (write(ready[1], &c, 1) != 1) return 3;
+            if (read(release[0], &c, 1) != 1) return 4;
+            cn.Execute("COMMIT TRANSACTION");
             return 0;
         });
-        ASSERT_TRUE(stopped(inTurn));
-        EXPECT_NO_THROW(anotherWriterSaves(4));
-        kill(inTurn, SIGCONT);
-        EXPECT_EQ(exitOf(inTurn), 0);
+        WriteQueue::SetGrace(std::chrono::hours(1));
+        expected.push_back(aheadWho);
+
+        const std::uint64_t first = WriteQueue::TicketsTaken(db_.file);
+        std::atomic<int> wrote{0};
+        std::vector<std::thread> writers;
+        for (int k = 1; k <= 3; ++k) {
+            expected.push_back(who);
+            writers.emplace_back([&, w = who++] {
+                try {
+                    Connection cn;
+                    cn.setCommandTimeout(20);
+                    open(cn);
+                    cn.Execute(insertOf(w));
+                    ++wrote;
+                } catch (const vb::VbError&) {
+                }
+            });
+            waitForTickets(first + static_cast<std::uint64_t>(k));
+        }
+        char c = 'g';
+        ASSERT_EQ(write(go[1], &c, 1), 1);
+        ASSERT_EQ(read(ready[0], &c, 1), 1) << "the child went ahead of the stopped writer";
+        // Every waiter looks at the queue again while the child holds its turn.
+        ASSERT_NO_FATAL_FAILURE(waitUntilEachLooked(notices, writers));
+        ASSERT_EQ(write(release[1], &c, 1), 1);
+        EXPECT_EQ(exitOf(ahead), 0);
+        for (std::thread& t : writers) t.join();
+        EXPECT_EQ(wrote.load(), 3) << "the writers behind the stopped one waited for its grace";
+        for (int fd : {go[0], go[1], ready[0], ready[1], release[0], release[1]}) close(fd);
+        kill(stale, SIGCONT);
+        EXPECT_EQ(exitOf(stale), 0);
+        if (staleWho >= 0) expected.push_back(staleWho);
     }
-    EXPECT_EQ(arrivals(), (std::vector<int>{1, 3, 2, 4}));
+    ado::PonerAvisoEspera(previous);
+    EXPECT_EQ(arrivals(), expected);
 }
 
 TEST_F(WriteQueueTest, WritersBehindATurnHolderThatHoldsTheLockPastTheGraceKeepTheirOrder) {
@@ -522,12 +608,8 @@ TEST_F(WriteQueueTest, WritersBehindATurnHolderThatHoldsTheLockPastTheGraceKeepT
     // made long again, and seen by every waiter, before the holder commits, so that
     // the hand-over from one writer to the next is not raced.
     const LongGrace restore;
-    std::mutex noticesLock;
-    std::set<std::thread::id> noticed;
-    const ado::AvisoEspera previous = ado::PonerAvisoEspera([&](qint64, qint64) {
-        const std::lock_guard<std::mutex> lock(noticesLock);
-        noticed.insert(std::this_thread::get_id());
-    });
+    Notices notices;
+    const ado::AvisoEspera previous = ado::PonerAvisoEspera(notices.aviso());
     int who = 0;
     for (const bool stop : {false, true}) {
         SCOPED_TRACE(stop ? "the holder stopped" : "the holder holding");
@@ -547,25 +629,10 @@ TEST_F(WriteQueueTest, WritersBehindATurnHolderThatHoldsTheLockPastTheGraceKeepT
             waitForTickets(first + static_cast<std::uint64_t>(k));
         }
         if (stop) kill(holder.pid, SIGSTOP);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        EXPECT_EQ(wrote.load(), 0) << "a writer got in before the holder's commit";
-
+        // Each waiter has waited a second, many short graces, while the holder held the lock.
+        ASSERT_NO_FATAL_FAILURE(waitUntilEachLooked(notices, writers));
         WriteQueue::SetGrace(std::chrono::hours(1));
-        {
-            const std::lock_guard<std::mutex> lock(noticesLock);
-            noticed.clear();
-        }
-        QElapsedTimer waited;
-        waited.start();
-        for (;;) {
-            {
-                const std::lock_guard<std::mutex> lock(noticesLock);
-                if (std::all_of(writers.begin(), writers.end(), [&](const std::thread& t) { return noticed.count(t.get_id()) > 0; }))
-                    break;
-            }
-            ASSERT_LT(waited.elapsed(), 60000) << "a waiter stopped looking at the queue";
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        ASSERT_NO_FATAL_FAILURE(waitUntilEachLooked(notices, writers));
         if (stop) kill(holder.pid, SIGCONT);
         commit(holder);
         EXPECT_EQ(exitOf(holder.pid), 0);
