@@ -194,13 +194,18 @@ void FrmMvPagosDatos::Grabar() {
                 bNumeroDuplicado = false;
             }
             if (!bError) guardado = true;
-            // Once the transaction has ended, saved or not: what the first pass did not tell.
-            retenidos.showKept(vistos);
+            // Once the transaction has ended: after a commit, or before the next
+            // number is tried, what the first pass did not tell; after a refusal,
+            // every box of this pass, since one of them tells why.
+            if (guardado || bNumeroDuplicado)
+                retenidos.showKept(vistos);
+            else
+                retenidos.showKept();
         }
         if (guardado || !bNumeroDuplicado) break;
         ++renumeraciones;
     }
-    Fase = FaseGrabacion::Completa;
+    Fase = FaseGrabacion::Preguntas;
     RespuestasCCosto.clear();
     aviso.Terminar();
     if (guardado) {
@@ -218,7 +223,6 @@ void FrmMvPagosDatos::Grabar() {
         if (asignado != propuesto) NumeroAsignado = asignado;
         Inicializa();
     }
-    bReciboDiferido = false;
     ReciboDiferido.reset();
     // A number is announced only for an order that was in fact saved under it.
     if (!NumeroAsignado.isEmpty()) {
