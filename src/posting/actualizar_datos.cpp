@@ -16,6 +16,7 @@
 #include "posting/posting_comun.h"
 #include "printing/imprimir_comprobante.h"
 #include "receipts/imp_recibos.h"
+#include "shared_library/base_danada.h"
 #include "shared_library/lib_progreso.h"
 #include "shared_library/lib_sistema.h"
 
@@ -321,16 +322,6 @@ bool ErrorMotorDesde(quint64 marca) {
     return true;
 }
 
-void AvisarBaseDanada() {
-    const ado::BaseDanada danada = ado::UltimaBaseDanada();
-    vb::MsgBox(QStringLiteral("La base de datos \"%1\" está dañada: una lectura falló con \"%2\".\r\n\r\nNo se ha "
-                              "grabado nada. No siga grabando en esta base: avise al administrador para que la "
-                              "verifique con \"mvpagos-db check %1\" y, si hace falta, restaure su última copia de "
-                              "seguridad.")
-                   .arg(danada.archivo, danada.detalle),
-               vb::vbCritical + vb::vbOKOnly, QStringLiteral("Base de datos dañada"));
-}
-
 AvisoBaseDanada::AvisoBaseDanada(const bool& guardado)
     : marca_(ado::ErroresBaseDanada()),
       guardado_(guardado),
@@ -339,7 +330,7 @@ AvisoBaseDanada::AvisoBaseDanada(const bool& guardado)
 
 void AvisoBaseDanada::Terminar() {
     filtro_.restore();
-    if (!guardado_ && BaseDanadaDesde(marca_)) AvisarBaseDanada();
+    if (!guardado_ && BaseDanadaDesde(marca_)) BaseDanada::Avisar();
 }
 
 bool EnviarSentencia(const QString& sentencia, QString& listado) {

@@ -12,6 +12,7 @@
 #include "platform/ado/avisos_motor.h"
 #include "posting/numeracion.h"
 #include "posting/posting_comun.h"
+#include "shared_library/base_danada.h"
 #include "shared_library/lib_util.h"
 #include "platform/ado/ado.h"
 
@@ -130,7 +131,10 @@ void FrmMvPagosDatos::AsignarNumeroComprobante() {
 
 void FrmMvPagosDatos::Grabar() {
     bGrabando = true;
-    if (!DatosValidos()) {
+    // A damaged file met while the order is checked ends the word here, told once.
+    const quint64 danosAntes = ado::ErroresBaseDanada();
+    if (!DatosValidos() || posting::BaseDanadaDesde(danosAntes)) {
+        if (posting::BaseDanadaDesde(danosAntes)) BaseDanada::AvisarPendiente();
         bGrabando = false;
         FocoCuenta();
         return;
