@@ -49,6 +49,7 @@ DB_Dll& gDBConsultaR() { return creadoAlUsarlo(globales().consultaR); }
 void resetDataGlobals() {
     globales() = Globales{};
     ModGlobal::gConfidencialidad = false;
+    BaseDanada::Reset();
 }
 
 DB_Dll::DB_Dll() = default;

@@ -11,7 +11,6 @@
 #include "app/estilos.h"
 #include "payment_means/grilla_pagos.h"
 #include "platform/ui/grilla.h"
-#include "shared_library/base_danada.h"
 #include "shared_library/motor_reportes.h"
 
 #include <QFileInfo>
@@ -38,7 +37,6 @@ protected:
         ASSERT_TRUE(datatest::DanarPaginas(db_.file, db_.connectionString(),
                                            {QStringLiteral("MV_ASIENTOS"), QStringLiteral("V_MV_CPTE"),
                                             QStringLiteral("MA_CUENTASADIC")}));
-        BaseDanada::Reset();
     }
 
     void TearDown() override {

@@ -8,8 +8,14 @@
 namespace BaseDanada {
 namespace {
 
-// ado::ErroresBaseDanada() when a reporter last asked.
+// ado::ErroresBaseDanada() when the damage was last told.
 quint64& vistas() {
+    static quint64 n = 0;
+    return n;
+}
+
+// ado::ErroresBaseDanada() when the program started (or a test reset it).
+quint64& inicial() {
     static quint64 n = 0;
     return n;
 }
@@ -37,9 +43,10 @@ bool Reportar(const vb::VbError& error) {
         Avisar();
         return true;
     }
-    return danos != 0 && (error.Number == vb::adErrObjectClosed || error.Number == vb::adErrInvalidConnection);
+    return danos != inicial() &&
+           (error.Number == vb::adErrObjectClosed || error.Number == vb::adErrInvalidConnection);
 }
 
-void Reset() { vistas() = ado::ErroresBaseDanada(); }
+void Reset() { vistas() = inicial() = ado::ErroresBaseDanada(); }
 
 }  // namespace BaseDanada

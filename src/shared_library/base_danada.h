@@ -25,7 +25,7 @@ void AvisarPendiente();
 // vbAbort) without a box of its own.
 bool Reportar(const vb::VbError& error);
 
-// For tests: forgets the damage already told.
+// For tests: forgets the damage met so far.
 void Reset();
 
 }  // namespace BaseDanada
