@@ -550,26 +550,8 @@ TEST_F(FallaDeSentencia, ADamagedPageTheSaveReadsIsToldInOneBoxNamingTheFileAndI
     for (const char* tabla : {"MA_CUENTASCCOSTO", "MV_ASIENTOS"}) {
         SCOPED_TRACE(tabla);
         const carga::Base copia = carga::CrearBase(home_.path(), QStringLiteral("danada_") + QLatin1String(tabla), Esquema());
-        int pagina = 0;
-        {
-            ado::Connection cn;
-            cn.Open(copia.CadenaConexion());
-            const QList<QVariantList> raiz = datatest::QueryRows(
-                cn, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = '%1'").arg(QLatin1String(tabla)));
-            ASSERT_EQ(raiz.size(), 1);
-            pagina = raiz[0][0].toInt();
-        }
-        {
-            // The table's first page overwritten, as a failing disk leaves it.
-            QFile f(copia.Archivo());
-            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-            const QByteArray cabecera = f.read(18);
-            const int tamano = (uchar(cabecera[16]) << 8 | uchar(cabecera[17])) == 1
-                                   ? 65536
-                                   : uchar(cabecera[16]) << 8 | uchar(cabecera[17]);
-            ASSERT_TRUE(f.seek(qint64(pagina - 1) * tamano));
-            f.write(QByteArray(tamano, '\x5a'));
-        }
+        // The table's first page overwritten, as a failing disk leaves it.
+        ASSERT_TRUE(datatest::DanarPaginas(copia.Archivo(), copia.CadenaConexion(), {QLatin1String(tabla)}));
         gDB().gCnn.Close();
         datatest::ConnectAs(gDB(), ado::testing::TestDatabase{copia.nombre, copia.login, copia.clave, copia.Archivo()});
         const auto escrito = [] {

@@ -5,6 +5,7 @@
 #include "platform/ado/ado.h"
 #include "platform/vb/interaction.h"
 #include "platform/vb/step_runner.h"
+#include "shared_library/base_danada.h"
 #include "shared_library/lib_util.h"
 
 #include <QFile>
@@ -134,6 +135,7 @@ bool ExisteRegistro(const QString& tabla, const QString& valor, const QString& c
         },
     };
     vb::RunSteps(pasos, [](const vb::VbError& error) {
+        if (BaseDanada::Reportar(error)) return int(vb::vbAbort);
         return vb::MsgBox(error.Description, vb::vbCritical + vb::vbAbortRetryIgnore,
                           QStringLiteral("Aviso al Operador"));
     });

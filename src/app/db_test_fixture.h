@@ -51,6 +51,42 @@ inline QList<QVariantList> QueryRows(ado::Connection& connection, const QString&
     return rows;
 }
 
+// Damages a copy of an embedded database as a failing disk leaves it: the first
+// page of each table named is overwritten (its root page, found by the engine);
+// the name "sqlite_master" damages the schema's page past the file's header.
+// False when a table is missing or the file cannot be written.
+inline bool DanarPaginas(const QString& archivo, const QString& cadenaConexion, const QStringList& tablas) {
+    QList<int> paginas;
+    ado::Connection cn;
+    for (const QString& tabla : tablas) {
+        if (tabla.compare(QLatin1String("sqlite_master"), Qt::CaseInsensitive) == 0) {
+            paginas << 1;
+            continue;
+        }
+        if (cn.State() == ado::adStateClosed) cn.Open(cadenaConexion);
+        const QList<QVariantList> raiz = QueryRows(
+            cn, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE type = 'table' AND name = '%1'").arg(tabla));
+        if (raiz.size() != 1) return false;
+        paginas << raiz[0][0].toInt();
+    }
+    // The last connection closed: the journal is in the file.
+    if (cn.State() != ado::adStateClosed) cn.Close();
+    QFile f(archivo);
+    if (!f.open(QIODevice::ReadWrite)) return false;
+    const QByteArray cabecera = f.read(18);
+    if (cabecera.size() < 18) return false;
+    const int tamano = (uchar(cabecera[16]) << 8 | uchar(cabecera[17])) == 1
+                           ? 65536
+                           : uchar(cabecera[16]) << 8 | uchar(cabecera[17]);
+    for (const int pagina : paginas) {
+        // Page 1 keeps the file's header of 100 bytes: the file is still a database.
+        const int desde = pagina == 1 ? 100 : 0;
+        if (!f.seek(qint64(pagina - 1) * tamano + desde)) return false;
+        if (f.write(QByteArray(tamano - desde, '\x5a')) != tamano - desde) return false;
+    }
+    return true;
+}
+
 // A fresh embedded database (db/schema.sql, with the folder's own schema text
 // on top) in the test's own application folder, the main data-access object
 // connected to it as an administrator, a scripted operator for every box, and

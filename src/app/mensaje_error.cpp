@@ -2,6 +2,7 @@
 
 #include "data/sql_text.h"
 #include "platform/vb/interaction.h"
+#include "shared_library/base_danada.h"
 #include "shared_library/lib_sistema.h"
 #include "shared_library/lib_util.h"
 #include "shared_library/vkerr_log.h"
@@ -38,7 +39,8 @@ int MensajeError(const vb::VbError& error, const QVariant& Botones, const QVaria
     const QString titulo = VkErrLog::Titulo(handed.Source, rutina, 2);
     if (handed.Number == 0) return 0;
     const int botones = Botones.isValid() ? Botones.toInt() : vb::vbAbortRetryIgnore + vb::vbCritical;
-    const int respuesta = vb::MsgBox(mensaje, botones, titulo);
+    // A damaged file is told in the program's own box, and the procedure left.
+    const int respuesta = BaseDanada::Reportar(handed) ? int(vb::vbAbort) : vb::MsgBox(mensaje, botones, titulo);
     if (log) log->Escribir(VkErrLog::Linea(QDateTime::currentDateTime(), rutina, mensaje, respuesta));
     return respuesta;
 }

@@ -1,5 +1,7 @@
 #include "app/mensaje_error.h"
 
+#include "app/app_db_test.h"
+#include "app/archivos_datos.h"
 #include "data/db_dll.h"
 #include "platform/vb/interaction.h"
 #include "platform/vb/step_runner.h"
@@ -7,9 +9,11 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -195,6 +199,72 @@ TEST_F(MensajeErrorTest, ARoutineFailingAtItsSecondStepFollowsTheAnswerInBothRep
     EXPECT_EQ(linesAfterTime(log(), from, to), expectedLines);
     EXPECT_EQ(linesAfterTime(db.readAll(), from, to), expectedLines);
     resetDataGlobals();
+}
+
+}  // namespace
+
+namespace {
+
+// The readers of the data-access object, the lookups and the global routines on
+// a copy whose page of V_MV_CPTE a failing disk overwrote, each answered with
+// its default (Anular): the damage is told in the program's one box, naming the
+// file and its check, with no error box before it, and the procedure is left;
+// the closed recordset the damage leaves behind is no further box.
+class ReportesBaseDanada : public apptest::DatabaseTest {
+protected:
+    void SetUp() override {
+        apptest::DatabaseTest::SetUp();
+        gDB().gCnn.Close();
+        admin_.Close();
+        ASSERT_TRUE(datatest::DanarPaginas(db_.file, db_.connectionString(), {QStringLiteral("V_MV_CPTE")}));
+        datatest::ConnectAs(gDB(), db_);
+        operator_.fallback(vb::vbAbort);
+    }
+};
+
+TEST_F(ReportesBaseDanada, EachReaderTellsTheDamageInTheProgramsOneBox) {
+    const QString sql = QStringLiteral("SELECT * FROM V_MV_CPTE");
+    const struct {
+        const char* lector;
+        std::function<void()> leer;
+    } casos[] = {
+        {"DatosTabla",
+         [] { gDB().DatosTabla(QStringLiteral("V_MV_CPTE"), QStringLiteral("x"), QStringLiteral("TC"), QStringLiteral("TC")); }},
+        {"ExisteEnTabla",
+         [] { gDB().ExisteEnTabla(QStringLiteral("V_MV_CPTE"), QStringLiteral("x"), QStringLiteral("TC")); }},
+        {"AbrirRecordset, then a read of the recordset it left closed",
+         [&] {
+             ado::Recordset rs;
+             QString texto = sql;
+             gDB().AbrirRecordset(texto, rs);
+             vb::RunSteps({[&] { (void)rs.Eof(); }}, [](const vb::VbError& e) {
+                 return gDB().TratamientoErrores(e, {}, QStringLiteral("Leer"));
+             });
+         }},
+        {"ExisteRegistro",
+         [] {
+             ModGlobal::ExisteRegistro(QStringLiteral("V_MV_CPTE"), QStringLiteral("x"), QStringLiteral("TC"), nullptr, 8,
+                                       QString(), true);
+         }},
+        {"a global routine's step",
+         [&] {
+             vb::RunSteps({[&] { gDB().gCnn.Execute(sql); }}, [](const vb::VbError& e) {
+                 return ModGlobal::MensajeError(e, QVariant(), QStringLiteral("Rutina"));
+             });
+         }},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.lector);
+        const int desde = operator_.shown().size();
+        c.leer();
+        QStringList vistas;
+        for (int i = desde; i < operator_.shown().size(); ++i)
+            vistas << operator_.shown().at(i).title + QStringLiteral(": ") + operator_.shown().at(i).prompt;
+        ASSERT_EQ(vistas.size(), 1) << vistas.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(operator_.shown().last().title, QString::fromUtf8("Base de datos dañada"));
+        EXPECT_TRUE(operator_.shown().last().prompt.contains(
+            QStringLiteral("\"mvpagos-db check %1\"").arg(QFileInfo(db_.file).canonicalFilePath())));
+    }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/vb/interaction.h"
 #include "platform/vb/regional.h"
 #include "platform/vb/step_runner.h"
+#include "shared_library/base_danada.h"
 #include "shared_library/lib_dialogo_archivo.h"
 #include "shared_library/lib_util.h"
 #include "shared_library/vkerr_log.h"
@@ -48,6 +49,7 @@ DB_Dll& gDBConsultaR() { return creadoAlUsarlo(globales().consultaR); }
 void resetDataGlobals() {
     globales() = Globales{};
     ModGlobal::gConfidencialidad = false;
+    BaseDanada::Reset();
 }
 
 DB_Dll::DB_Dll() = default;
@@ -152,6 +154,11 @@ void DB_Dll::OpenServerADODB(bool PideParametrosSQL, long lCursor, const QString
     };
     bool yaCerrada = false;  // an open connection is closed and reopened once per call
     vb::RunSteps(pasos, [&](const vb::VbError& e) -> int {
+        // A damaged file is no failed login: it is told in the program's own box.
+        if (MuestraError && BaseDanada::Reportar(e)) {
+            gOpenFlag = false;
+            return 0;
+        }
         const bool conErroresProveedor = !gCnn.Errors().isEmpty();
         if (e.Number == vb::adErrObjectOpen && !yaCerrada && !(MuestraError && conErroresProveedor)) {
             yaCerrada = true;
@@ -254,7 +261,8 @@ int DB_Dll::TratamientoErrores(const vb::VbError& CodErr, const QVariant& Botone
     const QString titulo = VkErrLog::Titulo(error.Source, rutina, 5);
     const int botones = Botones.isValid() ? Botones.toInt() : vb::vbAbortRetryIgnore + vb::vbCritical;
     if (error.Number == 0) return 0;
-    const int respuesta = vb::MsgBox(mensaje, botones, titulo);
+    // A damaged file is told in the program's own box, and the procedure left.
+    const int respuesta = BaseDanada::Reportar(error) ? int(vb::vbAbort) : vb::MsgBox(mensaje, botones, titulo);
     VkErrLog::Archivo(archivo).Escribir(VkErrLog::Linea(QDateTime::currentDateTime(), rutina, mensaje, respuesta));
     return respuesta;
 }

@@ -6,6 +6,7 @@
 #include "platform/vb/currency.h"
 #include "platform/vb/interaction.h"
 #include "platform/vb/step_runner.h"
+#include "shared_library/base_danada.h"
 #include "shared_library/lib_util.h"
 
 namespace {
@@ -40,6 +41,7 @@ QString formaValor(Consulta consulta, const QString& campo, const QString& valor
 
 // The Abort/Retry/Ignore box of the lookups.
 int avisoAlOperador(const vb::VbError& e) {
+    if (BaseDanada::Reportar(e)) return vb::vbAbort;
     return vb::MsgBox(data::OcultarClave(e.Description), vb::vbAbortRetryIgnore + vb::vbCritical,
                       QStringLiteral("Aviso al Operador"));
 }

@@ -5,6 +5,7 @@
 #include "platform/vb/interaction.h"
 #include "platform/vb/regional.h"
 #include "platform/vb/step_runner.h"
+#include "shared_library/base_danada.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ void DB_Dll::EjecutarSentencia(QString& SentenciaSQL, long& RecordsAffected, std
         const vb::VbError e = vb::CurrentError();
         const bool silencioso = e.Number == vb::E_FAIL || e.Number == vb::DB_E_INTEGRITYVIOLATION ||
                                 e.Number == vb::DB_E_NOTABLE || e.Number == vb::DB_E_ERRORSINCOMMAND;
-        if (MuestraErrores && !silencioso && !transaccion)
+        if (MuestraErrores && !silencioso && !transaccion && !BaseDanada::Reportar(e))
             vb::MsgBox(data::OcultarClave(e.Description), vb::vbCritical, QStringLiteral("Aviso al operador!!!"));
     }
 }

@@ -16,6 +16,7 @@
 #include "posting/posting_comun.h"
 #include "printing/imprimir_comprobante.h"
 #include "receipts/imp_recibos.h"
+#include "shared_library/base_danada.h"
 #include "shared_library/lib_progreso.h"
 #include "shared_library/lib_sistema.h"
 
@@ -73,7 +74,6 @@ private:
 
     FrmMvPagosDatos& v_;
     bool terminado_ = false;
-    bool confirmado_ = false;  // the save alone committed its transaction
     QVector<bool> usadas_;  // which of v_.RespuestasCCosto this pass took
     QStringList sentencias_{QString()};
     ValoresGrabacion valores_;
@@ -81,14 +81,6 @@ private:
 
 void Grabacion::Ejecutar() {
     const LecturaCuentasUnica cuentas;
-    // The word GRABAR keeps the notice of a damaged file over both its passes.
-    std::optional<posting::AvisoBaseDanada> aviso;
-    if (v_.Fase == FrmMvPagosDatos::FaseGrabacion::Completa) {
-        v_.ErroresAlIniciar = ado::ErroresMotor();
-        v_.DanosAlIniciar = ado::ErroresBaseDanada();
-        v_.RespuestasCCosto.clear();
-        aviso.emplace(confirmado_);
-    }
     const auto paso = [this](void (Grabacion::*metodo)()) -> vb::Step {
         return [this, metodo] {
             if (!terminado_) (this->*metodo)();
@@ -101,7 +93,6 @@ void Grabacion::Ejecutar() {
                                       paso(&Grabacion::Grabar),       paso(&Grabacion::ImprimirRecibo)};
     const vb::StepResult resultado = vb::RunSteps(pasos, Reportero());
     if (!resultado.completed()) v_.bError = true;
-    if (aviso) aviso->Terminar();
 }
 
 void Grabacion::Preparar() {
@@ -291,44 +282,25 @@ void Grabacion::Grabar() {
         Detener();
         return;
     }
-    // The save alone holds a transaction of its own around the runner's, so that
-    // the entry is checked as written before anything is committed.
-    const bool propia = v_.Fase == Fase::Completa;
-    QString listado;
-    if (propia && !posting::EnviarSentencia(QStringLiteral("BEGIN TRANSACTION"), listado)) {
-        vb::MsgBox(listado, vb::vbCritical + vb::vbOKOnly, QStringLiteral("Aviso al Operador!"));
-        v_.bError = true;
-        Detener();
-        return;
-    }
+    // The runner's transaction runs inside the one the word GRABAR holds, which
+    // commits only once the entry is checked as written.
     long errorNativo = 0;
     QString script, descripcion;
     ModGlobal::GActualizarDatoScript(sentencias_, v_.bError, errorNativo, true, false, script, descripcion, true);
     if (v_.bError) {
         // The runner rolled everything back.
         if (errorNativo == ModGlobal::kClaveDuplicada) v_.bNumeroDuplicado = true;
-        if (propia) posting::EnviarSentencia(QStringLiteral("ROLLBACK TRANSACTION"), listado);
         Detener();
         return;
     }
-    bool bien = posting::AsientoBalanceado(v_, valores_.IdComprobante);
-    if (bien && propia && !posting::EnviarSentencia(QStringLiteral("COMMIT TRANSACTION"), listado)) {
-        vb::MsgBox(listado, vb::vbCritical + vb::vbOKOnly, QStringLiteral("Aviso al Operador!"));
-        bien = false;
-    }
-    confirmado_ = bien && propia;
-    if (bien) return;
-    if (propia) posting::EnviarSentencia(QStringLiteral("ROLLBACK TRANSACTION"), listado);
+    if (posting::AsientoBalanceado(v_, valores_.IdComprobante)) return;
     v_.bError = true;
     Detener();
 }
 
 void Grabacion::ImprimirRecibo() {
-    if (v_.bReciboDiferido || v_.Fase == FrmMvPagosDatos::FaseGrabacion::Escritura) {
-        v_.ReciboDiferido = std::make_pair(valores_.IdComprobante, valores_.CuentaProveedor);
-        return;
-    }
-    v_.ImprimirRecibo(valores_.IdComprobante, valores_.CuentaProveedor);
+    // Printed once the word GRABAR has committed the order.
+    v_.ReciboDiferido = std::make_pair(valores_.IdComprobante, valores_.CuentaProveedor);
 }
 
 }  // namespace
@@ -350,16 +322,6 @@ bool ErrorMotorDesde(quint64 marca) {
     return true;
 }
 
-void AvisarBaseDanada() {
-    const ado::BaseDanada danada = ado::UltimaBaseDanada();
-    vb::MsgBox(QStringLiteral("La base de datos \"%1\" está dañada: una lectura falló con \"%2\".\r\n\r\nNo se ha "
-                              "grabado nada. No siga grabando en esta base: avise al administrador para que la "
-                              "verifique con \"mvpagos-db check %1\" y, si hace falta, restaure su última copia de "
-                              "seguridad.")
-                   .arg(danada.archivo, danada.detalle),
-               vb::vbCritical + vb::vbOKOnly, QStringLiteral("Base de datos dañada"));
-}
-
 AvisoBaseDanada::AvisoBaseDanada(const bool& guardado)
     : marca_(ado::ErroresBaseDanada()),
       guardado_(guardado),
@@ -368,7 +330,7 @@ AvisoBaseDanada::AvisoBaseDanada(const bool& guardado)
 
 void AvisoBaseDanada::Terminar() {
     filtro_.restore();
-    if (!guardado_ && BaseDanadaDesde(marca_)) AvisarBaseDanada();
+    if (!guardado_ && BaseDanadaDesde(marca_)) BaseDanada::Avisar();
 }
 
 bool EnviarSentencia(const QString& sentencia, QString& listado) {

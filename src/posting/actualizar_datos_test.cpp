@@ -1,10 +1,12 @@
-// The save of a payment order on the demo company: the statements it sends, in
-// one transaction, and what it leaves in the window.
+// The save of a payment order on the demo company, through the word GRABAR and
+// its two passes: the statements it sends, in one transaction, and what it
+// leaves in the window.
 #include "posting/frm_mv_pagos_datos.h"
 
 #include "app/inicio.h"
 #include "cost_centres/frm_confirma_ccosto.h"
 #include "cost_centres/sentencias_ccosto.h"
+#include "platform/ado/fallas_prueba.h"
 #include "posting/posting_db_test.h"
 #include "shared_library/lib_sistema.h"
 #include "shared_library/lib_util.h"
@@ -57,7 +59,13 @@ protected:
         // The supplier's account splits 60/40 over two cost centres without asking.
         Exec(QStringLiteral("INSERT INTO MA_CUENTASCCOSTO (CODIGO, CCOSTO, PORCENTAJE, Pideconfirmacion) VALUES "
                             "('2.1.01.001', '1', 60, 1), ('2.1.01.001', '2', 40, 1)"));
+        // The number in the window stands unless another order holds it.
+        Exec(QStringLiteral("UPDATE TA_COMPROBANTES SET ModificaNumeracion = 'True' WHERE Codigo = ' OPG'"));
+        Llenar();
+    }
 
+    // The order of the fixture in the window, as a save leaves it empty.
+    void Llenar() {
         v_.bNuevo = true;
         v_.bOPG = true;
         v_.bAsientoOPG = true;
@@ -105,7 +113,7 @@ public:
 };
 
 TEST_F(ActualizarDatos, WritesTheEntryHeaderCostCentresAndAuditRow) {
-    v_.ActualizarDatos();
+    v_.Grabar();
     ASSERT_FALSE(v_.bError);
     EXPECT_FALSE(v_.bNumeroDuplicado);
     EXPECT_TRUE(operator_.shown().isEmpty());
@@ -181,14 +189,20 @@ TEST_F(ActualizarDatos, WritesTheEntryHeaderCostCentresAndAuditRow) {
                                     QStringLiteral("X")}}));
 }
 
-TEST_F(ActualizarDatos, ADuplicateNumberRollsEverythingBackQuietly) {
+// The number in the window taken by another workstation meanwhile: the attempt
+// under it is rolled back without a word and the order is saved under the next
+// number, which is announced.
+TEST_F(ActualizarDatos, ADuplicateNumberRollsBackQuietlyAndTheNextNumberIsTaken) {
     Exec(QStringLiteral("INSERT INTO V_MV_CPTE (TC, IDCOMPROBANTE, IDCOMPLEMENTO) VALUES ('OPG', '000100000123X', 0)"));
-    const QList<QVariantList> antes = Escrito();
-    v_.ActualizarDatos();
-    EXPECT_TRUE(v_.bError);
-    EXPECT_TRUE(v_.bNumeroDuplicado);
-    EXPECT_TRUE(operator_.shown().isEmpty());
-    EXPECT_EQ(Escrito(), antes);
+    Exec(QStringLiteral("UPDATE V_TA_CPTE SET X_ULTIMO_NRO = 124"));
+    v_.Grabar();
+    EXPECT_FALSE(v_.bError);
+    EXPECT_EQ(Prompts(), QStringList{QStringLiteral("El numero asignado es: 0001 00000124X")});
+    EXPECT_EQ(Rows(QStringLiteral("SELECT IDCOMPROBANTE FROM V_MV_CPTE ORDER BY IDCOMPROBANTE")),
+              (QList<QVariantList>{{QStringLiteral("000100000123X")}, {QStringLiteral("000100000124X")}}));
+    EXPECT_EQ(Rows(QStringLiteral("SELECT DISTINCT NUMERO FROM MV_ASIENTOS WHERE TC = 'OPG'")),
+              (QList<QVariantList>{{QStringLiteral("00000124")}}));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT X_ULTIMO_NRO FROM V_TA_CPTE")).toInt(), 125);
 }
 
 TEST_F(ActualizarDatos, RefusalsSendNothing) {
@@ -247,7 +261,7 @@ TEST_F(ActualizarDatos, AnEntryNumberLeftByTheOperatorStopsTheSave) {
     const QList<QVariantList> antes = Escrito();
     Exec(QStringLiteral("ALTER TABLE MV_ASIENTOSCCOSTO RENAME TO MV_ASIENTOSCCOSTO_APARTE"));
     operator_.fallback(vb::vbAbort);
-    v_.ActualizarDatos();
+    v_.Grabar();
     Exec(QStringLiteral("ALTER TABLE MV_ASIENTOSCCOSTO_APARTE RENAME TO MV_ASIENTOSCCOSTO"));
     EXPECT_TRUE(v_.bError);
     EXPECT_FALSE(v_.bNumeroDuplicado);
@@ -262,25 +276,28 @@ TEST_F(ActualizarDatos, OnlyASavedOrderWithThePrintTogglePressedRebuildsTheRecei
     const struct {
         const char* nombre;
         bool imprimir;
-        bool duplicado;
+        bool fallida;
         bool reconstruido;
     } casos[] = {
         {"toggle released", false, false, false},
         {"toggle pressed", true, false, true},
-        {"toggle pressed, batch failed", true, true, false},
+        {"toggle pressed, a statement of the writing pass failed", true, true, false},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nombre);
         for (const char* tabla : {"V_MV_CPTE", "MV_ASIENTOS", "MV_ASIENTOSCCOSTO", "V_MV_CTROL_CPTE", "AUX_MV_CPTE"})
             Exec(QStringLiteral("DELETE FROM ") + QLatin1String(tabla));
-        if (c.duplicado)
-            Exec(QStringLiteral(
-                "INSERT INTO V_MV_CPTE (TC, IDCOMPROBANTE, IDCOMPLEMENTO) VALUES ('OPG', '000100000123X', 0)"));
         // A receipt row of this workstation left by an earlier print.
         Exec(QStringLiteral("INSERT INTO AUX_MV_CPTE (TC, USUARIO, IDCOMPROBANTE) VALUES (' OPG', 'PC1|MVDEMO', 'viejo')"));
+        Llenar();
         v_.BotonImprimir = c.imprimir;
-        v_.ActualizarDatos();
-        EXPECT_EQ(v_.bError, c.duplicado);
+        // The write transaction's third statement, past its BEGIN and the book's row.
+        if (c.fallida) ado::testing::FallarSentencia(3);
+        v_.Grabar();
+        const bool fallo = ado::testing::FallaOcurrida();
+        ado::testing::QuitarFalla();
+        EXPECT_EQ(fallo, c.fallida);
+        EXPECT_EQ(v_.bError, c.fallida);
         EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM AUX_MV_CPTE WHERE IDCOMPROBANTE = 'viejo'")).toInt(),
                   c.reconstruido ? 0 : 1);
     }
@@ -313,7 +330,7 @@ TEST_F(ActualizarDatos, AFailedEntryLineNeverLeavesAnUnbalancedVoucher) {
         const int mostrados = operator_.shown().size();
         operator_.answers(c.respuestas);
         v_.bError = false;
-        v_.ActualizarDatos();
+        v_.Grabar();
         EXPECT_TRUE(v_.bError);
         EXPECT_FALSE(v_.bNumeroDuplicado);
         EXPECT_EQ(Escrito(), antes);
@@ -331,7 +348,7 @@ TEST_F(ActualizarDatos, AFailedEntryLineNeverLeavesAnUnbalancedVoucher) {
     // Corrected, the same order saves.
     v_.Filas.PonerCelda(1, kColClearing, QStringLiteral("2"));
     v_.bError = false;
-    v_.ActualizarDatos();
+    v_.Grabar();
     EXPECT_FALSE(v_.bError);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM MV_ASIENTOS WHERE TC = 'OPG'")).toInt(), 4);
 }
@@ -352,7 +369,7 @@ TEST_F(ActualizarDatos, OnlyPaymentMeansRowsArePostedAndSplit) {
     filas.insert(1, Fila({{kColCpte, "GAS"}, {kColImporte, "250"}}));
     filas.insert(2, Fila({{kColCpte, "VISA"}, {kColImporte, "75"}}));
     v_.Filas = filas;
-    v_.ActualizarDatos();
+    v_.Grabar();
     ASSERT_FALSE(v_.bError) << Prompts().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(Rows(QStringLiteral("SELECT Cuenta FROM MV_ASIENTOS WHERE TC = 'OPG' ORDER BY Secuencia")),
               (QList<QVariantList>{{QStringLiteral("2.1.01.001")}, {QStringLiteral("1.1.01.001")},
@@ -360,6 +377,38 @@ TEST_F(ActualizarDatos, OnlyPaymentMeansRowsArePostedAndSplit) {
     EXPECT_EQ(libUtil().TextoDeValor(Scalar(QStringLiteral("SELECT Importe FROM V_MV_CPTE"))), QStringLiteral("1000"));
     EXPECT_EQ(Rows(QStringLiteral("SELECT DISTINCT CUENTA FROM MV_ASIENTOSCCOSTO")),
               (QList<QVariantList>{{QStringLiteral("2.1.01.001")}}));
+}
+
+}  // namespace
+
+namespace {
+
+// An error the operator passes over in the questions pass comes back inside the
+// write transaction, where nothing may be passed over: the save is refused, and
+// the operator is told why even though he saw that box before.
+TEST_F(ActualizarDatos, ASaveRefusedInTheWritingPassTellsWhyEvenWithABoxSeenBefore) {
+    // The reconciliation guard cannot look up its table; the operator goes on without it.
+    Exec(QStringLiteral("DELETE FROM MA_CUENTASCCOSTO"));
+    Exec(QStringLiteral("ALTER TABLE VT_CUENTAS_CONC RENAME TO VT_CUENTAS_CONC_APARTE"));
+    const QList<QVariantList> antes = Escrito();
+    operator_.fallback(vb::vbIgnore);
+    v_.Grabar();
+    Exec(QStringLiteral("ALTER TABLE VT_CUENTAS_CONC_APARTE RENAME TO VT_CUENTAS_CONC"));
+    EXPECT_TRUE(v_.bError);
+    EXPECT_EQ(Escrito(), antes);
+    EXPECT_EQ(v_.txtFields.Texto(QStringLiteral("CABCUENTA")), QStringLiteral("2.1.01.001"));
+    // The guard's errors (the lookup's, then its closed recordset's, for each
+    // entry line) answered in the questions pass; then the first two again, which
+    // refused the save, told with OK alone once the transaction ended.
+    const QList<vb::ShownBox>& vistos = operator_.shown();
+    ASSERT_GE(vistos.size(), 4) << Prompts().join(QLatin1Char('\n')).toStdString();
+    const qsizetype preguntas = vistos.size() - 2;
+    EXPECT_TRUE(vistos[0].prompt.contains(QStringLiteral("VT_CUENTAS_CONC"))) << vistos[0].prompt.toStdString();
+    for (qsizetype i = 0; i < preguntas; ++i) EXPECT_EQ(vistos[i].buttons & 7, int(vb::vbAbortRetryIgnore));
+    for (qsizetype i = 0; i < 2; ++i) {
+        EXPECT_EQ(vistos[preguntas + i].prompt, vistos[i].prompt);
+        EXPECT_EQ(vistos[preguntas + i].buttons & 7, int(vb::vbOKOnly));
+    }
 }
 
 }  // namespace

@@ -128,21 +128,19 @@ public:
 
     // The receipt of a saved order, built and printed when the print toggle is on.
     void ImprimirRecibo(const QString& idComprobante, const QString& cuentaProveedor);
-    // Set while a held receipt book keeps the save uncommitted: the save then
-    // leaves its receipt in ReciboDiferido (voucher id, supplier account), to be
-    // printed once the book is committed, since the report reads the order
-    // through a connection of its own.
-    bool bReciboDiferido = false;
+    // The receipt of the order the writing pass wrote (voucher id, supplier
+    // account), printed once the word GRABAR has committed it, since the report
+    // reads the order through a connection of its own.
     std::optional<std::pair<QString, QString>> ReciboDiferido;
 
-    // How ActualizarDatos runs. Completa: the whole save, in a transaction of its
-    // own. Preguntas: the first pass of the word GRABAR, which asks the operator
-    // everything the save asks (the cost-centre window included), makes every
-    // check and sends nothing. Escritura: the pass inside the write transaction
-    // that the word GRABAR holds; it asks nothing (the cost-centre answers of the
-    // first pass serve again), writes the order and leaves the commit to the word.
-    enum class FaseGrabacion { Completa, Preguntas, Escritura };
-    FaseGrabacion Fase = FaseGrabacion::Completa;
+    // How ActualizarDatos runs; the word GRABAR runs both passes in turn.
+    // Preguntas: the first pass, which asks the operator everything the save asks
+    // (the cost-centre window included), makes every check and sends nothing.
+    // Escritura: the pass inside the write transaction that the word GRABAR
+    // holds; it asks nothing (the cost-centre answers of the first pass serve
+    // again), writes the order and leaves the commit to the word.
+    enum class FaseGrabacion { Preguntas, Escritura };
+    FaseGrabacion Fase = FaseGrabacion::Preguntas;
     // The cost-centre statements the operator confirmed in the Preguntas pass,
     // each with the entry line it splits (its keys without the entry number, its
     // amount and currency), the entry number still a placeholder. The Escritura
@@ -159,7 +157,7 @@ public:
     // after it stops the save before its commit, even one passed over.
     quint64 DanosAlIniciar = 0;
     // ado::ErroresMotor() when the writing began (the transaction of the word
-    // GRABAR, or the save alone): a statement that failed since, even one passed
+    // GRABAR): a statement that failed since, even one passed
     // over, stops the save before anything is sent.
     quint64 ErroresAlIniciar = 0;
 

@@ -12,6 +12,7 @@
 #include "platform/ado/avisos_motor.h"
 #include "posting/numeracion.h"
 #include "posting/posting_comun.h"
+#include "shared_library/base_danada.h"
 #include "shared_library/lib_util.h"
 #include "platform/ado/ado.h"
 
@@ -130,7 +131,10 @@ void FrmMvPagosDatos::AsignarNumeroComprobante() {
 
 void FrmMvPagosDatos::Grabar() {
     bGrabando = true;
-    if (!DatosValidos()) {
+    // A damaged file met while the order is checked ends the word here, told once.
+    const quint64 danosAntes = ado::ErroresBaseDanada();
+    if (!DatosValidos() || posting::BaseDanadaDesde(danosAntes)) {
+        if (posting::BaseDanadaDesde(danosAntes)) BaseDanada::AvisarPendiente();
         bGrabando = false;
         FocoCuenta();
         return;
@@ -194,13 +198,18 @@ void FrmMvPagosDatos::Grabar() {
                 bNumeroDuplicado = false;
             }
             if (!bError) guardado = true;
-            // Once the transaction has ended, saved or not: what the first pass did not tell.
-            retenidos.showKept(vistos);
+            // Once the transaction has ended: after a commit, or before the next
+            // number is tried, what the first pass did not tell; after a refusal,
+            // every box of this pass, since one of them tells why.
+            if (guardado || bNumeroDuplicado)
+                retenidos.showKept(vistos);
+            else
+                retenidos.showKept();
         }
         if (guardado || !bNumeroDuplicado) break;
         ++renumeraciones;
     }
-    Fase = FaseGrabacion::Completa;
+    Fase = FaseGrabacion::Preguntas;
     RespuestasCCosto.clear();
     aviso.Terminar();
     if (guardado) {
@@ -218,7 +227,6 @@ void FrmMvPagosDatos::Grabar() {
         if (asignado != propuesto) NumeroAsignado = asignado;
         Inicializa();
     }
-    bReciboDiferido = false;
     ReciboDiferido.reset();
     // A number is announced only for an order that was in fact saved under it.
     if (!NumeroAsignado.isEmpty()) {

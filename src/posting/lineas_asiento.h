@@ -68,14 +68,11 @@ bool BaseDanadaDesde(quint64 marca);
 // True, with the operator told that nothing was saved and why, when the embedded
 // engine reported an error since `marca` (a value of ado::ErroresMotor()).
 bool ErrorMotorDesde(quint64 marca);
-// Tells the operator that the database is damaged and nothing was saved, naming
-// the file and the check that finds the damage.
-void AvisarBaseDanada();
 // Over a save, once the embedded engine met a damaged database file and while
 // the save is not committed (`guardado`): no further box or window of the save is
 // shown, each answered as refused, since each would only tell a consequence of the
 // damage. Terminar ends that and, when the file failed and the save was not
-// committed, tells the operator once (AvisarBaseDanada).
+// committed, tells the operator once (BaseDanada::Avisar).
 class AvisoBaseDanada {
 public:
     explicit AvisoBaseDanada(const bool& guardado);

@@ -29,8 +29,11 @@ class ConstructorRecibo {
 public:
     ConstructorRecibo(const QString& tc, const QString& sucursal, const QString& numero, const QString& letra,
                       const QString& cuenta, QStringList& formulas, int32_t copias, int32_t lineas);
-    // Builds the receipt; a stop of the operator ends it here.
-    void Ejecutar();
+    // Builds the receipt, in a transaction of its own when `enTransaccion` and
+    // the database opens one; a stop of the operator ends it here. False when
+    // the transaction was rolled back because an error would have asked the
+    // operator inside it (or the commit failed): nothing of it stays.
+    bool Ejecutar(bool enTransaccion);
 
 private:
     // Frame and rows.

@@ -8,6 +8,7 @@
 #include "app/tipo_comprobante.h"
 #include "receipts/constructor_recibo.h"
 #include "shared_library/lib_util.h"
+#include "platform/vb/interaction.h"
 #include "platform/vb/vb_error.h"
 
 namespace IMP_Recibos {
@@ -43,26 +44,40 @@ ConstructorRecibo::ConstructorRecibo(const QString& tc, const QString& sucursal,
       lineas_(lineas),
       cuenta_(cuenta.trimmed()) {}
 
-void ConstructorRecibo::Ejecutar() {
+bool ConstructorRecibo::Ejecutar(bool enTransaccion) {
     // The receipt's rows go to the database in one transaction: the delete of the
     // workstation's earlier rows and every row written are one write to disk.
     // When it cannot be opened, each statement stands alone.
-    try {
-        gDB().gCnn.Execute(QStringLiteral("BEGIN TRANSACTION"), nullptr, -1);
-        transaccion_ = true;
-    } catch (const vb::VbError&) {
-        gDB().gCnn.Errors().Clear();
+    if (enTransaccion) {
+        try {
+            gDB().gCnn.Execute(QStringLiteral("BEGIN TRANSACTION"), nullptr, -1);
+            transaccion_ = true;
+        } catch (const vb::VbError&) {
+            gDB().gCnn.Errors().Clear();
+        }
     }
+    if (!transaccion_) {
+        try {
+            Construir();
+        } catch (const PasosRecibo::Abandono&) {
+            // The operator stopped the builder: the rows saved so far stay.
+        }
+        return true;
+    }
+    // No box waits for the operator while the transaction holds the database's
+    // write lock: a box is kept and answered as refused, and an error that
+    // would ask him ends the transaction, rolled back.
+    vb::HeldBoxes retenidos;
     try {
         Construir();
     } catch (const PasosRecibo::Abandono&) {
-        // The operator stopped the builder: the rows saved so far stay.
     }
-    if (!transaccion_) return;
     bool confirmada = false;
-    try {
-        confirmada = paso_([&] { gDB().gCnn.Execute(QStringLiteral("COMMIT TRANSACTION"), nullptr, -1); });
-    } catch (const PasosRecibo::Abandono&) {
+    if (!retenidos.asked()) {
+        try {
+            confirmada = paso_([&] { gDB().gCnn.Execute(QStringLiteral("COMMIT TRANSACTION"), nullptr, -1); });
+        } catch (const PasosRecibo::Abandono&) {
+        }
     }
     // A commit that did not happen leaves no transaction open on the program's
     // connection for the next save to run inside.
@@ -72,7 +87,10 @@ void ConstructorRecibo::Ejecutar() {
         } catch (const vb::VbError&) {
         }
         gDB().gCnn.Errors().Clear();
+        return false;
     }
+    retenidos.showKept();
+    return true;
 }
 
 void ConstructorRecibo::Construir() {
@@ -255,7 +273,13 @@ void ConstructorRecibo::Copias() {
 void GeneraAuxiliarRecibo_PagoCobranza(const QString& tc, const QString& sucursal, const QString& numero,
                                        const QString& letra, const QString& cuenta, QStringList& formulas,
                                        int32_t copias, int32_t lineas) {
-    detail::ConstructorRecibo(tc, sucursal, numero, letra, cuenta, formulas, copias, lineas).Ejecutar();
+    const QStringList recibidas = formulas;
+    if (detail::ConstructorRecibo(tc, sucursal, numero, letra, cuenta, formulas, copias, lineas).Ejecutar(true))
+        return;
+    // Rolled back over an error: built again with each statement standing alone,
+    // where the operator answers what fails with no write lock held.
+    formulas = recibidas;
+    detail::ConstructorRecibo(tc, sucursal, numero, letra, cuenta, formulas, copias, lineas).Ejecutar(false);
 }
 
 }  // namespace IMP_Recibos

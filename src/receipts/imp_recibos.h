@@ -21,8 +21,11 @@ namespace IMP_Recibos {
 // the last formula made and keeps its index 0. When the voucher has neither
 // applications nor entry lines no row is written and `formulas` is untouched.
 //
-// Failures are handled inside (see PasosRecibo): nothing reaches the caller,
-// and rows already saved stay in the table when the operator stops the builder.
+// Failures are handled inside (see PasosRecibo): nothing reaches the caller.
+// The rows are written in one transaction, inside which no box waits for the
+// operator: a failure that would ask him rolls it back, and the receipt is
+// built again with each statement standing alone, where he answers it; rows
+// already saved then stay in the table when he stops the builder.
 void GeneraAuxiliarRecibo_PagoCobranza(const QString& tc, const QString& sucursal, const QString& numero,
                                        const QString& letra, const QString& cuenta, QStringList& formulas,
                                        int32_t copias, int32_t lineas);

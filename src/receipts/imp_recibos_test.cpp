@@ -327,8 +327,8 @@ TEST_F(RecibosTest, OnlyTheWorkstationsOwnRowsAreReplacedCountedAndCopied) {
 }
 
 // The delete of the workstation's earlier rows and the receipt's rows are one
-// transaction: a commit that fails and is retried writes them all; one that
-// the operator abandons leaves the table as it was.
+// transaction. A commit that fails asks nobody while the transaction is open:
+// it is rolled back and the receipt built again, each statement standing alone.
 TEST_F(RecibosTest, TheReceiptsRowsAreWrittenInOneTransaction) {
     Exec("INSERT INTO AUX_MV_CPTE (TC, USUARIO, TIPO, IDCOMPROBANTE, COLUMNA4) VALUES ('OPG', " +
          Q(recibostest::kPuesto) + ", '1', '000100000001X', 'anterior')");
@@ -340,30 +340,19 @@ TEST_F(RecibosTest, TheReceiptsRowsAreWrittenInOneTransaction) {
     EXPECT_GE(sentencias, 3) << "BEGIN, the rows and COMMIT";
     ASSERT_EQ(Filas().size(), 3u);
 
-    struct Caso {
-        const char* caso;
-        int respuesta;
-        QStringList columna4;
-    } casos[] = {
-        {"the commit retried", vb::vbRetry, {"Caja en pesos", "Caja en pesos", "Caja en pesos"}},
-        {"the commit abandoned", vb::vbAbort, {"anterior"}},
-    };
-    for (const Caso& c : casos) {
-        SCOPED_TRACE(c.caso);
-        Exec("DELETE FROM AUX_MV_CPTE");
-        Exec("INSERT INTO AUX_MV_CPTE (TC, USUARIO, TIPO, IDCOMPROBANTE, COLUMNA4) VALUES ('OPG', " +
-             Q(recibostest::kPuesto) + ", '1', '000100000001X', 'anterior')");
-        vb::ScriptedOperator operador;
-        operador.answers({c.respuesta});
-        ado::testing::FallarSentencia(sentencias);  // the commit
-        Generar();
-        EXPECT_TRUE(ado::testing::FallaOcurrida());
-        ado::testing::QuitarFalla();
-        EXPECT_EQ(operador.shown().size(), 1);
-        QStringList columna4;
-        for (const Fila& f : Filas()) columna4 << f.columna(4);
-        EXPECT_EQ(columna4, c.columna4);
-    }
+    Exec("DELETE FROM AUX_MV_CPTE");
+    Exec("INSERT INTO AUX_MV_CPTE (TC, USUARIO, TIPO, IDCOMPROBANTE, COLUMNA4) VALUES ('OPG', " +
+         Q(recibostest::kPuesto) + ", '1', '000100000001X', 'anterior')");
+    vb::ScriptedOperator operador;
+    ado::testing::FallarSentencia(sentencias);  // the commit
+    const QStringList formulas = Generar();
+    EXPECT_TRUE(ado::testing::FallaOcurrida());
+    ado::testing::QuitarFalla();
+    EXPECT_TRUE(operador.shown().isEmpty());
+    QStringList columna4;
+    for (const Fila& f : Filas()) columna4 << f.columna(4);
+    EXPECT_EQ(columna4, (QStringList{"Caja en pesos", "Caja en pesos", "Caja en pesos"}));
+    EXPECT_EQ(formulas.size(), 12);
 }
 
 TEST_F(RecibosTest, AVoucherWithoutApplicationsOrLinesWritesNothing) {

@@ -121,6 +121,36 @@ TEST_F(RecibosConRechazosTest, TheOperatorDecidesAfterAFailedRowSave) {
     }
 }
 
+// While the operator reads the error of a refused row, another workstation
+// saves: no write transaction of the builder is open behind the box.
+TEST_F(RecibosConRechazosTest, NoBoxWaitsWhileTheBuilderHoldsTheWriteLock) {
+    for (const char* importe : {"1", "2", "3"}) Linea("1101001", QString::fromLatin1(importe));
+    Linea("1104001", "4");
+    Linea("1101001", "5");
+    QStringList otroPuesto;  // what another workstation's write met at each box
+    const vb::BoxFilter mientras([&](const vb::ShownBox&) {
+        ado::Connection otro;
+        otro.Open(db_.connectionString());
+        otro.setCommandTimeout(1);
+        try {
+            otro.Execute(QStringLiteral("UPDATE TA_CONFIGURACION SET VALOR = VALOR"));
+            otroPuesto << QStringLiteral("grabado");
+        } catch (const vb::VbError& e) {
+            otroPuesto << e.Description;
+        }
+        otro.Close();
+        return true;
+    });
+    operator_.answers({vb::vbIgnore});
+    const QStringList formulas = Generar();
+    EXPECT_EQ(otroPuesto, QStringList{QStringLiteral("grabado")});
+    // The operator's answer acts as before: the refused row is left out.
+    QStringList importes;
+    for (const Fila& f : Filas()) importes << f.columna(8);
+    EXPECT_EQ(importes, (QStringList{"1,00", "2,00", "3,00", "5,00"}));
+    EXPECT_EQ(formulas.size(), 12);
+}
+
 TEST_F(RecibosTest, AStepAnsweredIgnoreLeavesItsColumnOrFormulaEmpty) {
     // Money texts cannot be made with a negative number of decimals: every
     // money column and money formula fails, and each is answered Ignore.

@@ -2,6 +2,7 @@
 
 #include "platform/vb/interaction.h"
 #include "platform/vb/regional.h"
+#include "shared_library/base_danada.h"
 #include "shared_library/global_instance.h"
 
 #include <QCalendarWidget>
@@ -227,6 +228,7 @@ QString LibUtil::FormatearCodigo(const QVariant& codigo, std::optional<int> widt
 
 int LibUtil::MostrarError(const vb::VbError& error, std::optional<int> botones, const std::optional<QString>& rutina) const {
     if (error.Number == 0) return 0;
+    if (BaseDanada::Reportar(error)) return vb::vbAbort;
     QString prompt = QStringLiteral("Error %1: %2").arg(error.Number).arg(error.Description.trimmed());
     if (rutina) prompt += QStringLiteral("\nRutina: ") + *rutina;
     return vb::MsgBox(prompt, botones.value_or(vb::vbAbortRetryIgnore + vb::vbCritical), error.Source);

@@ -636,6 +636,9 @@ bool SqliteEngine::control(const char* sql, Errors& errors, bool bounded) {
         return true;
     }
     if (mapper_) return fail(errors, QString::fromLatin1(sql));  // settles the turn after reading the error
+    // While the connection opens: a damaged file is noted as a statement's would be.
+    if (const int code = sqlite3_extended_errcode(db_) & 0xff; code == SQLITE_CORRUPT || code == SQLITE_NOTADB)
+        detail::NotarBaseDanada(fromUtf8(sqlite3_db_filename(db_, "main")), fromUtf8(sqlite3_errmsg(db_)));
     append(errors, ServerError{vb::E_FAIL, sqlite3_extended_errcode(db_), QStringLiteral("HY000"), fromUtf8(sqlite3_errmsg(db_)), false});
     settleTurn();
     return false;

@@ -1,0 +1,147 @@
+// The payment window on a copy of the demo database whose pages of MV_ASIENTOS,
+// V_MV_CPTE and MA_CUENTASADIC a failing disk overwrote: at start-up, at a field rule and at
+// the save the operator gets one box, the program's own, naming the file and
+// the check that finds the damage, whatever he answers and with no error box
+// before it; nothing is written.
+#include "payment_order/frm_mv_pagos.h"
+#include "payment_order/frm_mv_pagos_test_datos.h"
+
+#include "app/inicio.h"
+#include "app/lanzador.h"
+#include "app/estilos.h"
+#include "payment_means/grilla_pagos.h"
+#include "platform/ui/grilla.h"
+#include "shared_library/motor_reportes.h"
+
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTest>
+
+namespace {
+
+using namespace ModMediosDePago;
+
+class VentanaBaseDanada : public ventanatest::ProveedoresDePruebaTest {
+protected:
+    void SetUp() override {
+        ventanatest::ProveedoresDePruebaTest::SetUp();
+        claveAnterior_ = qgetenv("MVPAGOS_STATS_PASSWORD");
+        teniaClave_ = qEnvironmentVariableIsSet("MVPAGOS_STATS_PASSWORD");
+        qputenv("MVPAGOS_STATS_PASSWORD", "clave-de-prueba");
+        // Start-up makes its own connection.
+        gDB().gCnn.Close();
+        admin_.Close();
+        resetDataGlobals();
+        // Beside the two tables, the suppliers' additional data, which the
+        // account's rule reads for the voucher's letter.
+        ASSERT_TRUE(datatest::DanarPaginas(db_.file, db_.connectionString(),
+                                           {QStringLiteral("MV_ASIENTOS"), QStringLiteral("V_MV_CPTE"),
+                                            QStringLiteral("MA_CUENTASADIC")}));
+    }
+
+    void TearDown() override {
+        w_.reset();
+        if (teniaClave_)
+            qputenv("MVPAGOS_STATS_PASSWORD", claveAnterior_);
+        else
+            qunsetenv("MVPAGOS_STATS_PASSWORD");
+        ModGlobal::ResetGlobalsInicio();
+        ModGlobal::ResetGlobalsEstilos();
+        resetMotorReportes();
+        ventanatest::ProveedoresDePruebaTest::TearDown();
+    }
+
+    // Start-up as the suite's menu program starts the program, then the window's load.
+    void Iniciar() {
+        QString cadena;
+        long cursor = ado::adUseClient;
+        ModGlobal::IniciarAplicacion(false,
+                                     ModGlobal::ArmarParametros(QStringLiteral("(localdb)"), db_.name, db_.login,
+                                                                db_.password, QString(), QStringLiteral("ana"),
+                                                                QStringLiteral("92")),
+                                     cadena, cursor);
+        ModGlobal::gUnidadNegocio = QStringLiteral("   9");
+        w_ = std::make_unique<ventanatest::VentanaConPausa>();
+        w_->CargarFormulario();
+        w_->show();
+    }
+
+    // The boxes shown since `desde`: exactly the program's one about the file.
+    void UnaCajaDelPrograma(int desde) {
+        QStringList vistas;
+        for (int i = desde; i < operator_.shown().size(); ++i)
+            vistas << operator_.shown().at(i).title + QStringLiteral(": ") + operator_.shown().at(i).prompt;
+        ASSERT_EQ(vistas.size(), 1) << vistas.join(QLatin1Char('\n')).toStdString();
+        const vb::ShownBox& caja = operator_.shown().at(desde);
+        EXPECT_EQ(caja.title, QString::fromUtf8("Base de datos dañada"));
+        EXPECT_TRUE(caja.prompt.contains(
+            QStringLiteral("\"mvpagos-db check %1\"").arg(QFileInfo(db_.file).canonicalFilePath())))
+            << caja.prompt.toStdString();
+    }
+
+    // What a save writes beside the damaged tables.
+    QList<QVariantList> Escrito() {
+        ado::Connection cn;
+        cn.Open(db_.connectionString());
+        const QList<QVariantList> filas = datatest::QueryRows(
+            cn, QStringLiteral("SELECT (SELECT COUNT(*) FROM V_MV_CpteAcciones), (SELECT COUNT(*) FROM "
+                               "MV_ASIENTOSCCOSTO), (SELECT MAX(X_ULTIMO_NRO) FROM V_TA_CPTE)"));
+        cn.Close();
+        return filas;
+    }
+
+    std::unique_ptr<ventanatest::VentanaConPausa> w_;
+
+private:
+    QByteArray claveAnterior_;
+    bool teniaClave_ = false;
+};
+
+// Every box answered with its default: Anular where it offers it.
+TEST_F(VentanaBaseDanada, StartUpAFieldRuleAndTheSaveEachTellTheDamageInOneBox) {
+    const QList<QVariantList> antes = Escrito();
+    operator_.fallback(vb::vbAbort);
+
+    Iniciar();
+    {
+        SCOPED_TRACE("start-up");
+        UnaCajaDelPrograma(0);
+    }
+    ASSERT_TRUE(gDB().gOpenFlag);
+
+    int desde = operator_.shown().size();
+    w_->Utilvex1_click(QStringLiteral("NUEVO"));
+    QLineEdit* cuenta = w_->Campo(QStringLiteral("CABCUENTA"));
+    cuenta->setFocus();
+    cuenta->setText(QStringLiteral("2.1.09.001"));
+    QTest::keyClick(cuenta, Qt::Key_Return);
+    {
+        SCOPED_TRACE("the supplier's account");
+        UnaCajaDelPrograma(desde);
+    }
+
+    desde = operator_.shown().size();
+    w_->MSFlexGrid2->setTextMatrix(1, kColCpte, QStringLiteral("CAJA"));
+    w_->MSFlexGrid2->setTextMatrix(1, kColImporte, QStringLiteral("150"));
+    w_->Utilvex1_click(QStringLiteral("GRABAR"));
+    {
+        SCOPED_TRACE("the save");
+        UnaCajaDelPrograma(desde);
+    }
+    EXPECT_EQ(Escrito(), antes);
+}
+
+// The schema's page damaged: start-up tells the damage, not a failed login, and
+// the program ends since no connection is open.
+TEST_F(VentanaBaseDanada, AtStartUpADamagedSchemaIsToldAsDamageNotAsAFailedLogin) {
+    ASSERT_TRUE(datatest::DanarPaginas(db_.file, QString(), {QStringLiteral("sqlite_master")}));
+    operator_.fallback(vb::vbNo);
+    try {
+        Iniciar();
+        ADD_FAILURE() << "start-up went on";
+    } catch (const vb::ProgramEnded&) {
+    }
+    UnaCajaDelPrograma(0);
+}
+
+}  // namespace
