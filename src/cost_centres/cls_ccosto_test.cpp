@@ -5,6 +5,7 @@
 
 #include "cost_centres/ccosto_test_fixture.h"
 #include "cost_centres/ventanas_ccosto_test.h"
+#include "shared_library/lib_util.h"
 
 namespace {
 
@@ -103,7 +104,8 @@ TEST_F(ColectorTest, ASplitTakenWithoutAskingBecomesStatementsThatTheDatabaseAcc
 }
 
 // The amounts written for a line add up to the line: the last share takes what
-// rounding each share, or the window's acceptance limit, left over.
+// rounding each share, or the window's acceptance limit, left over, and the
+// window shows it in the share's cell before a second Aceptar takes the split.
 TEST_F(ColectorTest, TheSharesOfALineAddUpToTheLine) {
     // A table that covers 60% of its lines and is taken without asking.
     Exec(QStringLiteral("INSERT INTO MA_CUENTAS (Codigo, Descripcion, CC_DIST, USACCOSTOS) VALUES "
@@ -116,26 +118,33 @@ TEST_F(ColectorTest, TheSharesOfALineAddUpToTheLine) {
         const char* importe;
         std::function<void(FrmConfirmaCCosto&)> editar;
         QStringList filas;  // CCosto|Importe
+        int aceptar;        // the Aceptar clicks the window takes (0: it is not shown)
     };
     const Caso casos[] = {
-        {"three thirds of 10 round to 9.99", "5.2", "10", {}, {"A1|3.33", "P1|3.34", "V1|3.33"}},
+        {"three thirds of 10 round to 9.99", "5.2", "10", {}, {"A1|3.33", "P1|3.34", "V1|3.33"}, 2},
         {"the operator's amounts, 0.40 short but accepted", "5.2", "100",
          [](FrmConfirmaCCosto& f) {
              f.FgCCosto->setTextMatrix(1, 4, QStringLiteral("33"));
              f.FgCCosto->setTextMatrix(2, 4, QStringLiteral("33"));
              f.FgCCosto->setTextMatrix(3, 4, QStringLiteral("33,6"));
          },
-         {"A1|33", "P1|34", "V1|33"}},
-        {"a split that covers part of the line stays as it is", "5.9", "100", {}, {"A1|60"}},
+         {"A1|33", "P1|34", "V1|33"}, 2},
+        {"a split that covers part of the line stays as it is", "5.9", "100", {}, {"A1|60"}, 0},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
         Exec(QStringLiteral("DELETE FROM MV_ASIENTOSCCOSTO"));
         vb::ScriptedOperator op;
+        int clics = 0;
+        QString mostrado;  // the last share's amount when the second Aceptar comes
         op.modal([&](QDialog& d) {
             auto& frm = static_cast<FrmConfirmaCCosto&>(d);
             if (c.editar) c.editar(frm);
-            frm.CmdAceptar_Click();
+            for (clics = 1; clics <= 2; ++clics) {
+                frm.CmdAceptar_Click();
+                if (d.result() == QDialog::Accepted) break;
+                mostrado = frm.FgCCosto->TextMatrix(frm.FgCCosto->Rows() - 1, 4);
+            }
             return d.result();
         });
         Exec(Distribuir(QString::fromLatin1(c.cuenta), QString::fromLatin1(c.importe)));
@@ -143,6 +152,12 @@ TEST_F(ColectorTest, TheSharesOfALineAddUpToTheLine) {
         for (const QVariantList& fila : Rows(QStringLiteral("SELECT CCosto, Importe FROM MV_ASIENTOSCCOSTO ORDER BY CCosto")))
             filas << fila[0].toString() + QLatin1Char('|') + fila[1].value<vb::Currency>().toInvariantString();
         EXPECT_EQ(filas, c.filas);
+        EXPECT_EQ(clics, c.aceptar);
+        if (c.aceptar == 2) {
+            ASSERT_EQ(op.shown().size(), 1);
+            EXPECT_TRUE(op.shown()[0].prompt.startsWith(QStringLiteral("El reparto no suma el importe total")));
+            EXPECT_EQ(libUtil().TextoAMoneda(mostrado).toInvariantString(), c.filas[1].section('|', 1));
+        }
     }
 }
 

@@ -492,6 +492,22 @@ void FrmConfirmaCCosto::AceptarLineas() {
     if (!ValidarLineas()) return;
     vb::Currency porc, importe;
     if (Validato(porc, importe)) {
+        // The shares must add up to the line as they are shown: the last one
+        // takes the rounding difference in its cell, and the operator accepts
+        // again what he now sees.
+        if (const auto resto = ModCCosto::RestoReparto(CeldasGrilla(*FgCCosto), TotalLinea())) {
+            QString texto = Moneda(QVariant::fromValue(resto->importe));
+            if (libUtil().TextoAMoneda(texto) != resto->importe)
+                texto = resto->importe.toInvariantString().replace(QLatin1Char('.'),
+                                                                   vb::RegionalSettings::Current().decimalSeparator);
+            FgCCosto->setTextMatrix(resto->fila, kColImporte, texto);
+            vb::MsgBox(QStringLiteral("El reparto no suma el importe total: la línea ") +
+                           FgCCosto->TextMatrix(resto->fila, kColLinea) +
+                           QStringLiteral(" toma la diferencia de redondeo y queda en ") + texto +
+                           QStringLiteral(".\r\n\r\nVerifique el reparto y vuelva a aceptar."),
+                       vb::vbInformation, QStringLiteral("ATENCIÓN"));
+            return;
+        }
         gCancelar = false;
         QDialog::done(QDialog::Accepted);
         return;

@@ -125,34 +125,47 @@ bool ModCCosto::Validato(const CeldasReparto& celdas, const QString& textoImport
     return std::llabs((Importe - esperado).raw()) < vb::Currency::kScale / 2;
 }
 
+namespace {
+
+// The rows that are written: a cost centre with a positive percentage.
+QVector<int> FilasEscritas(const ModCCosto::CeldasReparto& celdas) {
+    using namespace ModCCosto;
+    QVector<int> filas;
+    for (int r = 1; r < celdas.Filas(); ++r)
+        if (libUtil().TextoAMoneda(celdas.Celda(r, kColPorcentaje).trimmed()) > vb::Currency() &&
+            !celdas.Celda(r, kColCCosto).trimmed().isEmpty())
+            filas.append(r);
+    return filas;
+}
+
+}  // namespace
+
+std::optional<ModCCosto::Resto> ModCCosto::RestoReparto(const CeldasReparto& celdas, vb::Currency totalLinea) {
+    const QVector<int> filas = FilasEscritas(celdas);
+    if (filas.isEmpty()) return std::nullopt;
+    vb::Currency suma;
+    for (int r : filas) suma += libUtil().TextoAMoneda(celdas.Celda(r, kColImporte));
+    // The last share takes the difference that rounding each share (or the
+    // acceptance limit) left. A split that covers only part of the line stays
+    // as it stands.
+    const vb::Currency diferencia = totalLinea - suma;
+    const vb::Currency ultimo = libUtil().TextoAMoneda(celdas.Celda(filas.last(), kColImporte));
+    if (diferencia == vb::Currency() || std::llabs(diferencia.raw()) >= vb::Currency::kScale / 2 ||
+        ultimo + diferencia < vb::Currency())
+        return std::nullopt;
+    return Resto{filas.last(), ultimo + diferencia};
+}
+
 QString ModCCosto::SentenciasReparto(const CeldasReparto& celdas, vb::Currency totalLinea,
                                      const ClaveLineaAsiento& clave, const QString& Moneda, const QString& fecha) {
-    struct Parte {
-        QString ccosto;
-        QString porcentaje;
-        vb::Currency importe;
-    };
-    QVector<Parte> partes;
-    vb::Currency suma;
-    for (int r = 1; r < celdas.Filas(); ++r) {
-        const QString porcentaje = celdas.Celda(r, kColPorcentaje).trimmed();
-        const QString ccosto = celdas.Celda(r, kColCCosto).trimmed();
-        if (!(libUtil().TextoAMoneda(porcentaje) > vb::Currency()) || ccosto.isEmpty()) continue;
-        partes.append({ccosto, celdas.Celda(r, kColPorcentaje), libUtil().TextoAMoneda(celdas.Celda(r, kColImporte))});
-        suma += partes.last().importe;
-    }
-    // The shares add up to the line exactly: the last one takes the difference
-    // that rounding each share (or the acceptance limit) left. A split that
-    // covers only part of the line is written as it stands.
-    const vb::Currency diferencia = totalLinea - suma;
-    if (!partes.isEmpty() && std::llabs(diferencia.raw()) < vb::Currency::kScale / 2 &&
-        partes.last().importe + diferencia >= vb::Currency())
-        partes.last().importe += diferencia;
+    const std::optional<Resto> resto = RestoReparto(celdas, totalLinea);
     QStringList sentencias;
-    for (const Parte& parte : partes) {
+    for (int r : FilasEscritas(celdas)) {
+        const vb::Currency importe =
+            resto && resto->fila == r ? resto->importe : libUtil().TextoAMoneda(celdas.Celda(r, kColImporte));
         if (ModGlobal::gSecuenciaCC != -1) ++ModGlobal::gSecuenciaCC;
-        sentencias << SentenciaCCosto(
-            {clave, Moneda, fecha, parte.ccosto, parte.porcentaje, QVariant::fromValue(parte.importe)});
+        sentencias << SentenciaCCosto({clave, Moneda, fecha, celdas.Celda(r, kColCCosto).trimmed(),
+                                       celdas.Celda(r, kColPorcentaje), QVariant::fromValue(importe)});
     }
     return UnirUltimaPrimero(sentencias);
 }

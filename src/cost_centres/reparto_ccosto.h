@@ -58,10 +58,20 @@ std::optional<QString> ReglaCCosto(CeldasReparto& celdas, int fila, const QStrin
 // within 0.5.
 bool Validato(const CeldasReparto& celdas, const QString& textoImporte, vb::Currency& Porc, vb::Currency& Importe);
 
+// The amount the last share of a split takes so that the shares add up to
+// `totalLinea`: the difference that rounding each share left, below the
+// acceptance limit (0.5). Nothing when the shares add up already, when the
+// difference is beyond the limit or when it would leave the share below zero.
+struct Resto {
+    int fila;              // the row of the last share
+    vb::Currency importe;  // its amount with the difference
+};
+std::optional<Resto> RestoReparto(const CeldasReparto& celdas, vb::Currency totalLinea);
+
 // The INSERT statements of the rows that name a cost centre with a positive
 // percentage, last row first, each followed by CR LF; the amounts written add up
-// to `totalLinea`: the last share takes a rounding difference below the
-// acceptance limit. Counts gSecuenciaCC.
+// to `totalLinea`: the last share takes the difference of RestoReparto (which
+// the window shows before it accepts). Counts gSecuenciaCC.
 QString SentenciasReparto(const CeldasReparto& celdas, vb::Currency totalLinea, const ClaveLineaAsiento& clave,
                           const QString& Moneda, const QString& fecha);
 

@@ -174,16 +174,28 @@ void FrmCotiz::SeleccionarMoneda(int codigo) {
 
 int FrmCotiz::CodigoSeleccionado() const { return CmbMoneda->currentIndex() < 0 ? 0 : CmbMoneda->currentData().toInt(); }
 
-void FrmCotiz::ObtieneTxtImporte() {
+std::optional<vb::Currency> FrmCotiz::Importe() const {
     try {
         const vb::Currency importe =
             libUtil().TextoAMoneda(TxtCantidad->text()) * libUtil().TextoAMoneda(TxtCotiz->text());
-        TxtImporte->setText(ModGlobal::FmtMoneda(QVariant::fromValue(importe), -1, false));
-    } catch (const vb::VbError&) {
-        // A product beyond the range of an amount leaves no amount at all rather
-        // than a stale one.
-        TxtImporte->clear();
+        // The amount as the box shows it, and as the line stores it.
+        const vb::Currency mostrado = libUtil().TextoAMoneda(ModGlobal::FmtMoneda(QVariant::fromValue(importe), -1, false));
+        if (!mostrado.exactAsDouble()) return std::nullopt;
+        return mostrado;
+    } catch (const vb::VbError& error) {
+        if (error.Number != vb::kOverflow) throw;
+        return std::nullopt;
     }
+}
+
+void FrmCotiz::ObtieneTxtImporte() {
+    // A product beyond what an amount holds leaves no amount at all rather than
+    // a stale one; Aceptar refuses it.
+    const std::optional<vb::Currency> importe = Importe();
+    if (importe)
+        TxtImporte->setText(ModGlobal::FmtMoneda(QVariant::fromValue(*importe), -1, false));
+    else
+        TxtImporte->clear();
 }
 
 bool FrmCotiz::eventFilter(QObject* objeto, QEvent* evento) {
@@ -264,6 +276,11 @@ void FrmCotiz::CmdOK_Click() {
     const QString cantidad = TxtCantidad->text().trimmed();
     if (!cantidad.isEmpty() && (!libUtil().EsNumerico(cantidad) || !Monto(cantidad))) {
         vb::MsgBox(QStringLiteral("El campo cantidad debe ser numérico"), vb::vbCritical + vb::vbOKOnly, kAviso);
+        return;
+    }
+    // Quantity times quote beyond what an amount holds: the line would have none.
+    if (!Importe()) {
+        vb::MsgBox(QStringLiteral("El importe excede el máximo admitido"), vb::vbCritical + vb::vbOKOnly, kAviso);
         return;
     }
     Moneda = QString::number(CodigoSeleccionado());

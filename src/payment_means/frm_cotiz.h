@@ -14,6 +14,7 @@
 #include <QDialog>
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 class QComboBox;
 class QFrame;
@@ -45,8 +46,11 @@ public:
     UCTecladoNum* UCTecladoNum1;
 
     // Amount box = quantity times quote, with the configured decimals; emptied
-    // when the product is beyond the range of an amount.
+    // when the product is beyond what an amount holds (Currency::exactAsDouble).
     void ObtieneTxtImporte();
+    // Quantity times quote as the amount box shows it; nothing when it is beyond
+    // what an amount holds.
+    std::optional<vb::Currency> Importe() const;
     // Fills the currency list from TA_MONEDAS, in the order of the codes, and
     // selects the first entry. A failure ends the filling silently.
     void CargarMonedas();

@@ -34,6 +34,10 @@ using namespace ModMediosDePago;
 namespace {
 
 const QString kCr = QStringLiteral("\r");
+// A line stores its series and number joined by "-" in NroComprobanteBancario,
+// 30 characters: with the one-letter series, 28 are left for the number.
+constexpr int kLargoSerieNumero = 30;
+constexpr int kLargoNumero = kLargoSerieNumero - 2;
 const QString kImporteFueraDeRango = QStringLiteral("Campo Importe: El importe excede el máximo admitido");
 
 bool Igual(const QString& a, const char* b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
@@ -131,6 +135,32 @@ bool Booleano(ado::Recordset& rs, const char* columna) {
     return ModGlobal::TextoABooleano(texto, false);
 }
 
+// True when the amount, as the cell shows it (the configured decimals), is kept
+// whole by the store, which holds amounts as doubles: beyond that the stored
+// line would differ from the cell.
+bool ImporteGuardable(vb::Currency importe) {
+    try {
+        return libUtil()
+            .TextoAMoneda(ModGlobal::FmtMoneda(QVariant::fromValue(importe), -1, false))
+            .exactAsDouble();
+    } catch (const vb::VbError& error) {
+        if (error.Number != vb::kOverflow) throw;
+        return false;
+    }
+}
+
+// An own cheque's number in its one form: its digits without leading zeros
+// ("0" for zeros only); nothing when the text is not made of digits alone.
+std::optional<QString> NumeroChequePropio(const QString& texto) {
+    const QString t = texto.trimmed();
+    if (t.isEmpty()) return std::nullopt;
+    for (const QChar c : t)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return std::nullopt;
+    qsizetype ceros = 0;
+    while (ceros < t.size() - 1 && t[ceros] == QLatin1Char('0')) ++ceros;
+    return t.mid(ceros);
+}
+
 QString Hoy() { return QDate::currentDate().toString(vb::RegionalSettings::Current().shortDateFormat); }
 
 }  // namespace
@@ -213,7 +243,7 @@ void FrmMvPagos::TextPropiedades(QLineEdit* Texto, int Columna) {
     };
     static const Propiedades kColumnas[] = {
         {"MP_Cuenta", "SERIE", 4},      {"MP_Descripcion", "", 0},    {"MP_Banco", "V_TA_BANCOS", 4},
-        {"", "", 0},                    {"MP_Serie", "", 8},          {"MP_Comprobante", "", 0},
+        {"", "", 0},                    {"MP_Serie", "", 8},          {"MP_Comprobante", "", kLargoNumero},
         {"MP_Vencimiento", "FECHA", 10}, {"MP_Importe", "", 0},        {"MP_CLEARING", "", 0},
     };
     // The length is set only when it changes: setting it again would drop the
@@ -473,6 +503,8 @@ bool FrmMvPagos::TotalValido() {
         for (int r = 1; r < MSFlexGrid2->Rows(); ++r)
             if (ClasificarFila(MSFlexGrid2->TextMatrix(r, kColCpte)) == ClaseFila::MedioDePago)
                 suma = suma + libUtil().TextoAMoneda(MSFlexGrid2->TextMatrix(r, kColImporte));
+        // The total is posted as the supplier's line: it must be kept whole too.
+        if (!ImporteGuardable(suma)) vb::RaiseOverflow();
     } catch (const vb::VbError& error) {
         if (error.Number != vb::kOverflow) throw;
         vb::MsgBox(QStringLiteral("La suma de los importes de la Orden de Pago excede el máximo admitido"),
@@ -699,6 +731,10 @@ FrmMvPagos::Regla FrmMvPagos::ReglaGrilla(QLineEdit* control, const QString& cam
             mensaje = QStringLiteral("Campo Importe: Se requiere un valor numerico");
             return Regla::Rechaza;
         }
+        if (!ImporteGuardable(*importe)) {
+            mensaje = kImporteFueraDeRango;
+            return Regla::Rechaza;
+        }
         return Regla::Acepta;
     }
 
@@ -748,6 +784,11 @@ FrmMvPagos::Regla FrmMvPagos::ReglaGrilla(QLineEdit* control, const QString& cam
             mensaje = QStringLiteral("Numero Comprobante: Se requiere un valor numerico");
             return Regla::Rechaza;
         }
+        const int largo = kLargoSerieNumero - 1 - static_cast<int>(celda(kColSerie).trimmed().size());
+        if (texto.size() > largo) {
+            mensaje = QStringLiteral("Numero Comprobante: Admite hasta %1 caracteres").arg(largo);
+            return Regla::Rechaza;
+        }
         ado::Recordset rs;
         if (!gDB().ExisteEnTabla(QStringLiteral("ma_cuentas"), celda(kColCpte).trimmed(),
                                  QStringLiteral("CodigoOpcional"), &rs))
@@ -758,10 +799,19 @@ FrmMvPagos::Regla FrmMvPagos::ReglaGrilla(QLineEdit* control, const QString& cam
         if (!Igual(medio, "CH")) return Regla::Acepta;
         const QString banco = celda(kColCodBanco).trimmed();
         const QString serie = celda(kColSerie).trimmed();
-        const QString cheque = serie + QLatin1Char('-') + texto;
         int otraFila = 0;
         if (Igual(tipoVista, "BC")) {
-            if (!ast::ValidaNumeroChequera(celda(kColCodBanco), celda(kColSerie), libUtil().TextoADoble(texto), true)) {
+            // An own cheque is one number, in one form: the digits of the number
+            // the chequebook check reads, without leading zeros. The cell, the
+            // checks and the stored line all take that form, so that 01001 is
+            // the cheque 1001.
+            const std::optional<QString> numero = NumeroChequePropio(texto);
+            if (!numero) {
+                mensaje = QStringLiteral("Numero de Cheque: Se requieren solo dígitos");
+                return Regla::Rechaza;
+            }
+            const QString cheque = serie + QLatin1Char('-') + *numero;
+            if (!ast::ValidaNumeroChequera(celda(kColCodBanco), celda(kColSerie), libUtil().TextoADoble(*numero), true)) {
                 mensaje = QStringLiteral("El Numero informado no es valido, verifique el control de Chequeras");
                 return Regla::Rechaza;
             }
@@ -773,12 +823,19 @@ FrmMvPagos::Regla FrmMvPagos::ReglaGrilla(QLineEdit* control, const QString& cam
                     return Regla::Rechaza;
                 }
             }
-            if (PagoCpteMPDuplicado(celda(kColCpte).trimmed(), banco, serie, texto, otraFila)) {
+            if (PagoCpteMPDuplicado(celda(kColCpte).trimmed(), banco, serie, *numero, otraFila)) {
                 mensaje = QStringLiteral("El Cheque Informado Ya fue Cargado en la Fila ") + QString::number(otraFila);
                 return Regla::Rechaza;
             }
+            // Accepted: the cell takes the number in its one form (a refused
+            // number stays in the editor as typed).
+            if (*numero != texto) {
+                control->setText(*numero);
+                if (bGrabando) poner(kColNumero, *numero);
+            }
             return Regla::Acepta;
         }
+        const QString cheque = serie + QLatin1Char('-') + texto;
         ado::Recordset cartera;
         const bool existe = ast::BuscaChequeEnCartera(banco, cheque, cartera, vb::Currency());
         gDB().CierraRecordset(cartera);

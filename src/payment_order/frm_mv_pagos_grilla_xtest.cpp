@@ -302,12 +302,14 @@ TEST_F(GrillaUnderX, CancellingTheQuoteLeavesTheAccountRefusedAndTheRowUntouched
     EXPECT_EQ(Texto(1, kColMoneda), "");
 }
 
-// The quote window takes only a quote above zero and a quantity that is a
-// number: a negative quote and a quantity of letters are refused with a message
-// and the window stays open until both are right.
-TEST_F(GrillaUnderX, TheQuoteWindowRefusesANegativeQuoteAndAQuantityOfLetters) {
+// The quote window takes only a quote above zero, a quantity that is a number
+// and an amount that an amount can hold: a negative quote, a quantity of letters
+// and a quantity whose amount overflows are refused with a message and the
+// window stays open until all are right.
+TEST_F(GrillaUnderX, TheQuoteWindowRefusesANegativeQuoteAQuantityOfLettersAndAnOverflow) {
     ASSERT_NO_FATAL_FAILURE(AbrirOrden());
-    MessageBoxAnswerer boxes({BoxAnswer::Key(Qt::Key_Return), BoxAnswer::Key(Qt::Key_Return)});
+    MessageBoxAnswerer boxes(
+        {BoxAnswer::Key(Qt::Key_Return), BoxAnswer::Key(Qt::Key_Return), BoxAnswer::Key(Qt::Key_Return)});
     QStringList abiertaTras;  // after each refused Aceptar: whether the window stayed open
     bool atendida = false;
     QTimer timer;
@@ -327,7 +329,7 @@ TEST_F(GrillaUnderX, TheQuoteWindowRefusesANegativeQuoteAndAQuantityOfLetters) {
         const struct {
             const char* cotizacion;
             const char* cantidad;
-        } intentos[] = {{"-5", "10"}, {"950", "abc"}, {"950", "10"}};
+        } intentos[] = {{"-5", "10"}, {"950", "abc"}, {"950", "999999999999"}, {"950", "10"}};
         for (const auto& i : intentos) {
             if (!d->isVisible()) return;
             escribir(d->TxtCotiz, QLatin1String(i.cotizacion));
@@ -348,9 +350,11 @@ TEST_F(GrillaUnderX, TheQuoteWindowRefusesANegativeQuoteAndAQuantityOfLetters) {
     ASSERT_TRUE(atendida);
     timer.stop();
     ASSERT_NO_FATAL_FAILURE(Reactivar());
-    EXPECT_EQ(abiertaTras, (QStringList{"-5 x 10: open", "950 x abc: open", "950 x 10: closed"}));
+    EXPECT_EQ(abiertaTras,
+              (QStringList{"-5 x 10: open", "950 x abc: open", "950 x 999999999999: open", "950 x 10: closed"}));
     EXPECT_EQ(Textos(boxes), (QStringList{"La cotización debe ser mayor que cero",
-                                          "El campo cantidad debe ser numérico"}));
+                                          "El campo cantidad debe ser numérico",
+                                          "El importe excede el máximo admitido"}));
     EXPECT_EQ(Texto(1, kColCotizacion), "950");
     EXPECT_EQ(Texto(1, kColImporte), "9500,00");
 }
@@ -546,6 +550,173 @@ TEST_F(GrillaUnderX, AmountsBeyondTheMoneyRangeAreRefusedWithAReason) {
     EXPECT_TRUE(w_->bError);
     EXPECT_TRUE(w_->Utilvex1->GrabarEnabled());
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM V_MV_CPTE")).toInt(), 0);
+}
+
+// An own cheque is one number: typed with leading zeros it is the cheque
+// without them, in the cell, in the checks and in the stored line; with a sign
+// it is refused. Issued once, it is found whichever way it is typed again.
+TEST_F(GrillaUnderX, AnOwnChequeIsOneNumberHoweverItIsTyped) {
+    ASSERT_NO_FATAL_FAILURE(AbrirOrden());
+    MessageBoxAnswerer boxes;
+    ASSERT_NO_FATAL_FAILURE(Fila({QStringLiteral("CH1"), QStringLiteral("A"), QStringLiteral("01001"), Vence(20),
+                                  QStringLiteral("200"), QString()}));
+    EXPECT_EQ(Texto(1, kColNumero), "1001");
+    ASSERT_TRUE(boxes.shown().isEmpty()) << Textos(boxes).join('\n').toStdString();
+
+    // On a second row: the same cheque with more zeros, then with a sign.
+    const struct {
+        const char* numero;
+        const char* mensaje;
+    } rechazos[] = {
+        {"001001", "El Cheque Informado Ya fue Cargado en la Fila 1"},
+        {"+1002", "Numero de Cheque: Se requieren solo dígitos"},
+        {"10.02", "Numero de Cheque: Se requieren solo dígitos"},
+    };
+    Teclear(QStringLiteral("CH1"));
+    Tecla(Qt::Key_Return);
+    Teclear(QStringLiteral("A"));
+    Tecla(Qt::Key_Return);
+    ASSERT_EQ(Cursor(), std::make_pair(2, int(kColNumero)));
+    for (const auto& r : rechazos) {
+        SCOPED_TRACE(r.numero);
+        boxes.Add(BoxAnswer::Key(Qt::Key_Return));
+        const int vistos = boxes.shown().size();
+        Teclear(QLatin1String(r.numero));
+        Tecla(Qt::Key_Return);
+        ASSERT_TRUE(boxes.WaitForAnswered(vistos + 1));
+        EXPECT_EQ(boxes.shown().last().text, QString::fromUtf8(r.mensaje));
+        ASSERT_TRUE(FocoEn(e_));
+        EXPECT_EQ(e_->text(), QLatin1String(r.numero));  // refused: as typed
+        Tecla(Qt::Key_Escape);
+        ASSERT_TRUE(FocoEnLaGrilla());
+        EXPECT_EQ(Texto(2, kColNumero), "");
+    }
+    Tecla(Qt::Key_Delete);
+    ASSERT_EQ(g_->Rows(), 2);
+
+    Tecla(Qt::Key_F2);
+    ASSERT_TRUE(testsupport::WaitUntil([this] { return !w_->Utilvex1->GrabarEnabled(); }))
+        << Textos(boxes).join('\n').toStdString();
+    EXPECT_EQ(boxes.shown().size(), 3) << Textos(boxes).join('\n').toStdString();
+    EXPECT_EQ(Asiento(QStringLiteral("Cuenta, NroComprobanteBancario, ChPropio")),
+              (QStringList{"2.1.09.001||", "1.1.02.002|A-1001|1"}));
+
+    // The next order: the issued cheque, typed with zeros, is found.
+    ASSERT_NO_FATAL_FAILURE(AbrirOrden());
+    boxes.Add(BoxAnswer::Key(Qt::Key_Return));
+    Teclear(QStringLiteral("CH1"));
+    Tecla(Qt::Key_Return);
+    Teclear(QStringLiteral("A"));
+    Tecla(Qt::Key_Return);
+    Teclear(QStringLiteral("0001001"));
+    Tecla(Qt::Key_Return);
+    ASSERT_TRUE(boxes.WaitForAnswered(4));
+    EXPECT_EQ(boxes.shown().last().text, "El Numero de Cheque ya se encuentra registrado");
+    EXPECT_TRUE(FocoEn(e_));
+}
+
+// Amounts near the top of the money range: a dollar row valued at the day's
+// quote and the order's total are stored as the window shows them; an amount
+// whose cents the store cannot keep is refused in its cell.
+TEST_F(GrillaUnderX, LargeAmountsAreStoredAsShownOrRefused) {
+    ASSERT_NO_FATAL_FAILURE(AbrirOrden());
+    MessageBoxAnswerer boxes;
+    ASSERT_NO_FATAL_FAILURE(FilaDolares(QStringLiteral("99999999999")));
+    EXPECT_EQ(Texto(1, kColCotizacion), "1195,25");
+    EXPECT_EQ(Texto(1, kColImporte), "119524999998804,75");
+    ASSERT_NO_FATAL_FAILURE(Fila({QStringLiteral("CAJA"), QStringLiteral("0,98")}));
+    EXPECT_EQ(w_->Panel(4), "119524999998805,73");
+    Tecla(Qt::Key_F2);
+    ASSERT_TRUE(testsupport::WaitUntil([this] { return !w_->Utilvex1->GrabarEnabled(); }))
+        << Textos(boxes).join('\n').toStdString();
+    EXPECT_TRUE(boxes.shown().isEmpty()) << Textos(boxes).join('\n').toStdString();
+    EXPECT_EQ(Asiento(QStringLiteral("Cuenta, [DEBE-HABER], Importe, CABImporte")),
+              (QStringList{"2.1.09.001|D|119524999998805,73|119524999998805,73",
+                           "1.1.01.003|H|119524999998804,75|119524999998805,73",
+                           "1.1.01.001|H|0,98|119524999998805,73"}));
+    EXPECT_EQ(postingtest::Filas(admin_, QStringLiteral("SELECT Importe FROM V_MV_CPTE")),
+              QStringList{"119524999998805,73"});
+
+    ASSERT_NO_FATAL_FAILURE(AbrirOrden());
+    boxes.Add(BoxAnswer::Key(Qt::Key_Return));
+    Teclear(QStringLiteral("CAJA"));
+    Tecla(Qt::Key_Return);
+    Teclear(QStringLiteral("300000000000000,03"));
+    Tecla(Qt::Key_Return);
+    ASSERT_TRUE(boxes.WaitForAnswered(1));
+    EXPECT_EQ(Textos(boxes), QStringList{"Campo Importe: El importe excede el máximo admitido"});
+    EXPECT_TRUE(FocoEn(e_));
+    Tecla(Qt::Key_Escape);
+    ASSERT_NO_FATAL_FAILURE(Fila({QStringLiteral("300000000000000")}));
+    EXPECT_EQ(Texto(1, kColImporte), "300000000000000,00");
+}
+
+// A number longer than its stored column leaves the rest of it untyped: the
+// editor takes what NroComprobanteBancario holds beside the series and the
+// order is saved with the number as the cell shows it.
+TEST_F(GrillaUnderX, ANumberTakesNoMoreThanItsColumnHolds) {
+    ASSERT_NO_FATAL_FAILURE(AbrirOrden());
+    MessageBoxAnswerer boxes;
+    const QString cuarenta = QStringLiteral("1234567890").repeated(4);
+    ASSERT_NO_FATAL_FAILURE(Fila({QStringLiteral("GAL"), cuarenta, QStringLiteral("300")}));
+    EXPECT_EQ(Texto(1, kColNumero), cuarenta.left(28));
+    Tecla(Qt::Key_F2);
+    ASSERT_TRUE(testsupport::WaitUntil([this] { return !w_->Utilvex1->GrabarEnabled(); }))
+        << Textos(boxes).join('\n').toStdString();
+    EXPECT_TRUE(boxes.shown().isEmpty()) << Textos(boxes).join('\n').toStdString();
+    EXPECT_EQ(Asiento(QStringLiteral("Cuenta, NroComprobanteBancario")),
+              (QStringList{"2.1.09.001|", "1.1.02.001|-" + cuarenta.left(28)}));
+}
+
+// A split over cost centres that rounding leaves short of the line: Aceptar
+// shows the difference on the last share, in its cell, and only the next
+// Aceptar takes the split; the statements carry the amounts shown.
+TEST_F(GrillaUnderX, ACostCentreSplitStoresOnlyTheAmountsItShowed) {
+    FrmConfirmaCCosto frm;
+    ASSERT_TRUE(frm.CargarCcostos(QStringLiteral("2.1.01.003"), vb::Currency::FromLong(1000), {}, {}));
+    ASSERT_TRUE(testsupport::ShowActive(frm));
+    auto* vista = frm.FgCCosto->findChild<QTableView*>();
+    ASSERT_NE(vista, nullptr);
+    const auto click = [&](int fila, int columna) {
+        const QModelIndex celda = vista->model()->index(fila - 1, columna);
+        QTest::mouseClick(vista->viewport(), Qt::LeftButton, {}, vista->visualRect(celda).center());
+        ASSERT_EQ(frm.FgCCosto->Row(), fila);
+        ASSERT_EQ(frm.FgCCosto->Col(), columna);
+    };
+    MessageBoxAnswerer boxes({BoxAnswer::Key(Qt::Key_Return)});
+    for (int fila : {1, 2}) {
+        ASSERT_NO_FATAL_FAILURE(click(fila, 3));
+        Teclear(QStringLiteral("33,3333"));
+        Tecla(Qt::Key_Return);
+    }
+    // Enter on the last amount opens a third row on its cost centre.
+    Tecla(Qt::Key_Return);
+    Tecla(Qt::Key_Return);
+    ASSERT_EQ(frm.FgCCosto->Row(), 3);
+    Teclear(QStringLiteral("21"));
+    Tecla(Qt::Key_Return);
+    Teclear(QStringLiteral("33,3333"));
+    Tecla(Qt::Key_Return);
+    ASSERT_TRUE(boxes.shown().isEmpty()) << Textos(boxes).join('\n').toStdString();
+    for (int fila : {1, 2, 3}) EXPECT_EQ(frm.FgCCosto->TextMatrix(fila, 4), "333,30") << fila;
+
+    Tecla(Qt::Key_F2);
+    ASSERT_TRUE(boxes.WaitForAnswered(1));
+    EXPECT_TRUE(boxes.shown()[0].text.startsWith("El reparto no suma el importe total: la línea 3"))
+        << boxes.shown()[0].text.toStdString();
+    EXPECT_TRUE(frm.isVisible());
+    EXPECT_EQ(frm.FgCCosto->TextMatrix(3, 4), "333,40");
+    if (!frm.isActiveWindow()) frm.activateWindow();
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return frm.isActiveWindow(); }));
+    Tecla(Qt::Key_F2);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !frm.isVisible(); }));
+    EXPECT_EQ(boxes.shown().size(), 1) << Textos(boxes).join('\n').toStdString();
+    EXPECT_FALSE(frm.gCancelar);
+    const QString sentencias = frm.SCriptCCosto(QStringLiteral("2025"), QStringLiteral("1"), QStringLiteral("D"),
+                                                QStringLiteral("OP"), QStringLiteral("   1"), QStringLiteral("02/06/2025"),
+                                                QStringLiteral("1"));
+    EXPECT_EQ(sentencias.count(QStringLiteral("333.3")), 2) << sentencias.toStdString();
+    EXPECT_EQ(sentencias.count(QStringLiteral("333.4")), 1) << sentencias.toStdString();
 }
 
 // The cost-centre window's amount cell refuses an amount beyond the money range

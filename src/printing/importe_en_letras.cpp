@@ -1,6 +1,8 @@
 #include "printing/importe_en_letras.h"
 
+#include "platform/vb/currency.h"
 #include "platform/vb/regional.h"
+#include "platform/vb/vb_error.h"
 #include "shared_library/lib_util.h"
 
 #include <QStringList>
@@ -94,11 +96,24 @@ QString EnLetras(const QString& digitos) {
 }  // namespace
 
 QString NumeroEnLetras(const QString& numero) {
-    const double valor = libUtil().TextoADoble(numero);
-    const double absoluto = std::fabs(valor);
-    if (!std::isfinite(absoluto) || absoluto < 1) return QStringLiteral("cero");
-    const QString texto = EnLetras(QString::number(std::trunc(absoluto), 'f', 0));
-    return valor < 0 ? QStringLiteral("menos ") + texto : texto;
+    // Read exactly as an amount: a double would round a large amount's
+    // fraction into its whole part (119524999999999,999 is 119525000000000 as
+    // a double). A number beyond any amount is read as a double.
+    QString entero;
+    bool negativo = false;
+    try {
+        const vb::Currency valor = libUtil().TextoAMoneda(numero);
+        const int64_t unidades = valor.raw() / vb::Currency::kScale;  // toward zero
+        negativo = unidades < 0;
+        if (unidades != 0) entero = QString::number(unidades).remove(QLatin1Char('-'));
+    } catch (const vb::VbError&) {
+        const double valor = libUtil().TextoADoble(numero);
+        negativo = valor < 0;
+        if (std::isfinite(valor) && std::fabs(valor) >= 1) entero = QString::number(std::trunc(std::fabs(valor)), 'f', 0);
+    }
+    if (entero.isEmpty()) return QStringLiteral("cero");
+    const QString texto = EnLetras(entero);
+    return negativo ? QStringLiteral("menos ") + texto : texto;
 }
 
 QString ImporteEnLetras(const QString& importe, int ancho, const QString& moneda) {

@@ -97,8 +97,14 @@ TEST_F(NumeroEnLetrasTest, SpellsWholeNumbersOfEveryGroup) {
         {"", "cero"},
         {"   ", "cero"},
         {"abc", "cero"},
-        // a fraction is dropped, never rounded up
+        // a fraction is dropped, never rounded up, at the top of the money range too
         {"21,9", "veintiun"},
+        {"119524999999999,999",
+         "ciento diecinueve billones quinientos veinticuatro mil novecientos noventa y nueve millones "
+         "novecientos noventa y nueve mil novecientos noventa y nueve"},
+        {"-922337203685476,9999",
+         "menos novecientos veintidos billones trescientos treinta y siete mil doscientos tres millones "
+         "seiscientos ochenta y cinco mil cuatrocientos setenta y seis"},
         // regional thousands separators and blanks around the number
         {"1.200", "mil doscientos"},
         {" 300 ", "trescientos"},

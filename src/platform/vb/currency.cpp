@@ -2,6 +2,7 @@
 
 #include "platform/vb/vb_error.h"
 
+#include <QLocale>
 #include <cfenv>
 #include <cmath>
 #include <limits>
@@ -32,16 +33,33 @@ Currency Currency::FromLong(int64_t units) {
 
 Currency Currency::FromDouble(double value) {
     if (!std::isfinite(value)) RaiseOverflow();
+    // No amount reaches 10^15; the last stretch below it is settled by the parse.
+    if (std::fabs(value) >= 1e15) RaiseOverflow();
     const double scaled = value * static_cast<double>(kScale);
-    // 2^63 is exactly representable; anything at or beyond it overflows.
-    if (scaled >= 9223372036854775807.0 || scaled < -9223372036854775808.0) RaiseOverflow();
-    const int old = std::fegetround();
-    std::fesetround(FE_TONEAREST);
-    const double r = std::nearbyint(scaled);
-    std::fesetround(old);
-    if (r >= 9223372036854775807.0 || r < -9223372036854775808.0) RaiseOverflow();
-    return FromRaw(static_cast<int64_t>(r));
+    if (std::fabs(scaled) < 9007199254740992.0) {  // 2^53: the product keeps every digit
+        const int old = std::fegetround();
+        std::fesetround(FE_TONEAREST);
+        const double r = std::nearbyint(scaled);
+        std::fesetround(old);
+        return FromRaw(static_cast<int64_t>(r));
+    }
+    // Beyond, the product in a double would round away whole digits (an amount
+    // of 119524999998804.75 would come back as 119524999998804.7616): the
+    // double stands for the shortest decimal that reads back as itself, which is
+    // the amount as it was written.
+    Currency c;
+    TryParse(QString::number(value, 'f', QLocale::FloatingPointShortest), QLatin1Char('.'), c);
+    return c;
 }
+
+double Currency::toDouble() const {
+    // Up to 2^53 both terms are exact and the quotient is rounded once; beyond,
+    // the decimal text gives the double nearest to the amount.
+    if (raw_ >= -(int64_t{1} << 53) && raw_ <= (int64_t{1} << 53)) return static_cast<double>(raw_) / kScale;
+    return toFixed(4).toDouble();
+}
+
+bool Currency::exactAsDouble() const { return FromDouble(toDouble()) == *this; }
 
 bool Currency::TryParse(const QString& input, QChar decimalSeparator, Currency& out) {
     const QString text = input.trimmed();

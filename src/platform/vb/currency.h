@@ -21,7 +21,10 @@ public:
         return c;
     }
     static Currency FromLong(int64_t units);
-    // Rounds to even at the fourth decimal; NaN, infinity or out of range raise Overflow.
+    // The amount a double stands for: the value times 10^4 rounded to even while
+    // that product keeps every digit (below 2^53), beyond that the shortest
+    // decimal that reads back as the same double, rounded to even at the fourth
+    // decimal. NaN, infinity or out of range raise Overflow.
     static Currency FromDouble(double value);
     // Exact decimal text ("-1234.56789", optional exponent not accepted); the
     // decimal separator is given; digits beyond the fourth decimal round to even.
@@ -29,7 +32,11 @@ public:
     static bool TryParse(const QString& text, QChar decimalSeparator, Currency& out);
 
     constexpr int64_t raw() const { return raw_; }
-    double toDouble() const { return static_cast<double>(raw_) / kScale; }
+    // The double nearest to the amount.
+    double toDouble() const;
+    // True when the amount comes back unchanged from toDouble() through
+    // FromDouble(): it is kept whole by a store that holds amounts as doubles.
+    bool exactAsDouble() const;
     // Shortest decimal form with '.' ("12.5", "-0.0001", "3").
     QString toInvariantString() const;
     // Fixed number of decimals (0..4) with the given separator, rounding to even.

@@ -39,6 +39,70 @@ TEST(Currency, DoublesRoundToEvenAtTheFourthDecimal) {
     for (const auto& c : cases) EXPECT_EQ(Currency::FromDouble(c.value).raw(), c.raw) << c.value;
 }
 
+// Products and sums near the ends of the range are exact, and an amount read
+// back from the double a store keeps is the amount that was written, as far as
+// the double holds it: whole digits are never traded for binary noise.
+TEST(Currency, ProductsSumsAndDoublesNearTheEndsOfTheRange) {
+    const auto parse = [](const char* text) {
+        Currency c;
+        EXPECT_TRUE(Currency::TryParse(QString::fromLatin1(text), QLatin1Char('.'), c)) << text;
+        return c;
+    };
+    const struct {
+        const char* a;
+        const char* b;
+        const char* product;
+        const char* sum;
+    } cases[] = {
+        {"99999999999", "1195.25", "119524999998804.75", "100000001194.25"},
+        {"999999999", "922337.2036", "922337202677662.7964", "1000922336.2036"},
+        {"-99999999999", "1195.25", "-119524999998804.75", "-99999998803.75"},
+        {"0.0001", "922337203685477.5806", "92233720368.5478", "922337203685477.5807"},
+        {"-0.0001", "-922337203685477.5807", "92233720368.5478", "-922337203685477.5808"},
+        {"30000000000000.01", "30", "900000000000000.3", "30000000000030.01"},
+        {"0.0001", "0.0001", "0", "0.0002"},
+        {"0.0005", "0.3", "0.0002", "0.3005"},  // 0.00015 to even
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " and " + c.b);
+        const Currency a = parse(c.a), b = parse(c.b);
+        EXPECT_EQ(a * b, parse(c.product));
+        EXPECT_EQ(a + b, parse(c.sum));
+        EXPECT_EQ(b * a, a * b);
+    }
+    EXPECT_EQ(parse("300000000000000.03") * int64_t{3}, parse("900000000000000.09"));
+
+    // Read back from the double a store keeps.
+    const struct {
+        const char* amount;
+        bool exact;  // the double holds it
+    } amounts[] = {
+        {"119524999998804.75", true},   // a binary fraction: exact in a double
+        {"119524999997610.73", true},   // the nearest double reads back as written
+        {"549755813887.9999", true},    // 2^39: the last that tells ten-thousandths apart
+        {"549755813888.0003", false},  // reads back as .0002,
+        {"70368744177663.99", true},    // 2^46: cents still kept
+        {"900000000000000.09", false},  // the double is 900000000000000.125
+        {"300000000000000.03", false},
+        {"900000000000000", true},
+        {"-119524999998804.75", true},
+        {"-0.0001", true},
+        {"0", true},
+    };
+    for (const auto& c : amounts) {
+        SCOPED_TRACE(c.amount);
+        const Currency v = parse(c.amount);
+        EXPECT_EQ(v.toDouble(), QString::fromLatin1(c.amount).toDouble());  // the nearest double
+        EXPECT_EQ(v.exactAsDouble(), c.exact);
+        if (c.exact) {
+            EXPECT_EQ(Currency::FromDouble(v.toDouble()), v);
+        }
+    }
+    EXPECT_EQ(Currency::FromDouble(119524999998804.75).toInvariantString(), "119524999998804.75");
+    EXPECT_EQ(Currency::FromDouble(-549755813887.5).raw(), -5497558138875000);
+    EXPECT_EQ(Currency::FromDouble(900000000000000.125).toInvariantString(), "900000000000000.1");
+}
+
 TEST(Currency, TextParsesExactlyUnderEitherSeparator) {
     const struct {
         const char* text;
