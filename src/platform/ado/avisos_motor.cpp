@@ -11,7 +11,10 @@ namespace {
 std::atomic<quint64> danos{0};
 std::atomic<quint64> errores{0};
 thread_local QString ultimoError;
-thread_local BaseDanada ultimaDanada;
+// The last damage met, on whichever thread (a connection opened ahead meets it on
+// its own): read and written under a lock.
+std::mutex danadaLock;
+BaseDanada ultimaDanada;
 
 // The notice is installed on one thread and called on whichever thread waits:
 // it is read and replaced under a lock, and called outside it on a copy.
@@ -27,7 +30,10 @@ quint64 ErroresBaseDanada() { return danos.load(); }
 
 quint64 ErroresMotor() { return errores.load(); }
 
-BaseDanada UltimaBaseDanada() { return ultimaDanada; }
+BaseDanada UltimaBaseDanada() {
+    const std::lock_guard<std::mutex> lock(danadaLock);
+    return ultimaDanada;
+}
 
 QString UltimoErrorMotor() { return ultimoError; }
 
@@ -41,8 +47,11 @@ AvisoEspera PonerAvisoEspera(AvisoEspera nuevo) {
 namespace detail {
 
 void NotarBaseDanada(const QString& archivo, const QString& detalle) {
+    {
+        const std::lock_guard<std::mutex> lock(danadaLock);
+        ultimaDanada = {archivo, detalle};
+    }
     ++danos;
-    ultimaDanada = {archivo, detalle};
 }
 
 void NotarErrorMotor(long nativo, const QString& descripcion) {

@@ -13,7 +13,7 @@ namespace ado {
 // caller that notes the count before a piece of work knows afterwards whether
 // the file failed under it, even where the error itself was passed over.
 quint64 ErroresBaseDanada();
-// The last of them on this thread: the database file and SQLite's words.
+// The last of them, on any thread: the database file and SQLite's words.
 struct BaseDanada {
     QString archivo;
     QString detalle;
