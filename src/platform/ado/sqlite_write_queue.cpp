@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace ado::sqlite {
@@ -24,6 +25,8 @@ using Clock = std::chrono::steady_clock;
 constexpr off_t kHeader = 8;
 constexpr std::uint64_t kSlots = std::uint64_t(1) << 30;
 constexpr std::uint64_t kWindow = std::uint64_t(1) << 20;
+// Where the bytes of the tickets in their turn begin, after the slots.
+constexpr off_t kTurns = kHeader + static_cast<off_t>(kSlots);
 
 // How long a waiter sleeps between looks: while the header is held (a few
 // instructions of another writer); right behind the first held ticket; further
@@ -31,10 +34,6 @@ constexpr std::uint64_t kWindow = std::uint64_t(1) << 20;
 constexpr auto kHeaderPoll = std::chrono::microseconds(50);
 constexpr auto kNextPoll = std::chrono::microseconds(250);
 constexpr auto kFarPoll = std::chrono::microseconds(8000);
-
-// Held tickets after the first one that a waiter watches: when one of them ends
-// its turn while the first stays held, the first is passed.
-constexpr std::size_t kWatched = 4;
 
 // How long the first held ticket before a waiter (or the header) may stay the same
 // before the waiter tries SQLite's lock: many times a save's hold, even on a loaded
@@ -75,15 +74,16 @@ Probe probe(int fd, off_t start, off_t length, off_t* holder = nullptr) {
 }
 
 // Whether any ticket in [first, last) still holds its slot.
-Probe probeTickets(int fd, std::uint64_t first, std::uint64_t last, off_t* holder) {
+// `base` is where the range of bytes starts: the slots, or the turns after them.
+Probe probeTickets(int fd, std::uint64_t first, std::uint64_t last, off_t* holder, off_t base = kHeader) {
     if (first >= last) return Probe::Free;
     const std::uint64_t from = first % kSlots;
     const std::uint64_t count = last - first;
-    if (from + count <= kSlots) return probe(fd, kHeader + static_cast<off_t>(from), static_cast<off_t>(count), holder);
+    if (from + count <= kSlots) return probe(fd, base + static_cast<off_t>(from), static_cast<off_t>(count), holder);
     const std::uint64_t head = kSlots - from;
-    const Probe a = probe(fd, kHeader + static_cast<off_t>(from), static_cast<off_t>(head), holder);
+    const Probe a = probe(fd, base + static_cast<off_t>(from), static_cast<off_t>(head), holder);
     if (a != Probe::Free) return a;
-    return probe(fd, kHeader, static_cast<off_t>(count - head), holder);
+    return probe(fd, base, static_cast<off_t>(count - head), holder);
 }
 
 // The first ticket in [first, last) whose slot is held, or `last` when none is
@@ -95,6 +95,25 @@ std::uint64_t firstHeld(int fd, std::uint64_t first, std::uint64_t last) {
     while (probeTickets(fd, first, found, &at) == Probe::Held) {
         const std::uint64_t back = (found - 1 - static_cast<std::uint64_t>(at - kHeader)) % kSlots;
         found = back < found - first ? found - 1 - back : first;
+    }
+    return found;
+}
+
+// The tickets in [first, last) in their turn (a few at most). The kernel names
+// one holder of a range: the ranges on both sides of it are asked again.
+std::vector<std::uint64_t> ticketsInTurn(int fd, std::uint64_t first, std::uint64_t last) {
+    std::vector<std::uint64_t> found;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges{{first, last}};
+    off_t at = 0;
+    while (!ranges.empty() && found.size() < 16) {
+        const auto [from, to] = ranges.back();
+        ranges.pop_back();
+        if (from >= to || probeTickets(fd, from, to, &at, kTurns) != Probe::Held) continue;
+        const std::uint64_t t = from + (static_cast<std::uint64_t>(at - kTurns) + kSlots - from % kSlots) % kSlots;
+        if (t >= to) continue;
+        found.push_back(t);
+        ranges.push_back({from, t});
+        ranges.push_back({t + 1, to});
     }
     return found;
 }
@@ -195,37 +214,32 @@ bool WriteQueue::takeTurn(const std::function<bool()>& keepWaiting, const std::f
 
     // Earlier slots are only ever let go, so the search starts where the last ended.
     // Tickets before `passed` that still hold their slots are passed: a writer
-    // after one of them was seen to end its turn while it stayed held, so it
-    // neither writes nor lets go (a writer stopped while it waits, or in its turn
-    // before it took SQLite's lock). SQLite's lock still guards the data.
+    // after one of them was seen in its turn while it stayed held, so it neither
+    // writes nor lets go (a writer stopped while it waits, or in its turn before it
+    // took SQLite's lock). A writer that gave up or died was never in its turn.
     std::uint64_t front = ticket > kWindow ? ticket - kWindow : 0;
+    // `inTurn` holds the tickets after the first held one that were in their turn
+    // when it became the first: a writer that went ahead of an earlier one. Only a
+    // writer that begins its turn after that tells that the first one is passed.
     std::uint64_t passed = front;
     std::uint64_t seen = ticket;
-    std::vector<std::uint64_t> after;  // held tickets after `seen` at the last look
+    std::vector<std::uint64_t> inTurn;
     Clock::time_point since = Clock::now();
     for (;;) {
         front = firstHeld(fd_, std::max(front, passed), ticket);
-        if (front == ticket) return true;
+        if (front == ticket) return beginTurn();
         const Clock::time_point now = Clock::now();
+        const std::vector<std::uint64_t> turns = ticketsInTurn(fd_, front + 1, front + kWindow);
         if (front != seen) {
             seen = front;
             since = now;
-            after.clear();
-        } else if (std::any_of(after.begin(), after.end(), [&](std::uint64_t t) { return probeTickets(fd_, t, t + 1, nullptr) == Probe::Free; })) {
-            passed = front + 1;  // a writer after it ended its turn: so do the others
+            inTurn = turns;
+        } else if (std::any_of(turns.begin(), turns.end(), [&](std::uint64_t t) { return std::find(inTurn.begin(), inTurn.end(), t) == inTurn.end(); })) {
+            passed = front + 1;  // a writer after it began its turn: it went ahead, so do the others, in their order
             continue;
         } else if (now - since >= grace()) {
-            if (goAhead()) return true;  // the ticket is kept: the tickets after it wait for it or pass it
+            if (goAhead()) return beginTurn();  // the ticket is kept: the tickets after it wait for it or pass it
             since = Clock::now();
-        }
-        // The first few held tickets after the first one, this one's own aside (the
-        // kernel does not report a description's own locks), before or after it.
-        after.clear();
-        for (std::uint64_t from = front + 1; after.size() < kWatched;) {
-            const std::uint64_t next = firstHeld(fd_, from, front + kWindow);
-            if (next == front + kWindow) break;
-            after.push_back(next);
-            from = next + 1;
         }
         if (!keepWaiting()) {
             endTurn();
@@ -236,8 +250,16 @@ bool WriteQueue::takeTurn(const std::function<bool()>& keepWaiting, const std::f
     }
 }
 
+// A ticket in its turn also locks its byte in a second range, after the slots, so
+// that the writers behind a ticket it went ahead of can tell.
+bool WriteQueue::beginTurn() {
+    setLock(fd_, F_WRLCK, kTurns + static_cast<off_t>(ticket_ % kSlots), 1);
+    return true;
+}
+
 void WriteQueue::endTurn() {
     if (!holding_) return;
+    setLock(fd_, F_UNLCK, kTurns + static_cast<off_t>(ticket_ % kSlots), 1);
     setLock(fd_, F_UNLCK, slotOf(ticket_), 1);
     holding_ = false;
 }

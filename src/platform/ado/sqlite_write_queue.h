@@ -20,9 +20,10 @@
 //     stopped while it waits, or in its turn before it took SQLite's lock), t tries
 //     SQLite's lock without waiting: it goes ahead when it gets it, and otherwise
 //     (a writer holding it for long) waits on in the queue and tries after each grace;
-//   - a ticket that stays held while a writer after it ends its turn is passed:
-//     the writers behind it saw one go ahead of it, and take their turns in their
-//     order from then on without a grace of their own;
+//   - a ticket in its turn also locks a byte of a second range, after the slots;
+//     a ticket that stays held while a writer after it is seen in its turn is
+//     passed: the writers behind it saw one go ahead of it, and take their turns
+//     in their order from then on without a grace of their own;
 //   - the slot is unlocked when the transaction ends.
 // Each connection opens the file itself, so two connections of one process queue
 // apart as two processes do. Where the file cannot be opened or made (a read-only
@@ -71,6 +72,8 @@ public:
     void endTurn();
 
 private:
+    bool beginTurn();
+
     int fd_ = -1;
     bool holding_ = false;
     std::uint64_t ticket_ = 0;
