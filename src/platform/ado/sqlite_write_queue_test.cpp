@@ -18,6 +18,7 @@
 #include <atomic>
 #include <csignal>
 #include <functional>
+#include <memory>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <set>
@@ -132,7 +133,9 @@ protected:
     }
 
     // The threads whose waits were shown, through the wait notice (after a second of
-    // waiting, then about ten times a second, at each look at the queue).
+    // waiting, then about ten times a second, at each look at the queue). Made on the
+    // heap, where a thread sanitizer sees a new lock, not one that stood before at the
+    // same stack address.
     struct Notices {
         std::mutex lock;
         std::set<std::thread::id> threads;
@@ -516,8 +519,8 @@ TEST_F(WriteQueueTest, OnceAWriterWentAheadOfAStoppedOneTheOthersFollowInTheirOr
         int status = 0;
         return waitpid(pid, &status, WUNTRACED) == pid && WIFSTOPPED(status);
     };
-    Notices notices;
-    const ado::AvisoEspera previous = ado::PonerAvisoEspera(notices.aviso());
+    const auto notices = std::make_unique<Notices>();
+    const ado::AvisoEspera previous = ado::PonerAvisoEspera(notices->aviso());
     std::vector<int> expected;
     int who = 0;
     for (const bool inTurn : {false, true}) {
@@ -588,7 +591,7 @@ TEST_F(WriteQueueTest, OnceAWriterWentAheadOfAStoppedOneTheOthersFollowInTheirOr
         ASSERT_EQ(write(go[1], &c, 1), 1);
         ASSERT_EQ(read(ready[0], &c, 1), 1) << "the child went ahead of the stopped writer";
         // Every waiter looks at the queue again while the child holds its turn.
-        ASSERT_NO_FATAL_FAILURE(waitUntilEachLooked(notices, writers));
+        ASSERT_NO_FATAL_FAILURE(waitUntilEachLooked(*notices, writers));
         ASSERT_EQ(write(release[1], &c, 1), 1);
         EXPECT_EQ(exitOf(ahead), 0);
         for (std::thread& t : writers) t.join();
@@ -608,8 +611,8 @@ TEST_F(WriteQueueTest, WritersBehindATurnHolderThatHoldsTheLockPastTheGraceKeepT
     // made long again, and seen by every waiter, before the holder commits, so that
     // the hand-over from one writer to the next is not raced.
     const LongGrace restore;
-    Notices notices;
-    const ado::AvisoEspera previous = ado::PonerAvisoEspera(notices.aviso());
+    const auto notices = std::make_unique<Notices>();
+    const ado::AvisoEspera previous = ado::PonerAvisoEspera(notices->aviso());
     int who = 0;
     for (const bool stop : {false, true}) {
         SCOPED_TRACE(stop ? "the holder stopped" : "the holder holding");
@@ -630,9 +633,9 @@ TEST_F(WriteQueueTest, WritersBehindATurnHolderThatHoldsTheLockPastTheGraceKeepT
         }
         if (stop) kill(holder.pid, SIGSTOP);
         // Each waiter has waited a second, many short graces, while the holder held the lock.
-        ASSERT_NO_FATAL_FAILURE(waitUntilEachLooked(notices, writers));
+        ASSERT_NO_FATAL_FAILURE(waitUntilEachLooked(*notices, writers));
         WriteQueue::SetGrace(std::chrono::hours(1));
-        ASSERT_NO_FATAL_FAILURE(waitUntilEachLooked(notices, writers));
+        ASSERT_NO_FATAL_FAILURE(waitUntilEachLooked(*notices, writers));
         if (stop) kill(holder.pid, SIGCONT);
         commit(holder);
         EXPECT_EQ(exitOf(holder.pid), 0);
