@@ -15,13 +15,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <csignal>
 #include <functional>
-#include <memory>
 #include <gtest/gtest.h>
 #include <mutex>
-#include <set>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <thread>
@@ -132,34 +131,26 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
-    // The threads whose waits were shown, through the wait notice (after a second of
-    // waiting, then about ten times a second, at each look at the queue). Made on the
-    // heap, where a thread sanitizer sees a new lock, not one that stood before at the
-    // same stack address.
+    // Which writer threads had their waits shown, through the wait notice (after a
+    // second of waiting, then about ten times a second, at each look at the queue).
+    // Each writer thread says its number first; flags, so that no lock is shared.
     struct Notices {
-        std::mutex lock;
-        std::set<std::thread::id> threads;
+        static constexpr int kWriters = 8;
+        inline static thread_local int writer = -1;
+        std::array<std::atomic<bool>, kWriters> looked{};
         ado::AvisoEspera aviso() {
             return [this](qint64, qint64) {
-                const std::lock_guard<std::mutex> guard(lock);
-                threads.insert(std::this_thread::get_id());
+                if (writer >= 0 && writer < kWriters) looked[static_cast<size_t>(writer)] = true;
             };
         }
     };
-    // Waits until each of `writers` has looked at the queue again from now on.
-    static void waitUntilEachLooked(Notices& notices, const std::vector<std::thread>& writers) {
-        {
-            const std::lock_guard<std::mutex> guard(notices.lock);
-            notices.threads.clear();
-        }
+    // Waits until each of the first `writers` writer threads has looked at the queue
+    // again from now on.
+    static void waitUntilEachLooked(Notices& notices, int writers) {
+        for (auto& l : notices.looked) l = false;
         QElapsedTimer waited;
         waited.start();
-        for (;;) {
-            {
-                const std::lock_guard<std::mutex> guard(notices.lock);
-                if (std::all_of(writers.begin(), writers.end(), [&](const std::thread& t) { return notices.threads.count(t.get_id()) > 0; }))
-                    return;
-            }
+        while (!std::all_of(notices.looked.begin(), notices.looked.begin() + writers, [](const std::atomic<bool>& l) { return l.load(); })) {
             ASSERT_LT(waited.elapsed(), 60000) << "a waiter stopped looking at the queue";
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -519,8 +510,8 @@ TEST_F(WriteQueueTest, OnceAWriterWentAheadOfAStoppedOneTheOthersFollowInTheirOr
         int status = 0;
         return waitpid(pid, &status, WUNTRACED) == pid && WIFSTOPPED(status);
     };
-    const auto notices = std::make_unique<Notices>();
-    const ado::AvisoEspera previous = ado::PonerAvisoEspera(notices->aviso());
+    Notices notices;
+    const ado::AvisoEspera previous = ado::PonerAvisoEspera(notices.aviso());
     std::vector<int> expected;
     int who = 0;
     for (const bool inTurn : {false, true}) {
@@ -575,7 +566,8 @@ TEST_F(WriteQueueTest, OnceAWriterWentAheadOfAStoppedOneTheOthersFollowInTheirOr
         std::vector<std::thread> writers;
         for (int k = 1; k <= 3; ++k) {
             expected.push_back(who);
-            writers.emplace_back([&, w = who++] {
+            writers.emplace_back([&, w = who++, k] {
+                Notices::writer = k - 1;
                 try {
                     Connection cn;
                     cn.setCommandTimeout(20);
@@ -591,7 +583,7 @@ TEST_F(WriteQueueTest, OnceAWriterWentAheadOfAStoppedOneTheOthersFollowInTheirOr
         ASSERT_EQ(write(go[1], &c, 1), 1);
         ASSERT_EQ(read(ready[0], &c, 1), 1) << "the child went ahead of the stopped writer";
         // Every waiter looks at the queue again while the child holds its turn.
-        ASSERT_NO_FATAL_FAILURE(waitUntilEachLooked(*notices, writers));
+        ASSERT_NO_FATAL_FAILURE(waitUntilEachLooked(notices, static_cast<int>(writers.size())));
         ASSERT_EQ(write(release[1], &c, 1), 1);
         EXPECT_EQ(exitOf(ahead), 0);
         for (std::thread& t : writers) t.join();
@@ -611,8 +603,8 @@ TEST_F(WriteQueueTest, WritersBehindATurnHolderThatHoldsTheLockPastTheGraceKeepT
     // made long again, and seen by every waiter, before the holder commits, so that
     // the hand-over from one writer to the next is not raced.
     const LongGrace restore;
-    const auto notices = std::make_unique<Notices>();
-    const ado::AvisoEspera previous = ado::PonerAvisoEspera(notices->aviso());
+    Notices notices;
+    const ado::AvisoEspera previous = ado::PonerAvisoEspera(notices.aviso());
     int who = 0;
     for (const bool stop : {false, true}) {
         SCOPED_TRACE(stop ? "the holder stopped" : "the holder holding");
@@ -622,7 +614,8 @@ TEST_F(WriteQueueTest, WritersBehindATurnHolderThatHoldsTheLockPastTheGraceKeepT
         std::atomic<int> wrote{0};
         std::vector<std::thread> writers;
         for (int k = 1; k <= 4; ++k) {
-            writers.emplace_back([&, w = who++] {
+            writers.emplace_back([&, w = who++, k] {
+                Notices::writer = k - 1;
                 Connection cn;
                 cn.setCommandTimeout(120);
                 open(cn);
@@ -633,9 +626,9 @@ TEST_F(WriteQueueTest, WritersBehindATurnHolderThatHoldsTheLockPastTheGraceKeepT
         }
         if (stop) kill(holder.pid, SIGSTOP);
         // Each waiter has waited a second, many short graces, while the holder held the lock.
-        ASSERT_NO_FATAL_FAILURE(waitUntilEachLooked(*notices, writers));
+        ASSERT_NO_FATAL_FAILURE(waitUntilEachLooked(notices, static_cast<int>(writers.size())));
         WriteQueue::SetGrace(std::chrono::hours(1));
-        ASSERT_NO_FATAL_FAILURE(waitUntilEachLooked(*notices, writers));
+        ASSERT_NO_FATAL_FAILURE(waitUntilEachLooked(notices, static_cast<int>(writers.size())));
         if (stop) kill(holder.pid, SIGCONT);
         commit(holder);
         EXPECT_EQ(exitOf(holder.pid), 0);
