@@ -608,7 +608,7 @@ TEST_F(WriteQueueTest, WritersBehindATurnHolderThatHoldsTheLockPastTheGraceKeepT
     int who = 0;
     for (const bool stop : {false, true}) {
         SCOPED_TRACE(stop ? "the holder stopped" : "the holder holding");
-        WriteQueue::SetGrace(std::chrono::milliseconds(1));
+        WriteQueue::SetGrace(std::chrono::milliseconds(20));
         Holder holder = spawnHolder(who++);
         const std::uint64_t first = WriteQueue::TicketsTaken(db_.file);
         std::atomic<int> wrote{0};
