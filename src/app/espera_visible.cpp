@@ -11,11 +11,8 @@ namespace ModGlobal {
 
 EsperaVisible::EsperaVisible(const QString& titulo, int segundos)
     : titulo_(titulo), segundos_(segundos),
-      anterior_(ado::PonerAvisoEspera([this, hilo = QThread::currentThread()](qint64 esperadoMs, qint64 restanteMs) {
-          // A connection opened on a thread of its own waits there: no window from it,
-          // and nothing of this object, which that thread may outlive.
-          if (QThread::currentThread() == hilo) mostrar(esperadoMs, restanteMs);
-      })) {}
+      anterior_(ado::PonerAvisoEspera(
+          [this](qint64 esperadoMs, qint64 restanteMs) { mostrar(esperadoMs, restanteMs); })) {}
 
 EsperaVisible::~EsperaVisible() {
     ado::PonerAvisoEspera(anterior_);

@@ -4,6 +4,7 @@
 #include <QString>
 #include <atomic>
 #include <mutex>
+#include <utility>
 
 namespace ado {
 namespace {
@@ -16,13 +17,9 @@ thread_local QString ultimoError;
 std::mutex danadaLock;
 BaseDanada ultimaDanada;
 
-// The notice is installed on one thread and called on whichever thread waits:
-// it is read and replaced under a lock, and called outside it on a copy.
-std::mutex avisoLock;
-AvisoEspera& aviso() {
-    static AvisoEspera a;
-    return a;
-}
+// Each thread waits with its own notice: a connection opened on another thread
+// never calls the one the windows' thread installed.
+thread_local AvisoEspera aviso;
 
 }  // namespace
 
@@ -37,12 +34,7 @@ BaseDanada UltimaBaseDanada() {
 
 QString UltimoErrorMotor() { return ultimoError; }
 
-AvisoEspera PonerAvisoEspera(AvisoEspera nuevo) {
-    const std::lock_guard<std::mutex> lock(avisoLock);
-    AvisoEspera anterior = std::move(aviso());
-    aviso() = std::move(nuevo);
-    return anterior;
-}
+AvisoEspera PonerAvisoEspera(AvisoEspera nuevo) { return std::exchange(aviso, std::move(nuevo)); }
 
 namespace detail {
 
@@ -64,12 +56,9 @@ void AvisarEspera(qint64 esperadoMs, qint64 restanteMs) {
     static thread_local QElapsedTimer ultimo;
     static thread_local bool dentro = false;
     if (dentro || (ultimo.isValid() && ultimo.elapsed() < 100)) return;
-    AvisoEspera llamar;
-    {
-        const std::lock_guard<std::mutex> lock(avisoLock);
-        llamar = aviso();
-    }
-    if (!llamar) return;
+    if (!aviso) return;
+    // A copy: the notice may replace itself while it runs.
+    const AvisoEspera llamar = aviso;
     ultimo.start();
     dentro = true;
     llamar(esperadoMs, restanteMs);

@@ -27,16 +27,15 @@ BaseDanada UltimaBaseDanada();
 quint64 ErroresMotor();
 QString UltimoErrorMotor();
 
-// Called, on the thread that waits, while a statement waits for a lock held by
+// Called, on the thread that installed it, while a statement waits for a lock held by
 // another connection: the milliseconds waited so far and those left before the
 // command time-out refuses the statement. First called after about a second of
 // waiting, then about ten times a second. It must not use the waiting connection.
 using AvisoEspera = std::function<void(qint64 esperadoMs, qint64 restanteMs)>;
 
-// Installs the notice (an empty function removes it) and returns the one it replaces.
-// Any thread may install it while others wait: a waiting thread calls the notice it
-// found installed, which may have been replaced since, so a notice must not rely on
-// its installer being alive when it is called on another thread.
+// Installs the notice of the calling thread (an empty function removes it) and
+// returns the one it replaces. Each thread has its own: waits on other threads do
+// not call it.
 AvisoEspera PonerAvisoEspera(AvisoEspera aviso);
 
 namespace detail {

@@ -20,6 +20,10 @@ public:
         const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
         if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db_, flags, nullptr) != SQLITE_OK)
             fail(QStringLiteral("Cannot open the database file \"%1\"").arg(file));
+        if (const auto foreign = create ? std::nullopt : ForeignDatabaseFile(db_, file)) {
+            sqlite3_close_v2(db_);
+            throw vb::VbError(vb::E_FAIL, foreign->description);
+        }
         sqlite3_extended_result_codes(db_, 1);
         sqlite3_busy_timeout(db_, busySeconds * 1000);
         tsql::RegisterFunctions(db_);

@@ -470,6 +470,10 @@ void SqliteEngine::open(const ConnectionSettings& settings, Errors& errors) {
         raise(errors, ServerError{vb::E_FAIL, rc, QStringLiteral("08001"),
                                   QStringLiteral("Cannot open the database file \"%1\": %2").arg(file, message), false});
     }
+    if (const auto foreign = ForeignDatabaseFile(db, file)) {
+        sqlite3_close_v2(db);
+        raise(errors, *foreign);
+    }
     db_ = db;
     sqlite3_extended_result_codes(db_, 1);
     tsql::RegisterFunctions(db_);

@@ -34,10 +34,15 @@ ServerError fileError(long native, const QString& text) {
     return ServerError{vb::E_FAIL, native, QStringLiteral("08001"), text, false};
 }
 
-// Why this process's user may not do `mode` on `path`, or "" when it may.
-QString denied(const QString& path, int mode, const char* what) {
+// Why this process's user may not do `mode` on `path`, or "" when it may. With
+// `missing`, a file that is not there is no problem: `missing` is set instead.
+QString denied(const QString& path, int mode, const char* what, bool* missing = nullptr) {
     if (faccessat(AT_FDCWD, QFile::encodeName(path).constData(), mode, AT_EACCESS) == 0) return {};
     const int error = errno;
+    if (missing && error == ENOENT) {
+        *missing = true;
+        return {};
+    }
     if (error == EROFS) return QStringLiteral("the file system that holds it is mounted read-only");
     if (error == EACCES || error == EPERM)
         return QStringLiteral("the user %1 has no %2 permission on it").arg(userName(), QString::fromLatin1(what));
@@ -54,26 +59,17 @@ std::optional<ServerError> ProblemWithDatabaseFile(const QString& file) {
         return fileError(kNativeCantOpen, QStringLiteral("Cannot read the database file \"%1\": %2.").arg(file, why));
     if (info.size() == 0)
         return fileError(kNativeNotADb, QStringLiteral("The database file \"%1\" is empty: it is not a database. It was left as it is.").arg(file));
-    {
-        QFile f(file);
-        static const QByteArray kHeader("SQLite format 3\0", 16);
-        if (!f.open(QIODevice::ReadOnly) || f.read(16) != kHeader)
-            return fileError(kNativeNotADb,
-                             QStringLiteral("The file \"%1\" is not a database. It was left as it is.").arg(file));
-    }
     if (const QString why = denied(file, R_OK | W_OK, "write"); !why.isEmpty())
         return fileError(kNativeReadOnly, QStringLiteral("Cannot write the database file \"%1\": %2.").arg(file, why));
     // The write-ahead journal and its index live beside the database: each must be
     // writable when it exists, and the folder must take them when they do not.
+    // Either may also go between two looks: the last connection to close removes it.
     bool needsFolder = false;
     for (const char* suffix : {"-wal", "-shm"}) {
         const QString journal = file + QString::fromLatin1(suffix);
-        if (!QFileInfo::exists(journal)) {
-            needsFolder = true;
-        } else if (const QString why = denied(journal, R_OK | W_OK, "write"); !why.isEmpty()) {
+        if (const QString why = denied(journal, R_OK | W_OK, "write", &needsFolder); !why.isEmpty())
             return fileError(kNativeReadOnly,
                              QStringLiteral("Cannot write the journal file \"%1\" of the database: %2.").arg(journal, why));
-        }
     }
     if (needsFolder) {
         const QString folder = info.absolutePath();
@@ -83,6 +79,16 @@ std::optional<ServerError> ProblemWithDatabaseFile(const QString& file) {
                                  .arg(file, folder, why));
     }
     return std::nullopt;
+}
+
+std::optional<ServerError> ForeignDatabaseFile(sqlite3* db, const QString& file) {
+    sqlite3_file* opened = nullptr;
+    static const char kHeader[16] = "SQLite format 3";
+    char header[sizeof kHeader] = {};
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &opened) == SQLITE_OK && opened && opened->pMethods &&
+        opened->pMethods->xRead(opened, header, sizeof header, 0) == SQLITE_OK && std::memcmp(header, kHeader, sizeof kHeader) == 0)
+        return std::nullopt;
+    return fileError(kNativeNotADb, QStringLiteral("The file \"%1\" is not a database. It was left as it is.").arg(file));
 }
 
 ServerError DamagedDatabase(const QString& file, const QString& detail) {

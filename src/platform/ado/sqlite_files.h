@@ -7,6 +7,8 @@
 
 #include <optional>
 
+struct sqlite3;
+
 namespace ado::sqlite {
 
 // Native numbers of the file problems (SQLite's own result codes).
@@ -17,9 +19,15 @@ inline constexpr long kNativeNotADb = 26;    // SQLITE_NOTADB
 
 // What keeps `file` from being opened as a read-write database by this process's
 // user, named with the file and the missing permission; nothing when it can be.
-// An empty file, or one that does not start as a database does, is refused: SQLite
-// would make a new database of the first and the file is left as it is.
+// An empty file is refused: SQLite would make a new database of it. Only the
+// file's names are looked at: this process closing a descriptor of the database
+// would drop the locks its open connections hold on it.
 std::optional<ServerError> ProblemWithDatabaseFile(const QString& file);
+
+// The error of a file, just opened by SQLite as `db`'s main database and not yet
+// read, that does not start as a database does; its first bytes are read through
+// SQLite's own descriptor. Nothing when it is a database.
+std::optional<ServerError> ForeignDatabaseFile(sqlite3* db, const QString& file);
 
 // The error of a database whose pages do not hold together.
 ServerError DamagedDatabase(const QString& file, const QString& detail);

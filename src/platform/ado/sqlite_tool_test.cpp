@@ -113,6 +113,33 @@ TEST(DbTool, TwoProcessesWritingAtOnceBothSucceed) {
     EXPECT_EQ(holder.Execute("SELECT count(*) FROM TA_MENU WHERE Clave IN ('H1', 'P1', 'P2')")->value(0), 3);
 }
 
+// Opening a connection must not drop the locks this process's open connections
+// hold on the file: without them, another program closing its last connection
+// takes the write-ahead journal away from them, and what they commit afterwards
+// goes to a removed file.
+TEST(DbTool, AnotherProgramClosingLeavesTheJournalToTheConnectionsStillOpen) {
+    testsupport::AppHome home;
+    const auto db = ado::testing::CreateTestDatabase();
+    ado::Connection first, second;
+    first.Open(db.connectionString());
+    first.Execute("SELECT count(*) FROM TA_MENU");
+    second.Open(db.connectionString());
+    const ToolRun other = tool({"sql", db.file}, "INSERT INTO TA_MENU (Clave) VALUES ('P1')");
+    ASSERT_EQ(other.exitCode, 0) << other.out.toStdString() << other.err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(db.file + QStringLiteral("-wal"))) << "the journal was removed under open connections";
+    first.Execute("INSERT INTO TA_MENU (Clave) VALUES ('C1')");
+    second.Execute("INSERT INTO TA_MENU (Clave) VALUES ('C2')");
+    first.Close();
+    second.Close();
+
+    ado::Connection after;
+    after.Open(db.connectionString());
+    QStringList saved;
+    for (auto rs = after.Execute("SELECT Clave FROM TA_MENU WHERE Clave IN ('P1', 'C1', 'C2') ORDER BY Clave"); !rs->Eof(); rs->MoveNext())
+        saved << rs->value(0).toString();
+    EXPECT_EQ(saved, (QStringList{"C1", "C2", "P1"}));
+}
+
 // A copy taken while another connection goes on saving holds whole transactions
 // only; putting it back returns the file to that state.
 TEST(DbTool, BacksUpWhileOrdersAreSavedAndRestoresTheCopy) {

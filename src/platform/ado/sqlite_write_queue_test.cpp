@@ -74,6 +74,8 @@ protected:
             int rc = 1;
             try {
                 rc = body();
+            } catch (const vb::VbError& e) {
+                fprintf(stderr, "EXPCHILD %ld %s\n", long(e.Number), e.Description.toUtf8().constData());
             } catch (...) {
             }
             _exit(rc);
@@ -131,17 +133,14 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
-    // Which writer threads had their waits shown, through the wait notice (after a
-    // second of waiting, then about ten times a second, at each look at the queue).
-    // Each writer thread says its number first; flags, so that no lock is shared.
+    // Which writer threads had their waits shown, through the wait notice each writer
+    // thread installs (called after a second of waiting, then about ten times a
+    // second, at each look at the queue). Flags, so that no lock is shared.
     struct Notices {
         static constexpr int kWriters = 8;
-        inline static thread_local int writer = -1;
         std::array<std::atomic<bool>, kWriters> looked{};
-        ado::AvisoEspera aviso() {
-            return [this](qint64, qint64) {
-                if (writer >= 0 && writer < kWriters) looked[static_cast<size_t>(writer)] = true;
-            };
+        ado::AvisoEspera aviso(int writer) {
+            return [this, writer](qint64, qint64) { looked[static_cast<size_t>(writer)] = true; };
         }
     };
     // Waits until each of the first `writers` writer threads has looked at the queue
@@ -251,16 +250,11 @@ TEST_F(WriteQueueTest, AProcessKilledInItsTurnDoesNotStopTheOthers) {
 }
 
 TEST_F(WriteQueueTest, AWaitBeyondTheCommandTimeoutIsRefusedAsALockWaitAndTheNextWriterGoesOn) {
-    std::mutex noticesLock;
+    // The late writer's notices, made on its thread and read once it is joined.
     struct Notice {
-        std::thread::id thread;
         qint64 waited, left;
     };
     std::vector<Notice> notices;
-    const ado::AvisoEspera previous = ado::PonerAvisoEspera([&](qint64 waited, qint64 left) {
-        const std::lock_guard<std::mutex> lock(noticesLock);
-        notices.push_back({std::this_thread::get_id(), waited, left});
-    });
 
     Connection holder, late, next;
     open(holder);
@@ -274,6 +268,7 @@ TEST_F(WriteQueueTest, AWaitBeyondTheCommandTimeoutIsRefusedAsALockWaitAndTheNex
     vb::VbError refused;
     bool wasRefused = false;
     std::thread lateWriter([&] {
+        ado::PonerAvisoEspera([&](qint64 waited, qint64 left) { notices.push_back({waited, left}); });
         try {
             late.Execute(insertOf(2));
         } catch (const vb::VbError& e) {
@@ -281,7 +276,6 @@ TEST_F(WriteQueueTest, AWaitBeyondTheCommandTimeoutIsRefusedAsALockWaitAndTheNex
             wasRefused = true;
         }
     });
-    const std::thread::id lateThread = lateWriter.get_id();
     waitForTickets(first + 1);
     next.setCommandTimeout(60);
     bool nextWrote = false;
@@ -294,25 +288,18 @@ TEST_F(WriteQueueTest, AWaitBeyondTheCommandTimeoutIsRefusedAsALockWaitAndTheNex
     });
     waitForTickets(first + 2);
     lateWriter.join();
-    ado::PonerAvisoEspera(previous);
 
     ASSERT_TRUE(wasRefused);
     EXPECT_EQ(refused.Number, vb::DB_E_ABORTLIMITREACHED);
     ASSERT_GE(late.Errors().Count(), 1);
     EXPECT_EQ(late.Errors()[0].NativeError, 1222);
     EXPECT_EQ(late.Errors()[0].Description, QStringLiteral("Lock request time out period exceeded."));
-    {
-        const std::lock_guard<std::mutex> lock(noticesLock);
-        int shown = 0;
-        for (const Notice& n : notices) {
-            if (n.thread != lateThread) continue;
-            ++shown;
-            EXPECT_GE(n.waited, 1000);
-            EXPECT_GE(n.left, 0);
-            EXPECT_LE(n.left, 2000);
-        }
-        EXPECT_GT(shown, 0) << "the wait in the queue is shown as a wait for the lock";
+    for (const Notice& n : notices) {
+        EXPECT_GE(n.waited, 1000);
+        EXPECT_GE(n.left, 0);
+        EXPECT_LE(n.left, 2000);
     }
+    EXPECT_FALSE(notices.empty()) << "the wait in the queue is shown as a wait for the lock";
 
     holder.Execute("COMMIT TRANSACTION");
     nextWriter.join();
@@ -511,7 +498,6 @@ TEST_F(WriteQueueTest, OnceAWriterWentAheadOfAStoppedOneTheOthersFollowInTheirOr
         return waitpid(pid, &status, WUNTRACED) == pid && WIFSTOPPED(status);
     };
     Notices notices;
-    const ado::AvisoEspera previous = ado::PonerAvisoEspera(notices.aviso());
     std::vector<int> expected;
     int who = 0;
     for (const bool inTurn : {false, true}) {
@@ -567,7 +553,7 @@ TEST_F(WriteQueueTest, OnceAWriterWentAheadOfAStoppedOneTheOthersFollowInTheirOr
         for (int k = 1; k <= 3; ++k) {
             expected.push_back(who);
             writers.emplace_back([&, w = who++, k] {
-                Notices::writer = k - 1;
+                ado::PonerAvisoEspera(notices.aviso(k - 1));
                 try {
                     Connection cn;
                     cn.setCommandTimeout(20);
@@ -593,7 +579,6 @@ TEST_F(WriteQueueTest, OnceAWriterWentAheadOfAStoppedOneTheOthersFollowInTheirOr
         EXPECT_EQ(exitOf(stale), 0);
         if (staleWho >= 0) expected.push_back(staleWho);
     }
-    ado::PonerAvisoEspera(previous);
     EXPECT_EQ(arrivals(), expected);
 }
 
@@ -604,7 +589,6 @@ TEST_F(WriteQueueTest, WritersBehindATurnHolderThatHoldsTheLockPastTheGraceKeepT
     // the hand-over from one writer to the next is not raced.
     const LongGrace restore;
     Notices notices;
-    const ado::AvisoEspera previous = ado::PonerAvisoEspera(notices.aviso());
     int who = 0;
     for (const bool stop : {false, true}) {
         SCOPED_TRACE(stop ? "the holder stopped" : "the holder holding");
@@ -615,7 +599,7 @@ TEST_F(WriteQueueTest, WritersBehindATurnHolderThatHoldsTheLockPastTheGraceKeepT
         std::vector<std::thread> writers;
         for (int k = 1; k <= 4; ++k) {
             writers.emplace_back([&, w = who++, k] {
-                Notices::writer = k - 1;
+                ado::PonerAvisoEspera(notices.aviso(k - 1));
                 Connection cn;
                 cn.setCommandTimeout(120);
                 open(cn);
@@ -635,7 +619,6 @@ TEST_F(WriteQueueTest, WritersBehindATurnHolderThatHoldsTheLockPastTheGraceKeepT
         for (std::thread& t : writers) t.join();
         EXPECT_EQ(wrote.load(), 4);
     }
-    ado::PonerAvisoEspera(previous);
     EXPECT_EQ(arrivals(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
 }
 
