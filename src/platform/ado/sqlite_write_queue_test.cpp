@@ -18,6 +18,7 @@
 #include <array>
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -75,7 +76,8 @@ protected:
             try {
                 rc = body();
             } catch (const vb::VbError& e) {
-                fprintf(stderr, "EXPCHILD %ld %s\n", long(e.Number), e.Description.toUtf8().constData());
+                // Beside the failure it causes in the test, what the child met.
+                std::fprintf(stderr, "child %d: %s\n", static_cast<int>(getpid()), e.Description.toLocal8Bit().constData());
             } catch (...) {
             }
             _exit(rc);
