@@ -205,15 +205,8 @@ protected:
     void SetUp() override {
         apptest::DatabaseTest::SetUp();
         resetDataGlobals();  // start-up makes its own connection
-        claveAnterior_ = qgetenv("MVPAGOS_STATS_PASSWORD");
-        teniaClave_ = qEnvironmentVariableIsSet("MVPAGOS_STATS_PASSWORD");
-        qputenv("MVPAGOS_STATS_PASSWORD", "clave-de-prueba");
     }
     void TearDown() override {
-        if (teniaClave_)
-            qputenv("MVPAGOS_STATS_PASSWORD", claveAnterior_);
-        else
-            qunsetenv("MVPAGOS_STATS_PASSWORD");
         ModGlobal::ResetGlobalsInicio();
         ModGlobal::ResetGlobalsEstilos();
         resetMotorReportes();
@@ -258,8 +251,7 @@ protected:
     }
 
 private:
-    QByteArray claveAnterior_;
-    bool teniaClave_ = false;
+    const testsupport::EnvVar claveEstadisticas_{"MVPAGOS_STATS_PASSWORD", "clave-de-prueba"};
 };
 
 TEST_F(Inicio, ALauncherLineConnectsLoadsTheConfigurationAndLogsTheAccess) {

@@ -25,9 +25,6 @@ class VentanaBaseDanada : public ventanatest::ProveedoresDePruebaTest {
 protected:
     void SetUp() override {
         ventanatest::ProveedoresDePruebaTest::SetUp();
-        claveAnterior_ = qgetenv("MVPAGOS_STATS_PASSWORD");
-        teniaClave_ = qEnvironmentVariableIsSet("MVPAGOS_STATS_PASSWORD");
-        qputenv("MVPAGOS_STATS_PASSWORD", "clave-de-prueba");
         // Start-up makes its own connection.
         gDB().gCnn.Close();
         admin_.Close();
@@ -41,10 +38,6 @@ protected:
 
     void TearDown() override {
         w_.reset();
-        if (teniaClave_)
-            qputenv("MVPAGOS_STATS_PASSWORD", claveAnterior_);
-        else
-            qunsetenv("MVPAGOS_STATS_PASSWORD");
         ModGlobal::ResetGlobalsInicio();
         ModGlobal::ResetGlobalsEstilos();
         resetMotorReportes();
@@ -93,8 +86,7 @@ protected:
     std::unique_ptr<ventanatest::VentanaConPausa> w_;
 
 private:
-    QByteArray claveAnterior_;
-    bool teniaClave_ = false;
+    const testsupport::EnvVar claveEstadisticas_{"MVPAGOS_STATS_PASSWORD", "clave-de-prueba"};
 };
 
 // Every box answered with its default: Anular where it offers it.

@@ -4,20 +4,22 @@
 
 namespace testsupport {
 
-AppHome::AppHome() : dir_(std::make_unique<QTemporaryDir>()) {
-    if (const char* p = std::getenv("MVPAGOS_HOME")) {
+EnvVar::EnvVar(const char* name, const QByteArray& value) : name_(name) {
+    if (const char* p = std::getenv(name)) {
         previous_ = p;
         hadPrevious_ = true;
     }
-    setenv("MVPAGOS_HOME", dir_->path().toLocal8Bit().constData(), 1);
+    setenv(name, value.constData(), 1);
 }
 
-AppHome::~AppHome() {
+EnvVar::~EnvVar() {
     if (hadPrevious_)
-        setenv("MVPAGOS_HOME", previous_.constData(), 1);
+        setenv(name_, previous_.constData(), 1);
     else
-        unsetenv("MVPAGOS_HOME");
+        unsetenv(name_);
 }
+
+AppHome::AppHome() : dir_(std::make_unique<QTemporaryDir>()), home_("MVPAGOS_HOME", dir_->path().toLocal8Bit()) {}
 
 QString AppHome::path() const { return dir_->path(); }
 

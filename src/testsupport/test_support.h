@@ -7,12 +7,26 @@
 
 namespace testsupport {
 
+// An environment variable set to `value` while the object lives; its earlier
+// value, or its absence, comes back afterwards.
+class EnvVar {
+public:
+    EnvVar(const char* name, const QByteArray& value);
+    ~EnvVar();
+    EnvVar(const EnvVar&) = delete;
+    EnvVar& operator=(const EnvVar&) = delete;
+
+private:
+    const char* name_;
+    QByteArray previous_;
+    bool hadPrevious_ = false;
+};
+
 // A fresh application folder for one test: MVPAGOS_HOME points at it while the
 // object lives, and is restored afterwards.
 class AppHome {
 public:
     AppHome();
-    ~AppHome();
     AppHome(const AppHome&) = delete;
     AppHome& operator=(const AppHome&) = delete;
     // The folder, without a trailing separator.
@@ -22,8 +36,7 @@ public:
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
-    QByteArray previous_;
-    bool hadPrevious_ = false;
+    EnvVar home_;
 };
 
 // Path of a file of the source tree (db/schema.sql, ...).

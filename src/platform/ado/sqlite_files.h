@@ -1,8 +1,8 @@
 #pragma once
-// The embedded engine's database files as files: what must hold before SQLite is
-// let near one (it is a database, it can be read and written with its journal
-// files beside it), and whether SQLite rebuilt a database from a journal left
-// over by a connection that ended without closing.
+// The embedded engine's database files as files: what must hold before SQLite
+// reads one (it can be read and written with its journal files beside it, and it
+// starts as a database does), and whether SQLite rebuilt a database from a
+// journal left over by a connection that ended without closing.
 #include "platform/ado/sqlite_errors.h"
 
 #include <optional>
