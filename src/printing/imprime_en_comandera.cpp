@@ -15,6 +15,7 @@ namespace ModImprimeEnComandera {
 namespace {
 
 const QString kRutina = QStringLiteral("ImprimeEnComandera");
+const QString kAviso = QStringLiteral("Aviso al operador!!");
 
 // Runs one step under ModGlobal::MensajeError; false when the operator leaves.
 bool Paso(const vb::Step& paso) {
@@ -115,6 +116,35 @@ bool LeerComprobante(DatosTicket& d) {
     });
 }
 
+// A record's text field without its fill, trimmed.
+QString Campo(const QString& campo) { return libUtil().LimpiarCampoFijo(campo).trimmed(); }
+
+// The port number of the record, or 0 when its port field names no port.
+int PuertoDelRegistro(const RegistroComandera& c) {
+    try {
+        const int puerto = NumeroPuerto(c.Puerto);
+        return puerto >= 1 && puerto <= MSComm::kPuertoMaximo ? puerto : 0;
+    } catch (const vb::VbError&) {
+        return 0;
+    }
+}
+
+void AvisarPuertoNoValido(const RegistroComandera& c) {
+    vb::MsgBox(QStringLiteral("La comandera ") + Campo(c.Impresora) +
+                   QStringLiteral(" tiene un puerto no válido en Comanderas.cfg (\"") + Campo(c.Puerto) +
+                   QStringLiteral("\"): indique en la configuración de la comandera su puerto serie (COM1, COM2, ...) "
+                                  "y vuelva a intentarlo. EL COMPROBANTE NO SE HA IMPRESO"),
+               vb::vbCritical, kAviso);
+}
+
+void AvisarTicketIncompleto(const RegistroComandera& c) {
+    vb::MsgBox(QStringLiteral("Se perdió la comunicación con la comandera ") + Campo(c.Impresora) +
+                   QStringLiteral(" (puerto ") + Campo(c.Puerto) +
+                   QStringLiteral(") durante la impresión: verifíquela y vuelva a imprimir el comprobante. "
+                                  "EL COMPROBANTE NO SE HA IMPRESO COMPLETO"),
+               vb::vbCritical, kAviso);
+}
+
 // Closes the port on every way out of the ticket.
 class PuertoAbierto {
 public:
@@ -146,14 +176,19 @@ void ImprimeEnComandera(const QString& tc, const QString& idComprobante, const Q
     d.barra = barra;
 
     MSComm& com = frmMvVentas().MSComm1;
-    if (!Paso([&] { com.setCommPort(NumeroPuerto(d.comandera.Puerto)); })) return;
+    const int puerto = PuertoDelRegistro(d.comandera);
+    if (puerto == 0) {
+        AvisarPuertoNoValido(d.comandera);
+        return;
+    }
+    if (!Paso([&] { com.setCommPort(puerto); })) return;
     try {
         com.setPortOpen(true);
     } catch (const vb::VbError&) {
         vb::MsgBox(QStringLiteral("Error de Comunicacion con el Puerto seleccionado (") +
                        QString(d.comandera.Puerto).replace(QChar(0), QLatin1Char(' ')) +
                        QStringLiteral(") verifiquelo y vuelva a intentarlo. EL COMPROBANTE NO SE HA IMPRESO"),
-                   vb::vbCritical, QStringLiteral("Aviso al operador!!"));
+                   vb::vbCritical, kAviso);
         return;
     }
     const PuertoAbierto abierto(com);
@@ -165,8 +200,17 @@ void ImprimeEnComandera(const QString& tc, const QString& idComprobante, const Q
 
     QList<QByteArray> piezas;
     if (!Paso([&] { piezas = ArmaTicket(d); })) return;
-    for (const QByteArray& pieza : piezas)
-        if (!Paso([&] { com.setOutput(pieza); })) return;
+    // A port that fails once the ticket goes out (the printer gone, or taking
+    // nothing more) ends it: the pieces after a gap would print as a ticket that
+    // looks whole.
+    for (const QByteArray& pieza : piezas) {
+        try {
+            com.setOutput(pieza);
+        } catch (const vb::VbError&) {
+            AvisarTicketIncompleto(d.comandera);
+            return;
+        }
+    }
 }
 
 }  // namespace ModImprimeEnComandera

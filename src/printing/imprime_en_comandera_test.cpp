@@ -13,6 +13,7 @@
 #include "testsupport/test_support.h"
 
 #include <functional>
+#include <iterator>
 #include <gtest/gtest.h>
 
 namespace {
@@ -56,18 +57,7 @@ protected:
         lector_.setPortName(par_.lectura());
         ASSERT_TRUE(lector_.open(QIODevice::ReadOnly)) << lector_.errorString().toStdString();
 
-        RegistroComandera cocina = Registro(QStringLiteral("COCINA"), QStringLiteral("COM5 "));
-        cocina.ImprimeEncabezado = QStringLiteral("S");
-        cocina.ImprimeDireccion = QStringLiteral("s");
-        cocina.ImprimeComprobante = QStringLiteral("S");
-        cocina.ImprimeCliente = QStringLiteral("S");
-        cocina.ImprimePie = QStringLiteral("S");
-        cocina.Pie = QStringLiteral(" Gracias ");
-        cocina.ImprimeDetalle = QStringLiteral("S");
-        RegistroComandera barra = Registro(QStringLiteral("BARRA"), QStringLiteral("com5"));
-        barra.Encabezado = QStringLiteral("BAR DE LA FONDA");
-        barra.ImprimeEncabezado = QStringLiteral("S");
-        EscribirComanderas({Bytes(cocina), Bytes(barra, '\0')});
+        EscribirImpresoras();
     }
 
     void TearDown() override {
@@ -85,6 +75,36 @@ protected:
     }
 
     static QByteArray Variable(int puerto) { return "MVPAGOS_COM" + QByteArray::number(puerto); }
+
+    // The kitchen printer with every section, and the bar printer, both on port 5.
+    static void EscribirImpresoras() {
+        RegistroComandera cocina = Registro(QStringLiteral("COCINA"), QStringLiteral("COM5 "));
+        cocina.ImprimeEncabezado = QStringLiteral("S");
+        cocina.ImprimeDireccion = QStringLiteral("s");
+        cocina.ImprimeComprobante = QStringLiteral("S");
+        cocina.ImprimeCliente = QStringLiteral("S");
+        cocina.ImprimePie = QStringLiteral("S");
+        cocina.Pie = QStringLiteral(" Gracias ");
+        cocina.ImprimeDetalle = QStringLiteral("S");
+        RegistroComandera barra = Registro(QStringLiteral("BARRA"), QStringLiteral("com5"));
+        barra.Encabezado = QStringLiteral("BAR DE LA FONDA");
+        barra.ImprimeEncabezado = QStringLiteral("S");
+        EscribirComanderas({Bytes(cocina), Bytes(barra, '\0')});
+    }
+
+    // Port 5 becomes the program's end of `impresora`.
+    static void Conectar(const ptytest::PtySinLector& impresora) {
+        qputenv(Variable(kPuerto).constData(), impresora.dispositivo().toLocal8Bit());
+    }
+
+    // The one box of a ticket that did not go out whole on the kitchen printer.
+    static void EsAvisoDeTicketIncompleto(const vb::ShownBox& box) {
+        EXPECT_EQ(box.prompt, QStringLiteral("Se perdió la comunicación con la comandera COCINA (puerto COM5) durante la "
+                                             "impresión: verifíquela y vuelva a imprimir el comprobante. EL COMPROBANTE "
+                                             "NO SE HA IMPRESO COMPLETO"));
+        EXPECT_EQ(box.buttons, vb::vbCritical);
+        EXPECT_EQ(box.title, QStringLiteral("Aviso al operador!!"));
+    }
 
     void CargarDatos() {
         Exec(QStringLiteral("INSERT INTO TA_CONFIGURACION (CLAVE, VALOR) VALUES ('NOMBRE', 'LA FONDA'), "
@@ -108,10 +128,10 @@ protected:
                  .arg(DB_Dll::SQLValue(id, QStringLiteral("'"))));
     }
 
-    // Prints, then checks that exactly the expected bytes reached the printer.
-    // `esperado` builds them for a date-and-time text; the ticket's minute is
-    // the one before or the one after the print.
-    void Verificar(const std::function<void()>& imprimir, const std::function<QList<QByteArray>(const QByteArray&)>& esperado) {
+    // Prints, then checks that exactly the expected bytes reached the printer,
+    // and gives what it received. `esperado` builds them for a date-and-time
+    // text; the ticket's minute is the one before or the one after the print.
+    QByteArray Verificar(const std::function<void()>& imprimir, const std::function<QList<QByteArray>(const QByteArray&)>& esperado) {
         const QDateTime antes = QDateTime::currentDateTime();
         imprimir();
         const QDateTime despues = QDateTime::currentDateTime();
@@ -123,6 +143,7 @@ protected:
         if (recibido != conDespues) {
             EXPECT_EQ(Visible(recibido), Visible(conAntes));
         }
+        return recibido;
     }
 
     static QList<QByteArray> TicketNormalCompleto(const QByteArray& fecha) {
@@ -198,14 +219,98 @@ TEST_F(ImprimeEnComanderaTest, PortThatDoesNotOpenIsReportedAndNothingIsSent) {
     EXPECT_FALSE(frmMvVentas().MSComm1.PortOpen());
 }
 
-TEST_F(ImprimeEnComanderaTest, PortFieldThatIsNotANumberGoesToTheErrorReporter) {
-    EscribirComanderas({Bytes(Registro(QStringLiteral("COCINA"), QStringLiteral("COMX ")))});
-    operator_.answers({vb::vbAbort});
-    ImprimeEnComandera(QStringLiteral("PE"), kIdComprobante, QStringLiteral("Comandera : COCINA"), false, false);
-    ASSERT_EQ(operator_.shown().size(), 1);
-    EXPECT_TRUE(operator_.shown()[0].prompt.startsWith(QStringLiteral("Ha ocurrido el Siguiente Error (13)")));
+TEST_F(ImprimeEnComanderaTest, PortFieldThatNamesNoPortSaysWhatToFixAndNothingIsSent) {
+    const struct {
+        QByteArray registro;
+        const char* puerto;  // as the box shows it
+    } casos[] = {
+        {Bytes(Registro(QStringLiteral("COCINA"), QStringLiteral("COMX "))), "COMX"},
+        {Bytes(Registro(QStringLiteral("COCINA"), QStringLiteral("COM0 "))), "COM0"},
+        {Bytes(Registro(QStringLiteral("COCINA"), QStringLiteral("COM-1"))), "COM-1"},
+        {Bytes(Registro(QStringLiteral("COCINA"), QStringLiteral(" 300 "))), "300"},
+        {Bytes(Registro(QStringLiteral("COCINA"), QStringLiteral("     "))), ""},
+        {Bytes(Registro(QStringLiteral("COCINA"), QString()), '\0'), ""},  // never set by the set-up program
+    };
+    for (const auto& c : casos) {
+        EscribirComanderas({c.registro});
+        ImprimeEnComandera(QStringLiteral("PE"), kIdComprobante, QStringLiteral("Comandera : COCINA"), false, false);
+        EXPECT_FALSE(frmMvVentas().MSComm1.PortOpen()) << c.puerto;
+    }
+    ASSERT_EQ(operator_.shown().size(), std::size(casos)) << Prompts().join(QLatin1Char('|')).toStdString();
+    for (size_t i = 0; i < std::size(casos); ++i) {
+        const vb::ShownBox& box = operator_.shown()[static_cast<qsizetype>(i)];
+        EXPECT_EQ(box.prompt, QStringLiteral("La comandera COCINA tiene un puerto no válido en Comanderas.cfg (\"") +
+                                  QLatin1String(casos[i].puerto) +
+                                  QStringLiteral("\"): indique en la configuración de la comandera su puerto serie "
+                                                 "(COM1, COM2, ...) y vuelva a intentarlo. EL COMPROBANTE NO SE HA IMPRESO"));
+        EXPECT_EQ(box.buttons, vb::vbCritical);
+        EXPECT_EQ(box.title, QStringLiteral("Aviso al operador!!"));
+    }
+    // The next ticket is the first thing the printer receives.
+    EscribirImpresoras();
+    Verificar([] { ImprimeEnComandera(QStringLiteral("PE"), kIdComprobante, QStringLiteral("Comandera : COCINA"), false, false); },
+              TicketNormalCompleto);
+}
+
+TEST_F(ImprimeEnComanderaTest, PrinterGoneWhileABoxIsUpIsToldOnceAndNothingMoreIsSent) {
+    ptytest::PtySinLector impresora;
+    ASSERT_TRUE(impresora.listo());
+    Conectar(impresora);
+    // The voucher is not there: the printer goes away while that box is up, and
+    // the operator goes on past it and past any other box.
+    vb::BoxFilter alMostrar([&](const vb::ShownBox&) {
+        impresora.cerrar();
+        return true;
+    });
+    operator_.fallback(vb::vbIgnore);
+    ImprimeEnComandera(QStringLiteral("PE"), QStringLiteral("0001999999999"), QStringLiteral("Comandera : COCINA"), false, false);
+    alMostrar.restore();
+    ASSERT_EQ(operator_.shown().size(), 2) << Prompts().join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(operator_.shown()[0].title.contains(QStringLiteral("ImprimeEnComandera")));
+    EsAvisoDeTicketIncompleto(operator_.shown()[1]);
     EXPECT_FALSE(frmMvVentas().MSComm1.PortOpen());
+}
+
+TEST_F(ImprimeEnComanderaTest, PrinterThatStopsTakingBytesIsToldOnceAndTheTicketIsNeverCut) {
+    // An order far longer than a terminal's buffers (tens of kilobytes) on a
+    // printer nobody reads: it takes the start of the ticket, then the write
+    // waiting on it times out.
+    const QString id = QStringLiteral("0001000054321");
+    Comprobante(id);
+    Exec(QStringLiteral("INSERT INTO V_MV_CpteInsumos (TC, IDCOMPROBANTE, DESCRIPCION, CANTIDAD, IMPORTE) "
+                        "VALUES ('PE', '0001000054321', 'Empanada', 1, 100)"));
+    for (int vez = 0; vez < 12; ++vez)  // 4096 rows
+        Exec(QStringLiteral("INSERT INTO V_MV_CpteInsumos (TC, IDCOMPROBANTE, DESCRIPCION, CANTIDAD, IMPORTE) "
+                            "SELECT TC, IDCOMPROBANTE, DESCRIPCION, CANTIDAD, IMPORTE FROM V_MV_CpteInsumos "
+                            "WHERE IDCOMPROBANTE = '0001000054321'"));
+    ptytest::PtySinLector impresora;
+    ASSERT_TRUE(impresora.listo());
+    Conectar(impresora);
+    ImprimeEnComandera(QStringLiteral("PE"), id, QStringLiteral("Comandera : COCINA"), false, false);
+    ASSERT_EQ(operator_.shown().size(), 1) << Prompts().join(QLatin1Char('|')).toStdString();
+    EsAvisoDeTicketIncompleto(operator_.shown()[0]);
+    EXPECT_FALSE(frmMvVentas().MSComm1.PortOpen());
+    const QByteArray recibido = impresora.LeerTodo();
+    EXPECT_TRUE(recibido.startsWith(M(D, 1) + L("LA FONDA")));
+    EXPECT_EQ(recibido.count("\x1dV"), 0);
+}
+
+TEST_F(ImprimeEnComanderaTest, ControlCharactersInTheDataPrintAsBlanks) {
+    // Printer commands hidden in a description and in the customer's name: a
+    // second paper cut and a printer reset.
+    Exec(QStringLiteral("UPDATE V_MV_CpteInsumos SET DESCRIPCION = 'Bife' || char(29, 86, 0) WHERE IDARTICULO = 'BIFE'"));
+    Exec(QStringLiteral("UPDATE V_MV_CPTE SET Nombre = 'Consumidor' || char(27, 64) || 'Final'"));
+    const QByteArray recibido = Verificar(
+        [] { ImprimeEnComandera(QStringLiteral("PE"), kIdComprobante, QStringLiteral("Comandera : COCINA"), false, false); },
+        [](const QByteArray& fecha) {
+            QList<QByteArray> t = TicketNormalCompleto(fecha);
+            t.replace(t.indexOf(L("Consumidor Final")), L("Consumidor @Final"));
+            t.replace(t.indexOf(L("Bife de chorizo         $ 1800,00")), L("Bife V                  $ 1800,00"));
+            return t;
+        });
+    EXPECT_EQ(recibido.count("\x1dV"), 1);
+    EXPECT_EQ(recibido.count("\x1b@"), 0);
+    EXPECT_TRUE(operator_.shown().isEmpty()) << Prompts().join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(ImprimeEnComanderaTest, MissingVoucherIsReportedAndIgnoringPrintsWhatIsThere) {

@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr int kPuertoMaximo = 255;
 constexpr int kEsperaSalidaMs = 10000;
 
 [[noreturn]] void Error(long numero, const QString& descripcion) {

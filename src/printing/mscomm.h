@@ -29,8 +29,10 @@ public:
     static constexpr long kErrPuertoCerrado = 8018;
     static constexpr long kErrSalida = 8020;
 
+    static constexpr int kPuertoMaximo = 255;
+
     int CommPort() const { return commPort_; }
-    // 1 to 255; raises 8002 outside, 8000 while the port is open.
+    // 1 to kPuertoMaximo; raises 8002 outside, 8000 while the port is open.
     void setCommPort(int puerto);
 
     // "baud,parity,data bits,stop bits", parity one of n, e, o, m, s; data bits 5

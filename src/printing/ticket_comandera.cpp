@@ -30,10 +30,19 @@ QString DosDecimales(vb::Currency valor) { return valor.toFixed(2, vb::RegionalS
 
 bool Contiene(const QString& texto, QLatin1Char letra) { return texto.contains(letra, Qt::CaseInsensitive); }
 
+// Text from the data is text: a control character in it would reach the printer
+// as a command (a cut, a reset), so each goes out as a blank and the line keeps
+// its width.
+QString SinControles(QString texto) {
+    for (QChar& c : texto)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F) c = QLatin1Char(' ');
+    return texto;
+}
+
 class Ticket {
 public:
     void modo(char modo, char alineacion) { piezas_ << Modo(modo, alineacion); }
-    void linea(const QString& texto) { piezas_ << vb::ToCp1252(texto) + '\n'; }
+    void linea(const QString& texto) { piezas_ << vb::ToCp1252(SinControles(texto)) + '\n'; }
     void vacia() { piezas_ << QByteArray("\n"); }
     void corte() { piezas_ << QByteArray("\x1D\x56\x00", 3); }
     QList<QByteArray> piezas() const { return piezas_; }

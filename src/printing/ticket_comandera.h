@@ -52,7 +52,9 @@ QString NombreImpresora(const QString& textoImpresora);
 // when what remains is not a whole number.
 int NumeroPuerto(const QString& puerto);
 
-// The ticket's pieces, in the order they are sent.
+// The ticket's pieces, in the order they are sent. A control character (below
+// 0x20, or 0x7F) in any text printed goes out as a blank: the mode sequences,
+// line feeds and the cut are the only control bytes of a ticket.
 QList<QByteArray> ArmaTicket(const DatosTicket& datos);
 
 }  // namespace ModImprimeEnComandera

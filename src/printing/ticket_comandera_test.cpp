@@ -3,6 +3,7 @@
 #include "platform/vb/regional.h"
 #include "platform/vb/vb_error.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -243,6 +244,49 @@ TEST_F(TicketTest, ItemLineIsTextThenAmountInExactWidths) {
     for (const auto& c : casos)
         EXPECT_EQ(ArmaLineaImporte(QString::fromUtf8(c.texto), C(c.importe), 33), QString::fromUtf8(c.linea)) << c.texto;
     EXPECT_EQ(ArmaLineaImporte(QStringLiteral("Agua"), C("1"), 33).size(), 33);
+}
+
+TEST_F(TicketTest, ControlCharactersOfEveryTextPrintAsBlanks) {
+    Secciones(true, true, true, true, true, true);
+    // A paper cut, a control character, a delete and a printer reset.
+    const QString texto = QStringLiteral("A\x1dV\x01" "B\x7f\x1b@C");
+    const QByteArray impreso("A V B  @C");
+    const struct {
+        const char* campo;
+        std::function<void(DatosTicket&)> poner;
+    } casos[] = {
+        {"header", [&](DatosTicket& d) { d.encabezado = texto; }},
+        {"address", [&](DatosTicket& d) { d.direccion = texto; }},
+        {"table", [&](DatosTicket& d) { d.transporte = texto; }},
+        {"waiter", [&](DatosTicket& d) { d.mozo = texto; }},
+        {"voucher", [&](DatosTicket& d) { d.idComprobante = texto; }},
+        {"customer", [&](DatosTicket& d) { d.nombre = texto; }},
+        {"footer", [&](DatosTicket& d) { d.comandera.Pie = texto; }},
+        {"description", [&](DatosTicket& d) { d.items = {ItemTicket{texto, C("1"), C("1"), C("0"), C("0"), QStringLiteral("C")}}; }},
+        {"kitchen description",
+         [&](DatosTicket& d) {
+             d.cocina = true;
+             d.items = {ItemTicket{texto, C("1"), C("1"), C("0"), C("0"), QStringLiteral("C")}};
+         }},
+    };
+    for (const auto& c : casos) {
+        DatosTicket d = d_;
+        c.poner(d);
+        const QList<QByteArray> piezas = ArmaTicket(d);
+        // The program's own sequences are the only control bytes: a mode, the cut
+        // at the end, and the line feed that ends each line.
+        EXPECT_EQ(piezas.join().count("\x1dV"), 1) << c.campo;
+        EXPECT_EQ(piezas.last(), kCorte) << c.campo;
+        bool visto = false;
+        for (const QByteArray& p : piezas.first(piezas.size() - 1)) {
+            if (p.size() == 7 && p.startsWith("\x1b!")) continue;
+            ASSERT_TRUE(p.endsWith('\n')) << c.campo;
+            for (const char b : p.chopped(1))
+                EXPECT_FALSE(static_cast<unsigned char>(b) < 0x20 || b == 0x7f) << c.campo << ": " << p.toHex().constData();
+            visto = visto || p.contains(impreso);
+        }
+        EXPECT_TRUE(visto) << c.campo;
+    }
 }
 
 TEST(TicketNombresTest, PrinterNameIsWhatRemainsOfTheDestination) {
