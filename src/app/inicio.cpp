@@ -90,8 +90,30 @@ bool correr(const std::vector<vb::Step>& pasos) { return vb::RunSteps(pasos, rep
 
 void SetPreparacionConsultas(PreparacionConsultas preparacion) { preparacionConsultas() = std::move(preparacion); }
 
+namespace {
+
+// Where `item` stands as a key: at the start of the text or after a ";", blanks
+// before it, and an "=" after it, blanks between; -1 when it stands nowhere as one.
+// The same name inside another key ("@Usuario" in "@UsuarioLogeado") or inside a
+// value ("@Caja" in "@Password=pa@Caja=9x;") is no key.
+qsizetype PosicionDeClave(const QString& texto, const QString& item) {
+    const auto blanco = [&](qsizetype i) { return texto[i] == QLatin1Char(' '); };
+    for (qsizetype p = texto.indexOf(item, 0, Qt::CaseInsensitive); p >= 0;
+         p = texto.indexOf(item, p + 1, Qt::CaseInsensitive)) {
+        qsizetype antes = p;
+        while (antes > 0 && blanco(antes - 1)) --antes;
+        if (antes > 0 && texto[antes - 1] != QLatin1Char(';')) continue;
+        qsizetype despues = p + item.size();
+        while (despues < texto.size() && blanco(despues)) ++despues;
+        if (despues < texto.size() && texto[despues] == QLatin1Char('=')) return p;
+    }
+    return -1;
+}
+
+}  // namespace
+
 QString LeerItemParametro(const QString& texto, const QString& item, const QString& siFalta) {
-    const qsizetype posicion = texto.indexOf(item, 0, Qt::CaseInsensitive);
+    const qsizetype posicion = PosicionDeClave(texto, item);
     if (posicion < 0) return siFalta;
     const qsizetype puntoYComa = texto.indexOf(QLatin1Char(';'), posicion);
     qsizetype largo = puntoYComa < 0 ? -1 : puntoYComa - item.size() - posicion;

@@ -43,11 +43,14 @@ QString ClaveEstadisticas();
 // first ":" after that ("A/B:1433" gives "B").
 QString ExtraerServidor(const QString& servidor);
 
-// One item of a parameter string: the text from after the item's name (found
-// anywhere, letter case ignored) to the next ";", without any "=" and trimmed;
-// `siFalta` when the name is not there. Without a ";" after the name, the value
-// of "@ParametroAdicional" is the 19 characters after it, and any other item
-// raises error 5.
+// One item of a parameter string: the text from after the item's name to the
+// next ";", without any "=" and trimmed; `siFalta` when the name is not there.
+// The name (letter case ignored) counts only where an item begins, at the start
+// or after a ";" (blanks before it), and only when an "=" follows it (blanks
+// between); elsewhere, as part of a longer name or of a value, it is not read.
+// A value can therefore hold neither ";" nor "=". Without a ";" after the name,
+// the value of "@ParametroAdicional" is the 19 characters after it, and any
+// other item raises error 5.
 QString LeerItemParametro(const QString& texto, const QString& item, const QString& siFalta);
 
 // The workstation key of a computer and a user.

@@ -58,6 +58,8 @@ TEST_F(Lanzador, TheStartedProgramReadsBackEveryValue) {
          {"SRV", "base", "sa", "x", "V_TA_RUBROS", "juan", "1"}, "V_TA_RUBROS"},
         {"shell characters travel as text", "SRV", "base", "sa", "$(touch x)`touch y`|&", "", "ju an", "1",
          {"SRV", "base", "sa", "$(touch x)`touch y`|&", "", "ju an", "1"}, ""},
+        {"another item's name in the password", "SRV", "base", "sa", "pa@Caja=9x", "", "juan", "0002",
+         {"SRV", "base", "sa", "pa@Caja9x", "", "juan", "0002"}, ""},
         {"an \"=\" in the password is lost", "SRV", "base", "sa", "p=q", "", "juan", "1",
          {"SRV", "base", "sa", "pq", "", "juan", "1"}, ""},
     };

@@ -3,6 +3,7 @@
 #include "app/mensaje_error.h"
 #include "data/db_dll.h"
 #include "lookup/calculo_ancho.h"
+#include "lookup/lib_frm_cons3.h"
 #include "lookup/texto_consulta.h"
 #include "platform/ado/ado.h"
 #include "platform/vb/interaction.h"
@@ -59,6 +60,23 @@ int ReportarAceptar(const vb::VbError& e) {
 }
 
 bool EsFamilias(const QString& sql) { return Contiene(sql, "v_ta_familias"); }
+
+// What the operator is told of a row whose code is already in the tree (an empty
+// code is the root's): the code, the table the statement reads (after its first
+// "from", without the restricted-view marker) and what to fix there.
+QString TextoCodigoRepetido(const QString& codigo, const QString& sql) {
+    QString tabla = Lib_FrmCons3::TablaDeSentencia(sql);
+    if (tabla.startsWith(QLatin1String("@Admin_"), Qt::CaseInsensitive)) tabla = tabla.mid(7);
+    tabla = tabla.isEmpty() || tabla.startsWith(QLatin1Char('(')) ? QStringLiteral("la tabla que lee esta consulta")
+                                                                 : QStringLiteral("la tabla ") + tabla;
+    if (Recortar(codigo).isEmpty())
+        return QStringLiteral("Una fila de %1 no tiene código y el árbol no puede mostrarla. "
+                              "Cargue el código que le falta en %1.")
+            .arg(tabla);
+    return QStringLiteral("El código \"%1\" está repetido en %2; el árbol muestra solo la primera fila con ese "
+                          "código. Corrija o quite el código repetido en %2.")
+        .arg(codigo, tabla);
+}
 
 // One row of a tree statement.
 struct Fila {
@@ -211,8 +229,7 @@ QString Lib_FrmCons3Tree::ClaveDe(const QTreeWidgetItem* nodo) { return nodo->da
 
 void Lib_FrmCons3Tree::AgregarNodo(QTreeWidgetItem* padre, const QString& clave, const QString& texto) {
     if (porClave_.contains(clave.toLower()))
-        throw vb::VbError(kErrorClaveRepetida, QStringLiteral("Key is not unique in collection"),
-                          QStringLiteral("TreeV"));
+        throw vb::VbError(kErrorClaveRepetida, TextoCodigoRepetido(clave.mid(1), SQL), QStringLiteral("TreeV"));
     auto* nodo = new QTreeWidgetItem(QStringList{texto});
     nodo->setData(0, kRolClave, clave);
     if (CheckBoxes) nodo->setCheckState(0, Qt::Unchecked);

@@ -83,8 +83,8 @@ private:
     // Clears the nodes and adds the expanded root.
     void IniciarArbol();
     void LimpiarNodos();
-    // Adds a node under `padre`; raises the tree's errors for a repeated key or a
-    // missing parent.
+    // Adds a node under `padre`. A repeated key raises an error that tells the
+    // operator which code of which table to fix.
     void AgregarNodo(QTreeWidgetItem* padre, const QString& clave, const QString& texto);
     QTreeWidgetItem* PadrePorPrefijo(const QString& clave) const;
     void BusquedaIncremental();

@@ -287,6 +287,47 @@ TEST_F(TreeWindowTest, ARowThatCannotBeAddedIsReportedAndTheAnswerDecidesWhatFol
     }
 }
 
+// A code the tree already holds is told in Spanish, with the code and the table
+// to fix; the first row of the code stays in the tree.
+TEST_F(TreeWindowTest, ARepeatedCodeIsToldWithTheTableToFix) {
+    Exec(QStringLiteral("CREATE TABLE TA_ZONAS (Codigo varchar(10), Descripcion varchar(50))"));
+    Exec(QStringLiteral("INSERT INTO TA_ZONAS (Codigo, Descripcion) VALUES ('1', 'Norte'), ('11', 'Norte Alto'), "
+                        "('1', 'Norte Bis'), ('2', 'Sur'), ('', 'Sin codigo')"));
+    struct Caso {
+        const char* nombre;
+        QString sql;
+        QString arbol;      // after Ignore on every box
+        QStringList avisos;  // the boxes' texts, in order
+    };
+    const Caso casos[] = {
+        {"a table", QStringLiteral("SELECT Codigo, Descripcion FROM TA_ZONAS WHERE Codigo <> '' ORDER BY Codigo, Descripcion"),
+         "Consulta...(1 - Norte(11 - Norte Alto),2 - Sur)",
+         {QStringLiteral("Ha ocurrido el Siguiente Error (35602) El código \"1\" está repetido en la tabla TA_ZONAS; el "
+                         "árbol muestra solo la primera fila con ese código. Corrija o quite el código repetido en "
+                         "la tabla TA_ZONAS.")}},
+        {"an empty code", QStringLiteral("SELECT Codigo, Descripcion FROM TA_ZONAS WHERE Codigo IN ('', '2') ORDER BY Codigo"),
+         "Consulta...(2 - Sur)",
+         {QStringLiteral("Ha ocurrido el Siguiente Error (35602) Una fila de la tabla TA_ZONAS no tiene código y el "
+                         "árbol no puede mostrarla. Cargue el código que le falta en la tabla TA_ZONAS.")}},
+        {"a sub-query", QStringLiteral("SELECT Codigo, Descripcion FROM (SELECT Codigo, Descripcion FROM TA_ZONAS "
+                                       "WHERE Codigo = '1') t ORDER BY Descripcion"),
+         "Consulta...(1 - Norte)",
+         {QStringLiteral("Ha ocurrido el Siguiente Error (35602) El código \"1\" está repetido en la tabla que lee "
+                         "esta consulta; el árbol muestra solo la primera fila con ese código. Corrija o quite el "
+                         "código repetido en la tabla que lee esta consulta.")}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        vb::ScriptedOperator op;
+        op.fallback(vb::vbIgnore);
+        auto frm = Arbol(c.sql);
+        EXPECT_EQ(VistaArbol{*frm}.estructura(), c.arbol);
+        QStringList avisos;
+        for (const vb::ShownBox& box : op.shown()) avisos << box.prompt;
+        EXPECT_EQ(avisos, c.avisos);
+    }
+}
+
 TEST_F(TreeWindowTest, AcceptingWithoutASelectedNodeIsReportedAndTheWindowStaysOpen) {
     operator_.answers({vb::vbAbort});
     ConsultarArbol(kCentros, "Codigo", [&](VistaArbol& v) {

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <QStringList>
 #include <optional>
 
@@ -16,14 +17,39 @@ namespace {
 
 constexpr long kPathFileAccessError = 75;
 
-QStringList readLines(const QString& path) {
+const QByteArray kUtf8Bom = QByteArrayLiteral("\xEF\xBB\xBF");
+
+// The lines of a file and how they are stored. The files are Windows-1252; one
+// that an editor saved as UTF-8 begins with a byte-order mark, which is no part of
+// its first line: the text after it is read as UTF-8 when it is valid UTF-8 (else
+// as Windows-1252), and a write keeps the mark and the encoding.
+struct IniText {
+    QStringList lines;
+    QByteArray mark;  // the byte-order mark the file began with, or nothing
+    bool utf8 = false;
+
+    QByteArray encode(const QString& line) const { return utf8 ? line.toUtf8() : vb::ToCp1252(line); }
+};
+
+IniText readText(const QString& path) {
+    IniText text;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    QStringList lines = vb::FromCp1252(file.readAll()).split(QLatin1Char('\n'));
-    for (QString& line : lines)
+    if (!file.open(QIODevice::ReadOnly)) return text;
+    QByteArray bytes = file.readAll();
+    QString decoded;
+    if (bytes.startsWith(kUtf8Bom)) {
+        text.mark = kUtf8Bom;
+        bytes.remove(0, kUtf8Bom.size());
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+        decoded = utf8.decode(bytes);
+        text.utf8 = !utf8.hasError();
+    }
+    if (!text.utf8) decoded = vb::FromCp1252(bytes);
+    text.lines = decoded.split(QLatin1Char('\n'));
+    for (QString& line : text.lines)
         if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
-    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();  // after the last line end
-    return lines;
+    if (!text.lines.isEmpty() && text.lines.last().isEmpty()) text.lines.removeLast();  // after the last line end
+    return text;
 }
 
 // The section name of a "[name]" line.
@@ -90,7 +116,7 @@ QString LibIni::RutaArchivo(const QString& archivo) const {
 
 QString LibIni::LeerIni(const QString& archivo, const QString& seccion, const QString& clave,
                         const QString& porDefecto) const {
-    const QStringList lines = readLines(RutaArchivo(archivo));
+    const QStringList lines = readText(RutaArchivo(archivo)).lines;
     const auto span = findSection(lines, seccion);
     if (!span) return porDefecto;
     const auto at = findKey(lines, *span, clave);
@@ -100,7 +126,8 @@ QString LibIni::LeerIni(const QString& archivo, const QString& seccion, const QS
 void LibIni::EscribirIni(const QString& archivo, const QString& seccion, const QString& clave,
                          const QString& valor) const {
     const QString path = RutaArchivo(archivo);
-    QStringList lines = readLines(path);
+    IniText text = readText(path);
+    QStringList& lines = text.lines;
     // A line break inside a value would turn it into lines of their own.
     QString value = valor;
     value.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
@@ -119,8 +146,8 @@ void LibIni::EscribirIni(const QString& archivo, const QString& seccion, const Q
     QSaveFile file(path);
     bool ok = file.open(QIODevice::WriteOnly);
     if (ok) {
-        QByteArray bytes;
-        for (const QString& line : lines) bytes += vb::ToCp1252(line) + "\r\n";
+        QByteArray bytes = text.mark;
+        for (const QString& line : lines) bytes += text.encode(line) + "\r\n";
         ok = file.write(bytes) == bytes.size() && file.commit();
     }
     if (!ok) throw vb::VbError(kPathFileAccessError, QStringLiteral("Path/File access error"), QStringLiteral("LibIni"));

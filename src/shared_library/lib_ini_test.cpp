@@ -79,6 +79,40 @@ TEST(LibIni, ANewKeyJoinsItsSectionBeforeTheBlankLinesThatCloseIt) {
     EXPECT_EQ(readAll(home.file("a.ini")), QByteArray("[A]\r\nx=1\r\nz=3\r\n\r\n[B]\r\ny=4\r\n"));
 }
 
+// A file that an editor saved as UTF-8 begins with a byte-order mark: its first
+// section reads as any other, and a write keeps the mark, the encoding and the
+// rest of the file.
+TEST(LibIni, AByteOrderMarkIsNoPartOfTheFirstSection) {
+    const QByteArray bom("\xEF\xBB\xBF");
+    const struct {
+        const char* name;
+        QByteArray file;
+        QString section, key;
+        QString read;   // "-" when missing
+        QString value;  // then written to the same section and key
+        QByteArray written;
+    } cases[] = {
+        {"a key of the first section", bom + "[PC|USER]\r\nFlatToolbars=2\r\n[Otra]\r\nx=1\r\n", "pc|user",
+         "FlatToolbars", "2", "3", bom + "[PC|USER]\r\nFlatToolbars=3\r\n[Otra]\r\nx=1\r\n"},
+        {"a new key of the first section", bom + "[PC|USER]\r\nFlatToolbars=2\r\n", "PC|USER", "Styles", "-", "4",
+         bom + "[PC|USER]\r\nFlatToolbars=2\r\nStyles=4\r\n"},
+        {"UTF-8 after the mark", bom + QStringLiteral("[MUÑOZStyles]\r\nStyles=2\r\n").toUtf8(),
+         QStringLiteral("MUÑOZStyles"), "Styles", "2", QStringLiteral("Año"),
+         bom + QStringLiteral("[MUÑOZStyles]\r\nStyles=Año\r\n").toUtf8()},
+        {"Windows-1252 after the mark", bom + "[PC|USER]\r\nNombre=A\xF1o\r\n", "PC|USER", "Nombre", QStringLiteral("Año"),
+         QStringLiteral("Niño"), bom + "[PC|USER]\r\nNombre=Ni\xF1o\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::AppHome home;
+        writeAll(home.file("RX724tm.INI"), c.file);
+        EXPECT_EQ(libIni().LeerIni("RX724tm.INI", c.section, c.key, "-"), c.read);
+        libIni().EscribirIni("RX724tm.INI", c.section, c.key, c.value);
+        EXPECT_EQ(readAll(home.file("RX724tm.INI")), c.written);
+        EXPECT_EQ(libIni().LeerIni("RX724tm.INI", c.section, c.key, "-"), c.value);
+    }
+}
+
 TEST(LibIni, AFileThatCannotBeWrittenRaisesPathFileAccessError) {
     testsupport::AppHome home;
     try {

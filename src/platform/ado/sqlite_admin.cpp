@@ -113,6 +113,10 @@ void CreateDatabase(const QString& file, const QString& schemaSql) {
 void SetLogin(const QString& file, const QString& name, const QString& password, LoginCost cost) {
     if (name.trimmed().isEmpty()) throw vb::VbError(vb::E_FAIL, QStringLiteral("A login needs a name."));
     if (password.isEmpty()) throw vb::VbError(vb::E_FAIL, QStringLiteral("A login needs a password."));
+    // The suite's parameter string ends a value at ";" and drops every "=".
+    if (password.contains(QLatin1Char('=')) || password.contains(QLatin1Char(';')))
+        throw vb::VbError(vb::E_FAIL, QStringLiteral("A password cannot hold \"=\" or \";\": the parameter string "
+                                                     "that starts the program could not carry it."));
     if (!QFileInfo(file).isFile())
         throw vb::VbError(vb::E_FAIL, QStringLiteral("The database file \"%1\" does not exist.").arg(file));
     AdminHandle h(file, false);

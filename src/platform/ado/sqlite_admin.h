@@ -17,8 +17,9 @@ QString DatabaseFile(const QString& databaseName);
 // a file that already exists.
 void CreateDatabase(const QString& file, const QString& schemaSql);
 
-// Adds a login to a database file or changes its password. A blank name or an
-// empty password is refused.
+// Adds a login to a database file or changes its password. A blank name, an
+// empty password and a password holding "=" or ";" (which the program's parameter
+// string cannot carry) are refused.
 void SetLogin(const QString& file, const QString& name, const QString& password,
               LoginCost cost = CurrentLoginCost());
 

@@ -171,7 +171,9 @@ TEST_F(DatabaseLogins, AreStoredAsHashesAndCanBeChanged) {
     EXPECT_TRUE(Opens(QString::fromLatin1(ado::testing::kTestLogin), db_.password)) << "other logins are untouched";
 
     for (const auto& [name, pwd] : {std::pair{QString(), QStringLiteral("x")}, std::pair{QStringLiteral("  "), QStringLiteral("x")},
-                                    std::pair{QStringLiteral("nuevo"), QString()}}) {
+                                    std::pair{QStringLiteral("nuevo"), QString()},
+                                    std::pair{QStringLiteral("nuevo"), QStringLiteral("a=b")},
+                                    std::pair{QStringLiteral("nuevo"), QStringLiteral("a;b")}}) {
         EXPECT_THROW(SetLogin(db_.file, name, pwd), vb::VbError);
     }
     EXPECT_THROW(SetLogin(home_.file(QStringLiteral("otra.db")), QStringLiteral("x"), QStringLiteral("y")), vb::VbError);
