@@ -109,8 +109,9 @@ TEST(DatabaseFiles, AHeaderThatCannotBeReadIsToldAsAReadErrorNotAsAForeignFile) 
         EXPECT_TRUE(problem->description.contains(QLatin1String(c.says))) << problem->description.toStdString();
         EXPECT_TRUE(problem->description.contains(db.file));
         EXPECT_EQ(problem->native, c.native);
-        if (c.code != SQLITE_IOERR_SHORT_READ)
+        if (c.code != SQLITE_IOERR_SHORT_READ) {
             EXPECT_TRUE(problem->description.contains(QLatin1String("disk I/O error"))) << problem->description.toStdString();
+        }
     }
 }
 
