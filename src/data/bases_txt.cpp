@@ -3,9 +3,11 @@
 #include "platform/vb/cp1252.h"
 #include "platform/vb/regional.h"
 #include "platform/vb/vb_error.h"
+#include "shared_library/archivo_propio.h"
 #include "shared_library/lib_util.h"
 
 #include <QFile>
+#include <fcntl.h>
 
 namespace LBM_Common {
 
@@ -25,9 +27,12 @@ void GrabarConexion(const QString& nombre, const QString& base1, const QString& 
     const QString linea = nombre.trimmed() + QLatin1Char(',') + base1.trimmed() + QLatin1Char(',') + base2.trimmed() +
                           QLatin1Char(',') + libUtil().Codificar(valorCodificar).trimmed() + QLatin1Char(',') +
                           textoServidor.trimmed() + sufijo + QStringLiteral("\r\n");
-    QFile archivo(gArchivoBases);
+    // Never written through a link or a second name of another file.
+    QFile archivo;
     const QByteArray bytes = vb::ToCp1252(linea);
-    if (!archivo.open(QIODevice::WriteOnly | QIODevice::Append) || archivo.write(bytes) != bytes.size())
+    const int fd = ArchivoPropio::Abrir(gArchivoBases, O_WRONLY | O_APPEND, 0666);
+    if (fd < 0 || !archivo.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle) ||
+        archivo.write(bytes) != bytes.size() || !archivo.flush())
         throw vb::VbError(75, QStringLiteral("Path/File access error"), gArchivoBases);
 }
 

@@ -5,6 +5,7 @@
 #include "testsupport/test_support.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -84,15 +85,30 @@ TEST_F(GrabarConexion, AppendsOneTrimmedLineInWindows1252WithCrLf) {
     EXPECT_TRUE(Contenido(home.file("BASES.TXT")).endsWith("\r\nB / S,b,b,62,s\r\n"));
 }
 
+// A folder, or a link or second name of another file (a database beside it),
+// under the list's name: nothing is written and the error is raised.
 TEST_F(GrabarConexion, AFileThatCannotBeWrittenRaises) {
     QDir(home.path()).mkdir(QStringLiteral("carpeta"));
-    LBM_Common::gArchivoBases = home.file("carpeta");
-    try {
-        LBM_Common::GrabarConexion(QStringLiteral("A / B"), QStringLiteral("a"), QStringLiteral("a"),
-                                   QStringLiteral("a"), QStringLiteral("b"), QString(), false);
-        ADD_FAILURE() << "no error raised";
-    } catch (const vb::VbError& e) {
-        EXPECT_EQ(e.Number, 75);
+    const QString database = home.file("carga.db");
+    {
+        QFile f(database);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("datos");
+    }
+    const QByteArray target = QFile::encodeName(database);
+    ASSERT_EQ(::symlink(target.constData(), QFile::encodeName(home.file("ENLACE.TXT")).constData()), 0);
+    ASSERT_EQ(::link(target.constData(), QFile::encodeName(home.file("SEGUNDO.TXT")).constData()), 0);
+    for (const char* nombre : {"carpeta", "ENLACE.TXT", "SEGUNDO.TXT"}) {
+        SCOPED_TRACE(nombre);
+        LBM_Common::gArchivoBases = home.file(nombre);
+        try {
+            LBM_Common::GrabarConexion(QStringLiteral("A / B"), QStringLiteral("a"), QStringLiteral("a"),
+                                       QStringLiteral("a"), QStringLiteral("b"), QString(), false);
+            ADD_FAILURE() << "no error raised";
+        } catch (const vb::VbError& e) {
+            EXPECT_EQ(e.Number, 75);
+        }
+        EXPECT_EQ(Contenido(database), QByteArray("datos"));
     }
 }
 

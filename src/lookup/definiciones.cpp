@@ -6,11 +6,13 @@
 #include "platform/vb/cp1252.h"
 #include "platform/vb/regional.h"
 #include "platform/vb/vb_error.h"
+#include "shared_library/archivo_propio.h"
 #include "shared_library/lib_util.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <fcntl.h>
 
 namespace ModGlobal {
 namespace {
@@ -149,8 +151,10 @@ std::optional<RegistroConsulta> BuscarDefinicion(const QString& ruta, const QStr
 }
 
 void AgregarRegistrosConsulta(const QString& ruta, const QList<RegistroConsulta>& registros) {
-    QFile archivo(ResolverRuta(ruta));
-    if (!archivo.open(QIODevice::ReadWrite)) FallaArchivo(ruta);
+    // Never written through a link or a second name of another file.
+    QFile archivo;
+    const int fd = ArchivoPropio::Abrir(ResolverRuta(ruta), O_RDWR, 0666);
+    if (fd < 0 || !archivo.open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) FallaArchivo(ruta);
     qint64 numero = archivo.size() / RegistroConsulta::kLargo + 1;
     for (const RegistroConsulta& registro : registros) {
         if (numero > kMaximoRegistros) throw vb::VbError(vb::kOverflow, QStringLiteral("Overflow"), ruta);
@@ -194,11 +198,13 @@ void ReemplazarLineaAnchos(const QString& tabla, const QString& anchos) {
         if (!lookup::Iguales(linea.tabla, tabla)) contenido += LineaEscrita(linea.tabla, linea.anchos);
     }
     contenido += LineaEscrita(tabla, anchos);
-    QFile archivoNuevo(nuevo);
-    if (archivoNuevo.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        archivoNuevo.write(contenido);
-        archivoNuevo.close();
-    }
+    // The new file is never written through a link or a second name of another
+    // file; when it cannot be written, the old one stays.
+    QFile archivoNuevo;
+    const int fd = ArchivoPropio::Abrir(nuevo, O_WRONLY | O_TRUNC, 0666);
+    if (fd < 0 || !archivoNuevo.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) return;
+    archivoNuevo.write(contenido);
+    archivoNuevo.close();
     QFile::remove(viejo);
     QFile::rename(nuevo, viejo);
 }

@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -194,6 +195,40 @@ TEST_F(DefinicionesTest, CattleDefinitionsAreAddedOnDemandWithTheirWidths) {
     EXPECT_EQ(registro->Campos.trimmed(), QStringLiteral("|FechaDte|Dte|IdTropa|Patente|Chofer|NroGuia|CuitVendedor|"));
     EXPECT_EQ(Leer(home.file("CONSULTASLEN.VKL")),
               QByteArray("\"V_MV_TROPA\",\"1529.188|1575.081|1139.384|1304.258|3058.377|2908.234|1933.724|\"\r\n"));
+}
+
+// The definitions and the widths' new file, under a name that is a link or a
+// second name of another file (a database beside them): nothing is written
+// through it.
+TEST_F(DefinicionesTest, NeitherFileIsWrittenThroughALinkOrASecondName) {
+    const QString database = home.file("carga.db");
+    Escribir(database, "datos");
+    const QByteArray target = QFile::encodeName(database);
+    const struct {
+        const char* nombre;
+        int (*enlazar)(const char*, const char*);
+    } enlaces[] = {{"symbolic link", ::symlink}, {"second name", ::link}};
+    for (const auto& e : enlaces) {
+        SCOPED_TRACE(e.nombre);
+        QFile::remove(ruta());
+        ASSERT_EQ(e.enlazar(target.constData(), QFile::encodeName(ruta()).constData()), 0);
+        try {
+            ModGlobal::AgregarRegistrosConsulta(ruta(), {ModGlobal::RegistroConsulta::Nuevo("B", "T2", "|X|Y|", "")});
+            ADD_FAILURE() << "no error raised";
+        } catch (const vb::VbError& error) {
+            EXPECT_EQ(error.Number, 75);
+        }
+        EXPECT_EQ(Leer(database), QByteArray("datos"));
+
+        QFile::remove(ruta());
+        ModGlobal::CrearMascaraConsultas();
+        const QString aux = home.file("CONSULTASLEN.AUX");
+        QFile::remove(aux);
+        ASSERT_EQ(e.enlazar(target.constData(), QFile::encodeName(aux).constData()), 0);
+        ModGlobal::AgregarConsultaTropa(QStringLiteral("V_MV_TROPA"));
+        EXPECT_EQ(Leer(database), QByteArray("datos"));
+        QFile::remove(aux);
+    }
 }
 
 TEST_F(DefinicionesTest, OtherTablesChangeNeitherFile) {

@@ -1,11 +1,10 @@
 #include "shared_library/vkerr_log.h"
 
 #include "platform/vb/cp1252.h"
+#include "shared_library/archivo_propio.h"
 
-#include <QFile>
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace VkErrLog {
@@ -40,17 +39,7 @@ QString Linea(const QDateTime& momento, const std::optional<QString>& rutina, co
            PalabraRespuesta(respuesta);
 }
 
-Archivo::Archivo(const QString& ruta, mode_t modo) {
-    const QByteArray path = QFile::encodeName(ruta);
-    // O_NONBLOCK keeps a FIFO planted under the log's name from blocking the open.
-    fd_ = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, modo);
-    if (fd_ < 0) return;
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd_);
-        fd_ = -1;
-    }
-}
+Archivo::Archivo(const QString& ruta, mode_t modo) : fd_(ArchivoPropio::Abrir(ruta, O_WRONLY | O_APPEND, modo)) {}
 
 Archivo::~Archivo() {
     if (fd_ >= 0) ::close(fd_);

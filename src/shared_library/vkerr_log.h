@@ -22,8 +22,9 @@ QString PalabraRespuesta(int respuesta);
 QString Linea(const QDateTime& momento, const std::optional<QString>& rutina, const QString& mensaje, int respuesta);
 
 // The log file opened for appending, created with `modo` when missing. The file is
-// never opened through a symbolic link and must be a regular file; when it cannot
-// be opened the object stays closed and writes nothing.
+// never opened through a symbolic link, must be a regular file and may have no
+// other name (ArchivoPropio::Abrir); when it cannot be opened the object stays
+// closed and writes nothing.
 class Archivo {
 public:
     explicit Archivo(const QString& ruta, mode_t modo = 0600);

@@ -68,19 +68,32 @@ TEST(VkErrLog, TheFileIsAppendedInWindows1252WithCrLfAndCreatedForItsOwnerOnly) 
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
-TEST(VkErrLog, NeverFollowsASymbolicLinkNorOpensWhatIsNotAFile) {
+// A log name that is a symbolic link or a second name of another file (a
+// database beside it) is never written through.
+TEST(VkErrLog, NeverWritesThroughALinkOrASecondNameNorOpensWhatIsNotAFile) {
     QTemporaryDir dir;
-    const QString target = dir.filePath("target");
+    const QString target = dir.filePath("carga.db");
     QFile t(target);
     ASSERT_TRUE(t.open(QIODevice::WriteOnly));
     t.write("keep");
     t.close();
-    const QString link = dir.filePath("VKERR.LOG");
-    ASSERT_TRUE(QFile::link(target, link));
-    VkErrLog::Archivo viaLink(link);
-    EXPECT_FALSE(viaLink.Abierto());
-    EXPECT_FALSE(viaLink.Escribir("x"));
-    EXPECT_EQ(readAll(target), "keep");
+    const struct {
+        const char* name;
+        bool (*make)(const QByteArray& target, const QByteArray& name);
+    } links[] = {
+        {"symbolic link", [](const QByteArray& to, const QByteArray& at) { return ::symlink(to.constData(), at.constData()) == 0; }},
+        {"second name", [](const QByteArray& to, const QByteArray& at) { return ::link(to.constData(), at.constData()) == 0; }},
+    };
+    for (const auto& l : links) {
+        SCOPED_TRACE(l.name);
+        const QString log = dir.filePath("VKERR.LOG");
+        QFile::remove(log);
+        ASSERT_TRUE(l.make(QFile::encodeName(target), QFile::encodeName(log)));
+        VkErrLog::Archivo viaLink(log);
+        EXPECT_FALSE(viaLink.Abierto());
+        EXPECT_FALSE(viaLink.Escribir("x"));
+        EXPECT_EQ(readAll(target), "keep");
+    }
 
     const QString fifo = dir.filePath("fifo");
     ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);

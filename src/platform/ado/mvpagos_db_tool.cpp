@@ -3,7 +3,7 @@
 //   mvpagos-db login FILE NAME   adds or changes a login; the password comes from standard input
 //   mvpagos-db sql FILE          runs standard input as one T-SQL batch through the ADO stand-in
 //   mvpagos-db backup FILE COPY  a consistent copy of FILE while workstations go on saving
-//   mvpagos-db restore COPY FILE puts a copy's state back into FILE
+//   mvpagos-db restore COPY FILE puts a copy's state back into FILE, which no program may have open
 //   mvpagos-db check FILE        SQLite's integrity check; exit status 0 when the file is whole
 // The tool's user owns the file, so it connects without a login, as the server's
 // own tools do on a trusted connection.

@@ -5,7 +5,13 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace ado::sqlite {
 namespace {
@@ -87,8 +93,69 @@ void copyPages(sqlite3* from, sqlite3* to, const QString& what, const QString& t
         throw vb::VbError(vb::E_FAIL, what + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errstr(rc)));
 }
 
-void removeDatabaseFiles(const QString& file) {
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) QFile::remove(file + QString::fromLatin1(suffix));
+bool anyJournalOf(const QString& file) {
+    for (const char* suffix : {"-wal", "-shm", "-journal"})
+        if (QFileInfo::exists(file + QString::fromLatin1(suffix))) return true;
+    return false;
+}
+
+// Makes `file`, empty, only when no file has that name: the file that the tool
+// later removes when it fails is always one it made. Beside an existing journal
+// file of that name SQLite would read the journal: that is refused too.
+void createExclusively(const QString& file) {
+    if (anyJournalOf(file))
+        throw vb::VbError(vb::E_FAIL, QStringLiteral("A journal file of \"%1\" already exists.").arg(file));
+    const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        if (errno == EEXIST) throw vb::VbError(vb::E_FAIL, QStringLiteral("The file \"%1\" already exists.").arg(file));
+        throw vb::VbError(vb::E_FAIL, QStringLiteral("Cannot create the file \"%1\": %2").arg(file, QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    ::close(fd);
+}
+
+// A new, empty file of the tool's own beside `copy`, under a name no other file
+// had ("<copy>.XXXXXX.part") and with no journal file of that name.
+QString createTemporaryBeside(const QString& copy) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QByteArray name = QFile::encodeName(copy) + ".XXXXXX.part";
+        const int fd = mkostemps(name.data(), 5, O_CLOEXEC);
+        if (fd < 0)
+            throw vb::VbError(vb::E_FAIL, QStringLiteral("Cannot create a file beside \"%1\": %2")
+                                              .arg(copy, QString::fromLocal8Bit(std::strerror(errno))));
+        ::close(fd);
+        const QString made = QFile::decodeName(name);
+        if (!anyJournalOf(made)) return made;
+        QFile::remove(made);
+    }
+    throw vb::VbError(vb::E_FAIL, QStringLiteral("Cannot create a file beside \"%1\".").arg(copy));
+}
+
+// Gives `from` the name `to` only when no file has that name yet.
+bool renameWithoutReplacing(const QString& from, const QString& to) {
+    const QByteArray source = QFile::encodeName(from), target = QFile::encodeName(to);
+    if (renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0) return true;
+    // A file system without the flag: a second name, made only where none is, then
+    // the first one removed.
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    if (::link(source.constData(), target.constData()) != 0) return false;
+    ::unlink(source.constData());
+    return true;
+}
+
+// True when no other connection, of this program or of any other, has `h`'s
+// database open; `h` then keeps the file to itself until it closes. A
+// connection in write-ahead mode holds a shared lock on the database file for
+// as long as it is open, idle or not; the exclusive locking mode makes the next
+// read take the exclusive lock (refused while anyone holds a shared one) and
+// keep it, so that no one opens the file meanwhile: a program that tries waits
+// for it or is refused.
+bool takeTheFileAlone(AdminHandle& h) {
+    h.exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"), QStringLiteral("Cannot lock the database"));
+    const int rc = sqlite3_exec(h.db(), "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+    if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED) return false;
+    if (rc != SQLITE_OK) h.fail(QStringLiteral("Cannot lock the database"));
+    h.exec(QStringLiteral("COMMIT"), QStringLiteral("Cannot lock the database"));
+    return true;
 }
 
 }  // namespace
@@ -96,6 +163,7 @@ void removeDatabaseFiles(const QString& file) {
 void CreateDatabase(const QString& file, const QString& schemaSql) {
     if (QFileInfo::exists(file))
         throw vb::VbError(vb::E_FAIL, QStringLiteral("The database file \"%1\" already exists.").arg(file));
+    createExclusively(file);
     try {
         AdminHandle h(file, true);
         h.exec(QStringLiteral("PRAGMA journal_mode = WAL"), QStringLiteral("Cannot use a write-ahead journal"));
@@ -105,7 +173,7 @@ void CreateDatabase(const QString& file, const QString& schemaSql) {
         h.exec(schemaSql, QStringLiteral("The schema failed"));
         h.exec(QStringLiteral("COMMIT"), QStringLiteral("Cannot save the schema"));
     } catch (const vb::VbError&) {
-        removeDatabaseFiles(file);
+        QFile::remove(file);  // the journal files went with SQLite's connection
         throw;
     }
 }
@@ -129,8 +197,7 @@ void BackupDatabase(const QString& file, const QString& copy) {
     requireDatabaseFile(file);
     if (QFileInfo::exists(copy))
         throw vb::VbError(vb::E_FAIL, QStringLiteral("The file \"%1\" already exists.").arg(copy));
-    const QString part = copy + QStringLiteral(".part");
-    removeDatabaseFiles(part);
+    const QString part = createTemporaryBeside(copy);
     try {
         AdminHandle source(file, false);
         {
@@ -140,15 +207,16 @@ void BackupDatabase(const QString& file, const QString& copy) {
             if (!problems.isEmpty())
                 throw vb::VbError(vb::E_FAIL, QStringLiteral("The copy is not whole: ") + problems.join(QStringLiteral("; ")));
         }
-        if (!QFile::rename(part, copy))
-            throw vb::VbError(vb::E_FAIL, QStringLiteral("Cannot name the copy \"%1\".").arg(copy));
+        if (!renameWithoutReplacing(part, copy))
+            throw vb::VbError(vb::E_FAIL, QStringLiteral("Cannot name the copy \"%1\": %2")
+                                              .arg(copy, QString::fromLocal8Bit(std::strerror(errno))));
     } catch (const vb::VbError&) {
-        removeDatabaseFiles(part);
+        QFile::remove(part);  // the journal files went with SQLite's connection
         throw;
     }
 }
 
-void RestoreDatabase(const QString& copy, const QString& file, int busySeconds) {
+void RestoreDatabase(const QString& copy, const QString& file) {
     const QStringList problems = CheckDatabase(copy);
     if (!problems.isEmpty())
         throw vb::VbError(vb::E_FAIL, QStringLiteral("The copy \"%1\" is not whole: %2").arg(copy, problems.join(QStringLiteral("; "))));
@@ -158,8 +226,12 @@ void RestoreDatabase(const QString& copy, const QString& file, int busySeconds) 
     }
     requireDatabaseFile(file);
     AdminHandle source(copy, false);
-    AdminHandle target(file, false, busySeconds);
-    copyPages(source.db(), target.db(), QStringLiteral("Cannot restore the database"), file, busySeconds);
+    AdminHandle target(file, false, 0);
+    if (!takeTheFileAlone(target))
+        throw vb::VbError(vb::E_FAIL, QStringLiteral("The database \"%1\" is open in a program: close the program on every "
+                                                     "workstation and restore again; nothing was changed.")
+                                          .arg(file));
+    copyPages(source.db(), target.db(), QStringLiteral("Cannot restore the database"), file, kAdminBusySeconds);
     target.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"), QStringLiteral("Cannot write the restored database"));
 }
 

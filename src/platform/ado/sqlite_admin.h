@@ -14,7 +14,7 @@ QString DatabaseFile(const QString& databaseName);
 
 // Makes a new database file from a schema (SQLite statements): WAL journal, the
 // collation and functions of the T-SQL translation, an empty login table. Refuses
-// a file that already exists.
+// a file, or a journal file of it, that already exists.
 void CreateDatabase(const QString& file, const QString& schemaSql);
 
 // Adds a login to a database file or changes its password. A blank name, an
@@ -25,14 +25,17 @@ void SetLogin(const QString& file, const QString& name, const QString& password,
 
 // Copies the database `file` to the new file `copy` while other connections go on
 // using it: the copy holds one committed state, whole, and is verified before it
-// is given its name. Refuses a `copy` that already exists.
+// is given its name. It is made under a name of its own beside `copy`, created
+// for it; a `copy` that already exists is refused, and no file the copy did not
+// make is removed or written.
 void BackupDatabase(const QString& file, const QString& copy);
 
 // Puts the state held in `copy` (a file that BackupDatabase made) into `file`
 // through the engine, so that `file`'s own journal files stay consistent with it.
-// `copy` is verified first; nothing is written when it fails. A program that
-// keeps `file`'s write lock longer than `busySeconds` refuses the restore.
-void RestoreDatabase(const QString& copy, const QString& file, int busySeconds = 30);
+// `copy` is verified first; nothing is written when it fails, nor while any other
+// connection, of this process or another, has `file` open. Meanwhile the file is
+// the restore's alone: a program that opens it waits or is refused.
+void RestoreDatabase(const QString& copy, const QString& file);
 
 // SQLite's integrity check of `file`: the problems it found, none when whole.
 QStringList CheckDatabase(const QString& file);

@@ -85,9 +85,15 @@ std::optional<ServerError> ForeignDatabaseFile(sqlite3* db, const QString& file)
     sqlite3_file* opened = nullptr;
     static const char kHeader[16] = "SQLite format 3";
     char header[sizeof kHeader] = {};
-    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &opened) == SQLITE_OK && opened && opened->pMethods &&
-        opened->pMethods->xRead(opened, header, sizeof header, 0) == SQLITE_OK && std::memcmp(header, kHeader, sizeof kHeader) == 0)
-        return std::nullopt;
+    int rc = SQLITE_CANTOPEN;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &opened) == SQLITE_OK && opened && opened->pMethods)
+        rc = opened->pMethods->xRead(opened, header, sizeof header, 0);
+    if (rc == SQLITE_OK && std::memcmp(header, kHeader, sizeof kHeader) == 0) return std::nullopt;
+    // A file shorter than the header is no database; a read that failed says
+    // nothing of what the file holds.
+    if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ)
+        return fileError(kNativeIoErr, QStringLiteral("Cannot read the database file \"%1\": %2. It was left as it is.")
+                                           .arg(file, QString::fromUtf8(sqlite3_errstr(rc))));
     return fileError(kNativeNotADb, QStringLiteral("The file \"%1\" is not a database. It was left as it is.").arg(file));
 }
 

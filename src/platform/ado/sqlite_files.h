@@ -13,6 +13,7 @@ namespace ado::sqlite {
 
 // Native numbers of the file problems (SQLite's own result codes).
 inline constexpr long kNativeReadOnly = 8;   // SQLITE_READONLY
+inline constexpr long kNativeIoErr = 10;     // SQLITE_IOERR
 inline constexpr long kNativeCorrupt = 11;   // SQLITE_CORRUPT
 inline constexpr long kNativeCantOpen = 14;  // SQLITE_CANTOPEN
 inline constexpr long kNativeNotADb = 26;    // SQLITE_NOTADB
@@ -26,7 +27,8 @@ std::optional<ServerError> ProblemWithDatabaseFile(const QString& file);
 
 // The error of a file, just opened by SQLite as `db`'s main database and not yet
 // read, that does not start as a database does; its first bytes are read through
-// SQLite's own descriptor. Nothing when it is a database.
+// SQLite's own descriptor. Nothing when it is a database; a read that fails
+// other than by finding the file too short is told as the read's own error.
 std::optional<ServerError> ForeignDatabaseFile(sqlite3* db, const QString& file);
 
 // The error of a database whose pages do not hold together.

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sched.h>
@@ -68,6 +69,49 @@ TEST(DatabaseFiles, EmptyAndForeignFilesAreRefusedAndLeftAsTheyAre) {
         EXPECT_EQ(bytesOf(file), c.bytes) << "the file is left untouched";
         EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral("-wal")));
         EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral("-shm")));
+    }
+}
+
+// The header read as a failing disk answers it: a read error is told as one, a
+// file too short is no database. The read goes through the file's own methods,
+// which the test replaces on the file SQLite opened.
+TEST(DatabaseFiles, AHeaderThatCannotBeReadIsToldAsAReadErrorNotAsAForeignFile) {
+    testsupport::AppHome home;
+    const auto db = ado::testing::CreateTestDatabase();
+    static int failWith = SQLITE_OK;
+    const struct {
+        int code;
+        const char* says;
+        long native;
+    } cases[] = {
+        {SQLITE_IOERR_READ, "Cannot read the database file", ado::sqlite::kNativeIoErr},
+        {SQLITE_IOERR, "Cannot read the database file", ado::sqlite::kNativeIoErr},
+        {SQLITE_IOERR_SHORT_READ, "is not a database", ado::sqlite::kNativeNotADb},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        sqlite3* handle = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(db.file).constData(), &handle, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        sqlite3_file* opened = nullptr;
+        ASSERT_EQ(sqlite3_file_control(handle, "main", SQLITE_FCNTL_FILE_POINTER, &opened), SQLITE_OK);
+        const sqlite3_io_methods* own = opened->pMethods;
+        sqlite3_io_methods failing = *own;
+        failing.xRead = [](sqlite3_file*, void* buffer, int amount, sqlite3_int64) {
+            std::memset(buffer, 0, size_t(amount));
+            return failWith;
+        };
+        failWith = c.code;
+        opened->pMethods = &failing;
+        const auto problem = ado::sqlite::ForeignDatabaseFile(handle, db.file);
+        opened->pMethods = own;
+        sqlite3_close(handle);
+        ASSERT_TRUE(problem.has_value());
+        EXPECT_TRUE(problem->description.contains(QLatin1String(c.says))) << problem->description.toStdString();
+        EXPECT_TRUE(problem->description.contains(db.file));
+        EXPECT_EQ(problem->native, c.native);
+        if (c.code != SQLITE_IOERR_SHORT_READ) {
+            EXPECT_TRUE(problem->description.contains(QLatin1String("disk I/O error"))) << problem->description.toStdString();
+        }
     }
 }
 

@@ -3,11 +3,14 @@
 #include "platform/ado/sqlite_admin.h"
 #include "platform/ado/test_database.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <gtest/gtest.h>
+#include <atomic>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -28,7 +31,9 @@ QProcess* start(const QStringList& args, const QByteArray& input) {
 
 ToolRun finish(QProcess* p) {
     std::unique_ptr<QProcess> owned(p);
-    EXPECT_TRUE(p->waitForFinished(50000));
+    if (p->state() != QProcess::NotRunning) {
+        EXPECT_TRUE(p->waitForFinished(50000));
+    }
     return ToolRun{p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1, QString::fromUtf8(p->readAllStandardOutput()),
                QString::fromUtf8(p->readAllStandardError())};
 }
@@ -178,26 +183,130 @@ TEST(DbTool, BacksUpWhileOrdersAreSavedAndRestoresTheCopy) {
     EXPECT_EQ(tool({"check", db.file}).exitCode, 0);
 }
 
-// A restore waits a bounded time for a write lock held elsewhere and then is
-// refused, naming the lock; the file is left as it was.
-TEST(DbTool, ARestoreRefusedByAHeldWriteLockSaysSoAndWritesNothing) {
+QByteArray bytesOf(const QString& file) {
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList filesIn(const QString& folder) { return QDir(folder).entryList(QDir::Files | QDir::System, QDir::Name); }
+
+// A restore over a database that another program has open, idle or saving, is
+// refused at once and changes nothing: no order reported saved is lost.
+TEST(DbTool, ARestoreOverADatabaseInUseIsRefusedAndChangesNothing) {
     testsupport::AppHome home;
     const auto db = ado::testing::CreateTestDatabase();
     const QString copy = home.file(QStringLiteral("copia.db"));
     ASSERT_EQ(tool({"backup", db.file, copy}).exitCode, 0);
-    ado::Connection holder;
-    holder.Open(db.connectionString());
-    holder.Execute("BEGIN TRANSACTION");
-    holder.Execute("INSERT INTO TA_MENU (Clave) VALUES ('R1')");
-    try {
-        ado::sqlite::RestoreDatabase(copy, db.file, 1);
-        ADD_FAILURE() << "the restore went on";
-    } catch (const vb::VbError& e) {
-        EXPECT_TRUE(e.Description.contains(QStringLiteral("write lock of \"%1\"").arg(db.file))) << e.Description.toStdString();
-        EXPECT_TRUE(e.Description.contains(QLatin1String("database is locked"))) << e.Description.toStdString();
+    const auto savedKeys = [&](ado::Connection& cn) {
+        QStringList keys;
+        for (auto rs = cn.Execute("SELECT Clave FROM TA_MENU ORDER BY Clave"); !rs->Eof(); rs->MoveNext()) keys << rs->value(0).toString();
+        return keys;
+    };
+    const auto refusedSaying = [&](const ToolRun& run) {
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.contains(QLatin1String("close the program on every workstation"))) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(db.file)) << run.err.toStdString();
+    };
+
+    {
+        SCOPED_TRACE("a workstation that is open and idle");
+        ado::Connection idle;
+        idle.Open(db.connectionString());
+        idle.Execute("INSERT INTO TA_MENU (Clave) VALUES ('I1')");
+        const QStringList before = savedKeys(idle);
+        refusedSaying(tool({"restore", copy, db.file}));
+        EXPECT_EQ(savedKeys(idle), before);
     }
-    holder.Execute("COMMIT TRANSACTION");
-    EXPECT_EQ(holder.Execute("SELECT count(*) FROM TA_MENU WHERE Clave = 'R1'")->value(0), 1);
+    {
+        SCOPED_TRACE("a connection of the restoring process itself in a transaction");
+        ado::Connection holder;
+        holder.Open(db.connectionString());
+        holder.Execute("BEGIN TRANSACTION");
+        holder.Execute("INSERT INTO TA_MENU (Clave) VALUES ('R1')");
+        try {
+            ado::sqlite::RestoreDatabase(copy, db.file);
+            ADD_FAILURE() << "the restore went on";
+        } catch (const vb::VbError& e) {
+            EXPECT_TRUE(e.Description.contains(QLatin1String("close the program on every workstation"))) << e.Description.toStdString();
+        }
+        holder.Execute("COMMIT TRANSACTION");
+        EXPECT_EQ(holder.Execute("SELECT count(*) FROM TA_MENU WHERE Clave = 'R1'")->value(0), 1);
+    }
+    {
+        SCOPED_TRACE("workstations saving");
+        constexpr int kWriters = 4;
+        std::atomic<bool> restoring{true};
+        std::atomic<int> ready{0};
+        std::vector<QStringList> reported(kWriters);
+        std::vector<std::thread> writers;
+        for (int w = 0; w < kWriters; ++w)
+            writers.emplace_back([&, w] {
+                ado::Connection cn;
+                cn.Open(db.connectionString());
+                for (int n = 0; n == 0 || restoring; ++n) {
+                    const QString key = QStringLiteral("W%1-%2").arg(w).arg(n);
+                    cn.Execute("BEGIN TRANSACTION");
+                    cn.Execute(QStringLiteral("INSERT INTO TA_MENU (Clave) VALUES ('%1')").arg(key));
+                    cn.Execute("COMMIT TRANSACTION");
+                    reported[w] << key;
+                    if (n == 0) ++ready;
+                }
+            });
+        while (ready < kWriters) std::this_thread::yield();
+        const ToolRun run = tool({"restore", copy, db.file});
+        restoring = false;
+        for (std::thread& t : writers) t.join();
+        refusedSaying(run);
+        ado::Connection after;
+        after.Open(db.connectionString());
+        QStringList expected{QStringLiteral("I1"), QStringLiteral("R1")};
+        for (const QStringList& keys : reported) expected << keys;
+        expected.sort();
+        EXPECT_EQ(savedKeys(after), expected) << "every order reported saved is stored, once";
+    }
+    EXPECT_EQ(tool({"check", db.file}).exitCode, 0);
+}
+
+// The backup works under a name of its own: files of that name made by someone
+// else, even the database it copies, are neither removed nor written.
+TEST(DbTool, ABackupRemovesAndWritesOnlyFilesItMade) {
+    testsupport::AppHome home;
+    const auto db = ado::testing::CreateTestDatabase();
+    const QString folder = QFileInfo(db.file).absolutePath();
+
+    // The user's own "copia.db.part" and journal files of that name.
+    const QString copy = home.file(QStringLiteral("copia.db"));
+    QHash<QString, QByteArray> users;
+    for (const char* suffix : {".part", ".part-wal", ".part-shm", ".part-journal"}) {
+        const QString name = copy + QString::fromLatin1(suffix);
+        users[name] = QByteArray("del usuario ") + suffix;
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(users[name]);
+    }
+    const QStringList before = filesIn(folder);
+    ASSERT_EQ(tool({"backup", db.file, copy}).exitCode, 0);
+    for (auto it = users.cbegin(); it != users.cend(); ++it) EXPECT_EQ(bytesOf(it.key()), it.value()) << it.key().toStdString();
+    QStringList expected = QStringList(before) << QFileInfo(copy).fileName();
+    expected.sort();
+    EXPECT_EQ(filesIn(folder), expected) << "nothing else is left behind";
+    EXPECT_EQ(tool({"check", copy}).exitCode, 0);
+
+    // A database whose name is the copy's with ".part".
+    const QString company = home.file(QStringLiteral("empresa"));
+    const QString companyPart = company + QStringLiteral(".part");
+    ASSERT_EQ(tool({"backup", db.file, companyPart}).exitCode, 0);
+    const QByteArray original = bytesOf(companyPart);
+    const ToolRun made = tool({"backup", companyPart, company});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    EXPECT_EQ(bytesOf(companyPart), original);
+    EXPECT_EQ(tool({"check", companyPart}).exitCode, 0);
+    EXPECT_EQ(tool({"check", company}).exitCode, 0);
+
+    // A copy that fails leaves no file behind and names none it did not make.
+    const QStringList beforeFailing = filesIn(folder);
+    EXPECT_EQ(tool({"backup", home.file(QStringLiteral("falta.db")), home.file(QStringLiteral("otra.db"))}).exitCode, 1);
+    EXPECT_EQ(filesIn(folder), beforeFailing);
 }
 
 TEST(DbTool, CheckFindsDamageAndRefusesWhatIsNoDatabase) {
