@@ -143,8 +143,10 @@ void LibIni::EscribirIni(const QString& archivo, const QString& seccion, const Q
     } else {
         lines << QLatin1Char('[') + seccion.trimmed() + QLatin1Char(']') << entry;
     }
+    // The new text replaces whatever the name points to: never write through a
+    // link, which could name a database beside the INI.
     QSaveFile file(path);
-    bool ok = file.open(QIODevice::WriteOnly);
+    bool ok = !QFileInfo(path).isSymLink() && file.open(QIODevice::WriteOnly);
     if (ok) {
         QByteArray bytes = text.mark;
         for (const QString& line : lines) bytes += text.encode(line) + "\r\n";

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -121,6 +122,20 @@ TEST(LibIni, AFileThatCannotBeWrittenRaisesPathFileAccessError) {
     } catch (const vb::VbError& e) {
         EXPECT_EQ(e.Number, 75);
     }
+}
+
+TEST(LibIni, ANameThatIsALinkIsNotWrittenThrough) {
+    testsupport::AppHome home;
+    writeAll(home.file("carga.db"), "SQLite format 3");
+    ASSERT_TRUE(QFile::link(home.file("carga.db"), home.file("RX724tm.INI")));
+    try {
+        libIni().EscribirIni("RX724tm.INI", "A", "x", "1");
+        FAIL() << "no error";
+    } catch (const vb::VbError& e) {
+        EXPECT_EQ(e.Number, 75);
+    }
+    EXPECT_EQ(readAll(home.file("carga.db")), "SQLite format 3");
+    EXPECT_TRUE(QFileInfo(home.file("RX724tm.INI")).isSymLink());
 }
 
 // Runs the INI tool as a process of its own.
