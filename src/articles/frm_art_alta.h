@@ -118,6 +118,8 @@ private:
     void CampoDesenfocado(int indice, Qt::FocusReason razon);
     QLineEdit* Campo(const QString& campo) const;
     QString TemporalImagen() const;
+    // Refuses, with a message and the focus named, an amount the save cannot store.
+    bool ImportesGrabables();
     void Ocultar(int resultado);
 
     Ventana v_;
