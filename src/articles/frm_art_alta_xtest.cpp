@@ -248,15 +248,20 @@ TEST_F(ArticleWindowUnderX, TheF7KeyDoesWhatTheButtonDoes) {
         SCOPED_TRACE(w.way);
         FrmArtAlta::Formulario f;
         ASSERT_TRUE(testsupport::ShowActive(f));
-        const auto prepare = [&] {
-            Box(f, "Codigo")->setText(QStringLiteral("7790030"));
-            Box(f, "Descripcion")->setText(QStringLiteral("escrita"));
+        master.Responder({200, "application/json", R"({"descripcion": "Yerba del maestro"})"});
+        // Leaving the barcode runs its rule, which brings the master's description
+        // already; the operator types another one over it and goes on to the cost.
+        Box(f, "Codigo")->setText(QStringLiteral("7790030"));
+        const auto retype = [&] {
+            ClickInto(Box(f, "Descripcion"));
+            ASSERT_TRUE(FocusIn(Box(f, "Descripcion")));
+            Box(f, "Descripcion")->selectAll();
+            QTest::keyClicks(Box(f, "Descripcion"), QStringLiteral("escrita"));
             ClickInto(Box(f, "Costo"));
             ASSERT_TRUE(FocusIn(Box(f, "Costo")));
+            ASSERT_EQ(Box(f, "Descripcion")->text(), QStringLiteral("escrita"));
         };
-
-        master.Responder({200, "application/json", R"({"descripcion": "Yerba del maestro"})"});
-        prepare();
+        retype();
         {
             MessageBoxAnswerer none;
             w.press(f);
@@ -269,7 +274,7 @@ TEST_F(ArticleWindowUnderX, TheF7KeyDoesWhatTheButtonDoes) {
         // A reply that is not the service's: the failure is named, the form kept
         // as typed and nothing stored.
         master.Responder({200, {}, {}, false, "esto no es HTTP\r\n\r\n"});
-        prepare();
+        retype();
         MessageBoxAnswerer boxes({BoxAnswer::Key(Qt::Key_Escape)});
         w.press(f);
         ASSERT_EQ(boxes.shown().size(), 1);
