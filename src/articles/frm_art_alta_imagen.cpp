@@ -72,9 +72,10 @@ QImage CargarImagen(const QString& ruta) {
     QImage imagen = lector.read();
     if (!imagen.isNull()) return imagen;
     const QString origen = QStringLiteral("LoadPicture");
-    // The reader refuses a picture whose pixels would pass its allocation limit.
+    // The reader refuses a picture whose pixels would pass its allocation limit (0: none).
     const qint64 bytes = qint64(tamano.width()) * tamano.height() * 4;
-    if (tamano.isValid() && bytes > qint64(QImageReader::allocationLimit()) * 1024 * 1024)
+    const qint64 limite = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
+    if (tamano.isValid() && limite > 0 && bytes > limite)
         throw vb::VbError(7, QStringLiteral("La imagen es demasiado grande (%1 x %2 pixeles)")
                                  .arg(tamano.width())
                                  .arg(tamano.height()),

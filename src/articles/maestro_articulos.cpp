@@ -140,10 +140,8 @@ QString ClienteMaestro::ObtenerDescMaestra(const QString& codigoBarras, bool& ha
             if (respuesta == vb::vbRetry) return respuesta;
             // Past a failed step nothing more of the reply can be trusted: the lookup
             // ends as failed, whether the operator chose to go on or to stop.
-            const bool sinRespuesta = error.Source == http::kOrigen && error.Number != http::kRespuestaInvalida;
-            falla = etapa == Etapa::Codigos                          ? kSinCodigos
-                    : etapa == Etapa::Respuesta || !sinRespuesta ? kRespuestaInvalida
-                                                                 : kNoConecta;
+            const bool malaRespuesta = etapa == Etapa::Respuesta || error.Number == http::kRespuestaInvalida;
+            falla = etapa == Etapa::Codigos ? kSinCodigos : malaRespuesta ? kRespuestaInvalida : kNoConecta;
             return int(vb::vbAbort);
         });
     if (!falla.isEmpty()) {
