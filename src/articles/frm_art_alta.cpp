@@ -478,7 +478,11 @@ void Formulario::AnalizarTecla(int tecla) {
     switch (tecla) {
     case ui::vbKeyF2: CmdAlta_Click(); break;
     case ui::vbKeyEscape: CmdCancelar_Click(); break;
-    case kTeclaF7: CmdMaestro_Click(); break;
+    case kTeclaF7:
+        // As when the button takes the focus: the field being left runs its rule first.
+        ValidarCampoEnfocado();
+        CmdMaestro_Click();
+        break;
     case ui::vbKeyF5: ConsultarCampo(); break;
     default: break;
     }
@@ -532,6 +536,13 @@ void Formulario::CampoDesenfocado(int indice, Qt::FocusReason razon) {
     // A box or dialog that opens over the window is not a move to another control.
     if (razon == Qt::ActiveWindowFocusReason || razon == Qt::PopupFocusReason) return;
     if (!validar_[indice] || v_.txtFields.DataField(indice) == QLatin1String("Descripcion")) return;
+    validar_[indice] = false;
+    CampoValida(v_.txtFields.DataField(indice));
+}
+
+void Formulario::ValidarCampoEnfocado() {
+    const int indice = static_cast<int>(txtFields_.indexOf(QApplication::focusWidget()));
+    if (indice < 0 || !validar_[indice] || v_.txtFields.DataField(indice) == QLatin1String("Descripcion")) return;
     validar_[indice] = false;
     CampoValida(v_.txtFields.DataField(indice));
 }

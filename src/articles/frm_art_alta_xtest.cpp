@@ -283,6 +283,21 @@ TEST_F(ArticleWindowUnderX, TheF7KeyDoesWhatTheButtonDoes) {
         EXPECT_EQ(Box(f, "Descripcion")->text(), QStringLiteral("escrita"));
         for (const char* tabla : {"V_TA_UNIDAD", "V_TA_RUBROS", "V_TA_TIPOARTICULO"})
             EXPECT_EQ(Count(QLatin1String(tabla)), 0) << tabla;
+
+        // From a barcode typed and not yet confirmed.
+        master.Responder({200, "application/json", R"({"descripcion": "Otra yerba"})"});
+        ClickInto(Box(f, "Codigo"));
+        ASSERT_TRUE(FocusIn(Box(f, "Codigo")));
+        Box(f, "Codigo")->selectAll();
+        QTest::keyClicks(Box(f, "Codigo"), QStringLiteral("7790031"));
+        {
+            MessageBoxAnswerer none;
+            w.press(f);
+            EXPECT_EQ(Box(f, "Descripcion")->text(), QStringLiteral("Otra yerba"));
+            EXPECT_EQ(Status(f), QStringLiteral("Correcto."));
+            EXPECT_TRUE(FocusIn(Box(f, "Precio")));
+            EXPECT_TRUE(none.shown().isEmpty());
+        }
         f.hide();
     }
 }
