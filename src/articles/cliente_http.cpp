@@ -16,26 +16,23 @@
 namespace http {
 namespace {
 
-const QString kOrigen = QStringLiteral("ClienteHttp");
-
-// Result codes of the transport failures, read as negative numbers.
-constexpr long kNoResuelto = -2147012889;   // the host name does not resolve
-constexpr long kNoConecta = -2147012867;    // the connection cannot be made
-constexpr long kTiempoAgotado = -2147012894;
-constexpr long kDemasiadoGrande = -2147024882;
-constexpr long kFallaGeneral = -2147467259;
-
 vb::VbError ErrorDeTransporte(QNetworkReply::NetworkError error, const QString& detalle, bool excedido) {
-    if (excedido) return vb::VbError(kDemasiadoGrande, QStringLiteral("The reply is too large"), kOrigen);
+    if (excedido) return vb::VbError(kDemasiadoGrande, QStringLiteral("La respuesta del servidor es demasiado grande"), kOrigen);
     switch (error) {
     case QNetworkReply::HostNotFoundError:
-        return vb::VbError(kNoResuelto, QStringLiteral("The server name or address could not be resolved"), kOrigen);
+        return vb::VbError(kNoResuelto, QStringLiteral("No se encontro el servidor (nombre o direccion desconocidos)"),
+                           kOrigen);
     case QNetworkReply::ConnectionRefusedError:
+        return vb::VbError(kNoConecta, QStringLiteral("No se pudo establecer una conexion con el servidor"), kOrigen);
+    // The server was reached: what came back, if anything, was no answer.
     case QNetworkReply::RemoteHostClosedError:
-        return vb::VbError(kNoConecta, QStringLiteral("A connection with the server could not be established"), kOrigen);
+    case QNetworkReply::ProtocolFailure:
+    case QNetworkReply::ProtocolUnknownError:
+    case QNetworkReply::ProtocolInvalidOperationError:
+        return vb::VbError(kRespuestaInvalida, QStringLiteral("El servidor no dio una respuesta valida"), kOrigen);
     case QNetworkReply::TimeoutError:
     case QNetworkReply::OperationCanceledError:
-        return vb::VbError(kTiempoAgotado, QStringLiteral("The operation timed out"), kOrigen);
+        return vb::VbError(kTiempoAgotado, QStringLiteral("El servidor no respondio a tiempo"), kOrigen);
     default: return vb::VbError(kFallaGeneral, detalle, kOrigen);
     }
 }
@@ -45,8 +42,10 @@ struct Transferencia {
     bool excedido = false;
 };
 
-// Sends a GET and waits for its end in a local event loop.
-Transferencia Enviar(QNetworkAccessManager& red, const QUrl& direccion, int tiempoMaximoMs, qint64 tamanoMaximo) {
+// Sends a GET and waits for its end in a local event loop, behind the caller's
+// wait when there is one.
+Transferencia Enviar(QNetworkAccessManager& red, const QUrl& direccion, int tiempoMaximoMs, qint64 tamanoMaximo,
+                     const ClienteHttp::Espera& espera) {
     QNetworkRequest pedido(direccion);
     pedido.setTransferTimeout(tiempoMaximoMs);
     Transferencia t;
@@ -59,9 +58,11 @@ Transferencia Enviar(QNetworkAccessManager& red, const QUrl& direccion, int tiem
         }
     });
     if (!reply->isFinished()) {
-        QEventLoop espera;
-        QObject::connect(reply, &QNetworkReply::finished, &espera, &QEventLoop::quit);
-        espera.exec(QEventLoop::ExcludeUserInputEvents);
+        QEventLoop bucle;
+        QObject::connect(reply, &QNetworkReply::finished, &bucle, &QEventLoop::quit);
+        const std::unique_ptr<QObject> visible = espera ? espera(*reply) : nullptr;
+        if (!reply->isFinished())
+            bucle.exec(visible ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
     }
     return t;
 }
@@ -101,9 +102,9 @@ ClienteHttp::ClienteHttp(int tiempoMaximoMs, qint64 tamanoMaximo)
 
 Respuesta ClienteHttp::Get(const QUrl& direccion) const {
     if (!EsDireccionWeb(direccion))
-        throw vb::VbError(kFallaGeneral, QStringLiteral("The URL is invalid: ") + direccion.toString(), kOrigen);
+        throw vb::VbError(kFallaGeneral, QStringLiteral("La direccion no es valida: ") + direccion.toString(), kOrigen);
     QNetworkAccessManager red;
-    const Transferencia t = Enviar(red, direccion, tiempoMaximoMs_, tamanoMaximo_);
+    const Transferencia t = Enviar(red, direccion, tiempoMaximoMs_, tamanoMaximo_, espera_);
     if (t.excedido || t.reply->error() != QNetworkReply::NoError) {
         // An HTTP error status still carries its page: only transport failures raise.
         const QVariant estado = t.reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -119,7 +120,7 @@ Respuesta ClienteHttp::Get(const QUrl& direccion) const {
 bool ClienteHttp::DescargarArchivo(const QUrl& direccion, const QString& carpeta, const QString& nombre) const {
     if (!EsNombreDeArchivo(nombre) || !EsDireccionWeb(direccion)) return false;
     QNetworkAccessManager red;
-    const Transferencia t = Enviar(red, direccion, tiempoMaximoMs_, tamanoMaximo_);
+    const Transferencia t = Enviar(red, direccion, tiempoMaximoMs_, tamanoMaximo_, espera_);
     const int estado = t.reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (t.excedido || t.reply->error() != QNetworkReply::NoError || estado >= 400) return false;
     QSaveFile archivo(QDir(carpeta).filePath(nombre));

@@ -3,8 +3,10 @@
 #include "app/configuracion.h"
 #include "articles/frm_art_alta_codigo.h"
 #include "articles/frm_art_alta_grabar.h"
+#include "articles/frm_art_alta_precios.h"
 #include "lookup/def_qconsulta.h"
 #include "platform/ui/teclas.h"
+#include "platform/vb/interaction.h"
 #include "platform/vb/step_runner.h"
 #include "shared_library/lib_dialogo_archivo.h"
 #include "shared_library/lib_sistema.h"
@@ -29,11 +31,13 @@ namespace {
 
 constexpr char kTag[] = "Tag";
 constexpr int kTeclaF7 = 118;
+// The description column of the unit, category and brand tables.
+constexpr int kLargoDescripcionClasificacion = 50;
 
 struct DefCampo {
     const char* campo;
     const char* tag;
-    int largo;  // 0: no limit
+    int largo;  // 0: no limit; else what the column that stores the field holds
     const char* titulo;
     double tab;
 };
@@ -51,7 +55,7 @@ constexpr DefCampo kCampos[] = {
     {"CuentaProveedor", "vt_proveedores", 15, "Codigo Proveedor", 7},
     {"CodigoArtProveedor", " ", 25, "Artículo Proveedor", 8},
     {"IdFamilia", "v_ta_familias", 4, "Familia ( ** NO **)", 9},
-    {"Descripcion", "", 150, "Descripción", 11},
+    {"Descripcion", "", 100, "Descripción", 11},
     {"TasaIVA", "", 0, "Alicuota de IVA......", 12},
     {"RutaImagen", " ", 150, "", 49},
 };
@@ -210,6 +214,7 @@ void Formulario::Construir() {
         caja->setProperty(kDataFieldProperty, QLatin1String(d.campo));
         caja->setProperty(kTag, QStringLiteral("Descripcion"));
         caja->setToolTip(QString::fromUtf8(d.tooltip));
+        caja->setMaxLength(kLargoDescripcionClasificacion);
         caja->installEventFilter(this);
         TxtDesc_.append(caja);
         orden.append({41.0 + i, caja});
@@ -413,18 +418,41 @@ void Formulario::CmdAlta_Click() {
     v_.gGrabando = true;
     if (!v_.txtFields.Texto(QStringLiteral("Descripcion")).trimmed().isEmpty()) {
         v_.CampoEnfocado.clear();
-        AltaArticulos(v_);
-        Mostrar();
+        v_.gHayError = false;
+        const Controles escritos = v_.txtFields;
+        const Controles descripciones = v_.TxtDesc;
+        if (ImportesGrabables()) AltaArticulos(v_);
         if (!v_.gHayError) {
+            Mostrar();
             Inicializa();
-        } else if (!v_.CampoEnfocado.isEmpty()) {
-            // The failed save named the field to correct.
-            const QString campo = v_.CampoEnfocado;
-            vb::RunStepsIgnoringErrors({[this, campo] { Campo(campo)->setFocus(Qt::OtherFocusReason); }});
+        } else {
+            // A save that failed stays on the window with what was typed, and the
+            // opener is not told that an article was accepted.
+            v_.pAceptar = false;
+            v_.txtFields = escritos;
+            v_.TxtDesc = descripciones;
+            Mostrar();
+            if (!v_.CampoEnfocado.isEmpty()) {
+                const QString campo = v_.CampoEnfocado;
+                vb::RunStepsIgnoringErrors({[this, campo] { Campo(campo)->setFocus(Qt::OtherFocusReason); }});
+            }
+            return;
         }
     }
     Mostrar();
     if (!v_.DesdeConsulta) Ocultar(QDialog::Accepted);
+}
+
+bool Formulario::ImportesGrabables() {
+    for (const char* campo : {"Costo", "Precio", "TasaIVA"}) {
+        const QString mensaje = ErrorDeImporte(QLatin1String(campo), v_.txtFields.Texto(QLatin1String(campo)));
+        if (mensaje.isEmpty()) continue;
+        v_.gHayError = true;
+        v_.CampoEnfocado = QLatin1String(campo);
+        vb::MsgBox(mensaje, vb::vbCritical, QStringLiteral("Aviso al operador..."));
+        return false;
+    }
+    return true;
 }
 
 void Formulario::CmdCancelar_Click() {
@@ -450,7 +478,11 @@ void Formulario::AnalizarTecla(int tecla) {
     switch (tecla) {
     case ui::vbKeyF2: CmdAlta_Click(); break;
     case ui::vbKeyEscape: CmdCancelar_Click(); break;
-    case kTeclaF7: CmdMaestro_Click(); break;
+    case kTeclaF7:
+        // As when the button takes the focus: the field being left runs its rule first.
+        ValidarCampoEnfocado();
+        CmdMaestro_Click();
+        break;
     case ui::vbKeyF5: ConsultarCampo(); break;
     default: break;
     }
@@ -504,6 +536,13 @@ void Formulario::CampoDesenfocado(int indice, Qt::FocusReason razon) {
     // A box or dialog that opens over the window is not a move to another control.
     if (razon == Qt::ActiveWindowFocusReason || razon == Qt::PopupFocusReason) return;
     if (!validar_[indice] || v_.txtFields.DataField(indice) == QLatin1String("Descripcion")) return;
+    validar_[indice] = false;
+    CampoValida(v_.txtFields.DataField(indice));
+}
+
+void Formulario::ValidarCampoEnfocado() {
+    const int indice = static_cast<int>(txtFields_.indexOf(QApplication::focusWidget()));
+    if (indice < 0 || !validar_[indice] || v_.txtFields.DataField(indice) == QLatin1String("Descripcion")) return;
     validar_[indice] = false;
     CampoValida(v_.txtFields.DataField(indice));
 }
@@ -601,7 +640,11 @@ void Formulario::RefrescarProceso() {
 }
 QString Formulario::TextoCampo(const QString& campo) const { return v_.txtFields.Texto(campo); }
 void Formulario::PonerTextoCampo(const QString& campo, const QString& texto) { v_.txtFields.PonerTexto(campo, texto); }
-void Formulario::EnfocarCampo(const QString& campo) { Campo(campo)->setFocus(); }
+void Formulario::EnfocarCampo(const QString& campo) {
+    // The field left runs its rule, which reads the boxes: they show the state first.
+    Mostrar();
+    Campo(campo)->setFocus();
+}
 void Formulario::PonerEtiqueta(const QString& campo, const QString& texto) { v_.lblDesc.PonerTexto(campo, texto); }
 QString Formulario::ElCodigo(const QString& tabla, QString& descripcion) {
     return FrmArtAlta::ElCodigo(tabla, descripcion);

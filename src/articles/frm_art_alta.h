@@ -116,8 +116,12 @@ private:
     void CampoTeclaAbajo(int indice, int tecla);
     void CampoEnfocado(int indice, Qt::FocusReason razon);
     void CampoDesenfocado(int indice, Qt::FocusReason razon);
+    // The rule of the focused box, as when the focus leaves it.
+    void ValidarCampoEnfocado();
     QLineEdit* Campo(const QString& campo) const;
     QString TemporalImagen() const;
+    // Refuses, with a message and the focus named, an amount the save cannot store.
+    bool ImportesGrabables();
     void Ocultar(int resultado);
 
     Ventana v_;

@@ -33,6 +33,11 @@ private:
 
 inline constexpr long kElementoInexistente = 340;
 
+// A description label shows "..." for a blank code: a mark, not a description.
+inline QString Descripcion(const QString& etiqueta) {
+    return etiqueta.trimmed() == QLatin1String("...") ? QString() : etiqueta;
+}
+
 // The text fields in array order; "IdArticulo" is the first element.
 QStringList CamposDeTexto();
 

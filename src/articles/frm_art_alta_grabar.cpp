@@ -81,7 +81,8 @@ void GuardarImagen(const Ventana& v, const QString& ruta, const QString& codigo)
 }
 
 // The two statements of one classification: the row inserted when its code is
-// missing, its description replaced when present. Sent one by one.
+// missing, its description replaced when present. Sent one by one; a blank code
+// names no classification and sends nothing.
 struct Clasificacion {
     const char* consulta;  // the existence test, up to the code
     const char* tabla;
@@ -104,6 +105,7 @@ std::vector<Step> SentenciasDeClasificacion(const bool& fin, const Clasificacion
     return {
         Paso(fin,
              [=, &c, &codigo, &descripcionAlta] {
+                 if (codigo.trimmed().isEmpty()) return;
                  Ejecutar(QStringLiteral("if not exists(") + existe() + QStringLiteral(" insert into ") +
                           QLatin1String(c.tabla) + QStringLiteral(" (") + QLatin1String(c.columna) +
                           QStringLiteral(", descripcion) values (") + Texto(codigo) + QStringLiteral(",") +
@@ -112,6 +114,7 @@ std::vector<Step> SentenciasDeClasificacion(const bool& fin, const Clasificacion
              }),
         Paso(fin,
              [=, &c, &codigo, &descripcionCambio] {
+                 if (codigo.trimmed().isEmpty()) return;
                  Ejecutar(QStringLiteral("if exists(") + existe() + QStringLiteral(" update ") + QLatin1String(c.tabla) +
                           QStringLiteral(" set descripcion = ") + Texto(descripcionCambio) + QStringLiteral(" where ") +
                           QLatin1String(c.columna) + QStringLiteral(" = ") + Texto(codigo) +
@@ -238,7 +241,8 @@ void CorrerTransaccion(Ventana& v) {
 
 void AltaArticulos(Ventana& v) {
     bool fin = false;
-    bool sinArticulo = false;  // no article row under the candidate
+    bool registro = false;     // a new article, not the update of a stored one
+    bool sinArticulo = true;   // no article row under the candidate
     QString clasePrecioLista, codigoBarra, descripcion, claseVenta, candidato, ruta;
     QString rubro, marca, unidad, descRubro, descMarca, descUnidad;
     const auto texto = [&v](const char* campo) { return v.txtFields.Texto(QLatin1String(campo)); };
@@ -288,6 +292,7 @@ void AltaArticulos(Ventana& v) {
              }),
         Paso(fin,
              [&] {
+                 registro = true;
                  if (codigoBarra.isEmpty() && !descripcion.isEmpty()) {
                      v.gArticuloNuevo = true;
                      v.gArticuloExiste = false;
@@ -315,9 +320,9 @@ void AltaArticulos(Ventana& v) {
                  rubro = codigoDe("idRubro");
                  marca = codigoDe("idTipo");
                  unidad = codigoDe("idUnidad");
-                 descRubro = v.TxtDesc.Texto(QStringLiteral("idRubro"));
-                 descMarca = v.TxtDesc.Texto(QStringLiteral("idTipo"));
-                 descUnidad = v.TxtDesc.Texto(QStringLiteral("idunidad"));
+                 descRubro = Descripcion(v.TxtDesc.Texto(QStringLiteral("idRubro")));
+                 descMarca = Descripcion(v.TxtDesc.Texto(QStringLiteral("idTipo")));
+                 descUnidad = Descripcion(v.TxtDesc.Texto(QStringLiteral("idunidad")));
              }),
         Paso(fin,
              [&] {
@@ -401,6 +406,9 @@ void AltaArticulos(Ventana& v) {
     vb::RunSteps(pasos, [](const vb::VbError& error) {
         return libUtil().MostrarError(error, std::nullopt, QStringLiteral("AltaArticulos"));
     });
+    // A registration that ended, or was passed over, before the article row was
+    // written failed, whatever the operator answered.
+    if (registro && sinArticulo) v.gHayError = true;
 }
 
 void ActualizarDatos(Ventana& v) {
@@ -447,12 +455,12 @@ void ActualizarDatos(Ventana& v) {
              }),
         Paso(fin,
              [&] {
-                 descRubro = v.TxtDesc.Texto(QStringLiteral("idRubro"));
-                 descUnidad = v.TxtDesc.Texto(QStringLiteral("idunidad"));
-                 descMarca = v.TxtDesc.Texto(QStringLiteral("idTipo"));
-                 etiquetaRubro = v.lblDesc.Texto(QStringLiteral("idRubro"));
-                 etiquetaMarca = v.lblDesc.Texto(QStringLiteral("idTipo"));
-                 etiquetaUnidad = v.lblDesc.Texto(QStringLiteral("idunidad"));
+                 descRubro = Descripcion(v.TxtDesc.Texto(QStringLiteral("idRubro")));
+                 descUnidad = Descripcion(v.TxtDesc.Texto(QStringLiteral("idunidad")));
+                 descMarca = Descripcion(v.TxtDesc.Texto(QStringLiteral("idTipo")));
+                 etiquetaRubro = Descripcion(v.lblDesc.Texto(QStringLiteral("idRubro")));
+                 etiquetaMarca = Descripcion(v.lblDesc.Texto(QStringLiteral("idTipo")));
+                 etiquetaUnidad = Descripcion(v.lblDesc.Texto(QStringLiteral("idunidad")));
                  rubro.clear();
                  marca.clear();
                  unidad.clear();

@@ -83,8 +83,8 @@ TEST_P(NewArticle, RegistersTheArticleItsClassificationsAndItsPriceListRow) {
         << "the code finder's cleaned description is stored";
     EXPECT_EQ(Rows(QStringLiteral("SELECT IdTipo, Descripcion FROM V_TA_TIPOARTICULO")),
               (QList<QVariantList>{{QStringLiteral("  07"), QStringLiteral("Marca X")}}));
-    EXPECT_EQ(Rows(QStringLiteral("SELECT IdUnidad, Descripcion FROM V_TA_UNIDAD")),
-              (QList<QVariantList>{{QStringLiteral("    "), QString()}}));
+    EXPECT_TRUE(Rows(QStringLiteral("SELECT IdUnidad, Descripcion FROM V_TA_UNIDAD")).isEmpty())
+        << "a blank unit names no unit";
     EXPECT_EQ(Rows(QStringLiteral("SELECT IDLISTA, Nombre, IDARTICULO, ConIVA, PRECIO1, PRECIO2, TIPOLISTA FROM V_MA_PRECIOS")),
               (QList<QVariantList>{{QStringLiteral("   1"), QStringLiteral("Pan d'oro"), code, true,
                                     QVariant::fromValue(vb::Currency()),

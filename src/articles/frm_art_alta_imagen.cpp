@@ -14,8 +14,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QImageReader>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QNetworkReply>
 #include <QPainter>
 #include <QUrl>
 
@@ -23,12 +26,61 @@ namespace FrmArtAlta {
 
 namespace {
 
-// LoadPicture: an empty name gives an empty picture; a file that is no picture raises.
+// The picture download gives up after this long without data.
+constexpr int kTiempoDescargaMs = 10000;
+
+// The wait of a picture download: the operator's input goes nowhere, except ESC,
+// which aborts the download.
+class EsperaDescarga : public QObject {
+public:
+    EsperaDescarga(QNetworkReply& reply, bool& cancelada) : reply_(reply), cancelada_(cancelada) {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* evento) override {
+        switch (evento->type()) {
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent*>(evento)->key() == Qt::Key_Escape && !cancelada_) {
+                cancelada_ = true;
+                reply_.abort();
+            }
+            return true;
+        case QEvent::KeyRelease:
+        case QEvent::Shortcut:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::Close: return true;
+        default: return false;
+        }
+    }
+
+private:
+    QNetworkReply& reply_;
+    bool& cancelada_;
+};
+
+// LoadPicture: an empty name gives an empty picture; a file that is no picture
+// raises, and so does a picture too large to be held in memory, with its size.
 QImage CargarImagen(const QString& ruta) {
     if (ruta.isEmpty()) return {};
-    QImage imagen(ruta);
-    if (imagen.isNull()) throw vb::VbError(481, QStringLiteral("Invalid picture"), QStringLiteral("LoadPicture"));
-    return imagen;
+    QImageReader lector(ruta);
+    lector.setDecideFormatFromContent(true);
+    const QSize tamano = lector.size();
+    QImage imagen = lector.read();
+    if (!imagen.isNull()) return imagen;
+    const QString origen = QStringLiteral("LoadPicture");
+    // The reader refuses a picture whose pixels would pass its allocation limit (0: none).
+    const qint64 bytes = qint64(tamano.width()) * tamano.height() * 4;
+    const qint64 limite = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
+    if (tamano.isValid() && limite > 0 && bytes > limite)
+        throw vb::VbError(7, QStringLiteral("La imagen es demasiado grande (%1 x %2 pixeles)")
+                                 .arg(tamano.width())
+                                 .arg(tamano.height()),
+                          origen);
+    throw vb::VbError(481, QStringLiteral("El archivo no es una imagen valida"), origen);
 }
 
 }  // namespace
@@ -115,8 +167,18 @@ void Formulario::DescargarImagen() {
     lblMensaje_->setText(QStringLiteral("Descargando imagen..."));
     const QString temporal = TemporalImagen();
     const int barra = static_cast<int>(temporal.lastIndexOf(QLatin1Char('/')));
-    http::ClienteHttp().DescargarArchivo(direccion, temporal.left(barra), temporal.mid(barra + 1));
+    // The window stays painted while the server answers; ESC gives the download up.
+    bool cancelada = false;
+    http::ClienteHttp cliente(kTiempoDescargaMs);
+    cliente.PonerEspera([&cancelada](QNetworkReply& reply) -> std::unique_ptr<QObject> {
+        return std::make_unique<EsperaDescarga>(reply, cancelada);
+    });
+    cliente.DescargarArchivo(direccion, temporal.left(barra), temporal.mid(barra + 1));
     QApplication::restoreOverrideCursor();
+    if (cancelada) {
+        lblMensaje_->setText(QStringLiteral("Descarga de la imagen cancelada"));
+        return;
+    }
     if (!ModGlobal::ExisteArchivo(temporal)) {
         lblMensaje_->setText(QStringLiteral("No se encontro la imagen para el Codigo ") + codigo);
         return;

@@ -79,4 +79,22 @@ void CalcularPrecio(Ventana& v, const QString& campo, bool porUtilidad) {
     }
 }
 
+QString ErrorDeImporte(const QString& campo, const QString& texto) {
+    const QString nombre = Igual(campo, "Costo")    ? QStringLiteral("El Costo")
+                           : Igual(campo, "Precio") ? QStringLiteral("El Precio de venta")
+                                                    : QStringLiteral("La Alicuota de IVA");
+    Currency importe;
+    try {
+        importe = libUtil().TextoAMoneda(texto);
+    } catch (const vb::VbError&) {
+        return nombre + QStringLiteral(" excede el importe maximo que se puede guardar");
+    }
+    // Both are the double nearest to the number: they differ only when the text
+    // has digits beyond the fourth decimal.
+    if (importe.toDouble() != libUtil().TextoADoble(texto))
+        return nombre + QStringLiteral(" admite hasta 4 decimales");
+    if (Igual(campo, "Precio") && importe < Currency()) return nombre + QStringLiteral(" no puede ser negativo");
+    return {};
+}
+
 }  // namespace FrmArtAlta

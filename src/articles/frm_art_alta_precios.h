@@ -12,4 +12,9 @@ namespace FrmArtAlta {
 // is skipped silently.
 void CalcularPrecio(Ventana& v, const QString& campo, bool porUtilidad);
 
+// Why the amount typed in the box "Costo", "Precio" or "TasaIVA" cannot be stored
+// as it stands (beyond the range of an amount, more decimals than an amount
+// keeps, a negative sale price), in words for the operator; "" when it can.
+QString ErrorDeImporte(const QString& campo, const QString& texto);
+
 }  // namespace FrmArtAlta

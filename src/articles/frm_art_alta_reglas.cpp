@@ -87,7 +87,7 @@ void Formulario::CampoValida(const QString& campoPedido) {
             });
             pasos.push_back([&] {
                 for (const char* nombre : {"IdRubro", "idTipo", "IdUnidad"})
-                    v_.TxtDesc.PonerTexto(QLatin1String(nombre), v_.lblDesc.Texto(QLatin1String(nombre)));
+                    v_.TxtDesc.PonerTexto(QLatin1String(nombre), Descripcion(v_.lblDesc.Texto(QLatin1String(nombre))));
             });
         }
         pasos.push_back([&] {
@@ -105,6 +105,11 @@ void Formulario::CampoValida(const QString& campoPedido) {
         });
     } else if (Es(campo, "TasaIVA")) {
         pasos.push_back([&] {
+            const QString error = ErrorDeImporte(campo, texto);
+            if (!error.isEmpty()) {
+                rechazar(error);
+                return;
+            }
             const vb::Currency tasa = libUtil().TextoAMoneda(texto);
             if (texto.trimmed().isEmpty() || tasa == vb::Currency()) return;
             if (tasa > vb::Currency::FromLong(100) || tasa < vb::Currency())
@@ -115,6 +120,11 @@ void Formulario::CampoValida(const QString& campoPedido) {
     } else if (Es(campo, "Costo") || Es(campo, "Precio")) {
         vb::Currency* ultimo = Es(campo, "Costo") ? &v_.gUltimoCosto : &v_.gUltimoPrecio;
         pasos.push_back([&, ultimo] {
+            const QString error = ErrorDeImporte(campo, texto);
+            if (!error.isEmpty()) {
+                rechazar(error);
+                return;
+            }
             if (v_.gGrabando) return;
             const vb::Currency importe = libUtil().TextoAMoneda(texto);
             if (importe != *ultimo) CalcularPrecio(v_, campo, false);

@@ -16,11 +16,11 @@ const QColor kVerde(0, 255, 0);
 const QColor kBlanco(255, 255, 255);
 
 const QString kConsultando = QStringLiteral("Consultando Base Maestra...");
-const QString kNoConecta = QStringLiteral("NO SE PUDO CONECTAR AL WEB SERVICE DE ARTICULOS");
 
 const JSON::Diccionario& Objeto(const JSON::Valor& valor) {
     if (const auto* objeto = std::get_if<JSON::DiccionarioRef>(&valor)) return **objeto;
-    throw vb::VbError(vb::kObjectRequired, QStringLiteral("Object required"), QStringLiteral("AltaArticulos"));
+    throw vb::VbError(vb::kObjectRequired, QStringLiteral("La respuesta no es un objeto JSON"),
+                      QStringLiteral("AltaArticulos"));
 }
 
 }  // namespace
@@ -28,6 +28,11 @@ const JSON::Diccionario& Objeto(const JSON::Valor& valor) {
 const QString ClienteMaestro::kNoConfigurado = QStringLiteral(
     "NO ESTA CONFIGURADO EL WEB SERVICE DE ARTICULOS,  Vaya a Utilidades, Configuracion del Sistema, Solapa Articulos");
 const QString ClienteMaestro::kNoExiste = QStringLiteral("Actualmente el codigo informado no existe en la base maestra");
+const QString ClienteMaestro::kNoConecta = QStringLiteral("NO SE PUDO CONECTAR AL WEB SERVICE DE ARTICULOS");
+const QString ClienteMaestro::kRespuestaInvalida =
+    QStringLiteral("LA RESPUESTA DEL WEB SERVICE DE ARTICULOS NO ES VALIDA");
+const QString ClienteMaestro::kSinCodigos =
+    QStringLiteral("NO SE PUDIERON OBTENER LOS CODIGOS DE RUBRO, MARCA Y UNIDAD");
 
 ClienteMaestro::ClienteMaestro(VentanaMaestro& ventana, int tiempoMaximoMs)
     : ventana_(ventana), tiempoMaximoMs_(tiempoMaximoMs) {}
@@ -38,6 +43,7 @@ QUrl ClienteMaestro::Direccion(const QString& base, const QString& codigoBarras)
 }
 
 QString ClienteMaestro::ObtenerDescMaestra(const QString& codigoBarras, bool& hayError, QString& mensaje) {
+    fallo_ = false;
     ventana_.PonerTextoProceso(kConsultando);
     ventana_.PonerFondoProceso(kAmarillo);
     ventana_.RefrescarProceso();
@@ -66,6 +72,9 @@ QString ClienteMaestro::ObtenerDescMaestra(const QString& codigoBarras, bool& ha
     QString rubro, marca, unidad;
     QString codRubro, codMarca, codUnidad;
     bool terminado = false;
+    QString falla;  // the status of a lookup that failed
+    // What the failure of a step means: the stage the lookup is in.
+    enum class Etapa { Pedido, Respuesta, Codigos } etapa = Etapa::Pedido;
     const auto miembro = [&](const char* nombre) {
         return JSON::ComoTexto(Objeto(objeto).Item(QString::fromLatin1(nombre)));
     };
@@ -91,6 +100,7 @@ QString ClienteMaestro::ObtenerDescMaestra(const QString& codigoBarras, bool& ha
         {
             paso([&] { respuesta = http::ClienteHttp(tiempoMaximoMs_).Get(Direccion(base, codigo)).Texto(); }),
             paso([&] {
+                etapa = Etapa::Respuesta;
                 respuesta.remove(QLatin1Char('['));
                 respuesta.remove(QLatin1Char(']'));
             }),
@@ -107,7 +117,10 @@ QString ClienteMaestro::ObtenerDescMaestra(const QString& codigoBarras, bool& ha
             paso([&] { unidad = miembro("descUnidad"); }),
             // A classification the reply leaves blank gets no code, as in the save:
             // no row with an empty description is created for it.
-            paso([&] { codRubro = codigoDe(QStringLiteral("v_ta_rubros"), rubro); }),
+            paso([&] {
+                etapa = Etapa::Codigos;
+                codRubro = codigoDe(QStringLiteral("v_ta_rubros"), rubro);
+            }),
             paso([&] { codMarca = codigoDe(QStringLiteral("V_TA_TipoArticulo"), marca); }),
             paso([&] { codUnidad = codigoDe(QStringLiteral("v_ta_unidad"), unidad); }),
             paso([&] {
@@ -122,9 +135,23 @@ QString ClienteMaestro::ObtenerDescMaestra(const QString& codigoBarras, bool& ha
                 ventana_.RefrescarProceso();
             }),
         },
-        [](const vb::VbError& error) {
-            return libUtil().MostrarError(error, std::nullopt, QStringLiteral("AltaArticulos"));
+        [&](const vb::VbError& error) {
+            const int respuesta = libUtil().MostrarError(error, std::nullopt, QStringLiteral("AltaArticulos"));
+            if (respuesta == vb::vbRetry) return respuesta;
+            // Past a failed step nothing more of the reply can be trusted: the lookup
+            // ends as failed, whether the operator chose to go on or to stop.
+            const bool malaRespuesta = etapa == Etapa::Respuesta || error.Number == http::kRespuestaInvalida;
+            falla = etapa == Etapa::Codigos ? kSinCodigos : malaRespuesta ? kRespuestaInvalida : kNoConecta;
+            return int(vb::vbAbort);
         });
+    if (!falla.isEmpty()) {
+        fallo_ = true;
+        hayError = true;
+        mensaje = falla;
+        ventana_.PonerTextoProceso(falla);
+        ventana_.RefrescarProceso();
+        return {};
+    }
     return resultado;
 }
 
@@ -139,6 +166,8 @@ void ClienteMaestro::CmdMaestro_Click() {
         [&] {
             if (!hayError) return;
             detenido = true;
+            // A lookup that failed says so on the status line and leaves the form alone.
+            if (fallo_) return;
             ventana_.PonerTextoCampo(descripcionCampo, QString());
             ventana_.EnfocarCampo(descripcionCampo);
         },

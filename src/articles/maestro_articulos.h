@@ -35,12 +35,15 @@ public:
 
     // The master description of the barcode (trimmed before use), or "". Sets
     // `hayError` on an empty barcode and on a barcode the service does not know
-    // (with `mensaje`), clears it when the service is not configured; a failure
-    // goes to the error dialog ("AltaArticulos"), whose Retry repeats the step,
-    // Ignore goes on and any other answer returns what was read so far.
+    // (with `mensaje`), clears it when the service is not configured. A failure
+    // goes to the error dialog ("AltaArticulos"), whose Retry repeats the step;
+    // any other answer ends the lookup as failed: `hayError` set, `mensaje` and
+    // the status line naming the failure (kNoConecta, kRespuestaInvalida,
+    // kSinCodigos), "" returned and nothing filled.
     QString ObtenerDescMaestra(const QString& codigoBarras, bool& hayError, QString& mensaje);
     // The "[F7] Obtener de Base Maestra" button: puts the master description of the
-    // barcode box into "Descripcion".
+    // barcode box into "Descripcion" and says "Correcto."; a failed lookup leaves
+    // the form as it was.
     void CmdMaestro_Click();
 
     // The request address: the base followed by the barcode, percent-encoded so
@@ -49,8 +52,12 @@ public:
 
     static const QString kNoConfigurado;
     static const QString kNoExiste;
+    static const QString kNoConecta;
+    static const QString kRespuestaInvalida;
+    static const QString kSinCodigos;
 
 private:
     VentanaMaestro& ventana_;
     int tiempoMaximoMs_;
+    bool fallo_ = false;  // the last lookup failed
 };

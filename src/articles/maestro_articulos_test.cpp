@@ -20,7 +20,6 @@ using articlestest::ServidorHttpPrueba;
 const QColor kYellow(255, 255, 0);
 const QColor kGreen(0, 255, 0);
 const QColor kWhite(255, 255, 255);
-const QString kConnecting = QStringLiteral("NO SE PUDO CONECTAR AL WEB SERVICE DE ARTICULOS");
 
 // The article window as the client sees it; the code finder gives "R1", "M1",
 // "U1" by table and drops apostrophes from the descriptions.
@@ -199,34 +198,51 @@ TEST_F(MasterClient, EmptyBarcodeAsksForIt) {
     EXPECT_TRUE(server_.pedidos().isEmpty());
 }
 
-TEST_F(MasterClient, FailuresGoToTheErrorDialog) {
+// A failure goes to the error dialog; whether the operator goes on or stops, the
+// lookup ends there as failed, named for what failed, with nothing filled.
+TEST_F(MasterClient, AFailedLookupIsNamedAndFillsNothing) {
     Configure(server_.Direccion(QStringLiteral("/m/")));
     struct Case {
         const char* name;
-        QByteArray body;
-        int status;
+        ServidorHttpPrueba::Respuesta reply;
+        QString status;
     } cases[] = {
-        {"html error page", "<html><body>Error interno</body></html>", 500},
-        {"member holding an object", R"({"descripcion": {"texto": "x"}})", 200},
-        {"null description", R"({"descripcion": null})", 200},
+        {"html error page", {500, "text/html", "<html><body>Error interno</body></html>"}, ClienteMaestro::kRespuestaInvalida},
+        {"member holding an object", {200, "application/json", R"({"descripcion": {"texto": "x"}})"},
+         ClienteMaestro::kRespuestaInvalida},
+        {"null description", {200, "application/json", R"({"descripcion": null})"}, ClienteMaestro::kRespuestaInvalida},
+        {"not HTTP at all", {200, {}, {}, false, "basura que no es HTTP\r\n\r\n"}, ClienteMaestro::kRespuestaInvalida},
     };
     for (const Case& c : cases) {
-        vb::ScriptedOperator op;
-        op.answers({vb::vbAbort});
-        window_ = FakeWindow();
-        Reply(c.body, c.status);
-        EXPECT_EQ(Lookup(QStringLiteral("1")), QString()) << c.name;
-        EXPECT_FALSE(error_) << c.name;
-        EXPECT_EQ(message_, QStringLiteral("sin tocar")) << c.name;
-        ASSERT_EQ(op.shown().size(), 1) << c.name;
-        EXPECT_TRUE(op.shown().first().prompt.contains(QStringLiteral("AltaArticulos"))) << c.name;
-        EXPECT_EQ(window_.status, kConnecting) << c.name;
-        EXPECT_EQ(window_.background, kYellow) << c.name;
-        EXPECT_TRUE(window_.finderCalls.isEmpty()) << c.name;
+        for (const int answer : {int(vb::vbAbort), int(vb::vbIgnore)}) {
+            SCOPED_TRACE(std::string(c.name) + " answered " + std::to_string(answer));
+            vb::ScriptedOperator op;
+            op.answers({answer});
+            window_ = FakeWindow();
+            window_.fields[QStringLiteral("codigo")] = QStringLiteral("1");
+            window_.fields[QStringLiteral("descripcion")] = QStringLiteral("escrita");
+            window_.fields[QStringLiteral("idrubro")] = QStringLiteral("sin llenar");
+            server_.Responder(c.reply);
+            client_.CmdMaestro_Click();
+            ASSERT_EQ(op.shown().size(), 1);
+            EXPECT_TRUE(op.shown().first().prompt.contains(QStringLiteral("AltaArticulos")));
+            EXPECT_EQ(window_.status, c.status);
+            EXPECT_EQ(window_.background, kYellow);
+            EXPECT_TRUE(window_.finderCalls.isEmpty());
+            EXPECT_EQ(window_.fields.value(QStringLiteral("descripcion")), QStringLiteral("escrita"));
+            EXPECT_EQ(window_.fields.value(QStringLiteral("idrubro")), QStringLiteral("sin llenar"));
+            EXPECT_TRUE(window_.focus.isEmpty());
+
+            window_ = FakeWindow();
+            EXPECT_EQ(Lookup(QStringLiteral("1")), QString());
+            EXPECT_TRUE(error_);
+            EXPECT_EQ(message_, c.status);
+            EXPECT_EQ(window_.status, c.status);
+        }
     }
 }
 
-TEST_F(MasterClient, UnreachableServiceThenF7SaysCorrect) {
+TEST_F(MasterClient, UnreachableServiceThenF7SaysSoAndLeavesTheForm) {
     quint16 closedPort = 0;
     {
         QTcpServer probe;
@@ -239,10 +255,11 @@ TEST_F(MasterClient, UnreachableServiceThenF7SaysCorrect) {
     window_.fields[QStringLiteral("descripcion")] = QStringLiteral("anterior");
     client_.CmdMaestro_Click();
     ASSERT_EQ(operator_.shown().size(), 1);
-    EXPECT_EQ(window_.status, QStringLiteral("Correcto."));
+    EXPECT_TRUE(operator_.shown().first().prompt.contains(QStringLiteral("No se pudo establecer una conexion")));
+    EXPECT_EQ(window_.status, ClienteMaestro::kNoConecta);
     EXPECT_EQ(window_.background, kYellow);
-    EXPECT_EQ(window_.fields.value(QStringLiteral("descripcion")), QString());
-    EXPECT_EQ(window_.focus, QStringLiteral("Precio"));
+    EXPECT_EQ(window_.fields.value(QStringLiteral("descripcion")), QStringLiteral("anterior"));
+    EXPECT_TRUE(window_.focus.isEmpty());
 }
 
 TEST_F(MasterClient, F7PutsTheDescriptionInTheForm) {
@@ -267,12 +284,13 @@ TEST_F(MasterClient, DialogAnswersDecideAfterAFinderFailure) {
     Reply(R"({"descripcion": "Yerba", "descRubro": "Almacen", "descMarca": "M", "descUnidad": "Kg"})");
     struct Case {
         int answer;
+        QString result;
         QString rubroCode;  // what the category box holds afterwards
         QString status;
     } cases[] = {
-        {vb::vbRetry, QStringLiteral("R1"), QStringLiteral("Encontrado...")},
-        {vb::vbIgnore, QString(), QStringLiteral("Encontrado...")},
-        {vb::vbAbort, QStringLiteral("sin llenar"), kConnecting},
+        {vb::vbRetry, QStringLiteral("Yerba"), QStringLiteral("R1"), QStringLiteral("Encontrado...")},
+        {vb::vbIgnore, QString(), QStringLiteral("sin llenar"), ClienteMaestro::kSinCodigos},
+        {vb::vbAbort, QString(), QStringLiteral("sin llenar"), ClienteMaestro::kSinCodigos},
     };
     for (const Case& c : cases) {
         vb::ScriptedOperator op;
@@ -281,7 +299,7 @@ TEST_F(MasterClient, DialogAnswersDecideAfterAFinderFailure) {
         window_.fields[QStringLiteral("idrubro")] = QStringLiteral("sin llenar");
         int failures = 1;
         window_.failFinder = [&failures](const QString& table) { return table == QLatin1String("v_ta_rubros") && failures-- > 0; };
-        EXPECT_EQ(Lookup(QStringLiteral("1")), QStringLiteral("Yerba")) << c.answer;
+        EXPECT_EQ(Lookup(QStringLiteral("1")), c.result) << c.answer;
         EXPECT_EQ(op.shown().size(), 1) << c.answer;
         EXPECT_EQ(window_.fields.value(QStringLiteral("idrubro")), c.rubroCode) << c.answer;
         EXPECT_EQ(window_.status, c.status) << c.answer;

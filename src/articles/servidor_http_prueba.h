@@ -20,6 +20,7 @@ public:
         QByteArray tipo = "application/json; charset=utf-8";
         QByteArray cuerpo;
         bool callar = false;  // accept the request and never answer
+        QByteArray crudo;     // when set, these bytes are sent instead of an HTTP answer
     };
 
     ServidorHttpPrueba() {
@@ -49,6 +50,11 @@ private:
             pedidos_.append(linea.value(1));
             recibido->clear();
             if (respuesta_.callar) return;
+            if (!respuesta_.crudo.isEmpty()) {
+                socket->write(respuesta_.crudo);
+                socket->disconnectFromHost();
+                return;
+            }
             socket->write("HTTP/1.1 " + QByteArray::number(respuesta_.estado) + " X\r\nContent-Type: " +
                           respuesta_.tipo + "\r\nContent-Length: " + QByteArray::number(respuesta_.cuerpo.size()) +
                           "\r\nConnection: close\r\n\r\n" + respuesta_.cuerpo);
