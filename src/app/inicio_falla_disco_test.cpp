@@ -1,6 +1,7 @@
 // Start-up on an embedded database whose disk fails while the connection opens
-// (a full disk, a read or write that failed): the operator is told that the disk
-// failed, in one box and without the login advice; the program ends.
+// (a full disk, a read or write that failed), or whose damage the check made on
+// opening finds: the operator is told what failed, in one box and without the
+// login advice; the program ends.
 #include "app/inicio.h"
 
 #include "app/app_db_test.h"
@@ -10,7 +11,10 @@
 #include "platform/ado/sqlite_admin.h"
 #include "shared_library/motor_reportes.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -20,6 +24,21 @@ protected:
         apptest::DatabaseTest::SetUp();
         resetDataGlobals();  // start-up makes its own connection
     }
+    void Iniciar() {
+        QString cadena;
+        long cursor = ado::adUseClient;
+        try {
+            ModGlobal::IniciarAplicacion(false,
+                                         ModGlobal::ArmarParametros(QStringLiteral("(localdb)"), db_.name, db_.login,
+                                                                    db_.password, QString(), QStringLiteral("juan"),
+                                                                    QStringLiteral("0002")),
+                                         cadena, cursor);
+            ADD_FAILURE() << "start-up went on";
+        } catch (const vb::ProgramEnded& fin) {
+            EXPECT_EQ(fin.exitCode, 1);
+        }
+    }
+
     void TearDown() override {
         ado::testing::QuitarFalla();
         ModGlobal::ResetGlobalsInicio();
@@ -45,18 +64,7 @@ TEST_F(InicioConFallaDeDisco, ADiskThatFailsWhileTheConnectionOpensIsToldAsSuchW
         const int desde = operator_.shown().size();
         resetDataGlobals();
         ado::testing::FallarLectura(QStringLiteral("journal_mode"), c.codigoSqlite);
-        QString cadena;
-        long cursor = ado::adUseClient;
-        try {
-            ModGlobal::IniciarAplicacion(false,
-                                         ModGlobal::ArmarParametros(QStringLiteral("(localdb)"), db_.name, db_.login,
-                                                                    db_.password, QString(), QStringLiteral("juan"),
-                                                                    QStringLiteral("0002")),
-                                         cadena, cursor);
-            ADD_FAILURE() << "start-up went on";
-        } catch (const vb::ProgramEnded& fin) {
-            EXPECT_EQ(fin.exitCode, 1);
-        }
+        Iniciar();
         EXPECT_TRUE(ado::testing::FallaOcurrida());
         ado::testing::QuitarFalla();
         ASSERT_EQ(operator_.shown().size(), desde + 1);
@@ -69,6 +77,36 @@ TEST_F(InicioConFallaDeDisco, ADiskThatFailsWhileTheConnectionOpensIsToldAsSuchW
         EXPECT_EQ(caja.buttons & 7, vb::vbOKOnly);
         EXPECT_FALSE(gDB().gOpenFlag);
     }
+}
+
+// A journal left beside a file whose page of the accounts a failing disk
+// overwrote: the check made when the journal is played back finds the damage,
+// which is told in the program's box about it, not as a failed login.
+TEST_F(InicioConFallaDeDisco, DamageFoundWhileTheConnectionOpensIsNoFailedLogin) {
+    admin_.Close();
+    ASSERT_TRUE(datatest::DanarPaginas(db_.file, db_.connectionString(), {QStringLiteral("MA_CUENTAS")}));
+    const QString diario = db_.file + QStringLiteral("-wal");
+    const QString copia = db_.file + QStringLiteral("-wal-copia");
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(db_.file).constData(), &db), SQLITE_OK);
+        sqlite3_exec(db, "PRAGMA wal_autocheckpoint = 0", nullptr, nullptr, nullptr);
+        ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE diario_de_prueba (x); INSERT INTO diario_de_prueba VALUES (1)", nullptr,
+                               nullptr, nullptr),
+                  SQLITE_OK);
+        ASSERT_TRUE(QFile::copy(diario, copia));  // as a crash would leave it
+        sqlite3_close(db);
+    }
+    QFile::remove(diario);
+    ASSERT_TRUE(QFile::copy(copia, diario));
+
+    Iniciar();
+    ASSERT_EQ(operator_.shown().size(), 1);
+    const vb::ShownBox& caja = operator_.shown().first();
+    EXPECT_EQ(caja.title, QString::fromUtf8("Base de datos dañada"));
+    EXPECT_TRUE(caja.prompt.contains(QStringLiteral("\"mvpagos-db check %1\"").arg(db_.file))) << caja.prompt.toStdString();
+    EXPECT_FALSE(caja.prompt.contains(QLatin1String("Verifique el Usuario"))) << caja.prompt.toStdString();
+    EXPECT_FALSE(gDB().gOpenFlag);
 }
 
 }  // namespace

@@ -122,7 +122,8 @@ QString mensajeErrorConexion(const ado::Error& e) {
 }
 
 // SQLite's primary result codes, the embedded engine's native numbers in their
-// low byte: a read or write of the disk that failed, a disk without space.
+// low byte (with SQLSTATE HY000, which no error the engine makes after the
+// server's has): a read or write of the disk that failed, a disk without space.
 constexpr long kSqliteIoErr = 10;
 constexpr long kSqliteFull = 13;
 
@@ -134,7 +135,7 @@ std::optional<QString> mensajeFallaDisco(const ado::Errors& errores, const QStri
     if (!ado::IsEmbeddedServer(atributos.value(QStringLiteral("server")))) return std::nullopt;
     for (const ado::Error& e : errores.items()) {
         const long codigo = e.NativeError & 0xff;
-        if (codigo != kSqliteIoErr && codigo != kSqliteFull) continue;
+        if ((codigo != kSqliteIoErr && codigo != kSqliteFull) || e.SQLState != QLatin1String("HY000")) continue;
         const QString base = atributos.value(QStringLiteral("database")).trimmed();
         const QString archivo = ado::sqlite::DatabaseFile(base);
         const QString nombre = archivo.isEmpty() ? base : archivo;

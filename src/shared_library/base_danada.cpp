@@ -49,7 +49,9 @@ Accion::Accion() {
     exterior_ = e.profundidad++ == 0;
     if (!exterior_) return;
     excepciones_ = std::uncaught_exceptions();
-    Empezar();
+    // Damage met before the action and not told yet (by a connection opened
+    // ahead, on its own thread) is this action's to tell.
+    if (!Hallada() || e.avisada) Empezar();
     filtro_.emplace(&Mostrar, [] { return !Hallada(); });
 }
 

@@ -23,7 +23,8 @@ namespace BaseDanada {
 // after damage was met in the action, each is answered as refused unseen, the
 // program's box about the damage alone is shown, once. When it ends, damage met
 // and not yet told (where errors pass in silence) is told. An action inside
-// another one is part of it.
+// another one is part of it. Damage met outside any action and not told yet
+// belongs to the next one.
 class Accion {
 public:
     Accion();

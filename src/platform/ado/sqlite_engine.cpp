@@ -504,6 +504,7 @@ void SqliteEngine::open(const ConnectionSettings& settings, Errors& errors) {
         if (verdict != QLatin1String("ok")) {
             internal_ = false;
             close();
+            detail::NotarBaseDanada(file, verdict);
             raise(errors, DamagedDatabase(file, verdict));
         }
     }
