@@ -35,13 +35,18 @@ int MensajeError(const vb::VbError& error, const QVariant& Botones, const QVaria
     std::optional<VkErrLog::Archivo> log;  // opened, and created when missing, before the box shows
     if (!path.isEmpty()) log.emplace(path);
     const std::optional<QString> rutina = Rutina.isValid() ? std::optional<QString>(Rutina.toString()) : std::nullopt;
-    const QString mensaje = VkErrLog::TextoMensaje(handed.Number, data::OcultarClave(handed.Description));
+    QString mensaje = VkErrLog::TextoMensaje(handed.Number, data::OcultarClave(handed.Description));
     const QString titulo = VkErrLog::Titulo(handed.Source, rutina, 2);
     if (handed.Number == 0) return 0;
     const int botones = Botones.isValid() ? Botones.toInt() : vb::vbAbortRetryIgnore + vb::vbCritical;
-    // A damaged file is told in the program's own box, and the procedure left.
-    const int respuesta = BaseDanada::Reportar(handed) ? int(vb::vbAbort) : vb::MsgBox(mensaje, botones, titulo);
-    if (log) log->Escribir(VkErrLog::Linea(QDateTime::currentDateTime(), rutina, mensaje, respuesta));
+    // A damaged file is told in the program's own box, and the procedure left;
+    // the log gets the damage's words once per action.
+    QString registro;
+    const bool danada = BaseDanada::Reportar(handed, registro);
+    const int respuesta = danada ? int(vb::vbAbort) : vb::MsgBox(mensaje, botones, titulo);
+    if (danada) mensaje = registro;
+    if (log && !mensaje.isEmpty())
+        log->Escribir(VkErrLog::Linea(QDateTime::currentDateTime(), rutina, mensaje, respuesta));
     return respuesta;
 }
 

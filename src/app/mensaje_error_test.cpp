@@ -3,8 +3,10 @@
 #include "app/app_db_test.h"
 #include "app/archivos_datos.h"
 #include "data/db_dll.h"
+#include "platform/ado/fallas_prueba.h"
 #include "platform/vb/interaction.h"
 #include "platform/vb/step_runner.h"
+#include "shared_library/base_danada.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -256,7 +258,10 @@ TEST_F(ReportesBaseDanada, EachReaderTellsTheDamageInTheProgramsOneBox) {
     for (const auto& c : casos) {
         SCOPED_TRACE(c.lector);
         const int desde = operator_.shown().size();
-        c.leer();
+        {
+            const BaseDanada::Accion accion;  // each reader as an operator's action of its own
+            c.leer();
+        }
         QStringList vistas;
         for (int i = desde; i < operator_.shown().size(); ++i)
             vistas << operator_.shown().at(i).title + QStringLiteral(": ") + operator_.shown().at(i).prompt;
@@ -264,6 +269,92 @@ TEST_F(ReportesBaseDanada, EachReaderTellsTheDamageInTheProgramsOneBox) {
         EXPECT_EQ(operator_.shown().last().title, QString::fromUtf8("Base de datos dañada"));
         EXPECT_TRUE(operator_.shown().last().prompt.contains(
             QStringLiteral("\"mvpagos-db check %1\"").arg(QFileInfo(db_.file).canonicalFilePath())));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The lines of the error log of the test's folder.
+QStringList LineasDelLog(const QString& carpeta) {
+    QFile f(QDir(carpeta).filePath(QStringLiteral("VKERR.LOG")));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    QStringList lineas;
+    for (const QByteArray& linea : f.readAll().split('\n'))
+        if (!linea.trimmed().isEmpty()) lineas << QString::fromLatin1(linea.trimmed());
+    return lineas;
+}
+
+// One action that meets the damage three times, through both logging reporters
+// and the closed recordset it leaves: one box, one log line, with SQLite's words.
+TEST_F(ReportesBaseDanada, AnActionThatMeetsTheDamageAgainShowsOneBoxAndLogsOneLine) {
+    gDB().gLogErr = QDir(home_.path()).filePath(QStringLiteral("VKERR.LOG"));
+    const auto leer = [](const vb::Reporter& reportero) {
+        vb::RunSteps({[] { gDB().gCnn.Execute(QStringLiteral("SELECT * FROM V_MV_CPTE")); }}, reportero);
+    };
+    const auto global = [](const vb::VbError& e) { return ModGlobal::MensajeError(e, QVariant(), QStringLiteral("R1")); };
+    const auto datos = [](const vb::VbError& e) { return gDB().TratamientoErrores(e, {}, QStringLiteral("R2")); };
+    {
+        const BaseDanada::Accion accion;
+        leer(global);
+        ado::Recordset cerrado;
+        vb::RunSteps({[&] { (void)cerrado.Eof(); }}, global);
+        leer(datos);
+    }
+    ASSERT_EQ(operator_.shown().size(), 1) << operator_.shown().last().prompt.toStdString();
+    EXPECT_EQ(operator_.shown().first().title, QString::fromUtf8("Base de datos dañada"));
+    const QStringList lineas = LineasDelLog(home_.path());
+    ASSERT_EQ(lineas.size(), 1) << lineas.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(lineas.first().contains(QLatin1String("database disk image is malformed"))) << lineas.first().toStdString();
+}
+
+// Damage met in silence in one action is told when that action ends; in the next
+// action a failure of another kind is told in its own words, box and log line.
+TEST_F(ReportesBaseDanada, AfterAnActionThatMetTheDamageOtherErrorsAreToldAsThemselves) {
+    const struct {
+        const char* caso;
+        int codigoSqlite;  // the next read fails so (0: the read is of a closed recordset)
+        const char* texto;
+    } casos[] = {
+        {"a lock time-out", 5, "Lock request time out period exceeded."},
+        {"a full disk", 13, "database or disk is full"},
+        {"an I/O error", 10, "disk I/O error"},
+        {"a closed recordset of its own", 0, "Operation is not allowed when the object is closed."},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        const int desde = operator_.shown().size();
+        {
+            const BaseDanada::Accion accion;
+            vb::RunStepsIgnoringErrors({[] { gDB().gCnn.Execute(QStringLiteral("SELECT * FROM V_MV_CPTE")); }});
+        }
+        ASSERT_EQ(operator_.shown().size(), desde + 1) << "the damage is told when its action ends";
+        EXPECT_EQ(operator_.shown().last().title, QString::fromUtf8("Base de datos dañada"));
+
+        const int lineas = LineasDelLog(home_.path()).size();
+        {
+            const BaseDanada::Accion accion;
+            const auto reportero = [](const vb::VbError& e) {
+                return ModGlobal::MensajeError(e, QVariant(), QStringLiteral("Leer"));
+            };
+            if (c.codigoSqlite != 0) {
+                ado::testing::FallarLectura(QStringLiteral("TA_CONFIGURACION"), c.codigoSqlite);
+                vb::RunSteps({[] { gDB().gCnn.Execute(QStringLiteral("SELECT * FROM TA_CONFIGURACION")); }},
+                             reportero);
+                ado::testing::QuitarFalla();
+            } else {
+                ado::Recordset cerrado;
+                vb::RunSteps({[&] { (void)cerrado.Eof(); }}, reportero);
+            }
+        }
+        ASSERT_EQ(operator_.shown().size(), desde + 2);
+        EXPECT_NE(operator_.shown().last().title, QString::fromUtf8("Base de datos dañada"));
+        EXPECT_TRUE(operator_.shown().last().prompt.contains(QLatin1String(c.texto)))
+            << operator_.shown().last().prompt.toStdString();
+        const QStringList log = LineasDelLog(home_.path());
+        ASSERT_EQ(log.size(), lineas + 1);
+        EXPECT_TRUE(log.last().contains(QLatin1String(c.texto))) << log.last().toStdString();
     }
 }
 

@@ -9,6 +9,8 @@
 
 #include "data/frm_acceso.h"
 #include "data/sql_text.h"
+#include "platform/ado/engine.h"
+#include "platform/ado/sqlite_admin.h"
 #include "platform/vb/interaction.h"
 #include "platform/vb/regional.h"
 #include "platform/vb/step_runner.h"
@@ -119,6 +121,38 @@ QString mensajeErrorConexion(const ado::Error& e) {
            QStringLiteral(" existe") + crlf + crlf + crlf + QStringLiteral(" - Desea Intentarlo Nuevamente??? ");
 }
 
+// SQLite's primary result codes, the embedded engine's native numbers in their
+// low byte (with SQLSTATE HY000, which no error the engine makes after the
+// server's has): a read or write of the disk that failed, a disk without space.
+constexpr long kSqliteIoErr = 10;
+constexpr long kSqliteFull = 13;
+
+// The refusal of an embedded database whose disk failed under it, when one of
+// the provider's errors says so: no user or password mends that, so the box
+// gives no login advice. Nothing for any other failure.
+std::optional<QString> mensajeFallaDisco(const ado::Errors& errores, const QString& cadena) {
+    const QMap<QString, QString> atributos = ado::ParseConnectionString(cadena);
+    if (!ado::IsEmbeddedServer(atributos.value(QStringLiteral("server")))) return std::nullopt;
+    for (const ado::Error& e : errores.items()) {
+        const long codigo = e.NativeError & 0xff;
+        if ((codigo != kSqliteIoErr && codigo != kSqliteFull) || e.SQLState != QLatin1String("HY000")) continue;
+        const QString base = atributos.value(QStringLiteral("database")).trimmed();
+        const QString archivo = ado::sqlite::DatabaseFile(base);
+        const QString nombre = archivo.isEmpty() ? base : archivo;
+        const QString falla =
+            codigo == kSqliteFull
+                ? QStringLiteral("el disco que la guarda está lleno")
+                : QStringLiteral("falló una lectura o escritura del disco que la guarda (el disco puede estar lleno "
+                                 "o dañado)");
+        return QStringLiteral("No se pudo abrir la base de datos \"%1\": %2. El disco informó \"%3\" (%4).")
+                   .arg(nombre, falla, e.Description.trimmed())
+                   .arg(e.NativeError) +
+               QStringLiteral("\r\n\r\nNo es un problema del usuario ni de la contraseña: libere espacio en ese "
+                              "disco o avise al administrador para que lo revise, y vuelva a iniciar el programa.");
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 void DB_Dll::OpenServerADODB(bool PideParametrosSQL, long lCursor, const QString& ConnString, bool ValidaAdmin,
@@ -166,6 +200,11 @@ void DB_Dll::OpenServerADODB(bool PideParametrosSQL, long lCursor, const QString
             return vb::vbRetry;
         }
         if (MuestraError && conErroresProveedor) {
+            if (const auto disco = mensajeFallaDisco(gCnn.Errors(), gConnString)) {
+                vb::MsgBox(*disco, vb::vbOKOnly + vb::vbCritical, QStringLiteral(" Error de Conexion a Base de Datos"));
+                gOpenFlag = false;
+                return 0;
+            }
             const int respuesta = vb::MsgBox(mensajeErrorConexion(gCnn.Errors().Item(0)), vb::vbYesNo + vb::vbCritical,
                                              QStringLiteral(" Error de Conexion a Base de Datos"));
             if (respuesta == vb::vbYes) {
@@ -257,12 +296,17 @@ int DB_Dll::TratamientoErrores(const vb::VbError& CodErr, const QVariant& Botone
     const QString archivo =
         gLogErr.isEmpty() ? libUtil().RutaConBarra(vb::AppPath()) + QStringLiteral("VKERR.LOG") : gLogErr;
     const std::optional<QString> rutina = Rutina.isValid() ? std::optional<QString>(Rutina.toString()) : std::nullopt;
-    const QString mensaje = VkErrLog::TextoMensaje(error.Number, data::OcultarClave(error.Description));
+    QString mensaje = VkErrLog::TextoMensaje(error.Number, data::OcultarClave(error.Description));
     const QString titulo = VkErrLog::Titulo(error.Source, rutina, 5);
     const int botones = Botones.isValid() ? Botones.toInt() : vb::vbAbortRetryIgnore + vb::vbCritical;
     if (error.Number == 0) return 0;
-    // A damaged file is told in the program's own box, and the procedure left.
-    const int respuesta = BaseDanada::Reportar(error) ? int(vb::vbAbort) : vb::MsgBox(mensaje, botones, titulo);
-    VkErrLog::Archivo(archivo).Escribir(VkErrLog::Linea(QDateTime::currentDateTime(), rutina, mensaje, respuesta));
+    // A damaged file is told in the program's own box, and the procedure left;
+    // the log gets the damage's words once per action.
+    QString registro;
+    const bool danada = BaseDanada::Reportar(error, registro);
+    const int respuesta = danada ? int(vb::vbAbort) : vb::MsgBox(mensaje, botones, titulo);
+    if (danada) mensaje = registro;
+    if (!mensaje.isEmpty())
+        VkErrLog::Archivo(archivo).Escribir(VkErrLog::Linea(QDateTime::currentDateTime(), rutina, mensaje, respuesta));
     return respuesta;
 }

@@ -6,6 +6,7 @@
 #include "lookup/lib_frm_cons3.h"
 #include "lookup/lib_frm_cons3_tree.h"
 #include "lookup/texto_consulta.h"
+#include "platform/ado/avisos_motor.h"
 #include "platform/vb/interaction.h"
 #include "platform/vb/step_runner.h"
 
@@ -204,11 +205,14 @@ void Lib_ClsCons3::MostrarLista(const QString& sentencia, ColeccionRef& CmpsDevu
         frm.Valores = Valores;
         frm.Cantidades = Cantidades;
     });
+    const quint64 danos = ado::ErroresBaseDanada();
     IgnorandoErrores([&] {
         frm.Form_Load();
         if (Checks) frm.MarcarTodas(false);
     });
-    IgnorandoErrores([&] { vb::ShowModal(frm); });
+    // A list that met a damaged file while it loaded is not shown: the damage
+    // has been told, and nothing is chosen.
+    if (ado::ErroresBaseDanada() == danos) IgnorandoErrores([&] { vb::ShowModal(frm); });
     Checks = false;
     Valores = frm.Valores;
     Cantidades = frm.Cantidades;

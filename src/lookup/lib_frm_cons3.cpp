@@ -13,6 +13,7 @@
 #include "platform/vb/interaction.h"
 #include "platform/vb/regional.h"
 #include "platform/vb/step_runner.h"
+#include "shared_library/base_danada.h"
 #include "shared_library/lib_util.h"
 
 #include <QComboBox>
@@ -464,7 +465,8 @@ void Lib_FrmCons3::Encolumnar(ado::Recordset& rs) {
                 cabecera->resizeSection(j, cabecera->sectionSizeHint(j));
         }
     } catch (const vb::VbError& error) {
-        vb::MsgBox(error.Description, vb::vbOKOnly);
+        // The recordset that a damaged file left unopened is no box of its own.
+        if (!BaseDanada::Reportar(error)) vb::MsgBox(error.Description, vb::vbOKOnly);
     }
 }
 

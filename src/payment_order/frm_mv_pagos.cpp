@@ -14,6 +14,7 @@
 #include "platform/vb/interaction.h"
 #include "platform/vb/regional.h"
 #include "platform/vb/step_runner.h"
+#include "shared_library/base_danada.h"
 #include "shared_library/lib_controles.h"
 #include "shared_library/lib_util.h"
 
@@ -35,6 +36,7 @@
 #include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace {
 
@@ -267,6 +269,8 @@ int FrmMvPagos::IndiceDe(QObject* objeto) const {
 // ---- Load, reset, states ------------------------------------------------------
 
 void FrmMvPagos::Form_Load() {
+    // Start-up and the window's load are the program's first action.
+    const BaseDanada::Accion accion;
     std::vector<vb::Step> pasos{[] {
         QString cadenaConexion;
         long cursor = ado::adUseClient;
@@ -459,6 +463,7 @@ void FrmMvPagos::ControlDeLaPalabra() {
 }
 
 void FrmMvPagos::Utilvex1_click(const QString& BTag) {
+    const BaseDanada::Accion accion;
     const QString palabra = BTag.trimmed().toUpper();
     ControlDeLaPalabra();
     // The closing steps run on every way out, a "leave" answer included.
@@ -567,6 +572,7 @@ void FrmMvPagos::txtFields_Validate(int Index, bool& Cancel) {
 }
 
 void FrmMvPagos::TbarImp_ButtonClick() {
+    const BaseDanada::Accion accion;
     ModGlobal::GrabarImprimeReciboPago(BotonImprimirAccion->isChecked() ? 1 : 0);
 }
 
@@ -626,6 +632,18 @@ bool FrmMvPagos::DatosValidos() {
 // ---- Events -------------------------------------------------------------------
 
 bool FrmMvPagos::eventFilter(QObject* objeto, QEvent* evento) {
+    // A key, a click or the focus leaving a field is one action of the operator.
+    std::optional<BaseDanada::Accion> accion;
+    switch (evento->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::FocusOut:
+        accion.emplace();
+        break;
+    default:
+        break;
+    }
     auto* widget = qobject_cast<QWidget*>(objeto);
     // A double click does not open the editor of an idle window's grid.
     if (evento->type() == QEvent::MouseButtonDblClick && ocioso_ && widget && MSFlexGrid2->isAncestorOf(widget))

@@ -14,6 +14,8 @@
 #include "platform/vb/step_runner.h"
 #include "posting/numeracion.h"
 #include "posting/tooltip.h"
+#include "platform/ado/avisos_motor.h"
+#include "shared_library/base_danada.h"
 #include "shared_library/lib_controles.h"
 #include "shared_library/lib_util.h"
 
@@ -57,6 +59,7 @@ void FrmMvPagos::CampoValida(QLineEdit* control) {
 
     QString mensaje;
     Regla regla = Regla::Acepta;
+    const quint64 danos = ado::ErroresBaseDanada();
     const vb::StepResult resultado = vb::RunSteps(
         {[&] {
             if (!campo.isEmpty() && texto.isEmpty() && kObligatorios.contains(campo, Qt::CaseInsensitive)) {
@@ -80,6 +83,13 @@ void FrmMvPagos::CampoValida(QLineEdit* control) {
         [](const vb::VbError& error) {
             return libUtil().MostrarError(error, std::nullopt, QStringLiteral("CAMPO_VALIDA"));
         });
+    // A rule that met a damaged file judged nothing: the damage is the one word
+    // said, and the value is not taken.
+    if (ado::ErroresBaseDanada() != danos) {
+        BaseDanada::Avisar();
+        bError = true;
+        return;
+    }
     if (!resultado.completed()) {
         // A rule that failed and was left did not accept its value.
         bError = true;

@@ -16,7 +16,6 @@
 #include "posting/posting_comun.h"
 #include "printing/imprimir_comprobante.h"
 #include "receipts/imp_recibos.h"
-#include "shared_library/base_danada.h"
 #include "shared_library/lib_progreso.h"
 #include "shared_library/lib_sistema.h"
 
@@ -322,17 +321,6 @@ bool ErrorMotorDesde(quint64 marca) {
     return true;
 }
 
-AvisoBaseDanada::AvisoBaseDanada(const bool& guardado)
-    : marca_(ado::ErroresBaseDanada()),
-      guardado_(guardado),
-      filtro_([this](const vb::ShownBox&) { return guardado_ || !BaseDanadaDesde(marca_); },
-              [this] { return guardado_ || !BaseDanadaDesde(marca_); }) {}
-
-void AvisoBaseDanada::Terminar() {
-    filtro_.restore();
-    if (!guardado_ && BaseDanadaDesde(marca_)) BaseDanada::Avisar();
-}
-
 bool EnviarSentencia(const QString& sentencia, QString& listado) {
     ado::Errors& errores = gDB().gCnn.Errors();
     errores.Clear();
@@ -405,8 +393,11 @@ bool AsientoBalanceado(const FrmMvPagosDatos& v, const QString& idComprobante) {
 void FrmMvPagosDatos::ImprimirRecibo(const QString& id, const QString& cuentaProveedor) {
     if (!BotonImprimir() || !TbarImpVisible()) return;
     QStringList formulas{QString()};
+    const quint64 danos = ado::ErroresBaseDanada();
     IMP_Recibos::GeneraAuxiliarRecibo_PagoCobranza(TC, id.left(4), id.mid(4, 8), id.mid(12, 1), cuentaProveedor,
                                                    formulas, 1, -1);
+    // A receipt whose rows met a damaged file would be printed cut short: none is.
+    if (posting::BaseDanadaDesde(danos)) return;
     // The receipt goes to the workstation's configured destination (-1).
     QStringList orden{QString()};
     QString seleccion;

@@ -130,11 +130,13 @@ void FrmMvPagosDatos::AsignarNumeroComprobante() {
 }
 
 void FrmMvPagosDatos::Grabar() {
+    // The word is one action: a damaged file met anywhere in it is told in one
+    // box, and no box or window of the save follows it (its retries included).
+    const BaseDanada::Accion accion;
     bGrabando = true;
-    // A damaged file met while the order is checked ends the word here, told once.
+    // A damaged file met while the order is checked ends the word here.
     const quint64 danosAntes = ado::ErroresBaseDanada();
     if (!DatosValidos() || posting::BaseDanadaDesde(danosAntes)) {
-        if (posting::BaseDanadaDesde(danosAntes)) BaseDanada::AvisarPendiente();
         bGrabando = false;
         FocoCuenta();
         return;
@@ -142,7 +144,6 @@ void FrmMvPagosDatos::Grabar() {
     NumeroAsignado.clear();
     DanosAlIniciar = ado::ErroresBaseDanada();
     bool guardado = false;
-    posting::AvisoBaseDanada aviso(guardado);
     RespuestasCCosto.clear();
     const auto numeroVentana = [this] {
         return txtFields.Texto(QStringLiteral("SUCURSAL")) + QLatin1Char(' ') + txtFields.Texto(QStringLiteral("NUMERO")) +
@@ -211,20 +212,26 @@ void FrmMvPagosDatos::Grabar() {
     }
     Fase = FaseGrabacion::Preguntas;
     RespuestasCCosto.clear();
-    aviso.Terminar();
     if (guardado) {
+        // The number the order was saved under, when it is not the one the window showed.
+        const QString asignado = numeroVentana();
+        if (asignado != propuesto) NumeroAsignado = asignado;
+        // Damage met from here on is told as coming after the commit.
+        const QString grabado = QStringLiteral("El comprobante ") + asignado +
+                                QStringLiteral(" se grabó: no lo vuelva a cargar.");
         // The receipt of the order, now committed.
         if (ReciboDiferido) {
             const QString id = ReciboDiferido->first;
             const QString cuenta = ReciboDiferido->second;
             ReciboDiferido.reset();
+            BaseDanada::NotarHecho(grabado + QStringLiteral(" Su recibo no se pudo armar y no se imprimió."));
+            const quint64 danos = ado::ErroresBaseDanada();
             vb::RunSteps({[&] { ImprimirRecibo(id, cuenta); }}, [](const vb::VbError& error) {
                 return libUtil().MostrarError(error, std::nullopt, QStringLiteral("ACTUALIZAR DATOS"));
             });
+            if (posting::BaseDanadaDesde(danos)) BaseDanada::Avisar();
         }
-        // The number the order was saved under, when it is not the one the window showed.
-        const QString asignado = numeroVentana();
-        if (asignado != propuesto) NumeroAsignado = asignado;
+        BaseDanada::NotarHecho(grabado);
         Inicializa();
     }
     ReciboDiferido.reset();

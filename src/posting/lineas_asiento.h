@@ -68,21 +68,6 @@ bool BaseDanadaDesde(quint64 marca);
 // True, with the operator told that nothing was saved and why, when the embedded
 // engine reported an error since `marca` (a value of ado::ErroresMotor()).
 bool ErrorMotorDesde(quint64 marca);
-// Over a save, once the embedded engine met a damaged database file and while
-// the save is not committed (`guardado`): no further box or window of the save is
-// shown, each answered as refused, since each would only tell a consequence of the
-// damage. Terminar ends that and, when the file failed and the save was not
-// committed, tells the operator once (BaseDanada::Avisar).
-class AvisoBaseDanada {
-public:
-    explicit AvisoBaseDanada(const bool& guardado);
-    void Terminar();
-
-private:
-    quint64 marca_;
-    const bool& guardado_;
-    vb::BoxFilter filtro_;
-};
 // Sends one statement on the program's connection; false, with the provider's
 // errors listed (native number " : " description CR LF), when it was refused.
 bool EnviarSentencia(const QString& sentencia, QString& listado);
@@ -90,7 +75,7 @@ bool EnviarSentencia(const QString& sentencia, QString& listado);
 // written: the voucher's header is there, its entry lines balance and, when the
 // order posts lines, they carry the header's amount; no damaged-file error since
 // the save began. Tells the operator what is wrong when it fails (a damaged file
-// is told by the save's AvisoBaseDanada).
+// is told once, when the word GRABAR ends).
 bool AsientoBalanceado(const FrmMvPagosDatos& ventana, const QString& idComprobante);
 
 }  // namespace posting

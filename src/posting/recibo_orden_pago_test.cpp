@@ -193,3 +193,36 @@ TEST_F(ReciboDeLaOrden, TheReceiptAndTheEntryPrintShowEveryLineTheSaveStored) {
 }
 
 }  // namespace
+
+namespace {
+
+// The receipt table's root page damaged after the save committed (the order's
+// own tables whole): the one box says that the order was saved under its number
+// and that its receipt was neither built nor printed; no receipt cut short is
+// printed.
+TEST_F(ReciboDeLaOrden, AReceiptThatMeetsADamagedTableAfterTheCommitIsToldAsSuchAndNotPrinted) {
+    gDB().gCnn.Close();
+    admin_.Close();
+    ASSERT_TRUE(datatest::DanarPaginas(db_.file, db_.connectionString(), {QStringLiteral("AUX_MV_CPTE")}));
+    datatest::ConnectAs(gDB(), db_);
+    admin_.Open(db_.connectionString());
+    operator_.fallback(vb::vbAbort);
+
+    v_.Grabar();
+
+    EXPECT_FALSE(v_.bError);
+    EXPECT_EQ(postingtest::Filas(admin_, "SELECT IdComprobante FROM V_MV_CPTE WHERE LTRIM(TC) = 'OPG'"),
+              QStringList{"000100000001X"});
+    EXPECT_EQ(Asiento().size(), 10);
+    ASSERT_EQ(operator_.shown().size(), 1) << Prompts().join(QLatin1Char('\n')).toStdString();
+    const vb::ShownBox& caja = operator_.shown().first();
+    EXPECT_EQ(caja.title, QString::fromUtf8("Base de datos dañada"));
+    EXPECT_TRUE(caja.prompt.startsWith(QString::fromUtf8(
+        "El comprobante 0001 00000001X se grabó: no lo vuelva a cargar. Su recibo no se pudo armar y no se imprimió.")))
+        << caja.prompt.toStdString();
+    EXPECT_FALSE(caja.prompt.contains(QLatin1String("No se ha grabado nada"))) << caja.prompt.toStdString();
+    EXPECT_TRUE(caja.prompt.contains(QLatin1String("mvpagos-db check"))) << caja.prompt.toStdString();
+    EXPECT_TRUE(QDir(correo_).entryList({"*.pdf"}).isEmpty()) << "a receipt was printed";
+}
+
+}  // namespace

@@ -5,8 +5,10 @@
 #include "app/inicio.h"
 #include "data/db_dll.h"
 #include "payment_means/retenciones.h"
+#include "platform/ado/avisos_motor.h"
 #include "app/tipo_comprobante.h"
 #include "receipts/constructor_recibo.h"
+#include "shared_library/base_danada.h"
 #include "shared_library/lib_util.h"
 #include "platform/vb/interaction.h"
 #include "platform/vb/vb_error.h"
@@ -273,9 +275,15 @@ void ConstructorRecibo::Copias() {
 void GeneraAuxiliarRecibo_PagoCobranza(const QString& tc, const QString& sucursal, const QString& numero,
                                        const QString& letra, const QString& cuenta, QStringList& formulas,
                                        int32_t copias, int32_t lineas) {
+    // Part of the action that asks for it: a damaged file met is told once,
+    // after the transaction that held its box.
+    const BaseDanada::Accion accion;
     const QStringList recibidas = formulas;
+    const quint64 danos = ado::ErroresBaseDanada();
     if (detail::ConstructorRecibo(tc, sucursal, numero, letra, cuenta, formulas, copias, lineas).Ejecutar(true))
         return;
+    // A damaged file is not read again.
+    if (ado::ErroresBaseDanada() != danos) return;
     // Rolled back over an error: built again with each statement standing alone,
     // where the operator answers what fails with no write lock held.
     formulas = recibidas;

@@ -7,7 +7,11 @@
 //     the answer 4 runs the step again, 5 goes on with the next step and any
 //     other answer stops the builder, which PasosRecibo signals by throwing
 //     PasosRecibo::Abandono for the builder to catch at its top.
+// A damaged database file met in a step, even one that the data-access object
+// handled itself, stops the builder too: what it wrote further would only be
+// cut short.
 #include <QString>
+#include <QtGlobal>
 #include <functional>
 
 namespace IMP_Recibos {
@@ -16,13 +20,14 @@ class PasosRecibo {
 public:
     struct Abandono {};
 
-    explicit PasosRecibo(QString rutina) : rutina_(std::move(rutina)) {}
+    explicit PasosRecibo(QString rutina);
 
     // Runs one step; true when it completed, false when it was passed over.
     bool operator()(const std::function<void()>& paso) const;
 
 private:
     QString rutina_;
+    quint64 danos_;  // ado::ErroresBaseDanada() when the builder began
 };
 
 }  // namespace IMP_Recibos

@@ -23,10 +23,11 @@ namespace ado::testing {
 void FallarSentencia(int k, long nativo = 50000);
 
 // Arms a read fault: the next statement of an embedded connection whose text
-// contains `fragmento` (letter case ignored), inside a transaction or not, fails
-// as SQLite fails it with the result code `codigo` (11: "database disk image is
-// malformed", 26: "file is not a database"), through the engine's own error
-// path. It fires once.
+// contains `fragmento` (letter case ignored), inside a transaction or not, those
+// the engine runs itself to open a connection included, fails as SQLite fails it
+// with the (extended) result code `codigo` (11: "database disk image is
+// malformed", 26: "file is not a database", 10: "disk I/O error", 13: "database
+// or disk is full"), through the engine's own error path. It fires once.
 void FallarLectura(const QString& fragmento, int codigo);
 
 // Disarms both faults and stops counting.

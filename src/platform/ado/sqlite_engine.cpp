@@ -504,6 +504,7 @@ void SqliteEngine::open(const ConnectionSettings& settings, Errors& errors) {
         if (verdict != QLatin1String("ok")) {
             internal_ = false;
             close();
+            detail::NotarBaseDanada(file, verdict);
             raise(errors, DamagedDatabase(file, verdict));
         }
     }
@@ -632,18 +633,23 @@ bool SqliteEngine::control(const char* sql, Errors& errors, bool bounded) {
     const bool wasActive = deadlineActive_;
     internal_ = true;
     deadlineActive_ = wasActive && bounded;
-    const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+    int injected = 0;
+    const int rc = testing::detail::LecturaFallida(QString::fromLatin1(sql), injected)
+                       ? injected
+                       : sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
     internal_ = wasInternal;
     deadlineActive_ = wasActive;
     if (rc == SQLITE_OK) {
         settleTurn();
         return true;
     }
-    if (mapper_) return fail(errors, QString::fromLatin1(sql));  // settles the turn after reading the error
+    const int code = injected ? injected : sqlite3_extended_errcode(db_);
+    const QString message = fromUtf8(injected ? sqlite3_errstr(injected) : sqlite3_errmsg(db_));
+    if (mapper_) return fail(errors, QString::fromLatin1(sql), code, message);  // settles the turn after reading the error
     // While the connection opens: a damaged file is noted as a statement's would be.
-    if (const int code = sqlite3_extended_errcode(db_) & 0xff; code == SQLITE_CORRUPT || code == SQLITE_NOTADB)
-        detail::NotarBaseDanada(fromUtf8(sqlite3_db_filename(db_, "main")), fromUtf8(sqlite3_errmsg(db_)));
-    append(errors, ServerError{vb::E_FAIL, sqlite3_extended_errcode(db_), QStringLiteral("HY000"), fromUtf8(sqlite3_errmsg(db_)), false});
+    if ((code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_NOTADB)
+        detail::NotarBaseDanada(fromUtf8(sqlite3_db_filename(db_, "main")), message);
+    append(errors, ServerError{vb::E_FAIL, code, QStringLiteral("HY000"), message, false});
     settleTurn();
     return false;
 }

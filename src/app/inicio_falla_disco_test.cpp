@@ -1,0 +1,112 @@
+// Start-up on an embedded database whose disk fails while the connection opens
+// (a full disk, a read or write that failed), or whose damage the check made on
+// opening finds: the operator is told what failed, in one box and without the
+// login advice; the program ends.
+#include "app/inicio.h"
+
+#include "app/app_db_test.h"
+#include "app/estilos.h"
+#include "app/lanzador.h"
+#include "platform/ado/fallas_prueba.h"
+#include "platform/ado/sqlite_admin.h"
+#include "shared_library/motor_reportes.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+namespace {
+
+class InicioConFallaDeDisco : public apptest::DatabaseTest {
+protected:
+    void SetUp() override {
+        apptest::DatabaseTest::SetUp();
+        resetDataGlobals();  // start-up makes its own connection
+    }
+    void Iniciar() {
+        QString cadena;
+        long cursor = ado::adUseClient;
+        try {
+            ModGlobal::IniciarAplicacion(false,
+                                         ModGlobal::ArmarParametros(QStringLiteral("(localdb)"), db_.name, db_.login,
+                                                                    db_.password, QString(), QStringLiteral("juan"),
+                                                                    QStringLiteral("0002")),
+                                         cadena, cursor);
+            ADD_FAILURE() << "start-up went on";
+        } catch (const vb::ProgramEnded& fin) {
+            EXPECT_EQ(fin.exitCode, 1);
+        }
+    }
+
+    void TearDown() override {
+        ado::testing::QuitarFalla();
+        ModGlobal::ResetGlobalsInicio();
+        ModGlobal::ResetGlobalsEstilos();
+        resetMotorReportes();
+        apptest::DatabaseTest::TearDown();
+    }
+};
+
+TEST_F(InicioConFallaDeDisco, ADiskThatFailsWhileTheConnectionOpensIsToldAsSuchWithoutLoginAdvice) {
+    const struct {
+        const char* caso;
+        int codigoSqlite;  // SQLite's extended result code of the failure
+        const char* dicho;
+    } casos[] = {
+        {"the journal's index cannot grow", 4874 /* SQLITE_IOERR_SHMSIZE */,
+         "falló una lectura o escritura del disco que la guarda"},
+        {"a write that failed", 778 /* SQLITE_IOERR_WRITE */, "falló una lectura o escritura del disco que la guarda"},
+        {"a full disk", 13 /* SQLITE_FULL */, "el disco que la guarda está lleno"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        const int desde = operator_.shown().size();
+        resetDataGlobals();
+        ado::testing::FallarLectura(QStringLiteral("journal_mode"), c.codigoSqlite);
+        Iniciar();
+        EXPECT_TRUE(ado::testing::FallaOcurrida());
+        ado::testing::QuitarFalla();
+        ASSERT_EQ(operator_.shown().size(), desde + 1);
+        const vb::ShownBox& caja = operator_.shown().last();
+        EXPECT_TRUE(caja.prompt.startsWith(QStringLiteral("No se pudo abrir la base de datos \"%1\": %2")
+                                               .arg(ado::sqlite::DatabaseFile(db_.name), QString::fromUtf8(c.dicho))))
+            << caja.prompt.toStdString();
+        EXPECT_FALSE(caja.prompt.contains(QLatin1String("Verifique el Usuario"))) << caja.prompt.toStdString();
+        EXPECT_FALSE(caja.prompt.contains(QLatin1String("Intentarlo Nuevamente"))) << caja.prompt.toStdString();
+        EXPECT_EQ(caja.buttons & 7, vb::vbOKOnly);
+        EXPECT_FALSE(gDB().gOpenFlag);
+    }
+}
+
+// A journal left beside a file whose page of the accounts a failing disk
+// overwrote: the check made when the journal is played back finds the damage,
+// which is told in the program's box about it, not as a failed login.
+TEST_F(InicioConFallaDeDisco, DamageFoundWhileTheConnectionOpensIsNoFailedLogin) {
+    admin_.Close();
+    ASSERT_TRUE(datatest::DanarPaginas(db_.file, db_.connectionString(), {QStringLiteral("MA_CUENTAS")}));
+    const QString diario = db_.file + QStringLiteral("-wal");
+    const QString copia = db_.file + QStringLiteral("-wal-copia");
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(db_.file).constData(), &db), SQLITE_OK);
+        sqlite3_exec(db, "PRAGMA wal_autocheckpoint = 0", nullptr, nullptr, nullptr);
+        ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE diario_de_prueba (x); INSERT INTO diario_de_prueba VALUES (1)", nullptr,
+                               nullptr, nullptr),
+                  SQLITE_OK);
+        ASSERT_TRUE(QFile::copy(diario, copia));  // as a crash would leave it
+        sqlite3_close(db);
+    }
+    QFile::remove(diario);
+    ASSERT_TRUE(QFile::copy(copia, diario));
+
+    Iniciar();
+    ASSERT_EQ(operator_.shown().size(), 1);
+    const vb::ShownBox& caja = operator_.shown().first();
+    EXPECT_EQ(caja.title, QString::fromUtf8("Base de datos dañada"));
+    EXPECT_TRUE(caja.prompt.contains(QStringLiteral("\"mvpagos-db check %1\"").arg(db_.file))) << caja.prompt.toStdString();
+    EXPECT_FALSE(caja.prompt.contains(QLatin1String("Verifique el Usuario"))) << caja.prompt.toStdString();
+    EXPECT_FALSE(gDB().gOpenFlag);
+}
+
+}  // namespace

@@ -1,0 +1,125 @@
+// The payment window under a real X server on a copy of the demo database whose
+// accounts' table (MA_CUENTAS) a failing disk overwrote: the account typed and
+// Enter, F5 in the account and a save each end with the program's one real box
+// about the damage, with no other box and no window after it, and the error log
+// grows by one line at most per action.
+#include "payment_order/frm_mv_pagos.h"
+#include "payment_order/frm_mv_pagos_test_datos.h"
+
+#include "payment_means/grilla_pagos.h"
+#include "platform/ui/grilla.h"
+#include "platform/vb/interaction.h"
+#include "testsupport/message_boxes.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <memory>
+
+namespace {
+
+using namespace ModMediosDePago;
+using testsupport::BoxAnswer;
+using testsupport::MessageBoxAnswerer;
+
+class BaseDanadaUnderX : public ventanatest::ProveedoresDePruebaTest {
+protected:
+    void SetUp() override {
+        ventanatest::ProveedoresDePruebaTest::SetUp();
+        // Real boxes: the scripted operator restores this seam when the test ends.
+        vb::SetMsgBoxHandler({});
+        gDB().gLogErr = QDir(home_.path()).filePath(QStringLiteral("VKERR.LOG"));
+    }
+
+    void TearDown() override {
+        if (w_) w_->hide();
+        w_.reset();
+        ventanatest::ProveedoresDePruebaTest::TearDown();
+    }
+
+    // The accounts' table damaged, as a failing disk leaves it; the program's
+    // connection opened again on the file.
+    void DanarCuentas() {
+        gDB().gCnn.Close();
+        admin_.Close();
+        ASSERT_TRUE(datatest::DanarPaginas(db_.file, db_.connectionString(), {QStringLiteral("MA_CUENTAS")}));
+        gDB().gCnn.Open(db_.connectionString());
+        admin_.Open(db_.connectionString());
+    }
+
+    void Abrir() {
+        w_ = std::make_unique<FrmMvPagos>();
+        w_->CargarFormulario();
+        ASSERT_TRUE(testsupport::ShowActive(*w_));
+        w_->Utilvex1_click(QStringLiteral("NUEVO"));
+        ASSERT_TRUE(FocoEn(Campo()));
+    }
+
+    QLineEdit* Campo() const { return w_->Campo(QStringLiteral("CABCUENTA")); }
+
+    static bool FocoEn(QWidget* widget) {
+        return testsupport::WaitUntil([widget] { return QApplication::focusWidget() == widget; });
+    }
+    static void Tecla(int tecla, Qt::KeyboardModifiers modificadores = Qt::NoModifier) {
+        ASSERT_TRUE(testsupport::TeclaAlFoco(tecla, modificadores)) << "no widget has the focus";
+    }
+    static void Escribir(const QString& texto) {
+        ASSERT_TRUE(testsupport::EscribirAlFoco(texto)) << "no widget has the focus";
+    }
+
+    int LineasDelLog() const {
+        QFile f(QDir(home_.path()).filePath(QStringLiteral("VKERR.LOG")));
+        return f.open(QIODevice::ReadOnly) ? int(f.readAll().count('\n')) : 0;
+    }
+
+    // One action of the operator: what it shows is exactly the program's box
+    // about the damage, answered with Enter, and no window; the log grows by
+    // one line at most.
+    void UnaCaja(const char* accion, const std::function<void()>& hacer) {
+        SCOPED_TRACE(accion);
+        const int lineas = LineasDelLog();
+        const int ventanas = operator_.modalCount();
+        MessageBoxAnswerer cajas({BoxAnswer::Key(Qt::Key_Return)});
+        hacer();
+        ASSERT_TRUE(cajas.WaitForAnswered(1));
+        QApplication::processEvents();
+        QStringList vistas;
+        for (const auto& caja : cajas.shown()) vistas << caja.title + QStringLiteral(": ") + caja.text;
+        ASSERT_EQ(vistas.size(), 1) << vistas.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(cajas.shown().first().title, QString::fromUtf8("Base de datos dañada"));
+        EXPECT_EQ(operator_.modalCount(), ventanas) << "a window was shown after the damage";
+        EXPECT_LE(LineasDelLog(), lineas + 1);
+        EXPECT_TRUE(FocoEn(Campo()));
+    }
+
+    std::unique_ptr<FrmMvPagos> w_;
+};
+
+TEST_F(BaseDanadaUnderX, TheAccountTypedAndF5EachEndWithTheOneBox) {
+    DanarCuentas();
+    Abrir();
+    Escribir(QStringLiteral("001"));
+    ASSERT_EQ(Campo()->text(), "2.1.09.001");
+    UnaCaja("Enter in the account", [] { Tecla(Qt::Key_Return); });
+    EXPECT_EQ(w_->Campo(QStringLiteral("CABNOMBRE"))->text(), "") << "no account was taken";
+    UnaCaja("F5 in the account", [] { Tecla(Qt::Key_F5); });
+    EXPECT_EQ(Campo()->text(), "2.1.09.001");
+}
+
+// The accounts' table damaged while the operator types the order: the save's
+// checks meet it, and the word GRABAR ends with the one box; nothing is saved.
+TEST_F(BaseDanadaUnderX, ASaveThatMeetsTheDamageEndsWithTheOneBox) {
+    Abrir();
+    Escribir(QStringLiteral("001"));
+    Tecla(Qt::Key_Return);
+    ASSERT_EQ(w_->Campo(QStringLiteral("CABNOMBRE"))->text(), "Ferreteria del Puerto S.A.");
+    w_->MSFlexGrid2->setTextMatrix(1, kColCpte, QStringLiteral("CAJA"));
+    w_->MSFlexGrid2->setTextMatrix(1, kColImporte, QStringLiteral("150"));
+    const int cabeceras = Count(QStringLiteral("V_MV_CPTE"));
+    DanarCuentas();
+    UnaCaja("GRABAR", [] { Tecla(Qt::Key_F2); });
+    EXPECT_EQ(Count(QStringLiteral("V_MV_CPTE")), cabeceras);
+}
+
+}  // namespace
