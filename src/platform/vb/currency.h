@@ -38,7 +38,7 @@ public:
     // from toDouble() through FromDouble(), whatever its four decimals: below
     // it doubles lie at most 2^-14 apart, less than a ten-thousandth; beyond,
     // 2^-13 apart, and 549755813888.0003 comes back as .0002. A store that keeps
-    // amounts as doubles keeps exactly the amounts within it, and no more.
+    // amounts as doubles keeps every amount within it exactly.
     static constexpr int64_t kMaxStoredRaw = (int64_t{1} << 39) * kScale;
     static constexpr Currency MaxStored() { return FromRaw(kMaxStoredRaw); }
     // True when the amount, or its opposite, is beyond MaxStored().
