@@ -168,10 +168,37 @@ bool BuscaChequeEnCartera(const QString& idBanco, const QString& nroComprobanteB
     return true;
 }
 
+std::optional<QString> NumeroChequePropio(const QString& texto) {
+    const QString t = texto.trimmed();
+    if (t.isEmpty()) return std::nullopt;
+    for (const QChar c : t)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return std::nullopt;
+    qsizetype ceros = 0;
+    while (ceros < t.size() - 1 && t[ceros] == QLatin1Char('0')) ++ceros;
+    return t.mid(ceros);
+}
+
 bool ExisteChequeFirmado(const QString& cuenta, const QString& nroComprobanteBancario) {
+    // Every text the column can hold for the same series and number: the number
+    // without leading zeros and with each count of them that fits. The forms
+    // are matched exactly, so the statement is the same lookup on either
+    // engine; the column's collation ignores the series' case.
+    const QString cheque = nroComprobanteBancario.trimmed();
+    const qsizetype guion = cheque.indexOf(QLatin1Char('-'));
+    const std::optional<QString> numero =
+        guion < 0 ? std::nullopt : NumeroChequePropio(cheque.mid(guion + 1));
+    QString formas = Quoted(cheque);
+    if (numero) {
+        QString forma = cheque.left(guion + 1) + *numero;
+        formas = Quoted(forma);
+        while (forma.size() < kLargoNroComprobanteBancario) {
+            forma.insert(guion + 1, QLatin1Char('0'));
+            formas += QStringLiteral(", ") + Quoted(forma);
+        }
+    }
     ado::Recordset rs;
     Abrir(QStringLiteral("SELECT * FROM V_ChequesFirmados  with(nolock)  Where CUENTA = ") + Quoted(cuenta.trimmed()) +
-              QStringLiteral(" and NroComprobanteBancario = ") + Quoted(nroComprobanteBancario.trimmed()),
+              QStringLiteral(" and NroComprobanteBancario IN (") + formas + QLatin1Char(')'),
           rs);
     const bool emitido = !rs.Eof();
     gDB().CierraRecordset(rs);

@@ -10,6 +10,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 namespace ado {
 class Recordset;
@@ -60,7 +61,19 @@ QString ObtieneCuentaBanco(const QString& idBancoOCuenta, bool diferido, bool es
 bool BuscaChequeEnCartera(const QString& idBanco, const QString& nroComprobanteBancario, ado::Recordset& rs,
                           const vb::Currency& importe);
 
-// True when the own cheque has already been issued from the account.
+// A cheque's series and number are stored joined by "-" in
+// NroComprobanteBancario, which holds this many characters.
+inline constexpr int kLargoNroComprobanteBancario = 30;
+
+// An own cheque's number in its one form, the form it is stored and printed
+// in: its digits without leading zeros ("0" for zeros only); nothing when the
+// text (blanks around it aside) is not made of digits alone.
+std::optional<QString> NumeroChequePropio(const QString& texto);
+
+// True when the own cheque (series, "-", number) has already been issued from
+// the account. The number is compared as a number: a cheque stored with
+// leading zeros ("A-01001", as other programs of the suite may store it) is
+// the cheque A-1001, and the series is compared without regard to case.
 bool ExisteChequeFirmado(const QString& cuenta, const QString& nroComprobanteBancario);
 
 // True when an enabled chequebook of the bank and series covers the number

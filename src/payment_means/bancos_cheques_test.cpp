@@ -131,6 +131,13 @@ TEST_F(DatabaseTest, PortfolioChequeIsFoundAndTheRowOfItsAmountChosen) {
 }
 
 TEST_F(DatabaseTest, IssuedOwnChequesAreRecognised) {
+    // Own cheques of bank 3 as other programs of the suite store them: the
+    // number with leading zeros, the series in small letters, the number filled
+    // with zeros to the column's width.
+    for (const char* nro : {"A-01003", "b-0007", "A-0000000000000000000000000005"})
+        Exec(QStringLiteral("INSERT INTO MV_ASIENTOS (Cuenta, [DEBE-HABER], Importe, TC, IdBanco, "
+                            "NroComprobanteBancario, ChPropio) VALUES ('1102003', 'H', 10, 'OPG', '   3', '%1', 1)")
+                 .arg(QLatin1String(nro)));
     const struct {
         const char* caso;
         QString cuenta;
@@ -143,6 +150,14 @@ TEST_F(DatabaseTest, IssuedOwnChequesAreRecognised) {
         {"another account", "1102012", "A-1001", false},
         {"a portfolio cheque is not an own cheque", "1101002", "A-500", false},
         {"apostrophe in the number", "1102003", "A-1001' OR ''='", false},
+        {"asked with leading zeros", "1102003", "A-001001", true},
+        {"stored with a leading zero", "1102003", "A-1003", true},
+        {"stored with a leading zero, asked with others", "1102003", "A-00001003", true},
+        {"stored in small letters", "1102003", "B-7", true},
+        {"stored filled to the column's width", "1102003", "A-5", true},
+        {"the digits of another number", "1102003", "A-10030", false},
+        {"another series", "1102003", "B-1003", false},
+        {"a number of another kind is compared as text", "1102003", "A-1003.0", false},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caso);

@@ -178,10 +178,9 @@ std::optional<vb::Currency> FrmCotiz::Importe() const {
     try {
         const vb::Currency importe =
             libUtil().TextoAMoneda(TxtCantidad->text()) * libUtil().TextoAMoneda(TxtCotiz->text());
+        if (importe.exceedsMaxStored()) return std::nullopt;
         // The amount as the box shows it, and as the line stores it.
-        const vb::Currency mostrado = libUtil().TextoAMoneda(ModGlobal::FmtMoneda(QVariant::fromValue(importe), -1, false));
-        if (!mostrado.exactAsDouble()) return std::nullopt;
-        return mostrado;
+        return libUtil().TextoAMoneda(ModGlobal::FmtMoneda(QVariant::fromValue(importe), -1, false));
     } catch (const vb::VbError& error) {
         if (error.Number != vb::kOverflow) throw;
         return std::nullopt;
@@ -189,7 +188,7 @@ std::optional<vb::Currency> FrmCotiz::Importe() const {
 }
 
 void FrmCotiz::ObtieneTxtImporte() {
-    // A product beyond what an amount holds leaves no amount at all rather than
+    // A product beyond the largest amount leaves no amount at all rather than
     // a stale one; Aceptar refuses it.
     const std::optional<vb::Currency> importe = Importe();
     if (importe)
@@ -278,9 +277,10 @@ void FrmCotiz::CmdOK_Click() {
         vb::MsgBox(QStringLiteral("El campo cantidad debe ser numérico"), vb::vbCritical + vb::vbOKOnly, kAviso);
         return;
     }
-    // Quantity times quote beyond what an amount holds: the line would have none.
+    // Quantity times quote beyond the largest amount: the line would have none.
     if (!Importe()) {
-        vb::MsgBox(QStringLiteral("El importe excede el máximo admitido"), vb::vbCritical + vb::vbOKOnly, kAviso);
+        vb::MsgBox(QStringLiteral("El importe excede el máximo admitido de ") + ModMediosDePago::ImporteMaximo(),
+                   vb::vbCritical + vb::vbOKOnly, kAviso);
         return;
     }
     Moneda = QString::number(CodigoSeleccionado());
@@ -342,6 +342,10 @@ bool PideCotizacion(QString& moneda, QString& cotizacion, QString& cantidad, QSt
             return gDB().TratamientoErrores(error, QVariant(), QStringLiteral("PideCotizacion"));
         });
     return pasos.completed() && aceptado;
+}
+
+QString ImporteMaximo() {
+    return ModGlobal::FmtMoneda(QVariant::fromValue(vb::Currency::MaxStored()), -1, true);
 }
 
 }  // namespace ModMediosDePago

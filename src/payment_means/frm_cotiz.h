@@ -46,10 +46,10 @@ public:
     UCTecladoNum* UCTecladoNum1;
 
     // Amount box = quantity times quote, with the configured decimals; emptied
-    // when the product is beyond what an amount holds (Currency::exactAsDouble).
+    // when the product is beyond the largest amount (vb::Currency::MaxStored).
     void ObtieneTxtImporte();
     // Quantity times quote as the amount box shows it; nothing when it is beyond
-    // what an amount holds.
+    // the largest amount.
     std::optional<vb::Currency> Importe() const;
     // Fills the currency list from TA_MONEDAS, in the order of the codes, and
     // selects the first entry. A failure ends the filling silently.
@@ -93,5 +93,10 @@ namespace ModMediosDePago {
 // step (reported through gDB().TratamientoErrores, "PideCotizacion") makes the
 // procedure leave, it returns false and the four texts stay as they were passed.
 bool PideCotizacion(QString& moneda, QString& cotizacion, QString& cantidad, QString& importe, QString& fecha);
+
+// The largest amount a line takes (vb::Currency::MaxStored), with the
+// configured decimals and thousands separators: the figure the refusals of a
+// larger amount name.
+QString ImporteMaximo();
 
 }  // namespace ModMediosDePago

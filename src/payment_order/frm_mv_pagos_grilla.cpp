@@ -34,11 +34,8 @@ using namespace ModMediosDePago;
 namespace {
 
 const QString kCr = QStringLiteral("\r");
-// A line stores its series and number joined by "-" in NroComprobanteBancario,
-// 30 characters: with the one-letter series, 28 are left for the number.
-constexpr int kLargoSerieNumero = 30;
-constexpr int kLargoNumero = kLargoSerieNumero - 2;
-const QString kImporteFueraDeRango = QStringLiteral("Campo Importe: El importe excede el máximo admitido");
+// With the one-letter series and "-", what NroComprobanteBancario leaves for the number.
+constexpr int kLargoNumero = ast::kLargoNroComprobanteBancario - 2;
 
 bool Igual(const QString& a, const char* b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
 
@@ -133,32 +130,6 @@ bool Booleano(ado::Recordset& rs, const char* columna) {
     const double d = texto.toDouble(&numero);
     if (numero) return d != 0;
     return ModGlobal::TextoABooleano(texto, false);
-}
-
-// True when the amount, as the cell shows it (the configured decimals), is kept
-// whole by the store, which holds amounts as doubles: beyond that the stored
-// line would differ from the cell.
-bool ImporteGuardable(vb::Currency importe) {
-    try {
-        return libUtil()
-            .TextoAMoneda(ModGlobal::FmtMoneda(QVariant::fromValue(importe), -1, false))
-            .exactAsDouble();
-    } catch (const vb::VbError& error) {
-        if (error.Number != vb::kOverflow) throw;
-        return false;
-    }
-}
-
-// An own cheque's number in its one form: its digits without leading zeros
-// ("0" for zeros only); nothing when the text is not made of digits alone.
-std::optional<QString> NumeroChequePropio(const QString& texto) {
-    const QString t = texto.trimmed();
-    if (t.isEmpty()) return std::nullopt;
-    for (const QChar c : t)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return std::nullopt;
-    qsizetype ceros = 0;
-    while (ceros < t.size() - 1 && t[ceros] == QLatin1Char('0')) ++ceros;
-    return t.mid(ceros);
 }
 
 QString Hoy() { return QDate::currentDate().toString(vb::RegionalSettings::Current().shortDateFormat); }
@@ -471,10 +442,15 @@ bool FrmMvPagos::PagoCpteMPDuplicado(const QString& /*Tco*/, const QString& Banc
     const auto igual = [](const QString& a, const QString& b) {
         return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
     };
+    // Numbers of digits are compared as numbers: 01001 is the cheque 1001.
+    const auto mismoNumero = [](const QString& a, const QString& b) {
+        const std::optional<QString> x = ast::NumeroChequePropio(a), y = ast::NumeroChequePropio(b);
+        return x && y ? *x == *y : a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+    };
     for (int i = 1; i < MSFlexGrid2->Rows(); ++i) {
         if (i == MSFlexGrid2->Row()) continue;
         if (igual(MSFlexGrid2->TextMatrix(i, kColCodBanco), Banco) &&
-            igual(MSFlexGrid2->TextMatrix(i, kColSerie), Serie) && igual(MSFlexGrid2->TextMatrix(i, kColNumero), Numero)) {
+            igual(MSFlexGrid2->TextMatrix(i, kColSerie), Serie) && mismoNumero(MSFlexGrid2->TextMatrix(i, kColNumero), Numero)) {
             Enfila = i;
             return true;
         }
@@ -503,11 +479,12 @@ bool FrmMvPagos::TotalValido() {
         for (int r = 1; r < MSFlexGrid2->Rows(); ++r)
             if (ClasificarFila(MSFlexGrid2->TextMatrix(r, kColCpte)) == ClaseFila::MedioDePago)
                 suma = suma + libUtil().TextoAMoneda(MSFlexGrid2->TextMatrix(r, kColImporte));
-        // The total is posted as the supplier's line: it must be kept whole too.
-        if (!ImporteGuardable(suma)) vb::RaiseOverflow();
+        // The total is posted as the supplier's line: it takes no more than a line.
+        if (suma.exceedsMaxStored()) vb::RaiseOverflow();
     } catch (const vb::VbError& error) {
         if (error.Number != vb::kOverflow) throw;
-        vb::MsgBox(QStringLiteral("La suma de los importes de la Orden de Pago excede el máximo admitido"),
+        vb::MsgBox(QStringLiteral("La suma de los importes de la Orden de Pago excede el máximo admitido de ") +
+                       ImporteMaximo(),
                    vb::vbCritical, QStringLiteral("Aviso al operador..."));
         return false;
     }
@@ -720,19 +697,20 @@ FrmMvPagos::Regla FrmMvPagos::ReglaGrilla(QLineEdit* control, const QString& cam
         }
         // Read one way only, by the regional settings; a negative amount lowers the total.
         std::optional<vb::Currency> importe;
+        bool excede = false;
         try {
             importe = libUtil().ImporteRegional(texto);
+            excede = importe && importe->exceedsMaxStored();
         } catch (const vb::VbError& error) {
             if (error.Number != vb::kOverflow) throw;
-            mensaje = kImporteFueraDeRango;
+            excede = true;
+        }
+        if (excede) {
+            mensaje = QStringLiteral("Campo Importe: El importe excede el máximo admitido de ") + ImporteMaximo();
             return Regla::Rechaza;
         }
         if (!importe) {
             mensaje = QStringLiteral("Campo Importe: Se requiere un valor numerico");
-            return Regla::Rechaza;
-        }
-        if (!ImporteGuardable(*importe)) {
-            mensaje = kImporteFueraDeRango;
             return Regla::Rechaza;
         }
         return Regla::Acepta;
@@ -784,7 +762,7 @@ FrmMvPagos::Regla FrmMvPagos::ReglaGrilla(QLineEdit* control, const QString& cam
             mensaje = QStringLiteral("Numero Comprobante: Se requiere un valor numerico");
             return Regla::Rechaza;
         }
-        const int largo = kLargoSerieNumero - 1 - static_cast<int>(celda(kColSerie).trimmed().size());
+        const int largo = ast::kLargoNroComprobanteBancario - 1 - static_cast<int>(celda(kColSerie).trimmed().size());
         if (texto.size() > largo) {
             mensaje = QStringLiteral("Numero Comprobante: Admite hasta %1 caracteres").arg(largo);
             return Regla::Rechaza;
@@ -802,15 +780,17 @@ FrmMvPagos::Regla FrmMvPagos::ReglaGrilla(QLineEdit* control, const QString& cam
         int otraFila = 0;
         if (Igual(tipoVista, "BC")) {
             // An own cheque is one number, in one form: the digits of the number
-            // the chequebook check reads, without leading zeros. The cell, the
-            // checks and the stored line all take that form, so that 01001 is
-            // the cheque 1001.
-            const std::optional<QString> numero = NumeroChequePropio(texto);
+            // the chequebook check reads, without leading zeros, after its series
+            // in capitals, as the receipt prints it. The cells and the stored
+            // line take that form; the checks compare numbers, so that 01001 is
+            // the cheque 1001 however either was stored.
+            const std::optional<QString> numero = ast::NumeroChequePropio(texto);
             if (!numero) {
                 mensaje = QStringLiteral("Numero de Cheque: Se requieren solo dígitos");
                 return Regla::Rechaza;
             }
-            const QString cheque = serie + QLatin1Char('-') + *numero;
+            const QString seriePropia = serie.toUpper();
+            const QString cheque = seriePropia + QLatin1Char('-') + *numero;
             if (!ast::ValidaNumeroChequera(celda(kColCodBanco), celda(kColSerie), libUtil().TextoADoble(*numero), true)) {
                 mensaje = QStringLiteral("El Numero informado no es valido, verifique el control de Chequeras");
                 return Regla::Rechaza;
@@ -827,8 +807,9 @@ FrmMvPagos::Regla FrmMvPagos::ReglaGrilla(QLineEdit* control, const QString& cam
                 mensaje = QStringLiteral("El Cheque Informado Ya fue Cargado en la Fila ") + QString::number(otraFila);
                 return Regla::Rechaza;
             }
-            // Accepted: the cell takes the number in its one form (a refused
-            // number stays in the editor as typed).
+            // Accepted: the cells take the series and number in their one form
+            // (a refused number stays in the editor as typed).
+            if (seriePropia != celda(kColSerie)) poner(kColSerie, seriePropia);
             if (*numero != texto) {
                 control->setText(*numero);
                 if (bGrabando) poner(kColNumero, *numero);

@@ -273,6 +273,9 @@ TEST_F(GrillaPagos, DuplicateChequesMatchBankSeriesAndNumberEachOnItsOwn) {
         {"bank 1 series 23 is not bank 12 series 3", {"1", "23", "5"}, {"12", "3", "5"}, 0},
         {"another number", {"7", "A", "500"}, {"7", "A", "501"}, 0},
         {"another series", {"7", "A", "500"}, {"7", "B", "500"}, 0},
+        {"numbers compared as numbers", {"3", "A", "01001"}, {"3", "A", "1001"}, 1},
+        {"numbers compared as numbers, zeros typed", {"3", "A", "1001"}, {"3", "A", "001001"}, 1},
+        {"the digits of another number", {"3", "A", "10010"}, {"3", "A", "01001"}, 0},
     };
     for (const auto& c : casos) {
         Fila(1, {{kColCodBanco, c.otra[0]}, {kColSerie, c.otra[1]}, {kColNumero, c.otra[2]}});
@@ -353,8 +356,20 @@ TEST_F(GrillaPagos, OwnChequeNumbers) {
     EXPECT_FALSE(Valida(1, kColNumero, "1005"));
     EXPECT_EQ(UltimoMensaje(), "El Cheque Informado Ya fue Cargado en la Fila 2");
 
+    // Issued and stored by another program of the suite with a leading zero
+    // and its series in small letters: the same cheque.
+    Exec(QStringLiteral("INSERT INTO MV_ASIENTOS (Cuenta, [DEBE-HABER], Importe, TC, IdBanco, NroComprobanteBancario, "
+                        "ChPropio) VALUES ('1102003', 'H', 70, 'OPG', '   3', 'a-01003', 1)"));
+    EXPECT_FALSE(Valida(1, kColNumero, "1003"));
+    EXPECT_EQ(UltimoMensaje(), "El Numero de Cheque ya se encuentra registrado");
+
     const int antes = operator_.shown().size();
     EXPECT_TRUE(Valida(1, kColNumero, "1001"));
+    // A series typed in small letters takes the form the receipt prints.
+    Fila(3, {{kColCpte, "BCO3"}, {kColCodBanco, "3"}, {kColSerie, "a"}});
+    EXPECT_TRUE(Valida(3, kColNumero, "01004"));
+    EXPECT_EQ(Celda(3, kColSerie), "A");
+    EXPECT_EQ(e->text(), "1004");  // what the cell takes
     for (int i = antes; i < operator_.shown().size(); ++i) ADD_FAILURE() << operator_.shown()[i].prompt.toStdString();
 }
 
@@ -434,8 +449,8 @@ TEST_F(GrillaPagos, AmountAndNumberRules) {
         {"CAJA", kColImporte, "1.500", ""},  // "." groups thousands under these settings
         {"CAJA", kColImporte, "1.50", "Campo Importe: Se requiere un valor numerico"},
         {"CAJA", kColImporte, "1,5.0", "Campo Importe: Se requiere un valor numerico"},
-        {"CAJA", kColImporte, "922337203685477,5808", "Campo Importe: El importe excede el máximo admitido"},
-        {"CAJA", kColImporte, "-99999999999999999999", "Campo Importe: El importe excede el máximo admitido"},
+        {"CAJA", kColImporte, "922337203685477,5808", "Campo Importe: El importe excede el máximo admitido de 549.755.813.888,00"},
+        {"CAJA", kColImporte, "-99999999999999999999", "Campo Importe: El importe excede el máximo admitido de 549.755.813.888,00"},
         {"CAJA", kColNumero, "77", ""},  // no cheque checks for cash
         {"CAJA", kColNumero, "", ""},
         {"ncc", kColNumero, "", "Numero Comprobante: Se requiere un valor"},

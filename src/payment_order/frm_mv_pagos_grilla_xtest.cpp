@@ -303,13 +303,14 @@ TEST_F(GrillaUnderX, CancellingTheQuoteLeavesTheAccountRefusedAndTheRowUntouched
 }
 
 // The quote window takes only a quote above zero, a quantity that is a number
-// and an amount that an amount can hold: a negative quote, a quantity of letters
-// and a quantity whose amount overflows are refused with a message and the
-// window stays open until all are right.
+// and an amount up to the largest: a negative quote, a quantity of letters and
+// quantities whose amount is beyond the largest (just beyond, and beyond any
+// amount) are refused with a message and the window stays open until all are
+// right.
 TEST_F(GrillaUnderX, TheQuoteWindowRefusesANegativeQuoteAQuantityOfLettersAndAnOverflow) {
     ASSERT_NO_FATAL_FAILURE(AbrirOrden());
-    MessageBoxAnswerer boxes(
-        {BoxAnswer::Key(Qt::Key_Return), BoxAnswer::Key(Qt::Key_Return), BoxAnswer::Key(Qt::Key_Return)});
+    MessageBoxAnswerer boxes({BoxAnswer::Key(Qt::Key_Return), BoxAnswer::Key(Qt::Key_Return),
+                              BoxAnswer::Key(Qt::Key_Return), BoxAnswer::Key(Qt::Key_Return)});
     QStringList abiertaTras;  // after each refused Aceptar: whether the window stayed open
     bool atendida = false;
     QTimer timer;
@@ -329,7 +330,8 @@ TEST_F(GrillaUnderX, TheQuoteWindowRefusesANegativeQuoteAQuantityOfLettersAndAnO
         const struct {
             const char* cotizacion;
             const char* cantidad;
-        } intentos[] = {{"-5", "10"}, {"950", "abc"}, {"950", "999999999999"}, {"950", "10"}};
+        } intentos[] = {
+            {"-5", "10"}, {"950", "abc"}, {"1195,25", "459950483"}, {"950", "99999999999999"}, {"950", "10"}};
         for (const auto& i : intentos) {
             if (!d->isVisible()) return;
             escribir(d->TxtCotiz, QLatin1String(i.cotizacion));
@@ -350,11 +352,12 @@ TEST_F(GrillaUnderX, TheQuoteWindowRefusesANegativeQuoteAQuantityOfLettersAndAnO
     ASSERT_TRUE(atendida);
     timer.stop();
     ASSERT_NO_FATAL_FAILURE(Reactivar());
-    EXPECT_EQ(abiertaTras,
-              (QStringList{"-5 x 10: open", "950 x abc: open", "950 x 999999999999: open", "950 x 10: closed"}));
+    EXPECT_EQ(abiertaTras, (QStringList{"-5 x 10: open", "950 x abc: open", "1195,25 x 459950483: open",
+                                        "950 x 99999999999999: open", "950 x 10: closed"}));
     EXPECT_EQ(Textos(boxes), (QStringList{"La cotización debe ser mayor que cero",
                                           "El campo cantidad debe ser numérico",
-                                          "El importe excede el máximo admitido"}));
+                                          "El importe excede el máximo admitido de 549.755.813.888,00",
+                                          "El importe excede el máximo admitido de 549.755.813.888,00"}));
     EXPECT_EQ(Texto(1, kColCotizacion), "950");
     EXPECT_EQ(Texto(1, kColImporte), "9500,00");
 }
@@ -523,39 +526,77 @@ TEST_F(GrillaUnderX, ANegativeAmountLowersTheTotalAndATotalBelowZeroIsRefused) {
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM MV_ASIENTOS WHERE LTRIM(TC) = 'OPG'")).toInt(), 0);
 }
 
-// An amount the money type cannot hold is refused by the amount's rule; a sum of
-// rows beyond it is refused before the save; neither reaches an error box.
-TEST_F(GrillaUnderX, AmountsBeyondTheMoneyRangeAreRefusedWithAReason) {
+// One largest amount, 549.755.813.888,00: every amount up to it is accepted
+// and stored as the cell shows it; every amount beyond it, of either sign,
+// just beyond or beyond any amount, is refused by the amount's rule naming it;
+// a sum of rows beyond it is refused before the save. None reaches an error box.
+TEST_F(GrillaUnderX, AmountsUpToTheLargestAreStoredAsShownAndAmountsBeyondItRefused) {
+    const QString excede = QStringLiteral("Campo Importe: El importe excede el máximo admitido de 549.755.813.888,00");
     ASSERT_NO_FATAL_FAILURE(AbrirOrden());
-    MessageBoxAnswerer boxes({BoxAnswer::Key(Qt::Key_Return)});
+    MessageBoxAnswerer boxes;
     Teclear(QStringLiteral("CAJA"));
     Tecla(Qt::Key_Return);
-    Teclear(QStringLiteral("99999999999999999999"));
-    Tecla(Qt::Key_Return);
-    ASSERT_TRUE(boxes.WaitForAnswered(1));
-    EXPECT_EQ(Textos(boxes), QStringList{"Campo Importe: El importe excede el máximo admitido"});
-    EXPECT_EQ(boxes.shown()[0].title, "Aviso al operador...");
-    // Refused: the editor still holds the text, the cell and the total do not.
-    EXPECT_TRUE(FocoEn(e_));
-    EXPECT_EQ(Texto(1, kColImporte), "0,00");
-    Tecla(Qt::Key_Escape);
-    ASSERT_NO_FATAL_FAILURE(Fila({QStringLiteral("900000000000000")}));
-    ASSERT_NO_FATAL_FAILURE(Fila({QStringLiteral("CAJA"), QStringLiteral("900000000000000")}));
-    EXPECT_EQ(boxes.shown().size(), 1) << Textos(boxes).join('\n').toStdString();
+    for (const char* importe : {"549755813888,01", "-549755813888,01", "608565854405,82", "608565854405,83",
+                                "70368744177664,02", "119524999998804,75", "99999999999999999999"}) {
+        SCOPED_TRACE(importe);
+        boxes.Add(BoxAnswer::Key(Qt::Key_Return));
+        const int vistos = boxes.shown().size();
+        Teclear(QLatin1String(importe));
+        Tecla(Qt::Key_Return);
+        ASSERT_TRUE(boxes.WaitForAnswered(vistos + 1));
+        EXPECT_EQ(boxes.shown().last().text, excede);
+        EXPECT_EQ(boxes.shown().last().title, "Aviso al operador...");
+        // Refused: the editor still holds the text, the cell and the total do not.
+        ASSERT_TRUE(FocoEn(e_));
+        EXPECT_EQ(e_->text(), QLatin1String(importe));
+        EXPECT_EQ(Texto(1, kColImporte), "0,00");
+        EXPECT_EQ(w_->Panel(4), "0,00");
+        Tecla(Qt::Key_Escape);
+        ASSERT_TRUE(FocoEnLaGrilla());
+    }
+    // Up to the largest: cash, a dollar row valued at the day's quote and a
+    // negative row that bring the total to the largest itself.
+    ASSERT_NO_FATAL_FAILURE(Fila({QStringLiteral("274877907221,57")}));
+    ASSERT_NO_FATAL_FAILURE(FilaDolares(QStringLiteral("459950482")));
+    EXPECT_EQ(Texto(2, kColImporte), "549755813610,50");
+    ASSERT_NO_FATAL_FAILURE(Fila({QStringLiteral("CAJA"), QStringLiteral("-274877906944,07")}));
+    EXPECT_EQ(w_->Panel(4), "549755813888,00");
+    const int antes = boxes.shown().size();
+    Tecla(Qt::Key_F2);
+    ASSERT_TRUE(testsupport::WaitUntil([this] { return !w_->Utilvex1->GrabarEnabled(); }))
+        << Textos(boxes).join('\n').toStdString();
+    EXPECT_EQ(boxes.shown().size(), antes) << Textos(boxes).join('\n').toStdString();
+    EXPECT_EQ(Asiento(QStringLiteral("Cuenta, [DEBE-HABER], Importe, CABImporte")),
+              (QStringList{"2.1.09.001|D|549755813888|549755813888", "1.1.01.001|H|274877907221,57|549755813888",
+                           "1.1.01.003|H|549755813610,5|549755813888",
+                           "1.1.01.001|H|-274877906944,07|549755813888"}));
+    EXPECT_EQ(postingtest::Filas(admin_, QStringLiteral("SELECT Importe FROM V_MV_CPTE")),
+              QStringList{"549755813888"});
 
+    // Rows each within it, whose sum is beyond it.
+    ASSERT_NO_FATAL_FAILURE(AbrirOrden());
+    ASSERT_NO_FATAL_FAILURE(Fila({QStringLiteral("CAJA"), QStringLiteral("549755813888")}));
+    ASSERT_NO_FATAL_FAILURE(Fila({QStringLiteral("CAJA"), QStringLiteral("0,01")}));
     boxes.Add(BoxAnswer::Key(Qt::Key_Return));
     Tecla(Qt::Key_F2);
-    ASSERT_TRUE(boxes.WaitForAnswered(2));
-    EXPECT_EQ(boxes.shown()[1].text, "La suma de los importes de la Orden de Pago excede el máximo admitido");
+    ASSERT_TRUE(boxes.WaitForAnswered(antes + 1));
+    EXPECT_EQ(boxes.shown().last().text,
+              "La suma de los importes de la Orden de Pago excede el máximo admitido de 549.755.813.888,00");
     EXPECT_TRUE(w_->bError);
     EXPECT_TRUE(w_->Utilvex1->GrabarEnabled());
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM V_MV_CPTE")).toInt(), 0);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM V_MV_CPTE")).toInt(), 1);
 }
 
 // An own cheque is one number: typed with leading zeros it is the cheque
 // without them, in the cell, in the checks and in the stored line; with a sign
-// it is refused. Issued once, it is found whichever way it is typed again.
+// it is refused. Its series is stored in capitals, as the receipt prints it.
+// Issued once, by this window or by another program of the suite that stored
+// it with leading zeros, it is found whichever way it is typed again.
 TEST_F(GrillaUnderX, AnOwnChequeIsOneNumberHoweverItIsTyped) {
+    // Issued from the same account by another program: "A-01002".
+    admin_.Execute(QStringLiteral(
+        "INSERT INTO MV_ASIENTOS (Cuenta, [DEBE-HABER], Importe, TC, IdBanco, NroComprobanteBancario, ChPropio) "
+        "VALUES ('1.1.02.002', 'H', 70, 'PG', '   3', 'A-01002', 1)"));
     ASSERT_NO_FATAL_FAILURE(AbrirOrden());
     MessageBoxAnswerer boxes;
     ASSERT_NO_FATAL_FAILURE(Fila({QStringLiteral("CH1"), QStringLiteral("A"), QStringLiteral("01001"), Vence(20),
@@ -563,18 +604,20 @@ TEST_F(GrillaUnderX, AnOwnChequeIsOneNumberHoweverItIsTyped) {
     EXPECT_EQ(Texto(1, kColNumero), "1001");
     ASSERT_TRUE(boxes.shown().isEmpty()) << Textos(boxes).join('\n').toStdString();
 
-    // On a second row: the same cheque with more zeros, then with a sign.
+    // On a second row, series in small letters: the same cheque with more
+    // zeros, the other program's cheque, then numbers with a sign or a point.
     const struct {
         const char* numero;
         const char* mensaje;
     } rechazos[] = {
         {"001001", "El Cheque Informado Ya fue Cargado en la Fila 1"},
-        {"+1002", "Numero de Cheque: Se requieren solo dígitos"},
-        {"10.02", "Numero de Cheque: Se requieren solo dígitos"},
+        {"1002", "El Numero de Cheque ya se encuentra registrado"},
+        {"+1003", "Numero de Cheque: Se requieren solo dígitos"},
+        {"10.03", "Numero de Cheque: Se requieren solo dígitos"},
     };
     Teclear(QStringLiteral("CH1"));
     Tecla(Qt::Key_Return);
-    Teclear(QStringLiteral("A"));
+    Teclear(QStringLiteral("a"));
     Tecla(Qt::Key_Return);
     ASSERT_EQ(Cursor(), std::make_pair(2, int(kColNumero)));
     for (const auto& r : rechazos) {
@@ -591,15 +634,16 @@ TEST_F(GrillaUnderX, AnOwnChequeIsOneNumberHoweverItIsTyped) {
         ASSERT_TRUE(FocoEnLaGrilla());
         EXPECT_EQ(Texto(2, kColNumero), "");
     }
-    Tecla(Qt::Key_Delete);
-    ASSERT_EQ(g_->Rows(), 2);
+    ASSERT_NO_FATAL_FAILURE(Fila({QStringLiteral("01003"), Vence(20), QStringLiteral("100"), QString()}));
+    EXPECT_EQ(Texto(2, kColSerie), "A");
+    EXPECT_EQ(Texto(2, kColNumero), "1003");
 
     Tecla(Qt::Key_F2);
     ASSERT_TRUE(testsupport::WaitUntil([this] { return !w_->Utilvex1->GrabarEnabled(); }))
         << Textos(boxes).join('\n').toStdString();
-    EXPECT_EQ(boxes.shown().size(), 3) << Textos(boxes).join('\n').toStdString();
+    EXPECT_EQ(boxes.shown().size(), 4) << Textos(boxes).join('\n').toStdString();
     EXPECT_EQ(Asiento(QStringLiteral("Cuenta, NroComprobanteBancario, ChPropio")),
-              (QStringList{"2.1.09.001||", "1.1.02.002|A-1001|1"}));
+              (QStringList{"2.1.09.001||", "1.1.02.002|A-1001|1", "1.1.02.002|A-1003|1"}));
 
     // The next order: the issued cheque, typed with zeros, is found.
     ASSERT_NO_FATAL_FAILURE(AbrirOrden());
@@ -610,45 +654,9 @@ TEST_F(GrillaUnderX, AnOwnChequeIsOneNumberHoweverItIsTyped) {
     Tecla(Qt::Key_Return);
     Teclear(QStringLiteral("0001001"));
     Tecla(Qt::Key_Return);
-    ASSERT_TRUE(boxes.WaitForAnswered(4));
+    ASSERT_TRUE(boxes.WaitForAnswered(5));
     EXPECT_EQ(boxes.shown().last().text, "El Numero de Cheque ya se encuentra registrado");
     EXPECT_TRUE(FocoEn(e_));
-}
-
-// Amounts near the top of the money range: a dollar row valued at the day's
-// quote and the order's total are stored as the window shows them; an amount
-// whose cents the store cannot keep is refused in its cell.
-TEST_F(GrillaUnderX, LargeAmountsAreStoredAsShownOrRefused) {
-    ASSERT_NO_FATAL_FAILURE(AbrirOrden());
-    MessageBoxAnswerer boxes;
-    ASSERT_NO_FATAL_FAILURE(FilaDolares(QStringLiteral("99999999999")));
-    EXPECT_EQ(Texto(1, kColCotizacion), "1195,25");
-    EXPECT_EQ(Texto(1, kColImporte), "119524999998804,75");
-    ASSERT_NO_FATAL_FAILURE(Fila({QStringLiteral("CAJA"), QStringLiteral("0,98")}));
-    EXPECT_EQ(w_->Panel(4), "119524999998805,73");
-    Tecla(Qt::Key_F2);
-    ASSERT_TRUE(testsupport::WaitUntil([this] { return !w_->Utilvex1->GrabarEnabled(); }))
-        << Textos(boxes).join('\n').toStdString();
-    EXPECT_TRUE(boxes.shown().isEmpty()) << Textos(boxes).join('\n').toStdString();
-    EXPECT_EQ(Asiento(QStringLiteral("Cuenta, [DEBE-HABER], Importe, CABImporte")),
-              (QStringList{"2.1.09.001|D|119524999998805,73|119524999998805,73",
-                           "1.1.01.003|H|119524999998804,75|119524999998805,73",
-                           "1.1.01.001|H|0,98|119524999998805,73"}));
-    EXPECT_EQ(postingtest::Filas(admin_, QStringLiteral("SELECT Importe FROM V_MV_CPTE")),
-              QStringList{"119524999998805,73"});
-
-    ASSERT_NO_FATAL_FAILURE(AbrirOrden());
-    boxes.Add(BoxAnswer::Key(Qt::Key_Return));
-    Teclear(QStringLiteral("CAJA"));
-    Tecla(Qt::Key_Return);
-    Teclear(QStringLiteral("300000000000000,03"));
-    Tecla(Qt::Key_Return);
-    ASSERT_TRUE(boxes.WaitForAnswered(1));
-    EXPECT_EQ(Textos(boxes), QStringList{"Campo Importe: El importe excede el máximo admitido"});
-    EXPECT_TRUE(FocoEn(e_));
-    Tecla(Qt::Key_Escape);
-    ASSERT_NO_FATAL_FAILURE(Fila({QStringLiteral("300000000000000")}));
-    EXPECT_EQ(Texto(1, kColImporte), "300000000000000,00");
 }
 
 // A number longer than its stored column leaves the rest of it untyped: the

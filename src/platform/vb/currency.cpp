@@ -35,18 +35,22 @@ Currency Currency::FromDouble(double value) {
     if (!std::isfinite(value)) RaiseOverflow();
     // No amount reaches 10^15; the last stretch below it is settled by the parse.
     if (std::fabs(value) >= 1e15) RaiseOverflow();
-    const double scaled = value * static_cast<double>(kScale);
-    if (std::fabs(scaled) < 9007199254740992.0) {  // 2^53: the product keeps every digit
+    // Below 2^38 the double is within 2^-16 (0.15 ten-thousandths) of the
+    // amount it was written from, and the product, rounded to the double
+    // nearest it while the amount's ten-thousandths are a double too, is at
+    // most twice as far: it rounds to those ten-thousandths.
+    if (std::fabs(value) < 274877906944.0) {
         const int old = std::fegetround();
         std::fesetround(FE_TONEAREST);
-        const double r = std::nearbyint(scaled);
+        const double r = std::nearbyint(value * static_cast<double>(kScale));
         std::fesetround(old);
         return FromRaw(static_cast<int64_t>(r));
     }
-    // Beyond, the product in a double would round away whole digits (an amount
-    // of 119524999998804.75 would come back as 119524999998804.7616): the
-    // double stands for the shortest decimal that reads back as itself, which is
-    // the amount as it was written.
+    // Beyond, the product can land past the half (608565854405.82 would come
+    // back as .8199, 119524999998804.75 as .7616): the double stands for the
+    // shortest decimal that reads back as itself, which is the amount as it
+    // was written while the double holds its digits (up to MaxStored() for
+    // every amount).
     Currency c;
     TryParse(QString::number(value, 'f', QLocale::FloatingPointShortest), QLatin1Char('.'), c);
     return c;
@@ -58,8 +62,6 @@ double Currency::toDouble() const {
     if (raw_ >= -(int64_t{1} << 53) && raw_ <= (int64_t{1} << 53)) return static_cast<double>(raw_) / kScale;
     return toFixed(4).toDouble();
 }
-
-bool Currency::exactAsDouble() const { return FromDouble(toDouble()) == *this; }
 
 bool Currency::TryParse(const QString& input, QChar decimalSeparator, Currency& out) {
     const QString text = input.trimmed();

@@ -21,10 +21,10 @@ public:
         return c;
     }
     static Currency FromLong(int64_t units);
-    // The amount a double stands for: the value times 10^4 rounded to even while
-    // that product keeps every digit (below 2^53), beyond that the shortest
-    // decimal that reads back as the same double, rounded to even at the fourth
-    // decimal. NaN, infinity or out of range raise Overflow.
+    // The amount a double stands for: below 2^38 the value times 10^4 rounded
+    // to even, as on the original platform; from there on the shortest decimal
+    // that reads back as the same double, rounded to even at the fourth decimal.
+    // NaN, infinity or out of range raise Overflow.
     static Currency FromDouble(double value);
     // Exact decimal text ("-1234.56789", optional exponent not accepted); the
     // decimal separator is given; digits beyond the fourth decimal round to even.
@@ -34,9 +34,15 @@ public:
     constexpr int64_t raw() const { return raw_; }
     // The double nearest to the amount.
     double toDouble() const;
-    // True when the amount comes back unchanged from toDouble() through
-    // FromDouble(): it is kept whole by a store that holds amounts as doubles.
-    bool exactAsDouble() const;
+    // The largest amount, 2^39, up to which every amount comes back unchanged
+    // from toDouble() through FromDouble(), whatever its four decimals: below
+    // it doubles lie at most 2^-14 apart, less than a ten-thousandth; beyond,
+    // 2^-13 apart, and 549755813888.0003 comes back as .0002. A store that keeps
+    // amounts as doubles keeps every amount within it exactly.
+    static constexpr int64_t kMaxStoredRaw = (int64_t{1} << 39) * kScale;
+    static constexpr Currency MaxStored() { return FromRaw(kMaxStoredRaw); }
+    // True when the amount, or its opposite, is beyond MaxStored().
+    constexpr bool exceedsMaxStored() const { return raw_ > kMaxStoredRaw || raw_ < -kMaxStoredRaw; }
     // Shortest decimal form with '.' ("12.5", "-0.0001", "3").
     QString toInvariantString() const;
     // Fixed number of decimals (0..4) with the given separator, rounding to even.

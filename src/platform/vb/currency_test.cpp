@@ -72,35 +72,64 @@ TEST(Currency, ProductsSumsAndDoublesNearTheEndsOfTheRange) {
     }
     EXPECT_EQ(parse("300000000000000.03") * int64_t{3}, parse("900000000000000.09"));
 
-    // Read back from the double a store keeps.
-    const struct {
-        const char* amount;
-        bool exact;  // the double holds it
-    } amounts[] = {
-        {"119524999998804.75", true},   // a binary fraction: exact in a double
-        {"119524999997610.73", true},   // the nearest double reads back as written
-        {"549755813887.9999", true},    // 2^39: the last that tells ten-thousandths apart
-        {"549755813888.0003", false},  // reads back as .0002,
-        {"70368744177663.99", true},    // 2^46: cents still kept
-        {"900000000000000.09", false},  // the double is 900000000000000.125
-        {"300000000000000.03", false},
-        {"900000000000000", true},
-        {"-119524999998804.75", true},
-        {"-0.0001", true},
-        {"0", true},
-    };
-    for (const auto& c : amounts) {
-        SCOPED_TRACE(c.amount);
-        const Currency v = parse(c.amount);
-        EXPECT_EQ(v.toDouble(), QString::fromLatin1(c.amount).toDouble());  // the nearest double
-        EXPECT_EQ(v.exactAsDouble(), c.exact);
-        if (c.exact) {
-            EXPECT_EQ(Currency::FromDouble(v.toDouble()), v);
-        }
-    }
     EXPECT_EQ(Currency::FromDouble(119524999998804.75).toInvariantString(), "119524999998804.75");
     EXPECT_EQ(Currency::FromDouble(-549755813887.5).raw(), -5497558138875000);
     EXPECT_EQ(Currency::FromDouble(900000000000000.125).toInvariantString(), "900000000000000.1");
+}
+
+// The largest amount a double store keeps exactly: every amount up to it, of
+// either sign and whatever its four decimals, comes back from the double
+// nearest to it as itself; beyond it some do not, and every one is beyond.
+TEST(Currency, EveryAmountUpToTheMaximumComesBackFromItsDouble) {
+    const auto parse = [](const char* text) {
+        Currency c;
+        EXPECT_TRUE(Currency::TryParse(QString::fromLatin1(text), QLatin1Char('.'), c)) << text;
+        return c;
+    };
+    EXPECT_EQ(Currency::MaxStored(), parse("549755813888"));  // 2^39
+
+    const struct {
+        const char* amount;
+        bool beyond;     // beyond the maximum
+        bool comesBack;  // FromDouble(toDouble()) is the amount
+    } cases[] = {
+        {"274877906943.9999", false, true},
+        {"274877906944.0007", false, true},  // 2^38: the product alone gives .0006
+        {"400000000000.0029", false, true},  // .003
+        {"450000000000.0015", false, true},  // .0016
+        {"549755813887.9999", false, true},
+        {"549755813888", false, true},
+        {"-549755813888", false, true},
+        {"549755813888.0001", true, true},
+        {"549755813888.0003", true, false},  // doubles 2^-13 apart: .0002
+        {"-549755813888.0003", true, false},
+        {"608565854405.82", true, true},
+        {"608565854405.8199", true, false},  // the same double: .82
+        {"70368744177664.01", true, false},  // 2^46: .02
+        {"119524999998804.75", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.amount);
+        const Currency v = parse(c.amount);
+        EXPECT_EQ(v.toDouble(), QString::fromLatin1(c.amount).toDouble());  // the nearest double
+        EXPECT_EQ(v.exceedsMaxStored(), c.beyond);
+        EXPECT_EQ(Currency::FromDouble(v.toDouble()) == v, c.comesBack);
+    }
+
+    // Every ten-thousandth of stretches where the product alone, or the
+    // doubles' spacing, would lose one.
+    for (const int64_t desde : {(int64_t{1} << 38) * Currency::kScale - 10000, int64_t{4000000000000000},
+                                int64_t{4500000000000000}, Currency::kMaxStoredRaw - 20000}) {
+        int fallas = 0;
+        for (int64_t raw = desde; raw <= desde + 20000; ++raw)
+            for (const Currency v : {Currency::FromRaw(raw), Currency::FromRaw(-raw)})
+                if (Currency::FromDouble(v.toDouble()) != v && ++fallas <= 3) ADD_FAILURE() << v.toInvariantString().toStdString();
+        EXPECT_EQ(fallas, 0) << "from " << desde;
+    }
+
+    // The ends of the range are beyond it, and saying so raises nothing.
+    EXPECT_TRUE(Currency::FromRaw(std::numeric_limits<int64_t>::max()).exceedsMaxStored());
+    EXPECT_TRUE(Currency::FromRaw(std::numeric_limits<int64_t>::min()).exceedsMaxStored());
 }
 
 TEST(Currency, TextParsesExactlyUnderEitherSeparator) {
