@@ -2,7 +2,8 @@
 // second with 1, 8 and 32 workstation processes (mvpagos-puesto), each saving 100
 // generated orders through the word GRABAR, the share of orders written more
 // than once (renumbered), the p50/p95/p99 of one GRABAR; side by side, 1 against 32
-// workstations and 7 with and without a turn held in the queue of writers; and the
+// workstations, 1, 2, 4 and 32 with and without a turn held in the queue of writers,
+// and 32 with and without the queue (SQLite's own waiting alone); and the
 // crash run: workstations killed at random moments until 1,000 saves were started,
 // the database checked after every kill. A run whose database breaks a rule is
 // reported as an error.
@@ -12,6 +13,7 @@
 #include "platform/ado/sqlite_write_queue.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -81,17 +83,27 @@ struct Lado {
     }
 };
 
-// One round of `puestos` workstations, each saving 100 orders; with `turnoRetenido`,
-// a writer of this process takes its turn in the database's queue of writers before
-// them and keeps it, without SQLite's lock, until they end (as a workstation stopped
-// in its turn would).
-bool Ronda(benchmark::State& state, int puestos, bool turnoRetenido, Lado& lado) {
+// How the workstations of a round take SQLite's write lock: through the queue of
+// writers; through it while a writer of this process takes its turn before them
+// and keeps it, without SQLite's lock, until they end (as a workstation stopped in
+// its turn would); or without it, by SQLite's own waiting alone (a folder stands
+// under the queue file's name, as where the file cannot be made).
+enum class Cola { Normal, Retenida, Ninguna };
+
+// One round of `puestos` workstations, each saving 100 orders.
+bool Ronda(benchmark::State& state, int puestos, Cola cola, Lado& lado) {
     QTemporaryDir carpeta;
     qputenv("MVPAGOS_HOME", carpeta.path().toLocal8Bit());
     const carga::Base base = carga::CrearBase(carpeta.path(), QStringLiteral("carga"), Esquema());
     ado::sqlite::WriteQueue retenido;
-    if (turnoRetenido && !(retenido.open(base.Archivo()) && retenido.takeTurn([] { return true; }, [] { return false; }))) {
+    if (cola == Cola::Retenida && !(retenido.open(base.Archivo()) && retenido.takeTurn([] { return true; }, [] { return false; }))) {
         state.SkipWithError("the queue's turn could not be taken");
+        return false;
+    }
+    const QString archivoCola = ado::sqlite::WriteQueue::FileOf(base.Archivo());
+    if (cola == Cola::Ninguna && QFile::exists(archivoCola)) QFile::remove(archivoCola);
+    if (cola == Cola::Ninguna && !QDir().mkdir(archivoCola)) {
+        state.SkipWithError("the queue file could not be replaced by a folder");
         return false;
     }
     const carga::Corrida c = carga::CorrerPuestos(base, QStringLiteral(MV_PUESTO), puestos, 100, 60, 30 * 60 * 1000);
@@ -104,11 +116,11 @@ bool Ronda(benchmark::State& state, int puestos, bool turnoRetenido, Lado& lado)
     return true;
 }
 
-void LadoALado(benchmark::State& state, int puestosA, bool retenidoA, int puestosB, bool retenidoB) {
+void LadoALado(benchmark::State& state, int puestosA, Cola colaA, int puestosB, Cola colaB) {
     for (auto _ : state) {
         Lado a, b;
         for (int ronda = 0; ronda < 2; ++ronda)
-            if (!Ronda(state, puestosA, retenidoA, a) || !Ronda(state, puestosB, retenidoB, b)) return;
+            if (!Ronda(state, puestosA, colaA, a) || !Ronda(state, puestosB, colaB, b)) return;
         state.counters["a_saves_per_s"] = a.PorSegundo();
         state.counters["b_saves_per_s"] = b.PorSegundo();
         state.counters["b_over_a"] = b.PorSegundo() / std::max(1e-9, a.PorSegundo());
@@ -120,13 +132,20 @@ void LadoALado(benchmark::State& state, int puestosA, bool retenidoA, int puesto
 }
 
 // A: one workstation; B: 32 (target: B at least 0.9 times A's saves per second, B's p99 at most 1 s).
-void UnoContra32(benchmark::State& state) { LadoALado(state, 1, false, 32, false); }
+void UnoContra32(benchmark::State& state) { LadoALado(state, 1, Cola::Normal, 32, Cola::Normal); }
 BENCHMARK(UnoContra32)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
-// A: 7 workstations; B: the same 7 while a turn in the queue is held before them
+// A: N workstations; B: the same N while a turn in the queue is held before them
 // (target: B at least 0.5 times A's saves per second, B's p95 at most 1 s).
-void TurnoRetenido(benchmark::State& state) { LadoALado(state, 7, false, 7, true); }
-BENCHMARK(TurnoRetenido)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+void TurnoRetenido(benchmark::State& state) {
+    const int puestos = static_cast<int>(state.range(0));
+    LadoALado(state, puestos, Cola::Normal, puestos, Cola::Retenida);
+}
+BENCHMARK(TurnoRetenido)->Arg(1)->Arg(2)->Arg(4)->Arg(32)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+// A: 32 workstations through the queue; B: the same 32 by SQLite's own waiting alone.
+void SinCola(benchmark::State& state) { LadoALado(state, 32, Cola::Normal, 32, Cola::Ninguna); }
+BENCHMARK(SinCola)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 void Caidas(benchmark::State& state) {
     for (auto _ : state) {

@@ -173,6 +173,7 @@ bool WriteQueue::open(const QString& databaseFile) {
         fd = openExisting(path, O_RDWR);
     }
     if (fd < 0) return false;
+    passed_ = 0;
     // A file system without these locks: no queue.
     if (probe(fd, 0, kHeader) == Probe::Failed) {
         ::close(fd);
@@ -213,20 +214,22 @@ bool WriteQueue::takeTurn(const std::function<bool()>& keepWaiting, const std::f
     holding_ = true;
 
     // Earlier slots are only ever let go, so the search starts where the last ended.
-    // Tickets before `passed` that still hold their slots are passed: a writer
-    // after one of them was seen in its turn while it stayed held, so it neither
-    // writes nor lets go (a writer stopped while it waits, or in its turn before it
-    // took SQLite's lock). A writer that gave up or died was never in its turn.
+    // Tickets before `passed_` that still hold their slots are passed: a writer
+    // after one of them was seen in its turn while it stayed held, or this
+    // connection went ahead of it after the grace, so it neither writes nor lets go
+    // (a writer stopped while it waits, or in its turn before it took SQLite's
+    // lock). A writer that gave up or died was never in its turn. The pass is kept
+    // for the connection's later turns, so such a writer costs it one grace in all.
+    if (passed_ > ticket) passed_ = 0;  // the counter went back: the file was replaced
     std::uint64_t front = ticket > kWindow ? ticket - kWindow : 0;
     // `inTurn` holds the tickets after the first held one that were in their turn
     // when it became the first: a writer that went ahead of an earlier one. Only a
     // writer that begins its turn after that tells that the first one is passed.
-    std::uint64_t passed = front;
     std::uint64_t seen = ticket;
     std::vector<std::uint64_t> inTurn;
     Clock::time_point since = Clock::now();
     for (;;) {
-        front = firstHeld(fd_, std::max(front, passed), ticket);
+        front = firstHeld(fd_, std::max(front, passed_), ticket);
         if (front == ticket) return beginTurn();
         const Clock::time_point now = Clock::now();
         const std::vector<std::uint64_t> turns = ticketsInTurn(fd_, front + 1, front + kWindow);
@@ -235,10 +238,13 @@ bool WriteQueue::takeTurn(const std::function<bool()>& keepWaiting, const std::f
             since = now;
             inTurn = turns;
         } else if (std::any_of(turns.begin(), turns.end(), [&](std::uint64_t t) { return std::find(inTurn.begin(), inTurn.end(), t) == inTurn.end(); })) {
-            passed = front + 1;  // a writer after it began its turn: it went ahead, so do the others, in their order
+            passed_ = front + 1;  // a writer after it began its turn: it went ahead, so do the others, in their order
             continue;
         } else if (now - since >= grace()) {
-            if (goAhead()) return beginTurn();  // the ticket is kept: the tickets after it wait for it or pass it
+            if (goAhead()) {
+                passed_ = front + 1;  // this one went ahead of it
+                return beginTurn();  // the ticket is kept: the tickets after it wait for it or pass it
+            }
             since = Clock::now();
         }
         if (!keepWaiting()) {

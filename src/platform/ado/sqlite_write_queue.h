@@ -23,7 +23,9 @@
 //   - a ticket in its turn also locks a byte of a second range, after the slots;
 //     a ticket that stays held while a writer after it is seen in its turn is
 //     passed: the writers behind it saw one go ahead of it, and take their turns
-//     in their order from then on without a grace of their own;
+//     in their order from then on without a grace of their own. A connection
+//     that passed a ticket, or went ahead of it, passes it in all its later turns
+//     too: a stopped writer costs each connection one grace at most;
 //   - the slot is unlocked when the transaction ends.
 // Each connection opens the file itself, so two connections of one process queue
 // apart as two processes do. Where the file cannot be opened or made (a read-only
@@ -77,6 +79,7 @@ private:
     int fd_ = -1;
     bool holding_ = false;
     std::uint64_t ticket_ = 0;
+    std::uint64_t passed_ = 0;  // the tickets before it that still hold their slots are passed
 };
 
 }  // namespace ado::sqlite

@@ -18,6 +18,7 @@
 #include <array>
 #include <atomic>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
@@ -582,6 +583,99 @@ TEST_F(WriteQueueTest, OnceAWriterWentAheadOfAStoppedOneTheOthersFollowInTheirOr
         if (staleWho >= 0) expected.push_back(staleWho);
     }
     EXPECT_EQ(arrivals(), expected);
+}
+
+TEST_F(WriteQueueTest, AStoppedWriterCostsEachConnectionOneGraceInAllAndTheOthersKeepTheirOrder) {
+    // At the production grace, four connections of this process save once at the same
+    // time behind a stopped writer: each gets by it, by its own grace or by seeing
+    // another go ahead of it. Then one holds SQLite's lock while the other three queue
+    // behind it and pass grace after grace; the grace is made an hour, and seen by
+    // every waiter, before the holder commits: they can only go on, in their order,
+    // by passing the stopped writer without a grace.
+    const LongGrace restore;
+    const auto stopped = [](pid_t pid) {
+        int status = 0;
+        return waitpid(pid, &status, WUNTRACED) == pid && WIFSTOPPED(status);
+    };
+    Notices notices;
+    int who = 0;
+    for (const bool inTurn : {false, true}) {
+        SCOPED_TRACE(inTurn ? "a writer stopped in its turn before it takes the database's lock"
+                            : "a writer stopped while it waits for its turn");
+        WriteQueue::SetGrace(std::chrono::milliseconds(500));
+        // The children first, while this process has no connection open.
+        pid_t stale = -1;
+        if (inTurn) {
+            stale = spawn([this] {
+                WriteQueue queue;
+                if (!queue.open(db_.file) || !queue.takeTurn([] { return true; }, [] { return true; })) return 2;
+                raise(SIGSTOP);
+                return 0;
+            });
+            ASSERT_TRUE(stopped(stale));
+        } else {
+            Holder holder = spawnHolder(who++);
+            const std::uint64_t first = WriteQueue::TicketsTaken(db_.file);
+            stale = spawnWriter(who++);
+            waitForTickets(first + 1);
+            kill(stale, SIGSTOP);
+            ASSERT_TRUE(stopped(stale));
+            commit(holder);
+            EXPECT_EQ(exitOf(holder.pid), 0);
+        }
+
+        std::array<Connection, 4> connections;
+        for (Connection& cn : connections) {
+            open(cn);
+            cn.setCommandTimeout(60);
+        }
+        std::atomic<int> wrote{0};
+        std::vector<std::thread> writers;
+        for (Connection& cn : connections) {
+            writers.emplace_back([&, w = who++] {
+                try {
+                    cn.Execute(insertOf(w));
+                    ++wrote;
+                } catch (const vb::VbError&) {
+                }
+            });
+        }
+        for (std::thread& t : writers) t.join();
+        writers.clear();
+        EXPECT_EQ(wrote.load(), 4) << "each got by the stopped writer";
+
+        std::vector<int> ordered{who++};
+        connections[0].Execute("BEGIN TRANSACTION");
+        connections[0].Execute(insertOf(ordered.front()));
+        const std::uint64_t first = WriteQueue::TicketsTaken(db_.file);
+        wrote = 0;
+        for (int k = 1; k <= 3; ++k) {
+            ordered.push_back(who);
+            writers.emplace_back([&, w = who++, k] {
+                ado::PonerAvisoEspera(notices.aviso(k - 1));
+                try {
+                    connections[static_cast<size_t>(k)].Execute(insertOf(w));
+                    ++wrote;
+                } catch (const vb::VbError&) {
+                }
+            });
+            waitForTickets(first + static_cast<std::uint64_t>(k));
+        }
+        // Each waiter has waited a second, two graces, while the holder held the lock.
+        ASSERT_NO_FATAL_FAILURE(waitUntilEachLooked(notices, 3));
+        WriteQueue::SetGrace(std::chrono::hours(1));
+        ASSERT_NO_FATAL_FAILURE(waitUntilEachLooked(notices, 3));
+        connections[0].Execute("COMMIT TRANSACTION");
+        for (std::thread& t : writers) t.join();
+        EXPECT_EQ(wrote.load(), 3) << "a connection waited for the stopped writer again";
+        const std::vector<int> all = arrivals();
+        ASSERT_GE(all.size(), ordered.size());
+        EXPECT_EQ(std::vector<int>(all.end() - static_cast<std::ptrdiff_t>(ordered.size()), all.end()), ordered);
+
+        for (Connection& cn : connections) cn.Close();
+        kill(stale, SIGCONT);
+        EXPECT_EQ(exitOf(stale), 0);
+    }
 }
 
 TEST_F(WriteQueueTest, WritersBehindATurnHolderThatHoldsTheLockPastTheGraceKeepTheirOrder) {
