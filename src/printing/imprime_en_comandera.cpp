@@ -9,6 +9,9 @@
 #include "printing/frm_mv_ventas.h"
 #include "printing/ticket_comandera.h"
 #include "shared_library/lib_util.h"
+#include "shared_library/vkerr_log.h"
+
+#include <QDateTime>
 
 namespace ModImprimeEnComandera {
 
@@ -206,7 +209,12 @@ void ImprimeEnComandera(const QString& tc, const QString& idComprobante, const Q
     for (const QByteArray& pieza : piezas) {
         try {
             com.setOutput(pieza);
-        } catch (const vb::VbError&) {
+        } catch (const vb::VbError& e) {
+            // The box says what to do; the log keeps the port's own words.
+            if (const QString ruta = ModGlobal::RutaLogErrores(); !ruta.isEmpty())
+                VkErrLog::Archivo(ruta).Escribir(VkErrLog::Linea(QDateTime::currentDateTime(), kRutina,
+                                                                 VkErrLog::TextoMensaje(e.Number, e.Description),
+                                                                 vb::vbOK));
             AvisarTicketIncompleto(d.comandera);
             return;
         }

@@ -12,6 +12,7 @@
 #include "printing/par_pty_test_helper.h"
 #include "testsupport/test_support.h"
 
+#include <QFile>
 #include <functional>
 #include <iterator>
 #include <gtest/gtest.h>
@@ -293,6 +294,13 @@ TEST_F(ImprimeEnComanderaTest, PrinterThatStopsTakingBytesIsToldOnceAndTheTicket
     const QByteArray recibido = impresora.LeerTodo();
     EXPECT_TRUE(recibido.startsWith(M(D, 1) + L("LA FONDA")));
     EXPECT_EQ(recibido.count("\x1dV"), 0);
+    // The box says what to do; the error log keeps the port's own words.
+    QFile log(ModGlobal::RutaLogErrores());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lineas = log.readAll().split('\n');
+    ASSERT_EQ(lineas.size(), 2);
+    EXPECT_TRUE(lineas[0].contains("ImprimeEnComandera")) << lineas[0].toStdString();
+    EXPECT_TRUE(lineas[0].contains("(8020)")) << lineas[0].toStdString();
 }
 
 TEST_F(ImprimeEnComanderaTest, ControlCharactersInTheDataPrintAsBlanks) {
