@@ -491,15 +491,17 @@ TEST_F(WriteQueueTest, WhateverHappensToTheQueueFileEveryWriterSavesAndOnlyItsCo
     }
 }
 
+// Waits until the child `pid` has been stopped by a signal.
+bool stopped(pid_t pid) {
+    int status = 0;
+    return waitpid(pid, &status, WUNTRACED) == pid && WIFSTOPPED(status);
+}
+
 TEST_F(WriteQueueTest, OnceAWriterWentAheadOfAStoppedOneTheOthersFollowInTheirOrderWithoutAGrace) {
     // The writers behind the stopped one are threads of this process, whose grace is
     // an hour: they can only go on by seeing another writer go ahead of it and end.
     // That writer is a child with a short grace that asks last, after them.
     const LongGrace restore;
-    const auto stopped = [](pid_t pid) {
-        int status = 0;
-        return waitpid(pid, &status, WUNTRACED) == pid && WIFSTOPPED(status);
-    };
     Notices notices;
     std::vector<int> expected;
     int who = 0;
@@ -593,10 +595,6 @@ TEST_F(WriteQueueTest, AStoppedWriterCostsEachConnectionOneGraceInAllAndTheOther
     // every waiter, before the holder commits: they can only go on, in their order,
     // by passing the stopped writer without a grace.
     const LongGrace restore;
-    const auto stopped = [](pid_t pid) {
-        int status = 0;
-        return waitpid(pid, &status, WUNTRACED) == pid && WIFSTOPPED(status);
-    };
     Notices notices;
     int who = 0;
     for (const bool inTurn : {false, true}) {
