@@ -1,9 +1,9 @@
 #include "data/bases_txt.h"
 
+#include "platform/vb/archivo_propio.h"
 #include "platform/vb/cp1252.h"
 #include "platform/vb/regional.h"
 #include "platform/vb/vb_error.h"
-#include "shared_library/archivo_propio.h"
 #include "shared_library/lib_util.h"
 
 #include <QFile>

@@ -3,10 +3,10 @@
 #include "app/configuracion.h"
 #include "lookup/lib_cls_cons3.h"
 #include "lookup/texto_consulta.h"
+#include "platform/vb/archivo_propio.h"
 #include "platform/vb/cp1252.h"
 #include "platform/vb/regional.h"
 #include "platform/vb/vb_error.h"
-#include "shared_library/archivo_propio.h"
 #include "shared_library/lib_util.h"
 
 #include <QDir>

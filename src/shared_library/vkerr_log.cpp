@@ -1,7 +1,7 @@
 #include "shared_library/vkerr_log.h"
 
+#include "platform/vb/archivo_propio.h"
 #include "platform/vb/cp1252.h"
-#include "shared_library/archivo_propio.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -103,14 +103,17 @@ bool anyJournalOf(const QString& file) {
 // later removes when it fails is always one it made. Beside an existing journal
 // file of that name SQLite would read the journal: that is refused too.
 void createExclusively(const QString& file) {
-    if (anyJournalOf(file))
-        throw vb::VbError(vb::E_FAIL, QStringLiteral("A journal file of \"%1\" already exists.").arg(file));
     const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) {
-        if (errno == EEXIST) throw vb::VbError(vb::E_FAIL, QStringLiteral("The file \"%1\" already exists.").arg(file));
+        if (errno == EEXIST)
+            throw vb::VbError(vb::E_FAIL, QStringLiteral("The database file \"%1\" already exists.").arg(file));
         throw vb::VbError(vb::E_FAIL, QStringLiteral("Cannot create the file \"%1\": %2").arg(file, QString::fromLocal8Bit(std::strerror(errno))));
     }
     ::close(fd);
+    if (anyJournalOf(file)) {
+        QFile::remove(file);
+        throw vb::VbError(vb::E_FAIL, QStringLiteral("A journal file of \"%1\" already exists.").arg(file));
+    }
 }
 
 // A new, empty file of the tool's own beside `copy`, under a name no other file
@@ -161,8 +164,6 @@ bool takeTheFileAlone(AdminHandle& h) {
 }  // namespace
 
 void CreateDatabase(const QString& file, const QString& schemaSql) {
-    if (QFileInfo::exists(file))
-        throw vb::VbError(vb::E_FAIL, QStringLiteral("The database file \"%1\" already exists.").arg(file));
     createExclusively(file);
     try {
         AdminHandle h(file, true);

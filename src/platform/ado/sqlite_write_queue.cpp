@@ -1,5 +1,7 @@
 #include "platform/ado/sqlite_write_queue.h"
 
+#include "platform/vb/archivo_propio.h"
+
 #include <QFile>
 #include <QtEndian>
 #include <algorithm>
@@ -118,23 +120,6 @@ std::vector<std::uint64_t> ticketsInTurn(int fd, std::uint64_t first, std::uint6
     return found;
 }
 
-// Opens the file at `path` only when it is a plain file with no other name, and
-// so neither the database nor one of its journals (each has a name of its own):
-// writing the counter would damage it, and this process closing a descriptor of
-// one of those would drop SQLite's locks on it. The name is looked at without
-// opening what it names (a link is not followed), then what was looked at is
-// opened, through /proc (without it, no queue).
-int openExisting(const QByteArray& path, int flags) {
-    const int named = ::open(path.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    if (named < 0) return -1;
-    struct stat st{};
-    int fd = -1;
-    if (fstat(named, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1)
-        fd = ::open(("/proc/self/fd/" + QByteArray::number(named)).constData(), flags | O_CLOEXEC);
-    ::close(named);
-    return fd;
-}
-
 std::uint64_t readCounter(int fd) {
     uchar bytes[8];
     if (pread(fd, bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) return 0;
@@ -150,7 +135,7 @@ std::chrono::milliseconds WriteQueue::SetGrace(std::chrono::milliseconds grace) 
 QString WriteQueue::FileOf(const QString& databaseFile) { return databaseFile + QStringLiteral("-cola"); }
 
 std::uint64_t WriteQueue::TicketsTaken(const QString& databaseFile) {
-    const int fd = openExisting(QFile::encodeName(FileOf(databaseFile)), O_RDONLY);
+    const int fd = ArchivoPropio::AbrirExistente(FileOf(databaseFile), O_RDONLY);
     if (fd < 0) return 0;
     const std::uint64_t taken = readCounter(fd);
     ::close(fd);
@@ -170,7 +155,10 @@ bool WriteQueue::open(const QString& databaseFile) {
         (void)!fchmod(fd, mode);
         if (geteuid() == 0) (void)!fchown(fd, database.st_uid, database.st_gid);
     } else if (errno == EEXIST) {
-        fd = openExisting(path, O_RDWR);
+        // Only a plain file of its own, and so neither the database nor one of its
+        // journals (each has a name of its own): writing the counter would damage
+        // it, and closing a descriptor of one of those would drop SQLite's locks.
+        fd = ArchivoPropio::AbrirExistente(FileOf(databaseFile), O_RDWR);
     }
     if (fd < 0) return false;
     passed_ = 0;
