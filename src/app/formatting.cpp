@@ -59,6 +59,8 @@ QString FmtMoneda(const QVariant& importe, int decimales, bool separadorMiles) {
     return text;
 }
 
+QString ImporteMaximo() { return FmtMoneda(QVariant::fromValue(vb::Currency::MaxStored()), -1, true); }
+
 bool TextoABooleano(const QString& texto, bool porDefecto) {
     const QString t = texto.toUpper();
     if (porDefecto) return !QStringList{"FALSE", "FALSO", "0", "NO", "N"}.contains(t);

@@ -17,6 +17,11 @@ namespace ModGlobal {
 // up negative.
 QString FmtMoneda(const QVariant& importe, int decimales, bool separadorMiles);
 
+// The largest amount that is stored (vb::Currency::MaxStored), with the
+// configured decimals and thousands separators: the figure the refusals of a
+// larger amount name.
+QString ImporteMaximo();
+
 // The text compared, upper-cased and untrimmed, with fixed words: with a True
 // default only "FALSE", "FALSO", "0", "NO" and "N" give False; with a False default
 // only "TRUE", "VERDADERO", "1", "SI" and "S" give True.

@@ -84,11 +84,14 @@ QString ErrorDeImporte(const QString& campo, const QString& texto) {
                            : Igual(campo, "Precio") ? QStringLiteral("El Precio de venta")
                                                     : QStringLiteral("La Alicuota de IVA");
     Currency importe;
+    bool excede = false;
     try {
         importe = libUtil().TextoAMoneda(texto);
+        excede = importe.exceedsMaxStored();
     } catch (const vb::VbError&) {
-        return nombre + QStringLiteral(" excede el importe maximo que se puede guardar");
+        excede = true;
     }
+    if (excede) return nombre + QStringLiteral(" excede el importe maximo que se puede guardar (") + ModGlobal::ImporteMaximo() + QLatin1Char(')');
     // Both are the double nearest to the number: they differ only when the text
     // has digits beyond the fourth decimal.
     if (importe.toDouble() != libUtil().TextoADoble(texto))

@@ -2,6 +2,7 @@
 // focus and give it back, answered with keys, and the focus moves that follow.
 #include "articles/frm_art_alta.h"
 
+#include "app/formatting.h"
 #include "articles/frm_art_alta_ventana_test.h"
 #include "testsupport/message_boxes.h"
 
@@ -182,7 +183,8 @@ TEST_F(ArticleSaveRefusedUnderX, AnAmountBeyondTheMoneyRangeIsRefusedInItsBoxAnd
     MessageBoxAnswerer boxes({BoxAnswer::Key(Qt::Key_Return), BoxAnswer::Key(Qt::Key_Return)});
     Box(f, "Descripcion")->setText(QStringLiteral("Yerba"));
     Type(f, "Precio", QStringLiteral("12345678901234567"));
-    const QString refusal = QStringLiteral("El Precio de venta excede el importe maximo que se puede guardar");
+    const QString refusal = QStringLiteral("El Precio de venta excede el importe maximo que se puede guardar (") +
+                            ModGlobal::ImporteMaximo() + QLatin1Char(')');
     ASSERT_EQ(boxes.shown().size(), 1);
     EXPECT_EQ(boxes.shown()[0].text, refusal);
     ASSERT_TRUE(FocusIn(Box(f, "Precio")));
@@ -341,6 +343,10 @@ TEST_F(ArticleWindowUnderX, PricesAndPicturesThatCannotBeStoredAsTheyStandAreRef
     } prices[] = {
         {QStringLiteral("-50"), QStringLiteral("El Precio de venta no puede ser negativo")},
         {QStringLiteral("12") + sep + QStringLiteral("34567"), QStringLiteral("El Precio de venta admite hasta 4 decimales")},
+        // Beyond the largest amount that is stored exactly.
+        {QStringLiteral("549755813889"),
+         QStringLiteral("El Precio de venta excede el importe maximo que se puede guardar (") + ModGlobal::ImporteMaximo() +
+             QLatin1Char(')')},
         {QStringLiteral("12") + sep + QStringLiteral("3456"), QString()},
         {QStringLiteral("130"), QString()},
     };

@@ -279,7 +279,7 @@ void FrmCotiz::CmdOK_Click() {
     }
     // Quantity times quote beyond the largest amount: the line would have none.
     if (!Importe()) {
-        vb::MsgBox(QStringLiteral("El importe excede el máximo admitido de ") + ModMediosDePago::ImporteMaximo(),
+        vb::MsgBox(QStringLiteral("El importe excede el máximo admitido de ") + ModGlobal::ImporteMaximo(),
                    vb::vbCritical + vb::vbOKOnly, kAviso);
         return;
     }
@@ -342,10 +342,6 @@ bool PideCotizacion(QString& moneda, QString& cotizacion, QString& cantidad, QSt
             return gDB().TratamientoErrores(error, QVariant(), QStringLiteral("PideCotizacion"));
         });
     return pasos.completed() && aceptado;
-}
-
-QString ImporteMaximo() {
-    return ModGlobal::FmtMoneda(QVariant::fromValue(vb::Currency::MaxStored()), -1, true);
 }
 
 }  // namespace ModMediosDePago

@@ -94,9 +94,4 @@ namespace ModMediosDePago {
 // procedure leave, it returns false and the four texts stay as they were passed.
 bool PideCotizacion(QString& moneda, QString& cotizacion, QString& cantidad, QString& importe, QString& fecha);
 
-// The largest amount a line takes (vb::Currency::MaxStored), with the
-// configured decimals and thousands separators: the figure the refusals of a
-// larger amount name.
-QString ImporteMaximo();
-
 }  // namespace ModMediosDePago

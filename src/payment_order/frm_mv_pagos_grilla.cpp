@@ -484,7 +484,7 @@ bool FrmMvPagos::TotalValido() {
     } catch (const vb::VbError& error) {
         if (error.Number != vb::kOverflow) throw;
         vb::MsgBox(QStringLiteral("La suma de los importes de la Orden de Pago excede el máximo admitido de ") +
-                       ImporteMaximo(),
+                       ModGlobal::ImporteMaximo(),
                    vb::vbCritical, QStringLiteral("Aviso al operador..."));
         return false;
     }
@@ -706,7 +706,7 @@ FrmMvPagos::Regla FrmMvPagos::ReglaGrilla(QLineEdit* control, const QString& cam
             excede = true;
         }
         if (excede) {
-            mensaje = QStringLiteral("Campo Importe: El importe excede el máximo admitido de ") + ImporteMaximo();
+            mensaje = QStringLiteral("Campo Importe: El importe excede el máximo admitido de ") + ModGlobal::ImporteMaximo();
             return Regla::Rechaza;
         }
         if (!importe) {
