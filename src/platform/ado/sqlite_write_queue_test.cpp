@@ -95,6 +95,16 @@ protected:
             return 0;
         });
     }
+    // A child that takes its turn in the queue and stops itself there, before it
+    // takes the database's lock.
+    pid_t spawnStoppedInTurn() {
+        return spawn([this] {
+            WriteQueue queue;
+            if (!queue.open(db_.file) || !queue.takeTurn([] { return true; }, [] { return true; })) return 2;
+            raise(SIGSTOP);
+            return 0;
+        });
+    }
     // A child that writes `who` in a transaction it keeps open until it is told
     // to commit (or is killed).
     struct Holder {
@@ -512,12 +522,7 @@ TEST_F(WriteQueueTest, OnceAWriterWentAheadOfAStoppedOneTheOthersFollowInTheirOr
         pid_t stale = -1;
         int staleWho = -1;
         if (inTurn) {
-            stale = spawn([this] {
-                WriteQueue queue;
-                if (!queue.open(db_.file) || !queue.takeTurn([] { return true; }, [] { return true; })) return 2;
-                raise(SIGSTOP);
-                return 0;
-            });
+            stale = spawnStoppedInTurn();
             ASSERT_TRUE(stopped(stale));
         } else {
             Holder holder = spawnHolder(who);
@@ -604,12 +609,7 @@ TEST_F(WriteQueueTest, AStoppedWriterCostsEachConnectionOneGraceInAllAndTheOther
         // The children first, while this process has no connection open.
         pid_t stale = -1;
         if (inTurn) {
-            stale = spawn([this] {
-                WriteQueue queue;
-                if (!queue.open(db_.file) || !queue.takeTurn([] { return true; }, [] { return true; })) return 2;
-                raise(SIGSTOP);
-                return 0;
-            });
+            stale = spawnStoppedInTurn();
             ASSERT_TRUE(stopped(stale));
         } else {
             Holder holder = spawnHolder(who++);
