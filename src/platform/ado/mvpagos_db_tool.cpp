@@ -3,7 +3,8 @@
 //   mvpagos-db login FILE NAME   adds or changes a login; the password comes from standard input
 //   mvpagos-db sql FILE          runs standard input as one T-SQL batch through the ADO stand-in
 //   mvpagos-db backup FILE COPY  a consistent copy of FILE while workstations go on saving
-//   mvpagos-db restore COPY FILE puts a copy's state back into FILE, which no program may have open
+//   mvpagos-db restore COPY FILE puts a copy's state back into FILE, which no program may have open;
+//                                a FILE the engine refuses as damaged is kept under a new name
 //   mvpagos-db check FILE        SQLite's integrity check; exit status 0 when the file is whole
 // The tool's user owns the file, so it connects without a login, as the server's
 // own tools do on a trusted connection.
@@ -131,7 +132,8 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (command == QLatin1String("restore") && args.size() == 3) {
-            ado::sqlite::RestoreDatabase(file, args[2]);
+            const QString note = ado::sqlite::RestoreDatabase(file, args[2]);
+            if (!note.isEmpty()) std::cout << note.toStdString() << '\n';
             return 0;
         }
         if (command == QLatin1String("check") && args.size() == 2) {

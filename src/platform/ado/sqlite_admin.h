@@ -5,6 +5,8 @@
 #include "platform/ado/engine.h"
 #include "platform/ado/sqlite_logins.h"
 
+#include <functional>
+
 namespace ado::sqlite {
 
 // The file that holds a database of the application folder: "<name>.db" (an
@@ -25,20 +27,28 @@ void SetLogin(const QString& file, const QString& name, const QString& password,
 
 // Copies the database `file` to the new file `copy` while other connections go on
 // using it: the copy holds one committed state, whole, and is verified before it
-// is given its name. It is made under a name of its own beside `copy`, created
-// for it; a `copy` that already exists is refused, and no file the copy did not
-// make is removed or written.
+// is given its name. `file` is only read (a read-only file or folder will do);
+// the copy is written through the descriptor of a file the tool made itself in
+// `copy`'s folder, gets `file`'s permissions and group, and is given its name
+// only where no file and no journal file has that name.
 void BackupDatabase(const QString& file, const QString& copy);
 
-// Puts the state held in `copy` (a file that BackupDatabase made) into `file`
-// through the engine, so that `file`'s own journal files stay consistent with it.
-// `copy` is verified first; nothing is written when it fails, nor while any other
-// connection, of this process or another, has `file` open. Meanwhile the file is
-// the restore's alone: a program that opens it waits or is refused.
-void RestoreDatabase(const QString& copy, const QString& file);
+// Puts the state held in `copy` into `file`; `copy` is only read and verified
+// first. Over a database that opens, the state is written through the engine, so
+// that `file`'s own journal files stay consistent with it; nothing is written
+// while any other connection, of this process or another, has `file` open, and
+// meanwhile the file is the restore's alone. A `file` that the engine refuses as
+// no database or damaged is, when no program has it open, kept with its journal
+// files under a new name beside them, and the copy takes its place. A free name
+// is given as BackupDatabase gives one. Returns what the operator should be told
+// besides success (where a damaged file was kept), or "".
+QString RestoreDatabase(const QString& copy, const QString& file);
 
-// SQLite's integrity check of `file`: the problems it found, none when whole.
+// SQLite's integrity check of `file`, which is only read: the problems it found,
+// none when whole. A disk that fails while the file is read is an error, not a
+// problem of the file.
 QStringList CheckDatabase(const QString& file);
+
 
 // An engine on `file` that checks no login: the administration tool's connection,
 // whose user owns the file (the server's trusted connection). Connection strings
@@ -51,3 +61,19 @@ std::unique_ptr<Engine> MakeTrustedEngine(const QString& file);
 std::unique_ptr<Engine> MakeEngineOnFile(const QString& file);
 
 }  // namespace ado::sqlite
+
+namespace ado::testing {
+// Moments of BackupDatabase and RestoreDatabase that a test can act in; nothing
+// in the program sets them.
+struct AdminHooks {
+    // Make the new file under a temporary name, as where the file system offers
+    // no file without one.
+    bool namedTemporary = false;
+    // The new file exists (its temporary name, or "" when it has none); nothing
+    // is written to it yet.
+    std::function<void(const QString& temporary)> fileMade;
+    // The target's name was found free of journal files and is about to be given.
+    std::function<void()> beforeNaming;
+};
+void SetAdminHooks(AdminHooks hooks);
+}  // namespace ado::testing

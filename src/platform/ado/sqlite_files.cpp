@@ -81,6 +81,17 @@ std::optional<ServerError> ProblemWithDatabaseFile(const QString& file) {
     return std::nullopt;
 }
 
+std::optional<ServerError> ProblemWithReadingDatabaseFile(const QString& file) {
+    const QFileInfo info(file);
+    if (!info.exists()) return fileError(kNativeCantOpen, QStringLiteral("The database file \"%1\" does not exist.").arg(file));
+    if (!info.isFile()) return fileError(kNativeCantOpen, QStringLiteral("\"%1\" is not a database file.").arg(file));
+    if (const QString why = denied(file, R_OK, "read"); !why.isEmpty())
+        return fileError(kNativeCantOpen, QStringLiteral("Cannot read the database file \"%1\": %2.").arg(file, why));
+    if (info.size() == 0)
+        return fileError(kNativeNotADb, QStringLiteral("The database file \"%1\" is empty: it is not a database. It was left as it is.").arg(file));
+    return std::nullopt;
+}
+
 std::optional<ServerError> ForeignDatabaseFile(sqlite3* db, const QString& file) {
     sqlite3_file* opened = nullptr;
     static const char kHeader[16] = "SQLite format 3";
@@ -100,6 +111,32 @@ std::optional<ServerError> ForeignDatabaseFile(sqlite3* db, const QString& file)
 ServerError DamagedDatabase(const QString& file, const QString& detail) {
     return fileError(kNativeCorrupt, QStringLiteral("The database file \"%1\" is damaged (%2). Nothing was written to it.")
                                          .arg(file, detail));
+}
+
+std::optional<ServerError> DiskFailure(sqlite3* db, int rc, const QString& file) {
+    // A file shorter than SQLite expects reads as zeros: that is the file's
+    // state, not the disk's.
+    const bool ioError = (rc & 0xff) == SQLITE_IOERR && rc != SQLITE_IOERR_SHORT_READ && rc != SQLITE_IOERR_NOMEM;
+    const int system = db ? sqlite3_system_errno(db) : 0;
+    const bool deviceError = system == EIO || system == ENXIO || system == ENODEV;
+    if (!ioError && !deviceError) return std::nullopt;
+    QString detail = QString::fromUtf8(sqlite3_errstr(rc == SQLITE_OK || !ioError ? SQLITE_IOERR : rc));
+    if (system != 0) detail += QStringLiteral("; the system said: ") + QString::fromLocal8Bit(std::strerror(system));
+    return fileError(kNativeIoErr,
+                     QStringLiteral("The disk failed while the database file \"%1\" was read or written (%2): a read "
+                                    "or write error of the device, not known damage of the file. The file was left as it "
+                                    "is. Have the disk checked before restoring a copy over it: a restore onto a failing "
+                                    "disk can lose every order saved since the copy.")
+                         .arg(file, detail));
+}
+
+bool IsReadFailureProblem(const QString& problem) {
+    // "... unable to get the page. error code=266" names the extended result code.
+    const qsizetype at = problem.indexOf(QLatin1String("error code="));
+    if (at < 0) return false;
+    bool ok = false;
+    const int code = problem.mid(at + 11).section(QLatin1Char(' '), 0, 0).toInt(&ok);
+    return ok && (code & 0xff) == SQLITE_IOERR && code != SQLITE_IOERR_SHORT_READ && code != SQLITE_IOERR_NOMEM;
 }
 
 bool TakeJournalRecovered() {

@@ -25,6 +25,11 @@ inline constexpr long kNativeNotADb = 26;    // SQLITE_NOTADB
 // would drop the locks its open connections hold on it.
 std::optional<ServerError> ProblemWithDatabaseFile(const QString& file);
 
+// What keeps `file` from being read as a database by this process's user (it
+// need not be writable, nor its folder); nothing when it can be. Only the
+// file's names are looked at.
+std::optional<ServerError> ProblemWithReadingDatabaseFile(const QString& file);
+
 // The error of a file, just opened by SQLite as `db`'s main database and not yet
 // read, that does not start as a database does; its first bytes are read through
 // SQLite's own descriptor. Nothing when it is a database; a read that fails
@@ -33,6 +38,16 @@ std::optional<ServerError> ForeignDatabaseFile(sqlite3* db, const QString& file)
 
 // The error of a database whose pages do not hold together.
 ServerError DamagedDatabase(const QString& file, const QString& detail);
+
+// When the failure `rc` of `db` (an extended result code), or the system error
+// that SQLite keeps for the connection, says that the disk failed under `file`
+// (a read or write that the device refused): the error that says so. Such a file
+// is not known to be damaged and is left as it is. Nothing for other failures.
+std::optional<ServerError> DiskFailure(sqlite3* db, int rc, const QString& file);
+
+// True when the text of an integrity-check problem says that a page could not be
+// read from the disk (rather than that what was read is wrong).
+bool IsReadFailureProblem(const QString& problem);
 
 // True when SQLite, on this thread since the last call, rebuilt a database's
 // state from a write-ahead journal that no open connection owned (after a crash,
