@@ -15,6 +15,8 @@
 #include <mutex>
 #include <sqlite3.h>
 #include <string>
+#include <utility>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -252,7 +254,8 @@ public:
             refuse(QStringLiteral("Cannot create a file in the folder of \"%1\": %2").arg(target, systemText(errno)));
         ::fstat(fd_, &made_);
         // The source's permissions and group; only an owner that the tool may give.
-        mode_t mode = like.st_mode & 0777;
+        // The owner keeps reading and writing it (a copy on read-only media is 0444).
+        mode_t mode = (like.st_mode & 0777) | 0600;
         if (::fchown(fd_, geteuid() == 0 ? like.st_uid : uid_t(-1), like.st_gid) != 0)
             mode = (mode & ~mode_t(0070)) | ((mode & 0007) << 3);  // a group of its own gets no more than others
         ::fchmod(fd_, mode);
@@ -352,6 +355,12 @@ QByteArray uriOf(const QString& file) {
     refuse(what + QStringLiteral(": ") + QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
 }
 
+// A file whose start is no database's, or whose start the disk failed to give.
+[[noreturn]] void refuseForeign(const ServerError& foreign, const QString& file) {
+    if (foreign.native == kNativeIoErr) refuse(*DiskFailure(nullptr, SQLITE_IOERR_READ, file));
+    refuse(foreign);
+}
+
 // A database file that is only read: opened read-only, so that nothing is written
 // to it or beside it. Without a -wal its state is the file alone, read as it
 // stands without locks or journal files; with one, SQLite reads the journal
@@ -360,15 +369,26 @@ class ReadingHandle {
 public:
     explicit ReadingHandle(const QString& file) : file_(file) {
         if (const auto problem = ProblemWithReadingDatabaseFile(file)) refuse(*problem);
-        const bool withJournal = anyFileAt(file + QStringLiteral("-wal"));
-        const QByteArray name = withJournal ? QFile::encodeName(file) : uriOf(file) + "?immutable=1";
-        const int rc = sqlite3_open_v2(name.constData(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
-        if (rc != SQLITE_OK) failOn(db_, rc, file, QStringLiteral("Cannot open the database file \"%1\"").arg(file));
-        if (const auto foreign = ForeignDatabaseFile(db_, file)) {
-            sqlite3_close_v2(db_);
-            db_ = nullptr;
-            refuse(*foreign);
+        try {
+            open();
+        } catch (...) {
+            sqlite3_close_v2(std::exchange(db_, nullptr));
+            throw;
         }
+    }
+    ~ReadingHandle() { sqlite3_close_v2(db_); }
+    ReadingHandle(const ReadingHandle&) = delete;
+    ReadingHandle& operator=(const ReadingHandle&) = delete;
+    sqlite3* db() const { return db_; }
+    const QString& file() const { return file_; }
+
+private:
+    void open() {
+        const bool withJournal = anyFileAt(file_ + QStringLiteral("-wal"));
+        const QByteArray name = withJournal ? QFile::encodeName(file_) : uriOf(file_) + "?immutable=1";
+        const int rc = sqlite3_open_v2(name.constData(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+        if (rc != SQLITE_OK) failOn(db_, rc, file_, QStringLiteral("Cannot open the database file \"%1\"").arg(file_));
+        if (const auto foreign = ForeignDatabaseFile(db_, file_)) refuseForeign(*foreign, file_);
         sqlite3_extended_result_codes(db_, 1);
         sqlite3_busy_timeout(db_, kAdminBusySeconds * 1000);
         tsql::RegisterFunctions(db_);
@@ -380,16 +400,10 @@ public:
                                   "state, and SQLite can read it only by writing its index \"%1-shm\" beside it, which "
                                   "cannot be done here (%2). Nothing was read without it. Copy \"%1\" and \"%1-wal\" "
                                   "together to a folder you may write and use that copy.")
-                       .arg(file, QString::fromUtf8(sqlite3_errmsg(db_))));
-        failOn(db_, read, file, QStringLiteral("Cannot read the database file \"%1\"").arg(file));
+                       .arg(file_, QString::fromUtf8(sqlite3_errmsg(db_))));
+        failOn(db_, read, file_, QStringLiteral("Cannot read the database file \"%1\"").arg(file_));
     }
-    ~ReadingHandle() { sqlite3_close_v2(db_); }
-    ReadingHandle(const ReadingHandle&) = delete;
-    ReadingHandle& operator=(const ReadingHandle&) = delete;
-    sqlite3* db() const { return db_; }
-    const QString& file() const { return file_; }
 
-private:
     QString file_;
     sqlite3* db_ = nullptr;
 };
@@ -398,10 +412,20 @@ private:
 // elsewhere is waited for `busySeconds` at most.
 class AdminHandle {
 public:
-    AdminHandle(const QString& file, bool create, int busySeconds = kAdminBusySeconds) {
+    // `keep`: nothing is written to the file when the handle closes (a write-ahead
+    // journal is left as it is instead of being written back).
+    AdminHandle(const QString& file, bool create, int busySeconds = kAdminBusySeconds, bool keep = false) {
         const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
-        if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db_, flags, nullptr) != SQLITE_OK)
-            fail(QStringLiteral("Cannot open the database file \"%1\"").arg(file));
+        if (const int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &db_, flags, nullptr); rc != SQLITE_OK) {
+            sqlite3_extended_result_codes(db_, 1);
+            const int code = db_ ? sqlite3_extended_errcode(db_) : rc;
+            const std::unique_ptr<sqlite3, int (*)(sqlite3*)> closing(std::exchange(db_, nullptr), &sqlite3_close_v2);
+            failOn(closing.get(), code, file, QStringLiteral("Cannot open the database file \"%1\"").arg(file));
+        }
+        if (keep) {
+            sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+            journal_ = file + QStringLiteral("-wal");
+        }
         if (const auto foreign = create ? std::nullopt : ForeignDatabaseFile(db_, file)) {
             sqlite3_close_v2(db_);
             db_ = nullptr;
@@ -412,10 +436,15 @@ public:
         sqlite3_busy_timeout(db_, busySeconds * 1000);
         tsql::RegisterFunctions(db_);
     }
-    ~AdminHandle() { sqlite3_close_v2(db_); }
+    ~AdminHandle() {
+        // An empty journal has nothing to write back: SQLite removes it as usual.
+        if (db_ && !journal_.isEmpty() && QFileInfo(journal_).size() == 0) writeBackOnClose();
+        sqlite3_close_v2(db_);
+    }
     AdminHandle(const AdminHandle&) = delete;
     AdminHandle& operator=(const AdminHandle&) = delete;
 
+    void writeBackOnClose() { sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr); }
     // Why the file is no database (its start is not a database's, or could not be read).
     const std::optional<ServerError>& foreign() const { return foreign_; }
     void requireDatabase() const {
@@ -440,6 +469,7 @@ public:
 private:
     sqlite3* db_ = nullptr;
     std::optional<ServerError> foreign_;
+    QString journal_;  // the -wal kept on close
 };
 
 // The integrity check's problems; a page that the disk failed to give is no
@@ -710,15 +740,15 @@ QString RestoreDatabase(const QString& copy, const QString& file) {
     } else if (problem) {
         damage = QStringLiteral("it is empty");
     } else {
-        AdminHandle target(file, false, 0);
-        target.keepOnClose();
+        AdminHandle target(file, false, 0, true);
         if (const auto& foreign = target.foreign(); foreign && foreign->native != kNativeNotADb) {
-            refuse(*foreign);
+            refuseForeign(*foreign, file);
         } else if (foreign) {
             damage = QStringLiteral("it does not start as a database does");
         } else if (const int rc = takeTheFileAlone(target); rc == SQLITE_OK) {
             copyPages(source.db(), copy, target.db(), file, QStringLiteral("Cannot restore the database"));
             target.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"), QStringLiteral("Cannot write the restored database"));
+            target.writeBackOnClose();
             return {};
         } else if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED) {
             refuseInUse(file);

@@ -1,15 +1,29 @@
 // mvpagos-db, the administration tool, and several processes on one database file.
 #include "platform/ado/engine.h"
 #include "platform/ado/sqlite_admin.h"
+#include "platform/ado/sqlite_write_queue.h"
 #include "platform/ado/test_database.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <atomic>
+#include <csignal>
+#include <functional>
+#include <grp.h>
+#include <mutex>
+#include <poll.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -20,11 +34,16 @@ struct ToolRun {
     QString err;
 };
 
-QProcess* start(const QStringList& args, const QByteArray& input) {
+QProcess* start(const QStringList& args, const QByteArray& input, const std::function<void()>& inChild = {}) {
     auto* p = new QProcess;
+    if (inChild) p->setChildProcessModifier(inChild);
     p->start(QStringLiteral(MV_DB_TOOL), args);
     p->waitForStarted();
-    p->write(input);
+    // Written now, not when the event loop next runs: the tool reads all its input first.
+    if (!input.isEmpty()) {
+        p->write(input);
+        p->waitForBytesWritten(30000);
+    }
     p->closeWriteChannel();
     return p;
 }
@@ -39,6 +58,17 @@ ToolRun finish(QProcess* p) {
 }
 
 ToolRun tool(const QStringList& args, const QByteArray& input = {}) { return finish(start(args, input)); }
+
+// Waits up to 60 s for `condition`; false when it never held.
+bool waitFor(const std::function<bool()>& condition) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!condition()) {
+        if (waited.elapsed() > 60000) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
 
 TEST(DbTool, CreatesADatabaseAddsALoginAndRunsBatches) {
     testsupport::AppHome home;
@@ -106,10 +136,13 @@ TEST(DbTool, TwoProcessesWritingAtOnceBothSucceed) {
     holder.Open(db.connectionString());
     holder.Execute("BEGIN TRANSACTION");
     holder.Execute("INSERT INTO TA_MENU (Clave) VALUES ('H1')");
-    // Both writers find the write lock taken and must wait for it.
+    // Both writers find the write lock taken and wait for it: each has taken its
+    // ticket in the queue behind the holder's.
+    const std::uint64_t before = ado::sqlite::WriteQueue::TicketsTaken(db.file);
     QProcess* first = start({"sql", db.file}, "INSERT INTO TA_MENU (Clave) VALUES ('P1')");
     QProcess* second = start({"sql", db.file}, "INSERT INTO TA_MENU (Clave) VALUES ('P2')");
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_TRUE(waitFor([&] { return ado::sqlite::WriteQueue::TicketsTaken(db.file) >= before + 2; }))
+        << "the two writers never asked for the write lock";
     holder.Execute("COMMIT TRANSACTION");
     for (QProcess* p : {first, second}) {
         const ToolRun r = finish(p);
@@ -238,24 +271,41 @@ TEST(DbTool, ARestoreOverADatabaseInUseIsRefusedAndChangesNothing) {
         std::atomic<bool> restoring{true};
         std::atomic<int> ready{0};
         std::vector<QStringList> reported(kWriters);
+        std::vector<QString> failures(kWriters);
         std::vector<std::thread> writers;
+        // Every way out of this block joins the writers.
+        const auto joinAll = [&] {
+            restoring = false;
+            for (std::thread& t : writers)
+                if (t.joinable()) t.join();
+        };
+        struct Joiner {
+            std::function<void()> join;
+            ~Joiner() { join(); }
+        } joiner{joinAll};
         for (int w = 0; w < kWriters; ++w)
             writers.emplace_back([&, w] {
-                ado::Connection cn;
-                cn.Open(db.connectionString());
-                for (int n = 0; n == 0 || restoring; ++n) {
-                    const QString key = QStringLiteral("W%1-%2").arg(w).arg(n);
-                    cn.Execute("BEGIN TRANSACTION");
-                    cn.Execute(QStringLiteral("INSERT INTO TA_MENU (Clave) VALUES ('%1')").arg(key));
-                    cn.Execute("COMMIT TRANSACTION");
-                    reported[w] << key;
-                    if (n == 0) ++ready;
+                try {
+                    ado::Connection cn;
+                    cn.Open(db.connectionString());
+                    for (int n = 0; n == 0 || restoring; ++n) {
+                        const QString key = QStringLiteral("W%1-%2").arg(w).arg(n);
+                        cn.Execute("BEGIN TRANSACTION");
+                        cn.Execute(QStringLiteral("INSERT INTO TA_MENU (Clave) VALUES ('%1')").arg(key));
+                        cn.Execute("COMMIT TRANSACTION");
+                        reported[w] << key;
+                        if (n == 0) ++ready;
+                    }
+                } catch (const vb::VbError& e) {
+                    failures[w] = e.Description;
+                    restoring = false;
                 }
             });
-        while (ready < kWriters) std::this_thread::yield();
+        ASSERT_TRUE(waitFor([&] { return ready == kWriters || !restoring; })) << "the writers never saved";
+        ASSERT_TRUE(restoring) << "a writer failed before the restore";
         const ToolRun run = tool({"restore", copy, db.file});
-        restoring = false;
-        for (std::thread& t : writers) t.join();
+        joinAll();
+        for (const QString& f : failures) EXPECT_EQ(f, QString());
         refusedSaying(run);
         ado::Connection after;
         after.Open(db.connectionString());
@@ -339,6 +389,492 @@ TEST(DbTool, CheckFindsDamageAndRefusesWhatIsNoDatabase) {
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_TRUE(refused.err.contains(QLatin1String("is empty"))) << refused.err.toStdString();
     EXPECT_EQ(QFileInfo(empty).size(), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Recovery: what lies beside a name, what the tool writes through, what it only reads.
+
+// A child process that holds a database open as a workstation does, after saving
+// `rows` rows that stay in its -wal; forked while this process has no connection
+// on the database. It goes when killed (SIGKILL), at the latest with the object.
+class HeldOpen {
+public:
+    HeldOpen(const QString& connectionString, int rows) {
+        int ready[2];
+        if (pipe(ready) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(ready[0]);
+            try {
+                ado::Connection cn;
+                cn.Open(connectionString);
+                for (int n = 0; n < rows; ++n) cn.Execute(QStringLiteral("INSERT INTO TA_MENU (Clave) VALUES ('K%1')").arg(n));
+                cn.Execute("SELECT count(*) FROM TA_MENU");
+                const char c = 'r';
+                if (write(ready[1], &c, 1) == 1)
+                    for (;;) pause();
+            } catch (...) {
+            }
+            _exit(1);
+        }
+        close(ready[1]);
+        pollfd p{ready[0], POLLIN, 0};
+        char c = 0;
+        ready_ = pid_ > 0 && poll(&p, 1, 60000) == 1 && read(ready[0], &c, 1) == 1;
+        close(ready[0]);
+    }
+    ~HeldOpen() { kill(); }
+    HeldOpen(const HeldOpen&) = delete;
+    HeldOpen& operator=(const HeldOpen&) = delete;
+    bool ready() const { return ready_; }
+    void kill() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    bool ready_ = false;
+};
+
+// Hooks of the administration functions for one test.
+struct HooksInstalled {
+    explicit HooksInstalled(ado::testing::AdminHooks hooks) { ado::testing::SetAdminHooks(std::move(hooks)); }
+    ~HooksInstalled() { ado::testing::SetAdminHooks({}); }
+};
+
+int rowsIn(const QString& file) {
+    const ToolRun run = tool({"sql", file}, "SELECT count(*) AS N FROM TA_MENU");
+    return run.exitCode == 0 ? run.out.section(QLatin1Char('\n'), 1, 1).toInt() : -1;
+}
+
+// Every file of a folder with its bytes.
+QMap<QString, QByteArray> contentsOf(const QString& folder) {
+    QMap<QString, QByteArray> out;
+    for (const QString& name : filesIn(folder)) out[name] = bytesOf(QDir(folder).filePath(name));
+    return out;
+}
+
+// A failure of an administration function, or "" when it went through.
+QString failureOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const vb::VbError& e) {
+        return e.Description.isEmpty() ? QStringLiteral("(no description)") : e.Description;
+    }
+    return {};
+}
+
+// A workstation killed while saving leaves its -wal; the administrator moves the
+// database aside without it. No restore or backup gives the free name a file:
+// SQLite would play that journal into it.
+TEST(DbTool, NoDatabaseIsNamedBesideTheJournalOfAnotherState) {
+    testsupport::AppHome home;
+    const auto db = ado::testing::CreateTestDatabase();
+    const QString copy = home.file(QStringLiteral("copia.db"));
+    ASSERT_EQ(tool({"backup", db.file, copy}).exitCode, 0);
+    const int inCopy = rowsIn(copy);
+    {
+        HeldOpen saving(db.connectionString(), 40);
+        ASSERT_TRUE(saving.ready());
+    }
+    const QString wal = db.file + QStringLiteral("-wal"), shm = db.file + QStringLiteral("-shm");
+    ASSERT_GT(QFileInfo(wal).size(), 0);
+    const QString moved = home.file(QStringLiteral("apartada.db"));
+    ASSERT_TRUE(QFile::rename(db.file, moved));
+
+    const QMap<QString, QByteArray> before = contentsOf(home.path());
+    for (const QStringList& args : {QStringList{"restore", copy, db.file}, QStringList{"backup", copy, db.file}}) {
+        SCOPED_TRACE(args.first().toStdString());
+        const ToolRun run = tool(args);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.contains(QLatin1Char('"') + wal + QLatin1Char('"'))) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QLatin1Char('"') + shm + QLatin1Char('"'))) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QLatin1String("move them beside it"))) << run.err.toStdString();
+        EXPECT_EQ(contentsOf(home.path()), before) << "nothing was named, written or removed";
+    }
+
+    // A journal that appears between the last look and the name: the name is taken back.
+    const QString other = home.file(QStringLiteral("otra.db"));
+    {
+        HooksInstalled hooks({false, {}, [&] { QFile::copy(wal, other + QStringLiteral("-wal")); }});
+        const QString failure = failureOf([&] { ado::sqlite::BackupDatabase(copy, other); });
+        EXPECT_TRUE(failure.contains(other + QStringLiteral("-wal"))) << failure.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(other));
+
+    // As the refusal says: the journal files go beside the database they belong to.
+    ASSERT_TRUE(QFile::rename(wal, moved + QStringLiteral("-wal")));
+    ASSERT_TRUE(QFile::rename(shm, moved + QStringLiteral("-shm")));
+    const ToolRun restored = tool({"restore", copy, db.file});
+    ASSERT_EQ(restored.exitCode, 0) << restored.err.toStdString();
+    EXPECT_EQ(rowsIn(db.file), inCopy);
+    EXPECT_EQ(rowsIn(moved), inCopy + 40) << "the moved database keeps what was saved last";
+    EXPECT_EQ(tool({"check", db.file}).exitCode, 0);
+}
+
+// Another user of the folder swaps the file made for the copy for a link to
+// another database, after it was made and before a page is written.
+TEST(DbTool, TheNewFileIsWrittenOnlyThroughWhatTheToolMade) {
+    testsupport::AppHome home;
+    const auto db = ado::testing::CreateTestDatabase();
+    const QString victim = home.file(QStringLiteral("otra.db"));
+    ASSERT_EQ(tool({"backup", db.file, victim}).exitCode, 0);
+    const QByteArray victimBytes = bytesOf(victim);
+    struct Case {
+        const char* name;
+        bool namedTemporary;
+        std::function<bool(const QString&)> swap;  // the temporary name for a link
+    };
+    const Case cases[] = {
+        {"a file without a name", false, {}},
+        {"a symbolic link", true, [&](const QString& t) { return QFile::remove(t) && QFile::link(victim, t); }},
+        {"a hard link", true,
+         [&](const QString& t) { return QFile::remove(t) && ::link(QFile::encodeName(victim).constData(), QFile::encodeName(t).constData()) == 0; }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString copy = home.file(QStringLiteral("copia%1.db").arg(++n));
+        bool swapped = false;
+        QString failure;
+        {
+            HooksInstalled hooks({c.namedTemporary, [&](const QString& temporary) {
+                                      if (!temporary.isEmpty() && c.swap) swapped = c.swap(temporary);
+                                  }});
+            failure = failureOf([&] { ado::sqlite::BackupDatabase(db.file, copy); });
+        }
+        EXPECT_EQ(bytesOf(victim), victimBytes) << "nothing was written through the link";
+        EXPECT_EQ(tool({"check", victim}).exitCode, 0);
+        if (c.swap) {
+            EXPECT_TRUE(swapped);
+            EXPECT_TRUE(failure.contains(QLatin1String("was replaced"))) << failure.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(copy) || QFileInfo(copy).isSymLink()) << "the link was not given the copy's name";
+        } else {
+            EXPECT_EQ(failure, QString());
+            EXPECT_FALSE(QFileInfo(copy).isSymLink());
+            EXPECT_EQ(tool({"check", copy}).exitCode, 0);
+        }
+    }
+}
+
+// Copies and databases restored onto a free name can be read by those who could
+// read their source: its permissions and group, whatever the tool's umask.
+TEST(DbTool, CopiesKeepTheSourcesPermissionsAndGroup) {
+    testsupport::AppHome home;
+    const auto db = ado::testing::CreateTestDatabase();
+    const QByteArray source = QFile::encodeName(db.file);
+    ASSERT_EQ(::chmod(source.constData(), 0640), 0);
+    const gid_t group = geteuid() == 0 ? 65534 : getegid();  // as root, another group than the tool's own
+    ASSERT_EQ(::chown(source.constData(), uid_t(-1), group), 0);
+    const auto strictUmask = [] { ::umask(077); };
+    const QString copy = home.file(QStringLiteral("copia.db")), restored = home.file(QStringLiteral("restaurada.db"));
+    ASSERT_EQ(finish(start({"backup", db.file, copy}, {}, strictUmask)).exitCode, 0);
+    ASSERT_EQ(finish(start({"restore", copy, restored}, {}, strictUmask)).exitCode, 0);
+    for (const QString& made : {copy, restored}) {
+        SCOPED_TRACE(made.toStdString());
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(made).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+        EXPECT_EQ(st.st_gid, group);
+    }
+}
+
+// A database that the engine refuses (its first page overwritten, the file cut
+// short, emptied) is restored over when no program has it open; the damaged
+// bytes are kept, with its journal files, under a new name.
+TEST(DbTool, ADamagedDatabaseIsKeptAndTheCopyRestoredWhenNoProgramHasItOpen) {
+    struct Case {
+        const char* name;
+        std::function<void(QFile&)> damage;
+    };
+    const Case cases[] = {
+        {"first page overwritten", [](QFile& f) { f.write(QByteArray(4096, 'x')); }},
+        {"cut short", [](QFile& f) { f.resize(f.size() / 2); }},
+        {"emptied", [](QFile& f) { f.resize(0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::AppHome home;
+        const auto db = ado::testing::CreateTestDatabase();
+        QByteArray batch;
+        for (int n = 0; n < 300; ++n) batch += QStringLiteral("INSERT INTO TA_MENU (Clave) VALUES ('M%1');\n").arg(n).toUtf8();
+        ASSERT_EQ(tool({"sql", db.file}, batch).exitCode, 0);
+        const QString copy = home.file(QStringLiteral("copia.db"));
+        ASSERT_EQ(tool({"backup", db.file, copy}).exitCode, 0);
+
+        HeldOpen workstation(db.connectionString(), 0);
+        ASSERT_TRUE(workstation.ready());
+        {
+            QFile f(db.file);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            c.damage(f);
+        }
+        const QMap<QString, QByteArray> damaged = contentsOf(home.path());
+        const ToolRun refused = tool({"restore", copy, db.file});
+        EXPECT_EQ(refused.exitCode, 1);
+        EXPECT_TRUE(refused.err.contains(QLatin1String("is open in a program"))) << refused.err.toStdString();
+        EXPECT_EQ(contentsOf(home.path()), damaged) << "nothing changed while a program had it open";
+
+        workstation.kill();
+        const ToolRun restored = tool({"restore", copy, db.file});
+        ASSERT_EQ(restored.exitCode, 0) << restored.err.toStdString();
+        const QString keptName = QFileInfo(db.file).fileName() + QStringLiteral(".damaged-");
+        QStringList kept = filesIn(home.path()).filter(QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(keptName) + QStringLiteral("[0-9-]+$")));
+        ASSERT_EQ(kept.size(), 1) << filesIn(home.path()).join(QLatin1Char(' ')).toStdString();
+        const QString keptFile = home.file(kept.first());
+        EXPECT_TRUE(restored.out.contains(keptFile)) << restored.out.toStdString();
+        // The damaged file and the journal files the killed workstation left went together.
+        for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+            const QString was = QFileInfo(db.file).fileName() + suffix;
+            ASSERT_TRUE(damaged.contains(was)) << was.toStdString();
+            EXPECT_EQ(bytesOf(keptFile + suffix), damaged[was]) << was.toStdString();
+        }
+        EXPECT_EQ(tool({"check", db.file}).exitCode, 0);
+        EXPECT_EQ(rowsIn(db.file), 300);
+    }
+}
+
+// A user who may only read the copy (a read-only file in a read-only folder, as
+// on read-only media): it is checked, copied and restored from, and stays byte
+// for byte as it was; a journal of it that could be read only by writing beside
+// it is refused rather than left out.
+TEST(DbTool, ACopyThatMayOnlyBeReadIsReadAsItStands) {
+    testsupport::AppHome home;
+    const bool root = geteuid() == 0;
+    QTemporaryDir area;
+    ASSERT_EQ(::chmod(QFile::encodeName(area.path()).constData(), 0755), 0);
+    const QString readOnly = area.filePath(QStringLiteral("solo")), writable = area.filePath(QStringLiteral("destino"));
+    ASSERT_TRUE(QDir().mkdir(readOnly));
+    ASSERT_TRUE(QDir().mkdir(writable));
+    if (root) ASSERT_EQ(::chown(QFile::encodeName(writable).constData(), 65534, 65534), 0);
+
+    const auto db = ado::testing::CreateTestDatabase();
+    const int rows = rowsIn(db.file);
+    const QString copy = readOnly + QStringLiteral("/copia.db");
+    ASSERT_EQ(tool({"backup", db.file, copy}).exitCode, 0);
+    // A database copied with the journal of a workstation killed while saving.
+    {
+        HeldOpen saving(db.connectionString(), 40);
+        ASSERT_TRUE(saving.ready());
+    }
+    for (const char* suffix : {"", "-wal", "-shm"})
+        ASSERT_TRUE(QFile::copy(db.file + QString::fromLatin1(suffix), readOnly + QStringLiteral("/diario.db") + QString::fromLatin1(suffix)));
+    for (const char* suffix : {"", "-wal"})
+        ASSERT_TRUE(QFile::copy(db.file + QString::fromLatin1(suffix), readOnly + QStringLiteral("/sinindice.db") + QString::fromLatin1(suffix)));
+    for (const QString& name : filesIn(readOnly)) ASSERT_EQ(::chmod(QFile::encodeName(readOnly + QLatin1Char('/') + name).constData(), 0444), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(readOnly).constData(), 0555), 0);
+    const QMap<QString, QByteArray> before = contentsOf(readOnly);
+
+    // As root, the tool runs as a user who may read the copy and write only the target's folder.
+    const auto asReader = [root] {
+        if (root && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(99);
+    };
+    struct Case {
+        const char* name;
+        QStringList args;
+        int exitCode;
+        QString inError;
+        QString restored;  // a database that then holds `expectedRows`
+        int expectedRows;
+    };
+    const QString target = writable + QStringLiteral("/empresa.db");
+    const Case cases[] = {
+        {"check", {"check", copy}, 0, {}, {}, 0},
+        {"backup", {"backup", copy, writable + QStringLiteral("/otra.db")}, 0, {}, writable + QStringLiteral("/otra.db"), rows},
+        {"restore onto a free name", {"restore", copy, target}, 0, {}, target, rows},
+        {"restore over a database", {"restore", copy, target}, 0, {}, target, rows},
+        {"restore of a copy with its journal", {"restore", readOnly + QStringLiteral("/diario.db"), target}, 0, {}, target, rows + 40},
+        {"a journal without its index", {"restore", readOnly + QStringLiteral("/sinindice.db"), target}, 1, QStringLiteral("sinindice.db-shm"), target, rows + 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ToolRun run = finish(start(c.args, {}, asReader));
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
+        if (!c.inError.isEmpty()) EXPECT_TRUE(run.err.contains(c.inError)) << run.err.toStdString();
+        if (!c.restored.isEmpty()) EXPECT_EQ(rowsIn(c.restored), c.expectedRows);
+        EXPECT_EQ(contentsOf(readOnly), before) << "the copy was only read";
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(readOnly).constData(), 0755), 0);  // for the folder's removal
+}
+
+// A restore onto the database itself, under whatever name, is refused at once.
+TEST(DbTool, ARestoreOntoItselfIsRefused) {
+    testsupport::AppHome home;
+    const auto db = ado::testing::CreateTestDatabase();
+    const QString hard = home.file(QStringLiteral("dura.db")), symbolic = home.file(QStringLiteral("simbolica.db"));
+    ASSERT_EQ(::link(QFile::encodeName(db.file).constData(), QFile::encodeName(hard).constData()), 0);
+    ASSERT_TRUE(QFile::link(db.file, symbolic));
+    const QByteArray bytes = bytesOf(db.file);
+    const QStringList pairs[] = {
+        {db.file, db.file},
+        {db.file, home.path() + QStringLiteral("/./") + QFileInfo(db.file).fileName()},
+        {hard, db.file},
+        {db.file, symbolic},
+    };
+    for (const QStringList& pair : pairs) {
+        SCOPED_TRACE(pair.join(QStringLiteral(" onto ")).toStdString());
+        const ToolRun run = tool({"restore", pair[0], pair[1]});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.contains(QLatin1String("are the same file"))) << run.err.toStdString();
+        EXPECT_EQ(bytesOf(db.file), bytes);
+    }
+}
+
+// A copy that the disk refuses to take (here a file size limit) leaves nothing behind.
+TEST(DbTool, ABackupThatCannotBeWrittenLeavesNothingBehind) {
+    testsupport::AppHome home;
+    const auto db = ado::testing::CreateTestDatabase();
+    constexpr rlim_t kLimit = 64 * 1024;
+    ASSERT_GT(QFileInfo(db.file).size(), qint64(2 * kLimit));
+    const QStringList before = filesIn(home.path());
+    const ToolRun run = finish(start({"backup", db.file, home.file(QStringLiteral("copia.db"))}, {}, [] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{kLimit, kLimit};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(filesIn(home.path()), before);
+}
+
+// Reads of one database file fail with EIO from a chosen read on, as on a disk
+// that fails: a VFS of the test's own, made the default while it lives, wraps the
+// system's.
+class FailingReads {
+public:
+    FailingReads(const QString& file, int failFrom) : path_(QFileInfo(file).canonicalFilePath().toStdString()), failFrom_(failFrom) {
+        sqlite3_initialize();
+        real_ = sqlite3_vfs_find(nullptr);
+        vfs_ = *real_;
+        vfs_.zName = "lecturas-fallidas";
+        vfs_.szOsFile = int(sizeof(Wrapped)) + real_->szOsFile;
+        vfs_.pNext = nullptr;
+        vfs_.xOpen = &xOpen;
+        vfs_.xGetLastError = &xGetLastError;
+        active_ = this;
+        sqlite3_vfs_register(&vfs_, 1);
+    }
+    ~FailingReads() {
+        sqlite3_vfs_register(real_, 1);
+        sqlite3_vfs_unregister(&vfs_);
+        active_ = nullptr;
+    }
+    bool failed() const { return failed_; }
+
+private:
+    struct Wrapped {
+        sqlite3_file base;
+        sqlite3_file* real;
+        bool watched;
+    };
+    static sqlite3_file* realOf(sqlite3_file* f) { return reinterpret_cast<Wrapped*>(f)->real; }
+    static int xOpen(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* out) {
+        auto* w = reinterpret_cast<Wrapped*>(file);
+        w->real = reinterpret_cast<sqlite3_file*>(w + 1);
+        w->watched = name && (flags & SQLITE_OPEN_MAIN_DB) && active_->path_ == name;
+        const int rc = active_->real_->xOpen(active_->real_, name, w->real, flags, out);
+        file->pMethods = w->real->pMethods ? &kMethods : nullptr;
+        return rc;
+    }
+    static int xGetLastError(sqlite3_vfs*, int n, char* out) {
+        return active_->failed_ ? EIO : active_->real_->xGetLastError(active_->real_, n, out);
+    }
+    static int xRead(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
+        if (reinterpret_cast<Wrapped*>(f)->watched && ++active_->reads_ >= active_->failFrom_) {
+            active_->failed_ = true;
+            errno = EIO;
+            return SQLITE_IOERR_READ;
+        }
+        return realOf(f)->pMethods->xRead(realOf(f), buffer, amount, offset);
+    }
+    static int xClose(sqlite3_file* f) { return realOf(f)->pMethods->xClose(realOf(f)); }
+    static const sqlite3_io_methods kMethods;
+
+    static inline FailingReads* active_ = nullptr;
+    std::string path_;
+    int failFrom_;
+    int reads_ = 0;
+    bool failed_ = false;
+    sqlite3_vfs* real_ = nullptr;
+    sqlite3_vfs vfs_{};
+};
+
+const sqlite3_io_methods FailingReads::kMethods = {
+    3,
+    &FailingReads::xClose,
+    &FailingReads::xRead,
+    [](sqlite3_file* f, const void* b, int n, sqlite3_int64 o) { return realOf(f)->pMethods->xWrite(realOf(f), b, n, o); },
+    [](sqlite3_file* f, sqlite3_int64 s) { return realOf(f)->pMethods->xTruncate(realOf(f), s); },
+    [](sqlite3_file* f, int flags) { return realOf(f)->pMethods->xSync(realOf(f), flags); },
+    [](sqlite3_file* f, sqlite3_int64* s) { return realOf(f)->pMethods->xFileSize(realOf(f), s); },
+    [](sqlite3_file* f, int l) { return realOf(f)->pMethods->xLock(realOf(f), l); },
+    [](sqlite3_file* f, int l) { return realOf(f)->pMethods->xUnlock(realOf(f), l); },
+    [](sqlite3_file* f, int* r) { return realOf(f)->pMethods->xCheckReservedLock(realOf(f), r); },
+    [](sqlite3_file* f, int op, void* arg) {
+        // The pointer SQLite asks for is the wrapper itself.
+        if (op == SQLITE_FCNTL_FILE_POINTER) {
+            *static_cast<sqlite3_file**>(arg) = f;
+            return SQLITE_OK;
+        }
+        return realOf(f)->pMethods->xFileControl(realOf(f), op, arg);
+    },
+    [](sqlite3_file* f) { return realOf(f)->pMethods->xSectorSize(realOf(f)); },
+    [](sqlite3_file* f) { return realOf(f)->pMethods->xDeviceCharacteristics(realOf(f)); },
+    [](sqlite3_file* f, int r, int s, int e, void volatile** p) { return realOf(f)->pMethods->xShmMap(realOf(f), r, s, e, p); },
+    [](sqlite3_file* f, int o, int n, int flags) { return realOf(f)->pMethods->xShmLock(realOf(f), o, n, flags); },
+    [](sqlite3_file* f) { realOf(f)->pMethods->xShmBarrier(realOf(f)); },
+    [](sqlite3_file* f, int d) { return realOf(f)->pMethods->xShmUnmap(realOf(f), d); },
+    [](sqlite3_file* f, sqlite3_int64 o, int n, void** p) { return realOf(f)->pMethods->xFetch(realOf(f), o, n, p); },
+    [](sqlite3_file* f, sqlite3_int64 o, void* p) { return realOf(f)->pMethods->xUnfetch(realOf(f), o, p); },
+};
+
+// Reads of a database file that fail are told as a failing disk, never as a
+// damaged file, and the file is left as it is.
+TEST(DbTool, ReadsThatTheDiskFailsAreToldAsAFailingDisk) {
+    testsupport::AppHome home;
+    const auto db = ado::testing::CreateTestDatabase();
+    QByteArray batch;
+    for (int n = 0; n < 300; ++n) batch += QStringLiteral("INSERT INTO TA_MENU (Clave) VALUES ('M%1');\n").arg(n).toUtf8();
+    ASSERT_EQ(tool({"sql", db.file}, batch).exitCode, 0);
+    const QString copy = home.file(QStringLiteral("copia.db"));
+    ASSERT_EQ(tool({"backup", db.file, copy}).exitCode, 0);
+    const QString fresh = home.file(QStringLiteral("nueva.db"));
+
+    struct Case {
+        const char* name;
+        QString failing;
+        std::function<void()> action;
+    };
+    const Case cases[] = {
+        {"check", db.file, [&] { ado::sqlite::CheckDatabase(db.file); }},
+        {"backup", db.file, [&] { ado::sqlite::BackupDatabase(db.file, fresh); }},
+        {"restore, the copy", copy, [&] { ado::sqlite::RestoreDatabase(copy, fresh); }},
+        {"restore, the database", db.file, [&] { ado::sqlite::RestoreDatabase(copy, db.file); }},
+    };
+    const QMap<QString, QByteArray> before = contentsOf(home.path());
+    for (const Case& c : cases) {
+        bool anyFailed = false;
+        for (const int failFrom : {1, 2, 5, 12}) {
+            SCOPED_TRACE(std::string(c.name) + ", failing from read " + std::to_string(failFrom));
+            QString failure;
+            bool failed = false;
+            {
+                FailingReads disk(c.failing, failFrom);
+                failure = failureOf(c.action);
+                failed = disk.failed();
+            }
+            if (!failed) continue;  // the action read less than that
+            anyFailed = true;
+            EXPECT_TRUE(failure.contains(QLatin1String("The disk failed"))) << failure.toStdString();
+            EXPECT_TRUE(failure.contains(QLatin1String("left as it is"))) << failure.toStdString();
+            EXPECT_TRUE(failure.contains(QLatin1String("before restoring"))) << failure.toStdString();
+            EXPECT_FALSE(failure.contains(QLatin1String("malformed"))) << failure.toStdString();
+            EXPECT_EQ(contentsOf(home.path()), before);
+        }
+        EXPECT_TRUE(anyFailed) << c.name << ": no read failed";
+    }
 }
 
 }  // namespace
