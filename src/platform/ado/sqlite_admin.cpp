@@ -710,6 +710,7 @@ void SetLogin(const QString& file, const QString& name, const QString& password,
 void BackupDatabase(const QString& file, const QString& copy) {
     const ReadingHandle source(file);
     if (anyFileAt(copy)) refuse(QStringLiteral("The file \"%1\" already exists.").arg(copy));
+    if (const QStringList journals = journalsBeside(copy); !journals.isEmpty()) refuseJournals(copy, journals);
     NewFile made(copy, statOf(file));
     writeCopy(source, made, copy, QStringLiteral("Cannot copy the database"));
     made.name();
@@ -727,6 +728,7 @@ QString RestoreDatabase(const QString& copy, const QString& file) {
         refuse(QStringLiteral("The copy \"%1\" is not whole: %2").arg(copy, problems.join(QStringLiteral("; "))));
 
     if (!anyFileAt(file)) {
+        if (const QStringList journals = journalsBeside(file); !journals.isEmpty()) refuseJournals(file, journals);
         NewFile made(file, statOf(copy));
         writeCopy(source, made, file, QStringLiteral("Cannot restore the database"));
         made.name();
@@ -746,10 +748,16 @@ QString RestoreDatabase(const QString& copy, const QString& file) {
         } else if (foreign) {
             damage = QStringLiteral("it does not start as a database does");
         } else if (const int rc = takeTheFileAlone(target); rc == SQLITE_OK) {
-            copyPages(source.db(), copy, target.db(), file, QStringLiteral("Cannot restore the database"));
-            target.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"), QStringLiteral("Cannot write the restored database"));
-            target.writeBackOnClose();
-            return {};
+            // A damaged database is kept rather than written over; a disk that
+            // fails is never written to.
+            if (const QStringList problems = integrityProblems(target.db(), file); !problems.isEmpty()) {
+                damage = QStringLiteral("its integrity check found: ") + problems.first();
+            } else {
+                copyPages(source.db(), copy, target.db(), file, QStringLiteral("Cannot restore the database"));
+                target.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"), QStringLiteral("Cannot write the restored database"));
+                target.writeBackOnClose();
+                return {};
+            }
         } else if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED) {
             refuseInUse(file);
         } else if (damagedOnLocking(rc)) {

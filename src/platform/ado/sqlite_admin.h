@@ -34,14 +34,15 @@ void SetLogin(const QString& file, const QString& name, const QString& password,
 void BackupDatabase(const QString& file, const QString& copy);
 
 // Puts the state held in `copy` into `file`; `copy` is only read and verified
-// first. Over a database that opens, the state is written through the engine, so
-// that `file`'s own journal files stay consistent with it; nothing is written
-// while any other connection, of this process or another, has `file` open, and
-// meanwhile the file is the restore's alone. A `file` that the engine refuses as
-// no database or damaged is, when no program has it open, kept with its journal
-// files under a new name beside them, and the copy takes its place. A free name
-// is given as BackupDatabase gives one. Returns what the operator should be told
-// besides success (where a damaged file was kept), or "".
+// first. Over a whole database that opens, the state is written through the
+// engine, so that `file`'s own journal files stay consistent with it; nothing is
+// written while any other connection, of this process or another, has `file`
+// open, and meanwhile the file is the restore's alone. A `file` that is damaged
+// (the engine refuses it, or its integrity check fails) is, when no program has
+// it open, kept with its journal files under a new name beside them, and the
+// copy takes its place. A free name is given as BackupDatabase gives one, and a
+// disk that fails under `file` is never written to. Returns what the operator
+// should be told besides success (where a damaged file was kept), or "".
 QString RestoreDatabase(const QString& copy, const QString& file);
 
 // SQLite's integrity check of `file`, which is only read: the problems it found,

@@ -582,9 +582,9 @@ TEST(DbTool, CopiesKeepTheSourcesPermissionsAndGroup) {
     }
 }
 
-// A database that the engine refuses (its first page overwritten, the file cut
-// short, emptied) is restored over when no program has it open; the damaged
-// bytes are kept, with its journal files, under a new name.
+// A damaged database (its first page overwritten, the file cut short, emptied,
+// pages in the middle overwritten) is restored over when no program has it open;
+// the damaged bytes are kept, with its journal files, under a new name.
 TEST(DbTool, ADamagedDatabaseIsKeptAndTheCopyRestoredWhenNoProgramHasItOpen) {
     struct Case {
         const char* name;
@@ -594,6 +594,10 @@ TEST(DbTool, ADamagedDatabaseIsKeptAndTheCopyRestoredWhenNoProgramHasItOpen) {
         {"first page overwritten", [](QFile& f) { f.write(QByteArray(4096, 'x')); }},
         {"cut short", [](QFile& f) { f.resize(f.size() / 2); }},
         {"emptied", [](QFile& f) { f.resize(0); }},
+        {"pages in the middle overwritten", [](QFile& f) {
+             f.seek((f.size() / 4096 / 2) * 4096);
+             f.write(QByteArray(3 * 4096, '\x5a'));
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
