@@ -751,7 +751,9 @@ QString RestoreDatabase(const QString& copy, const QString& file) {
             // A damaged database is kept rather than written over; a disk that
             // fails is never written to.
             if (const QStringList problems = integrityProblems(target.db(), file); !problems.isEmpty()) {
-                damage = QStringLiteral("its integrity check found: ") + problems.first();
+                QStringList lines = problems.first().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+                lines.removeIf([](const QString& l) { return l.startsWith(QLatin1String("***")); });
+                damage = QStringLiteral("its integrity check found: ") + lines.value(0, problems.first().simplified());
             } else {
                 copyPages(source.db(), copy, target.db(), file, QStringLiteral("Cannot restore the database"));
                 target.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"), QStringLiteral("Cannot write the restored database"));
@@ -782,7 +784,7 @@ QString RestoreDatabase(const QString& copy, const QString& file) {
     }
     QStringList journals;
     for (const QString& suffix : aside.moved) journals << aside.name + suffix;
-    return QStringLiteral("The database file \"%1\" could not be opened (%2). It was kept as \"%3\"%4, and the copy was "
+    return QStringLiteral("The database file \"%1\" is damaged (%2). It was kept as \"%3\"%4, and the copy was "
                           "restored under its name.")
         .arg(file, damage.trimmed(), aside.name,
              journals.isEmpty() ? QString() : QStringLiteral(" with its journal files ") + quotedList(journals));
