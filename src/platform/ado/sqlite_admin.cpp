@@ -24,6 +24,7 @@ namespace ado::sqlite {
 namespace {
 
 constexpr int kAdminBusySeconds = 30;
+constexpr off_t kPendingByte = 0x40000000;  // SQLite's lock bytes start here
 
 ado::testing::AdminHooks& hooks() {
     static ado::testing::AdminHooks installed;
@@ -373,18 +374,44 @@ public:
             open();
         } catch (...) {
             sqlite3_close_v2(std::exchange(db_, nullptr));
+            if (hold_ >= 0) ::close(std::exchange(hold_, -1));
             throw;
         }
     }
-    ~ReadingHandle() { sqlite3_close_v2(db_); }
+    ~ReadingHandle() {
+        sqlite3_close_v2(db_);
+        if (hold_ >= 0) ::close(hold_);
+    }
     ReadingHandle(const ReadingHandle&) = delete;
     ReadingHandle& operator=(const ReadingHandle&) = delete;
     sqlite3* db() const { return db_; }
     const QString& file() const { return file_; }
 
 private:
+    // Without a journal no program has the database open in write-ahead mode. One
+    // that opens it meanwhile writes to its journal, and writes the journal back
+    // into the file only under the exclusive lock, which a shared lock of SQLite's
+    // kind, held here while the file is read, keeps it from taking.
+    void holdShared() {
+        hold_ = ::open(QFile::encodeName(file_).constData(), O_RDONLY | O_CLOEXEC);
+        if (hold_ < 0) refuse(QStringLiteral("Cannot read the database file \"%1\": %2").arg(file_, systemText(errno)));
+        struct flock shared {};
+        shared.l_type = F_RDLCK;
+        shared.l_whence = SEEK_SET;
+        shared.l_start = kPendingByte + 2;
+        shared.l_len = 510;
+        for (int waited = 0; ::fcntl(hold_, F_OFD_SETLK, &shared) != 0; waited += 10) {
+            if ((errno != EAGAIN && errno != EACCES) || waited >= kAdminBusySeconds * 1000)
+                refuse(QStringLiteral("Cannot read the database file \"%1\": another program is writing it (%2); close "
+                                      "the program on every workstation and try again.")
+                           .arg(file_, systemText(errno)));
+            ::usleep(10000);
+        }
+    }
+
     void open() {
         const bool withJournal = anyFileAt(file_ + QStringLiteral("-wal"));
+        if (!withJournal) holdShared();
         const QByteArray name = withJournal ? QFile::encodeName(file_) : uriOf(file_) + "?immutable=1";
         const int rc = sqlite3_open_v2(name.constData(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
         if (rc != SQLITE_OK) failOn(db_, rc, file_, QStringLiteral("Cannot open the database file \"%1\"").arg(file_));
@@ -406,6 +433,7 @@ private:
 
     QString file_;
     sqlite3* db_ = nullptr;
+    int hold_ = -1;  // the descriptor that holds the shared lock
 };
 
 // One database file opened for administration, read and written; a lock held
@@ -590,7 +618,6 @@ bool heldByAProgram(const QString& file) {
         if (!(locked && probe.l_pid == ::getpid())) ::close(fd);
         return locked;
     };
-    constexpr off_t kPendingByte = 0x40000000;
     return held(file, kPendingByte, 2 + 510) || held(file + QStringLiteral("-shm"), 120, 9);
 }
 

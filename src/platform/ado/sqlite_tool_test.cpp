@@ -560,6 +560,31 @@ TEST(DbTool, TheNewFileIsWrittenOnlyThroughWhatTheToolMade) {
     }
 }
 
+// A program that opens the database while a copy of it is read (from a file
+// without a journal, read as it stands) saves into its own journal meanwhile,
+// and does not write the file being copied.
+TEST(DbTool, AProgramThatOpensTheDatabaseDuringACopyLeavesItsFileAsItIs) {
+    testsupport::AppHome home;
+    const auto db = ado::testing::CreateTestDatabase();
+    const QString copy = home.file(QStringLiteral("copia.db"));
+    const QByteArray before = bytesOf(db.file);
+    ToolRun saved;
+    QByteArray during;
+    QString failure;
+    {
+        HooksInstalled hooks({false, [&](const QString&) {
+                                  saved = tool({"sql", db.file}, "INSERT INTO TA_MENU (Clave) VALUES ('D1')");
+                                  during = bytesOf(db.file);
+                              }});
+        failure = failureOf([&] { ado::sqlite::BackupDatabase(db.file, copy); });
+    }
+    EXPECT_EQ(saved.exitCode, 0) << saved.out.toStdString();
+    EXPECT_EQ(during, before) << "the saved row was written into the file while it was copied";
+    EXPECT_EQ(failure, QString());
+    EXPECT_EQ(tool({"check", copy}).exitCode, 0);
+    EXPECT_EQ(rowsIn(db.file), 1) << "the saved row is kept";
+}
+
 // Copies and databases restored onto a free name can be read by those who could
 // read their source: its permissions and group, whatever the tool's umask.
 TEST(DbTool, CopiesKeepTheSourcesPermissionsAndGroup) {
