@@ -2,7 +2,7 @@
 //   mvpagos-db create FILE       a new database from the schema built into the tool
 //   mvpagos-db login FILE NAME   adds or changes a login; the password comes from standard input
 //   mvpagos-db sql FILE          runs standard input as one T-SQL batch through the ADO stand-in
-//   mvpagos-db backup FILE COPY  a consistent copy of FILE while workstations go on saving
+//   mvpagos-db backup FILE COPY  a consistent copy of FILE while workstations go on saving; FILE is only read
 //   mvpagos-db restore COPY FILE puts a copy's state back into FILE, which no program may have open;
 //                                a FILE the engine refuses as damaged is kept under a new name
 //   mvpagos-db check FILE        SQLite's integrity check; exit status 0 when the file is whole

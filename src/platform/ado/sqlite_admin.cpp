@@ -601,7 +601,7 @@ bool heldByAProgram(const QString& file) {
     // index's write, checkpoint, recovery and read locks and the byte every
     // connection holds while it has the index open.
     const auto held = [](const QString& path, off_t start, off_t length) {
-        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) return false;
         struct flock probe {};
         probe.l_type = F_WRLCK;
