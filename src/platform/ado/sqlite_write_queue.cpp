@@ -31,9 +31,12 @@ constexpr std::uint64_t kWindow = std::uint64_t(1) << 20;
 // them the bytes of the tickets taken.
 constexpr off_t kTurns = kHeader + static_cast<off_t>(kSlots);
 constexpr off_t kTaken = kTurns + static_cast<off_t>(kSlots);
-// A writer that finds its slot overtaken tries again above; past this many tries
-// (locks that no writer of the queue leaves), it goes on without a ticket.
+// A writer that finds its slot overtaken tries again above, and steps past the
+// held slots one at a time; past this many tries or steps (locks that no writer
+// of the queue leaves, such as another program's lock on the whole file), it goes
+// on without a ticket.
 constexpr int kTicketTries = 64;
+constexpr int kTicketSteps = 4096;
 
 // How long a waiter sleeps between looks: right behind the first held ticket;
 // further back, that times the square of the distance, up to kFarPoll.
@@ -41,8 +44,8 @@ constexpr auto kNextPoll = std::chrono::microseconds(250);
 constexpr auto kFarPoll = std::chrono::microseconds(8000);
 
 // How long the first held ticket before a waiter may stay the same before the
-// first live waiter behind it tries SQLite's lock: many times a save's hold, even on a loaded
-// machine, and well under the second a stopped workstation may cost others.
+// first waiter behind it tries SQLite's lock: many times a save's hold, even on a
+// loaded machine, and well under the second a stopped workstation may cost others.
 std::atomic<std::int64_t> graceMilliseconds{500};
 
 Clock::duration grace() { return std::chrono::milliseconds(graceMilliseconds.load(std::memory_order_relaxed)); }
@@ -201,10 +204,10 @@ bool WriteQueue::takeTicket() {
     for (int tries = 0; tries < kTicketTries; ++tries) {
         std::uint64_t ticket = readCounter(fd_);
         off_t at = 0;
-        for (;;) {
+        for (int steps = 0;; ++steps) {
             const Probe held = probeTickets(fd_, ticket, ticket + kWindow, &at);
-            if (held == Probe::Failed) return false;
             if (held == Probe::Free) break;
+            if (held == Probe::Failed || steps == kTicketSteps) return false;
             ticket += (static_cast<std::uint64_t>(at - kHeader) + kSlots - ticket % kSlots) % kSlots + 1;
         }
         if (!setLock(fd_, F_WRLCK, slotOf(ticket), 1)) {

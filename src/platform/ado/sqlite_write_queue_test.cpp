@@ -549,6 +549,19 @@ TEST_F(WriteQueueTest, WithoutItsQueueFileADatabaseIsWrittenAsBefore) {
     EXPECT_EQ(arrivals(), (std::vector<int>{1, 3}));
 }
 
+TEST_F(WriteQueueTest, ALockOfAnotherProgramOnTheWholeQueueFileLeavesTheWritersToSQLite) {
+    // The grace is an hour: a writer that waited in the queue would be refused.
+    const LongGrace order;
+    const pid_t other = spawnHoldingQueueBytes([](std::uint64_t) { return off_t(0); }, 0);
+    ASSERT_TRUE(stopped(other));
+    Connection cn;
+    open(cn);
+    cn.setCommandTimeout(5);
+    for (int who = 1; who <= 3; ++who) EXPECT_NO_THROW(cn.Execute(insertOf(who)));
+    EXPECT_EQ(arrivals(), (std::vector<int>{1, 2, 3}));
+    EXPECT_TRUE(continuedAndEnded(other));
+}
+
 QByteArray bytesOf(const QString& file) {
     QFile f(file);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
