@@ -2,8 +2,8 @@
 // second with 1, 8 and 32 workstation processes (mvpagos-puesto), each saving 100
 // generated orders through the word GRABAR, the share of orders written more
 // than once (renumbered), the p50/p95/p99 of one GRABAR; side by side, 1 against 32
-// workstations, 1, 2, 4 and 32 with and without a turn held in the queue of writers,
-// and 32 with and without the queue (SQLite's own waiting alone); and the
+// workstations, 1, 2, 4, 8 and 32 with and without a workstation held back in the
+// queue of writers (in its turn, or while it takes its ticket), and 32 with and without the queue (SQLite's own waiting alone); and the
 // crash run: workstations killed at random moments until 1,000 saves were started,
 // the database checked after every kill. A run whose database breaks a rule is
 // reported as an error.
@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -86,9 +88,26 @@ struct Lado {
 // How the workstations of a round take SQLite's write lock: through the queue of
 // writers; through it while a writer of this process takes its turn before them
 // and keeps it, without SQLite's lock, until they end (as a workstation stopped in
-// its turn would); or without it, by SQLite's own waiting alone (a folder stands
-// under the queue file's name, as where the file cannot be made).
-enum class Cola { Normal, Retenida, Ninguna };
+// its turn would); through it while this process holds, until they end, the bytes
+// a workstation stopped while it takes its ticket would hold: the counter's, or the
+// slot of the ticket it reached, not yet counted; or without it, by SQLite's own
+// waiting alone (a folder stands under the queue file's name, as where the file
+// cannot be made).
+enum class Cola { Normal, Retenida, Contador, Ranura, Ninguna };
+
+// Locks `length` bytes of the queue file from `start`; the lock lasts until the
+// descriptor returned is closed (-1 when it could not be taken).
+int RetenerBytes(const QString& archivoCola, off_t start, off_t length) {
+    const int fd = ::open(QFile::encodeName(archivoCola).constData(), O_RDWR | O_CLOEXEC);
+    struct flock fl{};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = start;
+    fl.l_len = length;
+    if (fd >= 0 && fcntl(fd, F_OFD_SETLK, &fl) == 0) return fd;
+    if (fd >= 0) ::close(fd);
+    return -1;
+}
 
 // One round of `puestos` workstations, each saving 100 orders.
 bool Ronda(benchmark::State& state, int puestos, Cola cola, Lado& lado) {
@@ -101,6 +120,18 @@ bool Ronda(benchmark::State& state, int puestos, Cola cola, Lado& lado) {
         return false;
     }
     const QString archivoCola = ado::sqlite::WriteQueue::FileOf(base.Archivo());
+    int bytesRetenidos = -1;
+    if (cola == Cola::Contador || cola == Cola::Ranura) {
+        ado::sqlite::WriteQueue hecha;  // makes the file
+        const bool abierta = hecha.open(base.Archivo());
+        hecha.close();
+        const off_t inicio = cola == Cola::Contador ? 0 : static_cast<off_t>(8 + ado::sqlite::WriteQueue::TicketsTaken(base.Archivo()));
+        bytesRetenidos = abierta ? RetenerBytes(archivoCola, inicio, cola == Cola::Contador ? 8 : 1) : -1;
+        if (bytesRetenidos < 0) {
+            state.SkipWithError("the queue file's bytes could not be locked");
+            return false;
+        }
+    }
     if (cola == Cola::Ninguna && QFile::exists(archivoCola)) QFile::remove(archivoCola);
     if (cola == Cola::Ninguna && !QDir().mkdir(archivoCola)) {
         state.SkipWithError("the queue file could not be replaced by a folder");
@@ -108,6 +139,7 @@ bool Ronda(benchmark::State& state, int puestos, Cola cola, Lado& lado) {
     }
     const carga::Corrida c = carga::CorrerPuestos(base, QStringLiteral(MV_PUESTO), puestos, 100, 60, 30 * 60 * 1000);
     retenido.close();
+    if (bytesRetenidos >= 0) ::close(bytesRetenidos);
     if (c.guardadas != puestos * 100 || c.errores > 0) {
         state.SkipWithError("not every order was saved");
         return false;
@@ -135,13 +167,21 @@ void LadoALado(benchmark::State& state, int puestosA, Cola colaA, int puestosB, 
 void UnoContra32(benchmark::State& state) { LadoALado(state, 1, Cola::Normal, 32, Cola::Normal); }
 BENCHMARK(UnoContra32)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
-// A: N workstations; B: the same N while a turn in the queue is held before them
-// (target: B at least 0.5 times A's saves per second, B's p95 at most 1 s).
+// A: N workstations; B: the same N while a workstation is held back in the queue
+// before them: in its turn (second argument 0), or while it takes its ticket,
+// holding the counter's bytes (1) or the slot it reached (2) (target: B at least
+// 0.5 times A's saves per second, B's p95 at most 1 s).
 void TurnoRetenido(benchmark::State& state) {
     const int puestos = static_cast<int>(state.range(0));
-    LadoALado(state, puestos, Cola::Normal, puestos, Cola::Retenida);
+    const Cola retenida[] = {Cola::Retenida, Cola::Contador, Cola::Ranura};
+    LadoALado(state, puestos, Cola::Normal, puestos, retenida[state.range(1)]);
 }
-BENCHMARK(TurnoRetenido)->Arg(1)->Arg(2)->Arg(4)->Arg(32)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(TurnoRetenido)
+    ->ArgsProduct({{1, 2, 4, 8, 32}, {0, 1, 2}})
+    ->ArgNames({"puestos", "donde"})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
 
 // A: 32 workstations through the queue; B: the same 32 by SQLite's own waiting alone.
 void SinCola(benchmark::State& state) { LadoALado(state, 32, Cola::Normal, 32, Cola::Ninguna); }

@@ -27,19 +27,25 @@ using Clock = std::chrono::steady_clock;
 constexpr off_t kHeader = 8;
 constexpr std::uint64_t kSlots = std::uint64_t(1) << 30;
 constexpr std::uint64_t kWindow = std::uint64_t(1) << 20;
-// Where the bytes of the tickets in their turn begin, after the slots.
+// Where the bytes of the tickets in their turn begin, after the slots, and after
+// them the bytes of the tickets taken.
 constexpr off_t kTurns = kHeader + static_cast<off_t>(kSlots);
+constexpr off_t kTaken = kTurns + static_cast<off_t>(kSlots);
+// A writer that finds its slot overtaken tries again above, and steps past the
+// held slots one at a time; past this many tries or steps (locks that no writer
+// of the queue leaves, such as another program's lock on the whole file), it goes
+// on without a ticket.
+constexpr int kTicketTries = 64;
+constexpr int kTicketSteps = 4096;
 
-// How long a waiter sleeps between looks: while the header is held (a few
-// instructions of another writer); right behind the first held ticket; further
-// back, that times the square of the distance, up to kFarPoll.
-constexpr auto kHeaderPoll = std::chrono::microseconds(50);
+// How long a waiter sleeps between looks: right behind the first held ticket;
+// further back, that times the square of the distance, up to kFarPoll.
 constexpr auto kNextPoll = std::chrono::microseconds(250);
 constexpr auto kFarPoll = std::chrono::microseconds(8000);
 
-// How long the first held ticket before a waiter (or the header) may stay the same
-// before the waiter tries SQLite's lock: many times a save's hold, even on a loaded
-// machine, and well under the second a stopped workstation may cost others.
+// How long the first held ticket before a waiter may stay the same before the
+// first waiter behind it tries SQLite's lock: many times a save's hold, even on a
+// loaded machine, and well under the second a stopped workstation may cost others.
 std::atomic<std::int64_t> graceMilliseconds{500};
 
 Clock::duration grace() { return std::chrono::milliseconds(graceMilliseconds.load(std::memory_order_relaxed)); }
@@ -120,6 +126,13 @@ std::vector<std::uint64_t> ticketsInTurn(int fd, std::uint64_t first, std::uint6
     return found;
 }
 
+// How many tickets in [first, last) hold their slots.
+std::int64_t heldBefore(int fd, std::uint64_t first, std::uint64_t last) {
+    std::int64_t held = 0;
+    for (std::uint64_t t = firstHeld(fd, first, last); t < last; t = firstHeld(fd, t + 1, last)) ++held;
+    return held;
+}
+
 std::uint64_t readCounter(int fd) {
     uchar bytes[8];
     if (pread(fd, bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) return 0;
@@ -178,28 +191,48 @@ void WriteQueue::close() {
     fd_ = -1;
 }
 
+// A ticket is a number above every ticket taken before it. A writer reads the
+// counter, steps past the slots held from there on, and locks the slot it
+// reached; the slot is its ticket once no ticket taken above it is seen, and it
+// then locks the ticket's byte in the range of taken tickets and writes the
+// counter on. No lock is held by one writer while another waits for it to take
+// a ticket: a writer stopped at any point of this holds at most a slot, which the
+// writers after it pass as they pass a writer stopped while it waits. Two writers
+// that reach the same slot are told apart by its lock; a writer whose slot was
+// overtaken by a ticket taken above it lets it go and tries again above that one.
+bool WriteQueue::takeTicket() {
+    for (int tries = 0; tries < kTicketTries; ++tries) {
+        std::uint64_t ticket = readCounter(fd_);
+        off_t at = 0;
+        for (int steps = 0;; ++steps) {
+            const Probe held = probeTickets(fd_, ticket, ticket + kWindow, &at);
+            if (held == Probe::Free) break;
+            if (held == Probe::Failed || steps == kTicketSteps) return false;
+            ticket += (static_cast<std::uint64_t>(at - kHeader) + kSlots - ticket % kSlots) % kSlots + 1;
+        }
+        if (!setLock(fd_, F_WRLCK, slotOf(ticket), 1)) {
+            if (errno == EAGAIN || errno == EACCES) continue;  // another writer reached it first
+            return false;
+        }
+        const Probe above = probeTickets(fd_, ticket + 1, ticket + kWindow, nullptr, kTaken);
+        if (above == Probe::Free && setLock(fd_, F_WRLCK, kTaken + static_cast<off_t>(ticket % kSlots), 1)) {
+            ticket_ = ticket;
+            holding_ = true;
+            uchar following[8];
+            qToLittleEndian<quint64>(ticket + 1, following);
+            (void)!pwrite(fd_, following, sizeof following, 0);  // only where the next writer starts looking
+            return true;
+        }
+        setLock(fd_, F_UNLCK, slotOf(ticket), 1);
+        if (above != Probe::Held) return false;
+    }
+    return false;
+}
+
 bool WriteQueue::takeTurn(const std::function<bool()>& keepWaiting, const std::function<bool()>& goAhead) {
     if (fd_ < 0 || holding_) return true;
-    Clock::time_point asked = Clock::now();
-    while (!setLock(fd_, F_WRLCK, 0, kHeader)) {
-        if (errno != EAGAIN && errno != EACCES) return true;
-        // A header held beyond the grace belongs to a stopped writer: no ticket.
-        if (Clock::now() - asked >= grace()) {
-            if (goAhead()) return true;
-            asked = Clock::now();
-        }
-        if (!keepWaiting()) return false;
-        std::this_thread::sleep_for(kHeaderPoll);
-    }
-    const std::uint64_t ticket = readCounter(fd_);
-    uchar following[8];
-    qToLittleEndian<quint64>(ticket + 1, following);
-    const bool taken = pwrite(fd_, following, sizeof following, 0) == static_cast<ssize_t>(sizeof following) &&
-                       setLock(fd_, F_WRLCK, slotOf(ticket), 1);
-    setLock(fd_, F_UNLCK, 0, kHeader);
-    if (!taken) return true;  // the counter cannot be written: this transaction goes unqueued
-    ticket_ = ticket;
-    holding_ = true;
+    if (!takeTicket()) return true;  // the locks cannot be used: this transaction goes unqueued
+    const std::uint64_t ticket = ticket_;
 
     // Earlier slots are only ever let go, so the search starts where the last ended.
     // Tickets before `passed_` that still hold their slots are passed: a writer
@@ -228,7 +261,11 @@ bool WriteQueue::takeTurn(const std::function<bool()>& keepWaiting, const std::f
         } else if (std::any_of(turns.begin(), turns.end(), [&](std::uint64_t t) { return std::find(inTurn.begin(), inTurn.end(), t) == inTurn.end(); })) {
             passed_ = front + 1;  // a writer after it began its turn: it went ahead, so do the others, in their order
             continue;
-        } else if (now - since >= grace()) {
+        } else if (now - since >= grace() && now - since >= grace() * heldBefore(fd_, front, ticket)) {
+            // The first waiter behind the held ticket tries after one grace; each
+            // ticket held between them adds a grace, time for the waiters before it
+            // to go first: the others then see a writer after the held one in its
+            // turn and pass it in their order.
             if (goAhead()) {
                 passed_ = front + 1;  // this one went ahead of it
                 return beginTurn();  // the ticket is kept: the tickets after it wait for it or pass it
@@ -253,8 +290,7 @@ bool WriteQueue::beginTurn() {
 
 void WriteQueue::endTurn() {
     if (!holding_) return;
-    setLock(fd_, F_UNLCK, kTurns + static_cast<off_t>(ticket_ % kSlots), 1);
-    setLock(fd_, F_UNLCK, slotOf(ticket_), 1);
+    setLock(fd_, F_UNLCK, 0, 0);  // its slot, its taken ticket and its turn at once: the only locks of this file description
     holding_ = false;
 }
 

@@ -8,25 +8,32 @@
 // more. The queue lives in a small file beside the database ("<file>-cola") and is
 // made of open-file-description locks (Linux), which the kernel releases when the
 // connection closes the file or its process dies, killed or not:
-//   - bytes 0-7 hold the next ticket (little-endian); a writer locks them, reads
-//     its ticket t, writes t+1 and locks its own slot byte, at an offset given by t
-//     beyond the header, before it lets the header go: a ticket and its slot are
-//     taken at once. These eight bytes are the only ones ever written;
+//   - bytes 0-7 hold the next ticket (little-endian), where a writer starts
+//     looking for its own: it steps past the slot bytes held from there on (each
+//     at an offset given by its ticket beyond the counter), locks the slot it
+//     reached and keeps it as its ticket t when no ticket taken above it is seen;
+//     it then locks t's byte in a range of taken tickets and writes t+1. No writer
+//     waits for another to take its ticket, so a writer stopped while it takes one
+//     holds at most its slot, and is passed as a stopped waiter is. These eight
+//     bytes are the only ones ever written;
 //   - the turn comes when none of the slots of the tickets before t is locked: each
 //     earlier writer has ended its transaction, given up or died. Waiters look at
 //     the locks from time to time, the ticket right behind the first held one
 //     often, those further back less and less often;
 //   - when the first held ticket before t has not moved for a grace (a writer
-//     stopped while it waits, or in its turn before it took SQLite's lock), t tries
-//     SQLite's lock without waiting: it goes ahead when it gets it, and otherwise
-//     (a writer holding it for long) waits on in the queue and tries after each grace;
+//     stopped while it takes its ticket or waits, or in its turn before it took
+//     SQLite's lock) and t is the first waiter behind it, t tries SQLite's lock
+//     without waiting: it goes ahead when it gets it, and otherwise (a writer
+//     holding it for long) waits on in the queue and tries after each grace. A
+//     waiter further back tries only after a grace more for each ticket held
+//     between them, so the live writers before it go first;
 //   - a ticket in its turn also locks a byte of a second range, after the slots;
 //     a ticket that stays held while a writer after it is seen in its turn is
 //     passed: the writers behind it saw one go ahead of it, and take their turns
 //     in their order from then on without a grace of their own. A connection
 //     that passed a ticket, or went ahead of it, passes it in all its later turns
 //     too: a stopped writer costs each connection one grace at most;
-//   - the slot is unlocked when the transaction ends.
+//   - the ticket's locks are let go at once when the transaction ends.
 // Each connection opens the file itself, so two connections of one process queue
 // apart as two processes do. Where the file cannot be opened or made (a read-only
 // folder, another user's file) or is anything but a plain file of its own, the
@@ -74,6 +81,7 @@ public:
     void endTurn();
 
 private:
+    bool takeTicket();
     bool beginTurn();
 
     int fd_ = -1;

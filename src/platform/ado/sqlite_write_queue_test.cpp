@@ -20,13 +20,16 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdio>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <stdexcept>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -45,6 +48,17 @@ protected:
         options.schemaSql = kSchema;
         db_ = ado::testing::CreateTestDatabase(options);
     }
+    // Children that a failed test left stopped or waiting are killed with it.
+    void TearDown() override { killChildren(); }
+    void killChildren() {
+        for (pid_t pid : children_) {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) != 0) continue;  // reaped already, or not this process's child
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+        children_.clear();
+    }
     void open(Connection& cn) { cn.Open(db_.connectionString()); }
 
     // Who wrote, in the order the rows were written.
@@ -59,18 +73,68 @@ protected:
 
     // Waits until `count` tickets were taken on the database's queue (a writer that
     // took one waits in the queue from then on).
-    void waitForTickets(std::uint64_t count) {
+    ::testing::AssertionResult waitForTickets(std::uint64_t count) {
         QElapsedTimer waited;
         waited.start();
         while (WriteQueue::TicketsTaken(db_.file) < count) {
-            ASSERT_LT(waited.elapsed(), 60000) << "no writer took ticket " << count;
+            if (waited.elapsed() > 30000) return ::testing::AssertionFailure() << "no writer took ticket " << count << " in 30 s";
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
+        return ::testing::AssertionSuccess();
     }
+
+    // The threads of a test, joined on every way out of it. Each runs its body and
+    // keeps what it threw. Leaving the test early (a failed assertion), the children
+    // are killed first, their locks with them, and `release` lets go what the test
+    // itself holds, so that the threads end instead of waiting in the queue.
+    class Threads {
+    public:
+        Threads(WriteQueueTest& test, std::function<void()> release = {}) : test_(test), release_(std::move(release)) {}
+        Threads(const Threads&) = delete;
+        Threads& operator=(const Threads&) = delete;
+        ~Threads() {
+            if (threads_.empty()) return;
+            test_.killChildren();
+            if (release_) release_();
+            join();
+        }
+        void run(std::function<void()> body) {
+            threads_.emplace_back([this, body = std::move(body)] {
+                QString failure;
+                try {
+                    body();
+                    return;
+                } catch (const vb::VbError& e) {
+                    failure = e.Description;
+                } catch (const std::exception& e) {
+                    failure = QString::fromLocal8Bit(e.what());
+                } catch (...) {
+                    failure = QStringLiteral("an unknown exception");
+                }
+                const std::lock_guard<std::mutex> lock(lock_);
+                failures_ << failure;
+            });
+        }
+        // Joins them all; what they threw, one a line.
+        std::string join() {
+            for (std::thread& t : threads_) t.join();
+            threads_.clear();
+            const std::lock_guard<std::mutex> lock(lock_);
+            return failures_.join(QLatin1Char('\n')).toStdString();
+        }
+
+    private:
+        WriteQueueTest& test_;
+        std::function<void()> release_;
+        std::vector<std::thread> threads_;
+        std::mutex lock_;
+        QStringList failures_;
+    };
 
     // A child process (forked while this process has no connection open on the
     // database) that runs `body` and exits with its result.
     pid_t spawn(const std::function<int()>& body) {
+        std::fflush(nullptr);
         const pid_t pid = fork();
         if (pid == 0) {
             int rc = 1;
@@ -83,6 +147,7 @@ protected:
             }
             _exit(rc);
         }
+        if (pid > 0) children_.push_back(pid);
         return pid;
     }
     // A child that writes one row as `who` and exits with 0 when it could.
@@ -95,12 +160,49 @@ protected:
             return 0;
         });
     }
-    // A child that takes its turn in the queue and stops itself there, before it
-    // takes the database's lock.
-    pid_t spawnStoppedInTurn() {
-        return spawn([this] {
+    // Where a child stops itself in the queue: while it takes its ticket (its slot
+    // locked, the ticket not yet counted); while it waits, at its first look (a
+    // writer must hold the turn before it); or in its turn, before it takes the
+    // database's lock. Continued, it takes its turn, writes nothing and exits with 0.
+    enum class Stop { TakingItsTicket, Waiting, InItsTurn };
+    static const char* nameOf(Stop where) {
+        switch (where) {
+        case Stop::TakingItsTicket: return "a writer stopped while it takes its ticket";
+        case Stop::Waiting: return "a writer stopped while it waits for its turn";
+        case Stop::InItsTurn: return "a writer stopped in its turn before it takes the database's lock";
+        }
+        return "";
+    }
+    pid_t spawnStopped(Stop where) {
+        if (where == Stop::TakingItsTicket)
+            return spawnHoldingQueueBytes([](std::uint64_t counter) { return static_cast<off_t>(8 + counter); }, 1);
+        return spawn([this, where] {
             WriteQueue queue;
-            if (!queue.open(db_.file) || !queue.takeTurn([] { return true; }, [] { return true; })) return 2;
+            bool stoppedOnce = false;
+            const auto keepWaiting = [&] {
+                if (where == Stop::Waiting && !std::exchange(stoppedOnce, true)) raise(SIGSTOP);
+                return true;
+            };
+            if (!queue.open(db_.file) || !queue.takeTurn(keepWaiting, [] { return true; })) return 2;
+            if (where == Stop::Waiting && !stoppedOnce) return 3;  // it never waited
+            if (where == Stop::InItsTurn) raise(SIGSTOP);
+            return 0;
+        });
+    }
+    // A child that locks `length` bytes of the queue's file from `start` (given the
+    // counter's value), as a writer would while it takes its ticket, and stops itself.
+    pid_t spawnHoldingQueueBytes(const std::function<off_t(std::uint64_t)>& start, off_t length) {
+        WriteQueue made;
+        if (!made.open(db_.file)) ADD_FAILURE() << "no queue file";
+        made.close();
+        return spawn([&] {
+            const int fd = ::open(QFile::encodeName(WriteQueue::FileOf(db_.file)).constData(), O_RDWR | O_CLOEXEC);
+            struct flock fl{};
+            fl.l_type = F_WRLCK;
+            fl.l_whence = SEEK_SET;
+            fl.l_start = start(WriteQueue::TicketsTaken(db_.file));
+            fl.l_len = length;
+            if (fd < 0 || fcntl(fd, F_OFD_SETLK, &fl) != 0) return 2;
             raise(SIGSTOP);
             return 0;
         });
@@ -145,6 +247,36 @@ protected:
         waitpid(pid, &status, 0);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
+    // Waits until the child `pid` has stopped itself (false when it ended instead).
+    static bool stopped(pid_t pid) {
+        int status = 0;
+        return waitpid(pid, &status, WUNTRACED) == pid && WIFSTOPPED(status);
+    }
+    // A child stopped `where` in the queue, or -1 when it did not stop. One stopped
+    // while it waits is stopped behind a holder that writes `who`, added to `written`.
+    pid_t spawnStoppedWriter(Stop where, int& who, std::vector<int>& written) {
+        if (where != Stop::Waiting) {
+            const pid_t pid = spawnStopped(where);
+            return stopped(pid) ? pid : -1;
+        }
+        Holder holder = spawnHolder(who);
+        written.push_back(who++);
+        const pid_t pid = spawnStopped(where);
+        const bool isStopped = stopped(pid);
+        commit(holder);
+        EXPECT_EQ(exitOf(holder.pid), 0);
+        return isStopped ? pid : -1;
+    }
+    // The ticket the next writer takes: past the slot of one stopped while it takes
+    // its own, which the counter does not count yet.
+    std::uint64_t firstTicketAfter(Stop where) {
+        return WriteQueue::TicketsTaken(db_.file) + (where == Stop::TakingItsTicket ? 1 : 0);
+    }
+    // Continues a stopped child and tells whether it then ended well.
+    static bool continuedAndEnded(pid_t pid) {
+        kill(pid, SIGCONT);
+        return exitOf(pid) == 0;
+    }
 
     // Which writer threads had their waits shown, through the wait notice each writer
     // thread installs (called after a second of waiting, then about ten times a
@@ -163,13 +295,16 @@ protected:
         QElapsedTimer waited;
         waited.start();
         while (!std::all_of(notices.looked.begin(), notices.looked.begin() + writers, [](const std::atomic<bool>& l) { return l.load(); })) {
-            ASSERT_LT(waited.elapsed(), 60000) << "a waiter stopped looking at the queue";
+            ASSERT_LT(waited.elapsed(), 30000) << "a waiter did not look at the queue again in 30 s";
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
 
+    void expectConnectionsInOrder();
+
     testsupport::AppHome home_;
     ado::testing::TestDatabase db_;
+    std::vector<pid_t> children_;
 };
 
 // The order is kept for the grace only: tests of the order make it long enough
@@ -179,36 +314,47 @@ struct LongGrace {
     ~LongGrace() { WriteQueue::SetGrace(previous); }
 };
 
-TEST_F(WriteQueueTest, ConnectionsGetTheWriteLockInTheOrderTheyAskedForIt) {
-    const LongGrace order;
+// Eight connections of this process queue behind one that holds the write lock,
+// each asking once the one before it took its ticket; they write in that order.
+void WriteQueueTest::expectConnectionsInOrder() {
     Connection holder;
     open(holder);
+    holder.setCommandTimeout(10);
     holder.Execute("BEGIN TRANSACTION");
     holder.Execute(insertOf(0));
     const std::uint64_t first = WriteQueue::TicketsTaken(db_.file);
     ASSERT_GT(first, 0u) << "the holder queued";
 
     constexpr int kWriters = 8;
-    std::vector<std::thread> writers;
-    std::mutex failuresLock;
-    QStringList failures;
+    Threads writers(*this, [&] { holder.Close(); });
     for (int who = 1; who <= kWriters; ++who) {
-        writers.emplace_back([&, who] {
-            try {
-                Connection cn;
-                open(cn);
-                cn.Execute(insertOf(who));
-            } catch (const vb::VbError& e) {
-                const std::lock_guard<std::mutex> lock(failuresLock);
-                failures << e.Description;
-            }
+        writers.run([&, who] {
+            Connection cn;
+            open(cn);
+            cn.setCommandTimeout(10);
+            cn.Execute(insertOf(who));
         });
-        waitForTickets(first + static_cast<std::uint64_t>(who));
+        ASSERT_TRUE(waitForTickets(first + static_cast<std::uint64_t>(who)));
     }
     holder.Execute("COMMIT TRANSACTION");
-    for (std::thread& t : writers) t.join();
-    EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(writers.join(), "");
     EXPECT_EQ(arrivals(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
+}
+
+TEST_F(WriteQueueTest, ConnectionsGetTheWriteLockInTheOrderTheyAskedForIt) {
+    const LongGrace order;
+    expectConnectionsInOrder();
+}
+
+TEST_F(WriteQueueTest, AWriterStoppedWhileItTakesItsTicketHoldsNoOneBack) {
+    // A writer stopped anywhere between reading the counter and writing it on holds
+    // the bytes it locked then; here the counter's own bytes. The grace is an hour:
+    // the others can only go on, in their order, without waiting for it.
+    const LongGrace order;
+    const pid_t stale = spawnHoldingQueueBytes([](std::uint64_t) { return off_t(0); }, 8);
+    ASSERT_TRUE(stopped(stale));
+    expectConnectionsInOrder();
+    EXPECT_TRUE(continuedAndEnded(stale));
 }
 
 TEST_F(WriteQueueTest, ProcessesGetTheWriteLockInTheOrderTheyAskedForIt) {
@@ -218,7 +364,7 @@ TEST_F(WriteQueueTest, ProcessesGetTheWriteLockInTheOrderTheyAskedForIt) {
     std::vector<pid_t> children;
     for (int who = 1; who <= 6; ++who) {
         children.push_back(spawnWriter(who));
-        waitForTickets(first + static_cast<std::uint64_t>(who));
+        ASSERT_TRUE(waitForTickets(first + static_cast<std::uint64_t>(who)));
     }
     commit(holder);
     EXPECT_EQ(exitOf(holder.pid), 0);
@@ -233,7 +379,7 @@ TEST_F(WriteQueueTest, AProcessKilledWhileItWaitsDoesNotStopTheOthers) {
     std::vector<pid_t> children;
     for (int who = 1; who <= 4; ++who) {
         children.push_back(spawnWriter(who));
-        waitForTickets(first + static_cast<std::uint64_t>(who));
+        ASSERT_TRUE(waitForTickets(first + static_cast<std::uint64_t>(who)));
     }
     for (size_t killed : {0, 2}) {  // the writer right behind the holder, and one further back
         kill(children[killed], SIGKILL);
@@ -251,9 +397,9 @@ TEST_F(WriteQueueTest, AProcessKilledInItsTurnDoesNotStopTheOthers) {
     Holder holder = spawnHolder(10);
     const std::uint64_t first = WriteQueue::TicketsTaken(db_.file);
     const pid_t second = spawnWriter(11);
-    waitForTickets(first + 1);
+    ASSERT_TRUE(waitForTickets(first + 1));
     const pid_t third = spawnWriter(12);
-    waitForTickets(first + 2);
+    ASSERT_TRUE(waitForTickets(first + 2));
     kill(holder.pid, SIGKILL);
     EXPECT_EQ(exitOf(holder.pid), -1);
     close(holder.release);
@@ -280,7 +426,8 @@ TEST_F(WriteQueueTest, AWaitBeyondTheCommandTimeoutIsRefusedAsALockWaitAndTheNex
     late.setCommandTimeout(2);
     vb::VbError refused;
     bool wasRefused = false;
-    std::thread lateWriter([&] {
+    Threads lateWriter(*this);
+    lateWriter.run([&] {
         ado::PonerAvisoEspera([&](qint64 waited, qint64 left) { notices.push_back({waited, left}); });
         try {
             late.Execute(insertOf(2));
@@ -289,18 +436,12 @@ TEST_F(WriteQueueTest, AWaitBeyondTheCommandTimeoutIsRefusedAsALockWaitAndTheNex
             wasRefused = true;
         }
     });
-    waitForTickets(first + 1);
-    next.setCommandTimeout(60);
-    bool nextWrote = false;
-    std::thread nextWriter([&] {
-        try {
-            next.Execute(insertOf(3));
-            nextWrote = true;
-        } catch (const vb::VbError&) {
-        }
-    });
-    waitForTickets(first + 2);
-    lateWriter.join();
+    ASSERT_TRUE(waitForTickets(first + 1));
+    next.setCommandTimeout(20);
+    Threads nextWriter(*this, [&] { holder.Close(); });
+    nextWriter.run([&] { next.Execute(insertOf(3)); });
+    ASSERT_TRUE(waitForTickets(first + 2));
+    EXPECT_EQ(lateWriter.join(), "");
 
     ASSERT_TRUE(wasRefused);
     EXPECT_EQ(refused.Number, vb::DB_E_ABORTLIMITREACHED);
@@ -315,8 +456,7 @@ TEST_F(WriteQueueTest, AWaitBeyondTheCommandTimeoutIsRefusedAsALockWaitAndTheNex
     EXPECT_FALSE(notices.empty()) << "the wait in the queue is shown as a wait for the lock";
 
     holder.Execute("COMMIT TRANSACTION");
-    nextWriter.join();
-    EXPECT_TRUE(nextWrote);
+    EXPECT_EQ(nextWriter.join(), "");
     EXPECT_EQ(arrivals(), (std::vector<int>{1, 3})) << "the refused writer wrote nothing";
 }
 
@@ -409,6 +549,19 @@ TEST_F(WriteQueueTest, WithoutItsQueueFileADatabaseIsWrittenAsBefore) {
     EXPECT_EQ(arrivals(), (std::vector<int>{1, 3}));
 }
 
+TEST_F(WriteQueueTest, ALockOfAnotherProgramOnTheWholeQueueFileLeavesTheWritersToSQLite) {
+    // The grace is an hour: a writer that waited in the queue would be refused.
+    const LongGrace order;
+    const pid_t other = spawnHoldingQueueBytes([](std::uint64_t) { return off_t(0); }, 0);
+    ASSERT_TRUE(stopped(other));
+    Connection cn;
+    open(cn);
+    cn.setCommandTimeout(5);
+    for (int who = 1; who <= 3; ++who) EXPECT_NO_THROW(cn.Execute(insertOf(who)));
+    EXPECT_EQ(arrivals(), (std::vector<int>{1, 2, 3}));
+    EXPECT_TRUE(continuedAndEnded(other));
+}
+
 QByteArray bytesOf(const QString& file) {
     QFile f(file);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -478,7 +631,7 @@ TEST_F(WriteQueueTest, WhateverHappensToTheQueueFileEveryWriterSavesAndOnlyItsCo
         // Changed while the writers save (they save on whether or not they are still at it).
         QElapsedTimer waited;
         waited.start();
-        while (WriteQueue::TicketsTaken(db_.file) < first + kWriters * 4 && waited.elapsed() < 60000)
+        while (WriteQueue::TicketsTaken(db_.file) < first + kWriters * 4 && waited.elapsed() < 30000)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         c.change();
         for (pid_t pid : writers) EXPECT_EQ(exitOf(pid), 0) << "a writer failed or died";
@@ -501,12 +654,6 @@ TEST_F(WriteQueueTest, WhateverHappensToTheQueueFileEveryWriterSavesAndOnlyItsCo
     }
 }
 
-// Waits until the child `pid` has been stopped by a signal.
-bool stopped(pid_t pid) {
-    int status = 0;
-    return waitpid(pid, &status, WUNTRACED) == pid && WIFSTOPPED(status);
-}
-
 TEST_F(WriteQueueTest, OnceAWriterWentAheadOfAStoppedOneTheOthersFollowInTheirOrderWithoutAGrace) {
     // The writers behind the stopped one are threads of this process, whose grace is
     // an hour: they can only go on by seeing another writer go ahead of it and end.
@@ -515,27 +662,11 @@ TEST_F(WriteQueueTest, OnceAWriterWentAheadOfAStoppedOneTheOthersFollowInTheirOr
     Notices notices;
     std::vector<int> expected;
     int who = 0;
-    for (const bool inTurn : {false, true}) {
-        SCOPED_TRACE(inTurn ? "a writer stopped in its turn before it takes the database's lock"
-                            : "a writer stopped while it waits for its turn");
+    for (const Stop where : {Stop::TakingItsTicket, Stop::Waiting, Stop::InItsTurn}) {
+        SCOPED_TRACE(nameOf(where));
         // The children first, while this process has no connection open.
-        pid_t stale = -1;
-        int staleWho = -1;
-        if (inTurn) {
-            stale = spawnStoppedInTurn();
-            ASSERT_TRUE(stopped(stale));
-        } else {
-            Holder holder = spawnHolder(who);
-            expected.push_back(who++);
-            const std::uint64_t first = WriteQueue::TicketsTaken(db_.file);
-            staleWho = who++;
-            stale = spawnWriter(staleWho);
-            waitForTickets(first + 1);
-            kill(stale, SIGSTOP);
-            ASSERT_TRUE(stopped(stale));
-            commit(holder);
-            EXPECT_EQ(exitOf(holder.pid), 0);
-        }
+        const pid_t stale = spawnStoppedWriter(where, who, expected);
+        ASSERT_GT(stale, 0) << "the writer did not stop where it was meant to";
         int go[2], ready[2], release[2];
         ASSERT_EQ(pipe(go), 0);
         ASSERT_EQ(pipe(ready), 0);
@@ -546,6 +677,7 @@ TEST_F(WriteQueueTest, OnceAWriterWentAheadOfAStoppedOneTheOthersFollowInTheirOr
             char c;
             if (read(go[0], &c, 1) != 1) return 2;
             Connection cn;
+            cn.setCommandTimeout(20);
             open(cn);
             cn.Execute("BEGIN TRANSACTION");
             cn.Execute(insertOf(aheadWho));
@@ -557,37 +689,29 @@ TEST_F(WriteQueueTest, OnceAWriterWentAheadOfAStoppedOneTheOthersFollowInTheirOr
         WriteQueue::SetGrace(std::chrono::hours(1));
         expected.push_back(aheadWho);
 
-        const std::uint64_t first = WriteQueue::TicketsTaken(db_.file);
-        std::atomic<int> wrote{0};
-        std::vector<std::thread> writers;
+        const std::uint64_t first = firstTicketAfter(where);
+        Threads writers(*this);
         for (int k = 1; k <= 3; ++k) {
             expected.push_back(who);
-            writers.emplace_back([&, w = who++, k] {
+            writers.run([&, w = who++, k] {
                 ado::PonerAvisoEspera(notices.aviso(k - 1));
-                try {
-                    Connection cn;
-                    cn.setCommandTimeout(20);
-                    open(cn);
-                    cn.Execute(insertOf(w));
-                    ++wrote;
-                } catch (const vb::VbError&) {
-                }
+                Connection cn;
+                cn.setCommandTimeout(20);
+                open(cn);
+                cn.Execute(insertOf(w));
             });
-            waitForTickets(first + static_cast<std::uint64_t>(k));
+            ASSERT_TRUE(waitForTickets(first + static_cast<std::uint64_t>(k)));
         }
         char c = 'g';
         ASSERT_EQ(write(go[1], &c, 1), 1);
         ASSERT_EQ(read(ready[0], &c, 1), 1) << "the child went ahead of the stopped writer";
         // Every waiter looks at the queue again while the child holds its turn.
-        ASSERT_NO_FATAL_FAILURE(waitUntilEachLooked(notices, static_cast<int>(writers.size())));
+        ASSERT_NO_FATAL_FAILURE(waitUntilEachLooked(notices, 3));
         ASSERT_EQ(write(release[1], &c, 1), 1);
         EXPECT_EQ(exitOf(ahead), 0);
-        for (std::thread& t : writers) t.join();
-        EXPECT_EQ(wrote.load(), 3) << "the writers behind the stopped one waited for its grace";
+        EXPECT_EQ(writers.join(), "") << "the writers behind the stopped one waited for its grace";
         for (int fd : {go[0], go[1], ready[0], ready[1], release[0], release[1]}) close(fd);
-        kill(stale, SIGCONT);
-        EXPECT_EQ(exitOf(stale), 0);
-        if (staleWho >= 0) expected.push_back(staleWho);
+        EXPECT_TRUE(continuedAndEnded(stale));
     }
     EXPECT_EQ(arrivals(), expected);
 }
@@ -602,78 +726,113 @@ TEST_F(WriteQueueTest, AStoppedWriterCostsEachConnectionOneGraceInAllAndTheOther
     const LongGrace restore;
     Notices notices;
     int who = 0;
-    for (const bool inTurn : {false, true}) {
-        SCOPED_TRACE(inTurn ? "a writer stopped in its turn before it takes the database's lock"
-                            : "a writer stopped while it waits for its turn");
+    for (const Stop where : {Stop::TakingItsTicket, Stop::Waiting, Stop::InItsTurn}) {
+        SCOPED_TRACE(nameOf(where));
         WriteQueue::SetGrace(std::chrono::milliseconds(500));
         // The children first, while this process has no connection open.
-        pid_t stale = -1;
-        if (inTurn) {
-            stale = spawnStoppedInTurn();
-            ASSERT_TRUE(stopped(stale));
-        } else {
-            Holder holder = spawnHolder(who++);
-            const std::uint64_t first = WriteQueue::TicketsTaken(db_.file);
-            stale = spawnWriter(who++);
-            waitForTickets(first + 1);
-            kill(stale, SIGSTOP);
-            ASSERT_TRUE(stopped(stale));
-            commit(holder);
-            EXPECT_EQ(exitOf(holder.pid), 0);
-        }
+        std::vector<int> written;
+        const pid_t stale = spawnStoppedWriter(where, who, written);
+        ASSERT_GT(stale, 0) << "the writer did not stop where it was meant to";
 
         std::array<Connection, 4> connections;
         for (Connection& cn : connections) {
             open(cn);
-            cn.setCommandTimeout(60);
+            cn.setCommandTimeout(20);
         }
-        std::atomic<int> wrote{0};
-        std::vector<std::thread> writers;
-        for (Connection& cn : connections) {
-            writers.emplace_back([&, w = who++] {
-                try {
-                    cn.Execute(insertOf(w));
-                    ++wrote;
-                } catch (const vb::VbError&) {
-                }
-            });
+        {
+            Threads writers(*this);
+            for (Connection& cn : connections) writers.run([&, w = who++] { cn.Execute(insertOf(w)); });
+            EXPECT_EQ(writers.join(), "") << "each got by the stopped writer";
         }
-        for (std::thread& t : writers) t.join();
-        writers.clear();
-        EXPECT_EQ(wrote.load(), 4) << "each got by the stopped writer";
 
         std::vector<int> ordered{who++};
         connections[0].Execute("BEGIN TRANSACTION");
         connections[0].Execute(insertOf(ordered.front()));
         const std::uint64_t first = WriteQueue::TicketsTaken(db_.file);
-        wrote = 0;
+        Threads writers(*this, [&] { connections[0].Close(); });
         for (int k = 1; k <= 3; ++k) {
             ordered.push_back(who);
-            writers.emplace_back([&, w = who++, k] {
+            writers.run([&, w = who++, k] {
                 ado::PonerAvisoEspera(notices.aviso(k - 1));
-                try {
-                    connections[static_cast<size_t>(k)].Execute(insertOf(w));
-                    ++wrote;
-                } catch (const vb::VbError&) {
-                }
+                connections[static_cast<size_t>(k)].Execute(insertOf(w));
             });
-            waitForTickets(first + static_cast<std::uint64_t>(k));
+            ASSERT_TRUE(waitForTickets(first + static_cast<std::uint64_t>(k)));
         }
         // Each waiter has waited a second, two graces, while the holder held the lock.
         ASSERT_NO_FATAL_FAILURE(waitUntilEachLooked(notices, 3));
         WriteQueue::SetGrace(std::chrono::hours(1));
         ASSERT_NO_FATAL_FAILURE(waitUntilEachLooked(notices, 3));
         connections[0].Execute("COMMIT TRANSACTION");
-        for (std::thread& t : writers) t.join();
-        EXPECT_EQ(wrote.load(), 3) << "a connection waited for the stopped writer again";
+        EXPECT_EQ(writers.join(), "") << "a connection waited for the stopped writer again";
         const std::vector<int> all = arrivals();
         ASSERT_GE(all.size(), ordered.size());
         EXPECT_EQ(std::vector<int>(all.end() - static_cast<std::ptrdiff_t>(ordered.size()), all.end()), ordered);
 
         for (Connection& cn : connections) cn.Close();
-        kill(stale, SIGCONT);
-        EXPECT_EQ(exitOf(stale), 0);
+        EXPECT_TRUE(continuedAndEnded(stale));
     }
+}
+
+TEST_F(WriteQueueTest, OnlyTheFirstWaiterBehindAStoppedWriterGoesAheadOfItAndTheOthersFollowInTheirOrder) {
+    // Five queues of this process wait behind a holder and a writer stopped behind
+    // it. When the holder ends, they all see the stopped one become the first held
+    // ticket at once, so their graces end together. The first waiter's try of the
+    // database's lock lasts until each waiter behind it has looked at the queue
+    // twenty times more: none of them may try meanwhile (each has a grace more to
+    // wait for each live writer before it). Its turn lasts until each has looked
+    // again, and seen it; the others then pass the stopped one in ticket order.
+    const LongGrace restore;
+    Holder holder = spawnHolder(0);
+    const pid_t stale = spawnStopped(Stop::Waiting);
+    ASSERT_TRUE(stopped(stale));
+
+    constexpr int kWaiters = 5;
+    std::array<std::atomic<int>, kWaiters> looks{};
+    std::array<std::atomic<bool>, kWaiters> tried{};
+    std::mutex orderLock;
+    std::vector<int> order;
+    const std::uint64_t first = WriteQueue::TicketsTaken(db_.file);
+    Threads waiters(*this);
+    for (int k = 0; k < kWaiters; ++k) {
+        waiters.run([&, k] {
+            QElapsedTimer waited;
+            waited.start();
+            // Until each waiter after this one has looked `times` more.
+            const auto othersLooked = [&](int times) {
+                std::array<int, kWaiters> from{};
+                for (size_t i = 0; i < from.size(); ++i) from[i] = looks[i];
+                for (size_t i = 1; i < from.size(); ++i)
+                    while (looks[i] < from[i] + times && waited.elapsed() < 30000) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            };
+            const auto keepWaiting = [&] {
+                ++looks[static_cast<size_t>(k)];
+                return waited.elapsed() < 30000;
+            };
+            const auto goAhead = [&] {
+                tried[static_cast<size_t>(k)] = true;
+                if (k > 0) return false;
+                othersLooked(20);
+                return true;
+            };
+            WriteQueue queue;
+            if (!queue.open(db_.file)) throw std::runtime_error("the queue did not open");
+            if (!queue.takeTurn(keepWaiting, goAhead)) throw std::runtime_error("a waiter gave up after 30 s");
+            if (k == 0) othersLooked(2);
+            {
+                const std::lock_guard<std::mutex> lock(orderLock);
+                order.push_back(k);
+            }
+            queue.endTurn();
+        });
+        ASSERT_TRUE(waitForTickets(first + static_cast<std::uint64_t>(k) + 1));
+    }
+    commit(holder);
+    EXPECT_EQ(exitOf(holder.pid), 0);
+    WriteQueue::SetGrace(std::chrono::seconds(1));
+    EXPECT_EQ(waiters.join(), "");
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
+    for (size_t k = 1; k < tried.size(); ++k) EXPECT_FALSE(tried[k]) << "waiter " << k << " tried to go ahead of the waiters before it";
+    EXPECT_TRUE(continuedAndEnded(stale));
 }
 
 TEST_F(WriteQueueTest, WritersBehindATurnHolderThatHoldsTheLockPastTheGraceKeepTheirOrder) {
@@ -689,29 +848,27 @@ TEST_F(WriteQueueTest, WritersBehindATurnHolderThatHoldsTheLockPastTheGraceKeepT
         WriteQueue::SetGrace(std::chrono::milliseconds(20));
         Holder holder = spawnHolder(who++);
         const std::uint64_t first = WriteQueue::TicketsTaken(db_.file);
-        std::atomic<int> wrote{0};
-        std::vector<std::thread> writers;
+        Threads writers(*this);
         for (int k = 1; k <= 4; ++k) {
-            writers.emplace_back([&, w = who++, k] {
+            writers.run([&, w = who++, k] {
                 ado::PonerAvisoEspera(notices.aviso(k - 1));
                 Connection cn;
-                cn.setCommandTimeout(120);
+                cn.setCommandTimeout(30);
                 open(cn);
                 cn.Execute(insertOf(w));
-                ++wrote;
             });
-            waitForTickets(first + static_cast<std::uint64_t>(k));
+            ASSERT_TRUE(waitForTickets(first + static_cast<std::uint64_t>(k)));
         }
+        // The holder is stopped while it waits to be told to commit.
         if (stop) kill(holder.pid, SIGSTOP);
         // Each waiter has waited a second, many short graces, while the holder held the lock.
-        ASSERT_NO_FATAL_FAILURE(waitUntilEachLooked(notices, static_cast<int>(writers.size())));
+        ASSERT_NO_FATAL_FAILURE(waitUntilEachLooked(notices, 4));
         WriteQueue::SetGrace(std::chrono::hours(1));
-        ASSERT_NO_FATAL_FAILURE(waitUntilEachLooked(notices, static_cast<int>(writers.size())));
+        ASSERT_NO_FATAL_FAILURE(waitUntilEachLooked(notices, 4));
         if (stop) kill(holder.pid, SIGCONT);
         commit(holder);
         EXPECT_EQ(exitOf(holder.pid), 0);
-        for (std::thread& t : writers) t.join();
-        EXPECT_EQ(wrote.load(), 4);
+        EXPECT_EQ(writers.join(), "");
     }
     EXPECT_EQ(arrivals(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
 }
