@@ -9,6 +9,18 @@
 #include <QFile>
 #include <fcntl.h>
 
+namespace {
+
+// The list holds a line per connection: one larger than this is not read, nor
+// copied when it has a second name.
+constexpr qint64 kMaximoBases = 4 * 1024 * 1024;
+
+vb::VbError ErrorAcceso(const QString& ruta, const QString& motivo) {
+    return vb::VbError(75, QStringLiteral("Path/File access error (%1: %2)").arg(ruta, motivo), ruta);
+}
+
+}  // namespace
+
 namespace LBM_Common {
 
 QString gArchivoBases;
@@ -27,13 +39,15 @@ void GrabarConexion(const QString& nombre, const QString& base1, const QString& 
     const QString linea = nombre.trimmed() + QLatin1Char(',') + base1.trimmed() + QLatin1Char(',') + base2.trimmed() +
                           QLatin1Char(',') + libUtil().Codificar(valorCodificar).trimmed() + QLatin1Char(',') +
                           textoServidor.trimmed() + sufijo + QStringLiteral("\r\n");
-    // Never written through a link or a second name of another file.
+    // Never written through a link or a second name of another file: a list with a
+    // second name first gets a copy of its own.
     QFile archivo;
     const QByteArray bytes = vb::ToCp1252(linea);
-    const int fd = ArchivoPropio::Abrir(gArchivoBases, O_WRONLY | O_APPEND, 0666);
-    if (fd < 0 || !archivo.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle) ||
+    const int fd = ArchivoPropio::AbrirSeparando(gArchivoBases, O_WRONLY | O_APPEND, 0666, kMaximoBases);
+    if (fd < 0) throw ErrorAcceso(gArchivoBases, ArchivoPropio::Motivo());
+    if (!archivo.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle) ||
         archivo.write(bytes) != bytes.size() || !archivo.flush())
-        throw vb::VbError(75, QStringLiteral("Path/File access error"), gArchivoBases);
+        throw ErrorAcceso(gArchivoBases, archivo.errorString());
 }
 
 void ResetGlobals() {
@@ -101,12 +115,11 @@ LecturaBases LeerRegistrosBases(const QByteArray& contenido) {
 }
 
 LecturaBases LeerArchivoBases(const QString& ruta) {
-    QFile archivo(ruta);
-    if (!archivo.open(QIODevice::ReadOnly)) {
-        if (!archivo.exists()) throw vb::VbError(vb::kFileNotFound, QStringLiteral("File not found"), ruta);
-        throw vb::VbError(75, QStringLiteral("Path/File access error"), ruta);
-    }
-    return LeerRegistrosBases(archivo.readAll());
+    const ArchivoPropio::Lectura lectura = ArchivoPropio::Leer(ruta, kMaximoBases);
+    if (lectura.estado == ArchivoPropio::Lectura::Falta)
+        throw vb::VbError(vb::kFileNotFound, QStringLiteral("File not found"), ruta);
+    if (!lectura.leido()) throw ErrorAcceso(ruta, lectura.motivo);
+    return LeerRegistrosBases(lectura.bytes);
 }
 
 vb::VbError ErrorFinDeArchivo(const QString& ruta) {
