@@ -161,8 +161,8 @@ QString LibIni::RutaArchivo(const QString& archivo) const {
     const QString name = info.fileName();
     const QStringList entries = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& entry : entries)
-        if (entry.compare(name, Qt::CaseInsensitive) == 0) return folder.filePath(entry);
-    return folder.filePath(name);
+        if (entry.compare(name, Qt::CaseInsensitive) == 0) return QDir::cleanPath(folder.filePath(entry));
+    return QDir::cleanPath(folder.filePath(name));
 }
 
 QString LibIni::LeerIni(const QString& archivo, const QString& seccion, const QString& clave,
