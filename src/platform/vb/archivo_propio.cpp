@@ -16,8 +16,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,6 +28,14 @@ namespace ArchivoPropio {
 namespace {
 
 thread_local QString tMotivo;
+
+// Held by a reader from the moment it looks for other descriptors of its file
+// until it has closed its own: two threads reading the same file do not take
+// each other's descriptor for one the process keeps.
+QMutex& lectores() {
+    static QMutex m;
+    return m;
+}
 std::atomic<bool> gSinProc{false};
 
 int Fallar(const QString& motivo, int error) {
@@ -58,6 +68,15 @@ const QString& MotivoAbierto() {
 
 bool MismoArchivo(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+// Whether `fd` is a descriptor of the file `st` through which a lock can be held
+// (a path-only descriptor, such as another reader's name, holds none).
+bool DeEseArchivo(int fd, const struct stat& st) {
+    struct stat otro{};
+    if (::fstat(fd, &otro) != 0 || !MismoArchivo(otro, st)) return false;
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags == -1 || !(flags & O_PATH);
+}
+
 // Whether a descriptor of this process other than `excepto` is of the file `st`.
 bool AbiertoEnElProceso(const struct stat& st, int excepto) {
     if (!gSinProc.load()) {
@@ -68,8 +87,7 @@ bool AbiertoEnElProceso(const struct stat& st, int excepto) {
                 char* fin = nullptr;
                 const long fd = std::strtol(entrada->d_name, &fin, 10);
                 if (fin == entrada->d_name || *fin != '\0' || fd == propio || fd == excepto) continue;
-                struct stat otro{};
-                if (::fstat(static_cast<int>(fd), &otro) == 0 && MismoArchivo(otro, st)) {
+                if (DeEseArchivo(static_cast<int>(fd), st)) {
                     abierto = true;
                     break;
                 }
@@ -83,9 +101,13 @@ bool AbiertoEnElProceso(const struct stat& st, int excepto) {
     rlim_t hasta = 1 << 16;
     if (::getrlimit(RLIMIT_NOFILE, &limite) == 0 && limite.rlim_cur != RLIM_INFINITY)
         hasta = std::min<rlim_t>(limite.rlim_cur, hasta);
-    for (int fd = 0; fd < static_cast<int>(hasta); ++fd) {
-        struct stat otro{};
-        if (fd != excepto && ::fstat(fd, &otro) == 0 && MismoArchivo(otro, st)) return true;
+    // One poll tells which of them are open (the others answer POLLNVAL).
+    std::vector<pollfd> fds(hasta);
+    for (rlim_t i = 0; i < hasta; ++i) fds[i] = {static_cast<int>(i), 0, 0};
+    const bool sondeado = ::poll(fds.data(), fds.size(), 0) >= 0;
+    for (const pollfd& p : fds) {
+        if (sondeado && (p.revents & POLLNVAL)) continue;
+        if (p.fd != excepto && DeEseArchivo(p.fd, st)) return true;
     }
     return false;
 }
@@ -151,6 +173,25 @@ bool LeerHasta(int fd, qint64 maximo, QByteArray& bytes) {
     }
 }
 
+// Reads up to `maximo` + 1 bytes of the plain file `visto`, named by `nombrado`,
+// unless the process holds a descriptor of it: closing the one opened here would
+// drop the locks taken through that one. False, with Motivo(), when not read.
+bool LeerSinCerrarAjenos(int nombrado, const QByteArray& ruta, const struct stat& visto, qint64 maximo,
+                         QByteArray& bytes) {
+    QMutexLocker lock(&lectores());
+    if (AbiertoEnElProceso(visto, nombrado)) {
+        Fallar(MotivoAbierto(), EPERM);
+        return false;
+    }
+    const int fd = Reabrir(nombrado, ruta, visto, O_RDONLY);
+    if (fd < 0) return false;
+    const bool leido = LeerHasta(fd, maximo, bytes);
+    const int error = errno;
+    ::close(fd);
+    if (!leido) Fallar(MotivoDeError(error), error);
+    return leido;
+}
+
 bool EscribirTodo(int fd, const QByteArray& bytes) {
     qsizetype hecho = 0;
     while (hecho < bytes.size()) {
@@ -168,7 +209,8 @@ bool EscribirTodo(int fd, const QByteArray& bytes) {
 constexpr mode_t kModoQueTiene = static_cast<mode_t>(-1);
 
 bool Colocar(int fd, const QByteArray& nueva, const QByteArray& ruta, const QByteArray& bytes, mode_t modo) {
-    bool ok = (modo == kModoQueTiene || ::fchmod(fd, modo) == 0) && ::ftruncate(fd, 0) == 0 && EscribirTodo(fd, bytes) && ::fsync(fd) == 0;
+    bool ok = (modo == kModoQueTiene || ::fchmod(fd, modo) == 0) && ::ftruncate(fd, 0) == 0 &&
+              EscribirTodo(fd, bytes) && ::fsync(fd) == 0;
     int error = errno;
     if (::close(fd) != 0 && ok) {
         ok = false;
@@ -265,20 +307,15 @@ bool Separar(const QString& ruta, qint64 maximo) {
         hecho = true;
     } else if (st.st_size > maximo) {
         Fallar(MotivoDeNombres(st) + QStringLiteral(" y ") + MotivoDeTamano(maximo), EPERM);
-    } else if (AbiertoEnElProceso(st, nombrado)) {
-        Fallar(MotivoAbierto(), EPERM);
-    } else if (const int fd = Reabrir(nombrado, path, st, O_RDONLY); fd >= 0) {
-        const bool leido = LeerHasta(fd, maximo, bytes);
-        if (!leido) Fallar(MotivoDeError(errno), errno);
-        ::close(fd);
-        if (leido && bytes.size() > maximo) Fallar(MotivoDeNombres(st) + QStringLiteral(" y ") + MotivoDeTamano(maximo), EPERM);
-        else if (leido) hecho = true;
-        if (hecho) {
+    } else if (LeerSinCerrarAjenos(nombrado, path, st, maximo, bytes)) {
+        if (bytes.size() > maximo) {
+            Fallar(MotivoDeNombres(st) + QStringLiteral(" y ") + MotivoDeTamano(maximo), EPERM);
+        } else {
             // The copy is made under a new name beside it, then takes the name in one step.
             QByteArray nueva = path + ".XXXXXX";
             const int copia = ::mkostemp(nueva.data(), O_CLOEXEC);
-            hecho = copia >= 0 ? Colocar(copia, nueva, path, bytes, st.st_mode & 07777)
-                               : Fallar(MotivoDeError(errno), errno) == 0;
+            if (copia < 0) Fallar(MotivoDeError(errno), errno);
+            else hecho = Colocar(copia, nueva, path, bytes, st.st_mode & 07777);
         }
     }
     const int error = errno;
@@ -314,15 +351,12 @@ Lectura Leer(const QString& ruta, qint64 maximo) {
         lectura.motivo = MotivoDeTipo(st);
     } else if (st.st_size > maximo) {
         lectura.motivo = MotivoDeTamano(maximo);
-    } else if (AbiertoEnElProceso(st, nombrado)) {
-        lectura.motivo = MotivoAbierto();
-    } else if (const int fd = Reabrir(nombrado, path, st, O_RDONLY); fd < 0) {
+    } else if (!LeerSinCerrarAjenos(nombrado, path, st, maximo, lectura.bytes)) {
         lectura.motivo = tMotivo;
+    } else if (lectura.bytes.size() > maximo) {
+        lectura.motivo = MotivoDeTamano(maximo);
     } else {
-        if (!LeerHasta(fd, maximo, lectura.bytes)) lectura.motivo = MotivoDeError(errno);
-        else if (lectura.bytes.size() > maximo) lectura.motivo = MotivoDeTamano(maximo);
-        else lectura.estado = Lectura::Leido;
-        ::close(fd);
+        lectura.estado = Lectura::Leido;
     }
     ::close(nombrado);
     if (!lectura.leido()) {

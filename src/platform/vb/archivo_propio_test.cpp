@@ -1,5 +1,9 @@
 #include "platform/vb/archivo_propio.h"
 
+#include "platform/vb/interaction.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QStringList>
@@ -269,6 +273,21 @@ TEST_P(ArchivoPropioTest, ReemplazarNoEscribeAtravesDeUnEnlace) {
     EXPECT_EQ(st.st_mode & 0777, 0604u);
 }
 
+// Two threads reading the same file do not take each other's descriptor for one
+// the process keeps.
+TEST_P(ArchivoPropioTest, DosLectoresDelMismoArchivoNoSeRechazan) {
+    const QString ini = ruta("RX724tm.INI");
+    escribir(ini, "[A]\r\nx=1\r\n");
+    const auto leerMuchasVeces = [&] {
+        int leidas = 0;
+        for (int i = 0; i < 50; ++i) leidas += ArchivoPropio::Leer(ini, 1024).leido();
+        return leidas;
+    };
+    auto otro = std::async(std::launch::async, leerMuchasVeces);
+    EXPECT_EQ(leerMuchasVeces(), 50);
+    EXPECT_EQ(otro.get(), 50);
+}
+
 TEST(ArchivoPropioAvisos, CadaArchivoSeDiceUnaVezYQuienLlegaDespuesLosRecibe) {
     ArchivoPropio::ResetAvisos();
     QStringList primeros, despues;
@@ -281,6 +300,23 @@ TEST(ArchivoPropioAvisos, CadaArchivoSeDiceUnaVezYQuienLlegaDespuesLosRecibe) {
     ArchivoPropio::SetAvisador([&](const QString& texto) { despues << texto; });
     EXPECT_EQ(despues, (QStringList{"uno", "dos"}));
     ArchivoPropio::SetAvisador(anterior);
+    ArchivoPropio::ResetAvisos();
+}
+
+// In the program a notice is a box with an OK button, shown by the event loop,
+// whichever thread told it.
+TEST(ArchivoPropioAvisos, EnElProgramaUnAvisoEsUnaCajaQueMuestraElBucleDeEventos) {
+    ArchivoPropio::ResetAvisos();
+    vb::ScriptedOperator operador;
+    ArchivoPropio::AvisarEnCajas();
+    std::async(std::launch::async, [] { ArchivoPropio::Avisar(QStringLiteral("/x/-cola"), QStringLiteral("uno")); }).get();
+    EXPECT_TRUE(operador.shown().isEmpty());
+    const QDeadlineTimer plazo(20000);
+    while (operador.shown().isEmpty() && !plazo.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_EQ(operador.shown().size(), 1);
+    EXPECT_EQ(operador.shown()[0].prompt, QStringLiteral("uno"));
+    EXPECT_EQ(operador.shown()[0].buttons, vb::vbOKOnly + vb::vbExclamation);
+    ArchivoPropio::SetAvisador({});
     ArchivoPropio::ResetAvisos();
 }
 
