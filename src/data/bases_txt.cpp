@@ -6,6 +6,7 @@
 #include "platform/vb/vb_error.h"
 #include "shared_library/lib_util.h"
 
+#include <QDir>
 #include <QFile>
 #include <fcntl.h>
 
@@ -15,8 +16,16 @@ namespace {
 // copied when it has a second name.
 constexpr qint64 kMaximoBases = 4 * 1024 * 1024;
 
-vb::VbError ErrorAcceso(const QString& ruta, const QString& motivo) {
-    return vb::VbError(75, QStringLiteral("Path/File access error (%1: %2)").arg(ruta, motivo), ruta);
+// The platform's error 75; the operator is told once which file and why.
+vb::VbError ErrorAcceso(const QString& ruta, const QString& motivo, const QString& consecuencia) {
+    ArchivoPropio::Avisar(ruta, QStringLiteral("No se usa el archivo de conexiones %1: %2. %3")
+                                    .arg(QDir::toNativeSeparators(ruta), motivo, consecuencia));
+    return vb::VbError(75, QStringLiteral("Path/File access error"), ruta);
+}
+
+const QString& NoSeRegistra() {
+    static const QString texto = QStringLiteral("Las conexiones no se registran en él.");
+    return texto;
 }
 
 }  // namespace
@@ -44,10 +53,10 @@ void GrabarConexion(const QString& nombre, const QString& base1, const QString& 
     QFile archivo;
     const QByteArray bytes = vb::ToCp1252(linea);
     const int fd = ArchivoPropio::AbrirSeparando(gArchivoBases, O_WRONLY | O_APPEND, 0666, kMaximoBases);
-    if (fd < 0) throw ErrorAcceso(gArchivoBases, ArchivoPropio::Motivo());
+    if (fd < 0) throw ErrorAcceso(gArchivoBases, ArchivoPropio::Motivo(), NoSeRegistra());
     if (!archivo.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle) ||
         archivo.write(bytes) != bytes.size() || !archivo.flush())
-        throw ErrorAcceso(gArchivoBases, archivo.errorString());
+        throw ErrorAcceso(gArchivoBases, archivo.errorString(), NoSeRegistra());
 }
 
 void ResetGlobals() {
@@ -118,7 +127,8 @@ LecturaBases LeerArchivoBases(const QString& ruta) {
     const ArchivoPropio::Lectura lectura = ArchivoPropio::Leer(ruta, kMaximoBases);
     if (lectura.estado == ArchivoPropio::Lectura::Falta)
         throw vb::VbError(vb::kFileNotFound, QStringLiteral("File not found"), ruta);
-    if (!lectura.leido()) throw ErrorAcceso(ruta, lectura.motivo);
+    if (!lectura.leido())
+        throw ErrorAcceso(ruta, lectura.motivo, QStringLiteral("La lista de conexiones queda vacía."));
     return LeerRegistrosBases(lectura.bytes);
 }
 

@@ -131,8 +131,6 @@ TEST(ArchivosJuntoALasBases, NingunLectorEsperaNiLeeSinFin) {
                  ADD_FAILURE() << "no error raised";
              } catch (const vb::VbError& e) {
                  EXPECT_EQ(e.Number, 75);
-                 // The list tells it in its error box: said here as a notice to check it once.
-                 ArchivoPropio::Avisar(ruta, e.Description);
              }
          }},
     };
