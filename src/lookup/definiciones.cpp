@@ -177,10 +177,17 @@ std::optional<RegistroConsulta> BuscarDefinicion(const QString& ruta, const QStr
 }
 
 void AgregarRegistrosConsulta(const QString& ruta, const QList<RegistroConsulta>& registros) {
-    // Never written through a link or a second name of another file.
+    // Never written through a link or a second name of another file: a file with
+    // a second name first gets a copy of its own.
     QFile archivo;
-    const int fd = ArchivoPropio::Abrir(ResolverRuta(ruta), O_RDWR, 0666);
-    if (fd < 0 || !archivo.open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) FallaArchivo(ruta);
+    const QString resuelta = ResolverRuta(ruta);
+    const int fd =
+        ArchivoPropio::AbrirSeparando(resuelta, O_RDWR, 0666, qint64(kMaximoRegistros) * RegistroConsulta::kLargo);
+    if (fd < 0) {
+        ArchivoPropio::AvisarRechazo(resuelta, QStringLiteral("Las definiciones de consulta no se agregan."));
+        FallaArchivo(ruta);
+    }
+    if (!archivo.open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) FallaArchivo(ruta);
     qint64 numero = archivo.size() / RegistroConsulta::kLargo + 1;
     for (const RegistroConsulta& registro : registros) {
         if (numero > kMaximoRegistros) throw vb::VbError(vb::kOverflow, QStringLiteral("Overflow"), ruta);
@@ -291,6 +298,8 @@ void ObtieneCamposConsulta(const QString& tabla, QString& campos, QString& campo
     if (lookup::EstaEnBlanco(campos)) campos = QStringLiteral("*");
 }
 
-void GrabarAnchosConsulta(const QString& tabla, const QString& anchos) { (void)ReemplazarLineaAnchos(tabla, anchos); }
+void GrabarAnchosConsulta(const QString& tabla, const QString& anchos) {
+    (void)ReemplazarLineaAnchos(tabla, anchos);  // a failure is told to the operator there
+}
 
 }  // namespace ModGlobal

@@ -51,8 +51,10 @@ std::optional<RegistroConsulta> BuscarRegistroConsulta(const QString& ruta,
 std::optional<RegistroConsulta> BuscarDefinicion(const QString& ruta, const QString& tabla);
 
 // Writes the records after the last whole record of the file (creating it), so a
-// partial record at the end is overwritten. Raises a VbError when the file cannot
-// be written or the next record number does not fit in 16 bits.
+// partial record at the end is overwritten. Never through a link; a file with a
+// second name first gets a copy of its own. Raises a VbError when the file cannot
+// be written (the operator told once why) or the next record number does not fit
+// in 16 bits.
 void AgregarRegistrosConsulta(const QString& ruta, const QList<RegistroConsulta>& registros);
 
 // A file of the program folder, matched without regard to case; when none exists

@@ -204,11 +204,13 @@ TEST_F(DefinicionesTest, CattleDefinitionsAreAddedOnDemandWithTheirWidths) {
 }
 
 // The definitions and the widths' new file, under a name that is a link or a
-// second name of another file (a database beside them): nothing is written
-// through it.
+// second name of a file held open (a database beside them): nothing is written
+// through it. A second name of a file not open here gets a copy of its own.
 TEST_F(DefinicionesTest, NeitherFileIsWrittenThroughALinkOrASecondName) {
     const QString database = home.file("carga.db");
     Escribir(database, "datos");
+    QFile abierta(database);
+    ASSERT_TRUE(abierta.open(QIODevice::ReadWrite));
     const QByteArray target = QFile::encodeName(database);
     const struct {
         const char* nombre;
@@ -235,6 +237,13 @@ TEST_F(DefinicionesTest, NeitherFileIsWrittenThroughALinkOrASecondName) {
         EXPECT_EQ(Leer(database), QByteArray("datos"));
         QFile::remove(aux);
     }
+
+    abierta.close();
+    QFile::remove(ruta());
+    ASSERT_EQ(::link(target.constData(), QFile::encodeName(ruta()).constData()), 0);
+    ModGlobal::AgregarRegistrosConsulta(ruta(), {ModGlobal::RegistroConsulta::Nuevo("B", "T2", "|X|Y|", "")});
+    EXPECT_EQ(Leer(database), QByteArray("datos"));
+    EXPECT_EQ(Leer(ruta()).size(), ModGlobal::RegistroConsulta::kLargo);  // the partial record is completed
 }
 
 TEST_F(DefinicionesTest, OtherTablesChangeNeitherFile) {
