@@ -6,8 +6,29 @@
 #include "platform/vb/vb_error.h"
 #include "shared_library/lib_util.h"
 
+#include <QDir>
 #include <QFile>
 #include <fcntl.h>
+
+namespace {
+
+// The list holds a line per connection: one larger than this is not read, nor
+// copied when it has a second name.
+constexpr qint64 kMaximoBases = 4 * 1024 * 1024;
+
+// The platform's error 75; the operator is told once which file and why.
+vb::VbError ErrorAcceso(const QString& ruta, const QString& motivo, const QString& consecuencia) {
+    ArchivoPropio::Avisar(ruta, QStringLiteral("No se usa el archivo de conexiones %1: %2. %3")
+                                    .arg(QDir::toNativeSeparators(ruta), motivo, consecuencia));
+    return vb::VbError(75, QStringLiteral("Path/File access error"), ruta);
+}
+
+const QString& NoSeRegistra() {
+    static const QString texto = QStringLiteral("Las conexiones no se registran en él.");
+    return texto;
+}
+
+}  // namespace
 
 namespace LBM_Common {
 
@@ -27,13 +48,15 @@ void GrabarConexion(const QString& nombre, const QString& base1, const QString& 
     const QString linea = nombre.trimmed() + QLatin1Char(',') + base1.trimmed() + QLatin1Char(',') + base2.trimmed() +
                           QLatin1Char(',') + libUtil().Codificar(valorCodificar).trimmed() + QLatin1Char(',') +
                           textoServidor.trimmed() + sufijo + QStringLiteral("\r\n");
-    // Never written through a link or a second name of another file.
+    // Never written through a link or a second name of another file: a list with a
+    // second name first gets a copy of its own.
     QFile archivo;
     const QByteArray bytes = vb::ToCp1252(linea);
-    const int fd = ArchivoPropio::Abrir(gArchivoBases, O_WRONLY | O_APPEND, 0666);
-    if (fd < 0 || !archivo.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle) ||
+    const int fd = ArchivoPropio::AbrirSeparando(gArchivoBases, O_WRONLY | O_APPEND, 0666, kMaximoBases);
+    if (fd < 0) throw ErrorAcceso(gArchivoBases, ArchivoPropio::Motivo(), NoSeRegistra());
+    if (!archivo.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle) ||
         archivo.write(bytes) != bytes.size() || !archivo.flush())
-        throw vb::VbError(75, QStringLiteral("Path/File access error"), gArchivoBases);
+        throw ErrorAcceso(gArchivoBases, archivo.errorString(), NoSeRegistra());
 }
 
 void ResetGlobals() {
@@ -101,12 +124,12 @@ LecturaBases LeerRegistrosBases(const QByteArray& contenido) {
 }
 
 LecturaBases LeerArchivoBases(const QString& ruta) {
-    QFile archivo(ruta);
-    if (!archivo.open(QIODevice::ReadOnly)) {
-        if (!archivo.exists()) throw vb::VbError(vb::kFileNotFound, QStringLiteral("File not found"), ruta);
-        throw vb::VbError(75, QStringLiteral("Path/File access error"), ruta);
-    }
-    return LeerRegistrosBases(archivo.readAll());
+    const ArchivoPropio::Lectura lectura = ArchivoPropio::Leer(ruta, kMaximoBases);
+    if (lectura.estado == ArchivoPropio::Lectura::Falta)
+        throw vb::VbError(vb::kFileNotFound, QStringLiteral("File not found"), ruta);
+    if (!lectura.leido())
+        throw ErrorAcceso(ruta, lectura.motivo, QStringLiteral("La lista de conexiones queda vacía."));
+    return LeerRegistrosBases(lectura.bytes);
 }
 
 vb::VbError ErrorFinDeArchivo(const QString& ruta) {

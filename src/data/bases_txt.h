@@ -21,7 +21,10 @@ extern QString gPuertoBases;
 // Appends one record: the display name, the two database fields, the
 // encoded `valorCodificar` and the server text (with "#" in front for Oracle and
 // "/" instance ":" port, or ":" port, after it). Every field is trimmed.
-// Raises a VbError (75) when the file cannot be written.
+// Raises a VbError (75) when the file cannot be written, and tells the operator
+// once which file and why.
+// The file is never written through a link; one with a second name (hard link)
+// first gets a copy of its own, which the operator is told once.
 void GrabarConexion(const QString& nombre, const QString& base1, const QString& base2, const QString& valorCodificar,
                     const QString& servidor, const QString& instancia, bool oracle);
 
@@ -46,7 +49,8 @@ struct LecturaBases {
 };
 LecturaBases LeerRegistrosBases(const QByteArray& contenido);
 
-// Reads the file; raises a VbError when it cannot be read (53 missing, 75 other).
+// Reads the file, only when its name is a plain file of at most 4 MB; raises a
+// VbError when it cannot be read (53 missing, 75 other, told once with why).
 LecturaBases LeerArchivoBases(const QString& ruta);
 // Error 62 "Input past end of file": what reading into a record that the file
 // does not complete raises.

@@ -1,5 +1,6 @@
 #include "data/bases_txt.h"
 
+#include "platform/vb/archivo_propio.h"
 #include "platform/vb/vb_error.h"
 #include "shared_library/lib_util.h"
 #include "testsupport/test_support.h"
@@ -9,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringList>
 
 namespace {
 
@@ -85,31 +87,49 @@ TEST_F(GrabarConexion, AppendsOneTrimmedLineInWindows1252WithCrLf) {
     EXPECT_TRUE(Contenido(home.file("BASES.TXT")).endsWith("\r\nB / S,b,b,62,s\r\n"));
 }
 
-// A folder, or a link or second name of another file (a database beside it),
-// under the list's name: nothing is written and the error is raised.
+// A folder, a link, or a second name of a file this process holds open (a
+// database beside it), under the list's name: nothing is written, the error is
+// raised and the operator told once which file and why. A second name of a file
+// not open here gets a copy of its own, and the other name keeps its bytes.
 TEST_F(GrabarConexion, AFileThatCannotBeWrittenRaises) {
+    ArchivoPropio::ResetAvisos();
+    QStringList avisos;
+    const ArchivoPropio::Avisador anterior = ArchivoPropio::SetAvisador([&](const QString& t) { avisos << t; });
     QDir(home.path()).mkdir(QStringLiteral("carpeta"));
     const QString database = home.file("carga.db");
-    {
-        QFile f(database);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("datos");
-    }
+    QFile abierta(database);
+    ASSERT_TRUE(abierta.open(QIODevice::WriteOnly));
+    abierta.write("datos");
+    abierta.flush();
     const QByteArray target = QFile::encodeName(database);
     ASSERT_EQ(::symlink(target.constData(), QFile::encodeName(home.file("ENLACE.TXT")).constData()), 0);
     ASSERT_EQ(::link(target.constData(), QFile::encodeName(home.file("SEGUNDO.TXT")).constData()), 0);
+    const auto grabar = [] {
+        LBM_Common::GrabarConexion(QStringLiteral("A / B"), QStringLiteral("a"), QStringLiteral("a"),
+                                   QStringLiteral("a"), QStringLiteral("b"), QString(), false);
+    };
     for (const char* nombre : {"carpeta", "ENLACE.TXT", "SEGUNDO.TXT"}) {
         SCOPED_TRACE(nombre);
         LBM_Common::gArchivoBases = home.file(nombre);
         try {
-            LBM_Common::GrabarConexion(QStringLiteral("A / B"), QStringLiteral("a"), QStringLiteral("a"),
-                                       QStringLiteral("a"), QStringLiteral("b"), QString(), false);
+            grabar();
             ADD_FAILURE() << "no error raised";
         } catch (const vb::VbError& e) {
             EXPECT_EQ(e.Number, 75);
         }
         EXPECT_EQ(Contenido(database), QByteArray("datos"));
     }
+    ASSERT_EQ(avisos.size(), 3);
+    EXPECT_TRUE(avisos[0].contains(home.file("carpeta")) && avisos[0].contains(QStringLiteral("es una carpeta")));
+    EXPECT_TRUE(avisos[1].contains(QStringLiteral("enlace simbólico")));
+    EXPECT_TRUE(avisos[2].contains(QStringLiteral("tiene abierto")));
+    abierta.close();
+    LBM_Common::gArchivoBases = home.file("SEGUNDO.TXT");
+    grabar();
+    EXPECT_EQ(Contenido(database), QByteArray("datos"));
+    EXPECT_EQ(Contenido(home.file("SEGUNDO.TXT")), QByteArray("datosA / B,a,a,61,b\r\n"));
+    ArchivoPropio::SetAvisador(anterior);
+    ArchivoPropio::ResetAvisos();
 }
 
 }  // namespace

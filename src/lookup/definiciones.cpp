@@ -20,6 +20,9 @@ namespace {
 constexpr long kErrorAccesoArchivo = 75;  // the platform's "Path/File access error"
 constexpr int kMaximoRegistros = 32767;   // record numbers are 16-bit
 
+// The column-width file holds a line per table: one larger than this is not read.
+constexpr qint64 kMaximoAnchos = 4 * 1024 * 1024;
+
 const QString kArchivoAnchos = QStringLiteral("CONSULTASLEN.VKL");
 const QString kArchivoAnchosAux = QStringLiteral("CONSULTASLEN.AUX");
 
@@ -99,6 +102,25 @@ QStringList CamposDeEntrada(const QString& texto) {
     return campos;
 }
 
+QString Nombre(const QString& ruta) { return QDir::toNativeSeparators(ruta); }
+
+QList<LineaAnchos> LineasDeAnchos(const QByteArray& bytes) {
+    QList<LineaAnchos> lineas;
+    const QStringList campos = CamposDeEntrada(vb::FromCp1252(bytes));
+    for (qsizetype i = 0; i + 1 < campos.size(); i += 2) lineas.append({campos.at(i), campos.at(i + 1)});
+    return lineas;
+}
+
+ArchivoPropio::Lectura LeerAnchos(const QString& ruta) {
+    ArchivoPropio::Lectura lectura = ArchivoPropio::Leer(ruta, kMaximoAnchos);
+    if (lectura.estado == ArchivoPropio::Lectura::Rechazado)
+        ArchivoPropio::Avisar(ruta, QStringLiteral("No se lee el archivo de anchos de columna %1: %2. Las listas de "
+                                                   "búsqueda muestran sus columnas con el ancho predeterminado, y "
+                                                   "el archivo no se cambia.")
+                                        .arg(Nombre(ruta), lectura.motivo));
+    return lectura;
+}
+
 QByteArray LineaEscrita(const QString& tabla, const QString& anchos) {
     return vb::ToCp1252(QLatin1Char('"') + tabla + QStringLiteral("\",\"") + anchos + QLatin1Char('"')) + "\r\n";
 }
@@ -133,13 +155,17 @@ QString ClaveTabla(const QString& campo) {
 
 std::optional<RegistroConsulta> BuscarRegistroConsulta(const QString& ruta,
                                                        const std::function<bool(const QString&)>& coincide) {
-    QFile archivo(ResolverRuta(ruta));
-    if (!archivo.open(QIODevice::ReadOnly)) return std::nullopt;
-    const qint64 registros = archivo.size() / RegistroConsulta::kLargo;
+    const QString archivo = ResolverRuta(ruta);
+    const ArchivoPropio::Lectura lectura =
+        ArchivoPropio::Leer(archivo, qint64(kMaximoRegistros) * RegistroConsulta::kLargo);
+    if (lectura.estado == ArchivoPropio::Lectura::Rechazado)
+        ArchivoPropio::Avisar(archivo, QStringLiteral("No se lee el archivo de consultas %1: %2. Las búsquedas "
+                                                      "muestran las columnas predeterminadas.")
+                                           .arg(Nombre(archivo), lectura.motivo));
+    const qint64 registros = lectura.bytes.size() / RegistroConsulta::kLargo;
     for (qint64 n = 0; n < registros; ++n) {
-        const QByteArray bytes = archivo.read(RegistroConsulta::kLargo);
-        if (bytes.size() < RegistroConsulta::kLargo) break;
-        RegistroConsulta registro = RegistroConsulta::DesdeBytes(bytes);
+        RegistroConsulta registro =
+            RegistroConsulta::DesdeBytes(lectura.bytes.mid(n * RegistroConsulta::kLargo, RegistroConsulta::kLargo));
         if (coincide(ClaveTabla(registro.Tabla))) return registro;
     }
     return std::nullopt;
@@ -151,10 +177,17 @@ std::optional<RegistroConsulta> BuscarDefinicion(const QString& ruta, const QStr
 }
 
 void AgregarRegistrosConsulta(const QString& ruta, const QList<RegistroConsulta>& registros) {
-    // Never written through a link or a second name of another file.
+    // Never written through a link or a second name of another file: a file with
+    // a second name first gets a copy of its own.
     QFile archivo;
-    const int fd = ArchivoPropio::Abrir(ResolverRuta(ruta), O_RDWR, 0666);
-    if (fd < 0 || !archivo.open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) FallaArchivo(ruta);
+    const QString resuelta = ResolverRuta(ruta);
+    const int fd =
+        ArchivoPropio::AbrirSeparando(resuelta, O_RDWR, 0666, qint64(kMaximoRegistros) * RegistroConsulta::kLargo);
+    if (fd < 0) {
+        ArchivoPropio::AvisarRechazo(resuelta, QStringLiteral("Las definiciones de consulta no se agregan."));
+        FallaArchivo(ruta);
+    }
+    if (!archivo.open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) FallaArchivo(ruta);
     qint64 numero = archivo.size() / RegistroConsulta::kLargo + 1;
     for (const RegistroConsulta& registro : registros) {
         if (numero > kMaximoRegistros) throw vb::VbError(vb::kOverflow, QStringLiteral("Overflow"), ruta);
@@ -181,32 +214,27 @@ QString ArchivoDelPrograma(const QString& nombre) { return ResolverRuta(QDir(vb:
 
 QString RutaArchivoAnchos() { return ArchivoDelPrograma(kArchivoAnchos); }
 
-QList<LineaAnchos> LeerArchivoAnchos(const QString& ruta) {
-    QList<LineaAnchos> lineas;
-    QFile archivo(ruta);
-    if (!archivo.open(QIODevice::ReadOnly)) return lineas;
-    const QStringList campos = CamposDeEntrada(vb::FromCp1252(archivo.readAll()));
-    for (qsizetype i = 0; i + 1 < campos.size(); i += 2) lineas.append({campos.at(i), campos.at(i + 1)});
-    return lineas;
-}
+QList<LineaAnchos> LeerArchivoAnchos(const QString& ruta) { return LineasDeAnchos(LeerAnchos(ruta).bytes); }
 
-void ReemplazarLineaAnchos(const QString& tabla, const QString& anchos) {
+bool ReemplazarLineaAnchos(const QString& tabla, const QString& anchos) {
     const QString viejo = RutaArchivoAnchos();
     const QString nuevo = ArchivoDelPrograma(kArchivoAnchosAux);
+    // An old file that cannot be read is kept: rewriting it would drop the other
+    // tables' widths.
+    const ArchivoPropio::Lectura lectura = LeerAnchos(viejo);
+    if (lectura.estado == ArchivoPropio::Lectura::Rechazado) return false;
     QByteArray contenido;
-    for (const LineaAnchos& linea : LeerArchivoAnchos(viejo)) {
+    for (const LineaAnchos& linea : LineasDeAnchos(lectura.bytes)) {
         if (!lookup::Iguales(linea.tabla, tabla)) contenido += LineaEscrita(linea.tabla, linea.anchos);
     }
     contenido += LineaEscrita(tabla, anchos);
     // The new file is never written through a link or a second name of another
-    // file; when it cannot be written, the old one stays.
-    QFile archivoNuevo;
-    const int fd = ArchivoPropio::Abrir(nuevo, O_WRONLY | O_TRUNC, 0666);
-    if (fd < 0 || !archivoNuevo.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) return;
-    archivoNuevo.write(contenido);
-    archivoNuevo.close();
-    QFile::remove(viejo);
-    QFile::rename(nuevo, viejo);
+    // file, and takes the old one's name only once it is whole on the disk.
+    if (ArchivoPropio::Reemplazar(viejo, contenido, nuevo)) return true;
+    ArchivoPropio::Avisar(viejo, QStringLiteral("No se escribe el archivo de anchos de columna %1: %2. El archivo "
+                                                "queda como estaba.")
+                                     .arg(Nombre(viejo), ArchivoPropio::Motivo()));
+    return false;
 }
 
 void CrearMascaraConsultas() {
@@ -270,6 +298,8 @@ void ObtieneCamposConsulta(const QString& tabla, QString& campos, QString& campo
     if (lookup::EstaEnBlanco(campos)) campos = QStringLiteral("*");
 }
 
-void GrabarAnchosConsulta(const QString& tabla, const QString& anchos) { ReemplazarLineaAnchos(tabla, anchos); }
+void GrabarAnchosConsulta(const QString& tabla, const QString& anchos) {
+    (void)ReemplazarLineaAnchos(tabla, anchos);  // a failure is told to the operator there
+}
 
 }  // namespace ModGlobal

@@ -42,15 +42,19 @@ struct RegistroConsulta {
 QString ClaveTabla(const QString& campo);
 
 // The first record, in file order, whose key satisfies `coincide`; nothing when
-// the file is missing, unreadable or has no such record.
+// the file is missing, unreadable or has no such record. The file is read only
+// when its name is a plain file of at most 32,767 records (ArchivoPropio::Leer);
+// otherwise the operator is told once.
 std::optional<RegistroConsulta> BuscarRegistroConsulta(const QString& ruta,
                                                        const std::function<bool(const QString&)>& coincide);
 // The first record whose key equals the trimmed table name in any letter case.
 std::optional<RegistroConsulta> BuscarDefinicion(const QString& ruta, const QString& tabla);
 
 // Writes the records after the last whole record of the file (creating it), so a
-// partial record at the end is overwritten. Raises a VbError when the file cannot
-// be written or the next record number does not fit in 16 bits.
+// partial record at the end is overwritten. Never through a link; a file with a
+// second name first gets a copy of its own. Raises a VbError when the file cannot
+// be written (the operator told once why) or the next record number does not fit
+// in 16 bits.
 void AgregarRegistrosConsulta(const QString& ruta, const QList<RegistroConsulta>& registros);
 
 // A file of the program folder, matched without regard to case; when none exists
@@ -70,12 +74,15 @@ struct LineaAnchos {
 // The program folder's "CONSULTASLEN.VKL".
 QString RutaArchivoAnchos();
 // Its lines as (table, widths) pairs in file order; empty when the file is
-// missing. A trailing field without its partner is dropped.
+// missing, or cannot be read as a plain file of at most 4 MB (the operator is
+// then told once). A trailing field without its partner is dropped.
 QList<LineaAnchos> LeerArchivoAnchos(const QString& ruta);
 // Replaces the lines of `tabla` (any letter case) by one line with `anchos` at
-// the end of the file, through "CONSULTASLEN.AUX" in the same folder. Continues
-// silently past every failing step.
-void ReemplazarLineaAnchos(const QString& tabla, const QString& anchos);
+// the end of the file: the new text is written whole into "CONSULTASLEN.AUX" in
+// the same folder, synced, and renamed over the old file. False, and the old file
+// left as it is (the operator told once), when the old file exists but cannot be
+// read, or the new one cannot be written.
+bool ReemplazarLineaAnchos(const QString& tabla, const QString& anchos);
 
 // ---- Procedures of the lookup definitions --------------------------------------
 

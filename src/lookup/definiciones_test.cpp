@@ -3,11 +3,17 @@
 #include "app/configuracion.h"
 #include "data/db_dll.h"
 #include "lookup/lib_cls_cons3.h"
+#include "platform/vb/archivo_propio.h"
 #include "platform/vb/cp1252.h"
 #include "platform/vb/vb_error.h"
 #include "testsupport/test_support.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+#include <csignal>
+#include <functional>
+#include <sys/resource.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -198,11 +204,13 @@ TEST_F(DefinicionesTest, CattleDefinitionsAreAddedOnDemandWithTheirWidths) {
 }
 
 // The definitions and the widths' new file, under a name that is a link or a
-// second name of another file (a database beside them): nothing is written
-// through it.
+// second name of a file held open (a database beside them): nothing is written
+// through it. A second name of a file not open here gets a copy of its own.
 TEST_F(DefinicionesTest, NeitherFileIsWrittenThroughALinkOrASecondName) {
     const QString database = home.file("carga.db");
     Escribir(database, "datos");
+    QFile abierta(database);
+    ASSERT_TRUE(abierta.open(QIODevice::ReadWrite));
     const QByteArray target = QFile::encodeName(database);
     const struct {
         const char* nombre;
@@ -229,6 +237,13 @@ TEST_F(DefinicionesTest, NeitherFileIsWrittenThroughALinkOrASecondName) {
         EXPECT_EQ(Leer(database), QByteArray("datos"));
         QFile::remove(aux);
     }
+
+    abierta.close();
+    QFile::remove(ruta());
+    ASSERT_EQ(::link(target.constData(), QFile::encodeName(ruta()).constData()), 0);
+    ModGlobal::AgregarRegistrosConsulta(ruta(), {ModGlobal::RegistroConsulta::Nuevo("B", "T2", "|X|Y|", "")});
+    EXPECT_EQ(Leer(database), QByteArray("datos"));
+    EXPECT_EQ(Leer(ruta()).size(), ModGlobal::RegistroConsulta::kLargo);  // the partial record is completed
 }
 
 TEST_F(DefinicionesTest, OtherTablesChangeNeitherFile) {
@@ -259,6 +274,60 @@ TEST_F(DefinicionesTest, WidthRewritesKeepOneLinePerTableAtTheEnd) {
         if (!c.antes.isNull()) Escribir(home.file("CONSULTASLEN.VKL"), vb::ToCp1252(QString::fromUtf8(c.antes)));
         ModGlobal::GrabarAnchosConsulta(QStringLiteral("T"), QStringLiteral("1|2|"));
         EXPECT_EQ(Leer(home.file("CONSULTASLEN.VKL")), c.despues);
+        EXPECT_FALSE(QFile::exists(home.file("CONSULTASLEN.AUX")));
+    }
+}
+
+// A disk that fills while the widths are rewritten (here the process's file size
+// limit) leaves the old file whole, and no new file beside it.
+TEST_F(DefinicionesTest, AWidthRewriteThatCannotBeWrittenWholeLeavesTheFileAsItWas) {
+    const QByteArray antes = "\"A\",\"5|\"\r\n\"B\",\"6|\"\r\n";
+    Escribir(home.file("CONSULTASLEN.VKL"), antes);
+    ArchivoPropio::ResetAvisos();
+    QStringList avisos;
+    const ArchivoPropio::Avisador anterior = ArchivoPropio::SetAvisador([&](const QString& t) { avisos << t; });
+    struct rlimit limite {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limite), 0);
+    const struct rlimit corto = {rlim_t(antes.size() - 4), limite.rlim_max};
+    const auto senal = ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &corto), 0);
+    ModGlobal::GrabarAnchosConsulta(QStringLiteral("T"), QStringLiteral("1|2|"));
+    ::setrlimit(RLIMIT_FSIZE, &limite);
+    ::signal(SIGXFSZ, senal);
+    ArchivoPropio::SetAvisador(anterior);
+    EXPECT_EQ(Leer(home.file("CONSULTASLEN.VKL")), antes);
+    EXPECT_FALSE(QFile::exists(home.file("CONSULTASLEN.AUX")));
+    EXPECT_EQ(avisos.size(), 1);
+}
+
+// An old file that exists but cannot be read is not rewritten: the other
+// tables' widths would be lost.
+TEST_F(DefinicionesTest, AnOldWidthFileThatCannotBeReadIsKept) {
+    const QByteArray lineas = "\"A\",\"5|\"\r\n";
+    Escribir(home.file("otro.vkl"), lineas);
+    const struct {
+        const char* nombre;
+        std::function<void(const QByteArray&)> preparar;
+    } casos[] = {
+        {"link to a file elsewhere",
+         [&](const QByteArray& r) { ASSERT_EQ(::symlink(QFile::encodeName(home.file("otro.vkl")).constData(), r.constData()), 0); }},
+        {"larger than a width file can be",
+         [](const QByteArray& r) {
+             Escribir(QFile::decodeName(r), "\"A\",\"5|\"\r\n");
+             ASSERT_EQ(::truncate(r.constData(), 64 << 20), 0);
+         }},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const QString archivo = home.file("CONSULTASLEN.VKL");
+        QFile::remove(archivo);
+        c.preparar(QFile::encodeName(archivo));
+        const bool enlace = QFileInfo(archivo).isSymLink();
+        const qint64 largo = QFileInfo(archivo).size();
+        ModGlobal::GrabarAnchosConsulta(QStringLiteral("T"), QStringLiteral("1|2|"));
+        EXPECT_EQ(QFileInfo(archivo).isSymLink(), enlace);
+        EXPECT_EQ(QFileInfo(archivo).size(), largo);
+        EXPECT_EQ(Leer(home.file("otro.vkl")), lineas);
         EXPECT_FALSE(QFile::exists(home.file("CONSULTASLEN.AUX")));
     }
 }

@@ -6,6 +6,7 @@
 #include "data/frm_acceso.h"
 #include "lookup/definiciones.h"
 #include "lookup/lib_cls_cons3.h"
+#include "platform/vb/archivo_propio.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -31,6 +32,7 @@ QTranslator* InstalarTraduccionQt() {
 }
 
 void InstalarServicios() {
+    ArchivoPropio::AvisarEnCajas();
     ModGlobal::SetPreparacionConsultas(PrepararConsultas);
     frmAcceso::SetReporterLista(
         [](const vb::VbError& error, const QString& rutina) { return ModGlobal::MensajeError(error, {}, rutina); });

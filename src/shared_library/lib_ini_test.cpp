@@ -114,6 +114,44 @@ TEST(LibIni, AByteOrderMarkIsNoPartOfTheFirstSection) {
     }
 }
 
+// Editors here save UTF-8 without a mark, and another program may add a
+// Windows-1252 line to a marked file: each line reads in its own encoding, a
+// write leaves the other lines' bytes alone and writes the key in the encoding
+// of most of the file.
+TEST(LibIni, EachLineReadsInItsOwnEncodingAndAWrittenKeyKeepsTheFiles) {
+    const QByteArray bom("\xEF\xBB\xBF");
+    const auto u = [](const char* text) { return QString::fromUtf8(text).toUtf8(); };
+    const struct {
+        const char* name;
+        QByteArray file;
+        const char* key;  // read from section [A], then written with "Año"
+        QString read;
+        QByteArray written;
+    } cases[] = {
+        {"UTF-8 without a mark", u("[A]\r\nNombre=Muñoz\r\nCiudad=Peñalolén\r\n"), "Nombre", QStringLiteral("Muñoz"),
+         u("[A]\r\nNombre=Año\r\nCiudad=Peñalolén\r\n")},
+        {"a new key in UTF-8 without a mark", u("[A]\r\nNombre=Muñoz\r\n"), "Otra", "-",
+         u("[A]\r\nNombre=Muñoz\r\nOtra=Año\r\n")},
+        {"one Windows-1252 line in a marked UTF-8 file",
+         bom + u("[A]\r\nNombre=Muñoz\r\n") + "Viejo=Ni\xF1o\r\n" + u("Ciudad=Peñalolén\r\n"), "Viejo",
+         QStringLiteral("Niño"), bom + u("[A]\r\nNombre=Muñoz\r\nViejo=Año\r\nCiudad=Peñalolén\r\n")},
+        {"the other lines keep their bytes", "[A]\r\nNombre=Mu\xF1oz\r\n" + u("Ciudad=Peñalolén\r\n") + "x=Ni\xF1o\r\n",
+         "Nombre", QStringLiteral("Muñoz"), "[A]\r\nNombre=A\xF1o\r\n" + u("Ciudad=Peñalolén\r\n") + "x=Ni\xF1o\r\n"},
+        {"ASCII without a mark is Windows-1252", "[A]\r\nx=1\r\n", "x", "1", "[A]\r\nx=A\xF1o\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::AppHome home;
+        writeAll(home.file("RX724tm.INI"), c.file);
+        EXPECT_EQ(libIni().LeerIni("RX724tm.INI", "A", c.key, "-"), c.read);
+        EXPECT_EQ(libIni().LeerIni("RX724tm.INI", "A", "Ciudad", "-"),
+                  c.file.contains("Ciudad") ? QStringLiteral("Peñalolén") : QStringLiteral("-"));
+        libIni().EscribirIni("RX724tm.INI", "A", c.key, QStringLiteral("Año"));
+        EXPECT_EQ(readAll(home.file("RX724tm.INI")), c.written);
+        EXPECT_EQ(libIni().LeerIni("RX724tm.INI", "A", c.key, "-"), QStringLiteral("Año"));
+    }
+}
+
 TEST(LibIni, AFileThatCannotBeWrittenRaisesPathFileAccessError) {
     testsupport::AppHome home;
     try {

@@ -39,7 +39,15 @@ QString Linea(const QDateTime& momento, const std::optional<QString>& rutina, co
            PalabraRespuesta(respuesta);
 }
 
-Archivo::Archivo(const QString& ruta, mode_t modo) : fd_(ArchivoPropio::Abrir(ruta, O_WRONLY | O_APPEND, modo)) {}
+namespace {
+// A log with a second name gets a copy of its own up to this size.
+constexpr qint64 kMaximoCopia = 64 * 1024 * 1024;
+}  // namespace
+
+Archivo::Archivo(const QString& ruta, mode_t modo)
+    : fd_(ArchivoPropio::AbrirSeparando(ruta, O_WRONLY | O_APPEND, modo, kMaximoCopia)) {
+    if (fd_ < 0) ArchivoPropio::AvisarRechazo(ruta, QStringLiteral("Los errores no se anotan en él."));
+}
 
 Archivo::~Archivo() {
     if (fd_ >= 0) ::close(fd_);

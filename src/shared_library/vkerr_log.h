@@ -22,9 +22,10 @@ QString PalabraRespuesta(int respuesta);
 QString Linea(const QDateTime& momento, const std::optional<QString>& rutina, const QString& mensaje, int respuesta);
 
 // The log file opened for appending, created with `modo` when missing. The file is
-// never opened through a symbolic link, must be a regular file and may have no
-// other name (ArchivoPropio::Abrir); when it cannot be opened the object stays
-// closed and writes nothing.
+// never opened through a symbolic link and must be a regular file; one with a
+// second name (hard link) first gets a copy of its own, so that the other name is
+// never written (ArchivoPropio::AbrirSeparando). When it cannot be opened the
+// object stays closed and writes nothing, and the operator is told once why.
 class Archivo {
 public:
     explicit Archivo(const QString& ruta, mode_t modo = 0600);

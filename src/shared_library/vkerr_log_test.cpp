@@ -68,32 +68,33 @@ TEST(VkErrLog, TheFileIsAppendedInWindows1252WithCrLfAndCreatedForItsOwnerOnly) 
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
-// A log name that is a symbolic link or a second name of another file (a
-// database beside it) is never written through.
+// A log name that is a symbolic link, or a second name of a file this process
+// holds open (a database), is never written through; a second name of another
+// file gets a copy of its own first, so the other name keeps its bytes.
 TEST(VkErrLog, NeverWritesThroughALinkOrASecondNameNorOpensWhatIsNotAFile) {
     QTemporaryDir dir;
     const QString target = dir.filePath("carga.db");
     QFile t(target);
     ASSERT_TRUE(t.open(QIODevice::WriteOnly));
     t.write("keep");
+    t.flush();
+    const QString log = dir.filePath("VKERR.LOG");
+    const QByteArray to = QFile::encodeName(target), at = QFile::encodeName(log);
+
+    ASSERT_EQ(::symlink(to.constData(), at.constData()), 0);
+    EXPECT_FALSE(VkErrLog::Archivo(log).Escribir("x"));
+    QFile::remove(log);
+    ASSERT_EQ(::link(to.constData(), at.constData()), 0);
+    EXPECT_FALSE(VkErrLog::Archivo(log).Escribir("x")) << "the file is held open by this process";
+    EXPECT_EQ(readAll(target), "keep");
+
     t.close();
-    const struct {
-        const char* name;
-        bool (*make)(const QByteArray& target, const QByteArray& name);
-    } links[] = {
-        {"symbolic link", [](const QByteArray& to, const QByteArray& at) { return ::symlink(to.constData(), at.constData()) == 0; }},
-        {"second name", [](const QByteArray& to, const QByteArray& at) { return ::link(to.constData(), at.constData()) == 0; }},
-    };
-    for (const auto& l : links) {
-        SCOPED_TRACE(l.name);
-        const QString log = dir.filePath("VKERR.LOG");
-        QFile::remove(log);
-        ASSERT_TRUE(l.make(QFile::encodeName(target), QFile::encodeName(log)));
-        VkErrLog::Archivo viaLink(log);
-        EXPECT_FALSE(viaLink.Abierto());
-        EXPECT_FALSE(viaLink.Escribir("x"));
-        EXPECT_EQ(readAll(target), "keep");
-    }
+    EXPECT_TRUE(VkErrLog::Archivo(log).Escribir("x"));
+    EXPECT_EQ(readAll(target), "keep");
+    EXPECT_EQ(readAll(log), "keepx\r\n");
+    struct stat st {};
+    ASSERT_EQ(stat(at.constData(), &st), 0);
+    EXPECT_EQ(st.st_nlink, 1u);
 
     const QString fifo = dir.filePath("fifo");
     ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);

@@ -172,6 +172,7 @@ bool WriteQueue::open(const QString& databaseFile) {
         // journals (each has a name of its own): writing the counter would damage
         // it, and closing a descriptor of one of those would drop SQLite's locks.
         fd = ArchivoPropio::AbrirExistente(FileOf(databaseFile), O_RDWR);
+        if (fd < 0) ArchivoPropio::AvisarRechazo(FileOf(databaseFile), QStringLiteral("Se graba sin turnos en la cola."));
     }
     if (fd < 0) return false;
     passed_ = 0;

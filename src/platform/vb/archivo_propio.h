@@ -1,21 +1,90 @@
 #pragma once
-// Files that the program writes beside its databases (the error log, the
-// connection list, the query definitions, the writers' queue): opened only when
-// the name is the file's one and only name.
+// Files that the program keeps beside its databases (the error log, the
+// connection list, the query definitions and column widths, the settings INI,
+// the writers' queue): written only when the name is the file's one and only
+// name, read only when it is a plain file of a bounded size, and never through a
+// descriptor of a file that this process already holds open (closing any
+// descriptor of a file drops every lock the process holds on it, SQLite's
+// included).
+#include <QByteArray>
 #include <QString>
+#include <functional>
 #include <sys/types.h>
 
 namespace ArchivoPropio {
 
+// ---- Writing -------------------------------------------------------------------
+
 // A descriptor of the existing file `ruta` opened with `flags`, or -1. It is
 // opened only when it is a plain file with no other name: neither a symbolic link
 // nor a second name (hard link) of another file, such as a database, is ever
-// written through, and no descriptor of such a file is opened or closed (closing
-// one would drop this process's locks on it). The name is looked at without
-// opening what it names, then what was looked at is opened, through /proc.
+// written through, and no descriptor of such a file is opened or closed. The name
+// is looked at without opening what it names, then what was looked at is opened
+// (through /proc, or by its name again, checked to be the same file, where /proc
+// is missing). On failure errno is set and Motivo() tells why.
 int AbrirExistente(const QString& ruta, int flags);
 
 // As AbrirExistente, and a missing file is created with `modo` (less the umask).
 int Abrir(const QString& ruta, int flags, mode_t modo);
+
+// For a file that only this program writes and that has a second name (a copy of
+// the folder made with hard links gives every file two): the name gets a copy of
+// the file of its own, so that what is written next changes that name alone and
+// never the other. Nothing is done, and false returned, when the name is not a
+// plain file, is the same file as one this process holds open, or is larger than
+// `maximo`; Motivo() tells why. True when the name is now the file's only one.
+bool Separar(const QString& ruta, qint64 maximo);
+
+// For a file that only this program writes, and only appends to (a log, the
+// connection list): as Abrir, and a name that is a plain file with other names
+// first gets a copy of its own (Separar), which the operator is told once.
+int AbrirSeparando(const QString& ruta, int flags, mode_t modo, qint64 maximo);
+
+// Gives `ruta` the content `bytes` in one step: they are written into
+// `auxiliar` (a file of the same folder, opened as Abrir opens it), synced, and
+// that file takes the name `ruta`, with the old file's permissions. Whatever
+// fails, `ruta` keeps what it held and `auxiliar` is gone (false; Motivo()).
+bool Reemplazar(const QString& ruta, const QByteArray& bytes, const QString& auxiliar);
+
+// Why the last failing call of this thread to this guard failed, in words for the
+// operator ("es un enlace simbólico", "tiene 2 nombres (enlaces duros)", ...).
+QString Motivo();
+
+// ---- Reading -------------------------------------------------------------------
+
+// The bytes of a plain file, at most `maximo` of them. The file is never read
+// through a symbolic link, nor when it is a FIFO, a device or a folder (nothing
+// waits or reads without end), nor when it is the same file as one that this
+// process holds open, nor when it holds more than `maximo` bytes.
+struct Lectura {
+    enum Estado { Leido, Falta, Rechazado };
+    Estado estado = Falta;
+    QByteArray bytes;
+    QString motivo;  // why it was refused
+    bool leido() const { return estado == Leido; }
+};
+Lectura Leer(const QString& ruta, qint64 maximo);
+
+// ---- Telling the operator --------------------------------------------------------
+
+// Tells `texto` about `ruta`, once in the program's run whatever is said later
+// about the same file. By default it goes to the standard error as one line; the
+// program shows it in a box (AvisarEnCajas).
+void Avisar(const QString& ruta, const QString& texto);
+
+// Tells that the file `ruta` is not used, why (Motivo()) and `consecuencia`.
+void AvisarRechazo(const QString& ruta, const QString& consecuencia);
+
+// Where the notices go. Installing one hands it the notices already told.
+using Avisador = std::function<void(const QString& texto)>;
+Avisador SetAvisador(Avisador avisador);
+// Notices in a message box with an OK button; one told on a thread that is not
+// the application's shows on it when the event loop gets to it.
+void AvisarEnCajas();
+// Tests: every file may be told again, and the notices told are forgotten.
+void ResetAvisos();
+
+// Tests: behave as on a system without /proc.
+void SimularSinProc(bool sinProc);
 
 }  // namespace ArchivoPropio

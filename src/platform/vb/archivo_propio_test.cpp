@@ -1,0 +1,323 @@
+#include "platform/vb/archivo_propio.h"
+
+#include "platform/vb/interaction.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <chrono>
+#include <fcntl.h>
+#include <functional>
+#include <future>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray leer(const QString& ruta) {
+    QFile f(ruta);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void escribir(const QString& ruta, const QByteArray& bytes) {
+    QFile f(ruta);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+QByteArray nombre(const QString& ruta) { return QFile::encodeName(ruta); }
+
+nlink_t nombres(const QString& ruta) {
+    struct stat st {};
+    return ::lstat(nombre(ruta).constData(), &st) == 0 ? st.st_nlink : 0;
+}
+
+// Runs `trabajo` on a thread of its own and waits for it 20 s at most. A thread
+// still waiting on the FIFO `fifo` then is let go by opening its other end.
+bool terminaAPlazo(const std::function<void()>& trabajo, const QString& fifo = {}) {
+    auto futuro = std::async(std::launch::async, trabajo);
+    const bool aTiempo = futuro.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    if (!aTiempo && !fifo.isEmpty()) {
+        const int fd = ::open(nombre(fifo).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+    }
+    return aTiempo;
+}
+
+// Whether another process finds byte 0 of `ruta` write-locked.
+bool bloqueadoParaOtro(const QString& ruta) {
+    const QByteArray path = nombre(ruta);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int fd = ::open(path.constData(), O_RDONLY);
+        struct flock l {};
+        l.l_type = F_WRLCK;
+        l.l_whence = SEEK_SET;
+        l.l_len = 1;
+        if (fd < 0 || ::fcntl(fd, F_GETLK, &l) != 0) ::_exit(2);
+        ::_exit(l.l_type == F_UNLCK ? 1 : 0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Every case runs with /proc and as on a system without it.
+class ArchivoPropioTest : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        ArchivoPropio::SimularSinProc(GetParam());
+        ArchivoPropio::ResetAvisos();
+        anterior_ = ArchivoPropio::SetAvisador([this](const QString& texto) { avisos << texto; });
+    }
+    void TearDown() override {
+        ArchivoPropio::SimularSinProc(false);
+        ArchivoPropio::SetAvisador(anterior_);
+        ArchivoPropio::ResetAvisos();
+    }
+    QString ruta(const char* n) const { return dir.filePath(QString::fromLatin1(n)); }
+
+    QTemporaryDir dir;
+    QStringList avisos;
+
+private:
+    ArchivoPropio::Avisador anterior_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Sistema, ArchivoPropioTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "SinProc" : "ConProc"; });
+
+TEST_P(ArchivoPropioTest, LeeSoloUnArchivoComunYHastaSuLimite) {
+    constexpr qint64 kLimite = 16;
+    using E = ArchivoPropio::Lectura;
+    const struct {
+        const char* nombre;
+        std::function<void(const QString&)> preparar;
+        E::Estado estado;
+        QByteArray bytes;
+        const char* motivo;
+    } casos[] = {
+        {"plain file", [](const QString& r) { escribir(r, "abc"); }, E::Leido, "abc", ""},
+        {"exactly the limit", [](const QString& r) { escribir(r, QByteArray(kLimite, 'x')); }, E::Leido,
+         QByteArray(kLimite, 'x'), ""},
+        {"one byte over the limit", [](const QString& r) { escribir(r, QByteArray(kLimite + 1, 'x')); }, E::Rechazado,
+         {}, "mide más de 16 bytes"},
+        {"a gigabyte with nothing in it",
+         [](const QString& r) {
+             escribir(r, "");
+             ASSERT_EQ(::truncate(nombre(r).constData(), 1 << 30), 0);
+         },
+         E::Rechazado, {}, "mide más de"},
+        {"missing", [](const QString&) {}, E::Falta, {}, ""},
+        {"FIFO", [](const QString& r) { ASSERT_EQ(::mkfifo(nombre(r).constData(), 0600), 0); }, E::Rechazado, {},
+         "FIFO"},
+        {"link to /dev/zero", [](const QString& r) { ASSERT_EQ(::symlink("/dev/zero", nombre(r).constData()), 0); },
+         E::Rechazado, {}, "enlace simbólico"},
+        {"link to a plain file",
+         [this](const QString& r) {
+             escribir(ruta("otro"), "abc");
+             ASSERT_EQ(::symlink(nombre(ruta("otro")).constData(), nombre(r).constData()), 0);
+         },
+         E::Rechazado, {}, "enlace simbólico"},
+        {"folder", [](const QString& r) { ASSERT_EQ(::mkdir(nombre(r).constData(), 0700), 0); }, E::Rechazado, {},
+         "carpeta"},
+    };
+    int n = 0;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const QString archivo = ruta("caso") + QString::number(++n);
+        c.preparar(archivo);
+        ArchivoPropio::Lectura lectura;
+        ASSERT_TRUE(terminaAPlazo([&] { lectura = ArchivoPropio::Leer(archivo, kLimite); }, archivo));
+        EXPECT_EQ(lectura.estado, c.estado);
+        EXPECT_EQ(lectura.bytes, c.bytes);
+        EXPECT_TRUE(lectura.motivo.contains(QString::fromUtf8(c.motivo))) << lectura.motivo.toStdString();
+    }
+    EXPECT_EQ(ArchivoPropio::Leer(ruta("carpeta-que-no-esta/archivo"), kLimite).estado, E::Falta);
+}
+
+// Closing any descriptor of a file drops every lock the process holds on it: a
+// name that is the same file as one held open here (a database under another
+// name, or renamed) is neither read, nor written, nor copied.
+TEST_P(ArchivoPropioTest, NoCierraNingunDescriptorDeUnArchivoQueElProcesoTieneAbierto) {
+    const QString base = ruta("carga.db");
+    escribir(base, "SQLite format 3");
+    const int fd = ::open(nombre(base).constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    struct flock l {};
+    l.l_type = F_WRLCK;
+    l.l_whence = SEEK_SET;
+    l.l_len = 1;
+    ASSERT_EQ(::fcntl(fd, F_SETLK, &l), 0);
+    ASSERT_TRUE(bloqueadoParaOtro(base));
+
+    const QString segundo = ruta("RX724tm.INI");
+    ASSERT_EQ(::link(nombre(base).constData(), nombre(segundo).constData()), 0);
+    const ArchivoPropio::Lectura lectura = ArchivoPropio::Leer(segundo, 1024);
+    EXPECT_EQ(lectura.estado, ArchivoPropio::Lectura::Rechazado);
+    EXPECT_TRUE(lectura.motivo.contains(QStringLiteral("tiene abierto"))) << lectura.motivo.toStdString();
+    EXPECT_FALSE(ArchivoPropio::Separar(segundo, 1024));
+    EXPECT_EQ(ArchivoPropio::AbrirSeparando(segundo, O_WRONLY | O_APPEND, 0600, 1024), -1);
+    EXPECT_EQ(ArchivoPropio::Abrir(segundo, O_WRONLY | O_APPEND, 0600), -1);
+    EXPECT_EQ(nombres(segundo), 2u);
+
+    const QString movida = ruta("CONSULTASLEN.VKL");  // its only name now
+    ASSERT_EQ(::unlink(nombre(segundo).constData()), 0);
+    ASSERT_EQ(::rename(nombre(base).constData(), nombre(movida).constData()), 0);
+    EXPECT_EQ(ArchivoPropio::Leer(movida, 1024).estado, ArchivoPropio::Lectura::Rechazado);
+
+    EXPECT_TRUE(bloqueadoParaOtro(movida)) << "a lock of this process was dropped";
+    EXPECT_EQ(leer(movida), "SQLite format 3");
+    ::close(fd);
+}
+
+// The writers' files: only a plain file that is its name's only one, and a new
+// one is made; with or without /proc.
+TEST_P(ArchivoPropioTest, EscribeSoloEnUnArchivoComunDeNombreUnico) {
+    const QString log = ruta("VKERR.LOG");
+    for (const char* linea : {"uno\n", "dos\n"}) {  // made, then opened
+        const int fd = ArchivoPropio::Abrir(log, O_WRONLY | O_APPEND, 0600);
+        ASSERT_GE(fd, 0) << ArchivoPropio::Motivo().toStdString();
+        EXPECT_EQ(::write(fd, linea, 4), 4);
+        ::close(fd);
+    }
+    EXPECT_EQ(leer(log), "uno\ndos\n");
+
+    escribir(ruta("carga.db"), "datos");
+    const QByteArray base = nombre(ruta("carga.db"));
+    const struct {
+        const char* nombre;
+        std::function<void(const QByteArray&)> preparar;
+        const char* motivo;
+    } casos[] = {
+        {"symbolic link", [&](const QByteArray& r) { ASSERT_EQ(::symlink(base.constData(), r.constData()), 0); },
+         "enlace simbólico"},
+        {"second name", [&](const QByteArray& r) { ASSERT_EQ(::link(base.constData(), r.constData()), 0); },
+         "tiene 2 nombres"},
+        {"FIFO", [](const QByteArray& r) { ASSERT_EQ(::mkfifo(r.constData(), 0600), 0); }, "FIFO"},
+        {"folder", [](const QByteArray& r) { ASSERT_EQ(::mkdir(r.constData(), 0700), 0); }, "carpeta"},
+    };
+    int n = 0;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const QString archivo = ruta("caso") + QString::number(++n);
+        c.preparar(nombre(archivo));
+        int fd = 0;
+        QString motivo;  // the reason is the thread's own, as errno
+        ASSERT_TRUE(terminaAPlazo(
+            [&] {
+                fd = ArchivoPropio::Abrir(archivo, O_WRONLY | O_TRUNC, 0600);
+                motivo = ArchivoPropio::Motivo();
+                ArchivoPropio::AvisarRechazo(archivo, QStringLiteral("Sigue sin él."));
+            },
+            archivo));
+        EXPECT_EQ(fd, -1);
+        EXPECT_TRUE(motivo.contains(QString::fromUtf8(c.motivo))) << motivo.toStdString();
+    }
+    EXPECT_EQ(leer(ruta("carga.db")), "datos");
+    ASSERT_EQ(avisos.size(), 4);
+    EXPECT_TRUE(avisos[1].startsWith(QStringLiteral("No se usa el archivo %1: tiene 2 nombres").arg(ruta("caso2"))))
+        << avisos[1].toStdString();
+}
+
+// A second name of a file that is not open here (a copy of the folder made with
+// hard links) gets a copy of its own: the other name keeps its bytes.
+TEST_P(ArchivoPropioTest, UnSegundoNombreRecibeUnaCopiaPropia) {
+    const QString original = ruta("BASES.TXT");
+    const QString copia = ruta("copia-BASES.TXT");
+    escribir(original, "A,b,b,61,s\r\n");
+    ASSERT_EQ(::chmod(nombre(original).constData(), 0640), 0);
+    ASSERT_EQ(::link(nombre(original).constData(), nombre(copia).constData()), 0);
+
+    EXPECT_EQ(ArchivoPropio::Separar(copia, 5), false) << "larger than the copy's limit";
+    EXPECT_EQ(nombres(copia), 2u);
+
+    const int fd = ArchivoPropio::AbrirSeparando(copia, O_WRONLY | O_APPEND, 0600, 1024);
+    ASSERT_GE(fd, 0) << ArchivoPropio::Motivo().toStdString();
+    EXPECT_EQ(::write(fd, "B\r\n", 3), 3);
+    ::close(fd);
+    EXPECT_EQ(leer(original), "A,b,b,61,s\r\n");
+    EXPECT_EQ(leer(copia), "A,b,b,61,s\r\nB\r\n");
+    EXPECT_EQ(nombres(original), 1u);
+    EXPECT_EQ(nombres(copia), 1u);
+    struct stat st {};
+    ASSERT_EQ(::stat(nombre(copia).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    ASSERT_EQ(avisos.size(), 1);
+    EXPECT_TRUE(avisos[0].contains(copia) && avisos[0].contains(QStringLiteral("2 nombres")));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2) << "no file of its own is left behind";
+}
+
+TEST_P(ArchivoPropioTest, ReemplazarNoEscribeAtravesDeUnEnlace) {
+    const QString destino = ruta("CONSULTASLEN.VKL");
+    const QString auxiliar = ruta("CONSULTASLEN.AUX");
+    escribir(destino, "viejo");
+    escribir(ruta("carga.db"), "datos");
+    ASSERT_EQ(::symlink(nombre(ruta("carga.db")).constData(), nombre(auxiliar).constData()), 0);
+    EXPECT_FALSE(ArchivoPropio::Reemplazar(destino, "nuevo", auxiliar));
+    EXPECT_EQ(leer(destino), "viejo");
+    EXPECT_EQ(leer(ruta("carga.db")), "datos");
+
+    ASSERT_EQ(::unlink(nombre(auxiliar).constData()), 0);
+    ASSERT_EQ(::chmod(nombre(destino).constData(), 0604), 0);
+    EXPECT_TRUE(ArchivoPropio::Reemplazar(destino, "nuevo", auxiliar));
+    EXPECT_EQ(leer(destino), "nuevo");
+    EXPECT_FALSE(QFile::exists(auxiliar));
+    struct stat st {};
+    ASSERT_EQ(::stat(nombre(destino).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0604u);
+}
+
+// Two threads reading the same file do not take each other's descriptor for one
+// the process keeps.
+TEST_P(ArchivoPropioTest, DosLectoresDelMismoArchivoNoSeRechazan) {
+    const QString ini = ruta("RX724tm.INI");
+    escribir(ini, "[A]\r\nx=1\r\n");
+    const auto leerMuchasVeces = [&] {
+        int leidas = 0;
+        for (int i = 0; i < 50; ++i) leidas += ArchivoPropio::Leer(ini, 1024).leido();
+        return leidas;
+    };
+    auto otro = std::async(std::launch::async, leerMuchasVeces);
+    EXPECT_EQ(leerMuchasVeces(), 50);
+    EXPECT_EQ(otro.get(), 50);
+}
+
+TEST(ArchivoPropioAvisos, CadaArchivoSeDiceUnaVezYQuienLlegaDespuesLosRecibe) {
+    ArchivoPropio::ResetAvisos();
+    QStringList primeros, despues;
+    const ArchivoPropio::Avisador anterior =
+        ArchivoPropio::SetAvisador([&](const QString& texto) { primeros << texto; });
+    ArchivoPropio::Avisar(QStringLiteral("/x/VKERR.LOG"), QStringLiteral("uno"));
+    ArchivoPropio::Avisar(QStringLiteral("/x/../x/VKERR.LOG"), QStringLiteral("otra vez"));
+    ArchivoPropio::Avisar(QStringLiteral("/x/BASES.TXT"), QStringLiteral("dos"));
+    EXPECT_EQ(primeros, (QStringList{"uno", "dos"}));
+    ArchivoPropio::SetAvisador([&](const QString& texto) { despues << texto; });
+    EXPECT_EQ(despues, (QStringList{"uno", "dos"}));
+    ArchivoPropio::SetAvisador(anterior);
+    ArchivoPropio::ResetAvisos();
+}
+
+// In the program a notice is a box with an OK button, shown by the event loop,
+// whichever thread told it.
+TEST(ArchivoPropioAvisos, EnElProgramaUnAvisoEsUnaCajaQueMuestraElBucleDeEventos) {
+    ArchivoPropio::ResetAvisos();
+    vb::ScriptedOperator operador;
+    ArchivoPropio::AvisarEnCajas();
+    std::async(std::launch::async, [] { ArchivoPropio::Avisar(QStringLiteral("/x/-cola"), QStringLiteral("uno")); }).get();
+    EXPECT_TRUE(operador.shown().isEmpty());
+    const QDeadlineTimer plazo(20000);
+    while (operador.shown().isEmpty() && !plazo.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_EQ(operador.shown().size(), 1);
+    EXPECT_EQ(operador.shown()[0].prompt, QStringLiteral("uno"));
+    EXPECT_EQ(operador.shown()[0].buttons, vb::vbOKOnly + vb::vbExclamation);
+    ArchivoPropio::SetAvisador({});
+    ArchivoPropio::ResetAvisos();
+}
+
+}  // namespace
