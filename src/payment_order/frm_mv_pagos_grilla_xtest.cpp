@@ -706,14 +706,14 @@ TEST_F(GrillaUnderX, ACostCentreSplitStoresOnlyTheAmountsItShowed) {
     Teclear(QStringLiteral("33,3333"));
     Tecla(Qt::Key_Return);
     ASSERT_TRUE(boxes.shown().isEmpty()) << Textos(boxes).join('\n').toStdString();
-    for (int fila : {1, 2, 3}) EXPECT_EQ(frm.FgCCosto->TextMatrix(fila, 4), "333,30") << fila;
+    for (int fila : {1, 2, 3}) EXPECT_EQ(frm.FgCCosto->TextMatrix(fila, 4), "333,33") << fila;
 
     Tecla(Qt::Key_F2);
     ASSERT_TRUE(boxes.WaitForAnswered(1));
     EXPECT_TRUE(boxes.shown()[0].text.startsWith("El reparto no suma el importe total: la línea 3"))
         << boxes.shown()[0].text.toStdString();
     EXPECT_TRUE(frm.isVisible());
-    EXPECT_EQ(frm.FgCCosto->TextMatrix(3, 4), "333,40");
+    EXPECT_EQ(frm.FgCCosto->TextMatrix(3, 4), "333,34");
     if (!frm.isActiveWindow()) frm.activateWindow();
     ASSERT_TRUE(testsupport::WaitUntil([&] { return frm.isActiveWindow(); }));
     Tecla(Qt::Key_F2);
@@ -723,8 +723,8 @@ TEST_F(GrillaUnderX, ACostCentreSplitStoresOnlyTheAmountsItShowed) {
     const QString sentencias = frm.SCriptCCosto(QStringLiteral("2025"), QStringLiteral("1"), QStringLiteral("D"),
                                                 QStringLiteral("OP"), QStringLiteral("   1"), QStringLiteral("02/06/2025"),
                                                 QStringLiteral("1"));
-    EXPECT_EQ(sentencias.count(QStringLiteral("333.3")), 2) << sentencias.toStdString();
-    EXPECT_EQ(sentencias.count(QStringLiteral("333.4")), 1) << sentencias.toStdString();
+    EXPECT_EQ(sentencias.count(QStringLiteral("333.33")), 2) << sentencias.toStdString();
+    EXPECT_EQ(sentencias.count(QStringLiteral("333.34")), 1) << sentencias.toStdString();
 }
 
 // The cost-centre window's amount cell refuses an amount beyond the money range
