@@ -23,6 +23,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFont>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -246,6 +248,17 @@ void FrmConfirmaCCosto::MSFLEX_InicializaCC() {
     AjustarDescripcion();
 }
 
+void FrmConfirmaCCosto::AjustarEtiquetaImporte() {
+    QFont negrita = lblImporte->font();
+    negrita.setBold(true);
+    // The text, its frame and a little room on either side.
+    const int necesario = QFontMetrics(negrita).horizontalAdvance(lblImporte->text()) + 8;
+    const int falta = necesario - lblImporte->width();
+    if (falta <= 0) return;
+    lblImporte->setFixedWidth(necesario);
+    lblCuenta->setFixedWidth(std::max(lblCuenta->width() / 2, lblCuenta->width() - falta));
+}
+
 void FrmConfirmaCCosto::AjustarDescripcion() {
     const int sobra = FgCCosto->Width() - FgCCosto->AnchoColumnas();
     if (sobra >= 0) return;
@@ -316,6 +329,7 @@ void FrmConfirmaCCosto::CargarReparto(const RepartoCCosto& reparto) {
     if (reparto.etiquetas) {
         lblCuenta->setText(reparto.textoCuenta);
         lblImporte->setText(reparto.textoImporte);
+        AjustarEtiquetaImporte();
     }
     // The table the rows came from is selected in the list, as a step of the
     // load; its reload is then replaced by the rows.

@@ -138,6 +138,9 @@ private:
     // Narrows the description, down to a few letters, while the shares' columns
     // need more room than the grid has.
     void AjustarDescripcion();
+    // Widens the line's total label to show its text whole, taking the room
+    // from the account's label.
+    void AjustarEtiquetaImporte();
     // Writes the visible editor's text into the current cell and hides it.
     void CerrarEditor();
     void EditorKeyDown(int KeyCode);

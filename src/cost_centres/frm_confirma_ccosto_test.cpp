@@ -298,6 +298,10 @@ TEST_F(VentanaTest, LargeSharesShowWhole) {
     }
     EXPECT_EQ(frm_->FgCCosto->TextMatrix(3, 4), QStringLiteral("183288588350,26"));
     EXPECT_LE(frm_->FgCCosto->AnchoColumnas(), frm_->FgCCosto->Width()) << "the grid needs horizontal scrolling";
+    QFont negrita = frm_->lblImporte->font();
+    negrita.setBold(true);
+    EXPECT_GE(frm_->lblImporte->width(), QFontMetrics(negrita).horizontalAdvance(frm_->lblImporte->text()))
+        << frm_->lblImporte->text().toStdString();
 }
 
 TEST_F(VentanaTest, AcceptanceLimit) {
