@@ -593,10 +593,13 @@ TEST_F(GrillaUnderX, AmountsUpToTheLargestAreStoredAsShownAndAmountsBeyondItRefu
 // Issued once, by this window or by another program of the suite that stored
 // it with leading zeros, it is found whichever way it is typed again.
 TEST_F(GrillaUnderX, AnOwnChequeIsOneNumberHoweverItIsTyped) {
-    // Issued from the same account by another program: "A-01002".
-    admin_.Execute(QStringLiteral(
-        "INSERT INTO MV_ASIENTOS (Cuenta, [DEBE-HABER], Importe, TC, IdBanco, NroComprobanteBancario, ChPropio) "
-        "VALUES ('1.1.02.002', 'H', 70, 'PG', '   3', 'A-01002', 1)"));
+    // Issued from the same account by other programs: "A-01002", " A-1004"
+    // (a leading blank) and "a1005" (no separator).
+    for (const char* nro : {"A-01002", " A-1004", "a1005"})
+        admin_.Execute(QStringLiteral(
+                           "INSERT INTO MV_ASIENTOS (Cuenta, [DEBE-HABER], Importe, TC, IdBanco, NroComprobanteBancario, "
+                           "ChPropio) VALUES ('1.1.02.002', 'H', 70, 'PG', '   3', '%1', 1)")
+                           .arg(QLatin1String(nro)));
     ASSERT_NO_FATAL_FAILURE(AbrirOrden());
     MessageBoxAnswerer boxes;
     ASSERT_NO_FATAL_FAILURE(Fila({QStringLiteral("CH1"), QStringLiteral("A"), QStringLiteral("01001"), Vence(20),
@@ -612,6 +615,8 @@ TEST_F(GrillaUnderX, AnOwnChequeIsOneNumberHoweverItIsTyped) {
     } rechazos[] = {
         {"001001", "El Cheque Informado Ya fue Cargado en la Fila 1"},
         {"1002", "El Numero de Cheque ya se encuentra registrado"},
+        {"1004", "El Numero de Cheque ya se encuentra registrado"},
+        {"01005", "El Numero de Cheque ya se encuentra registrado"},
         {"+1003", "Numero de Cheque: Se requieren solo dígitos"},
         {"10.03", "Numero de Cheque: Se requieren solo dígitos"},
     };
@@ -641,7 +646,7 @@ TEST_F(GrillaUnderX, AnOwnChequeIsOneNumberHoweverItIsTyped) {
     Tecla(Qt::Key_F2);
     ASSERT_TRUE(testsupport::WaitUntil([this] { return !w_->Utilvex1->GrabarEnabled(); }))
         << Textos(boxes).join('\n').toStdString();
-    EXPECT_EQ(boxes.shown().size(), 4) << Textos(boxes).join('\n').toStdString();
+    EXPECT_EQ(boxes.shown().size(), 6) << Textos(boxes).join('\n').toStdString();
     EXPECT_EQ(Asiento(QStringLiteral("Cuenta, NroComprobanteBancario, ChPropio")),
               (QStringList{"2.1.09.001||", "1.1.02.002|A-1001|1", "1.1.02.002|A-1003|1"}));
 
@@ -654,7 +659,7 @@ TEST_F(GrillaUnderX, AnOwnChequeIsOneNumberHoweverItIsTyped) {
     Tecla(Qt::Key_Return);
     Teclear(QStringLiteral("0001001"));
     Tecla(Qt::Key_Return);
-    ASSERT_TRUE(boxes.WaitForAnswered(5));
+    ASSERT_TRUE(boxes.WaitForAnswered(7));
     EXPECT_EQ(boxes.shown().last().text, "El Numero de Cheque ya se encuentra registrado");
     EXPECT_TRUE(FocoEn(e_));
 }
