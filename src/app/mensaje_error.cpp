@@ -1,6 +1,8 @@
 #include "app/mensaje_error.h"
 
+#include "data/db_dll.h"
 #include "data/sql_text.h"
+#include "platform/ado/ado.h"
 #include "platform/vb/interaction.h"
 #include "shared_library/base_danada.h"
 #include "shared_library/lib_sistema.h"
@@ -48,6 +50,35 @@ int MensajeError(const vb::VbError& error, const QVariant& Botones, const QVaria
     if (log && !mensaje.isEmpty())
         log->Escribir(VkErrLog::Linea(QDateTime::currentDateTime(), rutina, mensaje, respuesta));
     return respuesta;
+}
+
+namespace {
+constexpr long kEsperaAgotada = 1222;  // the engine's "Lock request time out period exceeded."
+}  // namespace
+
+bool EsEsperaAgotada(const QString& listado) {
+    for (const QString& linea : listado.split(QStringLiteral("\r\n")))
+        if (linea.startsWith(QString::number(kEsperaAgotada) + QStringLiteral(" :"))) return true;
+    return false;
+}
+
+bool EsEsperaAgotada(const ado::Errors& errores) {
+    for (int i = 0; i < errores.Count(); ++i)
+        if (errores.Item(i).NativeError == kEsperaAgotada) return true;
+    return false;
+}
+
+void AvisarEsperaAgotada(const QString& consecuencia, const QString& detalle, const QString& rutina) {
+    const QString path = RutaLogErrores();
+    std::optional<VkErrLog::Archivo> log;
+    if (!path.isEmpty()) log.emplace(path);
+    const QString texto =
+        QStringLiteral("Otro puesto mantiene bloqueada la base de datos y el tiempo de espera (%1 segundos) se agotó.")
+            .arg(gDB().gCnn.CommandTimeout()) +
+        (consecuencia.isEmpty() ? QString() : QLatin1Char(' ') + consecuencia);
+    const int respuesta = vb::MsgBox(texto, vb::vbCritical + vb::vbOKOnly, QStringLiteral("Aviso al Operador!"));
+    const QString palabras = detalle.trimmed().replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    if (log) log->Escribir(VkErrLog::Linea(QDateTime::currentDateTime(), rutina, texto + QLatin1Char(' ') + palabras, respuesta));
 }
 
 }  // namespace ModGlobal

@@ -11,6 +11,10 @@
 #include <QString>
 #include <QVariant>
 
+namespace ado {
+class Errors;
+}
+
 namespace ModGlobal {
 
 // Shows "Ha ocurrido el Siguiente Error (<number>) <description>" with the title
@@ -19,6 +23,18 @@ namespace ModGlobal {
 // it. An error numbered 0 shows and writes nothing and gives 0. Passwords inside
 // the description are shown and logged as "****". Never fails towards its caller.
 int MensajeError(const vb::VbError& error, const QVariant& Botones = {}, const QVariant& Rutina = {});
+
+// True when the errors listed (one "<native> : <description>" per line, as the
+// save lists them) or held on the connection include the engine's lock
+// time-out (native 1222).
+bool EsEsperaAgotada(const QString& listado);
+bool EsEsperaAgotada(const ado::Errors& errores);
+
+// Tells the operator, in one box of the program's own words, that another
+// workstation held the database locked past the command time-out, then
+// `consecuencia` (what became of the work). The engine's words (`detalle`) are
+// not shown: they go to VKERR.LOG with the routine and the answer.
+void AvisarEsperaAgotada(const QString& consecuencia, const QString& detalle, const QString& rutina);
 
 // The log file MensajeError writes; "" when no folder of the user's can be had.
 QString RutaLogErrores();

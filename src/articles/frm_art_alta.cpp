@@ -1,5 +1,8 @@
 #include "articles/frm_art_alta.h"
 
+#include "app/espera_visible.h"
+#include "data/db_dll.h"
+
 #include "app/configuracion.h"
 #include "articles/frm_art_alta_codigo.h"
 #include "articles/frm_art_alta_grabar.h"
@@ -421,7 +424,11 @@ void Formulario::CmdAlta_Click() {
         v_.gHayError = false;
         const Controles escritos = v_.txtFields;
         const Controles descripciones = v_.TxtDesc;
-        if (ImportesGrabables()) AltaArticulos(v_);
+        if (ImportesGrabables()) {
+            // A wait for a lock held by another workstation shows, as the order's save does.
+            const ModGlobal::EsperaVisible espera(QStringLiteral("Grabando"), gDB().gCnn.CommandTimeout());
+            AltaArticulos(v_);
+        }
         if (!v_.gHayError) {
             Mostrar();
             Inicializa();

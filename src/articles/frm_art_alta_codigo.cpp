@@ -1,5 +1,7 @@
 #include "articles/frm_art_alta_codigo.h"
 
+#include "app/mensaje_error.h"
+
 #include "data/db_dll.h"
 #include "platform/vb/interaction.h"
 #include "shared_library/lib_util.h"
@@ -205,7 +207,16 @@ bool Es(const QString& tabla, const char* nombre) { return tabla.compare(QLatin1
 bool VerificarErrorProveedor() {
     const ado::Errors& errores = gDB().gCnn.Errors();
     if (errores.Count() == 0) return false;
-    vb::MsgBox(errores.Item(0).Description);
+    if (ModGlobal::EsEsperaAgotada(errores)) {
+        QString detalle;
+        for (int i = 0; i < errores.Count(); ++i)
+            detalle += QString::number(errores.Item(i).NativeError) + QStringLiteral(" : ") +
+                       errores.Item(i).Description + QStringLiteral("\r\n");
+        ModGlobal::AvisarEsperaAgotada(QStringLiteral("Vuelva a grabar el artículo en unos momentos."),
+                                       detalle, QStringLiteral("AltaArticulos"));
+        return true;
+    }
+    vb::MsgBox(errores.Item(0).Description, vb::vbCritical, QStringLiteral("Aviso al operador..."));
     return true;
 }
 

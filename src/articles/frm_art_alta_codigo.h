@@ -16,8 +16,9 @@ namespace FrmArtAlta {
 // free. Run-time errors (a highest code that is not a number) reach the caller.
 QString ElCodigo(const QString& tabla, QString& valor);
 
-// Shows the first provider error of the main connection, if any, in a plain
-// message box; true when it showed one.
+// Shows the first provider error of the main connection, if any; a wait for a
+// lock held elsewhere that ran out is told in the program's own words
+// (ModGlobal::AvisarEsperaAgotada). True when it showed one.
 bool VerificarErrorProveedor();
 
 }  // namespace FrmArtAlta

@@ -4,6 +4,7 @@
 #include "app/formatting.h"
 #include "platform/vb/regional.h"
 #include "platform/vb/step_runner.h"
+#include "platform/vb/typed_decimals.h"
 #include "shared_library/lib_util.h"
 
 namespace FrmArtAlta {
@@ -80,22 +81,30 @@ void CalcularPrecio(Ventana& v, const QString& campo, bool porUtilidad) {
 }
 
 QString ErrorDeImporte(const QString& campo, const QString& texto) {
+    const bool esTasa = !Igual(campo, "Costo") && !Igual(campo, "Precio");
     const QString nombre = Igual(campo, "Costo")    ? QStringLiteral("El Costo")
                            : Igual(campo, "Precio") ? QStringLiteral("El Precio de venta")
                                                     : QStringLiteral("La Alicuota de IVA");
+    const QString t = texto.trimmed();
+    if (t.isEmpty()) return {};
+    if (!libUtil().EsNumerico(t)) return nombre + QStringLiteral(" debe ser numérico");
+    const QString fueraDeRango =
+        esTasa ? QStringLiteral("Alicuota de IVA debe ser Mayor o Igual a 0 y menor o igual a 100")
+               : nombre + QStringLiteral(" excede el importe maximo que se puede guardar (") + ModGlobal::ImporteMaximo() +
+                     QLatin1Char(')');
     Currency importe;
-    bool excede = false;
     try {
-        importe = libUtil().TextoAMoneda(texto);
-        excede = importe.exceedsMaxStored();
-    } catch (const vb::VbError&) {
-        excede = true;
+        importe = libUtil().TextoAMoneda(t);
+    } catch (const vb::VbError& error) {
+        if (error.Number != vb::kOverflow) throw;
+        return fueraDeRango;
     }
-    if (excede) return nombre + QStringLiteral(" excede el importe maximo que se puede guardar (") + ModGlobal::ImporteMaximo() + QLatin1Char(')');
-    // Both are the double nearest to the number: they differ only when the text
-    // has digits beyond the fourth decimal.
-    if (importe.toDouble() != libUtil().TextoADoble(texto))
-        return nombre + QStringLiteral(" admite hasta 4 decimales");
+    // A rate is a percentage; a cost or a price an amount that the store keeps exactly.
+    if (esTasa ? importe < Currency() || importe > Currency::FromLong(100) : importe.exceedsMaxStored())
+        return fueraDeRango;
+    // Read from the text: near the largest amount a fifth decimal is finer
+    // than a double can tell.
+    if (vb::MasDeCuatroDecimales(t)) return nombre + QStringLiteral(" admite hasta 4 decimales");
     if (Igual(campo, "Precio") && importe < Currency()) return nombre + QStringLiteral(" no puede ser negativo");
     return {};
 }

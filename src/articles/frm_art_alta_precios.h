@@ -12,9 +12,10 @@ namespace FrmArtAlta {
 // is skipped silently.
 void CalcularPrecio(Ventana& v, const QString& campo, bool porUtilidad);
 
-// Why the amount typed in the box "Costo", "Precio" or "TasaIVA" cannot be stored
-// as it stands (beyond the range of an amount, more decimals than an amount
-// keeps, a negative sale price), in words for the operator; "" when it can.
+// Why the value typed in the box "Costo", "Precio" or "TasaIVA" cannot be stored
+// as it stands, in words for the operator: not a number, beyond the largest
+// amount (a rate: outside 0 to 100), more than the four decimals an amount
+// keeps, a negative sale price; "" when it can (a blank box included).
 QString ErrorDeImporte(const QString& campo, const QString& texto);
 
 }  // namespace FrmArtAlta

@@ -1,12 +1,14 @@
 #include "articles/frm_art_alta_precios.h"
 
 #include "articles/frm_art_alta_db_test.h"
+#include "app/formatting.h"
 
 #include <QRegularExpression>
 
 namespace {
 
 using FrmArtAlta::Ventana;
+using articlestest::ArticleDatabaseTest;
 
 enum class Iva { No, Maestro, Clase2, Exento };
 
@@ -95,5 +97,49 @@ INSTANTIATE_TEST_SUITE_P(Cases, PriceArithmetic, ::testing::Combine(::testing::V
                                  .toStdString();
                          });
 
+TEST_F(ArticleDatabaseTest, ValuesThatCannotBeStoredAsTypedAreRefusedByName) {
+    ModGlobal::gCantidadDecimales = QStringLiteral("2");
+    for (const char separador : {',', '.'}) {
+        const QChar sep = QLatin1Char(separador);
+        vb::RegionalSettings regional;
+        regional.decimalSeparator = sep;
+        regional.thousandsSeparator = separador == ',' ? QLatin1Char('.') : QLatin1Char(',');
+        vb::RegionalSettings::Set(regional);
+        const QString maximo = QStringLiteral(" excede el importe maximo que se puede guardar (") +
+                               ModGlobal::ImporteMaximo() + QLatin1Char(')');
+        const QString rango = QStringLiteral("Alicuota de IVA debe ser Mayor o Igual a 0 y menor o igual a 100");
+        const struct {
+            const char* campo;
+            const char* texto;  // "." stands for the decimal separator
+            QString mensaje;    // "" when it can be stored
+        } casos[] = {
+            {"Precio", "549755813888", ""},
+            {"Precio", "549755813887.9999", ""},
+            {"Precio", "549755813887.99999", "El Precio de venta admite hasta 4 decimales"},
+            {"Costo", "549755813887.99991", "El Costo admite hasta 4 decimales"},
+            {"Costo", "0.00001", "El Costo admite hasta 4 decimales"},
+            {"Costo", "12.340000", ""},
+            {"Precio", "549755813888.0001", "El Precio de venta" + maximo},
+            {"Costo", "99999999999999999999", "El Costo" + maximo},
+            {"Precio", "-1", "El Precio de venta no puede ser negativo"},
+            {"Costo", "12abc", "El Costo debe ser numérico"},
+            {"Costo", "", ""},
+            {"TasaIVA", "21", ""},
+            {"TasaIVA", "10.5", ""},
+            {"TasaIVA", "100", ""},
+            {"TasaIVA", "100.0001", rango},
+            {"TasaIVA", "-0.5", rango},
+            {"TasaIVA", "1000000", rango},
+            {"TasaIVA", "99999999999999999999", rango},
+            {"TasaIVA", "10.50001", "La Alicuota de IVA admite hasta 4 decimales"},
+            {"TasaIVA", "diez", "La Alicuota de IVA debe ser numérico"},
+        };
+        for (const auto& c : casos) {
+            const QString texto = Regional(c.texto, sep);
+            SCOPED_TRACE(std::string(c.campo) + " " + texto.toStdString());
+            EXPECT_EQ(FrmArtAlta::ErrorDeImporte(QLatin1String(c.campo), texto), c.mensaje);
+        }
+    }
+}
 
 }  // namespace

@@ -2,7 +2,12 @@
 
 #include "articles/frm_art_alta_ventana_test.h"
 
+#include "shared_library/lib_progreso.h"
+
+#include <QFile>
 #include <QPushButton>
+#include <QTimer>
+#include <sqlite3.h>
 
 namespace {
 
@@ -38,6 +43,46 @@ TEST_F(ArticleWindowTest, ANewBarcodeFilledFieldByFieldIsSavedWithF2) {
               1);
     // A successful save resets the window for the next article.
     EXPECT_TRUE(Box(f, "Codigo")->text().isEmpty());
+}
+
+TEST_F(ArticleWindowTest, ASaveThatWaitsForALockHeldElsewhereShowsTheWaitAndTellsItInSpanish) {
+    Configure(QStringLiteral("ClasePrecioVenta"), QStringLiteral("1"));
+    gDB().gCnn.setCommandTimeout(2);
+    // Another program holds the database's write lock all through the save.
+    sqlite3* otro = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(db_.file).constData(), &otro), SQLITE_OK);
+    // What the progress window says while the save waits.
+    QStringList vistos;
+    QTimer mirar;
+    QObject::connect(&mirar, &QTimer::timeout, [&] {
+        if (libProgreso().Ventana()) vistos << libProgreso().Textos();
+    });
+    FrmArtAlta::Formulario f;
+    Drive(f, [&] {
+        Type(f, "Codigo", QStringLiteral("7790001"));
+        Type(f, "Descripcion", QStringLiteral("Yerba 1kg"));
+        Type(f, "Costo", QStringLiteral("100"));
+        ASSERT_EQ(sqlite3_exec(otro, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        mirar.start(20);
+        QTest::keyClick(Box(f, "Costo"), Qt::Key_F2);
+        mirar.stop();
+        sqlite3_exec(otro, "ROLLBACK", nullptr, nullptr, nullptr);
+        f.CmdCancelar_Click();
+    });
+    sqlite3_close(otro);
+
+    EXPECT_FALSE(vistos.filter(QStringLiteral("Esperando que otro puesto libere la base de datos")).isEmpty())
+        << "the wait was shown: " << vistos.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(libProgreso().Ventana(), nullptr);
+    ASSERT_EQ(Prompts().size(), 1) << Prompts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Prompts()[0], QStringLiteral("Otro puesto mantiene bloqueada la base de datos y el tiempo de espera (2 "
+                                           "segundos) se agotó. Vuelva a grabar el artículo en unos momentos."));
+    EXPECT_EQ(operator_.shown()[0].title, QStringLiteral("Aviso al Operador!"));
+    EXPECT_EQ(Count(QStringLiteral("V_MA_ARTICULOS")), 0);
+    // The engine's own words are kept in the error log, not shown.
+    QFile log(ModGlobal::RutaLogErrores());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("1222 : Lock request time out period exceeded."));
 }
 
 TEST_F(ArticleWindowTest, AStoredBarcodeShowsTheArticleItsPriceClassAndDescriptions) {

@@ -17,11 +17,14 @@
 #include "platform/vb/interaction.h"
 #include "platform/vb/regional.h"
 #include "platform/vb/step_runner.h"
+#include "platform/vb/typed_decimals.h"
 #include "shared_library/lib_controles.h"
 #include "shared_library/lib_util.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFont>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -84,6 +87,14 @@ int Pixeles(int twips) { return static_cast<int>(std::lround(twips / double(ui::
 QString Texto(const QVariant& valor) { return libUtil().ValorNoNulo(valor).toString(); }
 
 QString Moneda(const QVariant& importe) { return ModGlobal::FmtMoneda(importe, -1, false); }
+
+// A share (amount or percentage) as the grid shows it: with the configured
+// decimals, or with the four it holds when those would hide one of them.
+QString Cifra(vb::Currency valor) {
+    const QString texto = Moneda(QVariant::fromValue(valor));
+    if (libUtil().TextoAMoneda(texto) == valor) return texto;
+    return valor.toInvariantString().replace(QLatin1Char('.'), vb::RegionalSettings::Current().decimalSeparator);
+}
 
 QString Sql(const QString& valor) { return DB_Dll::SQLValue(valor, QStringLiteral("'")); }
 
@@ -181,6 +192,7 @@ FrmConfirmaCCosto::FrmConfirmaCCosto(QWidget* parent) : QDialog(parent) {
     connect(FgCCosto, &ui::Grilla::KeyPress, this,
             [this](int& keyAscii) { MsflexGridEdt(FgCCosto, txtEdit2, keyAscii); });
     connect(FgCCosto, &ui::Grilla::KeyDown, this, [this](int& keyCode, int) { MsflexKey(FgCCosto, keyCode); });
+    connect(FgCCosto, &ui::Grilla::AnchoColumnasCambio, this, &FrmConfirmaCCosto::AjustarDescripcion);
     connect(cboTablasDist, &QComboBox::currentIndexChanged, this, &FrmConfirmaCCosto::cboTablasDist_Click);
     connect(CmdAceptar, &QPushButton::clicked, this, &FrmConfirmaCCosto::CmdAceptar_Click);
     connect(cmdConsultar, &QPushButton::clicked, this, &FrmConfirmaCCosto::cmdConsultar_Click);
@@ -230,6 +242,29 @@ void FrmConfirmaCCosto::MSFLEX_InicializaCC() {
     FgCCosto->setColWidth(kColImporte, ancho(10));
     FgCCosto->setColWidth(kColDescripcion,
                           std::max(0, FgCCosto->Width() - ancho(6) - ancho(8) - 2 * ancho(10) - 400));
+    // Shares show whole: their columns widen with their texts, and the
+    // description gives up the room they take.
+    for (int columna : {kColPorcentaje, kColImporte}) FgCCosto->setCreceConElTexto(columna, true);
+    AjustarDescripcion();
+}
+
+void FrmConfirmaCCosto::AjustarEtiquetaImporte() {
+    QFont negrita = lblImporte->font();
+    negrita.setBold(true);
+    // The text, its frame and a little room on either side.
+    const int necesario = QFontMetrics(negrita).horizontalAdvance(lblImporte->text()) + 8;
+    const int falta = necesario - lblImporte->width();
+    if (falta <= 0) return;
+    lblImporte->setFixedWidth(necesario);
+    lblCuenta->setFixedWidth(std::max(lblCuenta->width() / 2, lblCuenta->width() - falta));
+}
+
+void FrmConfirmaCCosto::AjustarDescripcion() {
+    const int sobra = FgCCosto->Width() - FgCCosto->AnchoColumnas();
+    if (sobra >= 0) return;
+    const int minimo = QFontMetrics(font()).horizontalAdvance(QString(8, QLatin1Char('X'))) * ui::kTwipsPorPixel;
+    const int actual = FgCCosto->ColWidth(kColDescripcion);
+    if (actual > minimo) FgCCosto->setColWidth(kColDescripcion, std::max(minimo, actual + sobra));
 }
 
 void FrmConfirmaCCosto::CargarTablasDist() {
@@ -294,6 +329,7 @@ void FrmConfirmaCCosto::CargarReparto(const RepartoCCosto& reparto) {
     if (reparto.etiquetas) {
         lblCuenta->setText(reparto.textoCuenta);
         lblImporte->setText(reparto.textoImporte);
+        AjustarEtiquetaImporte();
     }
     // The table the rows came from is selected in the list, as a step of the
     // load; its reload is then replaced by the rows.
@@ -398,13 +434,19 @@ void FrmConfirmaCCosto::ReglaPorcentaje(const QString& valor) {
         return;
     }
     if (!libUtil().EsNumerico(valor)) return Rechazar(QStringLiteral("Debe ingresar un valor numérico!!!"));
-    const double porcentaje = libUtil().TextoADoble(valor);
-    if (porcentaje < 0 || porcentaje > 100)
-        return Rechazar(QStringLiteral("El porcentaje debe ser un valor entre 0 y 100!!!"));
-    // The amount follows the percentage as the cell shows it, with the configured decimals.
-    const QString mostrado = Moneda(valor);
-    FgCCosto->setTextMatrix(fila, kColImporte,
-                            Moneda(TotalLinea().toDouble() * libUtil().TextoADoble(mostrado) / 100));
+    const QString fueraDeRango = QStringLiteral("El porcentaje debe ser un valor entre 0 y 100!!!");
+    vb::Currency porcentaje;
+    try {
+        porcentaje = libUtil().TextoAMoneda(valor);
+    } catch (const vb::VbError& error) {
+        if (error.Number != vb::kOverflow) throw;
+        return Rechazar(fueraDeRango);
+    }
+    if (porcentaje < vb::Currency() || porcentaje > vb::Currency::FromLong(100)) return Rechazar(fueraDeRango);
+    // The percentage is kept as typed, to the four decimals the split reads.
+    if (vb::MasDeCuatroDecimales(valor)) return Rechazar(QStringLiteral("El porcentaje admite hasta 4 decimales!!!"));
+    const QString mostrado = Cifra(porcentaje);
+    FgCCosto->setTextMatrix(fila, kColImporte, Moneda(TotalLinea().toDouble() * porcentaje.toDouble() / 100));
     txtEdit2->setText(mostrado);
 }
 
@@ -428,12 +470,13 @@ void FrmConfirmaCCosto::ReglaImporte(const QString& valor) {
     if (leido->toDouble() < 0) return Rechazar(QStringLiteral("Debe ingresar un valor positivo!!!"));
     const vb::Currency total = TotalLinea();
     if (*leido > total) return Rechazar(QStringLiteral("El importe no puede ser mayor al importe total!!!"));
-    // The percentage follows the amount as the cell shows it.
-    const QString mostrado = Moneda(QVariant::fromValue(*leido));
+    if (vb::MasDeCuatroDecimales(valor)) return Rechazar(QStringLiteral("El importe admite hasta 4 decimales!!!"));
+    // The amount is kept as typed; the percentage follows it to four decimals.
+    const QString mostrado = Cifra(*leido);
     PasoCampoValida([&] {
         if (total == vb::Currency()) throw vb::VbError(kErrorDivisionPorCero, QStringLiteral("Division by zero"));
         FgCCosto->setTextMatrix(fila, kColPorcentaje,
-                                Moneda(libUtil().TextoADoble(mostrado) * 100 / total.toDouble()));
+                                Cifra(vb::Currency::FromDouble(leido->toDouble() * 100 / total.toDouble())));
     });
     txtEdit2->setText(mostrado);
 }
@@ -496,10 +539,7 @@ void FrmConfirmaCCosto::AceptarLineas() {
         // takes the rounding difference in its cell, and the operator accepts
         // again what he now sees.
         if (const auto resto = ModCCosto::RestoReparto(CeldasGrilla(*FgCCosto), TotalLinea())) {
-            QString texto = Moneda(QVariant::fromValue(resto->importe));
-            if (libUtil().TextoAMoneda(texto) != resto->importe)
-                texto = resto->importe.toInvariantString().replace(QLatin1Char('.'),
-                                                                   vb::RegionalSettings::Current().decimalSeparator);
+            const QString texto = Cifra(resto->importe);
             FgCCosto->setTextMatrix(resto->fila, kColImporte, texto);
             vb::MsgBox(QStringLiteral("El reparto no suma el importe total: la línea ") +
                            FgCCosto->TextMatrix(resto->fila, kColLinea) +
@@ -518,8 +558,8 @@ void FrmConfirmaCCosto::AceptarLineas() {
                                 QStringLiteral("    Porcentaje = 100.000"),
                                 QStringLiteral("    Importe = ") + Moneda(lblImporte->text()),
                                 QStringLiteral("Valores resultantes:"),
-                                QStringLiteral("    Porcentaje = ") + Moneda(QVariant::fromValue(porc)),
-                                QStringLiteral("    Importe = ") + Moneda(QVariant::fromValue(importe)),
+                                QStringLiteral("    Porcentaje = ") + Cifra(porc),
+                                QStringLiteral("    Importe = ") + Cifra(importe),
                                 QString(),
                                 QStringLiteral("Por favor corrija los datos y vuelva a intentarlo.")};
     vb::MsgBox(lineas.join(QStringLiteral("\r\n")), vb::vbCritical, QStringLiteral("ATENCIÓN"));

@@ -135,6 +135,12 @@ private:
     void AceptarLineas();
     void AgregarFilaTabla(const QString& ccosto, const QString& porcentaje, const QString& importe);
     vb::Currency TotalLinea() const;
+    // Narrows the description, down to a few letters, while the shares' columns
+    // need more room than the grid has.
+    void AjustarDescripcion();
+    // Widens the line's total label to show its text whole, taking the room
+    // from the account's label.
+    void AjustarEtiquetaImporte();
     // Writes the visible editor's text into the current cell and hides it.
     void CerrarEditor();
     void EditorKeyDown(int KeyCode);

@@ -6,7 +6,10 @@
 
 #include "lookup/lib_frm_cons3_tree.h"
 
+#include "platform/ui/grilla.h"
+
 #include <QApplication>
+#include <QFontMetrics>
 #include <QTreeWidget>
 #include <QPushButton>
 
@@ -177,6 +180,14 @@ TEST_F(VentanaTest, CellRules) {
          "1|A1|Ventas|50,00|100,00", "v1"},
         {"same code in its own row", 1, 1, "a1", "", inicial, "a1"},
         {"blank cost centre with an amount", 1, 1, "", "Debe ingresar un Centro de Costo.", inicial, ""},
+        {"percentage keeps its four decimals", 1, 3, "33,3333", "", "1|A1|Administracion|50,00|66,67", "33,3333"},
+        {"percentage with a fifth decimal", 1, 3, "33,33333", "El porcentaje admite hasta 4 decimales!!!", inicial,
+         "33,33333"},
+        {"amount keeps its four decimals", 1, 4, "50,1234", "", "1|A1|Administracion|25,0617|100,00", "50,1234"},
+        {"amount gives a percentage of four decimals", 1, 4, "66,67", "", "1|A1|Administracion|33,335|100,00",
+         "66,67"},
+        {"amount with a fifth decimal", 1, 4, "50,12345", "El importe admite hasta 4 decimales!!!", inicial,
+         "50,12345"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
@@ -254,6 +265,43 @@ TEST_F(VentanaTest, AnAmountOnALineOfZeroIsReportedAsAFailure) {
         EXPECT_EQ(frm_->txtEdit2->text(), QString::fromUtf8(c.editor));
         EXPECT_EQ(frm_->FgCCosto->TextMatrix(1, 3), porcentaje);
     }
+}
+
+TEST_F(VentanaTest, TypedThirdsAreKeptAndAddUpOnALargeLine) {
+    frm_->CargarCcostos(QStringLiteral("5.2"), Pesos(3000000), {}, {});
+    ASSERT_EQ(frm_->FgCCosto->Rows(), 4);
+    const QString tercios[] = {"33,3333", "33,3333", "33,3334"};
+    for (int fila = 1; fila <= 3; ++fila) {
+        Regla(fila, 3, tercios[fila - 1]);
+        ASSERT_FALSE(frm_->gErrorCampo);
+        EXPECT_EQ(frm_->txtEdit2->text(), tercios[fila - 1]);
+        frm_->FgCCosto->setTextMatrix(fila, 3, frm_->txtEdit2->text());
+    }
+    EXPECT_EQ(Filas(*frm_), (QStringList{"1|A1|Administracion|33,3333|999999,00", "2|V1|Ventas|33,3333|999999,00",
+                                         "3|P1|Produccion|33,3334|1000002,00"}));
+    frm_->CmdAceptar_Click();
+    EXPECT_TRUE(operator_.shown().isEmpty()) << operator_.shown().value(0).prompt.toStdString();
+    EXPECT_EQ(frm_->result(), QDialog::Accepted);
+}
+
+TEST_F(VentanaTest, LargeSharesShowWhole) {
+    Mostrar();
+    frm_->CargarCcostos(QStringLiteral("5.2"), vb::Currency::FromRaw(5497558138879900), {}, {});
+    ASSERT_EQ(frm_->FgCCosto->Rows(), 4);
+    const QFontMetrics medidas(frm_->FgCCosto->font());
+    for (int fila = 1; fila < frm_->FgCCosto->Rows(); ++fila) {
+        for (int columna : {3, 4}) {
+            const QString texto = frm_->FgCCosto->TextMatrix(fila, columna);
+            SCOPED_TRACE(texto.toStdString());
+            EXPECT_GE(frm_->FgCCosto->ColWidth(columna) / ui::kTwipsPorPixel, medidas.horizontalAdvance(texto));
+        }
+    }
+    EXPECT_EQ(frm_->FgCCosto->TextMatrix(3, 4), QStringLiteral("183288588350,26"));
+    EXPECT_LE(frm_->FgCCosto->AnchoColumnas(), frm_->FgCCosto->Width()) << "the grid needs horizontal scrolling";
+    QFont negrita = frm_->lblImporte->font();
+    negrita.setBold(true);
+    EXPECT_GE(frm_->lblImporte->width(), QFontMetrics(negrita).horizontalAdvance(frm_->lblImporte->text()))
+        << frm_->lblImporte->text().toStdString();
 }
 
 TEST_F(VentanaTest, AcceptanceLimit) {

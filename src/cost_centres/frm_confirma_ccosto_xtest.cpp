@@ -68,19 +68,24 @@ TEST_F(CCostoUnderX, TheCellEditorReplacesWhatTheOperatorSelects) {
     }
 }
 
-// The percentage a row's amount is computed from is the percentage the cell
-// shows, rounded to the configured decimals, under either decimal separator.
-TEST_F(CCostoUnderX, TheAmountFollowsThePercentageAsItIsShown) {
+// A typed percentage is kept to its four decimals, under either decimal
+// separator, and the row's amount follows it; a fifth decimal is refused by
+// name and leaves the row as it was.
+TEST_F(CCostoUnderX, ATypedPercentageIsKeptOrRefusedByName) {
+    const QString cincoDecimales = QStringLiteral("El porcentaje admite hasta 4 decimales!!!");
     const struct {
         char decimal;
-        const char* tecleado;
+        const char* tecleado;  // either key for the separator types the regional one, once
         const char* porcentaje;
         const char* importe;
+        QString rechazo;  // "" when taken
     } casos[] = {
-        {',', "1.234,56", "1,23", "63,96"},
-        {',', "0,005", "0,00", "0,00"},
-        {'.', "1.234,56", "1.23", "63.96"},
-        {'.', "0,005", "0.00", "0.00"},
+        {',', "1.234,56", "50,00", "2600,00", cincoDecimales},
+        {',', "0,005", "0,005", "0,26", ""},
+        {',', "33.3333", "33,3333", "1733,33", ""},
+        {'.', "1.234,56", "50.00", "2600.00", cincoDecimales},
+        {'.', "0,005", "0.005", "0.26", ""},
+        {'.', "33,3333", "33.3333", "1733.33", ""},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(std::string(c.tecleado) + " under '" + c.decimal + "'");
@@ -88,6 +93,7 @@ TEST_F(CCostoUnderX, TheAmountFollowsThePercentageAsItIsShown) {
         regional.decimalSeparator = QLatin1Char(c.decimal);
         regional.thousandsSeparator = QLatin1Char(c.decimal == ',' ? '.' : ',');
         vb::RegionalSettings::Set(regional);
+        vb::ScriptedOperator operador;
         frm_ = std::make_unique<FrmConfirmaCCosto>();
         frm_->CargarCcostos(QStringLiteral("5.1"), vb::Currency::FromLong(5200), {}, {});
         ASSERT_TRUE(testsupport::ShowActive(*frm_));
@@ -98,7 +104,12 @@ TEST_F(CCostoUnderX, TheAmountFollowsThePercentageAsItIsShown) {
         Escribir(QLatin1String(c.tecleado));
         ASSERT_EQ(QApplication::focusWidget(), frm_->txtEdit2);
         Tecla(Qt::Key_Return);
-        EXPECT_TRUE(operator_.shown().isEmpty());
+        if (c.rechazo.isEmpty()) {
+            EXPECT_TRUE(operador.shown().isEmpty());
+        } else {
+            ASSERT_EQ(operador.shown().size(), 1);
+            EXPECT_EQ(operador.shown()[0].prompt, c.rechazo);
+        }
         EXPECT_EQ(frm_->FgCCosto->TextMatrix(1, 3), QLatin1String(c.porcentaje));
         EXPECT_EQ(frm_->FgCCosto->TextMatrix(1, 4), QLatin1String(c.importe));
     }

@@ -178,29 +178,41 @@ std::optional<QString> NumeroChequePropio(const QString& texto) {
     return t.mid(ceros);
 }
 
+std::optional<ChequePropio> ClaveChequePropio(const QString& texto) {
+    // Blanks anywhere are no part of the cheque; the number is the digits at
+    // the end, the series what stands before them without its separator.
+    QString t;
+    for (const QChar c : texto)
+        if (!c.isSpace()) t += c;
+    qsizetype inicio = t.size();
+    while (inicio > 0 && t[inicio - 1] >= QLatin1Char('0') && t[inicio - 1] <= QLatin1Char('9')) --inicio;
+    if (inicio == t.size()) return std::nullopt;
+    QString serie = t.left(inicio);
+    if (serie.endsWith(QLatin1Char('-'))) serie.chop(1);
+    if (serie.isEmpty() || serie.contains(QLatin1Char('-'))) return std::nullopt;
+    for (const QChar c : serie)
+        if (!c.isLetterOrNumber()) return std::nullopt;
+    return ChequePropio{serie.toUpper(), *NumeroChequePropio(t.mid(inicio))};
+}
+
 bool ExisteChequeFirmado(const QString& cuenta, const QString& nroComprobanteBancario) {
-    // Every text the column can hold for the same series and number: the number
-    // without leading zeros and with each count of them that fits. The forms
-    // are matched exactly, so the statement is the same lookup on either
-    // engine; the column's collation ignores the series' case.
     const QString cheque = nroComprobanteBancario.trimmed();
-    const qsizetype guion = cheque.indexOf(QLatin1Char('-'));
-    const std::optional<QString> numero =
-        guion < 0 ? std::nullopt : NumeroChequePropio(cheque.mid(guion + 1));
-    QString formas = Quoted(cheque);
-    if (numero) {
-        QString forma = cheque.left(guion + 1) + *numero;
-        formas = Quoted(forma);
-        while (forma.size() < kLargoNroComprobanteBancario) {
-            forma.insert(guion + 1, QLatin1Char('0'));
-            formas += QStringLiteral(", ") + Quoted(forma);
-        }
-    }
+    const std::optional<ChequePropio> buscado = ClaveChequePropio(cheque);
+    // The statement narrows the account's issued cheques to those whose text
+    // holds the number's digits; each is then read as series and number, so
+    // that blanks, the separator and leading zeros stored by other programs do
+    // not hide it. A text that is no series and number is compared as it is.
+    const QString condicion =
+        buscado ? QStringLiteral(" and NroComprobanteBancario LIKE ") +
+                      Quoted(QLatin1Char('%') + buscado->numero + QLatin1Char('%'))
+                : QStringLiteral(" and NroComprobanteBancario = ") + Quoted(cheque);
     ado::Recordset rs;
-    Abrir(QStringLiteral("SELECT * FROM V_ChequesFirmados  with(nolock)  Where CUENTA = ") + Quoted(cuenta.trimmed()) +
-              QStringLiteral(" and NroComprobanteBancario IN (") + formas + QLatin1Char(')'),
+    Abrir(QStringLiteral("SELECT NroComprobanteBancario FROM V_ChequesFirmados  with(nolock)  Where CUENTA = ") +
+              Quoted(cuenta.trimmed()) + condicion,
           rs);
-    const bool emitido = !rs.Eof();
+    bool emitido = !buscado && !rs.Eof();
+    for (; buscado && !emitido && !rs.Eof(); rs.MoveNext())
+        emitido = ClaveChequePropio(Texto(rs, "NroComprobanteBancario")) == buscado;
     gDB().CierraRecordset(rs);
     return emitido;
 }

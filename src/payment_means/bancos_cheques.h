@@ -70,10 +70,24 @@ inline constexpr int kLargoNroComprobanteBancario = 30;
 // text (blanks around it aside) is not made of digits alone.
 std::optional<QString> NumeroChequePropio(const QString& texto);
 
+// An own cheque as series and number, whatever form it was stored in.
+struct ChequePropio {
+    QString serie;   // in capitals
+    QString numero;  // as NumeroChequePropio gives it
+    friend bool operator==(const ChequePropio&, const ChequePropio&) = default;
+};
+
+// The series and number of an own cheque's text: blanks anywhere are ignored,
+// the number is the digits at the end, the series the letters and digits
+// before them, with or without the "-" between (" A-1016", "A1014", "a - 01014"
+// are the cheques A-1016, A-1014 and A-1014). Nothing for any other text.
+std::optional<ChequePropio> ClaveChequePropio(const QString& texto);
+
 // True when the own cheque (series, "-", number) has already been issued from
-// the account. The number is compared as a number: a cheque stored with
-// leading zeros ("A-01001", as other programs of the suite may store it) is
-// the cheque A-1001, and the series is compared without regard to case.
+// the account. A stored cheque is the same cheque when its series and number
+// are (ClaveChequePropio), as other programs of the suite may store it: with
+// leading zeros, blanks, small letters or no separator. A text that is no
+// series and number is compared as it stands.
 bool ExisteChequeFirmado(const QString& cuenta, const QString& nroComprobanteBancario);
 
 // True when an enabled chequebook of the bank and series covers the number

@@ -133,8 +133,9 @@ TEST_F(DatabaseTest, PortfolioChequeIsFoundAndTheRowOfItsAmountChosen) {
 TEST_F(DatabaseTest, IssuedOwnChequesAreRecognised) {
     // Own cheques of bank 3 as other programs of the suite store them: the
     // number with leading zeros, the series in small letters, the number filled
-    // with zeros to the column's width.
-    for (const char* nro : {"A-01003", "b-0007", "A-0000000000000000000000000005"})
+    // with zeros to the column's width, a leading blank, no separator, blanks
+    // around the separator.
+    for (const char* nro : {"A-01003", "b-0007", "A-0000000000000000000000000005", " A-1016", "A1014", "c - 042"})
         Exec(QStringLiteral("INSERT INTO MV_ASIENTOS (Cuenta, [DEBE-HABER], Importe, TC, IdBanco, "
                             "NroComprobanteBancario, ChPropio) VALUES ('1102003', 'H', 10, 'OPG', '   3', '%1', 1)")
                  .arg(QLatin1String(nro)));
@@ -158,12 +159,46 @@ TEST_F(DatabaseTest, IssuedOwnChequesAreRecognised) {
         {"the digits of another number", "1102003", "A-10030", false},
         {"another series", "1102003", "B-1003", false},
         {"a number of another kind is compared as text", "1102003", "A-1003.0", false},
+        {"stored after a blank", "1102003", "A-1016", true},
+        {"stored without the separator", "1102003", "A-1014", true},
+        {"stored without the separator, asked with zeros", "1102003", "a-01014", true},
+        {"stored with blanks around the separator", "1102003", "C-42", true},
+        {"the stored digits end another number", "1102003", "A-14", false},
+        {"the stored digits begin another number", "1102003", "A-101", false},
+        {"the series' letter stored without separator is no digit", "1102003", "B-1014", false},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caso);
         EXPECT_EQ(ast::ExisteChequeFirmado(c.cuenta, c.numero), c.firmado);
     }
     EXPECT_TRUE(operator_.shown().isEmpty());
+}
+
+TEST(OwnChequeKey, SeriesAndNumberWhateverBlanksAndSeparatorStandBetween) {
+    const struct {
+        QString texto;
+        std::optional<ast::ChequePropio> clave;
+    } casos[] = {
+        {"A-1014", ast::ChequePropio{"A", "1014"}},
+        {" A-1016", ast::ChequePropio{"A", "1016"}},
+        {"A1014", ast::ChequePropio{"A", "1014"}},
+        {"a - 001014 ", ast::ChequePropio{"A", "1014"}},
+        {"AB 7", ast::ChequePropio{"AB", "7"}},
+        {"B2-0", ast::ChequePropio{"B2", "0"}},
+        {"1014", std::nullopt},
+        {"A-", std::nullopt},
+        {"-1014", std::nullopt},
+        {"A--1014", std::nullopt},
+        {"A-1003.0", std::nullopt},
+        {"A/1014", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.texto.toStdString());
+        const std::optional<ast::ChequePropio> clave = ast::ClaveChequePropio(c.texto);
+        ASSERT_EQ(clave.has_value(), c.clave.has_value());
+        if (clave) EXPECT_EQ((QStringList{clave->serie, clave->numero}), (QStringList{c.clave->serie, c.clave->numero}));
+    }
 }
 
 TEST_F(DatabaseTest, ChequeNumberMustFallInsideAnEnabledChequebook) {

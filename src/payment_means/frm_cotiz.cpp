@@ -10,6 +10,7 @@
 #include "platform/vb/interaction.h"
 #include "platform/vb/regional.h"
 #include "platform/vb/step_runner.h"
+#include "platform/vb/typed_decimals.h"
 #include "shared_library/lib_controles.h"
 #include "shared_library/lib_util.h"
 
@@ -269,6 +270,16 @@ void FrmCotiz::CmdOK_Click() {
     // A rate below zero would post the line with the opposite sign.
     if (*cotizacion < vb::Currency()) {
         vb::MsgBox(QStringLiteral("La cotización debe ser mayor que cero"), vb::vbCritical + vb::vbOKOnly, kAviso);
+        return;
+    }
+    // The quote is stored beside the line's amount: it is kept as typed, or refused.
+    if (cotizacion->exceedsMaxStored()) {
+        vb::MsgBox(QStringLiteral("La cotización excede el máximo admitido de ") + ModGlobal::ImporteMaximo(),
+                   vb::vbCritical + vb::vbOKOnly, kAviso);
+        return;
+    }
+    if (vb::MasDeCuatroDecimales(texto)) {
+        vb::MsgBox(QStringLiteral("La cotización admite hasta 4 decimales"), vb::vbCritical + vb::vbOKOnly, kAviso);
         return;
     }
     // A quantity that is not a number would be taken as 0; an empty one is 0.

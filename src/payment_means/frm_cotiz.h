@@ -4,7 +4,9 @@
 // TA_MONEDAS), the day's quote and the quantity of that currency, recomputes the
 // amount in local currency (quantity times quote) and, on Aceptar, checks the
 // quote. The numeric keypad beside the boxes writes into the box that last had
-// the focus. The dialog closes only through its two buttons.
+// the focus. The dialog closes only through its two buttons. A quote is taken
+// only as it can be stored: above zero, up to the largest amount and with at
+// most four decimals; any other is refused by name.
 //
 // ModMediosDePago::PideCotizacion drives it: it fills the boxes, shows the
 // dialog and reads the results back from the boxes.

@@ -4,6 +4,7 @@
 #include "payment_means/frm_cotiz.h"
 
 #include "app/configuracion.h"
+#include "app/formatting.h"
 #include "app/mensaje_error.h"
 #include "data/db_dll.h"
 #include "app/db_test_fixture.h"
@@ -127,12 +128,14 @@ TEST_F(QuoteDialogTest, OpensOnTheAccountsCurrencyWithTheQuoteOfTheDay) {
     EXPECT_TRUE(operator_.shown().isEmpty());
 }
 
-TEST_F(QuoteDialogTest, AceptarRefusesAQuoteThatIsNotANumberOrNotAboveZero) {
+TEST_F(QuoteDialogTest, AceptarRefusesAQuoteThatCannotBeStoredAsTyped) {
     const QString numerico = QStringLiteral("El campo cotización debe ser numérico");
     const QString cero = QStringLiteral("La cotización no puede ser un Cero (0)");
     const QString negativa = QStringLiteral("La cotización debe ser mayor que cero");
+    const QString decimales = QStringLiteral("La cotización admite hasta 4 decimales");
     for (char decimal : {',', '.'}) {
         Separador(QLatin1Char(decimal));
+        const QString maximo = QStringLiteral("La cotización excede el máximo admitido de ") + ModGlobal::ImporteMaximo();
         const QString d{QLatin1Char(decimal)};
         struct Caso {
             QString cotizacion;
@@ -150,6 +153,11 @@ TEST_F(QuoteDialogTest, AceptarRefusesAQuoteThatIsNotANumberOrNotAboveZero) {
             {"99999999999999999999", numerico},  // beyond the range of an amount
             {"-5", negativa},
             {"-0" + d + "5", negativa},
+            // Beyond the largest amount a quote is not stored as typed.
+            {"600000000000" + d + "0003", maximo},
+            {"549755813888" + d + "0001", maximo},
+            {"1200" + d + "00001", decimales},
+            {"549755813887" + d + "99999", decimales},
         };
         Linea l{QStringLiteral("2"), QString(), QStringLiteral("3"), QString()};
         const bool aceptado = Pedir(l, [&](FrmCotiz& frm) {

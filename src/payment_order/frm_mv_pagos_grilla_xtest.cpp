@@ -593,10 +593,13 @@ TEST_F(GrillaUnderX, AmountsUpToTheLargestAreStoredAsShownAndAmountsBeyondItRefu
 // Issued once, by this window or by another program of the suite that stored
 // it with leading zeros, it is found whichever way it is typed again.
 TEST_F(GrillaUnderX, AnOwnChequeIsOneNumberHoweverItIsTyped) {
-    // Issued from the same account by another program: "A-01002".
-    admin_.Execute(QStringLiteral(
-        "INSERT INTO MV_ASIENTOS (Cuenta, [DEBE-HABER], Importe, TC, IdBanco, NroComprobanteBancario, ChPropio) "
-        "VALUES ('1.1.02.002', 'H', 70, 'PG', '   3', 'A-01002', 1)"));
+    // Issued from the same account by other programs: "A-01002", " A-1004"
+    // (a leading blank) and "a1005" (no separator).
+    for (const char* nro : {"A-01002", " A-1004", "a1005"})
+        admin_.Execute(QStringLiteral(
+                           "INSERT INTO MV_ASIENTOS (Cuenta, [DEBE-HABER], Importe, TC, IdBanco, NroComprobanteBancario, "
+                           "ChPropio) VALUES ('1.1.02.002', 'H', 70, 'PG', '   3', '%1', 1)")
+                           .arg(QLatin1String(nro)));
     ASSERT_NO_FATAL_FAILURE(AbrirOrden());
     MessageBoxAnswerer boxes;
     ASSERT_NO_FATAL_FAILURE(Fila({QStringLiteral("CH1"), QStringLiteral("A"), QStringLiteral("01001"), Vence(20),
@@ -612,6 +615,8 @@ TEST_F(GrillaUnderX, AnOwnChequeIsOneNumberHoweverItIsTyped) {
     } rechazos[] = {
         {"001001", "El Cheque Informado Ya fue Cargado en la Fila 1"},
         {"1002", "El Numero de Cheque ya se encuentra registrado"},
+        {"1004", "El Numero de Cheque ya se encuentra registrado"},
+        {"01005", "El Numero de Cheque ya se encuentra registrado"},
         {"+1003", "Numero de Cheque: Se requieren solo dígitos"},
         {"10.03", "Numero de Cheque: Se requieren solo dígitos"},
     };
@@ -641,7 +646,7 @@ TEST_F(GrillaUnderX, AnOwnChequeIsOneNumberHoweverItIsTyped) {
     Tecla(Qt::Key_F2);
     ASSERT_TRUE(testsupport::WaitUntil([this] { return !w_->Utilvex1->GrabarEnabled(); }))
         << Textos(boxes).join('\n').toStdString();
-    EXPECT_EQ(boxes.shown().size(), 4) << Textos(boxes).join('\n').toStdString();
+    EXPECT_EQ(boxes.shown().size(), 6) << Textos(boxes).join('\n').toStdString();
     EXPECT_EQ(Asiento(QStringLiteral("Cuenta, NroComprobanteBancario, ChPropio")),
               (QStringList{"2.1.09.001||", "1.1.02.002|A-1001|1", "1.1.02.002|A-1003|1"}));
 
@@ -654,7 +659,7 @@ TEST_F(GrillaUnderX, AnOwnChequeIsOneNumberHoweverItIsTyped) {
     Tecla(Qt::Key_Return);
     Teclear(QStringLiteral("0001001"));
     Tecla(Qt::Key_Return);
-    ASSERT_TRUE(boxes.WaitForAnswered(5));
+    ASSERT_TRUE(boxes.WaitForAnswered(7));
     EXPECT_EQ(boxes.shown().last().text, "El Numero de Cheque ya se encuentra registrado");
     EXPECT_TRUE(FocoEn(e_));
 }
@@ -706,14 +711,14 @@ TEST_F(GrillaUnderX, ACostCentreSplitStoresOnlyTheAmountsItShowed) {
     Teclear(QStringLiteral("33,3333"));
     Tecla(Qt::Key_Return);
     ASSERT_TRUE(boxes.shown().isEmpty()) << Textos(boxes).join('\n').toStdString();
-    for (int fila : {1, 2, 3}) EXPECT_EQ(frm.FgCCosto->TextMatrix(fila, 4), "333,30") << fila;
+    for (int fila : {1, 2, 3}) EXPECT_EQ(frm.FgCCosto->TextMatrix(fila, 4), "333,33") << fila;
 
     Tecla(Qt::Key_F2);
     ASSERT_TRUE(boxes.WaitForAnswered(1));
     EXPECT_TRUE(boxes.shown()[0].text.startsWith("El reparto no suma el importe total: la línea 3"))
         << boxes.shown()[0].text.toStdString();
     EXPECT_TRUE(frm.isVisible());
-    EXPECT_EQ(frm.FgCCosto->TextMatrix(3, 4), "333,40");
+    EXPECT_EQ(frm.FgCCosto->TextMatrix(3, 4), "333,34");
     if (!frm.isActiveWindow()) frm.activateWindow();
     ASSERT_TRUE(testsupport::WaitUntil([&] { return frm.isActiveWindow(); }));
     Tecla(Qt::Key_F2);
@@ -723,8 +728,8 @@ TEST_F(GrillaUnderX, ACostCentreSplitStoresOnlyTheAmountsItShowed) {
     const QString sentencias = frm.SCriptCCosto(QStringLiteral("2025"), QStringLiteral("1"), QStringLiteral("D"),
                                                 QStringLiteral("OP"), QStringLiteral("   1"), QStringLiteral("02/06/2025"),
                                                 QStringLiteral("1"));
-    EXPECT_EQ(sentencias.count(QStringLiteral("333.3")), 2) << sentencias.toStdString();
-    EXPECT_EQ(sentencias.count(QStringLiteral("333.4")), 1) << sentencias.toStdString();
+    EXPECT_EQ(sentencias.count(QStringLiteral("333.33")), 2) << sentencias.toStdString();
+    EXPECT_EQ(sentencias.count(QStringLiteral("333.34")), 1) << sentencias.toStdString();
 }
 
 // The cost-centre window's amount cell refuses an amount beyond the money range

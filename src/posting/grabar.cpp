@@ -3,6 +3,7 @@
 #include "posting/frm_mv_pagos_datos.h"
 
 #include "app/configuracion.h"
+#include "app/mensaje_error.h"
 #include "app/tipo_comprobante.h"
 #include "data/db_dll.h"
 #include "platform/vb/interaction.h"
@@ -63,7 +64,11 @@ public:
         // After a failed save the save's own rollback has already ended it.
         posting::EnviarSentencia(QStringLiteral("ROLLBACK TRANSACTION"), ignorado);
         if (!confirmar) return true;
-        vb::MsgBox(listado, vb::vbCritical + vb::vbOKOnly, QStringLiteral("Aviso al Operador!"));
+        if (ModGlobal::EsEsperaAgotada(listado))
+            ModGlobal::AvisarEsperaAgotada(QStringLiteral("No se ha grabado nada: vuelva a grabar en unos momentos."),
+                                           listado, QStringLiteral("Grabar"));
+        else
+            vb::MsgBox(listado, vb::vbCritical + vb::vbOKOnly, QStringLiteral("Aviso al Operador!"));
         return false;
     }
 
@@ -74,16 +79,16 @@ private:
     QString listado_;
 };
 
-// The refusal of a save that could not take the write transaction.
+// The refusal of a save that could not take the write transaction. A lock
+// held elsewhere is told in the program's words only; the engine's go to the log.
 void AvisarSinTransaccion(const QString& listado) {
-    const QString texto =
-        listado.contains(QLatin1String("1222 :"))
-            ? QStringLiteral("Otro puesto mantiene bloqueada la base de datos y el tiempo de espera (%1 segundos) se "
-                             "agotó. No se ha grabado nada: vuelva a grabar en unos momentos.")
-                      .arg(gDB().gCnn.CommandTimeout()) +
-                  QStringLiteral("\r\n\r\n") + listado
-            : QStringLiteral("No se pudo iniciar la grabación. No se ha grabado nada.\r\n\r\n") + listado;
-    vb::MsgBox(texto, vb::vbCritical + vb::vbOKOnly, QStringLiteral("Aviso al Operador!"));
+    if (ModGlobal::EsEsperaAgotada(listado)) {
+        ModGlobal::AvisarEsperaAgotada(QStringLiteral("No se ha grabado nada: vuelva a grabar en unos momentos."),
+                                       listado, QStringLiteral("Grabar"));
+        return;
+    }
+    vb::MsgBox(QStringLiteral("No se pudo iniciar la grabación. No se ha grabado nada.\r\n\r\n") + listado,
+               vb::vbCritical + vb::vbOKOnly, QStringLiteral("Aviso al Operador!"));
 }
 
 }  // namespace

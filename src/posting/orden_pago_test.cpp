@@ -5,6 +5,7 @@
 #include "posting/frm_mv_pagos_datos.h"
 
 #include "app/inicio.h"
+#include "app/mensaje_error.h"
 #include "cost_centres/frm_confirma_ccosto.h"
 #include "cost_centres/sentencias_ccosto.h"
 #include "cost_centres/ventanas_ccosto_test.h"
@@ -19,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <sqlite3.h>
 
 namespace {
 
@@ -80,6 +82,25 @@ protected:
     QStringList otrasVentanas_;
     FrmMvPagosDatos v_;
 };
+
+TEST_F(OrdenDePago, ALockHeldByAnotherWorkstationIsToldInTheProgramsWordsOnly) {
+    gDB().gCnn.setCommandTimeout(1);
+    // Another program holds the database's write lock all through the save.
+    sqlite3* otro = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(db_.file).constData(), &otro), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(otro, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    v_.Grabar();
+    sqlite3_exec(otro, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(otro);
+
+    EXPECT_EQ(Prompts(), QStringList{QStringLiteral(
+                             "Otro puesto mantiene bloqueada la base de datos y el tiempo de espera (1 segundos) se "
+                             "agotó. No se ha grabado nada: vuelva a grabar en unos momentos.")});
+    EXPECT_EQ(Count(QStringLiteral("V_MV_CPTE")), 0);
+    QFile log(ModGlobal::RutaLogErrores());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("1222 : Lock request time out period exceeded.")) << "the engine's words are kept";
+}
 
 TEST_F(OrdenDePago, SavedWithEveryPaymentMeansAndItsReceiptPrintedToPdf) {
     ASSERT_EQ(v_.txtFields.Texto(QStringLiteral("SUCURSAL")) + v_.txtFields.Texto(QStringLiteral("NUMERO")) +
