@@ -904,6 +904,62 @@ TEST_F(DiscoFallido, EachReadOfASaveFailingInTurnEndsNothingAndWritesNothingAfte
     }
 }
 
+// A workstation whose start-up is refused ends with exit status 1 and the box
+// that says why: for a database that another program holds to itself (as a
+// restore does while it writes), that program, not the login's checklist.
+TEST(Carga, AWorkstationRefusedAtStartUpSaysWhyAndEnds) {
+    testsupport::AppHome home;
+    const carga::Base base = carga::CrearBase(home.path(), QStringLiteral("retenida"), Esquema());
+    struct Caso {
+        const char* nombre;
+        bool retenida;
+        QString parametros;
+        const char* dicho;
+    };
+    carga::Base otraClave = base;
+    otraClave.clave = QStringLiteral("no-es-la-clave");
+    const Caso casos[] = {
+        {"held by a restore", true, base.Parametros(), "otro programa la tiene tomada para sí solo"},
+        {"a wrong password", false, otraClave.Parametros(), "Verifique el Usuario"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        sqlite3* restauracion = nullptr;
+        if (c.retenida) {
+            ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(base.Archivo()).constData(), &restauracion,
+                                      SQLITE_OPEN_READWRITE, nullptr),
+                      SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(restauracion, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT", nullptr,
+                                   nullptr, nullptr),
+                      SQLITE_OK);
+        }
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("MVPAGOS_HOME"), base.carpeta);
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(MV_PUESTO), {QStringLiteral("grabar"), QStringLiteral("--ordenes"), QStringLiteral("1"),
+                                            QStringLiteral("--espera"), QStringLiteral("2")});
+        ASSERT_TRUE(p.waitForStarted());
+        p.write((c.parametros + QLatin1Char('\n')).toUtf8());
+        p.closeWriteChannel();
+        const bool termino = p.waitForFinished(60000);
+        sqlite3_close(restauracion);
+        ASSERT_TRUE(termino);
+        const QString salida = QString::fromUtf8(p.readAllStandardOutput());
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << salida.toStdString();
+        EXPECT_EQ(p.exitCode(), 1) << salida.toStdString();
+        const QStringList lineas = salida.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        ASSERT_EQ(lineas.size(), 2) << salida.toStdString();
+        EXPECT_TRUE(lineas[0].startsWith(QLatin1String("mensaje "))) << salida.toStdString();
+        EXPECT_TRUE(lineas[0].contains(QString::fromUtf8(c.dicho))) << salida.toStdString();
+        EXPECT_EQ(lineas[1], QStringLiteral("fin 1"));
+        if (c.retenida) {
+            EXPECT_TRUE(lineas[0].contains(QLatin1String("mvpagos-db restore"))) << salida.toStdString();
+            EXPECT_FALSE(lineas[0].contains(QLatin1String("Verifique el Usuario"))) << salida.toStdString();
+        }
+    }
+}
+
 // The load run makes its folder, with the folders above it, when they are missing.
 TEST(Carga, TheLoadRunMakesItsFolder) {
     testsupport::AppHome home;
