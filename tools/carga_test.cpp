@@ -736,6 +736,32 @@ TEST_F(FallaDeSentencia, ADamagedPageTheSaveReadsIsToldInOneBoxNamingTheFileAndI
     }
 }
 
+// A damaged page that both the filling of an order and its save read (the
+// receipt book's): the workstation tells it once per order, whatever the
+// operator answers, and saves nothing.
+TEST_F(FallaDeSentencia, ADamagedPageMetWhileTheOrderIsFilledIsToldOncePerOrder) {
+    const carga::Base copia = carga::CrearBase(home_.path(), QStringLiteral("talonario_danado"), Esquema());
+    ASSERT_TRUE(datatest::DanarPaginas(copia.Archivo(), copia.CadenaConexion(), {QStringLiteral("V_TA_CPTE")}));
+    gDB().gCnn.Close();
+    datatest::ConnectAs(gDB(), ado::testing::TestDatabase{copia.nombre, copia.login, copia.clave, copia.Archivo()});
+    const carga::Orden orden{QStringLiteral("2.1.01.001"), QStringLiteral("Distribuidora del Litoral S.A."),
+                             QStringLiteral("Pago"), {Fila({{kColCpte, "CAJA"}, {kColImporte, "150"}})}};
+    carga::Puesto v;
+    for (const int respuesta : {int(vb::vbOK), int(vb::vbIgnore), int(vb::vbRetry)}) {
+        SCOPED_TRACE(respuesta);
+        const int mostrados = operator_.shown().size();
+        operator_.fallback(respuesta);
+        const carga::Resultado r = carga::GrabarOrden(v, orden, {});
+        operator_.fallback(vb::vbOK);
+        EXPECT_EQ(r.resultado, QStringLiteral("error"));
+        ASSERT_EQ(operator_.shown().size(), mostrados + 1);
+        EXPECT_EQ(operator_.shown().last().title, QString::fromUtf8("Base de datos dañada"));
+    }
+    const QList<QVariantList> escrito = datatest::QueryRows(
+        gDB().gCnn, QStringLiteral("SELECT (SELECT COUNT(*) FROM V_MV_CPTE), (SELECT COUNT(*) FROM V_MV_CpteAcciones)"));
+    EXPECT_EQ(escrito, (QList<QVariantList>{{0, 0}}));
+}
+
 // The check of what the workstations left finds a split row under another line
 // of its entry than the one it splits.
 TEST_F(FallaDeSentencia, TheCheckFindsASplitRowUnderTheWrongLine) {
