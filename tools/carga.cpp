@@ -2,6 +2,7 @@
 
 #include "platform/ado/ado.h"
 #include "platform/ado/sqlite_admin.h"
+#include "shared_library/base_danada.h"
 #include "shared_library/lib_util.h"
 
 #include <QDeadlineTimer>
@@ -212,7 +213,8 @@ void Puesto::MostrarTotal(const QString&) {
     if (grabando && !guardado && Fase == FaseGrabacion::Escritura) ++intentos;
 }
 
-void LlenarOrden(Puesto& puesto, const Orden& orden) {
+bool LlenarOrden(Puesto& puesto, const Orden& orden) {
+    const ::BaseDanada::Accion accion;
     puesto.grabando = false;
     puesto.Inicializa();
     puesto.bNuevo = true;
@@ -228,16 +230,17 @@ void LlenarOrden(Puesto& puesto, const Orden& orden) {
     puesto.AsignarNumeroComprobante();
     puesto.Filas = orden.filas;
     puesto.ObtieneTotales();
+    return !::BaseDanada::Hallada();
 }
 
 Resultado GrabarOrden(Puesto& puesto, const Orden& orden, const QStringList& mensajes) {
-    LlenarOrden(puesto, orden);
+    const bool llena = LlenarOrden(puesto, orden);
     const int antes = mensajes.size();
     puesto.intentos = 0;
     puesto.guardado = false;
     puesto.numero.clear();
     puesto.grabando = true;
-    puesto.Grabar();
+    if (llena) puesto.Grabar();
     puesto.grabando = false;
 
     Resultado r;

@@ -74,11 +74,15 @@ struct Resultado {
 };
 
 // Fills the window with the order as the operator would: the supplier, its
-// voucher number, the grid (the print toggle released).
-void LlenarOrden(Puesto& puesto, const Orden& orden);
+// voucher number, the grid (the print toggle released). The filling is one
+// action of the operator, as the window's keys are: a damaged file met in it
+// is told in one box. False when it met one.
+bool LlenarOrden(Puesto& puesto, const Orden& orden);
 
-// LlenarOrden, then the word GRABAR. `mensajes` holds what the message
-// boxes of this order showed.
+// LlenarOrden, then the word GRABAR, a second action, unless the filling met a
+// damaged file (its box told it: the operator saves nothing there), so that an
+// order meets at most one box about the damage. `mensajes` holds what the
+// message boxes of this order showed.
 Resultado GrabarOrden(Puesto& puesto, const Orden& orden, const QStringList& mensajes);
 
 // What the workstations left in the database.

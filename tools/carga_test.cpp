@@ -25,6 +25,9 @@
 #include <utility>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <limits>
+#include <optional>
+#include <sqlite3.h>
 
 namespace {
 
@@ -81,6 +84,161 @@ TEST(Carga, WorkstationsKilledWhileSavingLeaveEveryOrderWholeOrAbsent) {
     EXPECT_GT(r.estado.comprobantes, 0);
     std::cout << r.muertes << " kills, " << r.estado.comprobantes << " orders saved\n";
 }
+
+// A disk that fails under one database: every read of its file or of its
+// journal fails from a chosen read on (as a disk's reads fail with EIO), and the
+// writes that reach either file after the first failure are counted. It stands
+// in the engine's way as SQLite's default file layer, over the system's own, for
+// the connections opened while it lives; any other file goes through untouched.
+class DiscoQueFalla {
+public:
+    explicit DiscoQueFalla(const QString& archivo) {
+        Estado& e = estado();
+        e = Estado{};
+        e.archivo = QFile::encodeName(QFileInfo(archivo).absoluteFilePath());
+        e.sistema = sqlite3_vfs_find(nullptr);
+        capa_ = *e.sistema;
+        capa_.zName = "disco_que_falla";
+        capa_.szOsFile = static_cast<int>(sizeof(Abierto)) + e.sistema->szOsFile;
+        capa_.pNext = nullptr;
+        capa_.xOpen = &Abrir;
+        capa_.xDelete = [](sqlite3_vfs*, const char* n, int s) { return estado().sistema->xDelete(estado().sistema, n, s); };
+        capa_.xAccess = [](sqlite3_vfs*, const char* n, int f, int* r) {
+            return estado().sistema->xAccess(estado().sistema, n, f, r);
+        };
+        capa_.xFullPathname = [](sqlite3_vfs*, const char* n, int k, char* o) {
+            return estado().sistema->xFullPathname(estado().sistema, n, k, o);
+        };
+        capa_.xRandomness = [](sqlite3_vfs*, int k, char* o) { return estado().sistema->xRandomness(estado().sistema, k, o); };
+        capa_.xSleep = [](sqlite3_vfs*, int us) { return estado().sistema->xSleep(estado().sistema, us); };
+        capa_.xCurrentTime = [](sqlite3_vfs*, double* t) { return estado().sistema->xCurrentTime(estado().sistema, t); };
+        capa_.xGetLastError = [](sqlite3_vfs*, int k, char* o) {
+            return estado().sistema->xGetLastError(estado().sistema, k, o);
+        };
+        capa_.xCurrentTimeInt64 = [](sqlite3_vfs*, sqlite3_int64* t) {
+            return estado().sistema->xCurrentTimeInt64(estado().sistema, t);
+        };
+        capa_.xSetSystemCall = nullptr;
+        capa_.xGetSystemCall = nullptr;
+        capa_.xNextSystemCall = nullptr;
+        sqlite3_vfs_register(&capa_, 1);
+    }
+    ~DiscoQueFalla() { sqlite3_vfs_unregister(&capa_); }
+    DiscoQueFalla(const DiscoQueFalla&) = delete;
+    DiscoQueFalla& operator=(const DiscoQueFalla&) = delete;
+
+    // The n-th read from now on (1 the next one) and every later one fail: reads
+    // of the database file, and with `diario` those of its journal too.
+    void FallarDesde(int n, bool diario = true) {
+        Estado& e = estado();
+        e.lecturas = 0;
+        e.desde = n;
+        e.diario = diario;
+        e.fallo = false;
+        e.escriturasTrasFalla = 0;
+    }
+    // The disk reads again; what it met since FallarDesde is kept to be asked.
+    void Sanar() { estado().desde = 0; }
+    int Lecturas() const { return estado().lecturas; }
+    bool Fallo() const { return estado().fallo; }
+    int EscriturasTrasFalla() const { return estado().escriturasTrasFalla; }
+
+private:
+    struct Estado {
+        QByteArray archivo;  // the database file, absolute
+        sqlite3_vfs* sistema = nullptr;
+        int desde = 0;
+        bool diario = true;
+        int lecturas = 0;
+        bool fallo = false;
+        int escriturasTrasFalla = 0;
+    };
+    static Estado& estado() {
+        static Estado e;
+        return e;
+    }
+    struct Abierto {
+        sqlite3_file base;
+        bool vigilado;
+        bool esDiario;
+        sqlite3_file* real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
+    };
+    static Abierto* De(sqlite3_file* f) { return reinterpret_cast<Abierto*>(f); }
+
+    static int Abrir(sqlite3_vfs*, const char* nombre, sqlite3_file* f, int flags, int* salida) {
+        Estado& e = estado();
+        Abierto* a = De(f);
+        const QByteArray n = nombre ? QByteArray(nombre) : QByteArray();
+        a->esDiario = (flags & SQLITE_OPEN_WAL) != 0 && n == e.archivo + "-wal";
+        a->vigilado = a->esDiario || ((flags & SQLITE_OPEN_MAIN_DB) != 0 && n == e.archivo);
+        const int rc = e.sistema->xOpen(e.sistema, nombre, a->real(), flags, salida);
+        a->base.pMethods = a->real()->pMethods ? &Metodos() : nullptr;
+        return rc;
+    }
+    static bool LecturaFalla(sqlite3_file* f) {
+        Estado& e = estado();
+        if (!De(f)->vigilado || e.desde <= 0 || (De(f)->esDiario && !e.diario)) return false;
+        if (++e.lecturas < e.desde) return false;
+        e.fallo = true;
+        return true;
+    }
+    static void NotarEscritura(sqlite3_file* f) {
+        if (De(f)->vigilado && estado().fallo && estado().desde > 0) ++estado().escriturasTrasFalla;
+    }
+    static const sqlite3_io_methods& Metodos() {
+        static const sqlite3_io_methods m = [] {
+            sqlite3_io_methods x{};
+            x.iVersion = 3;
+            x.xClose = [](sqlite3_file* f) { return De(f)->real()->pMethods->xClose(De(f)->real()); };
+            x.xRead = [](sqlite3_file* f, void* b, int n, sqlite3_int64 o) {
+                if (LecturaFalla(f)) return SQLITE_IOERR_READ;
+                return De(f)->real()->pMethods->xRead(De(f)->real(), b, n, o);
+            };
+            x.xWrite = [](sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
+                NotarEscritura(f);
+                return De(f)->real()->pMethods->xWrite(De(f)->real(), b, n, o);
+            };
+            x.xTruncate = [](sqlite3_file* f, sqlite3_int64 n) {
+                NotarEscritura(f);
+                return De(f)->real()->pMethods->xTruncate(De(f)->real(), n);
+            };
+            x.xSync = [](sqlite3_file* f, int k) { return De(f)->real()->pMethods->xSync(De(f)->real(), k); };
+            x.xFileSize = [](sqlite3_file* f, sqlite3_int64* n) {
+                return De(f)->real()->pMethods->xFileSize(De(f)->real(), n);
+            };
+            x.xLock = [](sqlite3_file* f, int k) { return De(f)->real()->pMethods->xLock(De(f)->real(), k); };
+            x.xUnlock = [](sqlite3_file* f, int k) { return De(f)->real()->pMethods->xUnlock(De(f)->real(), k); };
+            x.xCheckReservedLock = [](sqlite3_file* f, int* r) {
+                return De(f)->real()->pMethods->xCheckReservedLock(De(f)->real(), r);
+            };
+            x.xFileControl = [](sqlite3_file* f, int op, void* a) {
+                return De(f)->real()->pMethods->xFileControl(De(f)->real(), op, a);
+            };
+            x.xSectorSize = [](sqlite3_file* f) { return De(f)->real()->pMethods->xSectorSize(De(f)->real()); };
+            x.xDeviceCharacteristics = [](sqlite3_file* f) {
+                return De(f)->real()->pMethods->xDeviceCharacteristics(De(f)->real());
+            };
+            x.xShmMap = [](sqlite3_file* f, int i, int k, int e, void volatile** p) {
+                return De(f)->real()->pMethods->xShmMap(De(f)->real(), i, k, e, p);
+            };
+            x.xShmLock = [](sqlite3_file* f, int o, int n, int k) {
+                return De(f)->real()->pMethods->xShmLock(De(f)->real(), o, n, k);
+            };
+            x.xShmBarrier = [](sqlite3_file* f) { De(f)->real()->pMethods->xShmBarrier(De(f)->real()); };
+            x.xShmUnmap = [](sqlite3_file* f, int d) { return De(f)->real()->pMethods->xShmUnmap(De(f)->real(), d); };
+            // Pages are never mapped: every read goes through xRead.
+            x.xFetch = [](sqlite3_file*, sqlite3_int64, int, void** p) {
+                *p = nullptr;
+                return SQLITE_OK;
+            };
+            x.xUnfetch = [](sqlite3_file*, sqlite3_int64, void*) { return SQLITE_OK; };
+            return x;
+        }();
+        return m;
+    }
+
+    static inline sqlite3_vfs capa_{};
+};
 
 // One connection of the program to a database made for the load, as the
 // payment window has it, and an operator who answers every box with OK.
@@ -578,6 +736,32 @@ TEST_F(FallaDeSentencia, ADamagedPageTheSaveReadsIsToldInOneBoxNamingTheFileAndI
     }
 }
 
+// A damaged page that both the filling of an order and its save read (the
+// receipt book's): the workstation tells it once per order, whatever the
+// operator answers, and saves nothing.
+TEST_F(FallaDeSentencia, ADamagedPageMetWhileTheOrderIsFilledIsToldOncePerOrder) {
+    const carga::Base copia = carga::CrearBase(home_.path(), QStringLiteral("talonario_danado"), Esquema());
+    ASSERT_TRUE(datatest::DanarPaginas(copia.Archivo(), copia.CadenaConexion(), {QStringLiteral("V_TA_CPTE")}));
+    gDB().gCnn.Close();
+    datatest::ConnectAs(gDB(), ado::testing::TestDatabase{copia.nombre, copia.login, copia.clave, copia.Archivo()});
+    const carga::Orden orden{QStringLiteral("2.1.01.001"), QStringLiteral("Distribuidora del Litoral S.A."),
+                             QStringLiteral("Pago"), {Fila({{kColCpte, "CAJA"}, {kColImporte, "150"}})}};
+    carga::Puesto v;
+    for (const int respuesta : {int(vb::vbOK), int(vb::vbIgnore), int(vb::vbRetry)}) {
+        SCOPED_TRACE(respuesta);
+        const int mostrados = operator_.shown().size();
+        operator_.fallback(respuesta);
+        const carga::Resultado r = carga::GrabarOrden(v, orden, {});
+        operator_.fallback(vb::vbOK);
+        EXPECT_EQ(r.resultado, QStringLiteral("error"));
+        ASSERT_EQ(operator_.shown().size(), mostrados + 1);
+        EXPECT_EQ(operator_.shown().last().title, QString::fromUtf8("Base de datos dañada"));
+    }
+    const QList<QVariantList> escrito = datatest::QueryRows(
+        gDB().gCnn, QStringLiteral("SELECT (SELECT COUNT(*) FROM V_MV_CPTE), (SELECT COUNT(*) FROM V_MV_CpteAcciones)"));
+    EXPECT_EQ(escrito, (QList<QVariantList>{{0, 0}}));
+}
+
 // The check of what the workstations left finds a split row under another line
 // of its entry than the one it splits.
 TEST_F(FallaDeSentencia, TheCheckFindsASplitRowUnderTheWrongLine) {
@@ -608,6 +792,198 @@ TEST_F(FallaDeSentencia, TheCheckFindsASplitRowUnderTheWrongLine) {
         EXPECT_FALSE(e.fallas.isEmpty());
     }
     EXPECT_TRUE(carga::Verificar(admin_).fallas.isEmpty());
+}
+
+
+// The save on a disk whose reads fail: the workstation is alone on the file
+// while it saves (no other connection of this process has it open), as a
+// workstation is; between its saves another workstation writes, so that the
+// save reads the pages again from the disk instead of its own cache.
+class DiscoFallido : public FallaDeSentencia {
+protected:
+    void SetUp() override {
+        disco_.emplace(home_.path() + QStringLiteral("/fallas.db"));
+        FallaDeSentencia::SetUp();
+        admin_.Close();
+    }
+    void TearDown() override {
+        disco_->Sanar();
+        if (admin_.State() == ado::adStateClosed) admin_.Open(base_.CadenaConexion());
+        FallaDeSentencia::TearDown();
+        disco_.reset();
+    }
+
+    void OtroPuestoGraba() {
+        admin_.Open(base_.CadenaConexion());
+        admin_.Execute(QStringLiteral("UPDATE TA_CCOSTO SET DESCRIPCION = 'Administracion %1' WHERE Codigo = '1'")
+                           .arg(++escrituras_));
+        admin_.Close();
+    }
+
+    // What the database holds, read with the disk mended.
+    carga::Estado Guardado() {
+        admin_.Open(base_.CadenaConexion());
+        const carga::Estado e = carga::Verificar(admin_);
+        admin_.Close();
+        return e;
+    }
+
+    // Whether a box since `desde` told the disk's failure, and none announced a
+    // number under which nothing was saved.
+    void ExpectFallaContada(int desde, bool guardado) {
+        bool contada = false;
+        for (int i = desde; i < operator_.shown().size(); ++i) {
+            const vb::ShownBox& caja = operator_.shown().at(i);
+            contada = contada || caja.prompt.contains(QLatin1String("disk I/O error"));
+            if (!guardado) {
+                EXPECT_FALSE(caja.prompt.startsWith(QLatin1String("El numero asignado")));
+            }
+        }
+        EXPECT_TRUE(contada);
+    }
+
+    const carga::Orden orden_{QStringLiteral("2.1.01.003"), QStringLiteral("Transportes Andinos S.A."),
+                              QStringLiteral("Pago"), {Fila({{kColCpte, "CAJA"}, {kColImporte, "150"}})}};
+    std::optional<DiscoQueFalla> disco_;
+    int escrituras_ = 0;
+};
+
+// Reads that fail from one order on: the workstation goes on, tells the failure,
+// writes nothing more into the file and saves the next order once the disk reads
+// again.
+TEST_F(DiscoFallido, ReadsFailingBetweenTwoSavesEndNothingAndWriteNothing) {
+    carga::Puesto v;
+    int comprobantes = 0;
+    for (const bool diario : {false, true}) {
+        SCOPED_TRACE(diario ? "the file and its journal" : "the database file");
+        const carga::Resultado primero = carga::GrabarOrden(v, orden_, {});
+        ASSERT_EQ(primero.resultado, QStringLiteral("guardado"));
+        ++comprobantes;
+        OtroPuestoGraba();
+        const int mostrados = operator_.shown().size();
+        disco_->FallarDesde(1, diario);
+        carga::Resultado segundo;
+        EXPECT_NO_THROW(segundo = carga::GrabarOrden(v, orden_, {}));
+        disco_->Sanar();
+        ASSERT_TRUE(disco_->Fallo());
+        EXPECT_EQ(disco_->EscriturasTrasFalla(), 0);
+        EXPECT_NE(segundo.resultado, QStringLiteral("guardado"));
+        ExpectFallaContada(mostrados, false);
+        const carga::Estado e = Guardado();
+        EXPECT_TRUE(e.fallas.isEmpty()) << Lineas(e.fallas);
+        EXPECT_EQ(e.comprobantes, comprobantes);
+        EXPECT_TRUE(e.numeros.contains(primero.numero));
+    }
+    // The disk reads again: the next order is saved.
+    EXPECT_EQ(carga::GrabarOrden(v, orden_, {}).resultado, QStringLiteral("guardado"));
+    EXPECT_EQ(Guardado().comprobantes, comprobantes + 1);
+}
+
+// Each read of a save failing in turn, with every later one: the workstation
+// goes on, tells the failure, writes nothing after it, and holds the order
+// exactly when it says so.
+TEST_F(DiscoFallido, EachReadOfASaveFailingInTurnEndsNothingAndWritesNothingAfterIt) {
+    carga::Puesto v;
+    for (const bool diario : {false, true}) {
+        SCOPED_TRACE(diario ? "the file and its journal" : "the database file");
+        // The reads of one whole save, counted on a save that succeeds.
+        OtroPuestoGraba();
+        carga::LlenarOrden(v, orden_);
+        OtroPuestoGraba();
+        disco_->FallarDesde(std::numeric_limits<int>::max(), diario);
+        v.guardado = false;
+        v.grabando = true;
+        v.Grabar();
+        v.grabando = false;
+        const int lecturas = disco_->Lecturas();
+        disco_->Sanar();
+        ASSERT_TRUE(v.guardado);
+        ASSERT_GE(lecturas, 1);
+        int comprobantes = Guardado().comprobantes;
+
+        int fallidas = 0;
+        for (int k = 1; k <= lecturas; ++k) {
+            SCOPED_TRACE(k);
+            OtroPuestoGraba();
+            carga::LlenarOrden(v, orden_);
+            OtroPuestoGraba();
+            const int mostrados = operator_.shown().size();
+            disco_->FallarDesde(k, diario);
+            v.guardado = false;
+            v.grabando = true;
+            EXPECT_NO_THROW(v.Grabar());
+            v.grabando = false;
+            disco_->Sanar();
+            if (!disco_->Fallo()) continue;  // a save that read less this time
+            ++fallidas;
+            EXPECT_EQ(disco_->EscriturasTrasFalla(), 0);
+            ExpectFallaContada(mostrados, v.guardado);
+            const carga::Estado e = Guardado();
+            EXPECT_TRUE(e.fallas.isEmpty()) << Lineas(e.fallas);
+            if (v.guardado) ++comprobantes;
+            EXPECT_EQ(e.comprobantes, comprobantes);
+            if (!v.guardado) {
+                EXPECT_EQ(v.txtFields.Texto(QStringLiteral("CABCUENTA")), orden_.cuenta);
+            }
+        }
+        EXPECT_GT(fallidas, 0);
+    }
+}
+
+// A workstation whose start-up is refused ends with exit status 1 and the box
+// that says why: for a database that another program holds to itself (as a
+// restore does while it writes), that program, not the login's checklist.
+TEST(Carga, AWorkstationRefusedAtStartUpSaysWhyAndEnds) {
+    testsupport::AppHome home;
+    const carga::Base base = carga::CrearBase(home.path(), QStringLiteral("retenida"), Esquema());
+    struct Caso {
+        const char* nombre;
+        bool retenida;
+        QString parametros;
+        const char* dicho;
+    };
+    carga::Base otraClave = base;
+    otraClave.clave = QStringLiteral("no-es-la-clave");
+    const Caso casos[] = {
+        {"held by a restore", true, base.Parametros(), "otro programa la tiene tomada para sí solo"},
+        {"a wrong password", false, otraClave.Parametros(), "Verifique el Usuario"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        sqlite3* restauracion = nullptr;
+        if (c.retenida) {
+            ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(base.Archivo()).constData(), &restauracion,
+                                      SQLITE_OPEN_READWRITE, nullptr),
+                      SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(restauracion, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT", nullptr,
+                                   nullptr, nullptr),
+                      SQLITE_OK);
+        }
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("MVPAGOS_HOME"), base.carpeta);
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(MV_PUESTO), {QStringLiteral("grabar"), QStringLiteral("--ordenes"), QStringLiteral("1"),
+                                            QStringLiteral("--espera"), QStringLiteral("2")});
+        ASSERT_TRUE(p.waitForStarted());
+        p.write((c.parametros + QLatin1Char('\n')).toUtf8());
+        p.closeWriteChannel();
+        const bool termino = p.waitForFinished(60000);
+        sqlite3_close(restauracion);
+        ASSERT_TRUE(termino);
+        const QString salida = QString::fromUtf8(p.readAllStandardOutput());
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << salida.toStdString();
+        EXPECT_EQ(p.exitCode(), 1) << salida.toStdString();
+        const QStringList lineas = salida.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        ASSERT_EQ(lineas.size(), 2) << salida.toStdString();
+        EXPECT_TRUE(lineas[0].startsWith(QLatin1String("mensaje "))) << salida.toStdString();
+        EXPECT_TRUE(lineas[0].contains(QString::fromUtf8(c.dicho))) << salida.toStdString();
+        EXPECT_EQ(lineas[1], QStringLiteral("fin 1"));
+        if (c.retenida) {
+            EXPECT_TRUE(lineas[0].contains(QLatin1String("mvpagos-db restore"))) << salida.toStdString();
+            EXPECT_FALSE(lineas[0].contains(QLatin1String("Verifique el Usuario"))) << salida.toStdString();
+        }
+    }
 }
 
 // The load run makes its folder, with the folders above it, when they are missing.

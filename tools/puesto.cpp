@@ -6,7 +6,9 @@
 //       the word GRABAR, one line per order:
 //         orden <n> numero <branch-number-letter> intentos <attempts> resultado <guardado|agotado|error> ms <ms>
 //       and one line "mensaje <caption>: <text>" per message box, answered OK.
-//       S, when given, is the command time-out in seconds.
+//       S, when given, is the command time-out in seconds, and the most the
+//       opening of the connection waits for a database that another program
+//       holds. A start-up that is refused ends with "fin 1" and exit status 1.
 //   mvpagos-puesto verificar
 //       checks what the workstations left (parameter string on standard input).
 //   mvpagos-puesto concurrencia CARPETA [--puestos P] [--ordenes N]
@@ -21,6 +23,7 @@
 #include "platform/ado/ado.h"
 #include "platform/vb/interaction.h"
 #include "platform/vb/regional.h"
+#include "shared_library/lib_progreso.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -66,7 +69,7 @@ void Informe(const carga::Estado& e) {
     for (const QString& f : e.fallas) Escribir(QStringLiteral("falla ") + f);
 }
 
-bool Iniciar(QStringList& mensajes) {
+bool Iniciar(QStringList& mensajes, int espera = 0) {
     vb::SetMsgBoxHandler([&mensajes](const QString& texto, int, const QString& titulo) {
         mensajes << texto;
         Escribir(QStringLiteral("mensaje %1: %2").arg(titulo, QString(texto).replace(QLatin1String("\r\n"), QLatin1String(" / "))));
@@ -78,22 +81,26 @@ bool Iniciar(QStringList& mensajes) {
     });
     vb::SetEndHandler([](int codigo) {
         Escribir(QStringLiteral("fin %1").arg(codigo));
-        std::exit(codigo == 0 ? 1 : codigo);
+        // At once, as the program ends, running no destructor: those of the
+        // program's windows need the application object, which still lives.
+        std::fflush(nullptr);
+        std::_Exit(codigo == 0 ? 1 : codigo);
     });
     vb::RegionalSettings::Set(vb::RegionalSettings());  // "," decimals, dd/MM/yyyy dates
     const QString parametros = LeerParametros();
     QString cadena;
     long cursor = ado::adUseClient;
+    if (espera > 0) gDB().gCnn.setConnectionTimeout(espera);
     ModGlobal::IniciarAplicacion(false, parametros, cadena, cursor);
     return gDB().gOpenFlag;
 }
 
 int Grabar(const QStringList& args) {
     QStringList mensajes;
-    if (!Iniciar(mensajes)) return 1;
+    const int espera = Opcion(args, "--espera", 0);
+    if (!Iniciar(mensajes, espera)) return 1;
     const int puesto = Opcion(args, "--puesto", 1);
     const int ordenes = Opcion(args, "--ordenes", 100);
-    const int espera = Opcion(args, "--espera", 0);
     if (espera > 0) gDB().gCnn.setCommandTimeout(espera);
     Escribir(QStringLiteral("listo"));
     QRandomGenerator azar(static_cast<quint32>(puesto));
@@ -183,12 +190,7 @@ int Caidas(const QStringList& args) {
     return r.estado.fallas.isEmpty() ? 0 : 1;
 }
 
-}  // namespace
-
-int main(int argc, char* argv[]) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication aplicacion(argc, argv);
-    const QStringList args = QCoreApplication::arguments();
+int Ejecutar(const QStringList& args) {
     const QString orden = args.value(1);
     try {
         if (orden == QLatin1String("grabar")) return Grabar(args);
@@ -201,4 +203,16 @@ int main(int argc, char* argv[]) {
     }
     std::cerr << "usage: mvpagos-puesto grabar|verificar|concurrencia CARPETA|caidas CARPETA [options]\n";
     return 2;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication aplicacion(argc, argv);
+    const int estado = Ejecutar(QCoreApplication::arguments());
+    // The program's windows (the wait's progress window) go while the
+    // application object they need still lives.
+    resetLibProgreso();
+    return estado;
 }

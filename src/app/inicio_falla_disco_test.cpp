@@ -79,6 +79,33 @@ TEST_F(InicioConFallaDeDisco, ADiskThatFailsWhileTheConnectionOpensIsToldAsSuchW
     }
 }
 
+// A database that another program holds to itself while the workstation starts
+// (a restore writes into it): once the opening's wait is over, the operator is
+// told that program holds it, without the login's checklist.
+TEST_F(InicioConFallaDeDisco, ADatabaseHeldByARestoreIsToldAsHeldNotAsAFailedLogin) {
+    admin_.Close();
+    sqlite3* restauracion = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(db_.file).constData(), &restauracion, SQLITE_OPEN_READWRITE, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(restauracion, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    gDB().gCnn.setConnectionTimeout(1);
+    Iniciar();
+    sqlite3_close(restauracion);
+    ASSERT_EQ(operator_.shown().size(), 1);
+    const vb::ShownBox& caja = operator_.shown().first();
+    EXPECT_TRUE(caja.prompt.startsWith(
+        QString::fromUtf8("No se pudo abrir la base de datos \"%1\": otro programa la tiene tomada para sí solo")
+            .arg(ado::sqlite::DatabaseFile(db_.name))))
+        << caja.prompt.toStdString();
+    EXPECT_TRUE(caja.prompt.contains(QLatin1String("\"mvpagos-db restore\""))) << caja.prompt.toStdString();
+    EXPECT_TRUE(caja.prompt.contains(QString::fromUtf8("no la liberó en 1 segundo."))) << caja.prompt.toStdString();
+    EXPECT_FALSE(caja.prompt.contains(QLatin1String("Verifique el Usuario"))) << caja.prompt.toStdString();
+    EXPECT_EQ(caja.buttons & 7, vb::vbOKOnly);
+    EXPECT_FALSE(gDB().gOpenFlag);
+}
+
 // A journal left beside a file whose page of the accounts a failing disk
 // overwrote: the check made when the journal is played back finds the damage,
 // which is told in the program's box about it, not as a failed login.

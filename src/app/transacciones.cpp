@@ -9,6 +9,7 @@
 #include "platform/vb/step_runner.h"
 #include "shared_library/lib_sistema.h"
 #include "shared_library/lib_util.h"
+#include "shared_library/vkerr_log.h"
 
 #include <QDateTime>
 
@@ -34,6 +35,27 @@ QString TextoAcotado(const QString& texto, int largo) {
     if (texto.size() <= largo) return texto;
     const QString marca = QStringLiteral("\r\n... (%1 caracteres)").arg(texto.size());
     return texto.left(largo - marca.size()) + marca;
+}
+
+// True when the provider's errors say that the database itself failed (a
+// provider failure, E_FAIL, that is no lost link to a server: the file of an
+// embedded database whose disk failed under a read or a write, or that is
+// damaged), not that it refused a statement.
+bool FalloDeLaBase(const ado::Errors& errores) {
+    if (errores.isEmpty() || errores.Item(0).Number != vb::E_FAIL) return false;
+    for (const ado::Error& e : errores.items())
+        if (e.SQLState.startsWith(QLatin1String("08"))) return false;
+    return true;
+}
+
+// The failure of a script that is not to be written into the database: a line
+// of the program's error log.
+void RegistrarEnLog(long errorNativo, const QString& descripcion) {
+    const QString ruta = RutaLogErrores();
+    if (ruta.isEmpty()) return;
+    VkErrLog::Archivo(ruta).Escribir(VkErrLog::Linea(
+        QDateTime::currentDateTime(), QStringLiteral("GActualizarDatoScript"),
+        QString::number(errorNativo) + QStringLiteral(" : ") + descripcion.trimmed(), 0));
 }
 
 int RespuestaDeReintento(int respuesta) {
@@ -84,6 +106,8 @@ void GActualizarDatoScript(const QStringList& sentencias, bool& error, long& err
     ado::Errors& errores = gDB().gCnn.Errors();
     long nativo = errorNativo;
     QString listado;
+    QString descripcionFalla;  // every error of the failure, for the log
+    bool falloLaBase = false;  // the database failed under the script: nothing more is written into it
     bool abierta = false;  // "BEGIN TRANSACTION" went out and nothing has ended it yet
     const auto deshacer = [&] {
         QString rollback = QStringLiteral("ROLLBACK TRANSACTION");
@@ -96,6 +120,8 @@ void GActualizarDatoScript(const QStringList& sentencias, bool& error, long& err
         if (errores.isEmpty()) return;
         nativo = errores.Item(0).NativeError;
         error = true;
+        falloLaBase = falloLaBase || FalloDeLaBase(errores);
+        descripcionFalla = errores.Item(0).Description;
         listado.clear();
         const int ultimo = errores.Count() == 1 ? 0 : errores.Count() - 2;
         for (int i = 0; i <= ultimo; ++i) {
@@ -135,11 +161,25 @@ void GActualizarDatoScript(const QStringList& sentencias, bool& error, long& err
             [&] {
                 // A duplicate key the caller expects (it renumbers and retries) is no error to log.
                 const bool esperado = sinMensajeDuplicado && nativo == kClaveDuplicada;
-                if (error && !esperado) RegistrarErrorBD(script, vb::AppExeName(), nativo, listado);
+                if (!error || esperado) return;
+                // A database that failed under the script (a read of its file
+                // failed) gets nothing more written into it: the error goes to
+                // the program's own log.
+                if (falloLaBase)
+                    RegistrarEnLog(nativo, descripcionFalla);
+                else
+                    RegistrarErrorBD(script, vb::AppExeName(), nativo, listado);
             },
             [&] {
-                if (error && mostrarMensaje && !listado.trimmed().isEmpty())
-                    vb::MsgBox(listado, vb::vbCritical + vb::vbOKOnly, QStringLiteral("Aviso al Operador!"));
+                if (!error || !mostrarMensaje || listado.trimmed().isEmpty()) return;
+                // A database that failed under the script is told as such: the
+                // listing alone reads as a refused statement.
+                const QString texto =
+                    falloLaBase ? QStringLiteral("La base de datos falló mientras se grababa: no se ha grabado nada "
+                                                 "y no se escribió nada más en ella.\r\n\r\n") +
+                                      listado
+                                : listado;
+                vb::MsgBox(texto, vb::vbCritical + vb::vbOKOnly, QStringLiteral("Aviso al Operador!"));
             },
         },
         reportar);

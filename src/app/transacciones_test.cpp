@@ -7,6 +7,7 @@
 #include "shared_library/lib_sistema.h"
 
 #include <QDateTime>
+#include <QFile>
 
 using namespace ModGlobal;
 
@@ -240,6 +241,40 @@ TEST_F(TransactionRunner, ACommitTheDatabaseRefusesIsAFailedSaveAndIsRolledBack)
               (QStringList{run.script, QStringLiteral("COMMIT TRANSACTION"), QStringLiteral("ROLLBACK TRANSACTION")}));
     EXPECT_EQ(Count(QStringLiteral("T")), 1);
     EXPECT_EQ(Count(QStringLiteral("AUX_ERR")), 1);
+    ExpectNoOpenTransaction();
+}
+
+// A database that failed under the script (its file could not be read) gets no
+// error row: nothing more is written into it. The error goes to the program's
+// log, and the box says that nothing was saved. A link to a server that failed
+// is no failure of the database: its row is written once the link is back.
+TEST_F(TransactionRunner, ADatabaseThatFailedUnderTheScriptGetsNoErrorRowAndTheLogKeepsTheError) {
+    datatest::FakeServerScope server;
+    ReconnectThrough(server);
+    server->statementError = [](const QString& sql) -> std::optional<ado::Error> {
+        if (sql.contains(QStringLiteral("INSERT INTO T")))
+            return datatest::ProviderError(vb::E_FAIL, QStringLiteral("disk I/O error"), QStringLiteral("HY000"), 266);
+        return std::nullopt;
+    };
+    server->executed.clear();
+    const Outcome run = Send({QString(), QStringLiteral("INSERT INTO T (id, nombre) VALUES (2, 'dos')"), QString()});
+    server->statementError = nullptr;
+    EXPECT_TRUE(run.error);
+    EXPECT_EQ(run.native, 266);
+    EXPECT_EQ(server->executedContaining(QStringLiteral("AUX_ERR")), QStringList{});
+    EXPECT_EQ(Count(QStringLiteral("AUX_ERR")), 0);
+    EXPECT_EQ(Count(QStringLiteral("T")), 1);
+    ASSERT_EQ(operator_.shown().size(), 1);
+    const vb::ShownBox& box = operator_.shown().first();
+    EXPECT_EQ(box.title, QStringLiteral("Aviso al Operador!"));
+    EXPECT_TRUE(box.prompt.startsWith(QString::fromUtf8("La base de datos falló mientras se grababa: no se ha grabado nada")))
+        << box.prompt.toStdString();
+    EXPECT_TRUE(box.prompt.endsWith(run.text)) << box.prompt.toStdString();
+    QFile log(RutaLogErrores());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray lineas = log.readAll();
+    EXPECT_TRUE(lineas.contains("GActualizarDatoScript")) << lineas.toStdString();
+    EXPECT_TRUE(lineas.contains("266 : disk I/O error")) << lineas.toStdString();
     ExpectNoOpenTransaction();
 }
 

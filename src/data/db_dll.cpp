@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <optional>
 
+#include "data/db_dll_connection.h"
 #include "data/frm_acceso.h"
 #include "data/sql_text.h"
 #include "platform/ado/engine.h"
@@ -202,6 +203,12 @@ void DB_Dll::OpenServerADODB(bool PideParametrosSQL, long lCursor, const QString
         if (MuestraError && conErroresProveedor) {
             if (const auto disco = mensajeFallaDisco(gCnn.Errors(), gConnString)) {
                 vb::MsgBox(*disco, vb::vbOKOnly + vb::vbCritical, QStringLiteral(" Error de Conexion a Base de Datos"));
+                gOpenFlag = false;
+                return 0;
+            }
+            if (const auto retenida =
+                    data::MensajeBaseRetenida(gCnn.Errors(), gConnString, gCnn.ConnectionTimeout())) {
+                vb::MsgBox(*retenida, vb::vbOKOnly + vb::vbCritical, QStringLiteral(" Error de Conexion a Base de Datos"));
                 gOpenFlag = false;
                 return 0;
             }

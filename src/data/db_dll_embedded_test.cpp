@@ -131,6 +131,65 @@ TEST_F(Embedded, AnUnreachableDatabaseAsksAndNoEndsTheProgram) {
     EXPECT_FALSE(gDB().gOpenFlag);
 }
 
+// A question that ends the program is answered by the operator only: asked
+// where boxes are kept unseen (a save that writes), it leaves the open failed
+// and the program running; asked again where he sees it, his No ends it.
+TEST_F(Embedded, AnUnreachableDatabaseAskedUnseenLeavesTheOpenFailedAndTheProgramRunning) {
+    server->dropsLeft = 1;
+    server->unreachable = true;
+    ado::Recordset rs;
+    QString sql = QStringLiteral("SELECT Codigo FROM MA_CUENTAS");
+    {
+        vb::HeldBoxes retenidas;
+        EXPECT_NO_THROW(gDB().AbrirRecordset(sql, rs));
+        ASSERT_EQ(retenidas.kept().size(), 1);
+        EXPECT_EQ(retenidas.kept().first().title, QStringLiteral("AVISO AL OPERADOR"));
+    }
+    EXPECT_TRUE(op.shown().isEmpty());
+    EXPECT_EQ(rs.State(), ado::adStateClosed);
+    EXPECT_FALSE(gDB().gOpenFlag);
+
+    op.answers({vb::vbNo});
+    EXPECT_THROW(gDB().AbrirRecordset(sql, rs), vb::ProgramEnded);
+    ASSERT_EQ(op.shown().size(), 1);
+    EXPECT_EQ(op.shown().first().title, QStringLiteral("AVISO AL OPERADOR"));
+}
+
+// A provider failure that is no failure of the link (the database's file failed
+// under a read, or a failure the provider does not place in a connection class)
+// is reported as itself: no reconnection, which cannot mend a file and whose
+// close writes into it.
+TEST_F(Embedded, AFailureThatIsNoLostLinkIsReportedWithoutReconnecting) {
+    const struct {
+        const char* caso;
+        ado::Error error;
+    } casos[] = {
+        {"a read of the file failed", datatest::ProviderError(vb::E_FAIL, QStringLiteral("disk I/O error"),
+                                                               QStringLiteral("HY000"), 266)},
+        {"no state given", datatest::ProviderError(vb::E_FAIL, QStringLiteral("Unspecified error"))},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        const qsizetype abiertas = server->opened.size();
+        const qsizetype mostradas = op.shown().size();
+        server->statementError = [&c](const QString& sql) -> std::optional<ado::Error> {
+            if (sql.contains(QLatin1String("MA_CUENTAS"))) return c.error;
+            return std::nullopt;
+        };
+        op.answers({vb::vbAbort});
+        ado::Recordset rs;
+        QString sql = QStringLiteral("SELECT Codigo FROM MA_CUENTAS");
+        gDB().AbrirRecordset(sql, rs);
+        server->statementError = nullptr;
+        EXPECT_EQ(server->opened.size(), abiertas) << "no reconnection";
+        ASSERT_EQ(op.shown().size(), mostradas + 1);
+        EXPECT_TRUE(op.shown().last().title.contains(QLatin1String(" - AbrirRecordset ")));
+        EXPECT_TRUE(op.shown().last().prompt.endsWith(c.error.Description)) << op.shown().last().prompt.toStdString();
+        EXPECT_EQ(rs.State(), ado::adStateClosed);
+        EXPECT_TRUE(gDB().gOpenFlag);
+    }
+}
+
 TEST_F(Embedded, YesKeepsTryingUntilTheDatabaseIsBack) {
     server->dropsLeft = 1;
     server->refusedOpens = 3;  // two quiet attempts, then one after the first Yes

@@ -11,7 +11,19 @@ namespace {
 
 constexpr auto CI = Qt::CaseInsensitive;
 
-bool esConexionPerdida(long numero) { return numero == vb::E_FAIL || numero == vb::adErrInvalidConnection; }
+// A lost connection: the connection found closed (3709), or a provider failure
+// (E_FAIL) that the provider tells as a failure of the link itself (a connection
+// exception, SQL state class "08"), with the provider's errors in the
+// collection. A database file that failed under a read is no lost connection:
+// closing and reopening it mends nothing, and closing it writes into the file.
+bool esConexionPerdida(const vb::VbError& e, const ado::Errors& errores) {
+    if (errores.isEmpty()) return false;
+    if (e.Number == vb::adErrInvalidConnection) return true;
+    if (e.Number != vb::E_FAIL) return false;
+    for (const ado::Error& error : errores.items())
+        if (error.SQLState.startsWith(QLatin1String("08"))) return true;
+    return false;
+}
 
 QString mensajeConexionPerdida() {
     const QString crlf = QStringLiteral("\r\n");
@@ -36,14 +48,20 @@ void DB_Dll::AbrirRecordset(QString& SentenciaSQL, ado::Recordset& Lrcs, ado::Co
         },
     };
     vb::RunSteps(pasos, [&](const vb::VbError& e) -> int {
-        if (esConexionPerdida(e.Number) && !gCnn.Errors().isEmpty()) {
+        if (esConexionPerdida(e, gCnn.Errors())) {
             ReintentaConectar();
             if (!gOpenFlag) ReintentaConectar();
             while (!gOpenFlag) {
                 if (vb::MsgBox(mensajeConexionPerdida(), vb::vbYesNo + vb::vbCritical,
-                               QStringLiteral("AVISO AL OPERADOR")) != vb::vbYes)
-                    vb::End();
-                ReintentaConectar();
+                               QStringLiteral("AVISO AL OPERADOR")) == vb::vbYes) {
+                    ReintentaConectar();
+                    continue;
+                }
+                // Only the operator ends the program. A question answered
+                // unseen (a save keeps its boxes while it writes) leaves this
+                // open failed, the recordset closed; the next reading asks again.
+                if (!vb::LastBoxShown()) return 0;
+                vb::End();
             }
             if (++reintentos < 3) return vb::vbRetry;
         }

@@ -72,8 +72,15 @@ int showRealMessageBox(const QString& prompt, int buttons, const QString& title)
     return list.last().answer;
 }
 
+// Whether the message box last asked reached the operator.
+bool& lastBoxShown() {
+    static bool shown = true;
+    return shown;
+}
+
 // The answer of a box that is not shown: OK, Cancel, No or Abort by its buttons.
 int refusedAnswer(int buttons) {
+    lastBoxShown() = false;
     switch (buttons & 7) {
         case vbOKOnly: return vbOK;
         case vbAbortRetryIgnore: return vbAbort;
@@ -91,6 +98,7 @@ QString AppTitle() {
 }
 
 int MsgBox(const QString& prompt, int buttons, const QString& title) {
+    lastBoxShown() = true;
     if (msgBoxHandler()) return msgBoxHandler()(prompt, buttons, title);
     return showRealMessageBox(prompt, buttons, title);
 }
@@ -112,6 +120,8 @@ void End(int exitCode) {
     if (endHandler()) endHandler()(exitCode);
     std::_Exit(exitCode);
 }
+
+bool LastBoxShown() { return lastBoxShown(); }
 
 void SetMsgBoxHandler(MsgBoxHandler handler) { msgBoxHandler() = std::move(handler); }
 void SetInputBoxHandler(InputBoxHandler handler) { inputBoxHandler() = std::move(handler); }

@@ -35,6 +35,12 @@ enum VbMsgBoxStyle {
 // application's title.
 int MsgBox(const QString& prompt, int buttons = vbOKOnly, const QString& title = {});
 
+// False when the last message box was answered without reaching the operator
+// (kept by a HeldBoxes, or refused by a BoxFilter); true when it was shown. An
+// answer that ends the program or gives up what he asked for is taken only from
+// a box he saw.
+bool LastBoxShown();
+
 // Shows an input box; returns "" when cancelled.
 QString InputBox(const QString& prompt, const QString& title = {}, const QString& defaultText = {});
 

@@ -1,0 +1,19 @@
+#pragma once
+// DB_Dll's connection: what the operator is told when the database refuses to
+// open for a reason that no user, password or server name mends.
+#include "platform/ado/ado.h"
+
+#include <QString>
+#include <optional>
+
+namespace data {
+
+// The refusal of an embedded database that another program holds to itself (a
+// restore writing into it keeps every other program out until it ends), when
+// the provider's errors say that the open gave up waiting for the file's lock:
+// whose the file is and what to do, in the program's words. Nothing for any
+// other failure. `cadena` is the connection string that was opened, `espera`
+// the seconds the open waited.
+std::optional<QString> MensajeBaseRetenida(const ado::Errors& errores, const QString& cadena, int espera);
+
+}  // namespace data
