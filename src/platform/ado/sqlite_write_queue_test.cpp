@@ -709,7 +709,7 @@ TEST_F(WriteQueueTest, OnceAWriterWentAheadOfAStoppedOneTheOthersFollowInTheirOr
         ASSERT_NO_FATAL_FAILURE(waitUntilEachLooked(notices, 3));
         ASSERT_EQ(write(release[1], &c, 1), 1);
         EXPECT_EQ(exitOf(ahead), 0);
-        EXPECT_EQ(writers.join(), "") << "the writers behind the stopped one waited for its grace";
+        ASSERT_EQ(writers.join(), "") << "the writers behind the stopped one waited for its grace";
         for (int fd : {go[0], go[1], ready[0], ready[1], release[0], release[1]}) close(fd);
         EXPECT_TRUE(continuedAndEnded(stale));
     }
@@ -742,7 +742,7 @@ TEST_F(WriteQueueTest, AStoppedWriterCostsEachConnectionOneGraceInAllAndTheOther
         {
             Threads writers(*this);
             for (Connection& cn : connections) writers.run([&, w = who++] { cn.Execute(insertOf(w)); });
-            EXPECT_EQ(writers.join(), "") << "each got by the stopped writer";
+            ASSERT_EQ(writers.join(), "") << "each got by the stopped writer";
         }
 
         std::vector<int> ordered{who++};
@@ -763,7 +763,7 @@ TEST_F(WriteQueueTest, AStoppedWriterCostsEachConnectionOneGraceInAllAndTheOther
         WriteQueue::SetGrace(std::chrono::hours(1));
         ASSERT_NO_FATAL_FAILURE(waitUntilEachLooked(notices, 3));
         connections[0].Execute("COMMIT TRANSACTION");
-        EXPECT_EQ(writers.join(), "") << "a connection waited for the stopped writer again";
+        ASSERT_EQ(writers.join(), "") << "a connection waited for the stopped writer again";
         const std::vector<int> all = arrivals();
         ASSERT_GE(all.size(), ordered.size());
         EXPECT_EQ(std::vector<int>(all.end() - static_cast<std::ptrdiff_t>(ordered.size()), all.end()), ordered);
@@ -868,7 +868,7 @@ TEST_F(WriteQueueTest, WritersBehindATurnHolderThatHoldsTheLockPastTheGraceKeepT
         if (stop) kill(holder.pid, SIGCONT);
         commit(holder);
         EXPECT_EQ(exitOf(holder.pid), 0);
-        EXPECT_EQ(writers.join(), "");
+        ASSERT_EQ(writers.join(), "");
     }
     EXPECT_EQ(arrivals(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
 }
