@@ -346,6 +346,40 @@ TEST_F(WriteQueueTest, ConnectionsGetTheWriteLockInTheOrderTheyAskedForIt) {
     expectConnectionsInOrder();
 }
 
+TEST_F(WriteQueueTest, WritersThatTakeTheirTicketsAllAtOnceAreInTheirTurnsOneAtATime) {
+    // Queues of this process, each with its own file description as a process has,
+    // take turns as fast as they can, and give up every third look, to take a new
+    // ticket while the others take theirs; the grace is an hour, so none may go ahead.
+    const LongGrace order;
+    constexpr int kQueues = 8, kTurns = 200;
+    std::atomic<int> inTurn{0}, together{0}, turns{0};
+    std::atomic<bool> wentAhead{false};
+    Threads queues(*this);
+    for (int q = 0; q < kQueues; ++q) {
+        queues.run([&] {
+            WriteQueue queue;
+            if (!queue.open(db_.file)) throw std::runtime_error("the queue did not open");
+            QElapsedTimer waited;
+            waited.start();
+            int looks = 0;
+            for (int t = 0; t < kTurns;) {
+                if (waited.elapsed() > 45000) throw std::runtime_error("the turns did not come in 45 s");
+                if (!queue.takeTurn([&] { return ++looks % 3 != 0; }, [&] { return wentAhead = true; })) continue;
+                if (++inTurn != 1) ++together;
+                std::this_thread::yield();
+                --inTurn;
+                ++turns;
+                ++t;
+                queue.endTurn();
+            }
+        });
+    }
+    EXPECT_EQ(queues.join(), "");
+    EXPECT_EQ(turns.load(), kQueues * kTurns);
+    EXPECT_EQ(together.load(), 0) << "two writers were in their turns at once";
+    EXPECT_FALSE(wentAhead.load());
+}
+
 TEST_F(WriteQueueTest, AWriterStoppedWhileItTakesItsTicketHoldsNoOneBack) {
     // A writer stopped anywhere between reading the counter and writing it on holds
     // the bytes it locked then; here the counter's own bytes. The grace is an hour:
