@@ -11,8 +11,9 @@
 //   - bytes 0-7 hold the next ticket (little-endian), where a writer starts
 //     looking for its own: it steps past the slot bytes held from there on (each
 //     at an offset given by its ticket beyond the counter), locks the slot it
-//     reached and keeps it as its ticket t when no ticket taken above it is seen;
-//     it then locks t's byte in a range of taken tickets and writes t+1. No writer
+//     reached and keeps it as its ticket t when no ticket taken above it is seen
+//     (otherwise it lets it go and looks again); it then locks t's byte in a range
+//     of taken tickets, after the ranges below, and writes t+1. No writer
 //     waits for another to take its ticket, so a writer stopped while it takes one
 //     holds at most its slot, and is passed as a stopped waiter is. These eight
 //     bytes are the only ones ever written;
@@ -37,7 +38,8 @@
 // Each connection opens the file itself, so two connections of one process queue
 // apart as two processes do. Where the file cannot be opened or made (a read-only
 // folder, another user's file) or is anything but a plain file of its own, the
-// engine goes on without a queue, as SQLite alone. Whatever the file holds, the
+// engine goes on without a queue, as SQLite alone; so does a writer that finds no
+// free slot to take (another program's lock over the whole file). Whatever the file holds, the
 // worst a damaged or replaced file does is to lose the order for a while.
 #include <QString>
 #include <chrono>

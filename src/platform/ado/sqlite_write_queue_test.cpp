@@ -346,6 +346,40 @@ TEST_F(WriteQueueTest, ConnectionsGetTheWriteLockInTheOrderTheyAskedForIt) {
     expectConnectionsInOrder();
 }
 
+TEST_F(WriteQueueTest, WritersThatTakeTheirTicketsAllAtOnceAreInTheirTurnsOneAtATime) {
+    // Queues of this process, each with its own file description as a process has,
+    // take turns as fast as they can, and give up every third look, to take a new
+    // ticket while the others take theirs; the grace is an hour, so none may go ahead.
+    const LongGrace order;
+    constexpr int kQueues = 8, kTurns = 200;
+    std::atomic<int> inTurn{0}, together{0}, turns{0};
+    std::atomic<bool> wentAhead{false};
+    Threads queues(*this);
+    for (int q = 0; q < kQueues; ++q) {
+        queues.run([&] {
+            WriteQueue queue;
+            if (!queue.open(db_.file)) throw std::runtime_error("the queue did not open");
+            QElapsedTimer waited;
+            waited.start();
+            int looks = 0;
+            for (int t = 0; t < kTurns;) {
+                if (waited.elapsed() > 45000) throw std::runtime_error("the turns did not come in 45 s");
+                if (!queue.takeTurn([&] { return ++looks % 3 != 0; }, [&] { return wentAhead = true; })) continue;
+                if (++inTurn != 1) ++together;
+                std::this_thread::yield();
+                --inTurn;
+                ++turns;
+                ++t;
+                queue.endTurn();
+            }
+        });
+    }
+    EXPECT_EQ(queues.join(), "");
+    EXPECT_EQ(turns.load(), kQueues * kTurns);
+    EXPECT_EQ(together.load(), 0) << "two writers were in their turns at once";
+    EXPECT_FALSE(wentAhead.load());
+}
+
 TEST_F(WriteQueueTest, AWriterStoppedWhileItTakesItsTicketHoldsNoOneBack) {
     // A writer stopped anywhere between reading the counter and writing it on holds
     // the bytes it locked then; here the counter's own bytes. The grace is an hour:
@@ -709,7 +743,7 @@ TEST_F(WriteQueueTest, OnceAWriterWentAheadOfAStoppedOneTheOthersFollowInTheirOr
         ASSERT_NO_FATAL_FAILURE(waitUntilEachLooked(notices, 3));
         ASSERT_EQ(write(release[1], &c, 1), 1);
         EXPECT_EQ(exitOf(ahead), 0);
-        EXPECT_EQ(writers.join(), "") << "the writers behind the stopped one waited for its grace";
+        ASSERT_EQ(writers.join(), "") << "the writers behind the stopped one waited for its grace";
         for (int fd : {go[0], go[1], ready[0], ready[1], release[0], release[1]}) close(fd);
         EXPECT_TRUE(continuedAndEnded(stale));
     }
@@ -742,7 +776,7 @@ TEST_F(WriteQueueTest, AStoppedWriterCostsEachConnectionOneGraceInAllAndTheOther
         {
             Threads writers(*this);
             for (Connection& cn : connections) writers.run([&, w = who++] { cn.Execute(insertOf(w)); });
-            EXPECT_EQ(writers.join(), "") << "each got by the stopped writer";
+            ASSERT_EQ(writers.join(), "") << "each got by the stopped writer";
         }
 
         std::vector<int> ordered{who++};
@@ -763,7 +797,7 @@ TEST_F(WriteQueueTest, AStoppedWriterCostsEachConnectionOneGraceInAllAndTheOther
         WriteQueue::SetGrace(std::chrono::hours(1));
         ASSERT_NO_FATAL_FAILURE(waitUntilEachLooked(notices, 3));
         connections[0].Execute("COMMIT TRANSACTION");
-        EXPECT_EQ(writers.join(), "") << "a connection waited for the stopped writer again";
+        ASSERT_EQ(writers.join(), "") << "a connection waited for the stopped writer again";
         const std::vector<int> all = arrivals();
         ASSERT_GE(all.size(), ordered.size());
         EXPECT_EQ(std::vector<int>(all.end() - static_cast<std::ptrdiff_t>(ordered.size()), all.end()), ordered);
@@ -868,7 +902,7 @@ TEST_F(WriteQueueTest, WritersBehindATurnHolderThatHoldsTheLockPastTheGraceKeepT
         if (stop) kill(holder.pid, SIGCONT);
         commit(holder);
         EXPECT_EQ(exitOf(holder.pid), 0);
-        EXPECT_EQ(writers.join(), "");
+        ASSERT_EQ(writers.join(), "");
     }
     EXPECT_EQ(arrivals(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
 }
