@@ -106,7 +106,7 @@ void GActualizarDatoScript(const QStringList& sentencias, bool& error, long& err
     ado::Errors& errores = gDB().gCnn.Errors();
     long nativo = errorNativo;
     QString listado;
-    QString descripcionFalla;  // every error of the failure, for the log
+    QString descripcionFalla;  // the first error's words, for the log
     bool falloLaBase = false;  // the database failed under the script: nothing more is written into it
     bool abierta = false;  // "BEGIN TRANSACTION" went out and nothing has ended it yet
     const auto deshacer = [&] {
