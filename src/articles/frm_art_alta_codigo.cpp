@@ -216,7 +216,7 @@ bool VerificarErrorProveedor() {
                                        detalle, QStringLiteral("AltaArticulos"));
         return true;
     }
-    vb::MsgBox(errores.Item(0).Description, vb::vbCritical, QStringLiteral("Aviso al operador..."));
+    vb::MsgBox(errores.Item(0).Description);
     return true;
 }
 
