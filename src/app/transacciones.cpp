@@ -138,7 +138,12 @@ void GActualizarDatoScript(const QStringList& sentencias, bool& error, long& err
                 if (error && !esperado) RegistrarErrorBD(script, vb::AppExeName(), nativo, listado);
             },
             [&] {
-                if (error && mostrarMensaje && !listado.trimmed().isEmpty())
+                if (!error || !mostrarMensaje || listado.trimmed().isEmpty()) return;
+                // A lock held elsewhere is told in the program's words; the engine's are logged.
+                if (EsEsperaAgotada(listado))
+                    AvisarEsperaAgotada(QStringLiteral("No se ha grabado nada: vuelva a intentarlo en unos momentos."),
+                                        listado, QStringLiteral("GActualizarDatoScript"));
+                else
                     vb::MsgBox(listado, vb::vbCritical + vb::vbOKOnly, QStringLiteral("Aviso al Operador!"));
             },
         },
