@@ -414,7 +414,8 @@ TEST_F(FallaDeSentencia, AWaitForAnotherWorkstationsLockEndsWithTheCommandTimeou
     EXPECT_EQ(libProgreso().Ventana(), nullptr);
     ASSERT_FALSE(operator_.shown().isEmpty());
     EXPECT_TRUE(operator_.shown().last().prompt.startsWith(QLatin1String("Otro puesto mantiene bloqueada la base de datos")));
-    EXPECT_TRUE(operator_.shown().last().prompt.contains(QLatin1String("1222 : Lock request time out period exceeded.")));
+    // In the program's words only: the engine's are kept in the error log.
+    EXPECT_FALSE(operator_.shown().last().prompt.contains(QLatin1String("Lock request"))) << operator_.shown().last().prompt.toStdString();
     EXPECT_EQ(Escrito(), antes);
     // Once the lock is free the same order saves.
     EXPECT_EQ(carga::GrabarOrden(v, orden, {}).resultado, QStringLiteral("guardado"));

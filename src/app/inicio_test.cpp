@@ -314,7 +314,11 @@ TEST_F(Inicio, AWaitForALockHeldElsewhereIsShownAndRefusedNamingTheLock) {
     EXPECT_TRUE(dicho.contains(QLatin1String("de 2 segundos de espera"))) << dicho.toStdString();
     EXPECT_EQ(libProgreso().Ventana(), nullptr);
     bool nombrado = false;
-    for (const auto& caja : operator_.shown()) nombrado |= caja.prompt.contains(QLatin1String("1222 : Lock request time out period exceeded."));
+    for (const auto& caja : operator_.shown()) {
+        nombrado |= caja.prompt.startsWith(QStringLiteral(
+            "Otro puesto mantiene bloqueada la base de datos y el tiempo de espera (2 segundos) se agotó."));
+        EXPECT_FALSE(caja.prompt.contains(QLatin1String("Lock request"))) << "in the program's words only";
+    }
     EXPECT_TRUE(nombrado) << "the refusal names the lock";
     EXPECT_EQ(Count(QStringLiteral("Control_Acceso")), 0);
 }

@@ -172,6 +172,12 @@ void GActualizarDatoScript(const QStringList& sentencias, bool& error, long& err
             },
             [&] {
                 if (!error || !mostrarMensaje || listado.trimmed().isEmpty()) return;
+                // A lock held elsewhere is told in the program's words; the engine's are logged.
+                if (EsEsperaAgotada(listado)) {
+                    AvisarEsperaAgotada(QStringLiteral("No se ha grabado nada: vuelva a intentarlo en unos momentos."),
+                                        listado, QStringLiteral("GActualizarDatoScript"));
+                    return;
+                }
                 // A database that failed under the script is told as such: the
                 // listing alone reads as a refused statement.
                 const QString texto =

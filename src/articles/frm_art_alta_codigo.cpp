@@ -1,7 +1,6 @@
 #include "articles/frm_art_alta_codigo.h"
 
 #include "app/mensaje_error.h"
-
 #include "data/db_dll.h"
 #include "platform/vb/interaction.h"
 #include "shared_library/lib_util.h"
@@ -216,7 +215,7 @@ bool VerificarErrorProveedor() {
                                        detalle, QStringLiteral("AltaArticulos"));
         return true;
     }
-    vb::MsgBox(errores.Item(0).Description, vb::vbCritical, QStringLiteral("Aviso al operador..."));
+    vb::MsgBox(errores.Item(0).Description);
     return true;
 }
 
