@@ -723,7 +723,9 @@ TEST(DbTool, ACopyThatMayOnlyBeReadIsReadAsItStands) {
         const ToolRun run = finish(start(c.args, {}, asReader));
         EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
         if (!c.inError.isEmpty()) EXPECT_TRUE(run.err.contains(c.inError)) << run.err.toStdString();
-        if (!c.restored.isEmpty()) EXPECT_EQ(rowsIn(c.restored), c.expectedRows);
+        if (!c.restored.isEmpty()) {
+            EXPECT_EQ(rowsIn(c.restored), c.expectedRows);
+        }
         EXPECT_EQ(contentsOf(readOnly), before) << "the copy was only read";
     }
     ASSERT_EQ(::chmod(QFile::encodeName(readOnly).constData(), 0755), 0);  // for the folder's removal
