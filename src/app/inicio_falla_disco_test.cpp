@@ -49,29 +49,46 @@ protected:
 };
 
 TEST_F(InicioConFallaDeDisco, ADiskThatFailsWhileTheConnectionOpensIsToldAsSuchWithoutLoginAdvice) {
+    const QString disco = QString::fromUtf8("Falla del disco de la base de datos");
     const struct {
         const char* caso;
-        int codigoSqlite;  // SQLite's extended result code of the failure
+        int codigoSqlite;  // SQLite's extended result code of the failure; 0: the disk refuses every read
+        const char* titulo;
         const char* dicho;
     } casos[] = {
-        {"the journal's index cannot grow", 4874 /* SQLITE_IOERR_SHMSIZE */,
-         "falló una lectura o escritura del disco que la guarda"},
-        {"a write that failed", 778 /* SQLITE_IOERR_WRITE */, "falló una lectura o escritura del disco que la guarda"},
-        {"a full disk", 13 /* SQLITE_FULL */, "el disco que la guarda está lleno"},
+        {"the journal's index cannot grow", 4874 /* SQLITE_IOERR_SHMSIZE */, "Falla del disco de la base de datos",
+         "El disco que guarda la base de datos \"%1\" falló"},
+        {"a write that failed", 778 /* SQLITE_IOERR_WRITE */, "Falla del disco de la base de datos",
+         "El disco que guarda la base de datos \"%1\" falló"},
+        {"the first read of the file", 0, "Falla del disco de la base de datos",
+         "El disco que guarda la base de datos \"%1\" falló"},
+        {"a full disk", 13 /* SQLITE_FULL */, " Error de Conexion a Base de Datos",
+         "No se pudo abrir la base de datos \"%1\": el disco que la guarda está lleno"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caso);
         const int desde = operator_.shown().size();
         resetDataGlobals();
-        ado::testing::FallarLectura(QStringLiteral("journal_mode"), c.codigoSqlite);
+        if (c.codigoSqlite != 0)
+            ado::testing::FallarLectura(QStringLiteral("journal_mode"), c.codigoSqlite);
+        else
+            ado::testing::FallarLecturasDeDisco(db_.file, 1);
         Iniciar();
         EXPECT_TRUE(ado::testing::FallaOcurrida());
         ado::testing::QuitarFalla();
         ASSERT_EQ(operator_.shown().size(), desde + 1);
         const vb::ShownBox& caja = operator_.shown().last();
-        EXPECT_TRUE(caja.prompt.startsWith(QStringLiteral("No se pudo abrir la base de datos \"%1\": %2")
-                                               .arg(ado::sqlite::DatabaseFile(db_.name), QString::fromUtf8(c.dicho))))
+        EXPECT_EQ(caja.title, QString::fromUtf8(c.titulo));
+        EXPECT_TRUE(caja.prompt.startsWith(QString::fromUtf8(c.dicho).arg(ado::sqlite::DatabaseFile(db_.name))))
             << caja.prompt.toStdString();
+        if (caja.title == disco) {
+            // The file stays as it is, and no copy is put over it before the disk is checked.
+            EXPECT_TRUE(caja.prompt.contains(QStringLiteral("El archivo quedó como estaba."))) << caja.prompt.toStdString();
+            EXPECT_TRUE(caja.prompt.contains(QStringLiteral("No restaure ninguna copia de seguridad antes de que el "
+                                                            "disco esté revisado")))
+                << caja.prompt.toStdString();
+            EXPECT_FALSE(caja.prompt.contains(QLatin1String("mvpagos-db check"))) << caja.prompt.toStdString();
+        }
         EXPECT_FALSE(caja.prompt.contains(QLatin1String("Verifique el Usuario"))) << caja.prompt.toStdString();
         EXPECT_FALSE(caja.prompt.contains(QLatin1String("Intentarlo Nuevamente"))) << caja.prompt.toStdString();
         EXPECT_EQ(caja.buttons & 7, vb::vbOKOnly);

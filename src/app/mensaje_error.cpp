@@ -41,9 +41,10 @@ int MensajeError(const vb::VbError& error, const QVariant& Botones, const QVaria
     const QString titulo = VkErrLog::Titulo(handed.Source, rutina, 2);
     if (handed.Number == 0) return 0;
     const int botones = Botones.isValid() ? Botones.toInt() : vb::vbAbortRetryIgnore + vb::vbCritical;
-    // A damaged file is told in the program's own box, and the procedure left;
-    // the log gets the damage's words once per action.
-    QString registro;
+    // A damaged file or a failing disk is told in the program's own box, and the
+    // procedure left; the log keeps the error in its own words, the first of the
+    // action with the file and what failed.
+    QString registro = mensaje;
     const bool danada = BaseDanada::Reportar(handed, registro);
     const int respuesta = danada ? int(vb::vbAbort) : vb::MsgBox(mensaje, botones, titulo);
     if (danada) mensaje = registro;

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
+#include <thread>
 #include <sys/stat.h>
 
 namespace {
@@ -287,8 +288,9 @@ QStringList LineasDelLog(const QString& carpeta) {
 }
 
 // One action that meets the damage three times, through both logging reporters
-// and the closed recordset it leaves: one box, one log line, with SQLite's words.
-TEST_F(ReportesBaseDanada, AnActionThatMeetsTheDamageAgainShowsOneBoxAndLogsOneLine) {
+// and the closed recordset it leaves: one box; the log keeps each error in its
+// own words, the first naming the damaged file.
+TEST_F(ReportesBaseDanada, AnActionThatMeetsTheDamageAgainShowsOneBoxAndLogsEveryError) {
     gDB().gLogErr = QDir(home_.path()).filePath(QStringLiteral("VKERR.LOG"));
     const auto leer = [](const vb::Reporter& reportero) {
         vb::RunSteps({[] { gDB().gCnn.Execute(QStringLiteral("SELECT * FROM V_MV_CPTE")); }}, reportero);
@@ -305,8 +307,36 @@ TEST_F(ReportesBaseDanada, AnActionThatMeetsTheDamageAgainShowsOneBoxAndLogsOneL
     ASSERT_EQ(operator_.shown().size(), 1) << operator_.shown().last().prompt.toStdString();
     EXPECT_EQ(operator_.shown().first().title, QString::fromUtf8("Base de datos dañada"));
     const QStringList lineas = LineasDelLog(home_.path());
-    ASSERT_EQ(lineas.size(), 1) << lineas.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(lineas.first().contains(QLatin1String("database disk image is malformed"))) << lineas.first().toStdString();
+    ASSERT_EQ(lineas.size(), 3) << lineas.join(QLatin1Char('\n')).toStdString();
+    const char* propias[] = {"database disk image is malformed", "Operation is not allowed when the object is closed",
+                             "database disk image is malformed"};
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(lineas[i].contains(QLatin1String(propias[i]))) << lineas[i].toStdString();
+    EXPECT_TRUE(lineas[0].contains(QFileInfo(db_.file).fileName())) << lineas[0].toStdString();
+    EXPECT_FALSE(lineas[1].contains(QFileInfo(db_.file).fileName())) << lineas[1].toStdString();
+}
+
+// Damage that a connection of another thread meets (a report, the statistics)
+// during an action is not the action's: its own errors are told as themselves.
+TEST_F(ReportesBaseDanada, DamageMetOnAnotherThreadMutesNoAction) {
+    const QString cadena = db_.connectionString();
+    const BaseDanada::Accion accion;
+    std::thread otro([cadena] {
+        ado::Connection cn;
+        try {
+            cn.Open(cadena);
+            cn.Execute(QStringLiteral("SELECT * FROM V_MV_CPTE"));
+        } catch (const vb::VbError&) {
+        }
+    });
+    otro.join();
+    EXPECT_FALSE(BaseDanada::Hallada());
+    ado::testing::FallarLectura(QStringLiteral("TA_CONFIGURACION"), 5);
+    vb::RunSteps({[] { gDB().gCnn.Execute(QStringLiteral("SELECT * FROM TA_CONFIGURACION")); }},
+                 [](const vb::VbError& e) { return ModGlobal::MensajeError(e, QVariant(), QStringLiteral("Leer")); });
+    ado::testing::QuitarFalla();
+    ASSERT_EQ(operator_.shown().size(), 1);
+    EXPECT_TRUE(operator_.shown().first().prompt.contains(QLatin1String("Lock request time out period exceeded.")))
+        << operator_.shown().first().prompt.toStdString();
 }
 
 // Damage met in silence in one action is told when that action ends; in the next

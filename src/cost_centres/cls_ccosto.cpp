@@ -9,6 +9,7 @@
 #include "platform/ado/ado.h"
 #include "platform/vb/interaction.h"
 #include "platform/vb/vb_error.h"
+#include "shared_library/base_danada.h"
 #include "shared_library/lib_util.h"
 
 #include <QLabel>
@@ -113,8 +114,11 @@ QString ClsCCosto::SCriptCCosto(const bool& NumerarSecuencia, const QString& CCo
         ventana->CargarReparto(reparto);
         ventana->LblTitulo->setText(linea.TC + QLatin1Char(' ') + linea.Sucursal + QLatin1Char('-') + linea.Numero +
                                     QLatin1Char(' ') + linea.Letra);
+        // A window that met a damaged file or a failing disk was closed at it:
+        // the split it held is not taken.
+        const BaseDanada::Marca danos;
         vb::ShowModal(*ventana);
-        if (ventana->gCancelar) return kCancelado;
+        if (ventana->gCancelar || danos.Hallada()) return kCancelado;
         resultado += QStringLiteral("\r\n") + ventana->SCriptCCosto(clave, linea.Moneda, linea.Fecha);
     }
     return resultado;

@@ -122,34 +122,26 @@ QString mensajeErrorConexion(const ado::Error& e) {
            QStringLiteral(" existe") + crlf + crlf + crlf + QStringLiteral(" - Desea Intentarlo Nuevamente??? ");
 }
 
-// SQLite's primary result codes, the embedded engine's native numbers in their
-// low byte (with SQLSTATE HY000, which no error the engine makes after the
-// server's has): a read or write of the disk that failed, a disk without space.
-constexpr long kSqliteIoErr = 10;
-constexpr long kSqliteFull = 13;
-
-// The refusal of an embedded database whose disk failed under it, when one of
-// the provider's errors says so: no user or password mends that, so the box
+// The refusal of an embedded database whose disk failed under it or is full, as
+// the engine marked its errors: no user or password mends that, so the box
 // gives no login advice. Nothing for any other failure.
 std::optional<QString> mensajeFallaDisco(const ado::Errors& errores, const QString& cadena) {
-    const QMap<QString, QString> atributos = ado::ParseConnectionString(cadena);
-    if (!ado::IsEmbeddedServer(atributos.value(QStringLiteral("server")))) return std::nullopt;
     for (const ado::Error& e : errores.items()) {
-        const long codigo = e.NativeError & 0xff;
-        if ((codigo != kSqliteIoErr && codigo != kSqliteFull) || e.SQLState != QLatin1String("HY000")) continue;
-        const QString base = atributos.value(QStringLiteral("database")).trimmed();
+        if (e.Falla != ado::FallaArchivo::Disco && e.Falla != ado::FallaArchivo::DiscoLleno) continue;
+        const QString base = ado::ParseConnectionString(cadena).value(QStringLiteral("database")).trimmed();
         const QString archivo = ado::sqlite::DatabaseFile(base);
         const QString nombre = archivo.isEmpty() ? base : archivo;
-        const QString falla =
-            codigo == kSqliteFull
-                ? QStringLiteral("el disco que la guarda está lleno")
-                : QStringLiteral("falló una lectura o escritura del disco que la guarda (el disco puede estar lleno "
-                                 "o dañado)");
-        return QStringLiteral("No se pudo abrir la base de datos \"%1\": %2. El disco informó \"%3\" (%4).")
-                   .arg(nombre, falla, e.Description.trimmed())
-                   .arg(e.NativeError) +
-               QStringLiteral("\r\n\r\nNo es un problema del usuario ni de la contraseña: libere espacio en ese "
-                              "disco o avise al administrador para que lo revise, y vuelva a iniciar el programa.");
+        const bool lleno = e.Falla == ado::FallaArchivo::DiscoLleno;
+        const QString falla = lleno ? QStringLiteral("el disco que la guarda está lleno")
+                                    : QStringLiteral("falló una lectura o escritura del disco que la guarda");
+        const QString consejo =
+            lleno ? QStringLiteral("libere espacio en ese disco o avise al administrador")
+                  : QStringLiteral("el archivo quedó como estaba; avise al administrador para que revise ese disco, y "
+                                   "no restaure ninguna copia de seguridad antes de que esté revisado");
+        return QStringLiteral("No se pudo abrir la base de datos \"%1\": %2. El disco informó \"%3\".")
+                   .arg(nombre, falla, e.Description.trimmed()) +
+               QStringLiteral("\r\n\r\nNo es un problema del usuario ni de la contraseña: ") + consejo +
+               QStringLiteral(", y vuelva a iniciar el programa.");
     }
     return std::nullopt;
 }
@@ -307,9 +299,10 @@ int DB_Dll::TratamientoErrores(const vb::VbError& CodErr, const QVariant& Botone
     const QString titulo = VkErrLog::Titulo(error.Source, rutina, 5);
     const int botones = Botones.isValid() ? Botones.toInt() : vb::vbAbortRetryIgnore + vb::vbCritical;
     if (error.Number == 0) return 0;
-    // A damaged file is told in the program's own box, and the procedure left;
-    // the log gets the damage's words once per action.
-    QString registro;
+    // A damaged file or a failing disk is told in the program's own box, and the
+    // procedure left; the log keeps the error in its own words, the first of the
+    // action with the file and what failed.
+    QString registro = mensaje;
     const bool danada = BaseDanada::Reportar(error, registro);
     const int respuesta = danada ? int(vb::vbAbort) : vb::MsgBox(mensaje, botones, titulo);
     if (danada) mensaje = registro;

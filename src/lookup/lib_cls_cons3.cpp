@@ -6,7 +6,7 @@
 #include "lookup/lib_frm_cons3.h"
 #include "lookup/lib_frm_cons3_tree.h"
 #include "lookup/texto_consulta.h"
-#include "platform/ado/avisos_motor.h"
+#include "shared_library/base_danada.h"
 #include "platform/vb/interaction.h"
 #include "platform/vb/step_runner.h"
 
@@ -168,8 +168,11 @@ void Lib_ClsCons3::ConsultaSearch(const QString& SQL, ColeccionRef& CmpsDevuelto
     const std::optional<QString> sentencia = ArmarSentencia(SQL, CampoBusqueda, Where, SentenciaOpcional);
     if (!sentencia) return;
 
+    const BaseDanada::Marca danos;
     if (TreeView) MostrarArbol(*sentencia);
     else MostrarLista(*sentencia, CmpsDevueltosArg, Clave, CampoBusqueda, ValoresDefault);
+    // Damage the lookup met where its errors pass in silence is told now.
+    if (danos.Hallada()) BaseDanada::Avisar();
 
     CampoDevuelto.clear();
     if (CmpsDevueltosArg) {
@@ -205,14 +208,18 @@ void Lib_ClsCons3::MostrarLista(const QString& sentencia, ColeccionRef& CmpsDevu
         frm.Valores = Valores;
         frm.Cantidades = Cantidades;
     });
-    const quint64 danos = ado::ErroresBaseDanada();
+    const BaseDanada::Marca danos;
     IgnorandoErrores([&] {
         frm.Form_Load();
         if (Checks) frm.MarcarTodas(false);
     });
     // A list that met a damaged file while it loaded is not shown: the damage
-    // has been told, and nothing is chosen.
-    if (ado::ErroresBaseDanada() == danos) IgnorandoErrores([&] { vb::ShowModal(frm); });
+    // is told now (once per action; a window the action opened closes after
+    // it), and nothing is chosen.
+    if (danos.Hallada())
+        BaseDanada::Avisar();
+    else
+        IgnorandoErrores([&] { vb::ShowModal(frm); });
     Checks = false;
     Valores = frm.Valores;
     Cantidades = frm.Cantidades;

@@ -20,6 +20,7 @@
 namespace {
 
 using namespace ModMediosDePago;
+using ProveedoresDePrueba = ventanatest::ProveedoresDePruebaTest;
 
 class VentanaBaseDanada : public ventanatest::ProveedoresDePruebaTest {
 protected:
@@ -134,6 +135,33 @@ TEST_F(VentanaBaseDanada, AtStartUpADamagedSchemaIsToldAsDamageNotAsAFailedLogin
     } catch (const vb::ProgramEnded&) {
     }
     UnaCajaDelPrograma(0);
+}
+
+// The receipt book's page damaged: the supplier's account, typed and Enter,
+// gets the one box, which says that no order can be saved on this database;
+// the window shows no voucher number it did not read, and the account is not
+// taken.
+TEST_F(ProveedoresDePrueba, ADamagedReceiptBookShowsNoNumberAndSaysNoOrderCanBeSaved) {
+    gDB().gCnn.Close();
+    admin_.Close();
+    ASSERT_TRUE(datatest::DanarPaginas(db_.file, db_.connectionString(), {QStringLiteral("V_TA_CPTE")}));
+    datatest::ConnectAs(gDB(), db_);
+    FrmMvPagos w;
+    w.CargarFormulario();
+    w.show();
+    w.Utilvex1_click(QStringLiteral("NUEVO"));
+    const int desde = operator_.shown().size();
+    QLineEdit* cuenta = w.Campo(QStringLiteral("CABCUENTA"));
+    cuenta->setFocus();
+    cuenta->setText(QStringLiteral("2.1.09.001"));
+    QTest::keyClick(cuenta, Qt::Key_Return);
+    ASSERT_EQ(operator_.shown().size(), desde + 1);
+    const vb::ShownBox& caja = operator_.shown().last();
+    EXPECT_EQ(caja.title, QString::fromUtf8("Base de datos dañada"));
+    EXPECT_TRUE(caja.prompt.contains(QString::fromUtf8("no se puede grabar ninguna orden en esta base")))
+        << caja.prompt.toStdString();
+    for (const char* campo : {"SUCURSAL", "NUMERO", "LETRA", "CABNOMBRE"})
+        EXPECT_EQ(w.Campo(QLatin1String(campo))->text(), QString()) << campo;
 }
 
 }  // namespace

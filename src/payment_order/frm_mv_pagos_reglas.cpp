@@ -14,7 +14,6 @@
 #include "platform/vb/step_runner.h"
 #include "posting/numeracion.h"
 #include "posting/tooltip.h"
-#include "platform/ado/avisos_motor.h"
 #include "shared_library/base_danada.h"
 #include "shared_library/lib_controles.h"
 #include "shared_library/lib_util.h"
@@ -59,7 +58,7 @@ void FrmMvPagos::CampoValida(QLineEdit* control) {
 
     QString mensaje;
     Regla regla = Regla::Acepta;
-    const quint64 danos = ado::ErroresBaseDanada();
+    const BaseDanada::Marca danos;
     const vb::StepResult resultado = vb::RunSteps(
         {[&] {
             if (!campo.isEmpty() && texto.isEmpty() && kObligatorios.contains(campo, Qt::CaseInsensitive)) {
@@ -85,7 +84,7 @@ void FrmMvPagos::CampoValida(QLineEdit* control) {
         });
     // A rule that met a damaged file judged nothing: the damage is the one word
     // said, and the value is not taken.
-    if (ado::ErroresBaseDanada() != danos) {
+    if (danos.Hallada()) {
         BaseDanada::Avisar();
         bError = true;
         return;
@@ -183,7 +182,15 @@ FrmMvPagos::Regla FrmMvPagos::ReglaCuenta(QLineEdit* control, const QString& tex
             txtFields.PonerTexto(QStringLiteral("CABNOMBRE"), descripcion);
             if (otraCuenta) {
                 txtFields.PonerTexto(QStringLiteral("CONCEPTO"), QStringLiteral("O. de Pago: ") + descripcion);
+                const BaseDanada::Marca danos;
                 AsignarNumeroComprobante();
+                // Without its number no order can be saved: the account is not
+                // taken, and nothing of it stays on the window.
+                if (danos.Hallada()) {
+                    txtFields.PonerTexto(QStringLiteral("CABNOMBRE"), QString());
+                    txtFields.PonerTexto(QStringLiteral("CONCEPTO"), QString());
+                    return Regla::Rechaza;
+                }
             }
         }
         DetalleOn(true);

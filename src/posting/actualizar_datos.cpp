@@ -54,7 +54,7 @@ private:
         return [this](const vb::VbError& error) {
             libProgreso().Cerrar();
             // A damaged file is told once, when the save ends.
-            if (posting::BaseDanadaDesde(v_.DanosAlIniciar)) return int(vb::vbAbort);
+            if (v_.DanosAlIniciar.Hallada()) return int(vb::vbAbort);
             const int respuesta = libUtil().MostrarError(error, std::nullopt, QStringLiteral("ACTUALIZAR DATOS"));
             // What failed in the database, or an amount beyond the money range,
             // cannot be passed over: the order would be written without it.
@@ -263,7 +263,7 @@ void Grabacion::Verificar() {
 
 void Grabacion::Grabar() {
     using Fase = FrmMvPagosDatos::FaseGrabacion;
-    if (posting::BaseDanadaDesde(v_.DanosAlIniciar)) {
+    if (v_.DanosAlIniciar.Hallada()) {
         v_.bError = true;
         Detener();
         return;
@@ -309,8 +309,6 @@ namespace posting {
 bool EsErrorMotor(const vb::VbError& error) {
     return error.Number < 0 || !gDB().gCnn.Errors().isEmpty();
 }
-
-bool BaseDanadaDesde(quint64 marca) { return ado::ErroresBaseDanada() != marca; }
 
 bool ErrorMotorDesde(quint64 marca) {
     if (ado::ErroresMotor() == marca) return false;
@@ -370,7 +368,7 @@ bool AsientoBalanceado(const FrmMvPagosDatos& v, const QString& idComprobante) {
     const bool conLineas = !v.bOPG || v.bAsientoOPG;
     const bool lineasCabales =
         !conLineas || centavos(cabecera) == 0 || (lineas > 0 && centavos(debe) == centavos(cabecera));
-    if (BaseDanadaDesde(v.DanosAlIniciar)) return false;
+    if (v.DanosAlIniciar.Hallada()) return false;
     if (!leido) {
         vb::MsgBox(QStringLiteral("No se pudo verificar el asiento del comprobante. No se ha grabado nada.\r\n\r\n") +
                        ado::UltimoErrorMotor(),
@@ -393,11 +391,11 @@ bool AsientoBalanceado(const FrmMvPagosDatos& v, const QString& idComprobante) {
 void FrmMvPagosDatos::ImprimirRecibo(const QString& id, const QString& cuentaProveedor) {
     if (!BotonImprimir() || !TbarImpVisible()) return;
     QStringList formulas{QString()};
-    const quint64 danos = ado::ErroresBaseDanada();
+    const BaseDanada::Marca danos;
     IMP_Recibos::GeneraAuxiliarRecibo_PagoCobranza(TC, id.left(4), id.mid(4, 8), id.mid(12, 1), cuentaProveedor,
                                                    formulas, 1, -1);
     // A receipt whose rows met a damaged file would be printed cut short: none is.
-    if (posting::BaseDanadaDesde(danos)) return;
+    if (danos.Hallada()) return;
     // The receipt goes to the workstation's configured destination (-1).
     QStringList orden{QString()};
     QString seleccion;

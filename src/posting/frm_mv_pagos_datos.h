@@ -10,6 +10,7 @@
 #include "payment_means/grilla_pagos.h"
 #include "platform/ado/ado.h"
 #include "platform/vb/currency.h"
+#include "shared_library/base_danada.h"
 
 #include <QMap>
 #include <QString>
@@ -110,6 +111,9 @@ public:
     std::unique_ptr<ClsCCosto> oCCosto;
     bool bNumeroDuplicado = false;
     QString NumeroAsignado;
+    // The receipt book could not be read for the window's number (damage met
+    // there): the window shows none, and a save reads it first.
+    bool NumeroSinLeer = false;
     vb::Currency TotalMediosPago;
 
     // Cell text of a data row (0-based); "" beyond the grid.
@@ -153,9 +157,9 @@ public:
         QString script;
     };
     QVector<RespuestaCCosto> RespuestasCCosto;
-    // ado::ErroresBaseDanada() when the save began: a damaged-file error met
-    // after it stops the save before its commit, even one passed over.
-    quint64 DanosAlIniciar = 0;
+    // Made when the save began: a damaged file or a failing disk met after it
+    // stops the save before its commit, even one passed over.
+    BaseDanada::Marca DanosAlIniciar;
     // ado::ErroresMotor() when the writing began (the transaction of the word
     // GRABAR): a statement that failed since, even one passed
     // over, stops the save before anything is sent.

@@ -105,6 +105,11 @@ bool FrmMvPagosDatos::NumeracionModificable() {
 
 void FrmMvPagosDatos::AsignarNumeroComprobante() {
     QString condEmpresa, condProveedor, letra, sucursal, numero;
+    // The receipt book and what the number depends on: damage met there leaves
+    // no number to show, and no order can be saved until the file is mended.
+    const BaseDanada::Marca danos;
+    BaseDanada::NotarConsecuencia(
+        QStringLiteral("No se pudo leer el número del comprobante: no se puede grabar ninguna orden en esta base."));
     vb::RunSteps(
         {
             [&] { condEmpresa = posting::Configuracion(QStringLiteral("CONDIVA")); },
@@ -129,9 +134,14 @@ void FrmMvPagosDatos::AsignarNumeroComprobante() {
             [&] { txtFields.PonerTexto(QStringLiteral("NUMERO"), Ceros(libUtil().TextoAEntero(numero), 8)); },
             [&] { txtFields.PonerTexto(QStringLiteral("LETRA"), letra.trimmed()); },
         },
-        [](const vb::VbError& error) {
+        [&](const vb::VbError& error) {
+            if (danos.Hallada()) return int(vb::vbAbort);
             return libUtil().MostrarError(error, std::nullopt, QStringLiteral("AsignarNumeroComprobante"));
         });
+    BaseDanada::NotarConsecuencia({});
+    NumeroSinLeer = danos.Hallada();
+    if (!NumeroSinLeer) return;
+    for (const char* campo : {"SUCURSAL", "NUMERO", "LETRA"}) txtFields.PonerTexto(QLatin1String(campo), QString());
 }
 
 void FrmMvPagosDatos::Grabar() {
@@ -140,14 +150,17 @@ void FrmMvPagosDatos::Grabar() {
     const BaseDanada::Accion accion;
     bGrabando = true;
     // A damaged file met while the order is checked ends the word here.
-    const quint64 danosAntes = ado::ErroresBaseDanada();
-    if (!DatosValidos() || posting::BaseDanadaDesde(danosAntes)) {
+    const BaseDanada::Marca danosAntes;
+    // A number the receipt book did not give is read first: damage there is the
+    // one word of the save, before any check of the order's fields.
+    if (NumeroSinLeer) AsignarNumeroComprobante();
+    if (danosAntes.Hallada() || !DatosValidos() || danosAntes.Hallada()) {
         bGrabando = false;
         FocoCuenta();
         return;
     }
     NumeroAsignado.clear();
-    DanosAlIniciar = ado::ErroresBaseDanada();
+    DanosAlIniciar = BaseDanada::Marca();
     bool guardado = false;
     RespuestasCCosto.clear();
     const auto numeroVentana = [this] {
@@ -230,11 +243,11 @@ void FrmMvPagosDatos::Grabar() {
             const QString cuenta = ReciboDiferido->second;
             ReciboDiferido.reset();
             BaseDanada::NotarHecho(grabado + QStringLiteral(" Su recibo no se pudo armar y no se imprimió."));
-            const quint64 danos = ado::ErroresBaseDanada();
+            const BaseDanada::Marca danos;
             vb::RunSteps({[&] { ImprimirRecibo(id, cuenta); }}, [](const vb::VbError& error) {
                 return libUtil().MostrarError(error, std::nullopt, QStringLiteral("ACTUALIZAR DATOS"));
             });
-            if (posting::BaseDanadaDesde(danos)) BaseDanada::Avisar();
+            if (danos.Hallada()) BaseDanada::Avisar();
         }
         BaseDanada::NotarHecho(grabado);
         Inicializa();

@@ -62,9 +62,6 @@ ResultadoAsiento GenerarAsiento(const FrmMvPagosDatos& ventana, ValoresGrabacion
 
 // True for an error raised by the database layer (a provider's error).
 bool EsErrorMotor(const vb::VbError& error);
-// True when the embedded engine met a damaged database file since `marca`
-// (a value of ado::ErroresBaseDanada()).
-bool BaseDanadaDesde(quint64 marca);
 // True, with the operator told that nothing was saved and why, when the embedded
 // engine reported an error since `marca` (a value of ado::ErroresMotor()).
 bool ErrorMotorDesde(quint64 marca);

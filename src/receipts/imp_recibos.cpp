@@ -5,7 +5,6 @@
 #include "app/inicio.h"
 #include "data/db_dll.h"
 #include "payment_means/retenciones.h"
-#include "platform/ado/avisos_motor.h"
 #include "app/tipo_comprobante.h"
 #include "receipts/constructor_recibo.h"
 #include "shared_library/base_danada.h"
@@ -279,11 +278,11 @@ void GeneraAuxiliarRecibo_PagoCobranza(const QString& tc, const QString& sucursa
     // after the transaction that held its box.
     const BaseDanada::Accion accion;
     const QStringList recibidas = formulas;
-    const quint64 danos = ado::ErroresBaseDanada();
+    const BaseDanada::Marca danos;
     if (detail::ConstructorRecibo(tc, sucursal, numero, letra, cuenta, formulas, copias, lineas).Ejecutar(true))
         return;
     // A damaged file is not read again.
-    if (ado::ErroresBaseDanada() != danos) return;
+    if (danos.Hallada()) return;
     // Rolled back over an error: built again with each statement standing alone,
     // where the operator answers what fails with no write lock held.
     formulas = recibidas;

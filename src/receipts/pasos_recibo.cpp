@@ -1,7 +1,7 @@
 #include "receipts/pasos_recibo.h"
 
 #include "app/mensaje_error.h"
-#include "platform/ado/avisos_motor.h"
+#include "shared_library/base_danada.h"
 #include "platform/vb/interaction.h"
 #include "platform/vb/step_runner.h"
 #include "platform/vb/vb_error.h"
@@ -12,10 +12,10 @@ namespace {
 constexpr long kErrVentanaNoModal = 401;
 }
 
-PasosRecibo::PasosRecibo(QString rutina) : rutina_(std::move(rutina)), danos_(ado::ErroresBaseDanada()) {}
+PasosRecibo::PasosRecibo(QString rutina) : rutina_(std::move(rutina)), danos_() {}
 
 bool PasosRecibo::operator()(const std::function<void()>& paso) const {
-    if (ado::ErroresBaseDanada() != danos_) throw Abandono{};
+    if (danos_.Hallada()) throw Abandono{};
     bool fallo = false;
     const vb::StepResult resultado = vb::RunSteps({paso}, [&](const vb::VbError& error) -> int {
         fallo = true;
@@ -24,7 +24,7 @@ bool PasosRecibo::operator()(const std::function<void()>& paso) const {
         if (respuesta == vb::vbRetry) fallo = false;  // the step runs again from its start
         return respuesta;
     });
-    if (!resultado.completed() || ado::ErroresBaseDanada() != danos_) throw Abandono{};
+    if (!resultado.completed() || danos_.Hallada()) throw Abandono{};
     return !fallo;
 }
 

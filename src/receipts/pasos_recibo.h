@@ -10,6 +10,8 @@
 // A damaged database file met in a step, even one that the data-access object
 // handled itself, stops the builder too: what it wrote further would only be
 // cut short.
+#include "shared_library/base_danada.h"
+
 #include <QString>
 #include <QtGlobal>
 #include <functional>
@@ -27,7 +29,7 @@ public:
 
 private:
     QString rutina_;
-    quint64 danos_;  // ado::ErroresBaseDanada() when the builder began
+    BaseDanada::Marca danos_;  // made when the builder began
 };
 
 }  // namespace IMP_Recibos

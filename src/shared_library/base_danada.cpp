@@ -2,26 +2,45 @@
 
 #include "platform/ado/avisos_motor.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QThread>
+#include <algorithm>
 #include <exception>
 
 namespace BaseDanada {
 namespace {
 
 const QString kTitulo = QStringLiteral("Base de datos dañada");
+const QString kTituloDisco = QStringLiteral("Falla del disco de la base de datos");
 
-// The current action (outside any: since the last one ended, or a reset). The
-// boxes and the reporters run on the windows' thread.
+// The current action (outside any: since the last one ended, or a reset). It
+// lives on the windows' thread, where the boxes and the reporters run.
 struct Estado {
     int profundidad = 0;  // actions open, one inside the other
     quint64 marca = 0;    // ado::ErroresBaseDanada() when the action began
     bool avisada = false;     // the box was shown in the action
-    bool registrada = false;  // the damage went to the error log in the action
+    bool registrada = false;  // the failure went to the error log in the action
     QString hecho;            // what the action did that stands
+    QString consecuencia;     // what damage met now means beyond it
+    QList<QPointer<QDialog>> modales;  // the modal windows open when the action began
 };
+
+bool EnVentanas() {
+    const QCoreApplication* app = QCoreApplication::instance();
+    return !app || QThread::currentThread() == app->thread();
+}
 
 Estado& estado() {
     static Estado e;
     return e;
+}
+
+// The state, from the windows' thread alone.
+Estado& estadoEnVentanas(const char* quien) {
+    if (!EnVentanas()) qFatal("BaseDanada::%s called off the windows' thread", quien);
+    return estado();
 }
 
 void Empezar() {
@@ -30,28 +49,81 @@ void Empezar() {
     e.avisada = false;
     e.registrada = false;
     e.hecho.clear();
+    e.consecuencia.clear();
 }
 
+bool EsCaja(const QString& titulo) { return titulo == kTitulo || titulo == kTituloDisco; }
+
 // Inside an action: the box about the damage passes once, every other box and
-// window after the damage is refused.
+// window after the damage is refused. A box that comes before the damage was
+// told tells it in its place: the action never ends at the damage in silence.
 bool Mostrar(const vb::ShownBox& caja) {
     if (!Hallada()) return true;
     Estado& e = estado();
-    if (caja.title != kTitulo || e.avisada) return false;
-    e.avisada = true;
-    return true;
+    if (EsCaja(caja.title)) {
+        if (e.avisada) return false;
+        e.avisada = true;
+        return true;
+    }
+    if (!e.avisada) Avisar();
+    return false;
+}
+
+// The modal windows shown now, each a dialog in its own loop.
+QList<QDialog*> VentanasModales() {
+    QList<QDialog*> ventanas;
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return ventanas;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* dialogo = qobject_cast<QDialog*>(w);
+        if (dialogo && dialogo->isVisible() && dialogo->windowModality() != Qt::NonModal) ventanas << dialogo;
+    }
+    return ventanas;
+}
+
+// The action ends at the damage: the modal windows it opened close, unseen by
+// their own closing code (which would ask the operator about what they hold).
+void CerrarVentanas(const Estado& e) {
+    for (QDialog* dialogo : VentanasModales()) {
+        const bool previa = std::any_of(e.modales.cbegin(), e.modales.cend(),
+                                        [dialogo](const QPointer<QDialog>& p) { return p.data() == dialogo; });
+        if (!previa) dialogo->QDialog::done(QDialog::Rejected);
+    }
+}
+
+QString Texto(const ado::BaseDanada& falla, const QString& hecho, const QString& consecuencia) {
+    const bool disco = falla.falla == ado::FallaArchivo::Disco;
+    const QString que =
+        disco ? QStringLiteral("El disco que guarda la base de datos \"%1\" falló: \"%2\". El archivo quedó como estaba.")
+                    .arg(falla.archivo, falla.detalle)
+              : QStringLiteral("La base de datos \"%1\" está dañada: una lectura falló con \"%2\".")
+                    .arg(falla.archivo, falla.detalle);
+    const QString dicho = consecuencia.isEmpty() ? que : que + QStringLiteral("\r\n\r\n") + consecuencia;
+    const QString consejo =
+        disco ? QStringLiteral("No siga grabando en esta base: avise al administrador para que revise ese disco. No "
+                               "restaure ninguna copia de seguridad antes de que el disco esté revisado: el archivo "
+                               "puede estar entero, y una copia descartaría lo grabado después de ella.")
+              : QStringLiteral("No siga grabando en esta base: avise al administrador para que la verifique con "
+                               "\"mvpagos-db check %1\" y, si hace falta, restaure su última copia de seguridad.")
+                    .arg(falla.archivo);
+    return hecho.isEmpty() ? dicho + QStringLiteral("\r\n\r\nNo se ha grabado nada. ") + consejo
+                           : hecho + QStringLiteral("\r\n\r\n") + dicho + QStringLiteral("\r\n\r\n") + consejo;
 }
 
 }  // namespace
 
+Marca::Marca() : desde_(ado::ErroresBaseDanada()) {}
+
+bool Marca::Hallada() const { return ado::ErroresBaseDanada() != desde_; }
+
 Accion::Accion() {
-    Estado& e = estado();
+    Estado& e = estadoEnVentanas("Accion");
     exterior_ = e.profundidad++ == 0;
     if (!exterior_) return;
     excepciones_ = std::uncaught_exceptions();
-    // Damage met before the action and not told yet (by a connection opened
-    // ahead, on its own thread) is this action's to tell.
+    // Damage met before the action and not told yet is this action's to tell.
     if (!Hallada() || e.avisada) Empezar();
+    e.modales.clear();
+    for (QDialog* dialogo : VentanasModales()) e.modales << dialogo;
     filtro_.emplace(&Mostrar, [] { return !Hallada(); });
 }
 
@@ -63,41 +135,41 @@ Accion::~Accion() {
         if (std::uncaught_exceptions() == excepciones_ && Hallada() && !e.avisada) Avisar();
         filtro_.reset();
         Empezar();
+        e.modales.clear();
     }
     --e.profundidad;
 }
 
-bool Hallada() { return ado::ErroresBaseDanada() != estado().marca; }
+bool Hallada() { return EnVentanas() && ado::ErroresBaseDanada() != estado().marca; }
 
 void Avisar() {
-    Estado& e = estado();
+    Estado& e = estadoEnVentanas("Avisar");
     if (e.avisada) return;
-    const ado::BaseDanada danada = ado::UltimaBaseDanada();
-    const QString dano = QStringLiteral("La base de datos \"%1\" está dañada: una lectura falló con \"%2\".")
-                             .arg(danada.archivo, danada.detalle);
-    const QString consejo = QStringLiteral("No siga grabando en esta base: avise al administrador para que la "
-                                           "verifique con \"mvpagos-db check %1\" y, si hace falta, restaure su "
-                                           "última copia de seguridad.")
-                                .arg(danada.archivo);
-    const QString texto = e.hecho.isEmpty()
-                              ? dano + QStringLiteral("\r\n\r\nNo se ha grabado nada. ") + consejo
-                              : e.hecho + QStringLiteral("\r\n\r\n") + dano + QStringLiteral("\r\n\r\n") + consejo;
+    const ado::BaseDanada falla = ado::UltimaBaseDanada();
+    const QString titulo = falla.falla == ado::FallaArchivo::Disco ? kTituloDisco : kTitulo;
     // Inside an action its filter notes the box when it reaches the operator (a
     // box held for after a transaction is shown then).
     if (e.profundidad == 0) e.avisada = true;
-    vb::MsgBox(texto, vb::vbCritical + vb::vbOKOnly, kTitulo);
+    vb::MsgBox(Texto(falla, e.hecho, e.consecuencia), vb::vbCritical + vb::vbOKOnly, titulo);
+    if (e.profundidad > 0 && e.avisada) CerrarVentanas(e);
 }
 
-void NotarHecho(const QString& hecho) { estado().hecho = hecho; }
+void NotarHecho(const QString& hecho) { estadoEnVentanas("NotarHecho").hecho = hecho; }
+
+void NotarConsecuencia(const QString& consecuencia) {
+    estadoEnVentanas("NotarConsecuencia").consecuencia = consecuencia;
+}
 
 bool Reportar(const vb::VbError&, QString& registro) {
-    registro.clear();
     if (!Hallada()) return false;
     Estado& e = estado();
     if (!e.registrada) {
         e.registrada = true;
-        const ado::BaseDanada danada = ado::UltimaBaseDanada();
-        registro = QStringLiteral("La base de datos \"%1\" está dañada: %2").arg(danada.archivo, danada.detalle);
+        const ado::BaseDanada falla = ado::UltimaBaseDanada();
+        const QString nota = falla.falla == ado::FallaArchivo::Disco
+                                 ? QStringLiteral("falló el disco de la base de datos \"%1\": %2")
+                                 : QStringLiteral("la base de datos \"%1\" está dañada: %2");
+        registro += QStringLiteral(" (") + nota.arg(falla.archivo, falla.detalle) + QLatin1Char(')');
     }
     Avisar();
     return true;

@@ -69,12 +69,18 @@ enum PositionEnum { adPosUnknown = -1, adPosBOF = -2, adPosEOF = -3 };
 inline constexpr long adErrFeatureNotAvailable = 3251;
 
 // One provider error.
+// What an error says of an embedded database's file, as the engine found it:
+// the file is damaged, the disk under it failed (a read or write refused, even
+// where SQLite called the file malformed after it), or the disk is full.
+enum class FallaArchivo { Ninguna, Danada, Disco, DiscoLleno };
+
 struct Error {
     long Number = 0;        // HRESULT-style number (E_FAIL, DB_E_ERRORSINCOMMAND, ...)
     QString Description;
     QString Source;         // the provider's name
     QString SQLState;
     long NativeError = 0;   // the server's own number (2627, 547, 18456, ...)
+    FallaArchivo Falla = FallaArchivo::Ninguna;  // marked by the embedded engine
 };
 
 // The provider's error collection of a connection, 0-based as ADO's Errors(0).

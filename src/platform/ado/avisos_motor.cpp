@@ -2,20 +2,16 @@
 
 #include <QElapsedTimer>
 #include <QString>
-#include <atomic>
-#include <mutex>
 #include <utility>
 
 namespace ado {
 namespace {
 
-std::atomic<quint64> danos{0};
-std::atomic<quint64> errores{0};
+// Each thread counts what its own connections met.
+thread_local quint64 danos = 0;
+thread_local quint64 errores = 0;
 thread_local QString ultimoError;
-// The last damage met, on whichever thread (a connection opened ahead meets it on
-// its own): read and written under a lock.
-std::mutex danadaLock;
-BaseDanada ultimaDanada;
+thread_local BaseDanada ultimaDanada;
 
 // Each thread waits with its own notice: a connection opened on another thread
 // never calls the one the windows' thread installed.
@@ -23,14 +19,11 @@ thread_local AvisoEspera aviso;
 
 }  // namespace
 
-quint64 ErroresBaseDanada() { return danos.load(); }
+quint64 ErroresBaseDanada() { return danos; }
 
-quint64 ErroresMotor() { return errores.load(); }
+quint64 ErroresMotor() { return errores; }
 
-BaseDanada UltimaBaseDanada() {
-    const std::lock_guard<std::mutex> lock(danadaLock);
-    return ultimaDanada;
-}
+BaseDanada UltimaBaseDanada() { return ultimaDanada; }
 
 QString UltimoErrorMotor() { return ultimoError; }
 
@@ -38,11 +31,8 @@ AvisoEspera PonerAvisoEspera(AvisoEspera nuevo) { return std::exchange(aviso, st
 
 namespace detail {
 
-void NotarBaseDanada(const QString& archivo, const QString& detalle) {
-    {
-        const std::lock_guard<std::mutex> lock(danadaLock);
-        ultimaDanada = {archivo, detalle};
-    }
+void NotarBaseDanada(const QString& archivo, const QString& detalle, FallaArchivo falla) {
+    ultimaDanada = {archivo, detalle, falla};
     ++danos;
 }
 

@@ -2,26 +2,32 @@
 // What the embedded engine tells the program beyond a statement's errors: that
 // it met a damaged database file, and that it is waiting for a lock held by
 // another connection.
+#include "platform/ado/ado.h"
+
 #include <QString>
 #include <QtGlobal>
 #include <functional>
 
 namespace ado {
 
-// Damaged-database errors ("database disk image is malformed", "file is not a
-// database") met by the embedded engine in this process since it started. A
-// caller that notes the count before a piece of work knows afterwards whether
-// the file failed under it, even where the error itself was passed over.
+// Failures of an embedded database's file (a damaged file, or a disk that failed
+// under it; see FallaArchivo) met by the connections the calling thread used
+// since it started. Each thread counts its own: damage that a report or a
+// connection on another thread meets is not counted here. A caller that notes
+// the count before a piece of work knows afterwards whether the file failed
+// under it, even where the error itself was passed over.
 quint64 ErroresBaseDanada();
-// The last of them, on any thread: the database file and SQLite's words.
+// The last of them on the calling thread: the database file, SQLite's words (and
+// the system's, for a disk) and what failed.
 struct BaseDanada {
     QString archivo;
     QString detalle;
+    FallaArchivo falla = FallaArchivo::Danada;
 };
 BaseDanada UltimaBaseDanada();
 
-// Errors the database engines (embedded and ODBC) reported on any connection of this process
-// since it started, and the last of them ("native : description"). A caller that
+// Errors the database engines (embedded and ODBC) reported on the connections the
+// calling thread used, and the last of them ("native : description"). A caller that
 // notes the count before a piece of work knows afterwards whether a statement
 // failed inside it, even where the failure was passed over.
 quint64 ErroresMotor();
@@ -39,7 +45,8 @@ using AvisoEspera = std::function<void(qint64 esperadoMs, qint64 restanteMs)>;
 AvisoEspera PonerAvisoEspera(AvisoEspera aviso);
 
 namespace detail {
-void NotarBaseDanada(const QString& archivo, const QString& detalle);
+// Counts a failure of a file for the calling thread; `falla` is Danada or Disco.
+void NotarBaseDanada(const QString& archivo, const QString& detalle, FallaArchivo falla);
 void NotarErrorMotor(long nativo, const QString& descripcion);
 // The engine's side of the wait notice; throttled here.
 void AvisarEspera(qint64 esperadoMs, qint64 restanteMs);

@@ -1,6 +1,8 @@
 #include "platform/ado/fallas_prueba.h"
 
+#include <QFileInfo>
 #include <atomic>
+#include <mutex>
 
 namespace ado::testing {
 namespace {
@@ -14,6 +16,11 @@ bool ocurrida = false;
 std::atomic<bool> lecturaArmada{false};
 QString fragmentoLectura;
 int codigoLectura = 0;
+std::atomic<bool> discoArmado{false};
+std::mutex discoLock;
+QString archivoDisco;  // canonical path
+int lecturasDisco = 0;
+int desdeDisco = 0;
 
 }  // namespace
 
@@ -33,7 +40,16 @@ void FallarLectura(const QString& fragmento, int codigo) {
     lecturaArmada = true;
 }
 
+void FallarLecturasDeDisco(const QString& archivo, int desde) {
+    const std::lock_guard<std::mutex> lock(discoLock);
+    archivoDisco = QFileInfo(archivo).canonicalFilePath();
+    lecturasDisco = 0;
+    desdeDisco = desde;
+    discoArmado = true;
+}
+
 void QuitarFalla() {
+    discoArmado = false;
     lecturaArmada = false;
     contando = false;
     objetivo = 0;
@@ -63,6 +79,16 @@ bool LecturaFallida(const QString& sql, int& codigo) {
     lecturaArmada = false;
     ocurrida = true;
     codigo = codigoLectura;
+    return true;
+}
+
+bool LecturaDeDiscoFallida(const char* nombre) {
+    if (!discoArmado.load(std::memory_order_relaxed)) return false;
+    const QString ruta = QFileInfo(QString::fromUtf8(nombre)).canonicalFilePath();
+    const std::lock_guard<std::mutex> lock(discoLock);
+    if (ruta != archivoDisco) return false;
+    if (++lecturasDisco < desdeDisco) return false;
+    ocurrida = true;
     return true;
 }
 

@@ -30,7 +30,14 @@ void FallarSentencia(int k, long nativo = 50000);
 // or disk is full"), through the engine's own error path. It fires once.
 void FallarLectura(const QString& fragmento, int codigo);
 
-// Disarms both faults and stops counting.
+// Arms a failing disk under the database file `archivo` (a path that names the
+// same file): from the `desde`-th read of it on (1-based, counted from now), on
+// any connection of the engine, every read fails as the system fails a read the
+// disk refused (EIO), until QuitarFalla. Pages SQLite holds in its cache are not
+// read again.
+void FallarLecturasDeDisco(const QString& archivo, int desde = 1);
+
+// Disarms the faults and stops counting.
 void QuitarFalla();
 
 // Statements counted since the last FallarSentencia.
@@ -50,6 +57,8 @@ bool FallaDebida(const QString& sql, long& nativo, QString& descripcion);
 // True (once) when `sql` is the statement the read fault waits for; `codigo` is
 // then the result code to fail it with.
 bool LecturaFallida(const QString& sql, int& codigo);
+// True when this read of the file named `nombre` is to fail as the disk's.
+bool LecturaDeDiscoFallida(const char* nombre);
 }  // namespace detail
 
 }  // namespace ado::testing

@@ -6,6 +6,7 @@
 #include "platform/ado/sqlite_admin.h"
 #include "platform/ado/sqlite_errors.h"
 #include "platform/ado/sqlite_files.h"
+#include "platform/ado/sqlite_lecturas.h"
 #include "platform/ado/sqlite_types.h"
 #include "platform/ado/sqlite_write_queue.h"
 #include "platform/ado/tsql.h"
@@ -18,6 +19,7 @@
 #include <QSet>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <sqlite3.h>
 #include <thread>
 #include <unordered_map>
@@ -43,6 +45,23 @@ QString quoted(const QString& name) {
 }
 
 QString fromUtf8(const char* text) { return text ? QString::fromUtf8(text) : QString(); }
+
+// Marks an error of the database file `file` with what it says of the file and,
+// for a damaged file or a failing disk, counts it for the calling thread. A read
+// of the file that failed since the last failure was marked makes a file SQLite
+// calls malformed a failing disk; the system's words for it follow SQLite's.
+ServerError marked(ServerError e, int code, const QString& file, int systemErrno) {
+    const int read = TomarLecturaFallida();
+    e.falla = ClasificarFalla(code, read);
+    if (e.falla == FallaArchivo::Danada || e.falla == FallaArchivo::Disco) {
+        QString detail = e.description;
+        const int err = read ? read : systemErrno;
+        if (e.falla == FallaArchivo::Disco && err != 0)
+            detail += QStringLiteral(" (%1: %2)").arg(QString::number(err), QString::fromLocal8Bit(std::strerror(err)));
+        detail::NotarBaseDanada(file, detail, e.falla);
+    }
+    return e;
+}
 
 qint64 millis(Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); }
 
@@ -463,15 +482,25 @@ void SqliteEngine::open(const ConnectionSettings& settings, Errors& errors) {
 
     sqlite3* db = nullptr;
     TakeJournalRecovered();
-    const int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    TomarLecturaFallida();
+    const int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                                   VfsLecturas());
     if (rc != SQLITE_OK) {
         const QString message = db ? fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+        const int code = db ? sqlite3_extended_errcode(db) : rc;
+        const int systemErrno = db ? sqlite3_system_errno(db) : 0;
         sqlite3_close_v2(db);
-        raise(errors, ServerError{vb::E_FAIL, rc, QStringLiteral("08001"),
-                                  QStringLiteral("Cannot open the database file \"%1\": %2").arg(file, message), false});
+        raise(errors, marked(ServerError{vb::E_FAIL, rc, QStringLiteral("08001"),
+                                         QStringLiteral("Cannot open the database file \"%1\": %2").arg(file, message),
+                                         false},
+                             code, file, systemErrno));
     }
-    if (const auto foreign = ForeignDatabaseFile(db, file)) {
+    if (auto foreign = ForeignDatabaseFile(db, file)) {
         sqlite3_close_v2(db);
+        // A start that could not be read is a failing disk; a file that is no
+        // database is told as it is.
+        if (ClasificarFalla(int(foreign->native), 0) == FallaArchivo::Disco)
+            foreign = marked(*foreign, int(foreign->native), file, 0);
         raise(errors, *foreign);
     }
     db_ = db;
@@ -488,12 +517,15 @@ void SqliteEngine::open(const ConnectionSettings& settings, Errors& errors) {
                        control(kJournalSizeLimit, errors) &&
                        control("PRAGMA foreign_keys = ON", errors);
     bool loggedIn = false;
-    QString loginProblem;
+    std::optional<ServerError> loginProblem;
     if (ready) {
         try {
             loggedIn = !trustedFile_.isEmpty() || CheckLogin(db_, user, password);
         } catch (const vb::VbError& e) {
-            loginProblem = e.Description;
+            // The logins could not be read: the file's failure, when it was one.
+            const int code = sqlite3_extended_errcode(db_);
+            loginProblem = marked(ServerError{vb::E_FAIL, 0, QStringLiteral("HY000"), e.Description, false}, code, file,
+                                  sqlite3_system_errno(db_));
         }
     }
     // A journal that no connection owned was played into the database: verify the
@@ -502,16 +534,16 @@ void SqliteEngine::open(const ConnectionSettings& settings, Errors& errors) {
     if (ready && loggedIn && TakeJournalRecovered()) {
         const QString verdict = quickCheck();
         if (verdict != QLatin1String("ok")) {
+            const int systemErrno = sqlite3_system_errno(db_);
             internal_ = false;
             close();
-            detail::NotarBaseDanada(file, verdict);
-            raise(errors, DamagedDatabase(file, verdict));
+            raise(errors, marked(DamagedDatabase(file, verdict), SQLITE_CORRUPT, file, systemErrno));
         }
     }
     internal_ = false;
     if (!ready || !loggedIn) {
-        if (!loginProblem.isEmpty())
-            append(errors, ServerError{vb::E_FAIL, 0, QStringLiteral("HY000"), loginProblem, false});
+        if (loginProblem)
+            append(errors, *loginProblem);
         else if (ready)
             append(errors, LoginFailed(user));
         close();
@@ -605,8 +637,6 @@ bool SqliteEngine::fail(Errors& errors, const QString& sql) {
 }
 
 bool SqliteEngine::fail(Errors& errors, const QString& sql, int code, const QString& message) {
-    if ((code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_NOTADB)
-        detail::NotarBaseDanada(fromUtf8(sqlite3_db_filename(db_, "main")), message);
     // SQLite names a parameter where the statement had a literal: the literal is named.
     QString text = message;
     if (preparing_ && text.contains(QLatin1String("\"?"))) {
@@ -621,7 +651,8 @@ bool SqliteEngine::fail(Errors& errors, const QString& sql, int code, const QStr
             text.replace(m.capturedStart(), m.capturedLength(), QLatin1Char('"') + shown + QLatin1Char('"'));
         }
     }
-    append(errors, mapper_->map(code, text, sql, deniedObject_));
+    append(errors, marked(mapper_->map(code, text, sql, deniedObject_), code, fromUtf8(sqlite3_db_filename(db_, "main")),
+                          sqlite3_system_errno(db_)));
     syncTransaction();
     return false;
 }
@@ -646,10 +677,9 @@ bool SqliteEngine::control(const char* sql, Errors& errors, bool bounded) {
     const int code = injected ? injected : sqlite3_extended_errcode(db_);
     const QString message = fromUtf8(injected ? sqlite3_errstr(injected) : sqlite3_errmsg(db_));
     if (mapper_) return fail(errors, QString::fromLatin1(sql), code, message);  // settles the turn after reading the error
-    // While the connection opens: a damaged file is noted as a statement's would be.
-    if ((code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_NOTADB)
-        detail::NotarBaseDanada(fromUtf8(sqlite3_db_filename(db_, "main")), message);
-    append(errors, ServerError{vb::E_FAIL, code, QStringLiteral("HY000"), message, false});
+    // While the connection opens: a damaged file or a failing disk is marked as a statement's would be.
+    append(errors, marked(ServerError{vb::E_FAIL, code, QStringLiteral("HY000"), message, false}, code,
+                          fromUtf8(sqlite3_db_filename(db_, "main")), sqlite3_system_errno(db_)));
     settleTurn();
     return false;
 }
@@ -966,6 +996,7 @@ int SqliteEngine::currentSchemaVersion() {
 ExecOutcome SqliteEngine::execute(const QString& sql, Errors& errors) {
     const TurnSettler settler{this};
     startDeadline(commandTimeout_);
+    TomarLecturaFallida();  // a read that failed before this statement is not its failure
     refreshSchemaVersion();
     ExecOutcome out;
     try {
@@ -996,6 +1027,7 @@ ExecOutcome SqliteEngine::executeStreaming(const QString& sql, Errors& errors, s
     stream.reset();
     const TurnSettler settler{this};
     startDeadline(commandTimeout_);
+    TomarLecturaFallida();  // a read that failed before this statement is not its failure
     refreshSchemaVersion();
     std::vector<tsql::Statement> list;
     try {
@@ -1064,6 +1096,7 @@ ResultSet SqliteEngine::openSchema(int schema, const QVariantList& criteria, Err
     if (schema != adSchemaTables && schema != adSchemaColumns)
         raise(errors, FeatureNotAvailable());
     startDeadline(commandTimeout_);
+    TomarLecturaFallida();  // a read that failed before this statement is not its failure
     refreshSchemaVersion();
     const auto criterion = [&](int i) { return criteria.value(i).toString().trimmed(); };
     ResultSet out;
@@ -1127,6 +1160,7 @@ QVector<QVariant> SqliteEngine::insertRow(const QString& table, const QVector<Co
                                           const QVector<QVariant>& values, const QVector<bool>& assigned, Errors& errors) {
     const TurnSettler settler{this};
     startDeadline(commandTimeout_);
+    TomarLecturaFallida();  // a read that failed before this statement is not its failure
     refreshSchemaVersion();
     QStringList names, marks;
     QVector<int> bound;
@@ -1175,6 +1209,7 @@ void SqliteEngine::updateRow(const QString& table, const QVector<ColumnInfo>& co
                              const QVector<QVariant>& values, const QVector<bool>& changed, Errors& errors) {
     const TurnSettler settler{this};
     startDeadline(commandTimeout_);
+    TomarLecturaFallida();  // a read that failed before this statement is not its failure
     refreshSchemaVersion();
     QStringList sets;
     QVector<int> setIndex;

@@ -80,7 +80,7 @@ void splitQualified(const QString& text, QString& table, QStringList& columns) {
 }
 
 ServerError make(long number, long native, const QString& state, const QString& text, bool terminates = true) {
-    return ServerError{number, native, state, text, terminates};
+    return ServerError{number, native, state, text, terminates, FallaArchivo::Ninguna};
 }
 
 QString lastWord(const QString& sql) {
@@ -123,7 +123,21 @@ ServerError RowNotLocated() {
 }
 
 Error EntryOf(const ServerError& e, const QString& source) {
-    return Error{e.number, e.description, source, e.sqlState, e.native};
+    return Error{e.number, e.description, source, e.sqlState, e.native, e.falla};
+}
+
+FallaArchivo ClasificarFalla(int codigo, int errnoLectura) {
+    switch (codigo & 0xff) {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return errnoLectura != 0 ? FallaArchivo::Disco : FallaArchivo::Danada;
+    case SQLITE_IOERR:
+        return codigo == SQLITE_IOERR_NOMEM ? FallaArchivo::Ninguna : FallaArchivo::Disco;
+    case SQLITE_FULL:
+        return FallaArchivo::DiscoLleno;
+    default:
+        return FallaArchivo::Ninguna;
+    }
 }
 
 ErrorMapper::ErrorMapper(sqlite3* db, QString databaseName) : db_(db), database_(std::move(databaseName)) {}

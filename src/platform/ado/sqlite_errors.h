@@ -29,6 +29,7 @@ struct ServerError {
     QString sqlState;
     QString description;
     bool terminatesStatement = true;  // followed by "The statement has been terminated."
+    FallaArchivo falla = FallaArchivo::Ninguna;
 };
 
 ServerError TerminatedEntry(long number);
@@ -38,6 +39,15 @@ ServerError ConversionError(const QString& fromType, const QString& toType);
 ServerError LoginFailed(const QString& login);
 ServerError FeatureNotAvailable();  // a schema rowset the provider does not offer
 ServerError RowNotLocated();        // an update that found no row
+
+// What a failure of SQLite says of the database's file, for a caller that must
+// tell a damaged file from a failing disk before it advises a restore.
+// `codigo` is SQLite's extended result code; `errnoLectura` the system error of
+// a read of the file that failed in the same work (TomarLecturaFallida() of
+// sqlite_lecturas.h, for a connection opened through VfsLecturas()), 0 when none
+// did. A file that SQLite calls malformed after a read of it failed is a failing
+// disk: the pages were never read, and the file may be whole.
+FallaArchivo ClasificarFalla(int codigo, int errnoLectura);
 
 // The Errors entry of `e`, with the provider's name as its source.
 Error EntryOf(const ServerError& e, const QString& source);
