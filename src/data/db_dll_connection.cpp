@@ -6,12 +6,8 @@
 namespace data {
 namespace {
 
-// The lock time-out the server reports, and the embedded engine's codes for a
-// file that another connection holds (in the low byte of its native numbers,
-// with SQL state HY000): busy, locked.
+// The lock time-out the server reports.
 constexpr long kTiempoDeBloqueo = 1222;
-constexpr long kSqliteOcupada = 5;
-constexpr long kSqliteBloqueada = 6;
 
 }  // namespace
 
@@ -20,9 +16,7 @@ std::optional<QString> MensajeBaseRetenida(const ado::Errors& errores, const QSt
     if (!ado::IsEmbeddedServer(atributos.value(QStringLiteral("server")))) return std::nullopt;
     bool retenida = false;
     for (const ado::Error& e : errores.items()) {
-        const long codigo = e.NativeError & 0xff;
-        retenida = retenida || e.NativeError == kTiempoDeBloqueo ||
-                   (e.SQLState == QLatin1String("HY000") && (codigo == kSqliteOcupada || codigo == kSqliteBloqueada));
+        retenida = retenida || e.NativeError == kTiempoDeBloqueo || e.Falla == ado::FallaArchivo::Retenida;
     }
     if (!retenida) return std::nullopt;
     const QString base = atributos.value(QStringLiteral("database")).trimmed();

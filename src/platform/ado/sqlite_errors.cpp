@@ -135,6 +135,9 @@ FallaArchivo ClasificarFalla(int codigo, int errnoLectura) {
         return codigo == SQLITE_IOERR_NOMEM ? FallaArchivo::Ninguna : FallaArchivo::Disco;
     case SQLITE_FULL:
         return FallaArchivo::DiscoLleno;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return FallaArchivo::Retenida;
     default:
         return FallaArchivo::Ninguna;
     }

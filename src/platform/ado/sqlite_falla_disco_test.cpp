@@ -87,7 +87,8 @@ TEST(FailingDisk, SqliteFailuresAreClassifiedByWhatFailed) {
         {SQLITE_IOERR_FSYNC, 0, FallaArchivo::Disco},
         {SQLITE_FULL, 0, FallaArchivo::DiscoLleno},
         {SQLITE_IOERR_NOMEM, 0, FallaArchivo::Ninguna},
-        {SQLITE_BUSY, EIO, FallaArchivo::Ninguna},
+        {SQLITE_BUSY, EIO, FallaArchivo::Retenida},
+        {SQLITE_LOCKED_SHAREDCACHE, 0, FallaArchivo::Retenida},
         {SQLITE_CONSTRAINT_UNIQUE, 0, FallaArchivo::Ninguna},
     };
     for (const auto& c : cases) {
