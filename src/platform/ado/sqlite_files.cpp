@@ -51,7 +51,7 @@ QString denied(const QString& path, int mode, const char* what, bool* missing = 
 
 }  // namespace
 
-std::optional<ServerError> ProblemWithDatabaseFile(const QString& file) {
+std::optional<ServerError> ProblemWithReadingDatabaseFile(const QString& file) {
     const QFileInfo info(file);
     if (!info.exists()) return fileError(kNativeCantOpen, QStringLiteral("The database file \"%1\" does not exist.").arg(file));
     if (!info.isFile()) return fileError(kNativeCantOpen, QStringLiteral("\"%1\" is not a database file.").arg(file));
@@ -59,6 +59,12 @@ std::optional<ServerError> ProblemWithDatabaseFile(const QString& file) {
         return fileError(kNativeCantOpen, QStringLiteral("Cannot read the database file \"%1\": %2.").arg(file, why));
     if (info.size() == 0)
         return fileError(kNativeNotADb, QStringLiteral("The database file \"%1\" is empty: it is not a database. It was left as it is.").arg(file));
+    return std::nullopt;
+}
+
+std::optional<ServerError> ProblemWithDatabaseFile(const QString& file) {
+    if (auto problem = ProblemWithReadingDatabaseFile(file)) return problem;
+    const QFileInfo info(file);
     if (const QString why = denied(file, R_OK | W_OK, "write"); !why.isEmpty())
         return fileError(kNativeReadOnly, QStringLiteral("Cannot write the database file \"%1\": %2.").arg(file, why));
     // The write-ahead journal and its index live beside the database: each must be
@@ -78,17 +84,6 @@ std::optional<ServerError> ProblemWithDatabaseFile(const QString& file) {
                              QStringLiteral("Cannot create the journal files of the database \"%1\" in the folder \"%2\": %3.")
                                  .arg(file, folder, why));
     }
-    return std::nullopt;
-}
-
-std::optional<ServerError> ProblemWithReadingDatabaseFile(const QString& file) {
-    const QFileInfo info(file);
-    if (!info.exists()) return fileError(kNativeCantOpen, QStringLiteral("The database file \"%1\" does not exist.").arg(file));
-    if (!info.isFile()) return fileError(kNativeCantOpen, QStringLiteral("\"%1\" is not a database file.").arg(file));
-    if (const QString why = denied(file, R_OK, "read"); !why.isEmpty())
-        return fileError(kNativeCantOpen, QStringLiteral("Cannot read the database file \"%1\": %2.").arg(file, why));
-    if (info.size() == 0)
-        return fileError(kNativeNotADb, QStringLiteral("The database file \"%1\" is empty: it is not a database. It was left as it is.").arg(file));
     return std::nullopt;
 }
 
