@@ -16,10 +16,13 @@
 #include <csignal>
 #include <functional>
 #include <grp.h>
+#include <linux/capability.h>
 #include <mutex>
 #include <poll.h>
 #include <sqlite3.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -541,9 +544,11 @@ TEST(DbTool, TheNewFileIsWrittenOnlyThroughWhatTheToolMade) {
         bool swapped = false;
         QString failure;
         {
-            HooksInstalled hooks({c.namedTemporary, [&](const QString& temporary) {
+            HooksInstalled hooks({c.namedTemporary,
+                                  [&](const QString& temporary) {
                                       if (!temporary.isEmpty() && c.swap) swapped = c.swap(temporary);
-                                  }});
+                                  },
+                                  {}});
             failure = failureOf([&] { ado::sqlite::BackupDatabase(db.file, copy); });
         }
         EXPECT_EQ(bytesOf(victim), victimBytes) << "nothing was written through the link";
@@ -572,10 +577,12 @@ TEST(DbTool, AProgramThatOpensTheDatabaseDuringACopyLeavesItsFileAsItIs) {
     QByteArray during;
     QString failure;
     {
-        HooksInstalled hooks({false, [&](const QString&) {
+        HooksInstalled hooks({false,
+                              [&](const QString&) {
                                   saved = tool({"sql", db.file}, "INSERT INTO TA_MENU (Clave) VALUES ('D1')");
                                   during = bytesOf(db.file);
-                              }});
+                              },
+                              {}});
         failure = failureOf([&] { ado::sqlite::BackupDatabase(db.file, copy); });
     }
     EXPECT_EQ(saved.exitCode, 0) << saved.out.toStdString();
@@ -678,7 +685,6 @@ TEST(DbTool, ACopyThatMayOnlyBeReadIsReadAsItStands) {
     const QString readOnly = area.filePath(QStringLiteral("solo")), writable = area.filePath(QStringLiteral("destino"));
     ASSERT_TRUE(QDir().mkdir(readOnly));
     ASSERT_TRUE(QDir().mkdir(writable));
-    if (root) ASSERT_EQ(::chown(QFile::encodeName(writable).constData(), 65534, 65534), 0);
 
     const auto db = ado::testing::CreateTestDatabase();
     const int rows = rowsIn(db.file);
@@ -697,9 +703,23 @@ TEST(DbTool, ACopyThatMayOnlyBeReadIsReadAsItStands) {
     ASSERT_EQ(::chmod(QFile::encodeName(readOnly).constData(), 0555), 0);
     const QMap<QString, QByteArray> before = contentsOf(readOnly);
 
-    // As root, the tool runs as a user who may read the copy and write only the target's folder.
+    // As root, the tool runs without the powers that pass over a file's mode, for
+    // itself and what it runs: it may then read the copy and write only the target's
+    // folder, as its owner, wherever the test's files and the tool itself lie.
     const auto asReader = [root] {
-        if (root && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(99);
+        if (!root) return;
+        const int powers[] = {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER};
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[2] = {};
+        if (syscall(SYS_capget, &header, data) != 0) _exit(99);
+        for (const int power : powers) {
+            if (prctl(PR_CAPBSET_DROP, power, 0, 0, 0) != 0) _exit(99);
+            const __u32 bit = 1u << power;  // every power here is below 32
+            data[0].effective &= ~bit;
+            data[0].permitted &= ~bit;
+            data[0].inheritable &= ~bit;
+        }
+        if (syscall(SYS_capset, &header, data) != 0) _exit(99);
     };
     struct Case {
         const char* name;
@@ -722,7 +742,9 @@ TEST(DbTool, ACopyThatMayOnlyBeReadIsReadAsItStands) {
         SCOPED_TRACE(c.name);
         const ToolRun run = finish(start(c.args, {}, asReader));
         EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
-        if (!c.inError.isEmpty()) EXPECT_TRUE(run.err.contains(c.inError)) << run.err.toStdString();
+        if (!c.inError.isEmpty()) {
+            EXPECT_TRUE(run.err.contains(c.inError)) << run.err.toStdString();
+        }
         if (!c.restored.isEmpty()) {
             EXPECT_EQ(rowsIn(c.restored), c.expectedRows);
         }
