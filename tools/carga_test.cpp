@@ -96,7 +96,10 @@ public:
         Estado& e = estado();
         e = Estado{};
         e.archivo = QFile::encodeName(QFileInfo(archivo).absoluteFilePath());
-        e.sistema = sqlite3_vfs_find(nullptr);
+        // The system's own layer: the engine's reading layer, once registered,
+        // wraps this one, and wrapping it in turn would send every call round.
+        e.sistema = sqlite3_vfs_find("unix");
+        if (!e.sistema) e.sistema = sqlite3_vfs_find(nullptr);
         capa_ = *e.sistema;
         capa_.zName = "disco_que_falla";
         capa_.szOsFile = static_cast<int>(sizeof(Abierto)) + e.sistema->szOsFile;
@@ -829,18 +832,20 @@ protected:
         return e;
     }
 
-    // Whether a box since `desde` told the disk's failure, and none announced a
-    // number under which nothing was saved.
-    void ExpectFallaContada(int desde, bool guardado) {
-        bool contada = false;
-        for (int i = desde; i < operator_.shown().size(); ++i) {
-            const vb::ShownBox& caja = operator_.shown().at(i);
-            contada = contada || caja.prompt.contains(QLatin1String("disk I/O error"));
-            if (!guardado) {
-                EXPECT_FALSE(caja.prompt.startsWith(QLatin1String("El numero asignado")));
-            }
-        }
-        EXPECT_TRUE(contada);
+    // The save ended with one box since `desde`, the disk's: it names the
+    // failure, says the file was left as it was, and whether the order was
+    // saved (under its number) or nothing was.
+    void ExpectUnaCajaDelDisco(int desde, bool guardado) {
+        ASSERT_EQ(operator_.shown().size(), desde + 1);
+        const vb::ShownBox& caja = operator_.shown().last();
+        EXPECT_EQ(caja.title, QStringLiteral("Falla del disco de la base de datos"));
+        EXPECT_EQ(caja.buttons & 7, int(vb::vbOKOnly));
+        EXPECT_TRUE(caja.prompt.contains(QLatin1String("disk I/O error"))) << caja.prompt.toStdString();
+        EXPECT_TRUE(caja.prompt.contains(QString::fromUtf8("El archivo quedó como estaba."))) << caja.prompt.toStdString();
+        const bool grabado = caja.prompt.startsWith(QLatin1String("El comprobante ")) &&
+                             caja.prompt.contains(QString::fromUtf8(" se grabó: no lo vuelva a cargar."));
+        EXPECT_EQ(grabado, guardado) << caja.prompt.toStdString();
+        EXPECT_EQ(caja.prompt.contains(QLatin1String("No se ha grabado nada.")), !guardado) << caja.prompt.toStdString();
     }
 
     const carga::Orden orden_{QStringLiteral("2.1.01.003"), QStringLiteral("Transportes Andinos S.A."),
@@ -849,8 +854,8 @@ protected:
     int escrituras_ = 0;
 };
 
-// Reads that fail from one order on: the workstation goes on, tells the failure,
-// writes nothing more into the file and saves the next order once the disk reads
+// Reads that fail from one order on: the workstation goes on, tells the failure
+// in one box that says nothing was saved, writes nothing more into the file and saves the next order once the disk reads
 // again.
 TEST_F(DiscoFallido, ReadsFailingBetweenTwoSavesEndNothingAndWriteNothing) {
     carga::Puesto v;
@@ -869,7 +874,7 @@ TEST_F(DiscoFallido, ReadsFailingBetweenTwoSavesEndNothingAndWriteNothing) {
         ASSERT_TRUE(disco_->Fallo());
         EXPECT_EQ(disco_->EscriturasTrasFalla(), 0);
         EXPECT_NE(segundo.resultado, QStringLiteral("guardado"));
-        ExpectFallaContada(mostrados, false);
+        ExpectUnaCajaDelDisco(mostrados, false);
         const carga::Estado e = Guardado();
         EXPECT_TRUE(e.fallas.isEmpty()) << Lineas(e.fallas);
         EXPECT_EQ(e.comprobantes, comprobantes);
@@ -881,8 +886,8 @@ TEST_F(DiscoFallido, ReadsFailingBetweenTwoSavesEndNothingAndWriteNothing) {
 }
 
 // Each read of a save failing in turn, with every later one: the workstation
-// goes on, tells the failure, writes nothing after it, and holds the order
-// exactly when it says so.
+// goes on, tells the failure in one box that says whether the order was saved,
+// writes nothing after it, and holds the order exactly when it says so.
 TEST_F(DiscoFallido, EachReadOfASaveFailingInTurnEndsNothingAndWritesNothingAfterIt) {
     carga::Puesto v;
     for (const bool diario : {false, true}) {
@@ -918,7 +923,7 @@ TEST_F(DiscoFallido, EachReadOfASaveFailingInTurnEndsNothingAndWritesNothingAfte
             if (!disco_->Fallo()) continue;  // a save that read less this time
             ++fallidas;
             EXPECT_EQ(disco_->EscriturasTrasFalla(), 0);
-            ExpectFallaContada(mostrados, v.guardado);
+            ExpectUnaCajaDelDisco(mostrados, v.guardado);
             const carga::Estado e = Guardado();
             EXPECT_TRUE(e.fallas.isEmpty()) << Lineas(e.fallas);
             if (v.guardado) ++comprobantes;
