@@ -885,6 +885,25 @@ TEST_F(DiscoFallido, ReadsFailingBetweenTwoSavesEndNothingAndWriteNothing) {
     EXPECT_EQ(Guardado().comprobantes, comprobantes + 1);
 }
 
+// A workstation that ends while the disk still fails under its database writes
+// nothing more into the file as its connection closes: the journal, which holds
+// every saved order, stays for the next opening to write back.
+TEST_F(DiscoFallido, AWorkstationThatEndsWhileTheDiskFailsWritesNothingAsItCloses) {
+    carga::Puesto v;
+    const carga::Resultado primero = carga::GrabarOrden(v, orden_, {});
+    ASSERT_EQ(primero.resultado, QStringLiteral("guardado"));
+    OtroPuestoGraba();  // the workstation's cached pages are stale: the save reads the file
+    disco_->FallarDesde(1, false);
+    EXPECT_NE(carga::GrabarOrden(v, orden_, {}).resultado, QStringLiteral("guardado"));
+    ASSERT_TRUE(disco_->Fallo());
+    gDB().gCnn.Close();  // the last connection to the file
+    EXPECT_EQ(disco_->EscriturasTrasFalla(), 0);
+    disco_->Sanar();
+    const carga::Estado e = Guardado();
+    EXPECT_TRUE(e.fallas.isEmpty()) << Lineas(e.fallas);
+    EXPECT_TRUE(e.numeros.contains(primero.numero));
+}
+
 // Each read of a save failing in turn, with every later one: the workstation
 // goes on, tells the failure in one box that says whether the order was saved,
 // writes nothing after it, and holds the order exactly when it says so.

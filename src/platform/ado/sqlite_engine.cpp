@@ -283,6 +283,7 @@ private:
     bool waitTurn(Errors& errors);
     void settleTurn();
     void checkpointIfDue();
+    ServerError noted(ServerError e);
     void syncTransaction();
     bool transaction(TxOp op, Errors& errors);
 
@@ -320,6 +321,7 @@ private:
     bool waitingToWrite_ = false;  // beginImmediate waits: the wait began with it, in the queue
     WriteQueue queue_;             // this connection's place in the database's queue of writers
     bool checkpointDue_ = false;   // a commit left the journal past kCheckpointPages
+    bool diskFailed_ = false;      // the disk refused a read or write of the file: the journal is never written back
     int schemaVersion_ = -1;
     unsigned int dataVersion_ = 0;
     sqlite3_stmt* schemaVersionStmt_ = nullptr;
@@ -572,6 +574,7 @@ void SqliteEngine::close() {
     }
     sqlite3_close_v2(db_);
     db_ = nullptr;
+    diskFailed_ = false;
     queue_.close();
     tranCount_ = 0;
     schemaVersion_ = -1;
@@ -627,9 +630,21 @@ void SqliteEngine::settleTurn() {
 // would have done inside the commit, without waiting for readers or writers: a
 // reader still on older pages leaves the rest for a later checkpoint.
 void SqliteEngine::checkpointIfDue() {
-    if (!checkpointDue_) return;
+    if (!checkpointDue_ || diskFailed_) return;
     checkpointDue_ = false;
     sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+}
+
+// Once the disk under the file has failed, nothing more is written into it by this
+// connection: neither the checkpoint of a long journal nor the one SQLite runs when
+// the last connection closes. The journal keeps every committed transaction, and
+// the next opening, on a mended disk, writes it back.
+ServerError SqliteEngine::noted(ServerError e) {
+    if (e.falla == FallaArchivo::Disco && db_ && !diskFailed_) {
+        diskFailed_ = true;
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    }
+    return e;
 }
 
 bool SqliteEngine::fail(Errors& errors, const QString& sql) {
@@ -651,8 +666,8 @@ bool SqliteEngine::fail(Errors& errors, const QString& sql, int code, const QStr
             text.replace(m.capturedStart(), m.capturedLength(), QLatin1Char('"') + shown + QLatin1Char('"'));
         }
     }
-    append(errors, marked(mapper_->map(code, text, sql, deniedObject_), code, fromUtf8(sqlite3_db_filename(db_, "main")),
-                          sqlite3_system_errno(db_)));
+    append(errors, noted(marked(mapper_->map(code, text, sql, deniedObject_), code,
+                                fromUtf8(sqlite3_db_filename(db_, "main")), sqlite3_system_errno(db_))));
     syncTransaction();
     return false;
 }
@@ -678,8 +693,8 @@ bool SqliteEngine::control(const char* sql, Errors& errors, bool bounded) {
     const QString message = fromUtf8(injected ? sqlite3_errstr(injected) : sqlite3_errmsg(db_));
     if (mapper_) return fail(errors, QString::fromLatin1(sql), code, message);  // settles the turn after reading the error
     // While the connection opens: a damaged file or a failing disk is marked as a statement's would be.
-    append(errors, marked(ServerError{vb::E_FAIL, code, QStringLiteral("HY000"), message, false}, code,
-                          fromUtf8(sqlite3_db_filename(db_, "main")), sqlite3_system_errno(db_)));
+    append(errors, noted(marked(ServerError{vb::E_FAIL, code, QStringLiteral("HY000"), message, false}, code,
+                                fromUtf8(sqlite3_db_filename(db_, "main")), sqlite3_system_errno(db_))));
     settleTurn();
     return false;
 }
