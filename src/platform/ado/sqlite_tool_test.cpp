@@ -62,6 +62,14 @@ ToolRun finish(QProcess* p) {
 
 ToolRun tool(const QStringList& args, const QByteArray& input = {}) { return finish(start(args, input)); }
 
+// Fills `file` with 300 rows (several pages of data) through the tool and backs it
+// up to `copy`: true when both ran.
+bool FillAndBackUp(const QString& file, const QString& copy) {
+    QByteArray batch;
+    for (int n = 0; n < 300; ++n) batch += QStringLiteral("INSERT INTO TA_MENU (Clave) VALUES ('M%1');\n").arg(n).toUtf8();
+    return tool({"sql", file}, batch).exitCode == 0 && tool({"backup", file, copy}).exitCode == 0;
+}
+
 // Waits up to 60 s for `condition`; false when it never held.
 bool waitFor(const std::function<bool()>& condition) {
     QElapsedTimer waited;
@@ -635,11 +643,8 @@ TEST(DbTool, ADamagedDatabaseIsKeptAndTheCopyRestoredWhenNoProgramHasItOpen) {
         SCOPED_TRACE(c.name);
         testsupport::AppHome home;
         const auto db = ado::testing::CreateTestDatabase();
-        QByteArray batch;
-        for (int n = 0; n < 300; ++n) batch += QStringLiteral("INSERT INTO TA_MENU (Clave) VALUES ('M%1');\n").arg(n).toUtf8();
-        ASSERT_EQ(tool({"sql", db.file}, batch).exitCode, 0);
         const QString copy = home.file(QStringLiteral("copia.db"));
-        ASSERT_EQ(tool({"backup", db.file, copy}).exitCode, 0);
+        ASSERT_TRUE(FillAndBackUp(db.file, copy));
 
         HeldOpen workstation(db.connectionString(), 0);
         ASSERT_TRUE(workstation.ready());
@@ -888,11 +893,8 @@ const sqlite3_io_methods FailingReads::kMethods = {
 TEST(DbTool, ReadsThatTheDiskFailsAreToldAsAFailingDisk) {
     testsupport::AppHome home;
     const auto db = ado::testing::CreateTestDatabase();
-    QByteArray batch;
-    for (int n = 0; n < 300; ++n) batch += QStringLiteral("INSERT INTO TA_MENU (Clave) VALUES ('M%1');\n").arg(n).toUtf8();
-    ASSERT_EQ(tool({"sql", db.file}, batch).exitCode, 0);
     const QString copy = home.file(QStringLiteral("copia.db"));
-    ASSERT_EQ(tool({"backup", db.file, copy}).exitCode, 0);
+    ASSERT_TRUE(FillAndBackUp(db.file, copy));
     const QString fresh = home.file(QStringLiteral("nueva.db"));
 
     struct Case {
