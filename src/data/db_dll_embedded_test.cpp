@@ -131,24 +131,28 @@ TEST_F(Embedded, AnUnreachableDatabaseAsksAndNoEndsTheProgram) {
     EXPECT_FALSE(gDB().gOpenFlag);
 }
 
-// A question that ends the program is answered by the operator only: asked
-// where boxes are kept unseen (a save that writes), it leaves the open failed
-// and the program running; asked again where he sees it, his No ends it.
-TEST_F(Embedded, AnUnreachableDatabaseAskedUnseenLeavesTheOpenFailedAndTheProgramRunning) {
+// While boxes are held a save runs in its transaction, which a lost link took
+// with it: no reconnection (the rest of the save would run outside any
+// transaction) and no question; the loss is told as the error it is, answered
+// unseen, and the recordset stays closed. Where the operator sees it, the next
+// reading reconnects or asks, and his No ends the program.
+TEST_F(Embedded, ALinkLostWhileBoxesAreHeldIsAnErrorWithoutReconnectionOrQuestion) {
     server->dropsLeft = 1;
-    server->unreachable = true;
     ado::Recordset rs;
     QString sql = QStringLiteral("SELECT Codigo FROM MA_CUENTAS");
+    const qsizetype abiertas = server->opened.size();
     {
         vb::HeldBoxes retenidas;
         EXPECT_NO_THROW(gDB().AbrirRecordset(sql, rs));
         ASSERT_EQ(retenidas.kept().size(), 1);
-        EXPECT_EQ(retenidas.kept().first().title, QStringLiteral("AVISO AL OPERADOR"));
+        EXPECT_EQ(retenidas.kept().first().buttons, vb::vbAbortRetryIgnore + vb::vbCritical);
+        EXPECT_TRUE(retenidas.kept().first().prompt.contains(QLatin1String("General network error")));
     }
     EXPECT_TRUE(op.shown().isEmpty());
+    EXPECT_EQ(server->opened.size(), abiertas);
     EXPECT_EQ(rs.State(), ado::adStateClosed);
-    EXPECT_FALSE(gDB().gOpenFlag);
 
+    server->unreachable = true;
     op.answers({vb::vbNo});
     EXPECT_THROW(gDB().AbrirRecordset(sql, rs), vb::ProgramEnded);
     ASSERT_EQ(op.shown().size(), 1);

@@ -48,7 +48,10 @@ void DB_Dll::AbrirRecordset(QString& SentenciaSQL, ado::Recordset& Lrcs, ado::Co
         },
     };
     vb::RunSteps(pasos, [&](const vb::VbError& e) -> int {
-        if (esConexionPerdida(e, gCnn.Errors())) {
+        // While boxes are held a save runs in its transaction on this connection,
+        // and the transaction was lost with it: a new connection would run the
+        // rest of the save outside any transaction. The loss is the save's error.
+        if (esConexionPerdida(e, gCnn.Errors()) && !vb::BoxesHeld()) {
             ReintentaConectar();
             if (!gOpenFlag) ReintentaConectar();
             while (!gOpenFlag) {
@@ -58,8 +61,8 @@ void DB_Dll::AbrirRecordset(QString& SentenciaSQL, ado::Recordset& Lrcs, ado::Co
                     continue;
                 }
                 // Only the operator ends the program. A question answered
-                // unseen (a save keeps its boxes while it writes) leaves this
-                // open failed, the recordset closed; the next reading asks again.
+                // unseen (after damage was told) leaves this open failed, the
+                // recordset closed; the next reading asks again.
                 if (!vb::LastBoxShown()) return 0;
                 vb::End();
             }

@@ -111,6 +111,7 @@ public:
         server_->openTimeouts << settings.commandTimeout;
         if (inner_) inner_->open(settings, errors);
         open_ = true;
+        linkLost_ = false;
     }
     void close() override {
         if (inner_) inner_->close();
@@ -129,9 +130,13 @@ public:
 
     ado::ExecOutcome execute(const QString& sql, ado::Errors& errors) override {
         server_->executed << sql;
-        if (server_->dropsLeft > 0) {
-            --server_->dropsLeft;
-            close();
+        // A dropped link: the server ends the session (its transaction rolled
+        // back), while the client's handle stays open and fails every statement
+        // until it is opened again.
+        if (server_->dropsLeft > 0 || linkLost_) {
+            if (!linkLost_) --server_->dropsLeft;
+            linkLost_ = true;
+            if (inner_) inner_->close();
             Fail(errors, ProviderError(vb::E_FAIL,
                                        QStringLiteral("[DBNETLIB][ConnectionWrite (send()).]General network error."),
                                        QStringLiteral("08S01"), 11));
@@ -180,6 +185,7 @@ private:
     std::shared_ptr<FakeServer> server_;
     std::unique_ptr<ado::Engine> inner_;
     bool open_ = false;
+    bool linkLost_ = false;
 };
 
 // Puts a fake server in front of every connection opened while it lives.

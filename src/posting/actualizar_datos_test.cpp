@@ -6,6 +6,7 @@
 #include "app/inicio.h"
 #include "cost_centres/frm_confirma_ccosto.h"
 #include "cost_centres/sentencias_ccosto.h"
+#include "data/test_engines.h"
 #include "platform/ado/fallas_prueba.h"
 #include "posting/posting_db_test.h"
 #include "shared_library/lib_sistema.h"
@@ -398,17 +399,60 @@ TEST_F(ActualizarDatos, ASaveRefusedInTheWritingPassTellsWhyEvenWithABoxSeenBefo
     EXPECT_EQ(Escrito(), antes);
     EXPECT_EQ(v_.txtFields.Texto(QStringLiteral("CABCUENTA")), QStringLiteral("2.1.01.001"));
     // The guard's errors (the lookup's, then its closed recordset's, for each
-    // entry line) answered in the questions pass; then the first two again, which
-    // refused the save, told with OK alone once the transaction ended.
+    // entry line) answered in the questions pass; then, once the transaction
+    // ended, one box with OK alone: nothing was saved, and the first error of
+    // the writing pass, answered unseen, is why.
     const QList<vb::ShownBox>& vistos = operator_.shown();
-    ASSERT_GE(vistos.size(), 4) << Prompts().join(QLatin1Char('\n')).toStdString();
-    const qsizetype preguntas = vistos.size() - 2;
+    ASSERT_GE(vistos.size(), 3) << Prompts().join(QLatin1Char('\n')).toStdString();
+    const qsizetype preguntas = vistos.size() - 1;
     EXPECT_TRUE(vistos[0].prompt.contains(QStringLiteral("VT_CUENTAS_CONC"))) << vistos[0].prompt.toStdString();
     for (qsizetype i = 0; i < preguntas; ++i) EXPECT_EQ(vistos[i].buttons & 7, int(vb::vbAbortRetryIgnore));
-    for (qsizetype i = 0; i < 2; ++i) {
-        EXPECT_EQ(vistos[preguntas + i].prompt, vistos[i].prompt);
-        EXPECT_EQ(vistos[preguntas + i].buttons & 7, int(vb::vbOKOnly));
-    }
+    const vb::ShownBox& ultima = vistos.last();
+    EXPECT_EQ(ultima.buttons & 7, int(vb::vbOKOnly));
+    EXPECT_TRUE(ultima.prompt.contains(QStringLiteral("no se ha grabado nada"))) << ultima.prompt.toStdString();
+    EXPECT_TRUE(ultima.prompt.endsWith(vistos[0].prompt)) << ultima.prompt.toStdString();
+}
+
+
+// The connection is lost at the first read inside the save's transaction, which
+// went with it. The save sends nothing on a new connection, where the rest of
+// the order would be committed outside that transaction while the operator is
+// told it failed; it ends with one box saying nothing was saved and why. The
+// order stays in the window, and once the operator has reconnected it is saved
+// once.
+TEST_F(ActualizarDatos, AConnectionLostWhileTheOrderIsWrittenIsNotReopenedWithinTheSave) {
+    datatest::FakeServerScope server;
+    server->withInnerEngine = true;
+    gDB().gCnn.Close();
+    gDB().gCnn.Open(gDB().gConnString);
+    const QList<QVariantList> antes = Escrito();
+    bool enTransaccion = false;
+    server->statementError = [&](const QString& sql) -> std::optional<ado::Error> {
+        if (enTransaccion && sql.trimmed().startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive)) {
+            server->dropsLeft = 1;
+            server->statementError = {};
+        }
+        if (sql.contains(QLatin1String("UPDATE V_TA_CPTE SET TALONARIO = TALONARIO"))) enTransaccion = true;
+        return std::nullopt;
+    };
+    const qsizetype abiertas = server->opened.size();
+    v_.Grabar();
+    EXPECT_TRUE(v_.bError);
+    EXPECT_EQ(server->opened.size(), abiertas) << "no connection was opened within the save";
+    EXPECT_EQ(Escrito(), antes);
+    EXPECT_EQ(v_.txtFields.Texto(QStringLiteral("CABCUENTA")), QStringLiteral("2.1.01.001"));
+    ASSERT_EQ(operator_.shown().size(), 1) << Prompts().join(QLatin1Char('\n')).toStdString();
+    const vb::ShownBox caja = operator_.shown().first();
+    EXPECT_EQ(caja.buttons & 7, int(vb::vbOKOnly));
+    EXPECT_TRUE(caja.prompt.contains(QStringLiteral("no se ha grabado nada"))) << caja.prompt.toStdString();
+    EXPECT_TRUE(caja.prompt.contains(QStringLiteral("General network error"))) << caja.prompt.toStdString();
+
+    // The next save asks about the lost connection, seen; Yes reconnects.
+    operator_.answers({vb::vbYes});
+    v_.Grabar();
+    EXPECT_FALSE(v_.bError) << Prompts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM V_MV_CPTE")).toInt(), 1);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT X_ULTIMO_NRO FROM V_TA_CPTE")).toInt(), 124);
 }
 
 }  // namespace

@@ -91,6 +91,18 @@ void AvisarSinTransaccion(const QString& listado) {
                vb::vbCritical + vb::vbOKOnly, QStringLiteral("Aviso al Operador!"));
 }
 
+// The refusal of a save stopped by a question, which cannot wait for the
+// operator while the transaction is open: told once the transaction has ended,
+// with the question's text (an error's, whose answer was Abort) as the reason.
+void AvisarPreguntaRetenida(const QString& pregunta) {
+    QString texto = QStringLiteral("La grabación se detuvo y no se ha grabado nada.");
+    if (pregunta.trimmed().isEmpty())
+        texto += QStringLiteral(" Necesitaba una respuesta del operador, que no puede esperarse mientras se graba.");
+    else
+        texto += QStringLiteral("\r\n\r\n") + pregunta.trimmed();
+    vb::MsgBox(texto, vb::vbCritical + vb::vbOKOnly, QStringLiteral("Aviso al Operador!"));
+}
+
 }  // namespace
 
 bool FrmMvPagosDatos::NumeracionModificable() {
@@ -217,13 +229,22 @@ void FrmMvPagosDatos::Grabar() {
                 bNumeroDuplicado = false;
             }
             if (!bError) guardado = true;
+            // A question of this pass, answered unseen, refused the save: the first is why.
+            const bool detenida = !guardado && !bNumeroDuplicado && retenidos.asked();
+            QString motivo;
+            for (const vb::ShownBox& caja : retenidos.kept()) {
+                if ((caja.buttons & 7) == vb::vbOKOnly) continue;
+                motivo = caja.prompt;
+                break;
+            }
             // Once the transaction has ended: after a commit, or before the next
             // number is tried, what the first pass did not tell; after a refusal,
-            // every box of this pass, since one of them tells why.
+            // every notice of this pass, and then why the save stopped.
             if (guardado || bNumeroDuplicado)
                 retenidos.showKept(vistos);
             else
                 retenidos.showKept();
+            if (detenida) AvisarPreguntaRetenida(motivo);
         }
         if (guardado || !bNumeroDuplicado) break;
         ++renumeraciones;

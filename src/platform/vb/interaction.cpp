@@ -78,6 +78,12 @@ bool& lastBoxShown() {
     return shown;
 }
 
+// How many HeldBoxes hold the seams now.
+int& boxesHeld() {
+    static int held = 0;
+    return held;
+}
+
 // The answer of a box that is not shown: OK, Cancel, No or Abort by its buttons.
 int refusedAnswer(int buttons) {
     lastBoxShown() = false;
@@ -123,6 +129,8 @@ void End(int exitCode) {
 
 bool LastBoxShown() { return lastBoxShown(); }
 
+bool BoxesHeld() { return boxesHeld() > 0; }
+
 void SetMsgBoxHandler(MsgBoxHandler handler) { msgBoxHandler() = std::move(handler); }
 void SetInputBoxHandler(InputBoxHandler handler) { inputBoxHandler() = std::move(handler); }
 void SetModalHandler(ModalHandler handler) { modalHandler() = std::move(handler); }
@@ -165,6 +173,7 @@ void ScriptedOperator::inputs(std::initializer_list<QString> list) {
 }
 
 HeldBoxes::HeldBoxes() : previousMsgBox_(msgBoxHandler()), previousModal_(modalHandler()) {
+    ++boxesHeld();
     SetMsgBoxHandler([this](const QString& prompt, int buttons, const QString& title) {
         kept_.append({prompt, buttons, title});
         if ((buttons & 7) != vbOKOnly) asked_ = true;
@@ -181,6 +190,7 @@ HeldBoxes::~HeldBoxes() { restore(); }
 void HeldBoxes::restore() {
     if (restored_) return;
     restored_ = true;
+    --boxesHeld();
     SetMsgBoxHandler(std::move(previousMsgBox_));
     SetModalHandler(std::move(previousModal_));
 }
@@ -194,10 +204,11 @@ void HeldBoxes::showKept(QList<ShownBox>& shown) {
     restore();
     const QList<ShownBox> boxes = std::exchange(kept_, {});
     for (const ShownBox& b : boxes) {
+        if ((b.buttons & 7) != vbOKOnly) continue;
         const auto same = [&b](const ShownBox& s) { return s.prompt == b.prompt && s.title == b.title; };
         if (std::any_of(shown.cbegin(), shown.cend(), same)) continue;
         shown.append(b);
-        MsgBox(b.prompt, b.buttons & ~7 & ~(vbDefaultButton2 | vbDefaultButton3), b.title);
+        MsgBox(b.prompt, b.buttons, b.title);
     }
 }
 

@@ -41,6 +41,9 @@ int MsgBox(const QString& prompt, int buttons = vbOKOnly, const QString& title =
 // a box he saw.
 bool LastBoxShown();
 
+// True while a HeldBoxes keeps the boxes: no box reaches the operator now.
+bool BoxesHeld();
+
 // Shows an input box; returns "" when cancelled.
 QString InputBox(const QString& prompt, const QString& title = {}, const QString& defaultText = {});
 
@@ -90,7 +93,9 @@ public:
     // True when a box that asks (more than an OK button) or a modal window was held.
     bool asked() const { return asked_; }
     const QList<ShownBox>& kept() const { return kept_; }
-    // Restores the seams, then shows the kept boxes with an OK button alone.
+    // Restores the seams, then shows the kept boxes that had an OK button alone.
+    // A question is not shown: it was answered when it was kept, and the work
+    // that held it tells what that answer did.
     void showKept();
     // The same, leaving out every box with the prompt and title of one in `shown`,
     // and adding there each box it shows.

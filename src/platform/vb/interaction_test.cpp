@@ -78,8 +78,9 @@ TEST(ScriptedOperator, AnInnerOperatorGivesTheSeamsBackToTheOuterOne) {
 }  // namespace
 
 // Boxes held while a piece of work must not wait for the operator: each is
-// answered as refused without being shown, and shown afterwards with OK alone.
-TEST(HeldBoxes, AnswersAsRefusedUnseenThenShowsTheBoxesWithOkAlone) {
+// answered as refused without being shown; afterwards a box that only told is
+// shown as it was, and a question, whose answer was already taken, is not shown.
+TEST(HeldBoxes, AnswersAsRefusedUnseenThenShowsOnlyTheBoxesThatAskedNothing) {
     vb::ScriptedOperator op;
     struct Caso {
         int botones;
@@ -101,10 +102,15 @@ TEST(HeldBoxes, AnswersAsRefusedUnseenThenShowsTheBoxesWithOkAlone) {
         EXPECT_EQ(vb::MsgBox(QStringLiteral("texto"), c.botones, QStringLiteral("titulo")), c.respuesta);
         EXPECT_EQ(retenidos.asked(), c.pregunta);
         EXPECT_EQ(op.shown().size(), antes);
+        EXPECT_TRUE(vb::BoxesHeld());
         retenidos.showKept();
+        EXPECT_FALSE(vb::BoxesHeld());
+        if (c.pregunta) {
+            EXPECT_EQ(op.shown().size(), antes);
+            continue;
+        }
         ASSERT_EQ(op.shown().size(), antes + 1);
-        EXPECT_EQ(op.shown().last().buttons & 7, vb::vbOKOnly);
-        EXPECT_EQ(op.shown().last().buttons & 0xF0, c.botones & 0xF0);  // the icon stays
+        EXPECT_EQ(op.shown().last().buttons, c.botones);
         EXPECT_EQ(op.shown().last().title, QStringLiteral("titulo"));
     }
     // A modal window is rejected unseen, and counts as a question.
