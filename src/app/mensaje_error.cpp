@@ -63,10 +63,11 @@ bool EsEsperaAgotada(const QString& listado) {
     return false;
 }
 
-bool EsEsperaAgotada(const ado::Errors& errores) {
-    for (int i = 0; i < errores.Count(); ++i)
-        if (errores.Item(i).NativeError == kEsperaAgotada) return true;
-    return false;
+QString ListadoErrores(const ado::Errors& errores) {
+    QString listado;
+    for (const ado::Error& e : errores.items())
+        listado += QString::number(e.NativeError) + QStringLiteral(" : ") + e.Description + QStringLiteral("\r\n");
+    return listado;
 }
 
 void AvisarEsperaAgotada(const QString& consecuencia, const QString& detalle, const QString& rutina) {

@@ -24,11 +24,12 @@ namespace ModGlobal {
 // the description are shown and logged as "****". Never fails towards its caller.
 int MensajeError(const vb::VbError& error, const QVariant& Botones = {}, const QVariant& Rutina = {});
 
-// True when the errors listed (one "<native> : <description>" per line, as the
-// save lists them) or held on the connection include the engine's lock
-// time-out (native 1222).
+// The provider's errors, one "<native> : <description>" line each.
+QString ListadoErrores(const ado::Errors& errores);
+
+// True when the errors listed (as ListadoErrores lists them) include the
+// engine's lock time-out (native 1222).
 bool EsEsperaAgotada(const QString& listado);
-bool EsEsperaAgotada(const ado::Errors& errores);
 
 // Tells the operator, in one box of the program's own words, that another
 // workstation held the database locked past the command time-out, then

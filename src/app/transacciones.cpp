@@ -12,6 +12,7 @@
 #include "shared_library/vkerr_log.h"
 
 #include <QDateTime>
+#include <algorithm>
 
 namespace ModGlobal {
 namespace {
@@ -37,15 +38,13 @@ QString TextoAcotado(const QString& texto, int largo) {
     return texto.left(largo - marca.size()) + marca;
 }
 
-// True when the provider's errors say that the database itself failed (a
-// provider failure, E_FAIL, that is no lost link to a server: the file of an
-// embedded database whose disk failed under a read or a write, or that is
-// damaged), not that it refused a statement.
+// True when the engine marked an error as its database's file failing under it
+// (a damaged file, a disk that failed or is full): not a refused statement.
 bool FalloDeLaBase(const ado::Errors& errores) {
-    if (errores.isEmpty() || errores.Item(0).Number != vb::E_FAIL) return false;
-    for (const ado::Error& e : errores.items())
-        if (e.SQLState.startsWith(QLatin1String("08"))) return false;
-    return true;
+    return std::any_of(errores.items().cbegin(), errores.items().cend(), [](const ado::Error& e) {
+        return e.Falla == ado::FallaArchivo::Danada || e.Falla == ado::FallaArchivo::Disco ||
+               e.Falla == ado::FallaArchivo::DiscoLleno;
+    });
 }
 
 // The failure of a script that is not to be written into the database: a line

@@ -3,6 +3,7 @@
 #include "app/app_db_test.h"
 #include "app/formatting.h"
 #include "data/test_engines.h"
+#include "platform/ado/fallas_prueba.h"
 #include "platform/vb/regional.h"
 #include "shared_library/lib_sistema.h"
 
@@ -251,14 +252,13 @@ TEST_F(TransactionRunner, ACommitTheDatabaseRefusesIsAFailedSaveAndIsRolledBack)
 TEST_F(TransactionRunner, ADatabaseThatFailedUnderTheScriptGetsNoErrorRowAndTheLogKeepsTheError) {
     datatest::FakeServerScope server;
     ReconnectThrough(server);
-    server->statementError = [](const QString& sql) -> std::optional<ado::Error> {
-        if (sql.contains(QStringLiteral("INSERT INTO T")))
-            return datatest::ProviderError(vb::E_FAIL, QStringLiteral("disk I/O error"), QStringLiteral("HY000"), 266);
-        return std::nullopt;
-    };
     server->executed.clear();
+    // The engine fails the insert as SQLite fails a read the disk refused.
+    ado::testing::FallarLectura(QStringLiteral("INSERT INTO T"), 266);
     const Outcome run = Send({QString(), QStringLiteral("INSERT INTO T (id, nombre) VALUES (2, 'dos')"), QString()});
-    server->statementError = nullptr;
+    const bool fallo = ado::testing::FallaOcurrida();
+    ado::testing::QuitarFalla();
+    ASSERT_TRUE(fallo);
     EXPECT_TRUE(run.error);
     EXPECT_EQ(run.native, 266);
     EXPECT_EQ(server->executedContaining(QStringLiteral("AUX_ERR")), QStringList{});

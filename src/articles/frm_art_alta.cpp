@@ -1,12 +1,11 @@
 #include "articles/frm_art_alta.h"
 
-#include "app/espera_visible.h"
-#include "data/db_dll.h"
-
 #include "app/configuracion.h"
+#include "app/espera_visible.h"
 #include "articles/frm_art_alta_codigo.h"
 #include "articles/frm_art_alta_grabar.h"
 #include "articles/frm_art_alta_precios.h"
+#include "data/db_dll.h"
 #include "lookup/def_qconsulta.h"
 #include "platform/ui/teclas.h"
 #include "platform/vb/interaction.h"

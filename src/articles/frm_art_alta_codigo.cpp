@@ -206,13 +206,10 @@ bool Es(const QString& tabla, const char* nombre) { return tabla.compare(QLatin1
 bool VerificarErrorProveedor() {
     const ado::Errors& errores = gDB().gCnn.Errors();
     if (errores.Count() == 0) return false;
-    if (ModGlobal::EsEsperaAgotada(errores)) {
-        QString detalle;
-        for (int i = 0; i < errores.Count(); ++i)
-            detalle += QString::number(errores.Item(i).NativeError) + QStringLiteral(" : ") +
-                       errores.Item(i).Description + QStringLiteral("\r\n");
-        ModGlobal::AvisarEsperaAgotada(QStringLiteral("Vuelva a grabar el artículo en unos momentos."),
-                                       detalle, QStringLiteral("AltaArticulos"));
+    const QString listado = ModGlobal::ListadoErrores(errores);
+    if (ModGlobal::EsEsperaAgotada(listado)) {
+        ModGlobal::AvisarEsperaAgotada(QStringLiteral("Vuelva a grabar el artículo en unos momentos."), listado,
+                                       QStringLiteral("AltaArticulos"));
         return true;
     }
     vb::MsgBox(errores.Item(0).Description);

@@ -10,8 +10,6 @@
 #include "data/db_dll_connection.h"
 #include "data/frm_acceso.h"
 #include "data/sql_text.h"
-#include "platform/ado/engine.h"
-#include "platform/ado/sqlite_admin.h"
 #include "platform/vb/interaction.h"
 #include "platform/vb/regional.h"
 #include "platform/vb/step_runner.h"
@@ -122,30 +120,6 @@ QString mensajeErrorConexion(const ado::Error& e) {
            QStringLiteral(" existe") + crlf + crlf + crlf + QStringLiteral(" - Desea Intentarlo Nuevamente??? ");
 }
 
-// The refusal of an embedded database whose disk failed under it or is full, as
-// the engine marked its errors: no user or password mends that, so the box
-// gives no login advice. Nothing for any other failure.
-std::optional<QString> mensajeFallaDisco(const ado::Errors& errores, const QString& cadena) {
-    for (const ado::Error& e : errores.items()) {
-        if (e.Falla != ado::FallaArchivo::Disco && e.Falla != ado::FallaArchivo::DiscoLleno) continue;
-        const QString base = ado::ParseConnectionString(cadena).value(QStringLiteral("database")).trimmed();
-        const QString archivo = ado::sqlite::DatabaseFile(base);
-        const QString nombre = archivo.isEmpty() ? base : archivo;
-        const bool lleno = e.Falla == ado::FallaArchivo::DiscoLleno;
-        const QString falla = lleno ? QStringLiteral("el disco que la guarda está lleno")
-                                    : QStringLiteral("falló una lectura o escritura del disco que la guarda");
-        const QString consejo =
-            lleno ? QStringLiteral("libere espacio en ese disco o avise al administrador")
-                  : QStringLiteral("el archivo quedó como estaba; avise al administrador para que revise ese disco, y "
-                                   "no restaure ninguna copia de seguridad antes de que esté revisado");
-        return QStringLiteral("No se pudo abrir la base de datos \"%1\": %2. El disco informó \"%3\".")
-                   .arg(nombre, falla, e.Description.trimmed()) +
-               QStringLiteral("\r\n\r\nNo es un problema del usuario ni de la contraseña: ") + consejo +
-               QStringLiteral(", y vuelva a iniciar el programa.");
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 void DB_Dll::OpenServerADODB(bool PideParametrosSQL, long lCursor, const QString& ConnString, bool ValidaAdmin,
@@ -193,7 +167,7 @@ void DB_Dll::OpenServerADODB(bool PideParametrosSQL, long lCursor, const QString
             return vb::vbRetry;
         }
         if (MuestraError && conErroresProveedor) {
-            if (const auto disco = mensajeFallaDisco(gCnn.Errors(), gConnString)) {
+            if (const auto disco = data::MensajeFallaDisco(gCnn.Errors(), gConnString)) {
                 vb::MsgBox(*disco, vb::vbOKOnly + vb::vbCritical, QStringLiteral(" Error de Conexion a Base de Datos"));
                 gOpenFlag = false;
                 return 0;

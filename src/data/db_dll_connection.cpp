@@ -3,29 +3,46 @@
 #include "platform/ado/engine.h"
 #include "platform/ado/sqlite_admin.h"
 
+#include <algorithm>
+
 namespace data {
 namespace {
 
-// The lock time-out the server reports.
-constexpr long kTiempoDeBloqueo = 1222;
+// The database's file as the operator knows it, from the connection string.
+QString NombreDeLaBase(const QString& cadena) {
+    const QString base = ado::ParseConnectionString(cadena).value(QStringLiteral("database")).trimmed();
+    const QString archivo = ado::sqlite::DatabaseFile(base);
+    return archivo.isEmpty() ? base : archivo;
+}
 
 }  // namespace
 
-std::optional<QString> MensajeBaseRetenida(const ado::Errors& errores, const QString& cadena, int espera) {
-    const QMap<QString, QString> atributos = ado::ParseConnectionString(cadena);
-    if (!ado::IsEmbeddedServer(atributos.value(QStringLiteral("server")))) return std::nullopt;
-    bool retenida = false;
+std::optional<QString> MensajeFallaDisco(const ado::Errors& errores, const QString& cadena) {
     for (const ado::Error& e : errores.items()) {
-        retenida = retenida || e.NativeError == kTiempoDeBloqueo || e.Falla == ado::FallaArchivo::Retenida;
+        if (e.Falla != ado::FallaArchivo::Disco && e.Falla != ado::FallaArchivo::DiscoLleno) continue;
+        const bool lleno = e.Falla == ado::FallaArchivo::DiscoLleno;
+        const QString falla = lleno ? QStringLiteral("el disco que la guarda está lleno")
+                                    : QStringLiteral("falló una lectura o escritura del disco que la guarda");
+        const QString consejo =
+            lleno ? QStringLiteral("libere espacio en ese disco o avise al administrador")
+                  : QStringLiteral("el archivo quedó como estaba; avise al administrador para que revise ese disco, y "
+                                   "no restaure ninguna copia de seguridad antes de que esté revisado");
+        return QStringLiteral("No se pudo abrir la base de datos \"%1\": %2. El disco informó \"%3\".")
+                   .arg(NombreDeLaBase(cadena), falla, e.Description.trimmed()) +
+               QStringLiteral("\r\n\r\nNo es un problema del usuario ni de la contraseña: ") + consejo +
+               QStringLiteral(", y vuelva a iniciar el programa.");
     }
-    if (!retenida) return std::nullopt;
-    const QString base = atributos.value(QStringLiteral("database")).trimmed();
-    const QString archivo = ado::sqlite::DatabaseFile(base);
+    return std::nullopt;
+}
+
+std::optional<QString> MensajeBaseRetenida(const ado::Errors& errores, const QString& cadena, int espera) {
+    const auto retenida = [](const ado::Error& e) { return e.Falla == ado::FallaArchivo::Retenida; };
+    if (std::none_of(errores.items().cbegin(), errores.items().cend(), retenida)) return std::nullopt;
     const QString segundos = espera == 1 ? QStringLiteral("1 segundo") : QStringLiteral("%1 segundos").arg(espera);
     return QStringLiteral("No se pudo abrir la base de datos \"%1\": otro programa la tiene tomada para sí solo, por "
                           "ejemplo una restauración de una copia de seguridad (\"mvpagos-db restore\"), y no la "
                           "liberó en %2.")
-               .arg(archivo.isEmpty() ? base : archivo, segundos) +
+               .arg(NombreDeLaBase(cadena), segundos) +
            QStringLiteral("\r\n\r\nNo es un problema del usuario ni de la contraseña: espere a que ese programa "
                           "termine y vuelva a iniciar el programa.");
 }

@@ -8,9 +8,15 @@
 
 namespace data {
 
+// The refusal of an embedded database whose disk failed under it or is full, as
+// the engine marked its errors: no user or password mends that, so the text
+// gives no login advice. Nothing for any other failure. `cadena` is the
+// connection string that was opened.
+std::optional<QString> MensajeFallaDisco(const ado::Errors& errores, const QString& cadena);
+
 // The refusal of an embedded database that another program holds to itself (a
 // restore writing into it keeps every other program out until it ends), when
-// the provider's errors say that the open gave up waiting for the file's lock:
+// the engine marked the open's errors as given up waiting for the file's lock:
 // whose the file is and what to do, in the program's words. Nothing for any
 // other failure. `cadena` is the connection string that was opened, `espera`
 // the seconds the open waited.

@@ -4,6 +4,7 @@
 #include "app/acceso.h"
 #include "app/formatting.h"
 #include "app/inicio.h"
+#include "app/mensaje_error.h"
 #include "app/sentencias.h"
 #include "app/transacciones.h"
 #include "platform/ado/avisos_motor.h"
@@ -327,10 +328,7 @@ bool EnviarSentencia(const QString& sentencia, QString& listado) {
         long afectados = 0;
         gDB().EjecutaConsultaSQL(texto, afectados);
     }});
-    listado.clear();
-    for (int i = 0; i < errores.Count(); ++i)
-        listado += QString::number(errores.Item(i).NativeError) + QStringLiteral(" : ") + errores.Item(i).Description +
-                   QStringLiteral("\r\n");
+    listado = ModGlobal::ListadoErrores(errores);
     const bool bien = errores.isEmpty();
     errores.Clear();
     return bien;

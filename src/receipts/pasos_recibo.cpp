@@ -12,7 +12,7 @@ namespace {
 constexpr long kErrVentanaNoModal = 401;
 }
 
-PasosRecibo::PasosRecibo(QString rutina) : rutina_(std::move(rutina)), danos_() {}
+PasosRecibo::PasosRecibo(QString rutina) : rutina_(std::move(rutina)) {}
 
 bool PasosRecibo::operator()(const std::function<void()>& paso) const {
     if (danos_.Hallada()) throw Abandono{};
