@@ -63,6 +63,16 @@ protected:
 
     QLineEdit* Campo() const { return w_->Campo(QStringLiteral("CABCUENTA")); }
 
+    // The window open on an order to the supplier 2.1.09.001, paid 150 in cash.
+    void UnaOrdenDeCaja() {
+        Abrir();
+        Escribir(QStringLiteral("001"));
+        Tecla(Qt::Key_Return);
+        ASSERT_EQ(w_->Campo(QStringLiteral("CABNOMBRE"))->text(), "Ferreteria del Puerto S.A.");
+        w_->MSFlexGrid2->setTextMatrix(1, kColCpte, QStringLiteral("CAJA"));
+        w_->MSFlexGrid2->setTextMatrix(1, kColImporte, QStringLiteral("150"));
+    }
+
     static bool FocoEn(QWidget* widget) {
         return testsupport::WaitUntil([widget] { return QApplication::focusWidget() == widget; });
     }
@@ -113,12 +123,7 @@ TEST_F(BaseDanadaUnderX, TheAccountTypedAndF5EachEndWithTheOneBox) {
 // The accounts' table damaged while the operator types the order: the save's
 // checks meet it, and the word GRABAR ends with the one box; nothing is saved.
 TEST_F(BaseDanadaUnderX, ASaveThatMeetsTheDamageEndsWithTheOneBox) {
-    Abrir();
-    Escribir(QStringLiteral("001"));
-    Tecla(Qt::Key_Return);
-    ASSERT_EQ(w_->Campo(QStringLiteral("CABNOMBRE"))->text(), "Ferreteria del Puerto S.A.");
-    w_->MSFlexGrid2->setTextMatrix(1, kColCpte, QStringLiteral("CAJA"));
-    w_->MSFlexGrid2->setTextMatrix(1, kColImporte, QStringLiteral("150"));
+    ASSERT_NO_FATAL_FAILURE(UnaOrdenDeCaja());
     const int cabeceras = Count(QStringLiteral("V_MV_CPTE"));
     DanarCuentas();
     UnaCaja("GRABAR", [] { Tecla(Qt::Key_F2); });
@@ -134,12 +139,7 @@ TEST_F(BaseDanadaUnderX, DamageMetInTheCostCentreWindowEndsTheSaveWithTheOneBox)
     Exec(QStringLiteral("UPDATE MA_CUENTAS SET USACCOSTOS = 1 WHERE Codigo = '2.1.09.001'"));
     Exec(QStringLiteral("INSERT INTO MA_CUENTASCCOSTO (CODIGO, CCOSTO, PORCENTAJE, Pideconfirmacion) VALUES "
                         "('2.1.09.001', '1', 70, 0), ('2.1.09.001', '2', 30, 0)"));
-    Abrir();
-    Escribir(QStringLiteral("001"));
-    Tecla(Qt::Key_Return);
-    ASSERT_EQ(w_->Campo(QStringLiteral("CABNOMBRE"))->text(), "Ferreteria del Puerto S.A.");
-    w_->MSFlexGrid2->setTextMatrix(1, kColCpte, QStringLiteral("CAJA"));
-    w_->MSFlexGrid2->setTextMatrix(1, kColImporte, QStringLiteral("150"));
+    ASSERT_NO_FATAL_FAILURE(UnaOrdenDeCaja());
     const int cabeceras = Count(QStringLiteral("V_MV_CPTE"));
     const int asientos = Count(QStringLiteral("MV_ASIENTOS"));
 
