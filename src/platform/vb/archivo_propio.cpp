@@ -192,14 +192,13 @@ bool LeerSinCerrarAjenos(int nombrado, const QByteArray& ruta, const struct stat
     return leido;
 }
 
-// Writes `bytes` into `fd`, the new file `nueva`, syncs and closes it, then gives
-// it the name `ruta` in one step; on any failure `nueva` is removed and nothing
-// else changes.
+// Writes `bytes` into `fd`, the new (empty) file `nueva`, syncs and closes it,
+// then gives it the name `ruta` in one step; on any failure `nueva` is removed
+// and nothing else changes.
 constexpr mode_t kModoQueTiene = static_cast<mode_t>(-1);
 
 bool Colocar(int fd, const QByteArray& nueva, const QByteArray& ruta, const QByteArray& bytes, mode_t modo) {
-    bool ok = (modo == kModoQueTiene || ::fchmod(fd, modo) == 0) && ::ftruncate(fd, 0) == 0 &&
-              EscribirTodo(fd, bytes) && ::fsync(fd) == 0;
+    bool ok = (modo == kModoQueTiene || ::fchmod(fd, modo) == 0) && EscribirTodo(fd, bytes) && ::fsync(fd) == 0;
     int error = errno;
     if (::close(fd) != 0 && ok) {
         ok = false;
