@@ -88,14 +88,16 @@ TEST(Carga, WorkstationsKilledWhileSavingLeaveEveryOrderWholeOrAbsent) {
 // A disk that fails under one database: every read of its file or of its
 // journal fails from a chosen read on (as a disk's reads fail with EIO), and the
 // writes that reach either file after the first failure are counted. It stands
-// in the engine's way as SQLite's default file layer, over the system's own, for
-// the connections opened while it lives; any other file goes through untouched.
+// in the engine's way as SQLite's default file layer, over the system's own; any
+// other file, and every file while no DiscoQueFalla lives, goes through untouched.
 class DiscoQueFalla {
 public:
-    explicit DiscoQueFalla(const QString& archivo) {
+    // The engine's reading layer takes the default layer once, at the process's
+    // first connection: this one is put in place before any test runs, so that it
+    // stands under every connection whichever tests ran before.
+    static void Instalar() {
+        if (capa_.zName) return;
         Estado& e = estado();
-        e = Estado{};
-        e.archivo = QFile::encodeName(QFileInfo(archivo).absoluteFilePath());
         // The system's own layer: the engine's reading layer, once registered,
         // wraps this one, and wrapping it in turn would send every call round.
         e.sistema = sqlite3_vfs_find("unix");
@@ -126,7 +128,12 @@ public:
         capa_.xNextSystemCall = nullptr;
         sqlite3_vfs_register(&capa_, 1);
     }
-    ~DiscoQueFalla() { sqlite3_vfs_unregister(&capa_); }
+
+    explicit DiscoQueFalla(const QString& archivo) {
+        Limpiar();
+        estado().archivo = QFile::encodeName(QFileInfo(archivo).absoluteFilePath());
+    }
+    ~DiscoQueFalla() { Limpiar(); }
     DiscoQueFalla(const DiscoQueFalla&) = delete;
     DiscoQueFalla& operator=(const DiscoQueFalla&) = delete;
 
@@ -159,6 +166,13 @@ private:
     static Estado& estado() {
         static Estado e;
         return e;
+    }
+    // No file watched, nothing counted; the layer stays in place.
+    static void Limpiar() {
+        Estado& e = estado();
+        sqlite3_vfs* const sistema = e.sistema;
+        e = Estado{};
+        e.sistema = sistema;
     }
     struct Abierto {
         sqlite3_file base;
@@ -242,6 +256,12 @@ private:
 
     static inline sqlite3_vfs capa_{};
 };
+
+class ConDiscoQueFalla : public ::testing::Environment {
+public:
+    void SetUp() override { DiscoQueFalla::Instalar(); }
+};
+::testing::Environment* const kDiscoQueFalla = ::testing::AddGlobalTestEnvironment(new ConDiscoQueFalla);
 
 // One connection of the program to a database made for the load, as the
 // payment window has it, and an operator who answers every box with OK.

@@ -216,13 +216,13 @@ QString RutaArchivoAnchos() { return ArchivoDelPrograma(kArchivoAnchos); }
 
 QList<LineaAnchos> LeerArchivoAnchos(const QString& ruta) { return LineasDeAnchos(LeerAnchos(ruta).bytes); }
 
-bool ReemplazarLineaAnchos(const QString& tabla, const QString& anchos) {
+void ReemplazarLineaAnchos(const QString& tabla, const QString& anchos) {
     const QString viejo = RutaArchivoAnchos();
     const QString nuevo = ArchivoDelPrograma(kArchivoAnchosAux);
     // An old file that cannot be read is kept: rewriting it would drop the other
     // tables' widths.
     const ArchivoPropio::Lectura lectura = LeerAnchos(viejo);
-    if (lectura.estado == ArchivoPropio::Lectura::Rechazado) return false;
+    if (lectura.estado == ArchivoPropio::Lectura::Rechazado) return;
     QByteArray contenido;
     for (const LineaAnchos& linea : LineasDeAnchos(lectura.bytes)) {
         if (!lookup::Iguales(linea.tabla, tabla)) contenido += LineaEscrita(linea.tabla, linea.anchos);
@@ -230,11 +230,10 @@ bool ReemplazarLineaAnchos(const QString& tabla, const QString& anchos) {
     contenido += LineaEscrita(tabla, anchos);
     // The new file is never written through a link or a second name of another
     // file, and takes the old one's name only once it is whole on the disk.
-    if (ArchivoPropio::Reemplazar(viejo, contenido, nuevo)) return true;
-    ArchivoPropio::Avisar(viejo, QStringLiteral("No se escribe el archivo de anchos de columna %1: %2. El archivo "
-                                                "queda como estaba.")
-                                     .arg(Nombre(viejo), ArchivoPropio::Motivo()));
-    return false;
+    if (!ArchivoPropio::Reemplazar(viejo, contenido, nuevo))
+        ArchivoPropio::Avisar(viejo, QStringLiteral("No se escribe el archivo de anchos de columna %1: %2. El "
+                                                    "archivo queda como estaba.")
+                                         .arg(Nombre(viejo), ArchivoPropio::Motivo()));
 }
 
 void CrearMascaraConsultas() {
@@ -298,8 +297,6 @@ void ObtieneCamposConsulta(const QString& tabla, QString& campos, QString& campo
     if (lookup::EstaEnBlanco(campos)) campos = QStringLiteral("*");
 }
 
-void GrabarAnchosConsulta(const QString& tabla, const QString& anchos) {
-    (void)ReemplazarLineaAnchos(tabla, anchos);  // a failure is told to the operator there
-}
+void GrabarAnchosConsulta(const QString& tabla, const QString& anchos) { ReemplazarLineaAnchos(tabla, anchos); }
 
 }  // namespace ModGlobal

@@ -79,10 +79,10 @@ QString RutaArchivoAnchos();
 QList<LineaAnchos> LeerArchivoAnchos(const QString& ruta);
 // Replaces the lines of `tabla` (any letter case) by one line with `anchos` at
 // the end of the file: the new text is written whole into "CONSULTASLEN.AUX" in
-// the same folder, synced, and renamed over the old file. False, and the old file
-// left as it is (the operator told once), when the old file exists but cannot be
-// read, or the new one cannot be written.
-bool ReemplazarLineaAnchos(const QString& tabla, const QString& anchos);
+// the same folder, synced, and renamed over the old file. The old file is left as
+// it is (the operator told once) when it exists but cannot be read, or the new one
+// cannot be written.
+void ReemplazarLineaAnchos(const QString& tabla, const QString& anchos);
 
 // ---- Procedures of the lookup definitions --------------------------------------
 

@@ -3,7 +3,6 @@
 #include "platform/vb/archivo_propio.h"
 #include "platform/vb/cp1252.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -55,15 +54,7 @@ Archivo::~Archivo() {
 
 bool Archivo::Escribir(const QString& linea) {
     if (fd_ < 0) return false;
-    const QByteArray bytes = vb::ToCp1252(linea) + "\r\n";
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd_, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += n;
-    }
-    return true;
+    return ArchivoPropio::EscribirTodo(fd_, vb::ToCp1252(linea) + "\r\n");
 }
 
 }  // namespace VkErrLog

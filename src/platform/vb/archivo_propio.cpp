@@ -192,25 +192,13 @@ bool LeerSinCerrarAjenos(int nombrado, const QByteArray& ruta, const struct stat
     return leido;
 }
 
-bool EscribirTodo(int fd, const QByteArray& bytes) {
-    qsizetype hecho = 0;
-    while (hecho < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + hecho, static_cast<size_t>(bytes.size() - hecho));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        hecho += n;
-    }
-    return true;
-}
-
-// Writes `bytes` into `fd`, the new file `nueva`, syncs and closes it, then gives
-// it the name `ruta` in one step; on any failure `nueva` is removed and nothing
-// else changes.
+// Writes `bytes` into `fd`, the new (empty) file `nueva`, syncs and closes it,
+// then gives it the name `ruta` in one step; on any failure `nueva` is removed
+// and nothing else changes.
 constexpr mode_t kModoQueTiene = static_cast<mode_t>(-1);
 
 bool Colocar(int fd, const QByteArray& nueva, const QByteArray& ruta, const QByteArray& bytes, mode_t modo) {
-    bool ok = (modo == kModoQueTiene || ::fchmod(fd, modo) == 0) && ::ftruncate(fd, 0) == 0 &&
-              EscribirTodo(fd, bytes) && ::fsync(fd) == 0;
+    bool ok = (modo == kModoQueTiene || ::fchmod(fd, modo) == 0) && EscribirTodo(fd, bytes) && ::fsync(fd) == 0;
     int error = errno;
     if (::close(fd) != 0 && ok) {
         ok = false;
@@ -249,6 +237,17 @@ Avisos& avisos() {
 }  // namespace
 
 QString Motivo() { return tMotivo; }
+
+bool EscribirTodo(int fd, const QByteArray& bytes) {
+    qsizetype hecho = 0;
+    while (hecho < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + hecho, static_cast<size_t>(bytes.size() - hecho));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        hecho += n;
+    }
+    return true;
+}
 
 int AbrirExistente(const QString& ruta, int flags) {
     const QByteArray path = QFile::encodeName(ruta);

@@ -46,6 +46,10 @@ int AbrirSeparando(const QString& ruta, int flags, mode_t modo, qint64 maximo);
 // fails, `ruta` keeps what it held and `auxiliar` is gone (false; Motivo()).
 bool Reemplazar(const QString& ruta, const QByteArray& bytes, const QString& auxiliar);
 
+// Writes all of `bytes` into `fd`, going on after an interrupted or partial
+// write; false on a write error (errno set).
+bool EscribirTodo(int fd, const QByteArray& bytes);
+
 // Why the last failing call of this thread to this guard failed, in words for the
 // operator ("es un enlace simbólico", "tiene 2 nombres (enlaces duros)", ...).
 QString Motivo();
