@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringList>
 #include <algorithm>
@@ -203,15 +202,11 @@ void LibIni::EscribirIni(const QString& archivo, const QString& seccion, const Q
         text.insert(lines.size(), QLatin1Char('[') + seccion.trimmed() + QLatin1Char(']'));
         text.insert(lines.size(), entry);
     }
-    // The new text replaces whatever the name points to: never write through a
-    // link, which could name a database beside the INI.
-    QSaveFile file(path);
-    bool ok = !QFileInfo(path).isSymLink() && file.open(QIODevice::WriteOnly);
-    if (ok) {
-        const QByteArray bytes = text.bytes();
-        ok = file.write(bytes) == bytes.size() && file.commit();
-    }
-    if (!ok) throw vb::VbError(kPathFileAccessError, QStringLiteral("Path/File access error"), QStringLiteral("LibIni"));
+    // The new text takes the name in one step, written beside it first: nothing
+    // is written through a link put under the name meanwhile, which could name a
+    // database beside the INI, and a failed write leaves the INI as it was.
+    if (!ArchivoPropio::Reemplazar(path, text.bytes(), path + QStringLiteral(".AUX")))
+        throw vb::VbError(kPathFileAccessError, QStringLiteral("Path/File access error"), QStringLiteral("LibIni"));
 }
 
 LibIni& libIni() { return shared_library::GlobalInstance<LibIni>(); }

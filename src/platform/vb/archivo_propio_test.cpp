@@ -271,6 +271,16 @@ TEST_P(ArchivoPropioTest, ReemplazarNoEscribeAtravesDeUnEnlace) {
     struct stat st {};
     ASSERT_EQ(::stat(nombre(destino).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0604u);
+
+    // A link put under the name itself (after a reader looked at it) is
+    // replaced, never written through.
+    ASSERT_EQ(::unlink(nombre(destino).constData()), 0);
+    ASSERT_EQ(::symlink(nombre(ruta("carga.db")).constData(), nombre(destino).constData()), 0);
+    EXPECT_TRUE(ArchivoPropio::Reemplazar(destino, "otro", auxiliar));
+    EXPECT_EQ(leer(destino), "otro");
+    EXPECT_EQ(leer(ruta("carga.db")), "datos");
+    ASSERT_EQ(::lstat(nombre(destino).constData(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
 }
 
 // Two threads reading the same file do not take each other's descriptor for one
