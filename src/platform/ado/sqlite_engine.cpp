@@ -526,8 +526,8 @@ void SqliteEngine::open(const ConnectionSettings& settings, Errors& errors) {
         } catch (const vb::VbError& e) {
             // The logins could not be read: the file's failure, when it was one.
             const int code = sqlite3_extended_errcode(db_);
-            loginProblem = marked(ServerError{vb::E_FAIL, 0, QStringLiteral("HY000"), e.Description, false}, code, file,
-                                  sqlite3_system_errno(db_));
+            loginProblem = noted(marked(ServerError{vb::E_FAIL, 0, QStringLiteral("HY000"), e.Description, false}, code,
+                                        file, sqlite3_system_errno(db_)));
         }
     }
     // A journal that no connection owned was played into the database: verify the
@@ -537,6 +537,9 @@ void SqliteEngine::open(const ConnectionSettings& settings, Errors& errors) {
         const QString verdict = quickCheck();
         if (verdict != QLatin1String("ok")) {
             const int systemErrno = sqlite3_system_errno(db_);
+            // Nothing is written into a file found damaged: the journal is not
+            // played into it as the connection closes, and stays beside it.
+            sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
             internal_ = false;
             close();
             raise(errors, marked(DamagedDatabase(file, verdict), SQLITE_CORRUPT, file, systemErrno));
