@@ -266,7 +266,10 @@ private:
     static int onProgress(void* self);
     static int onAuthorize(void* self, int action, const char* a, const char* b, const char* database, const char* trigger);
 
+    // Every call that reads or writes the file starts here: its time-out, and no
+    // read that failed before it taken for its own failure.
     void startDeadline(int seconds) {
+        TomarLecturaFallida();
         deadlineActive_ = seconds > 0;
         deadline_ = Clock::now() + std::chrono::seconds(seconds);
     }
@@ -1014,7 +1017,6 @@ int SqliteEngine::currentSchemaVersion() {
 ExecOutcome SqliteEngine::execute(const QString& sql, Errors& errors) {
     const TurnSettler settler{this};
     startDeadline(commandTimeout_);
-    TomarLecturaFallida();  // a read that failed before this statement is not its failure
     refreshSchemaVersion();
     ExecOutcome out;
     try {
@@ -1045,7 +1047,6 @@ ExecOutcome SqliteEngine::executeStreaming(const QString& sql, Errors& errors, s
     stream.reset();
     const TurnSettler settler{this};
     startDeadline(commandTimeout_);
-    TomarLecturaFallida();  // a read that failed before this statement is not its failure
     refreshSchemaVersion();
     std::vector<tsql::Statement> list;
     try {
@@ -1114,7 +1115,6 @@ ResultSet SqliteEngine::openSchema(int schema, const QVariantList& criteria, Err
     if (schema != adSchemaTables && schema != adSchemaColumns)
         raise(errors, FeatureNotAvailable());
     startDeadline(commandTimeout_);
-    TomarLecturaFallida();  // a read that failed before this statement is not its failure
     refreshSchemaVersion();
     const auto criterion = [&](int i) { return criteria.value(i).toString().trimmed(); };
     ResultSet out;
@@ -1178,7 +1178,6 @@ QVector<QVariant> SqliteEngine::insertRow(const QString& table, const QVector<Co
                                           const QVector<QVariant>& values, const QVector<bool>& assigned, Errors& errors) {
     const TurnSettler settler{this};
     startDeadline(commandTimeout_);
-    TomarLecturaFallida();  // a read that failed before this statement is not its failure
     refreshSchemaVersion();
     QStringList names, marks;
     QVector<int> bound;
@@ -1227,7 +1226,6 @@ void SqliteEngine::updateRow(const QString& table, const QVector<ColumnInfo>& co
                              const QVector<QVariant>& values, const QVector<bool>& changed, Errors& errors) {
     const TurnSettler settler{this};
     startDeadline(commandTimeout_);
-    TomarLecturaFallida();  // a read that failed before this statement is not its failure
     refreshSchemaVersion();
     QStringList sets;
     QVector<int> setIndex;
