@@ -266,7 +266,10 @@ private:
     static int onProgress(void* self);
     static int onAuthorize(void* self, int action, const char* a, const char* b, const char* database, const char* trigger);
 
+    // Every call that reads or writes the file starts here: its time-out, and no
+    // read that failed before it taken for its own failure.
     void startDeadline(int seconds) {
+        TomarLecturaFallida();
         deadlineActive_ = seconds > 0;
         deadline_ = Clock::now() + std::chrono::seconds(seconds);
     }
@@ -526,8 +529,8 @@ void SqliteEngine::open(const ConnectionSettings& settings, Errors& errors) {
         } catch (const vb::VbError& e) {
             // The logins could not be read: the file's failure, when it was one.
             const int code = sqlite3_extended_errcode(db_);
-            loginProblem = marked(ServerError{vb::E_FAIL, 0, QStringLiteral("HY000"), e.Description, false}, code, file,
-                                  sqlite3_system_errno(db_));
+            loginProblem = noted(marked(ServerError{vb::E_FAIL, 0, QStringLiteral("HY000"), e.Description, false}, code,
+                                        file, sqlite3_system_errno(db_)));
         }
     }
     // A journal that no connection owned was played into the database: verify the
@@ -537,6 +540,9 @@ void SqliteEngine::open(const ConnectionSettings& settings, Errors& errors) {
         const QString verdict = quickCheck();
         if (verdict != QLatin1String("ok")) {
             const int systemErrno = sqlite3_system_errno(db_);
+            // Nothing is written into a file found damaged: the journal is not
+            // played into it as the connection closes, and stays beside it.
+            sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
             internal_ = false;
             close();
             raise(errors, marked(DamagedDatabase(file, verdict), SQLITE_CORRUPT, file, systemErrno));
@@ -1011,7 +1017,6 @@ int SqliteEngine::currentSchemaVersion() {
 ExecOutcome SqliteEngine::execute(const QString& sql, Errors& errors) {
     const TurnSettler settler{this};
     startDeadline(commandTimeout_);
-    TomarLecturaFallida();  // a read that failed before this statement is not its failure
     refreshSchemaVersion();
     ExecOutcome out;
     try {
@@ -1042,7 +1047,6 @@ ExecOutcome SqliteEngine::executeStreaming(const QString& sql, Errors& errors, s
     stream.reset();
     const TurnSettler settler{this};
     startDeadline(commandTimeout_);
-    TomarLecturaFallida();  // a read that failed before this statement is not its failure
     refreshSchemaVersion();
     std::vector<tsql::Statement> list;
     try {
@@ -1111,7 +1115,6 @@ ResultSet SqliteEngine::openSchema(int schema, const QVariantList& criteria, Err
     if (schema != adSchemaTables && schema != adSchemaColumns)
         raise(errors, FeatureNotAvailable());
     startDeadline(commandTimeout_);
-    TomarLecturaFallida();  // a read that failed before this statement is not its failure
     refreshSchemaVersion();
     const auto criterion = [&](int i) { return criteria.value(i).toString().trimmed(); };
     ResultSet out;
@@ -1175,7 +1178,6 @@ QVector<QVariant> SqliteEngine::insertRow(const QString& table, const QVector<Co
                                           const QVector<QVariant>& values, const QVector<bool>& assigned, Errors& errors) {
     const TurnSettler settler{this};
     startDeadline(commandTimeout_);
-    TomarLecturaFallida();  // a read that failed before this statement is not its failure
     refreshSchemaVersion();
     QStringList names, marks;
     QVector<int> bound;
@@ -1224,7 +1226,6 @@ void SqliteEngine::updateRow(const QString& table, const QVector<ColumnInfo>& co
                              const QVector<QVariant>& values, const QVector<bool>& changed, Errors& errors) {
     const TurnSettler settler{this};
     startDeadline(commandTimeout_);
-    TomarLecturaFallida();  // a read that failed before this statement is not its failure
     refreshSchemaVersion();
     QStringList sets;
     QVector<int> setIndex;

@@ -133,6 +133,32 @@ TEST(FailingDisk, APageThatHoldsGarbageIsDamage) {
     EXPECT_EQ(ado::UltimaBaseDanada().falla, FallaArchivo::Danada);
 }
 
+// A journal that no connection owned, played into a damaged file as a
+// connection opens: the check refuses the file, and neither the file nor the
+// journal is written as the connection closes.
+TEST(FailingDisk, ADamagedFileFoundAfterItsJournalWasRecoveredIsLeftWithItsJournal) {
+    testsupport::AppHome home;
+    const QString file = makeFile(home.path());
+    damageTable(file);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &db), SQLITE_OK);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE u (a INTEGER); INSERT INTO u VALUES (1);", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    const QString wal = file + QStringLiteral("-wal");
+    const QByteArray fileBefore = bytesOf(file), walBefore = bytesOf(wal);
+    ASSERT_FALSE(walBefore.isEmpty()) << "the journal holds the last transaction";
+
+    auto engine = ado::sqlite::MakeTrustedEngine(file);
+    ado::Errors errors;
+    EXPECT_THROW(engine->open(ado::ConnectionSettings{}, errors), vb::VbError);
+    engine->close();
+    ASSERT_FALSE(errors.isEmpty());
+    EXPECT_EQ(errors.Item(0).Falla, FallaArchivo::Danada) << errors.Item(0).Description.toStdString();
+    EXPECT_EQ(bytesOf(file), fileBefore);
+    EXPECT_EQ(bytesOf(wal), walBefore);
+}
+
 // Damage met by a connection of another thread (a report, the statistics) is
 // that thread's: the windows' thread counts none of it.
 TEST(FailingDisk, DamageIsCountedForTheThreadWhoseConnectionMetIt) {

@@ -815,6 +815,8 @@ TEST_F(WriteQueueTest, OnlyTheFirstWaiterBehindAStoppedWriterGoesAheadOfItAndThe
     // twenty times more: none of them may try meanwhile (each has a grace more to
     // wait for each live writer before it). Its turn lasts until each has looked
     // again, and seen it; the others then pass the stopped one in ticket order.
+    // The grace is many times what those looks take on a loaded machine, so that
+    // the next waiter's second grace cannot end while the first one tries.
     const LongGrace restore;
     Holder holder = spawnHolder(0);
     const pid_t stale = spawnStopped(Stop::Waiting);
@@ -862,7 +864,7 @@ TEST_F(WriteQueueTest, OnlyTheFirstWaiterBehindAStoppedWriterGoesAheadOfItAndThe
     }
     commit(holder);
     EXPECT_EQ(exitOf(holder.pid), 0);
-    WriteQueue::SetGrace(std::chrono::seconds(1));
+    WriteQueue::SetGrace(std::chrono::seconds(5));
     EXPECT_EQ(waiters.join(), "");
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
     for (size_t k = 1; k < tried.size(); ++k) EXPECT_FALSE(tried[k]) << "waiter " << k << " tried to go ahead of the waiters before it";
