@@ -2,6 +2,7 @@
 
 #include "app/inicio.h"
 #include "data/sql_text.h"
+#include "platform/ado/avisos_motor.h"
 #include "platform/ado/engine.h"
 #include "platform/ado/sqlite_admin.h"
 
@@ -51,13 +52,21 @@ bool mismaBase(const QMap<QString, QString>& a, const QMap<QString, QString>& b)
 // engine the thread opened.
 class MotorAdelantado : public ado::Engine {
 public:
-    explicit MotorAdelantado(std::future<Apertura> apertura) : apertura_(std::move(apertura)) {}
+    MotorAdelantado(std::future<Apertura> apertura, QString archivo)
+        : apertura_(std::move(apertura)), archivo_(std::move(archivo)) {}
 
     QString providerName() const override { return motor_ ? motor_->providerName() : QString(); }
     void open(const ado::ConnectionSettings& settings, ado::Errors& errors) override {
         Apertura a = apertura_.get();
         if (a.falla) {
             for (const ado::Error& e : a.errores.items()) errors.Append(e);
+            // The thread that opened counted the file's failure as its own: it
+            // is this thread's to tell.
+            for (const ado::Error& e : a.errores.items()) {
+                if (e.Falla != ado::FallaArchivo::Danada && e.Falla != ado::FallaArchivo::Disco) continue;
+                ado::detail::NotarBaseDanada(archivo_, e.Description, e.Falla);
+                break;
+            }
             std::rethrow_exception(a.falla);
         }
         motor_ = std::move(a.motor);
@@ -91,6 +100,7 @@ public:
 
 private:
     std::future<Apertura> apertura_;
+    QString archivo_;  // the database file the thread opened
     std::unique_ptr<ado::Engine> motor_;
 };
 
@@ -104,7 +114,7 @@ std::unique_ptr<ado::Engine> tomar(const ado::ConnectionSettings& settings) {
     const QString archivo = ado::sqlite::DatabaseFile(settings.attributes.value(QStringLiteral("database")).trimmed());
     if (archivo.isEmpty() || QDir::cleanPath(archivo) != QDir::cleanPath(a.archivo)) return nullptr;
     a.tomada = true;
-    return std::make_unique<MotorAdelantado>(std::move(a.apertura));
+    return std::make_unique<MotorAdelantado>(std::move(a.apertura), a.archivo);
 }
 
 // The application folder as vb::AppPath gives it, read before the application

@@ -68,13 +68,13 @@ enum PositionEnum { adPosUnknown = -1, adPosBOF = -2, adPosEOF = -3 };
 // ADO's "Current Recordset does not support updating" / "not capable" number.
 inline constexpr long adErrFeatureNotAvailable = 3251;
 
-// One provider error.
 // What an error says of an embedded database's file, as the engine found it:
 // the file is damaged, the disk under it failed (a read or write refused, even
 // where SQLite called the file malformed after it), the disk is full, or another
 // connection holds the file (busy or locked).
 enum class FallaArchivo { Ninguna, Danada, Disco, DiscoLleno, Retenida };
 
+// One provider error.
 struct Error {
     long Number = 0;        // HRESULT-style number (E_FAIL, DB_E_ERRORSINCOMMAND, ...)
     QString Description;

@@ -1,8 +1,5 @@
 #include "platform/ado/engine.h"
 
-#include "platform/ado/avisos_motor.h"
-#include "platform/ado/sqlite_admin.h"
-
 namespace ado {
 namespace {
 
@@ -48,21 +45,7 @@ void Connection::Open(const QString& connectionString, const QString& userId, co
     settings.isolationLevel = isolationLevel_;
     std::unique_ptr<Engine> engine = CreateEngine(settings);
     ++openCount_;
-    const quint64 fallas = ErroresBaseDanada();
-    try {
-        engine->open(settings, errors_);
-    } catch (...) {
-        // An engine that opened on another thread (a connection opened ahead)
-        // counted the file's failure there: it is this thread's to tell.
-        for (const Error& e : errors_.items()) {
-            if (ErroresBaseDanada() != fallas) break;
-            if (e.Falla != FallaArchivo::Danada && e.Falla != FallaArchivo::Disco) continue;
-            const QString base = settings.attributes.value(QStringLiteral("database")).trimmed();
-            const QString archivo = sqlite::DatabaseFile(base);
-            detail::NotarBaseDanada(archivo.isEmpty() ? base : archivo, e.Description, e.Falla);
-        }
-        throw;
-    }
+    engine->open(settings, errors_);
     engine_ = std::move(engine);
     defaultDatabase_ = settings.attributes.value(QStringLiteral("database"));
 }

@@ -381,9 +381,9 @@ TEST_F(WriteQueueTest, WritersThatTakeTheirTicketsAllAtOnceAreInTheirTurnsOneAtA
 }
 
 TEST_F(WriteQueueTest, AWriterStoppedWhileItTakesItsTicketHoldsNoOneBack) {
-    // A writer stopped anywhere between reading the counter and writing it on holds
-    // the bytes it locked then; here the counter's own bytes. The grace is an hour:
-    // the others can only go on, in their order, without waiting for it.
+    // No writer locks the counter's bytes (0-7): a stopped program that holds a
+    // lock on them holds no one back. The grace is an hour: the others can only
+    // go on, in their order, without waiting for it.
     const LongGrace order;
     const pid_t stale = spawnHoldingQueueBytes([](std::uint64_t) { return off_t(0); }, 8);
     ASSERT_TRUE(stopped(stale));
@@ -792,7 +792,8 @@ TEST_F(WriteQueueTest, AStoppedWriterCostsEachConnectionOneGraceInAllAndTheOther
             });
             ASSERT_TRUE(waitForTickets(first + static_cast<std::uint64_t>(k)));
         }
-        // Each waiter has waited a second, two graces, while the holder held the lock.
+        // Each waiter looks at the queue while the holder holds the lock; then
+        // each looks again under the hour's grace.
         ASSERT_NO_FATAL_FAILURE(waitUntilEachLooked(notices, 3));
         WriteQueue::SetGrace(std::chrono::hours(1));
         ASSERT_NO_FATAL_FAILURE(waitUntilEachLooked(notices, 3));
