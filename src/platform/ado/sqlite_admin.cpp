@@ -445,7 +445,6 @@ public:
     AdminHandle(const QString& file, bool create, int busySeconds = kAdminBusySeconds, bool keep = false) {
         const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
         if (const int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &db_, flags, nullptr); rc != SQLITE_OK) {
-            sqlite3_extended_result_codes(db_, 1);
             const int code = db_ ? sqlite3_extended_errcode(db_) : rc;
             const std::unique_ptr<sqlite3, int (*)(sqlite3*)> closing(std::exchange(db_, nullptr), &sqlite3_close_v2);
             failOn(closing.get(), code, file, QStringLiteral("Cannot open the database file \"%1\"").arg(file));
@@ -479,9 +478,6 @@ public:
         if (foreign_) refuse(*foreign_);
     }
     sqlite3* db() const { return db_; }
-    // Nothing is written to the file when the handle closes (a write-ahead journal
-    // is left as it is instead of being written back).
-    void keepOnClose() { sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr); }
     void exec(const QString& sql, const QString& what) {
         char* message = nullptr;
         if (sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &message) != SQLITE_OK) {
@@ -489,9 +485,6 @@ public:
             sqlite3_free(message);
             throw vb::VbError(vb::E_FAIL, what + QStringLiteral(": ") + text);
         }
-    }
-    [[noreturn]] void fail(const QString& what) {
-        throw vb::VbError(vb::E_FAIL, what + QStringLiteral(": ") + QString::fromUtf8(db_ ? sqlite3_errmsg(db_) : "out of memory"));
     }
 
 private:
