@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -506,11 +507,8 @@ QStringList integrityProblems(sqlite3* db, const QString& file) {
     }
     const int ended = rc;
     sqlite3_finalize(st);
-    bool readFailed = false;
-    for (const QString& p : problems) readFailed = readFailed || IsReadFailureProblem(p);
-    if (readFailed) {
-        if (const auto disk = DiskFailure(db, SQLITE_IOERR_READ, file)) refuse(*disk);
-    }
+    if (std::any_of(problems.cbegin(), problems.cend(), IsReadFailureProblem))
+        refuse(*DiskFailure(db, SQLITE_IOERR_READ, file));
     if (ended != SQLITE_DONE) {
         if (const auto disk = DiskFailure(db, ended, file)) refuse(*disk);
         problems << QString::fromUtf8(sqlite3_errmsg(db));
