@@ -911,7 +911,7 @@ TEST(DbTool, ReadsThatTheDiskFailsAreToldAsAFailingDisk) {
     const QMap<QString, QByteArray> before = contentsOf(home.path());
     for (const Case& c : cases) {
         bool anyFailed = false;
-        for (const int failFrom : {1, 2, 5, 12}) {
+        for (const int failFrom : {1, 2, 5, 12, 20, 30, 40, 60}) {
             SCOPED_TRACE(std::string(c.name) + ", failing from read " + std::to_string(failFrom));
             QString failure;
             bool failed = false;
