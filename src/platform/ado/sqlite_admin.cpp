@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -362,6 +363,12 @@ QByteArray uriOf(const QString& file) {
     refuse(foreign);
 }
 
+// Thrown when a file read as it stands changed while it was read: what was read
+// is not used, and the file is read again.
+struct SourceChanged {};
+
+constexpr int kReadPasses = 3;
+
 // A database file that is only read: opened read-only, so that nothing is written
 // to it or beside it. Without a -wal its state is the file alone, read as it
 // stands without locks or journal files; with one, SQLite reads the journal
@@ -372,26 +379,53 @@ public:
         if (const auto problem = ProblemWithReadingDatabaseFile(file)) refuse(*problem);
         try {
             open();
+        } catch (const vb::VbError&) {
+            const bool moved = changed();
+            close();
+            if (moved) throw SourceChanged{};
+            throw;
         } catch (...) {
-            sqlite3_close_v2(std::exchange(db_, nullptr));
-            if (hold_ >= 0) ::close(std::exchange(hold_, -1));
+            close();
             throw;
         }
+        if (hooks().sourceOpened) hooks().sourceOpened();
     }
-    ~ReadingHandle() {
-        sqlite3_close_v2(db_);
-        if (hold_ >= 0) ::close(hold_);
-    }
+    ~ReadingHandle() { close(); }
     ReadingHandle(const ReadingHandle&) = delete;
     ReadingHandle& operator=(const ReadingHandle&) = delete;
     sqlite3* db() const { return db_; }
     const QString& file() const { return file_; }
 
+    // Throws SourceChanged when the file, read as it stands, may have changed
+    // since it was opened: what was read since may mix two states.
+    void requireUnchanged() const {
+        if (changed()) throw SourceChanged{};
+    }
+
 private:
-    // Without a journal no program has the database open in write-ahead mode. One
-    // that opens it meanwhile writes to its journal, and writes the journal back
-    // into the file only under the exclusive lock, which a shared lock of SQLite's
-    // kind, held here while the file is read, keeps it from taking.
+    // Without a journal no program has the database open in write-ahead mode. A
+    // program in rollback mode writes the file only under the exclusive lock,
+    // which a shared lock of SQLite's kind, held here while the file is read,
+    // keeps it from taking. One that opens the database in write-ahead mode
+    // meanwhile makes its journal and may write the journal back into the file
+    // without any lock of it; the journal, once made, stays while the shared lock
+    // is held (removing it takes the exclusive lock). So the file read as it
+    // stands is one state when, at the end, no -wal lies beside it and the file
+    // is as it was once the lock was held.
+    bool changed() const {
+        if (!asItStands_) return false;
+        struct stat now {};
+        return anyFileAt(file_ + QStringLiteral("-wal")) || ::stat(QFile::encodeName(file_).constData(), &now) != 0 ||
+               !sameFile(now, noted_) || now.st_size != noted_.st_size || now.st_mtim.tv_sec != noted_.st_mtim.tv_sec ||
+               now.st_mtim.tv_nsec != noted_.st_mtim.tv_nsec || now.st_ctim.tv_sec != noted_.st_ctim.tv_sec ||
+               now.st_ctim.tv_nsec != noted_.st_ctim.tv_nsec;
+    }
+
+    void close() {
+        sqlite3_close_v2(std::exchange(db_, nullptr));
+        if (hold_ >= 0) ::close(std::exchange(hold_, -1));
+    }
+
     void holdShared() {
         hold_ = ::open(QFile::encodeName(file_).constData(), O_RDONLY | O_CLOEXEC);
         if (hold_ < 0) refuse(QStringLiteral("Cannot read the database file \"%1\": %2").arg(file_, systemText(errno)));
@@ -407,6 +441,9 @@ private:
                            .arg(file_, systemText(errno)));
             ::usleep(10000);
         }
+        if (::stat(QFile::encodeName(file_).constData(), &noted_) != 0)
+            refuse(QStringLiteral("Cannot read the database file \"%1\": %2").arg(file_, systemText(errno)));
+        asItStands_ = true;
     }
 
     void open() {
@@ -434,7 +471,27 @@ private:
     QString file_;
     sqlite3* db_ = nullptr;
     int hold_ = -1;  // the descriptor that holds the shared lock
+    bool asItStands_ = false;  // read without a journal, under the shared lock
+    struct stat noted_ {};     // the file once the lock was held
 };
+
+// Runs `read`, which opens `file` with a ReadingHandle and reads it, again while
+// the file changed as it was read; a later pass finds the -wal of the program
+// that wrote it and reads one state through it.
+template <typename Read>
+auto readSteadily(const QString& file, Read read) {
+    for (int pass = 1;; ++pass) {
+        try {
+            return read();
+        } catch (const SourceChanged&) {
+            if (pass == kReadPasses)
+                refuse(QStringLiteral("The database file \"%1\" kept changing while it was read: a program wrote to it "
+                                      "each time, and nothing that was read was used. Run the command again, or close "
+                                      "the program on every workstation first.")
+                           .arg(file));
+        }
+    }
+}
 
 // One database file opened for administration, read and written; a lock held
 // elsewhere is waited for `busySeconds` at most.
@@ -445,7 +502,6 @@ public:
     AdminHandle(const QString& file, bool create, int busySeconds = kAdminBusySeconds, bool keep = false) {
         const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
         if (const int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &db_, flags, nullptr); rc != SQLITE_OK) {
-            sqlite3_extended_result_codes(db_, 1);
             const int code = db_ ? sqlite3_extended_errcode(db_) : rc;
             const std::unique_ptr<sqlite3, int (*)(sqlite3*)> closing(std::exchange(db_, nullptr), &sqlite3_close_v2);
             failOn(closing.get(), code, file, QStringLiteral("Cannot open the database file \"%1\"").arg(file));
@@ -479,9 +535,6 @@ public:
         if (foreign_) refuse(*foreign_);
     }
     sqlite3* db() const { return db_; }
-    // Nothing is written to the file when the handle closes (a write-ahead journal
-    // is left as it is instead of being written back).
-    void keepOnClose() { sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr); }
     void exec(const QString& sql, const QString& what) {
         char* message = nullptr;
         if (sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &message) != SQLITE_OK) {
@@ -489,9 +542,6 @@ public:
             sqlite3_free(message);
             throw vb::VbError(vb::E_FAIL, what + QStringLiteral(": ") + text);
         }
-    }
-    [[noreturn]] void fail(const QString& what) {
-        throw vb::VbError(vb::E_FAIL, what + QStringLiteral(": ") + QString::fromUtf8(db_ ? sqlite3_errmsg(db_) : "out of memory"));
     }
 
 private:
@@ -513,11 +563,8 @@ QStringList integrityProblems(sqlite3* db, const QString& file) {
     }
     const int ended = rc;
     sqlite3_finalize(st);
-    bool readFailed = false;
-    for (const QString& p : problems) readFailed = readFailed || IsReadFailureProblem(p);
-    if (readFailed) {
-        if (const auto disk = DiskFailure(db, SQLITE_IOERR_READ, file)) refuse(*disk);
-    }
+    if (std::any_of(problems.cbegin(), problems.cend(), IsReadFailureProblem))
+        refuse(*DiskFailure(db, SQLITE_IOERR_READ, file));
     if (ended != SQLITE_DONE) {
         if (const auto disk = DiskFailure(db, ended, file)) refuse(*disk);
         problems << QString::fromUtf8(sqlite3_errmsg(db));
@@ -563,8 +610,14 @@ void writeCopy(const ReadingHandle& source, NewFile& made, const QString& target
         sqlite3* to = nullptr;
         open(&to);
         std::unique_ptr<sqlite3, int (*)(sqlite3*)> closing(to, &sqlite3_close_v2);
-        copyPages(source.db(), source.file(), to, target, what);
+        try {
+            copyPages(source.db(), source.file(), to, target, what);
+        } catch (const vb::VbError&) {
+            source.requireUnchanged();
+            throw;
+        }
     }
+    source.requireUnchanged();
     // A write-ahead database says so in its header (bytes 18 and 19), and SQLite
     // would look for its journal beside it: the check reads it as a plain one.
     unsigned char version[2] = {};
@@ -735,15 +788,18 @@ void SetLogin(const QString& file, const QString& name, const QString& password,
 }
 
 void BackupDatabase(const QString& file, const QString& copy) {
-    const ReadingHandle source(file);
-    if (anyFileAt(copy)) refuse(QStringLiteral("The file \"%1\" already exists.").arg(copy));
-    if (const QStringList journals = journalsBeside(copy); !journals.isEmpty()) refuseJournals(copy, journals);
-    NewFile made(copy, statOf(file));
-    writeCopy(source, made, copy, QStringLiteral("Cannot copy the database"));
-    made.name();
+    readSteadily(file, [&] {
+        const ReadingHandle source(file);
+        if (anyFileAt(copy)) refuse(QStringLiteral("The file \"%1\" already exists.").arg(copy));
+        if (const QStringList journals = journalsBeside(copy); !journals.isEmpty()) refuseJournals(copy, journals);
+        NewFile made(copy, statOf(file));
+        writeCopy(source, made, copy, QStringLiteral("Cannot copy the database"));
+        made.name();
+    });
 }
 
-QString RestoreDatabase(const QString& copy, const QString& file) {
+namespace {
+QString restoreOnce(const QString& copy, const QString& file) {
     struct stat copyStat, fileStat;
     const bool fileThere = ::stat(QFile::encodeName(file).constData(), &fileStat) == 0;
     if (fileThere && ::stat(QFile::encodeName(copy).constData(), &copyStat) == 0 && sameFile(copyStat, fileStat))
@@ -751,8 +807,10 @@ QString RestoreDatabase(const QString& copy, const QString& file) {
                               "was changed.")
                    .arg(copy, file));
     const ReadingHandle source(copy);
-    if (const QStringList problems = integrityProblems(source.db(), copy); !problems.isEmpty())
+    if (const QStringList problems = integrityProblems(source.db(), copy); !problems.isEmpty()) {
+        source.requireUnchanged();
         refuse(QStringLiteral("The copy \"%1\" is not whole: %2").arg(copy, problems.join(QStringLiteral("; "))));
+    }
 
     if (!anyFileAt(file)) {
         if (const QStringList journals = journalsBeside(file); !journals.isEmpty()) refuseJournals(file, journals);
@@ -816,10 +874,25 @@ QString RestoreDatabase(const QString& copy, const QString& file) {
         .arg(file, damage.trimmed(), aside.name,
              journals.isEmpty() ? QString() : QStringLiteral(" with its journal files ") + quotedList(journals));
 }
+}  // namespace
+
+QString RestoreDatabase(const QString& copy, const QString& file) {
+    return readSteadily(copy, [&] { return restoreOnce(copy, file); });
+}
 
 QStringList CheckDatabase(const QString& file) {
-    const ReadingHandle h(file);
-    return integrityProblems(h.db(), file);
+    return readSteadily(file, [&] {
+        const ReadingHandle h(file);
+        QStringList problems;
+        try {
+            problems = integrityProblems(h.db(), file);
+        } catch (const vb::VbError&) {
+            h.requireUnchanged();
+            throw;
+        }
+        h.requireUnchanged();
+        return problems;
+    });
 }
 
 }  // namespace ado::sqlite

@@ -30,7 +30,9 @@ void SetLogin(const QString& file, const QString& name, const QString& password,
 // is given its name. `file` is only read (a read-only file or folder will do);
 // the copy is written through the descriptor of a file the tool made itself in
 // `copy`'s folder, gets `file`'s permissions and group, and is given its name
-// only where no file and no journal file has that name.
+// only where no file and no journal file has that name. A `file` that a program
+// writes while it is read is read again, and refused when it changed at every
+// reading.
 void BackupDatabase(const QString& file, const QString& copy);
 
 // Puts the state held in `copy` into `file`; `copy` is only read and verified
@@ -47,7 +49,8 @@ QString RestoreDatabase(const QString& copy, const QString& file);
 
 // SQLite's integrity check of `file`, which is only read: the problems it found,
 // none when whole. A disk that fails while the file is read is an error, not a
-// problem of the file.
+// problem of the file. A file that changes while it is read is read again, as
+// BackupDatabase reads it.
 QStringList CheckDatabase(const QString& file);
 
 
@@ -64,8 +67,8 @@ std::unique_ptr<Engine> MakeEngineOnFile(const QString& file);
 }  // namespace ado::sqlite
 
 namespace ado::testing {
-// Moments of BackupDatabase and RestoreDatabase that a test can act in; nothing
-// in the program sets them.
+// Moments of BackupDatabase, RestoreDatabase and CheckDatabase that a test can
+// act in; nothing in the program sets them.
 struct AdminHooks {
     // Make the new file under a temporary name, as where the file system offers
     // no file without one.
@@ -75,6 +78,9 @@ struct AdminHooks {
     std::function<void(const QString& temporary)> fileMade;
     // The target's name was found free of journal files and is about to be given.
     std::function<void()> beforeNaming;
+    // The file to be read is open (at every reading of it), and nothing of it
+    // is read yet but its start and its list of tables.
+    std::function<void()> sourceOpened;
 };
 void SetAdminHooks(AdminHooks hooks);
 }  // namespace ado::testing

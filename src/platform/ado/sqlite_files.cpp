@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -126,12 +127,14 @@ std::optional<ServerError> DiskFailure(sqlite3* db, int rc, const QString& file)
 }
 
 bool IsReadFailureProblem(const QString& problem) {
-    // "... unable to get the page. error code=266" names the extended result code.
-    const qsizetype at = problem.indexOf(QLatin1String("error code="));
-    if (at < 0) return false;
-    bool ok = false;
-    const int code = problem.mid(at + 11).section(QLatin1Char(' '), 0, 0).toInt(&ok);
-    return ok && (code & 0xff) == SQLITE_IOERR && code != SQLITE_IOERR_SHORT_READ && code != SQLITE_IOERR_NOMEM;
+    // "Page 12: unable to get the page. error code=266" names the extended result
+    // code; one row of the check holds many such lines.
+    static const QRegularExpression codeAt(QStringLiteral("error code=(\\d+)"));
+    for (const QRegularExpressionMatch& m : codeAt.globalMatch(problem)) {
+        const int code = m.captured(1).toInt();
+        if ((code & 0xff) == SQLITE_IOERR && code != SQLITE_IOERR_SHORT_READ && code != SQLITE_IOERR_NOMEM) return true;
+    }
+    return false;
 }
 
 bool TakeJournalRecovered() {

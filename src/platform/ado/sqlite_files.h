@@ -45,8 +45,9 @@ ServerError DamagedDatabase(const QString& file, const QString& detail);
 // is not known to be damaged and is left as it is. Nothing for other failures.
 std::optional<ServerError> DiskFailure(sqlite3* db, int rc, const QString& file);
 
-// True when the text of an integrity-check problem says that a page could not be
-// read from the disk (rather than that what was read is wrong).
+// True when the text of an integrity-check problem (one row of the check, which
+// may hold many lines) says that a page could not be read from the disk (rather
+// than that what was read is wrong).
 bool IsReadFailureProblem(const QString& problem);
 
 // True when SQLite, on this thread since the last call, rebuilt a database's

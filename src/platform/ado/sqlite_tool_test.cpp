@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <atomic>
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <grp.h>
 #include <linux/capability.h>
@@ -510,7 +511,7 @@ TEST(DbTool, NoDatabaseIsNamedBesideTheJournalOfAnotherState) {
     // A journal that appears between the last look and the name: the name is taken back.
     const QString other = home.file(QStringLiteral("otra.db"));
     {
-        HooksInstalled hooks({false, {}, [&] { QFile::copy(wal, other + QStringLiteral("-wal")); }});
+        HooksInstalled hooks({false, {}, [&] { QFile::copy(wal, other + QStringLiteral("-wal")); }, {}});
         const QString failure = failureOf([&] { ado::sqlite::BackupDatabase(copy, other); });
         EXPECT_TRUE(failure.contains(other + QStringLiteral("-wal"))) << failure.toStdString();
     }
@@ -556,6 +557,7 @@ TEST(DbTool, TheNewFileIsWrittenOnlyThroughWhatTheToolMade) {
                                   [&](const QString& temporary) {
                                       if (!temporary.isEmpty() && c.swap) swapped = c.swap(temporary);
                                   },
+                                  {},
                                   {}});
             failure = failureOf([&] { ado::sqlite::BackupDatabase(db.file, copy); });
         }
@@ -573,31 +575,85 @@ TEST(DbTool, TheNewFileIsWrittenOnlyThroughWhatTheToolMade) {
     }
 }
 
-// A program that opens the database while a copy of it is read (from a file
-// without a journal, read as it stands) saves into its own journal meanwhile,
-// and does not write the file being copied.
-TEST(DbTool, AProgramThatOpensTheDatabaseDuringACopyLeavesItsFileAsItIs) {
+// A program that opens the database while it is read without a journal saves
+// into a journal of its own, and past the engine's checkpoint writes that
+// journal back into the file being read, with no lock of it. What was read then
+// is not used: the file is read again, through the journal. The copy holds the
+// state before or after the save, whole, never a mix; the check finds nothing.
+TEST(DbTool, AProgramThatSavesWhileTheDatabaseIsReadLeavesNoMixedState) {
+    QByteArray batch;
+    constexpr int kSaved = 1500;  // past the engine's checkpoint of 1,000 pages
+    for (int n = 0; n < kSaved; ++n) batch += QStringLiteral("INSERT INTO TA_MENU (Clave) VALUES ('D%1');\n").arg(n).toUtf8();
+    for (const bool backup : {true, false}) {
+        SCOPED_TRACE(backup ? "backup" : "check");
+        testsupport::AppHome home;
+        const auto db = ado::testing::CreateTestDatabase();
+        const QString copy = home.file(QStringLiteral("copia.db"));
+        const int before = rowsIn(db.file);
+        ToolRun saved;
+        QByteArray fileBefore, fileAfter;
+        int readings = 0;
+        const auto save = [&] {
+            if (readings++ > 0) return;
+            fileBefore = bytesOf(db.file);
+            saved = tool({"sql", db.file}, batch);
+            fileAfter = bytesOf(db.file);
+        };
+        QString failure;
+        QStringList problems;
+        {
+            ado::testing::AdminHooks hooks;
+            if (backup) hooks.fileMade = [&](const QString&) { save(); };
+            else hooks.sourceOpened = save;
+            HooksInstalled installed(std::move(hooks));
+            failure = failureOf([&] {
+                if (backup) ado::sqlite::BackupDatabase(db.file, copy);
+                else problems = ado::sqlite::CheckDatabase(db.file);
+            });
+        }
+        ASSERT_EQ(saved.exitCode, 0) << saved.out.toStdString();
+        EXPECT_NE(fileAfter, fileBefore) << "the save wrote into the file while it was read";
+        EXPECT_EQ(failure, QString());
+        EXPECT_EQ(problems, QStringList());
+        EXPECT_EQ(rowsIn(db.file), before + kSaved) << "the saved rows are kept";
+        if (backup) {
+            const ToolRun checked = tool({"check", copy});
+            EXPECT_EQ(checked.exitCode, 0) << checked.out.toStdString() << checked.err.toStdString();
+            const int inCopy = rowsIn(copy);
+            EXPECT_TRUE(inCopy == before || inCopy == before + kSaved) << inCopy << " rows";
+        }
+    }
+}
+
+// A file that changes at every reading is refused, and nothing that was read is
+// left behind.
+TEST(DbTool, ADatabaseThatKeepsChangingWhileItIsReadIsRefused) {
     testsupport::AppHome home;
     const auto db = ado::testing::CreateTestDatabase();
     const QString copy = home.file(QStringLiteral("copia.db"));
-    const QByteArray before = bytesOf(db.file);
-    ToolRun saved;
-    QByteArray during;
-    QString failure;
-    {
-        HooksInstalled hooks({false,
-                              [&](const QString&) {
-                                  saved = tool({"sql", db.file}, "INSERT INTO TA_MENU (Clave) VALUES ('D1')");
-                                  during = bytesOf(db.file);
-                              },
-                              {}});
-        failure = failureOf([&] { ado::sqlite::BackupDatabase(db.file, copy); });
+    const QStringList before = filesIn(home.path());
+    int readings = 0;
+    for (const bool backup : {true, false}) {
+        SCOPED_TRACE(backup ? "backup" : "check");
+        readings = 0;
+        QString failure;
+        {
+            ado::testing::AdminHooks hooks;
+            // A write that leaves the file's size as it was: only its times tell.
+            hooks.sourceOpened = [&] {
+                const struct timespec times[2] = {{1000 + ++readings, 0}, {1000 + readings, 0}};
+                ::utimensat(AT_FDCWD, QFile::encodeName(db.file).constData(), times, 0);
+            };
+            HooksInstalled installed(std::move(hooks));
+            failure = failureOf([&] {
+                if (backup) ado::sqlite::BackupDatabase(db.file, copy);
+                else ado::sqlite::CheckDatabase(db.file);
+            });
+        }
+        EXPECT_EQ(readings, 3);
+        EXPECT_TRUE(failure.contains(QLatin1String("kept changing while it was read"))) << failure.toStdString();
+        EXPECT_EQ(filesIn(home.path()), before);
     }
-    EXPECT_EQ(saved.exitCode, 0) << saved.out.toStdString();
-    EXPECT_EQ(during, before) << "the saved row was written into the file while it was copied";
-    EXPECT_EQ(failure, QString());
-    EXPECT_EQ(tool({"check", copy}).exitCode, 0);
-    EXPECT_EQ(rowsIn(db.file), 1) << "the saved row is kept";
 }
 
 // Copies and databases restored onto a free name can be read by those who could
@@ -911,7 +967,7 @@ TEST(DbTool, ReadsThatTheDiskFailsAreToldAsAFailingDisk) {
     const QMap<QString, QByteArray> before = contentsOf(home.path());
     for (const Case& c : cases) {
         bool anyFailed = false;
-        for (const int failFrom : {1, 2, 5, 12}) {
+        for (const int failFrom : {1, 2, 5, 12, 20, 30, 40, 60}) {
             SCOPED_TRACE(std::string(c.name) + ", failing from read " + std::to_string(failFrom));
             QString failure;
             bool failed = false;
