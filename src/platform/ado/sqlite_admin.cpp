@@ -1,6 +1,7 @@
 #include "platform/ado/sqlite_admin.h"
 
 #include "platform/ado/sqlite_files.h"
+#include "platform/ado/sqlite_lecturas.h"
 #include "platform/ado/tsql.h"
 
 #include <QDateTime>
@@ -348,18 +349,40 @@ QByteArray uriOf(const QString& file) {
     return uri;
 }
 
-[[noreturn]] void failOn(sqlite3* db, int rc, const QString& file, const QString& what) {
-    if (const auto disk = DiskFailure(db, rc, file)) refuse(*disk);
-    const int primary = rc & 0xff;
-    if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB)
-        refuse(DamagedDatabase(file, QString::fromUtf8(sqlite3_errstr(rc))).description.replace(
-            QLatin1String("Nothing was written to it."), QLatin1String("It was left as it is.")));
-    refuse(what + QStringLiteral(": ") + QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
+// The disk failed under `file` (a read or write that the device refused, even
+// where SQLite called the file malformed after it); `systemError` is the
+// system's error of the read that failed, or 0. The file is not known to be
+// damaged and is left as it is.
+[[noreturn]] void refuseFailingDisk(const QString& file, int systemError) {
+    QString detail = QString::fromUtf8(sqlite3_errstr(SQLITE_IOERR));
+    if (systemError != 0) detail += QStringLiteral("; the system said: ") + systemText(systemError);
+    refuse(QStringLiteral("The disk failed while the database file \"%1\" was read or written (%2): a read or write "
+                          "error of the device, not known damage of the file. The file was left as it is. Have the "
+                          "disk checked before restoring a copy over it: a restore onto a failing disk can lose every "
+                          "order saved since the copy.")
+               .arg(file, detail));
+}
+
+// The failure `rc` of `db` on `file`, told by what failed: `read` is the system's
+// error of a read of the file that failed in the same work
+// (TomarLecturaFallida()), or 0.
+[[noreturn]] void failOn(sqlite3* db, int rc, int read, const QString& file, const QString& what) {
+    switch (ClasificarFalla(rc, read)) {
+    case FallaArchivo::Disco:
+        refuseFailingDisk(file, read);
+    case FallaArchivo::Danada:
+        refuse(DamagedDatabase(file, rc == SQLITE_IOERR_SHORT_READ ? QStringLiteral("it ends before its last page")
+                                                                   : QString::fromUtf8(sqlite3_errstr(rc)))
+                   .description.replace(QLatin1String("Nothing was written to it."), QLatin1String("It was left as it is.")));
+    default:
+        refuse(what + QStringLiteral(": ") + QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
+    }
 }
 
 // A file whose start is no database's, or whose start the disk failed to give.
 [[noreturn]] void refuseForeign(const ServerError& foreign, const QString& file) {
-    if (foreign.native == kNativeIoErr) refuse(*DiskFailure(nullptr, SQLITE_IOERR_READ, file));
+    const int read = TomarLecturaFallida();
+    if (ClasificarFalla(int(foreign.native), read) == FallaArchivo::Disco) refuseFailingDisk(file, read);
     refuse(foreign);
 }
 
@@ -450,8 +473,10 @@ private:
         const bool withJournal = anyFileAt(file_ + QStringLiteral("-wal"));
         if (!withJournal) holdShared();
         const QByteArray name = withJournal ? QFile::encodeName(file_) : uriOf(file_) + "?immutable=1";
-        const int rc = sqlite3_open_v2(name.constData(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
-        if (rc != SQLITE_OK) failOn(db_, rc, file_, QStringLiteral("Cannot open the database file \"%1\"").arg(file_));
+        TomarLecturaFallida();
+        const int rc = sqlite3_open_v2(name.constData(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, VfsLecturas());
+        if (rc != SQLITE_OK)
+            failOn(db_, rc, TomarLecturaFallida(), file_, QStringLiteral("Cannot open the database file \"%1\"").arg(file_));
         if (const auto foreign = ForeignDatabaseFile(db_, file_)) refuseForeign(*foreign, file_);
         sqlite3_extended_result_codes(db_, 1);
         sqlite3_busy_timeout(db_, kAdminBusySeconds * 1000);
@@ -465,7 +490,7 @@ private:
                                   "cannot be done here (%2). Nothing was read without it. Copy \"%1\" and \"%1-wal\" "
                                   "together to a folder you may write and use that copy.")
                        .arg(file_, QString::fromUtf8(sqlite3_errmsg(db_))));
-        failOn(db_, read, file_, QStringLiteral("Cannot read the database file \"%1\"").arg(file_));
+        failOn(db_, read, TomarLecturaFallida(), file_, QStringLiteral("Cannot read the database file \"%1\"").arg(file_));
     }
 
     QString file_;
@@ -501,10 +526,12 @@ public:
     // journal is left as it is instead of being written back).
     AdminHandle(const QString& file, bool create, int busySeconds = kAdminBusySeconds, bool keep = false) {
         const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
-        if (const int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &db_, flags, nullptr); rc != SQLITE_OK) {
+        TomarLecturaFallida();
+        if (const int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &db_, flags, VfsLecturas()); rc != SQLITE_OK) {
             const int code = db_ ? sqlite3_extended_errcode(db_) : rc;
             const std::unique_ptr<sqlite3, int (*)(sqlite3*)> closing(std::exchange(db_, nullptr), &sqlite3_close_v2);
-            failOn(closing.get(), code, file, QStringLiteral("Cannot open the database file \"%1\"").arg(file));
+            failOn(closing.get(), code, TomarLecturaFallida(), file,
+                   QStringLiteral("Cannot open the database file \"%1\"").arg(file));
         }
         if (keep) {
             sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
@@ -551,26 +578,24 @@ private:
 };
 
 // The integrity check's problems; a page that the disk failed to give is no
-// problem of the file but the disk's, and is raised as such.
+// problem of the file but the disk's, and is raised as such. The check tells
+// such a page as a problem like any other: the read that failed, noted as the
+// check ran, tells them apart.
 QStringList integrityProblems(sqlite3* db, const QString& file) {
     QStringList problems;
     sqlite3_stmt* st = nullptr;
+    TomarLecturaFallida();
     int rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr);
-    if (rc != SQLITE_OK) failOn(db, rc, file, QStringLiteral("Cannot check \"%1\"").arg(file));
+    if (rc != SQLITE_OK) failOn(db, rc, TomarLecturaFallida(), file, QStringLiteral("Cannot check \"%1\"").arg(file));
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         const QString line = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
         if (line != QLatin1String("ok")) problems << line;
     }
     const int ended = rc;
     sqlite3_finalize(st);
-    if (std::any_of(problems.cbegin(), problems.cend(), IsReadFailureProblem))
-        refuse(*DiskFailure(db, SQLITE_IOERR_READ, file));
-    if (ended != SQLITE_DONE) {
-        if (const auto disk = DiskFailure(db, ended, file)) refuse(*disk);
-        problems << QString::fromUtf8(sqlite3_errmsg(db));
-    } else if (!problems.isEmpty()) {
-        if (const auto disk = DiskFailure(db, SQLITE_OK, file)) refuse(*disk);
-    }
+    const int read = TomarLecturaFallida();
+    if (ended == SQLITE_DONE ? read != 0 : ClasificarFalla(ended, read) == FallaArchivo::Disco) refuseFailingDisk(file, read);
+    if (ended != SQLITE_DONE) problems << QString::fromUtf8(sqlite3_errmsg(db));
     return problems;
 }
 
@@ -579,6 +604,7 @@ QStringList integrityProblems(sqlite3* db, const QString& file) {
 void copyPages(sqlite3* from, const QString& fromFile, sqlite3* to, const QString& toFile, const QString& what) {
     sqlite3_backup* backup = sqlite3_backup_init(to, "main", from, "main");
     if (!backup) throw vb::VbError(vb::E_FAIL, what + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(to)));
+    TomarLecturaFallida();
     const int rc = sqlite3_backup_step(backup, -1);
     sqlite3_backup_finish(backup);
     if (rc == SQLITE_DONE) return;
@@ -589,7 +615,7 @@ void copyPages(sqlite3* from, const QString& fromFile, sqlite3* to, const QStrin
     // A failed write is the new file's disk; anything else was met reading.
     const bool writing = rc == SQLITE_IOERR_WRITE || rc == SQLITE_IOERR_FSYNC || rc == SQLITE_IOERR_TRUNCATE || rc == SQLITE_FULL;
     if (writing) refuse(what + QStringLiteral(": cannot write \"%1\": %2").arg(toFile, QString::fromUtf8(sqlite3_errstr(rc))));
-    failOn(from, rc, fromFile, what);
+    failOn(from, rc, TomarLecturaFallida(), fromFile, what);
 }
 
 // Writes the state of `source` into `made` and verifies it there.
@@ -723,10 +749,6 @@ void putBack(const SetAside& aside) {
     for (const QString& suffix : aside.moved) renameWithoutReplacing(aside.name + suffix, aside.file + suffix);
 }
 
-// True when SQLite refused the file as no database or as damaged when it tried
-// to lock it.
-bool damagedOnLocking(int rc) { return (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB; }
-
 // True when no other connection, of this program or of any other, has `h`'s
 // database open; `h` then keeps the file to itself until it closes. A
 // connection in write-ahead mode holds a shared lock on the database file for
@@ -736,6 +758,7 @@ bool damagedOnLocking(int rc) { return (rc & 0xff) == SQLITE_CORRUPT || (rc & 0x
 // for it or is refused. Otherwise SQLite's result code.
 int takeTheFileAlone(AdminHandle& h) {
     h.exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"), QStringLiteral("Cannot lock the database"));
+    TomarLecturaFallida();
     int rc = sqlite3_exec(h.db(), "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK) rc = sqlite3_exec(h.db(), "COMMIT", nullptr, nullptr, nullptr);
     return rc;
@@ -847,10 +870,11 @@ QString restoreOnce(const QString& copy, const QString& file) {
             }
         } else if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED) {
             refuseInUse(file);
-        } else if (damagedOnLocking(rc)) {
+        } else if (const int read = TomarLecturaFallida(); ClasificarFalla(rc, read) == FallaArchivo::Danada) {
+            // SQLite refused the file as no database or as damaged when it locked it.
             damage = QString::fromUtf8(sqlite3_errmsg(target.db()));
         } else {
-            failOn(target.db(), rc, file, QStringLiteral("Cannot lock the database"));
+            failOn(target.db(), rc, read, file, QStringLiteral("Cannot lock the database"));
         }
     }
 

@@ -132,7 +132,11 @@ FallaArchivo ClasificarFalla(int codigo, int errnoLectura) {
     case SQLITE_NOTADB:
         return errnoLectura != 0 ? FallaArchivo::Disco : FallaArchivo::Danada;
     case SQLITE_IOERR:
-        return codigo == SQLITE_IOERR_NOMEM ? FallaArchivo::Ninguna : FallaArchivo::Disco;
+        if (codigo == SQLITE_IOERR_NOMEM) return FallaArchivo::Ninguna;
+        // A read that the system answered short without an error of its own
+        // found the file cut short: the file's state, not the disk's.
+        if (codigo == SQLITE_IOERR_SHORT_READ && errnoLectura == 0) return FallaArchivo::Danada;
+        return FallaArchivo::Disco;
     case SQLITE_FULL:
         return FallaArchivo::DiscoLleno;
     case SQLITE_BUSY:

@@ -46,7 +46,8 @@ ServerError RowNotLocated();        // an update that found no row
 // a read of the file that failed in the same work (TomarLecturaFallida() of
 // sqlite_lecturas.h, for a connection opened through VfsLecturas()), 0 when none
 // did. A file that SQLite calls malformed after a read of it failed is a failing
-// disk: the pages were never read, and the file may be whole.
+// disk: the pages were never read, and the file may be whole. A short read is
+// the file cut short (damage) unless the system gave an error for a read.
 FallaArchivo ClasificarFalla(int codigo, int errnoLectura);
 
 // The Errors entry of `e`, with the provider's name as its source.

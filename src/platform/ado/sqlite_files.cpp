@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -107,34 +106,6 @@ std::optional<ServerError> ForeignDatabaseFile(sqlite3* db, const QString& file)
 ServerError DamagedDatabase(const QString& file, const QString& detail) {
     return fileError(kNativeCorrupt, QStringLiteral("The database file \"%1\" is damaged (%2). Nothing was written to it.")
                                          .arg(file, detail));
-}
-
-std::optional<ServerError> DiskFailure(sqlite3* db, int rc, const QString& file) {
-    // A file shorter than SQLite expects reads as zeros: that is the file's
-    // state, not the disk's.
-    const bool ioError = (rc & 0xff) == SQLITE_IOERR && rc != SQLITE_IOERR_SHORT_READ && rc != SQLITE_IOERR_NOMEM;
-    const int system = db ? sqlite3_system_errno(db) : 0;
-    const bool deviceError = system == EIO || system == ENXIO || system == ENODEV;
-    if (!ioError && !deviceError) return std::nullopt;
-    QString detail = QString::fromUtf8(sqlite3_errstr(rc == SQLITE_OK || !ioError ? SQLITE_IOERR : rc));
-    if (system != 0) detail += QStringLiteral("; the system said: ") + QString::fromLocal8Bit(std::strerror(system));
-    return fileError(kNativeIoErr,
-                     QStringLiteral("The disk failed while the database file \"%1\" was read or written (%2): a read "
-                                    "or write error of the device, not known damage of the file. The file was left as it "
-                                    "is. Have the disk checked before restoring a copy over it: a restore onto a failing "
-                                    "disk can lose every order saved since the copy.")
-                         .arg(file, detail));
-}
-
-bool IsReadFailureProblem(const QString& problem) {
-    // "Page 12: unable to get the page. error code=266" names the extended result
-    // code; one row of the check holds many such lines.
-    static const QRegularExpression codeAt(QStringLiteral("error code=(\\d+)"));
-    for (const QRegularExpressionMatch& m : codeAt.globalMatch(problem)) {
-        const int code = m.captured(1).toInt();
-        if ((code & 0xff) == SQLITE_IOERR && code != SQLITE_IOERR_SHORT_READ && code != SQLITE_IOERR_NOMEM) return true;
-    }
-    return false;
 }
 
 bool TakeJournalRecovered() {

@@ -39,17 +39,6 @@ std::optional<ServerError> ForeignDatabaseFile(sqlite3* db, const QString& file)
 // The error of a database whose pages do not hold together.
 ServerError DamagedDatabase(const QString& file, const QString& detail);
 
-// When the failure `rc` of `db` (an extended result code), or the system error
-// that SQLite keeps for the connection, says that the disk failed under `file`
-// (a read or write that the device refused): the error that says so. Such a file
-// is not known to be damaged and is left as it is. Nothing for other failures.
-std::optional<ServerError> DiskFailure(sqlite3* db, int rc, const QString& file);
-
-// True when the text of an integrity-check problem (one row of the check, which
-// may hold many lines) says that a page could not be read from the disk (rather
-// than that what was read is wrong).
-bool IsReadFailureProblem(const QString& problem);
-
 // True when SQLite, on this thread since the last call, rebuilt a database's
 // state from a write-ahead journal that no open connection owned (after a crash,
 // or a journal that does not belong to the file beside it). The caller then

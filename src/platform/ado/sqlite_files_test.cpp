@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -112,6 +113,25 @@ TEST(DatabaseFiles, AHeaderThatCannotBeReadIsToldAsAReadErrorNotAsAForeignFile) 
         if (c.code != SQLITE_IOERR_SHORT_READ) {
             EXPECT_TRUE(problem->description.contains(QLatin1String("disk I/O error"))) << problem->description.toStdString();
         }
+    }
+}
+
+// A read that the system answers short, with no error of its own, found the
+// file cut short: damage. An error of the device on a read is the disk's, short
+// or not, and so is any other failed read.
+TEST(DatabaseFiles, AShortReadIsTheFileCutShortUnlessTheDeviceFailedTheRead) {
+    const struct {
+        int code;
+        int readErrno;
+        ado::FallaArchivo expected;
+    } cases[] = {
+        {SQLITE_IOERR_SHORT_READ, 0, ado::FallaArchivo::Danada},
+        {SQLITE_IOERR_SHORT_READ, EIO, ado::FallaArchivo::Disco},
+        {SQLITE_IOERR_READ, 0, ado::FallaArchivo::Disco},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.code) + " after a read failing with " + std::to_string(c.readErrno));
+        EXPECT_EQ(ado::sqlite::ClasificarFalla(c.code, c.readErrno), c.expected);
     }
 }
 

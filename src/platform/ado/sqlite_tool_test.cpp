@@ -1,5 +1,6 @@
 // mvpagos-db, the administration tool, and several processes on one database file.
 #include "platform/ado/engine.h"
+#include "platform/ado/fallas_prueba.h"
 #include "platform/ado/sqlite_admin.h"
 #include "platform/ado/sqlite_write_queue.h"
 #include "platform/ado/test_database.h"
@@ -853,95 +854,19 @@ TEST(DbTool, ABackupThatCannotBeWrittenLeavesNothingBehind) {
     EXPECT_EQ(filesIn(home.path()), before);
 }
 
-// Reads of one database file fail with EIO from a chosen read on, as on a disk
-// that fails: a VFS of the test's own, made the default while it lives, wraps the
-// system's.
+// Reads of one database file fail from a chosen read on, as the system fails a
+// read that the disk refuses (EIO), in the file layer that the tool opens
+// databases through.
 class FailingReads {
 public:
-    FailingReads(const QString& file, int failFrom) : path_(QFileInfo(file).canonicalFilePath().toStdString()), failFrom_(failFrom) {
-        sqlite3_initialize();
-        real_ = sqlite3_vfs_find(nullptr);
-        vfs_ = *real_;
-        vfs_.zName = "lecturas-fallidas";
-        vfs_.szOsFile = int(sizeof(Wrapped)) + real_->szOsFile;
-        vfs_.pNext = nullptr;
-        vfs_.xOpen = &xOpen;
-        vfs_.xGetLastError = &xGetLastError;
-        active_ = this;
-        sqlite3_vfs_register(&vfs_, 1);
+    FailingReads(const QString& file, int failFrom) {
+        ado::testing::FallarSentencia(0);  // only counts; forgets a fault that fired before
+        ado::testing::FallarLecturasDeDisco(file, failFrom);
     }
-    ~FailingReads() {
-        sqlite3_vfs_register(real_, 1);
-        sqlite3_vfs_unregister(&vfs_);
-        active_ = nullptr;
-    }
-    bool failed() const { return failed_; }
-
-private:
-    struct Wrapped {
-        sqlite3_file base;
-        sqlite3_file* real;
-        bool watched;
-    };
-    static sqlite3_file* realOf(sqlite3_file* f) { return reinterpret_cast<Wrapped*>(f)->real; }
-    static int xOpen(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* out) {
-        auto* w = reinterpret_cast<Wrapped*>(file);
-        w->real = reinterpret_cast<sqlite3_file*>(w + 1);
-        w->watched = name && (flags & SQLITE_OPEN_MAIN_DB) && active_->path_ == name;
-        const int rc = active_->real_->xOpen(active_->real_, name, w->real, flags, out);
-        file->pMethods = w->real->pMethods ? &kMethods : nullptr;
-        return rc;
-    }
-    static int xGetLastError(sqlite3_vfs*, int n, char* out) {
-        return active_->failed_ ? EIO : active_->real_->xGetLastError(active_->real_, n, out);
-    }
-    static int xRead(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
-        if (reinterpret_cast<Wrapped*>(f)->watched && ++active_->reads_ >= active_->failFrom_) {
-            active_->failed_ = true;
-            errno = EIO;
-            return SQLITE_IOERR_READ;
-        }
-        return realOf(f)->pMethods->xRead(realOf(f), buffer, amount, offset);
-    }
-    static int xClose(sqlite3_file* f) { return realOf(f)->pMethods->xClose(realOf(f)); }
-    static const sqlite3_io_methods kMethods;
-
-    static inline FailingReads* active_ = nullptr;
-    std::string path_;
-    int failFrom_;
-    int reads_ = 0;
-    bool failed_ = false;
-    sqlite3_vfs* real_ = nullptr;
-    sqlite3_vfs vfs_{};
-};
-
-const sqlite3_io_methods FailingReads::kMethods = {
-    3,
-    &FailingReads::xClose,
-    &FailingReads::xRead,
-    [](sqlite3_file* f, const void* b, int n, sqlite3_int64 o) { return realOf(f)->pMethods->xWrite(realOf(f), b, n, o); },
-    [](sqlite3_file* f, sqlite3_int64 s) { return realOf(f)->pMethods->xTruncate(realOf(f), s); },
-    [](sqlite3_file* f, int flags) { return realOf(f)->pMethods->xSync(realOf(f), flags); },
-    [](sqlite3_file* f, sqlite3_int64* s) { return realOf(f)->pMethods->xFileSize(realOf(f), s); },
-    [](sqlite3_file* f, int l) { return realOf(f)->pMethods->xLock(realOf(f), l); },
-    [](sqlite3_file* f, int l) { return realOf(f)->pMethods->xUnlock(realOf(f), l); },
-    [](sqlite3_file* f, int* r) { return realOf(f)->pMethods->xCheckReservedLock(realOf(f), r); },
-    [](sqlite3_file* f, int op, void* arg) {
-        // The pointer SQLite asks for is the wrapper itself.
-        if (op == SQLITE_FCNTL_FILE_POINTER) {
-            *static_cast<sqlite3_file**>(arg) = f;
-            return SQLITE_OK;
-        }
-        return realOf(f)->pMethods->xFileControl(realOf(f), op, arg);
-    },
-    [](sqlite3_file* f) { return realOf(f)->pMethods->xSectorSize(realOf(f)); },
-    [](sqlite3_file* f) { return realOf(f)->pMethods->xDeviceCharacteristics(realOf(f)); },
-    [](sqlite3_file* f, int r, int s, int e, void volatile** p) { return realOf(f)->pMethods->xShmMap(realOf(f), r, s, e, p); },
-    [](sqlite3_file* f, int o, int n, int flags) { return realOf(f)->pMethods->xShmLock(realOf(f), o, n, flags); },
-    [](sqlite3_file* f) { realOf(f)->pMethods->xShmBarrier(realOf(f)); },
-    [](sqlite3_file* f, int d) { return realOf(f)->pMethods->xShmUnmap(realOf(f), d); },
-    [](sqlite3_file* f, sqlite3_int64 o, int n, void** p) { return realOf(f)->pMethods->xFetch(realOf(f), o, n, p); },
-    [](sqlite3_file* f, sqlite3_int64 o, void* p) { return realOf(f)->pMethods->xUnfetch(realOf(f), o, p); },
+    ~FailingReads() { ado::testing::QuitarFalla(); }
+    FailingReads(const FailingReads&) = delete;
+    FailingReads& operator=(const FailingReads&) = delete;
+    bool failed() const { return ado::testing::FallaOcurrida(); }
 };
 
 // Reads of a database file that fail are told as a failing disk, never as a
