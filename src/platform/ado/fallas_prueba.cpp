@@ -110,7 +110,6 @@ bool LecturaFallida(const QString& sql, int& codigo) {
 }
 
 bool LecturaDeDiscoFallida(const char* nombre, bool diario) {
-    if (!discoArmado.load(std::memory_order_relaxed)) return false;
     const std::lock_guard<std::mutex> lock(discoLock);
     if (diario && !diariosDisco) return false;
     if (!EsDelDisco(nombre, diario)) return false;
@@ -121,7 +120,6 @@ bool LecturaDeDiscoFallida(const char* nombre, bool diario) {
 }
 
 void EscrituraDeDisco(const char* nombre, bool diario) {
-    if (!discoArmado.load(std::memory_order_relaxed)) return;
     const std::lock_guard<std::mutex> lock(discoLock);
     if (discoFallo && EsDelDisco(nombre, diario)) ++escriturasTrasFalla;
 }

@@ -67,8 +67,8 @@ bool FallaDebida(const QString& sql, long& nativo, QString& descripcion);
 // True (once) when `sql` is the statement the read fault waits for; `codigo` is
 // then the result code to fail it with.
 bool LecturaFallida(const QString& sql, int& codigo);
-// Set while a failing disk is armed: until then the engine's file layer asks
-// nothing more.
+// Set while a failing disk is armed: the engine's file layer reads it alone,
+// and calls the two below only while it is set.
 inline std::atomic<bool> discoArmado{false};
 // True when this read of the file named `nombre` (a journal with `diario`) is to
 // fail as the disk's.
