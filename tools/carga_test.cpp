@@ -21,12 +21,13 @@
 #include <QProcess>
 #include <QTimer>
 #include <QSet>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <utility>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <limits>
-#include <optional>
 #include <sqlite3.h>
 
 namespace {
@@ -84,184 +85,6 @@ TEST(Carga, WorkstationsKilledWhileSavingLeaveEveryOrderWholeOrAbsent) {
     EXPECT_GT(r.estado.comprobantes, 0);
     std::cout << r.muertes << " kills, " << r.estado.comprobantes << " orders saved\n";
 }
-
-// A disk that fails under one database: every read of its file or of its
-// journal fails from a chosen read on (as a disk's reads fail with EIO), and the
-// writes that reach either file after the first failure are counted. It stands
-// in the engine's way as SQLite's default file layer, over the system's own; any
-// other file, and every file while no DiscoQueFalla lives, goes through untouched.
-class DiscoQueFalla {
-public:
-    // The engine's reading layer takes the default layer once, at the process's
-    // first connection: this one is put in place before any test runs, so that it
-    // stands under every connection whichever tests ran before.
-    static void Instalar() {
-        if (capa_.zName) return;
-        Estado& e = estado();
-        // The system's own layer: the engine's reading layer, once registered,
-        // wraps this one, and wrapping it in turn would send every call round.
-        e.sistema = sqlite3_vfs_find("unix");
-        if (!e.sistema) e.sistema = sqlite3_vfs_find(nullptr);
-        capa_ = *e.sistema;
-        capa_.zName = "disco_que_falla";
-        capa_.szOsFile = static_cast<int>(sizeof(Abierto)) + e.sistema->szOsFile;
-        capa_.pNext = nullptr;
-        capa_.xOpen = &Abrir;
-        capa_.xDelete = [](sqlite3_vfs*, const char* n, int s) { return estado().sistema->xDelete(estado().sistema, n, s); };
-        capa_.xAccess = [](sqlite3_vfs*, const char* n, int f, int* r) {
-            return estado().sistema->xAccess(estado().sistema, n, f, r);
-        };
-        capa_.xFullPathname = [](sqlite3_vfs*, const char* n, int k, char* o) {
-            return estado().sistema->xFullPathname(estado().sistema, n, k, o);
-        };
-        capa_.xRandomness = [](sqlite3_vfs*, int k, char* o) { return estado().sistema->xRandomness(estado().sistema, k, o); };
-        capa_.xSleep = [](sqlite3_vfs*, int us) { return estado().sistema->xSleep(estado().sistema, us); };
-        capa_.xCurrentTime = [](sqlite3_vfs*, double* t) { return estado().sistema->xCurrentTime(estado().sistema, t); };
-        capa_.xGetLastError = [](sqlite3_vfs*, int k, char* o) {
-            return estado().sistema->xGetLastError(estado().sistema, k, o);
-        };
-        capa_.xCurrentTimeInt64 = [](sqlite3_vfs*, sqlite3_int64* t) {
-            return estado().sistema->xCurrentTimeInt64(estado().sistema, t);
-        };
-        capa_.xSetSystemCall = nullptr;
-        capa_.xGetSystemCall = nullptr;
-        capa_.xNextSystemCall = nullptr;
-        sqlite3_vfs_register(&capa_, 1);
-    }
-
-    explicit DiscoQueFalla(const QString& archivo) {
-        Limpiar();
-        estado().archivo = QFile::encodeName(QFileInfo(archivo).absoluteFilePath());
-    }
-    ~DiscoQueFalla() { Limpiar(); }
-    DiscoQueFalla(const DiscoQueFalla&) = delete;
-    DiscoQueFalla& operator=(const DiscoQueFalla&) = delete;
-
-    // The n-th read from now on (1 the next one) and every later one fail: reads
-    // of the database file, and with `diario` those of its journal too.
-    void FallarDesde(int n, bool diario = true) {
-        Estado& e = estado();
-        e.lecturas = 0;
-        e.desde = n;
-        e.diario = diario;
-        e.fallo = false;
-        e.escriturasTrasFalla = 0;
-    }
-    // The disk reads again; what it met since FallarDesde is kept to be asked.
-    void Sanar() { estado().desde = 0; }
-    int Lecturas() const { return estado().lecturas; }
-    bool Fallo() const { return estado().fallo; }
-    int EscriturasTrasFalla() const { return estado().escriturasTrasFalla; }
-
-private:
-    struct Estado {
-        QByteArray archivo;  // the database file, absolute
-        sqlite3_vfs* sistema = nullptr;
-        int desde = 0;
-        bool diario = true;
-        int lecturas = 0;
-        bool fallo = false;
-        int escriturasTrasFalla = 0;
-    };
-    static Estado& estado() {
-        static Estado e;
-        return e;
-    }
-    // No file watched, nothing counted; the layer stays in place.
-    static void Limpiar() {
-        Estado& e = estado();
-        sqlite3_vfs* const sistema = e.sistema;
-        e = Estado{};
-        e.sistema = sistema;
-    }
-    struct Abierto {
-        sqlite3_file base;
-        bool vigilado;
-        bool esDiario;
-        sqlite3_file* real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
-    };
-    static Abierto* De(sqlite3_file* f) { return reinterpret_cast<Abierto*>(f); }
-
-    static int Abrir(sqlite3_vfs*, const char* nombre, sqlite3_file* f, int flags, int* salida) {
-        Estado& e = estado();
-        Abierto* a = De(f);
-        const QByteArray n = nombre ? QByteArray(nombre) : QByteArray();
-        a->esDiario = (flags & SQLITE_OPEN_WAL) != 0 && n == e.archivo + "-wal";
-        a->vigilado = a->esDiario || ((flags & SQLITE_OPEN_MAIN_DB) != 0 && n == e.archivo);
-        const int rc = e.sistema->xOpen(e.sistema, nombre, a->real(), flags, salida);
-        a->base.pMethods = a->real()->pMethods ? &Metodos() : nullptr;
-        return rc;
-    }
-    static bool LecturaFalla(sqlite3_file* f) {
-        Estado& e = estado();
-        if (!De(f)->vigilado || e.desde <= 0 || (De(f)->esDiario && !e.diario)) return false;
-        if (++e.lecturas < e.desde) return false;
-        e.fallo = true;
-        return true;
-    }
-    static void NotarEscritura(sqlite3_file* f) {
-        if (De(f)->vigilado && estado().fallo && estado().desde > 0) ++estado().escriturasTrasFalla;
-    }
-    static const sqlite3_io_methods& Metodos() {
-        static const sqlite3_io_methods m = [] {
-            sqlite3_io_methods x{};
-            x.iVersion = 3;
-            x.xClose = [](sqlite3_file* f) { return De(f)->real()->pMethods->xClose(De(f)->real()); };
-            x.xRead = [](sqlite3_file* f, void* b, int n, sqlite3_int64 o) {
-                if (LecturaFalla(f)) return SQLITE_IOERR_READ;
-                return De(f)->real()->pMethods->xRead(De(f)->real(), b, n, o);
-            };
-            x.xWrite = [](sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
-                NotarEscritura(f);
-                return De(f)->real()->pMethods->xWrite(De(f)->real(), b, n, o);
-            };
-            x.xTruncate = [](sqlite3_file* f, sqlite3_int64 n) {
-                NotarEscritura(f);
-                return De(f)->real()->pMethods->xTruncate(De(f)->real(), n);
-            };
-            x.xSync = [](sqlite3_file* f, int k) { return De(f)->real()->pMethods->xSync(De(f)->real(), k); };
-            x.xFileSize = [](sqlite3_file* f, sqlite3_int64* n) {
-                return De(f)->real()->pMethods->xFileSize(De(f)->real(), n);
-            };
-            x.xLock = [](sqlite3_file* f, int k) { return De(f)->real()->pMethods->xLock(De(f)->real(), k); };
-            x.xUnlock = [](sqlite3_file* f, int k) { return De(f)->real()->pMethods->xUnlock(De(f)->real(), k); };
-            x.xCheckReservedLock = [](sqlite3_file* f, int* r) {
-                return De(f)->real()->pMethods->xCheckReservedLock(De(f)->real(), r);
-            };
-            x.xFileControl = [](sqlite3_file* f, int op, void* a) {
-                return De(f)->real()->pMethods->xFileControl(De(f)->real(), op, a);
-            };
-            x.xSectorSize = [](sqlite3_file* f) { return De(f)->real()->pMethods->xSectorSize(De(f)->real()); };
-            x.xDeviceCharacteristics = [](sqlite3_file* f) {
-                return De(f)->real()->pMethods->xDeviceCharacteristics(De(f)->real());
-            };
-            x.xShmMap = [](sqlite3_file* f, int i, int k, int e, void volatile** p) {
-                return De(f)->real()->pMethods->xShmMap(De(f)->real(), i, k, e, p);
-            };
-            x.xShmLock = [](sqlite3_file* f, int o, int n, int k) {
-                return De(f)->real()->pMethods->xShmLock(De(f)->real(), o, n, k);
-            };
-            x.xShmBarrier = [](sqlite3_file* f) { De(f)->real()->pMethods->xShmBarrier(De(f)->real()); };
-            x.xShmUnmap = [](sqlite3_file* f, int d) { return De(f)->real()->pMethods->xShmUnmap(De(f)->real(), d); };
-            // Pages are never mapped: every read goes through xRead.
-            x.xFetch = [](sqlite3_file*, sqlite3_int64, int, void** p) {
-                *p = nullptr;
-                return SQLITE_OK;
-            };
-            x.xUnfetch = [](sqlite3_file*, sqlite3_int64, void*) { return SQLITE_OK; };
-            return x;
-        }();
-        return m;
-    }
-
-    static inline sqlite3_vfs capa_{};
-};
-
-class ConDiscoQueFalla : public ::testing::Environment {
-public:
-    void SetUp() override { DiscoQueFalla::Instalar(); }
-};
-::testing::Environment* const kDiscoQueFalla = ::testing::AddGlobalTestEnvironment(new ConDiscoQueFalla);
 
 // One connection of the program to a database made for the load, as the
 // payment window has it, and an operator who answers every box with OK.
@@ -826,16 +649,18 @@ TEST_F(FallaDeSentencia, TheCheckFindsASplitRowUnderTheWrongLine) {
 class DiscoFallido : public FallaDeSentencia {
 protected:
     void SetUp() override {
-        disco_.emplace(home_.path() + QStringLiteral("/fallas.db"));
         FallaDeSentencia::SetUp();
         admin_.Close();
     }
     void TearDown() override {
-        disco_->Sanar();
+        ado::testing::QuitarFalla();
         if (admin_.State() == ado::adStateClosed) admin_.Open(base_.CadenaConexion());
         FallaDeSentencia::TearDown();
-        disco_.reset();
     }
+
+    // From the n-th read on (1 the next one), every read of the database file
+    // fails, and with `diario` those of its journal too.
+    void FallarDesde(int n, bool diario) { ado::testing::FallarLecturasDeDisco(base_.Archivo(), n, diario); }
 
     void OtroPuestoGraba() {
         admin_.Open(base_.CadenaConexion());
@@ -853,14 +678,14 @@ protected:
     }
 
     // The save ended with one box since `desde`, the disk's: it names the
-    // failure, says the file was left as it was, and whether the order was
+    // failure in the system's words, says the file was left as it was, and whether the order was
     // saved (under its number) or nothing was.
     void ExpectUnaCajaDelDisco(int desde, bool guardado) {
         ASSERT_EQ(operator_.shown().size(), desde + 1);
         const vb::ShownBox& caja = operator_.shown().last();
         EXPECT_EQ(caja.title, QStringLiteral("Falla del disco de la base de datos"));
         EXPECT_EQ(caja.buttons & 7, int(vb::vbOKOnly));
-        EXPECT_TRUE(caja.prompt.contains(QLatin1String("disk I/O error"))) << caja.prompt.toStdString();
+        EXPECT_TRUE(caja.prompt.contains(QString::fromLocal8Bit(std::strerror(EIO)))) << caja.prompt.toStdString();
         EXPECT_TRUE(caja.prompt.contains(QString::fromUtf8("El archivo quedó como estaba."))) << caja.prompt.toStdString();
         const bool grabado = caja.prompt.startsWith(QLatin1String("El comprobante ")) &&
                              caja.prompt.contains(QString::fromUtf8(" se grabó: no lo vuelva a cargar."));
@@ -870,7 +695,6 @@ protected:
 
     const carga::Orden orden_{QStringLiteral("2.1.01.003"), QStringLiteral("Transportes Andinos S.A."),
                               QStringLiteral("Pago"), {Fila({{kColCpte, "CAJA"}, {kColImporte, "150"}})}};
-    std::optional<DiscoQueFalla> disco_;
     int escrituras_ = 0;
 };
 
@@ -887,12 +711,12 @@ TEST_F(DiscoFallido, ReadsFailingBetweenTwoSavesEndNothingAndWriteNothing) {
         ++comprobantes;
         OtroPuestoGraba();
         const int mostrados = operator_.shown().size();
-        disco_->FallarDesde(1, diario);
+        FallarDesde(1, diario);
         carga::Resultado segundo;
         EXPECT_NO_THROW(segundo = carga::GrabarOrden(v, orden_, {}));
-        disco_->Sanar();
-        ASSERT_TRUE(disco_->Fallo());
-        EXPECT_EQ(disco_->EscriturasTrasFalla(), 0);
+        ado::testing::QuitarFalla();
+        ASSERT_TRUE(ado::testing::FallaOcurrida());
+        EXPECT_EQ(ado::testing::EscriturasTrasLaFalla(), 0);
         EXPECT_NE(segundo.resultado, QStringLiteral("guardado"));
         ExpectUnaCajaDelDisco(mostrados, false);
         const carga::Estado e = Guardado();
@@ -913,12 +737,12 @@ TEST_F(DiscoFallido, AWorkstationThatEndsWhileTheDiskFailsWritesNothingAsItClose
     const carga::Resultado primero = carga::GrabarOrden(v, orden_, {});
     ASSERT_EQ(primero.resultado, QStringLiteral("guardado"));
     OtroPuestoGraba();  // the workstation's cached pages are stale: the save reads the file
-    disco_->FallarDesde(1, false);
+    FallarDesde(1, false);
     EXPECT_NE(carga::GrabarOrden(v, orden_, {}).resultado, QStringLiteral("guardado"));
-    ASSERT_TRUE(disco_->Fallo());
+    ASSERT_TRUE(ado::testing::FallaOcurrida());
     gDB().gCnn.Close();  // the last connection to the file
-    EXPECT_EQ(disco_->EscriturasTrasFalla(), 0);
-    disco_->Sanar();
+    EXPECT_EQ(ado::testing::EscriturasTrasLaFalla(), 0);
+    ado::testing::QuitarFalla();
     const carga::Estado e = Guardado();
     EXPECT_TRUE(e.fallas.isEmpty()) << Lineas(e.fallas);
     EXPECT_TRUE(e.numeros.contains(primero.numero));
@@ -935,13 +759,13 @@ TEST_F(DiscoFallido, EachReadOfASaveFailingInTurnEndsNothingAndWritesNothingAfte
         OtroPuestoGraba();
         carga::LlenarOrden(v, orden_);
         OtroPuestoGraba();
-        disco_->FallarDesde(std::numeric_limits<int>::max(), diario);
+        FallarDesde(std::numeric_limits<int>::max(), diario);
         v.guardado = false;
         v.grabando = true;
         v.Grabar();
         v.grabando = false;
-        const int lecturas = disco_->Lecturas();
-        disco_->Sanar();
+        const int lecturas = ado::testing::LecturasDeDisco();
+        ado::testing::QuitarFalla();
         ASSERT_TRUE(v.guardado);
         ASSERT_GE(lecturas, 1);
         int comprobantes = Guardado().comprobantes;
@@ -953,15 +777,15 @@ TEST_F(DiscoFallido, EachReadOfASaveFailingInTurnEndsNothingAndWritesNothingAfte
             carga::LlenarOrden(v, orden_);
             OtroPuestoGraba();
             const int mostrados = operator_.shown().size();
-            disco_->FallarDesde(k, diario);
+            FallarDesde(k, diario);
             v.guardado = false;
             v.grabando = true;
             EXPECT_NO_THROW(v.Grabar());
             v.grabando = false;
-            disco_->Sanar();
-            if (!disco_->Fallo()) continue;  // a save that read less this time
+            ado::testing::QuitarFalla();
+            if (!ado::testing::FallaOcurrida()) continue;  // a save that read less this time
             ++fallidas;
-            EXPECT_EQ(disco_->EscriturasTrasFalla(), 0);
+            EXPECT_EQ(ado::testing::EscriturasTrasLaFalla(), 0);
             ExpectUnaCajaDelDisco(mostrados, v.guardado);
             const carga::Estado e = Guardado();
             EXPECT_TRUE(e.fallas.isEmpty()) << Lineas(e.fallas);

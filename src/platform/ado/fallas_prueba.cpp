@@ -16,11 +16,24 @@ bool ocurrida = false;
 std::atomic<bool> lecturaArmada{false};
 QString fragmentoLectura;
 int codigoLectura = 0;
-std::atomic<bool> discoArmado{false};
 std::mutex discoLock;
 QString archivoDisco;  // canonical path
 int lecturasDisco = 0;
 int desdeDisco = 0;
+bool diariosDisco = false;
+bool discoFallo = false;  // a read of the disk failed since it was armed
+int escriturasTrasFalla = 0;
+
+// True when `nombre` names the failing disk's file, or one of its journals with
+// `diario`.
+bool EsDelDisco(const char* nombre, bool diario) {
+    QString ruta = QString::fromUtf8(nombre);
+    if (diario) {
+        for (const QLatin1String sufijo : {QLatin1String("-wal"), QLatin1String("-journal")})
+            if (ruta.endsWith(sufijo)) ruta.chop(sufijo.size());
+    }
+    return QFileInfo(ruta).canonicalFilePath() == archivoDisco;
+}
 
 }  // namespace
 
@@ -40,16 +53,20 @@ void FallarLectura(const QString& fragmento, int codigo) {
     lecturaArmada = true;
 }
 
-void FallarLecturasDeDisco(const QString& archivo, int desde) {
+void FallarLecturasDeDisco(const QString& archivo, int desde, bool diarios) {
     const std::lock_guard<std::mutex> lock(discoLock);
     archivoDisco = QFileInfo(archivo).canonicalFilePath();
     lecturasDisco = 0;
     desdeDisco = desde;
-    discoArmado = true;
+    diariosDisco = diarios;
+    discoFallo = false;
+    escriturasTrasFalla = 0;
+    ocurrida = false;
+    detail::discoArmado = true;
 }
 
 void QuitarFalla() {
-    discoArmado = false;
+    detail::discoArmado = false;
     lecturaArmada = false;
     contando = false;
     objetivo = 0;
@@ -60,6 +77,16 @@ int SentenciasContadas() { return contadas; }
 QStringList TextosContados() { return textos; }
 
 bool FallaOcurrida() { return ocurrida; }
+
+int LecturasDeDisco() {
+    const std::lock_guard<std::mutex> lock(discoLock);
+    return lecturasDisco;
+}
+
+int EscriturasTrasLaFalla() {
+    const std::lock_guard<std::mutex> lock(discoLock);
+    return escriturasTrasFalla;
+}
 
 namespace detail {
 
@@ -82,14 +109,19 @@ bool LecturaFallida(const QString& sql, int& codigo) {
     return true;
 }
 
-bool LecturaDeDiscoFallida(const char* nombre) {
-    if (!discoArmado.load(std::memory_order_relaxed)) return false;
-    const QString ruta = QFileInfo(QString::fromUtf8(nombre)).canonicalFilePath();
+bool LecturaDeDiscoFallida(const char* nombre, bool diario) {
     const std::lock_guard<std::mutex> lock(discoLock);
-    if (ruta != archivoDisco) return false;
+    if (diario && !diariosDisco) return false;
+    if (!EsDelDisco(nombre, diario)) return false;
     if (++lecturasDisco < desdeDisco) return false;
+    discoFallo = true;
     ocurrida = true;
     return true;
+}
+
+void EscrituraDeDisco(const char* nombre, bool diario) {
+    const std::lock_guard<std::mutex> lock(discoLock);
+    if (discoFallo && EsDelDisco(nombre, diario)) ++escriturasTrasFalla;
 }
 
 }  // namespace detail

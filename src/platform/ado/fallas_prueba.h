@@ -1,7 +1,7 @@
 #pragma once
 // Fault injection of the embedded engine, for tests only: nothing in the
 // program calls these functions, and while no fault is armed the engine only
-// reads one flag per statement.
+// reads one flag per statement, and its file layer one per read or write.
 //
 //   ado::testing::FallarSentencia(3);     // the 3rd statement of a transaction fails
 //   ... run the save ...
@@ -15,6 +15,7 @@
 // for the caller to roll back, and a failed commit commits nothing.
 #include <QString>
 #include <QStringList>
+#include <atomic>
 
 namespace ado::testing {
 
@@ -33,9 +34,10 @@ void FallarLectura(const QString& fragmento, int codigo);
 // Arms a failing disk under the database file `archivo` (a path that names the
 // same file): from the `desde`-th read of it on (1-based, counted from now), on
 // any connection of the engine, every read fails as the system fails a read the
-// disk refused (EIO), until QuitarFalla. Pages SQLite holds in its cache are not
-// read again.
-void FallarLecturasDeDisco(const QString& archivo, int desde = 1);
+// disk refused (EIO), until QuitarFalla. With `diarios`, the reads of its
+// journals (the file's "-wal" and "-journal") are counted and fail with it.
+// Pages SQLite holds in its cache are not read again.
+void FallarLecturasDeDisco(const QString& archivo, int desde = 1, bool diarios = false);
 
 // Disarms the faults and stops counting.
 void QuitarFalla();
@@ -50,6 +52,14 @@ QStringList TextosContados();
 // True once the armed fault has fired.
 bool FallaOcurrida();
 
+// The failing disk's reads counted since FallarLecturasDeDisco, failed or not.
+int LecturasDeDisco();
+
+// The writes (and truncations) of the failing disk's file and of its journals
+// since its first failed read, up to QuitarFalla: a connection that met the
+// failure is to write nothing more into the file.
+int EscriturasTrasLaFalla();
+
 namespace detail {
 // The engine's side. Counts one statement when counting is on; returns true
 // when this is the statement to fail, with its native number and description.
@@ -57,8 +67,14 @@ bool FallaDebida(const QString& sql, long& nativo, QString& descripcion);
 // True (once) when `sql` is the statement the read fault waits for; `codigo` is
 // then the result code to fail it with.
 bool LecturaFallida(const QString& sql, int& codigo);
-// True when this read of the file named `nombre` is to fail as the disk's.
-bool LecturaDeDiscoFallida(const char* nombre);
+// Set while a failing disk is armed: the engine's file layer reads it alone,
+// and calls the two below only while it is set.
+inline std::atomic<bool> discoArmado{false};
+// True when this read of the file named `nombre` (a journal with `diario`) is to
+// fail as the disk's.
+bool LecturaDeDiscoFallida(const char* nombre, bool diario);
+// Notes a write of the file named `nombre` (a journal with `diario`).
+void EscrituraDeDisco(const char* nombre, bool diario);
 }  // namespace detail
 
 }  // namespace ado::testing

@@ -19,6 +19,7 @@ struct Archivo {
     sqlite3_file* real;
     const char* nombre;  // SQLite keeps the name alive while the file is open
     bool principal;      // the database file itself
+    bool diario;         // its rollback journal or its write-ahead log
 };
 
 sqlite3_file* real(sqlite3_file* f) { return reinterpret_cast<Archivo*>(f)->real; }
@@ -27,7 +28,8 @@ int xClose(sqlite3_file* f) { return real(f)->pMethods->xClose(real(f)); }
 
 int xRead(sqlite3_file* f, void* buffer, int cantidad, sqlite3_int64 desde) {
     const Archivo* a = reinterpret_cast<Archivo*>(f);
-    if (a->principal && a->nombre && testing::detail::LecturaDeDiscoFallida(a->nombre)) {
+    if (testing::detail::discoArmado.load(std::memory_order_relaxed) && (a->principal || a->diario) && a->nombre &&
+        testing::detail::LecturaDeDiscoFallida(a->nombre, a->diario)) {
         // As the system's layer answers a read the disk refused (EIO).
         lecturaFallida = EIO;
         return SQLITE_IOERR_CORRUPTFS;
@@ -38,8 +40,21 @@ int xRead(sqlite3_file* f, void* buffer, int cantidad, sqlite3_int64 desde) {
     return rc;
 }
 
-int xWrite(sqlite3_file* f, const void* b, int n, sqlite3_int64 o) { return real(f)->pMethods->xWrite(real(f), b, n, o); }
-int xTruncate(sqlite3_file* f, sqlite3_int64 n) { return real(f)->pMethods->xTruncate(real(f), n); }
+// A write of a database file or of its journal, noted for a failing disk armed in a test.
+void notarEscritura(sqlite3_file* f) {
+    const Archivo* a = reinterpret_cast<Archivo*>(f);
+    if (testing::detail::discoArmado.load(std::memory_order_relaxed) && (a->principal || a->diario) && a->nombre)
+        testing::detail::EscrituraDeDisco(a->nombre, a->diario);
+}
+
+int xWrite(sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
+    notarEscritura(f);
+    return real(f)->pMethods->xWrite(real(f), b, n, o);
+}
+int xTruncate(sqlite3_file* f, sqlite3_int64 n) {
+    notarEscritura(f);
+    return real(f)->pMethods->xTruncate(real(f), n);
+}
 int xSync(sqlite3_file* f, int flags) { return real(f)->pMethods->xSync(real(f), flags); }
 int xFileSize(sqlite3_file* f, sqlite3_int64* n) { return real(f)->pMethods->xFileSize(real(f), n); }
 int xLock(sqlite3_file* f, int l) { return real(f)->pMethods->xLock(real(f), l); }
@@ -95,6 +110,7 @@ int xOpen(sqlite3_vfs* vfs, const char* nombre, sqlite3_file* f, int flags, int*
     a->real = reinterpret_cast<sqlite3_file*>(a + 1);
     a->nombre = nombre;
     a->principal = (flags & SQLITE_OPEN_MAIN_DB) != 0;
+    a->diario = (flags & (SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_WAL)) != 0;
     const int rc = s->xOpen(s, nombre, a->real, flags, salida);
     f->pMethods = rc == SQLITE_OK && a->real->pMethods ? metodosDe(a->real->pMethods->iVersion) : nullptr;
     return rc;
