@@ -263,6 +263,13 @@ void FrmCotiz::CmdOK_Click() {
         vb::MsgBox(QStringLiteral("El campo cotización debe ser numérico"), vb::vbCritical + vb::vbOKOnly, kAviso);
         return;
     }
+    // The quote is stored beside the line's amount: it is kept as typed, or
+    // refused. A fifth decimal is told first, as it is what rounds a quote
+    // such as 0.00004 to zero.
+    if (vb::MasDeCuatroDecimales(texto)) {
+        vb::MsgBox(QStringLiteral("La cotización admite hasta 4 decimales"), vb::vbCritical + vb::vbOKOnly, kAviso);
+        return;
+    }
     if (*cotizacion == vb::Currency()) {
         vb::MsgBox(QStringLiteral("La cotización no puede ser un Cero (0)"), vb::vbCritical + vb::vbOKOnly, kAviso);
         return;
@@ -272,14 +279,9 @@ void FrmCotiz::CmdOK_Click() {
         vb::MsgBox(QStringLiteral("La cotización debe ser mayor que cero"), vb::vbCritical + vb::vbOKOnly, kAviso);
         return;
     }
-    // The quote is stored beside the line's amount: it is kept as typed, or refused.
     if (cotizacion->exceedsMaxStored()) {
         vb::MsgBox(QStringLiteral("La cotización excede el máximo admitido de ") + ModGlobal::ImporteMaximo(),
                    vb::vbCritical + vb::vbOKOnly, kAviso);
-        return;
-    }
-    if (vb::MasDeCuatroDecimales(texto)) {
-        vb::MsgBox(QStringLiteral("La cotización admite hasta 4 decimales"), vb::vbCritical + vb::vbOKOnly, kAviso);
         return;
     }
     // A quantity that is not a number would be taken as 0; an empty one is 0.

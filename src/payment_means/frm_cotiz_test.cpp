@@ -146,7 +146,6 @@ TEST_F(QuoteDialogTest, AceptarRefusesAQuoteThatCannotBeStoredAsTyped) {
             {"0" + d + "00", cero},
             {" 000 ", cero},
             {"-0", cero},
-            {"0" + d + "00001", cero},  // rounds to zero in an amount
             {"abc", numerico},
             {"", numerico},
             {"12abc", numerico},
@@ -157,6 +156,10 @@ TEST_F(QuoteDialogTest, AceptarRefusesAQuoteThatCannotBeStoredAsTyped) {
             {"600000000000" + d + "0003", maximo},
             {"549755813888" + d + "0001", maximo},
             {"1200" + d + "00001", decimales},
+            // A fifth decimal is the reason, even where it rounds to zero or below it.
+            {"0" + d + "00004", decimales},
+            {"0" + d + "00001", decimales},
+            {"-0" + d + "00004", decimales},
             {"549755813887" + d + "99999", decimales},
         };
         Linea l{QStringLiteral("2"), QString(), QStringLiteral("3"), QString()};
