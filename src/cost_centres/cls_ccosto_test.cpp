@@ -254,7 +254,7 @@ TEST_F(ColectorTest, ARowRefusedByTheCheckIsToldAndTheWindowOpensOnIt) {
         auto& frm = static_cast<FrmConfirmaCCosto&>(d);
         for (const vb::ShownBox& aviso : operator_.shown()) avisos << aviso.prompt;
         EXPECT_EQ(frm.LblTitulo->text(), QStringLiteral("OPG 0001-00000042 X"));
-        EXPECT_EQ(frm.lblImporte->text(), QStringLiteral("100"));
+        EXPECT_EQ(frm.lblImporte->text(), QStringLiteral("100,00"));
         EXPECT_EQ(Filas(frm), (QStringList{"1|A1|Administracion|50,00|50,00", "2|T|Titulo general|50,00|50,00"}));
         EXPECT_EQ(frm.FgCCosto->Row(), 2);
         EXPECT_EQ(frm.FgCCosto->Col(), 1);

@@ -94,13 +94,43 @@ TEST_F(VentanaTest, DefaultSplitComesFromTheFirstSourceThatApplies) {
         EXPECT_EQ(frm_->CuentaCC, c.cuenta);
         EXPECT_EQ(Filas(*frm_), c.filas);
         EXPECT_EQ(frm_->cboTablasDist->currentText(), c.combo);
-        if (c.resultado) EXPECT_EQ(frm_->lblImporte->text(), QStringLiteral("200"));
+        if (c.resultado) EXPECT_EQ(frm_->lblImporte->text(), QStringLiteral("200,00"));
         else EXPECT_EQ(frm_->lblImporte->text(), QStringLiteral("..."));
     }
     frm_ = std::make_unique<FrmConfirmaCCosto>();
     frm_->CargarCcostos(QStringLiteral("5.1"), vb::Currency::FromRaw(1234500), {}, {});
     EXPECT_EQ(frm_->lblCuenta->text(), QStringLiteral("5.1 Gastos sin confirmar"));
     EXPECT_EQ(frm_->lblImporte->text(), QStringLiteral("123,45"));
+}
+
+// The line amount shows as the grid's amounts do: the configured decimals,
+// without thousands separators.
+TEST_F(VentanaTest, TheLineAmountShowsAsTheAmounts) {
+    const struct {
+        int64_t raw;
+        const char* texto;
+    } casos[] = {
+        {10000000, "1000,00"},
+        {5001200, "500,12"},
+        {5000, "0,50"},
+        {0, "0,00"},
+        {-2500000, "-250,00"},
+        {5497558138799900, "549755813879,99"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.texto);
+        frm_ = std::make_unique<FrmConfirmaCCosto>();
+        frm_->CargarCcostos(QStringLiteral("5.1"), vb::Currency::FromRaw(c.raw), {}, {});
+        EXPECT_EQ(frm_->lblImporte->text(), QLatin1String(c.texto));
+    }
+    vb::RegionalSettings regional = vb::RegionalSettings::Current();
+    regional.decimalSeparator = QLatin1Char('.');
+    regional.thousandsSeparator = QLatin1Char(',');
+    vb::RegionalSettings::Set(regional);
+    frm_ = std::make_unique<FrmConfirmaCCosto>();
+    frm_->CargarCcostos(QStringLiteral("5.1"), Pesos(1000), {}, {});
+    EXPECT_EQ(frm_->lblImporte->text(), QStringLiteral("1000.00"));
+    EXPECT_EQ(Filas(*frm_), (QStringList{"1|A1|Administracion|50.00|500.00", "2|V1|Ventas|50.00|500.00"}));
 }
 
 TEST_F(VentanaTest, TheUnitsSplitFallsBackToTheGeneralOneWhenTheUnitHasNoRows) {

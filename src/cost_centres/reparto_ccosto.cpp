@@ -198,8 +198,8 @@ void RepartoCCosto::EscribirEtiquetas(const QString& Cuenta, vb::Currency Import
                         QStringLiteral("Codigo"), ado::adBSTR, {}, true, false)
             .toString();
     textoCuenta = Cuenta + QLatin1Char(' ') + descripcion;
-    textoImporte =
-        Importe.toInvariantString().replace(QLatin1Char('.'), vb::RegionalSettings::Current().decimalSeparator);
+    // The line amount as the grid and the order show amounts.
+    textoImporte = Moneda(QVariant::fromValue(Importe));
     etiquetas = true;
 }
 
