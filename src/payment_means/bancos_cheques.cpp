@@ -180,16 +180,18 @@ std::optional<QString> NumeroChequePropio(const QString& texto) {
 
 std::optional<ChequePropio> ClaveChequePropio(const QString& texto) {
     // Blanks anywhere are no part of the cheque; the number is the digits at
-    // the end, the series what stands before them without its separator.
+    // the end, the separator whatever is neither letter nor digit before them,
+    // the series what stands before the separator.
     QString t;
     for (const QChar c : texto)
         if (!c.isSpace()) t += c;
     qsizetype inicio = t.size();
     while (inicio > 0 && t[inicio - 1] >= QLatin1Char('0') && t[inicio - 1] <= QLatin1Char('9')) --inicio;
     if (inicio == t.size()) return std::nullopt;
-    QString serie = t.left(inicio);
-    if (serie.endsWith(QLatin1Char('-'))) serie.chop(1);
-    if (serie.isEmpty() || serie.contains(QLatin1Char('-'))) return std::nullopt;
+    qsizetype finSerie = inicio;
+    while (finSerie > 0 && !t[finSerie - 1].isLetterOrNumber()) --finSerie;
+    const QString serie = t.left(finSerie);
+    if (serie.isEmpty()) return std::nullopt;
     for (const QChar c : serie)
         if (!c.isLetterOrNumber()) return std::nullopt;
     return ChequePropio{serie.toUpper(), *NumeroChequePropio(t.mid(inicio))};

@@ -79,14 +79,16 @@ struct ChequePropio {
 
 // The series and number of an own cheque's text: blanks anywhere are ignored,
 // the number is the digits at the end, the series the letters and digits
-// before them, with or without the "-" between (" A-1016", "A1014", "a - 01014"
-// are the cheques A-1016, A-1014 and A-1014). Nothing for any other text.
+// before them, with or without a separator between: any run of characters that
+// are neither letters nor digits (" A-1016", "A1014", "a - 01014", "A/1018",
+// "A . 1019" are the cheques A-1016, A-1014, A-1014, A-1018 and A-1019).
+// Nothing for any other text.
 std::optional<ChequePropio> ClaveChequePropio(const QString& texto);
 
 // True when the own cheque (series, "-", number) has already been issued from
 // the account. A stored cheque is the same cheque when its series and number
 // are (ClaveChequePropio), as other programs of the suite may store it: with
-// leading zeros, blanks, small letters or no separator. A text that is no
+// leading zeros, blanks, small letters, any separator or none. A text that is no
 // series and number is compared as it stands.
 bool ExisteChequeFirmado(const QString& cuenta, const QString& nroComprobanteBancario);
 
