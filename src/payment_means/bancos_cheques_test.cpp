@@ -187,10 +187,16 @@ TEST(OwnChequeKey, SeriesAndNumberWhateverBlanksAndSeparatorStandBetween) {
         {"B2-0", ast::ChequePropio{"B2", "0"}},
         {"1014", std::nullopt},
         {"A-", std::nullopt},
+        {"A/1018", ast::ChequePropio{"A", "1018"}},
+        {"a.01019", ast::ChequePropio{"A", "1019"}},
+        {"A . 1019", ast::ChequePropio{"A", "1019"}},
+        {"A--1014", ast::ChequePropio{"A", "1014"}},
+        {"A -/. 1020", ast::ChequePropio{"A", "1020"}},
+        {"AB_#7", ast::ChequePropio{"AB", "7"}},
         {"-1014", std::nullopt},
-        {"A--1014", std::nullopt},
+        {"/.1014", std::nullopt},
         {"A-1003.0", std::nullopt},
-        {"A/1014", std::nullopt},
+        {"A/B-1014", std::nullopt},
         {"", std::nullopt},
     };
     for (const auto& c : casos) {
