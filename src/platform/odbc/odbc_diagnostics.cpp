@@ -1,7 +1,7 @@
 #include "platform/odbc/odbc_diagnostics.h"
 
 #include "platform/ado/engine_notices.h"
-#include "platform/sqlite/sqlite_errors.h"
+#include "platform/ado/provider_errors.h"
 
 namespace ado::odbc {
 namespace {
@@ -30,13 +30,13 @@ long FailureNumber(const QList<DiagRecord>& records, const FailureContext& conte
     const DiagRecord* e = firstError(records);
     if (!e) return vb::E_FAIL;
     const QString& state = e->sqlState;
-    if (state.startsWith(QLatin1String("28"))) return sqlite::kAuthFailed;
+    if (state.startsWith(QLatin1String("28"))) return kAuthFailed;
     if (context.phase == Phase::Connect) return vb::E_FAIL;
     if (state == QLatin1String("HYT00") || state == QLatin1String("HYT01")) return vb::DB_E_ABORTLIMITREACHED;
     if (state.startsWith(QLatin1String("23")) || (context.sqliteDriver && (e->nativeError & 0xff) == kSqliteConstraint))
         return vb::DB_E_INTEGRITYVIOLATION;
-    if (state == QLatin1String("22001")) return sqlite::kDataOverflow;
-    if (state == QLatin1String("22005") || state == QLatin1String("22018")) return sqlite::kCantConvertValue;
+    if (state == QLatin1String("22001")) return kDataOverflow;
+    if (state == QLatin1String("22005") || state == QLatin1String("22018")) return kCantConvertValue;
     return vb::DB_E_ERRORSINCOMMAND;
 }
 

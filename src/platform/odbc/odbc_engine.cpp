@@ -10,7 +10,7 @@
 #include "platform/odbc/odbc_statements.h"
 #include "platform/odbc/odbc_types.h"
 #include "platform/ado/schema_rowsets.h"
-#include "platform/sqlite/sqlite_errors.h"
+#include "platform/ado/provider_errors.h"
 
 #include <QHash>
 #include <algorithm>
@@ -118,8 +118,8 @@ private:
         errors.Append(error);
         RaiseFirst(errors);
     }
-    [[noreturn]] void raiseError(const sqlite::ServerError& error, Errors& errors) {
-        raiseError(sqlite::EntryOf(error, providerName()), errors);
+    [[noreturn]] void raiseError(const ServerError& error, Errors& errors) {
+        raiseError(EntryOf(error, providerName()), errors);
     }
     bool connectionDead() const;
     void requireOpen(Errors& errors);
@@ -164,10 +164,10 @@ bool OdbcEngine::connectionDead() const {
 
 void OdbcEngine::requireOpen(Errors& errors) {
     if (connected_) return;
-    raiseError(sqlite::EntryOf({vb::adErrInvalidConnection, 0, QStringLiteral("08003"),
-                                QStringLiteral("The connection cannot be used to perform this operation. It is either "
-                                               "closed or invalid in this context.")},
-                               QStringLiteral("ADODB.Connection")),
+    raiseError(EntryOf({vb::adErrInvalidConnection, 0, QStringLiteral("08003"),
+                        QStringLiteral("The connection cannot be used to perform this operation. It is either "
+                                       "closed or invalid in this context.")},
+                       QStringLiteral("ADODB.Connection")),
                errors);
 }
 
@@ -197,8 +197,8 @@ void OdbcEngine::open(const ConnectionSettings& settings, Errors& errors) {
     commandTimeout_ = settings.commandTimeout;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_))) {
         env_ = SQL_NULL_HENV;
-        raiseError(sqlite::ServerError{vb::E_FAIL, 0, QStringLiteral("HY001"),
-                                        QStringLiteral("The ODBC driver manager could not be started.")},
+        raiseError(ServerError{vb::E_FAIL, 0, QStringLiteral("HY001"),
+                                QStringLiteral("The ODBC driver manager could not be started.")},
                    errors);
     }
     SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
@@ -411,7 +411,7 @@ ResultSet OdbcEngine::fetch(SQLHSTMT st, SQLSMALLINT count, const QString& sql, 
 
 ResultSet OdbcEngine::openSchema(int schema, const QVariantList& criteria, Errors& errors) {
     if (schema != adSchemaTables && schema != adSchemaColumns)
-        raiseError(sqlite::FeatureNotAvailable(), errors);
+        raiseError(FeatureNotAvailable(), errors);
     const auto criterion = [&](int i) { return criteria.value(i).toString().trimmed(); };
     StatementHandle st;
     Call call;
@@ -472,9 +472,9 @@ std::vector<Param> OdbcEngine::paramsOf(const RowStatement& statement, Errors& e
     for (int i = 0; i < statement.values.size(); ++i) {
         auto p = MakeParam(statement.values[i], statement.columns[i]);
         if (!p)
-            raiseError(sqlite::ServerError{sqlite::kCantConvertValue, 8114, QStringLiteral("22018"),
-                                           QStringLiteral("Error converting data type varchar to %1.")
-                                               .arg(SqlTypeName(statement.columns[i].type))},
+            raiseError(ServerError{kCantConvertValue, 8114, QStringLiteral("22018"),
+                                   QStringLiteral("Error converting data type varchar to %1.")
+                                       .arg(SqlTypeName(statement.columns[i].type))},
                        errors);
         out.push_back(std::move(*p));
     }
@@ -526,12 +526,12 @@ void OdbcEngine::updateRow(const QString& table, const QVector<ColumnInfo>& colu
     const RowStatement statement =
         BuildUpdate(table, columns, original, values, changed, primaryKeys(table), quote_);
     if (!statement.locatable)
-        raiseError(sqlite::ServerError{sqlite::kRowNotFound, 0, QStringLiteral("HY000"),
-                                        QStringLiteral("Insufficient key column information for updating or refreshing.")},
+        raiseError(ServerError{kRowNotFound, 0, QStringLiteral("HY000"),
+                                QStringLiteral("Insufficient key column information for updating or refreshing.")},
                    errors);
     if (statement.sql.isEmpty()) return;
     std::vector<Param> params = paramsOf(statement, errors);
-    if (run(statement.sql, params, errors).recordsAffected == 0) raiseError(sqlite::RowNotLocated(), errors);
+    if (run(statement.sql, params, errors).recordsAffected == 0) raiseError(RowNotLocated(), errors);
 }
 
 }  // namespace

@@ -111,21 +111,6 @@ ServerError LoginFailed(const QString& login) {
                 false);
 }
 
-ServerError FeatureNotAvailable() {
-    return make(adErrFeatureNotAvailable, 0, QStringLiteral("HYC00"),
-                QStringLiteral("Object or provider is not capable of performing requested operation."), false);
-}
-
-ServerError RowNotLocated() {
-    return make(kRowNotFound, 0, QStringLiteral("HY000"),
-                QStringLiteral("Row cannot be located for updating. Some values may have been changed since it was last read."),
-                false);
-}
-
-Error EntryOf(const ServerError& e, const QString& source) {
-    return Error{e.number, e.description, source, e.sqlState, e.native, e.falla};
-}
-
 FallaArchivo ClasificarFalla(int codigo, int errnoLectura) {
     switch (codigo & 0xff) {
     case SQLITE_CORRUPT:

@@ -1,8 +1,9 @@
 #pragma once
 // SQLite failures as SQL Server reports them: native numbers, message texts and
 // SQL states of the server, with the constraint and table names of the schema.
-// The provider's own errors that both engines raise are here too.
+// The provider's own errors that both engines raise are in provider_errors.h.
 #include "platform/ado/ado.h"
+#include "platform/ado/provider_errors.h"
 
 #include <QHash>
 #include <QList>
@@ -13,32 +14,22 @@ struct sqlite3;
 
 namespace ado::sqlite {
 
-// HRESULTs that the provider raises besides E_FAIL.
-inline constexpr long kIntegrityViolation = -2147217873;  // DB_E_INTEGRITYVIOLATION
-inline constexpr long kDataOverflow = -2147217833;        // DB_E_DATAOVERFLOW
-inline constexpr long kCantConvertValue = -2147217913;    // DB_E_CANTCONVERTVALUE
-inline constexpr long kErrorsInCommand = -2147217900;     // DB_E_ERRORSINCOMMAND
-inline constexpr long kTimeout = -2147217871;             // DB_E_ABORTLIMITREACHED
-inline constexpr long kAuthFailed = -2147217843;          // DB_SEC_E_AUTH_FAILED
-inline constexpr long kRowNotFound = -2147217864;         // DB_E_CHANGED / row not located
-
-// One provider error before it gets its source.
-struct ServerError {
-    long number = 0;
-    long native = 0;
-    QString sqlState;
-    QString description;
-    bool terminatesStatement = true;  // followed by "The statement has been terminated."
-    FallaArchivo falla = FallaArchivo::Ninguna;
-};
+// The provider's errors (provider_errors.h) under the names this engine's code
+// and its tests give them.
+using ado::kAuthFailed;
+using ado::kCantConvertValue;
+using ado::kDataOverflow;
+using ado::kErrorsInCommand;
+using ado::kIntegrityViolation;
+using ado::kRowNotFound;
+using ado::kTimeout;
+using ado::ServerError;
 
 ServerError TerminatedEntry(long number);
 ServerError TimeoutError();
 ServerError LockTimeoutError();
 ServerError ConversionError(const QString& fromType, const QString& toType);
 ServerError LoginFailed(const QString& login);
-ServerError FeatureNotAvailable();  // a schema rowset the provider does not offer
-ServerError RowNotLocated();        // an update that found no row
 
 // What a failure of SQLite says of the database's file, for a caller that must
 // tell a damaged file from a failing disk before it advises a restore.
@@ -49,9 +40,6 @@ ServerError RowNotLocated();        // an update that found no row
 // disk: the pages were never read, and the file may be whole. A short read is
 // the file cut short (damage) unless the system gave an error for a read.
 FallaArchivo ClasificarFalla(int codigo, int errnoLectura);
-
-// The Errors entry of `e`, with the provider's name as its source.
-Error EntryOf(const ServerError& e, const QString& source);
 
 // Maps SQLite errors of one connection; keeps what it has read of the schema
 // until told that the schema changed.
