@@ -1,7 +1,7 @@
 // The embedded engine: SQLite through its C API, with the suite's T-SQL
 // translated on the way in and SQL Server's errors on the way out.
 #include "platform/ado/engine_notices.h"
-#include "platform/sqlite/testing/test_faults.h"
+#include "platform/sqlite/sqlite_test_hooks.h"
 #include "platform/ado/schema_rowsets.h"
 #include "platform/sqlite/sqlite_admin.h"
 #include "platform/sqlite/sqlite_errors.h"

@@ -1,6 +1,6 @@
 #include "platform/sqlite/sqlite_reads.h"
 
-#include "platform/sqlite/testing/test_faults.h"
+#include "platform/sqlite/sqlite_test_hooks.h"
 
 #include <cerrno>
 #include <mutex>

@@ -1,5 +1,7 @@
 #include "platform/sqlite/testing/test_faults.h"
 
+#include "platform/sqlite/sqlite_test_hooks.h"
+
 #include <QFileInfo>
 #include <atomic>
 #include <mutex>
@@ -35,9 +37,13 @@ bool EsDelDisco(const char* nombre, bool diario) {
     return QFileInfo(ruta).canonicalFilePath() == archivoDisco;
 }
 
+// Installs the engine's hook (the functions at the end of this file).
+void instalar();
+
 }  // namespace
 
 void FallarSentencia(int k, long nativo) {
+    instalar();
     objetivo = k;
     contadas = 0;
     textos.clear();
@@ -47,6 +53,7 @@ void FallarSentencia(int k, long nativo) {
 }
 
 void FallarLectura(const QString& fragmento, int codigo) {
+    instalar();
     fragmentoLectura = fragmento;
     codigoLectura = codigo;
     ocurrida = false;
@@ -54,6 +61,7 @@ void FallarLectura(const QString& fragmento, int codigo) {
 }
 
 void FallarLecturasDeDisco(const QString& archivo, int desde, bool diarios) {
+    instalar();
     const std::lock_guard<std::mutex> lock(discoLock);
     archivoDisco = QFileInfo(archivo).canonicalFilePath();
     lecturasDisco = 0;
@@ -88,9 +96,9 @@ int EscriturasTrasLaFalla() {
     return escriturasTrasFalla;
 }
 
-namespace detail {
+namespace {
 
-bool FallaDebida(const QString& sql, long& nativo, QString& descripcion) {
+bool fallaDebida(const QString& sql, long& nativo, QString& descripcion) {
     if (!contando.load(std::memory_order_relaxed)) return false;
     textos.append(sql);
     if (++contadas != objetivo) return false;
@@ -100,7 +108,7 @@ bool FallaDebida(const QString& sql, long& nativo, QString& descripcion) {
     return true;
 }
 
-bool LecturaFallida(const QString& sql, int& codigo) {
+bool lecturaFallida(const QString& sql, int& codigo) {
     if (!lecturaArmada.load(std::memory_order_relaxed)) return false;
     if (!sql.contains(fragmentoLectura, Qt::CaseInsensitive)) return false;
     lecturaArmada = false;
@@ -109,7 +117,7 @@ bool LecturaFallida(const QString& sql, int& codigo) {
     return true;
 }
 
-bool LecturaDeDiscoFallida(const char* nombre, bool diario) {
+bool lecturaDeDiscoFallida(const char* nombre, bool diario) {
     const std::lock_guard<std::mutex> lock(discoLock);
     if (diario && !diariosDisco) return false;
     if (!EsDelDisco(nombre, diario)) return false;
@@ -119,10 +127,14 @@ bool LecturaDeDiscoFallida(const char* nombre, bool diario) {
     return true;
 }
 
-void EscrituraDeDisco(const char* nombre, bool diario) {
+void escrituraDeDisco(const char* nombre, bool diario) {
     const std::lock_guard<std::mutex> lock(discoLock);
     if (discoFallo && EsDelDisco(nombre, diario)) ++escriturasTrasFalla;
 }
 
-}  // namespace detail
+const detail::Hooks kHooks{fallaDebida, lecturaFallida, lecturaDeDiscoFallida, escrituraDeDisco};
+
+void instalar() { detail::hooks.store(&kHooks, std::memory_order_release); }
+
+}  // namespace
 }  // namespace ado::testing

@@ -1,7 +1,8 @@
 #pragma once
 // Fault injection of the embedded engine, for tests only: nothing in the
-// program calls these functions, and while no fault is armed the engine only
-// reads one flag per statement, and its file layer one per read or write.
+// program calls these functions. The first fault armed installs the engine's
+// hook (sqlite_test_hooks.h); before, the engine only reads that no hook is
+// installed, once per statement, and its file layer one flag per read or write.
 //
 //   ado::testing::FallarSentencia(3);     // the 3rd statement of a transaction fails
 //   ... run the save ...
@@ -15,7 +16,6 @@
 // for the caller to roll back, and a failed commit commits nothing.
 #include <QString>
 #include <QStringList>
-#include <atomic>
 
 namespace ado::testing {
 
@@ -59,22 +59,5 @@ int LecturasDeDisco();
 // since its first failed read, up to QuitarFalla: a connection that met the
 // failure is to write nothing more into the file.
 int EscriturasTrasLaFalla();
-
-namespace detail {
-// The engine's side. Counts one statement when counting is on; returns true
-// when this is the statement to fail, with its native number and description.
-bool FallaDebida(const QString& sql, long& nativo, QString& descripcion);
-// True (once) when `sql` is the statement the read fault waits for; `codigo` is
-// then the result code to fail it with.
-bool LecturaFallida(const QString& sql, int& codigo);
-// Set while a failing disk is armed: the engine's file layer reads it alone,
-// and calls the two below only while it is set.
-inline std::atomic<bool> discoArmado{false};
-// True when this read of the file named `nombre` (a journal with `diario`) is to
-// fail as the disk's.
-bool LecturaDeDiscoFallida(const char* nombre, bool diario);
-// Notes a write of the file named `nombre` (a journal with `diario`).
-void EscrituraDeDisco(const char* nombre, bool diario);
-}  // namespace detail
 
 }  // namespace ado::testing
