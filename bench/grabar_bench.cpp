@@ -21,6 +21,7 @@
 #include "app/transacciones.h"
 #include "data/db_dll.h"
 #include "platform/ado/engine.h"
+#include "platform/sqlite/sqlite_engine.h"
 #include "platform/sqlite/sqlite_admin.h"
 #include "platform/tsql/tsql.h"
 #include "platform/vb/interaction.h"

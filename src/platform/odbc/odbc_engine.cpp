@@ -7,6 +7,7 @@
 #include "platform/odbc/odbc_connection_string.h"
 #include "platform/ado/engine_notices.h"
 #include "platform/odbc/odbc_diagnostics.h"
+#include "platform/odbc/odbc_engine.h"
 #include "platform/odbc/odbc_statements.h"
 #include "platform/odbc/odbc_types.h"
 #include "platform/ado/schema_rowsets.h"
@@ -540,3 +541,9 @@ void OdbcEngine::updateRow(const QString& table, const QVector<ColumnInfo>& colu
 std::unique_ptr<Engine> MakeOdbcEngine() { return std::make_unique<odbc::OdbcEngine>(); }
 
 }  // namespace ado
+
+// The engine's place behind the stand-in's connections. Its users keep this
+// object in the link by the variable's name (CMakeLists.txt).
+extern "C" {
+bool mv_odbc_engine_registered = (ado::RegisterEngine(ado::EngineKind::Odbc, ado::MakeOdbcEngine), true);
+}

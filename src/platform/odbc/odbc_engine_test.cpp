@@ -2,6 +2,7 @@
 // ado::Connection: on the SQLite ODBC driver always, and on SQL Server when
 // MVPAGOS_TEST_MSSQL holds the connection string of a reachable server.
 #include "platform/ado/engine.h"
+#include "platform/odbc/odbc_engine.h"
 #include "platform/sqlite/sqlite_errors.h"
 #include "platform/vb/currency.h"
 

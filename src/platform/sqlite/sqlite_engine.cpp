@@ -1,6 +1,7 @@
 // The embedded engine: SQLite through its C API, with the suite's T-SQL
 // translated on the way in and SQL Server's errors on the way out.
 #include "platform/ado/engine_notices.h"
+#include "platform/sqlite/sqlite_engine.h"
 #include "platform/sqlite/sqlite_test_hooks.h"
 #include "platform/ado/schema_rowsets.h"
 #include "platform/sqlite/sqlite_admin.h"
@@ -1291,3 +1292,9 @@ std::unique_ptr<Engine> MakeEngineOnFile(const QString& file) { return std::make
 std::unique_ptr<Engine> MakeSqliteEngine() { return std::make_unique<sqlite::SqliteEngine>(QString()); }
 
 }  // namespace ado
+
+// The engine's place behind the stand-in's connections. Its users keep this
+// object in the link by the variable's name (CMakeLists.txt).
+extern "C" {
+bool mv_sqlite_engine_registered = (ado::RegisterEngine(ado::EngineKind::Embedded, ado::MakeSqliteEngine), true);
+}
