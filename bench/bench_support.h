@@ -3,8 +3,8 @@
 // with a login, open both on the ADO stand-in and on SQLite's C API; the times of
 // two sides run in turn; the main.
 #include "platform/ado/ado.h"
-#include "platform/ado/sqlite_admin.h"
-#include "platform/ado/tsql.h"
+#include "platform/sqlite/sqlite_admin.h"
+#include "platform/tsql/tsql.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -34,7 +34,7 @@
 #include "platform/vb/interaction.h"
 #include "lookup/lib_cls_cons3.h"
 #include "lookup/lib_frm_cons3.h"
-#include "platform/ado/tsql.h"
+#include "platform/tsql/tsql.h"
 
 #include <QApplication>
 #include <QComboBox>

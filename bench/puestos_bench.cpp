@@ -10,7 +10,7 @@
 #include "tools/carga.h"
 
 #include "platform/ado/ado.h"
-#include "platform/ado/sqlite_write_queue.h"
+#include "platform/sqlite/sqlite_write_queue.h"
 
 #include <QApplication>
 #include <QDir>

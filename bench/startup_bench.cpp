@@ -8,7 +8,7 @@
 // Counters: "ventana_vacia_ms" (the empty window's time) and "razon" (MvPagos
 // over the empty window).
 #include "platform/ado/engine.h"
-#include "platform/ado/sqlite_admin.h"
+#include "platform/sqlite/sqlite_admin.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "tools/carga.h"
 
 #include "platform/ado/ado.h"
-#include "platform/ado/sqlite_admin.h"
+#include "platform/sqlite/sqlite_admin.h"
 #include "shared_library/base_danada.h"
 #include "shared_library/lib_util.h"
 

@@ -7,7 +7,7 @@
 #include "app/configuracion.h"
 #include "app/inicio.h"
 #include "cost_centres/sentencias_ccosto.h"
-#include "platform/ado/fallas_prueba.h"
+#include "platform/sqlite/testing/test_faults.h"
 #include "shared_library/lib_progreso.h"
 #include "shared_library/lib_util.h"
 #include "platform/vb/regional.h"

@@ -2,9 +2,9 @@
 
 #include "app/inicio.h"
 #include "data/sql_text.h"
-#include "platform/ado/avisos_motor.h"
+#include "platform/ado/engine_notices.h"
 #include "platform/ado/engine.h"
-#include "platform/ado/sqlite_admin.h"
+#include "platform/sqlite/sqlite_admin.h"
 
 #include <QDir>
 #include <QFileInfo>

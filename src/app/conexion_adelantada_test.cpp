@@ -1,7 +1,7 @@
 #include "app/conexion_adelantada.h"
 
 #include "app/inicio.h"
-#include "platform/ado/test_database.h"
+#include "platform/sqlite/testing/test_database.h"
 
 #include <gtest/gtest.h>
 #include <vector>

@@ -7,7 +7,7 @@
 #include "app/mensaje_error.h"
 #include "data/db_dll.h"
 #include "platform/ado/ado.h"
-#include "platform/ado/test_database.h"
+#include "platform/sqlite/testing/test_database.h"
 #include "platform/vb/interaction.h"
 #include "testsupport/test_support.h"
 

@@ -2,7 +2,7 @@
 // While it lives, a wait of the data layer for a lock held elsewhere is shown in the
 // progress window after about a second, with the time left before the command
 // time-out ends it; the windows keep painting, the operator's keys and clicks wait.
-#include "platform/ado/avisos_motor.h"
+#include "platform/ado/engine_notices.h"
 
 #include <QString>
 

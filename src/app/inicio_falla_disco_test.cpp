@@ -7,8 +7,8 @@
 #include "app/app_db_test.h"
 #include "app/estilos.h"
 #include "app/lanzador.h"
-#include "platform/ado/fallas_prueba.h"
-#include "platform/ado/sqlite_admin.h"
+#include "platform/sqlite/testing/test_faults.h"
+#include "platform/sqlite/sqlite_admin.h"
 #include "shared_library/motor_reportes.h"
 
 #include <QFile>

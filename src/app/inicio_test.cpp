@@ -4,7 +4,7 @@
 #include "app/estilos.h"
 #include "app/lanzador.h"
 #include "data/test_engines.h"
-#include "platform/ado/sqlite_admin.h"
+#include "platform/sqlite/sqlite_admin.h"
 #include "shared_library/lib_ini.h"
 #include "shared_library/lib_progreso.h"
 #include "shared_library/lib_sistema.h"

@@ -3,7 +3,7 @@
 #include "app/app_db_test.h"
 #include "app/archivos_datos.h"
 #include "data/db_dll.h"
-#include "platform/ado/fallas_prueba.h"
+#include "platform/sqlite/testing/test_faults.h"
 #include "platform/vb/interaction.h"
 #include "platform/vb/step_runner.h"
 #include "shared_library/base_danada.h"

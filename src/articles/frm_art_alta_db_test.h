@@ -9,7 +9,7 @@
 #include "data/db_dll.h"
 #include "app/db_test_fixture.h"
 #include "platform/ado/ado.h"
-#include "platform/ado/test_database.h"
+#include "platform/sqlite/testing/test_database.h"
 #include "platform/vb/interaction.h"
 #include "platform/vb/regional.h"
 #include "testsupport/test_support.h"

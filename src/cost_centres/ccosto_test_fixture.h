@@ -11,7 +11,7 @@
 #include "app/db_test_fixture.h"
 #include "lookup/lib_cls_cons3.h"
 #include "platform/ado/ado.h"
-#include "platform/ado/test_database.h"
+#include "platform/sqlite/testing/test_database.h"
 #include "platform/ui/grilla.h"
 #include "platform/vb/interaction.h"
 #include "platform/vb/regional.h"

@@ -1,7 +1,7 @@
 #include "data/db_dll_connection.h"
 
 #include "platform/ado/engine.h"
-#include "platform/ado/sqlite_admin.h"
+#include "platform/sqlite/sqlite_admin.h"
 
 #include <algorithm>
 

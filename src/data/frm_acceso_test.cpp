@@ -5,7 +5,7 @@
 #include "data/db_dll.h"
 #include "data/test_engines.h"
 #include "data/test_programa.h"
-#include "platform/ado/test_database.h"
+#include "platform/sqlite/testing/test_database.h"
 #include "platform/vb/interaction.h"
 #include "platform/vb/vb_error.h"
 #include "shared_library/lib_util.h"

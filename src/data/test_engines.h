@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "platform/ado/engine.h"
+#include "platform/sqlite/sqlite_engine.h"
 
 namespace datatest {
 

@@ -5,6 +5,7 @@
 #include "lookup/lookup_db_test.h"
 
 #include "platform/ado/engine.h"
+#include "platform/sqlite/sqlite_engine.h"
 
 #include <QCoreApplication>
 

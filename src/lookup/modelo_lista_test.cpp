@@ -2,7 +2,7 @@
 // any other, with the same answer; and the order the halves rely on.
 #include "lookup/lookup_db_test.h"
 #include "lookup/modelo_lista.h"
-#include "platform/ado/tsql.h"
+#include "platform/tsql/tsql.h"
 
 #include <QCoreApplication>
 #include <QFile>

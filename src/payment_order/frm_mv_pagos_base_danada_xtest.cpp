@@ -9,7 +9,7 @@
 #include "cost_centres/frm_confirma_ccosto.h"
 #include "cost_centres/reparto_ccosto.h"
 #include "payment_means/grilla_pagos.h"
-#include "platform/ado/fallas_prueba.h"
+#include "platform/sqlite/testing/test_faults.h"
 #include "platform/ui/grilla.h"
 #include "platform/vb/interaction.h"
 #include "testsupport/message_boxes.h"

@@ -5,7 +5,7 @@
 #include "lookup/lib_cls_cons3.h"
 #include "payment_order/servicios.h"
 #include "payment_order/utilvex.h"
-#include "platform/ado/test_database.h"
+#include "platform/sqlite/testing/test_database.h"
 #include "testsupport/test_support.h"
 
 #include <gtest/gtest.h>

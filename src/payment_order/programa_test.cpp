@@ -2,8 +2,8 @@
 #include "app/lanzador.h"
 #include "lookup/definiciones.h"
 #include "platform/ado/ado.h"
-#include "platform/ado/sqlite_admin.h"
-#include "platform/ado/test_database.h"
+#include "platform/sqlite/sqlite_admin.h"
+#include "platform/sqlite/testing/test_database.h"
 #include "payment_order/servicios.h"
 #include "testsupport/test_support.h"
 

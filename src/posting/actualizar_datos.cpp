@@ -7,7 +7,7 @@
 #include "app/mensaje_error.h"
 #include "app/sentencias.h"
 #include "app/transacciones.h"
-#include "platform/ado/avisos_motor.h"
+#include "platform/ado/engine_notices.h"
 #include "platform/vb/interaction.h"
 #include "platform/vb/step_runner.h"
 #include "payment_means/medios_pago.h"

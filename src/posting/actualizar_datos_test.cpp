@@ -7,7 +7,7 @@
 #include "cost_centres/frm_confirma_ccosto.h"
 #include "cost_centres/sentencias_ccosto.h"
 #include "data/test_engines.h"
-#include "platform/ado/fallas_prueba.h"
+#include "platform/sqlite/testing/test_faults.h"
 #include "posting/posting_db_test.h"
 #include "shared_library/lib_sistema.h"
 #include "shared_library/lib_util.h"

@@ -10,7 +10,7 @@
 #include "platform/vb/step_runner.h"
 #include "posting/lineas_asiento.h"
 #include "app/espera_visible.h"
-#include "platform/ado/avisos_motor.h"
+#include "platform/ado/engine_notices.h"
 #include "posting/numeracion.h"
 #include "posting/posting_comun.h"
 #include "shared_library/base_danada.h"

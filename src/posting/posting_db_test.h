@@ -11,7 +11,7 @@
 #include "data/db_dll.h"
 #include "app/db_test_fixture.h"
 #include "platform/ado/ado.h"
-#include "platform/ado/test_database.h"
+#include "platform/sqlite/testing/test_database.h"
 #include "platform/vb/interaction.h"
 #include "platform/vb/regional.h"
 #include "posting/numeracion.h"

@@ -5,7 +5,7 @@
 // entry lines the save stored.
 #include "posting/frm_mv_pagos_datos.h"
 
-#include "platform/ado/sqlite_admin.h"
+#include "platform/sqlite/sqlite_admin.h"
 #include "posting/empresa_demo_test.h"
 #include "printing/imprime_asiento.h"
 #include "shared_library/motor_reportes.h"

@@ -4,7 +4,7 @@
 #include "app/mensaje_error.h"
 #include "data/db_dll.h"
 #include "app/db_test_fixture.h"
-#include "platform/ado/test_database.h"
+#include "platform/sqlite/testing/test_database.h"
 #include "platform/vb/interaction.h"
 #include "platform/vb/regional.h"
 #include "printing/comanderas_test_file.h"

@@ -3,7 +3,7 @@
 // blank rows, copies and the workstation's own rows.
 #include "receipts/recibos_test_fixture.h"
 
-#include "platform/ado/fallas_prueba.h"
+#include "platform/sqlite/testing/test_faults.h"
 
 #include <numeric>
 

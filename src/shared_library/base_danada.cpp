@@ -1,6 +1,6 @@
 #include "shared_library/base_danada.h"
 
-#include "platform/ado/avisos_motor.h"
+#include "platform/ado/engine_notices.h"
 
 #include <QApplication>
 #include <QDialog>

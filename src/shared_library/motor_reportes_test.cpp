@@ -1,7 +1,7 @@
 #include "shared_library/motor_reportes.h"
 
-#include "platform/ado/sqlite_admin.h"
-#include "platform/ado/test_database.h"
+#include "platform/sqlite/sqlite_admin.h"
+#include "platform/sqlite/testing/test_database.h"
 #include "platform/vb/interaction.h"
 #include "platform/vb/regional.h"
 #include "platform/vb/vb_error.h"

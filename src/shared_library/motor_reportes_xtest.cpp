@@ -2,7 +2,7 @@
 // the focus and answers the operator's keys.
 #include "shared_library/motor_reportes.h"
 
-#include "platform/ado/test_database.h"
+#include "platform/sqlite/testing/test_database.h"
 #include "platform/vb/regional.h"
 #include "testsupport/message_boxes.h"
 #include "testsupport/test_support.h"

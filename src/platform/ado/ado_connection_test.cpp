@@ -2,8 +2,8 @@
 // statements and their errors, transactions across calls, locks and time-outs,
 // schema rowsets.
 #include "platform/ado/engine.h"
-#include "platform/ado/sqlite_errors.h"
-#include "platform/ado/test_database.h"
+#include "platform/sqlite/sqlite_errors.h"
+#include "platform/sqlite/testing/test_database.h"
 #include "platform/vb/currency.h"
 
 #include <QDir>

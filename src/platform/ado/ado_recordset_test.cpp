@@ -1,8 +1,8 @@
 // Recordsets of the ADO stand-in over the embedded engine: field types and values,
 // navigation, and adding and changing rows through an updatable cursor.
 #include "platform/ado/engine.h"
-#include "platform/ado/sqlite_errors.h"
-#include "platform/ado/test_database.h"
+#include "platform/sqlite/sqlite_errors.h"
+#include "platform/sqlite/testing/test_database.h"
 #include "platform/vb/currency.h"
 
 #include <gtest/gtest.h>

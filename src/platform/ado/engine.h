@@ -1,6 +1,6 @@
 #pragma once
 // The engines behind the ADO stand-in. A Connection parses its connection string
-// and asks CreateEngine for the engine that serves it:
+// and asks CreateEngine for the engine that serves it, among those registered:
 //   - Server "(localdb)" or "(localdb)\name" (any case): the embedded SQLite engine
 //     on "<Database>.db" in the application folder;
 //   - any other SQL Server / Oracle / Jet / Driver= / DSN= string: the ODBC engine.
@@ -101,9 +101,12 @@ std::unique_ptr<Engine> CreateEngine(const ConnectionSettings& settings);
 // applies.
 void SetEngineOverride(EngineFactory factory);
 
-// The two engines (sqlite_engine.cpp, odbc_engine.cpp).
-std::unique_ptr<Engine> MakeSqliteEngine();
-std::unique_ptr<Engine> MakeOdbcEngine();
+// The engines that serve the two kinds of connection string. Each engine's library
+// registers its own as the program starts (platform/sqlite, platform/odbc: linking
+// the library keeps its registration); CreateEngine raises adErrProviderNotFound
+// for a kind whose engine the program was not linked with.
+enum class EngineKind { Embedded, Odbc };
+void RegisterEngine(EngineKind kind, std::function<std::unique_ptr<Engine>()> make);
 
 // True when the connection string names the embedded engine's server.
 bool IsEmbeddedServer(const QString& server);

@@ -1,0 +1,150 @@
+// mvpagos-db: administration of the embedded engine's database files.
+//   mvpagos-db create FILE       a new database from the schema built into the tool
+//   mvpagos-db login FILE NAME   adds or changes a login; the password comes from standard input
+//   mvpagos-db sql FILE          runs standard input as one T-SQL batch through the ADO stand-in
+//   mvpagos-db backup FILE COPY  a consistent copy of FILE while workstations go on saving; FILE is only read
+//   mvpagos-db restore COPY FILE puts a copy's state back into FILE, which no program may have open;
+//                                a FILE the engine refuses as damaged is kept under a new name
+//   mvpagos-db check FILE        SQLite's integrity check; exit status 0 when the file is whole
+// The tool's user owns the file, so it connects without a login, as the server's
+// own tools do on a trusted connection.
+#include "platform/ado/engine.h"
+#include "platform/sqlite/sqlite_admin.h"
+#include "platform/vb/currency.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+int usage() {
+    std::cerr << "usage: mvpagos-db create FILE\n"
+                 "       mvpagos-db login FILE NAME   (password on standard input)\n"
+                 "       mvpagos-db sql FILE          (T-SQL batch on standard input)\n"
+                 "       mvpagos-db backup FILE COPY\n"
+                 "       mvpagos-db restore COPY FILE\n"
+                 "       mvpagos-db check FILE\n";
+    return 2;
+}
+
+// One line of standard input; without echo when it is a terminal.
+QString readPassword() {
+    const bool terminal = isatty(STDIN_FILENO);
+    termios saved{};
+    if (terminal) {
+        std::cerr << "Password: " << std::flush;
+        tcgetattr(STDIN_FILENO, &saved);
+        termios quiet = saved;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    }
+    std::string line;
+    std::getline(std::cin, line);
+    if (terminal) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+        std::cerr << '\n';
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return QString::fromStdString(line);
+}
+
+QString display(const QVariant& v) {
+    if (!v.isValid() || v.isNull()) return QStringLiteral("NULL");
+    if (v.typeId() == qMetaTypeId<vb::Currency>()) return v.value<vb::Currency>().toInvariantString();
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case QMetaType::Double:
+        return QString::number(v.toDouble(), 'g', 15);
+    case QMetaType::QDateTime: {
+        const QDateTime d = v.toDateTime();
+        return d.toString(d.time().msec() ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz") : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    }
+    case QMetaType::QByteArray:
+        return QStringLiteral("0x") + QString::fromLatin1(v.toByteArray().toHex());
+    default:
+        return v.toString();
+    }
+}
+
+int runBatch(const QString& file) {
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly)) return 1;
+    const QString batch = QString::fromUtf8(in.readAll());
+    ado::SetEngineOverride([file](const ado::ConnectionSettings&) { return ado::sqlite::MakeTrustedEngine(file); });
+    ado::Connection connection;
+    QTextStream out(stdout);
+    int status = 0;
+    try {
+        connection.Open(QStringLiteral("PROVIDER=SQLOLEDB;Server=(localdb);Database =%1;")
+                            .arg(ado::QuoteConnectionValue(QFileInfo(file).completeBaseName())));
+        const ado::ExecOutcome outcome = connection.engine()->execute(batch, connection.Errors());
+        for (const ado::ResultSet& result : outcome.results) {
+            QStringList header;
+            for (const ado::ColumnInfo& c : result.columns) header << c.name;
+            out << header.join(QLatin1Char('\t')) << '\n';
+            for (const auto& row : result.rows) {
+                QStringList cells;
+                for (const QVariant& v : row) cells << display(v);
+                out << cells.join(QLatin1Char('\t')) << '\n';
+            }
+        }
+    } catch (const vb::VbError& e) {
+        if (connection.Errors().isEmpty()) out << "error " << e.Number << ": " << e.Description << '\n';
+        for (const ado::Error& error : connection.Errors().items())
+            out << "error " << error.NativeError << ": " << error.Description << '\n';
+        status = 1;
+    }
+    ado::SetEngineOverride({});
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.size() < 2) return usage();
+    const QString command = args[0];
+    const QString file = args[1];
+    try {
+        if (command == QLatin1String("create") && args.size() == 2) {
+            QFile schema(QStringLiteral(":/db/schema.sql"));
+            if (!schema.open(QIODevice::ReadOnly)) throw vb::VbError(vb::E_FAIL, QStringLiteral("The schema is missing from the tool."));
+            ado::sqlite::CreateDatabase(file, QString::fromUtf8(schema.readAll()));
+            return 0;
+        }
+        if (command == QLatin1String("login") && args.size() == 3) {
+            ado::sqlite::SetLogin(file, args[2], readPassword());
+            return 0;
+        }
+        if (command == QLatin1String("sql") && args.size() == 2) return runBatch(file);
+        if (command == QLatin1String("backup") && args.size() == 3) {
+            ado::sqlite::BackupDatabase(file, args[2]);
+            return 0;
+        }
+        if (command == QLatin1String("restore") && args.size() == 3) {
+            const QString note = ado::sqlite::RestoreDatabase(file, args[2]);
+            if (!note.isEmpty()) std::cout << note.toStdString() << '\n';
+            return 0;
+        }
+        if (command == QLatin1String("check") && args.size() == 2) {
+            const QStringList problems = ado::sqlite::CheckDatabase(file);
+            for (const QString& p : problems) std::cout << p.toStdString() << '\n';
+            if (problems.isEmpty()) std::cout << "ok\n";
+            return problems.isEmpty() ? 0 : 1;
+        }
+    } catch (const vb::VbError& e) {
+        std::cerr << "mvpagos-db: " << e.Description.toStdString() << '\n';
+        return 1;
+    }
+    return usage();
+}

@@ -1,0 +1,926 @@
+#include "platform/sqlite/sqlite_admin.h"
+
+#include "platform/sqlite/sqlite_files.h"
+#include "platform/sqlite/sqlite_reads.h"
+#include "platform/tsql/tsql.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <sqlite3.h>
+#include <string>
+#include <utility>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ado::sqlite {
+namespace {
+
+constexpr int kAdminBusySeconds = 30;
+constexpr off_t kPendingByte = 0x40000000;  // SQLite's lock bytes start here
+
+ado::testing::AdminHooks& hooks() {
+    static ado::testing::AdminHooks installed;
+    return installed;
+}
+
+QString systemText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+[[noreturn]] void refuse(const QString& text) { throw vb::VbError(vb::E_FAIL, text); }
+
+[[noreturn]] void refuse(const ServerError& error) { refuse(error.description); }
+
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+bool lookAt(const QString& path, struct stat& st) { return ::lstat(QFile::encodeName(path).constData(), &st) == 0; }
+
+bool anyFileAt(const QString& path) {
+    struct stat st;
+    return lookAt(path, st);
+}
+
+const char* const kJournalSuffixes[] = {"-wal", "-shm", "-journal"};
+
+// The journal files that lie beside `file`, links and all.
+QStringList journalsBeside(const QString& file) {
+    QStringList found;
+    for (const char* suffix : kJournalSuffixes)
+        if (anyFileAt(file + QString::fromLatin1(suffix))) found << file + QString::fromLatin1(suffix);
+    return found;
+}
+
+QString quotedList(const QStringList& names) {
+    QStringList quoted;
+    for (const QString& n : names) quoted << QLatin1Char('"') + n + QLatin1Char('"');
+    return quoted.join(QStringLiteral(", "));
+}
+
+// SQLite reads the journal files of a name into whatever file gets that name.
+[[noreturn]] void refuseJournals(const QString& target, const QStringList& journals) {
+    refuse(QStringLiteral("\"%1\" was not given that name: the journal file%2 %3 of an earlier database of that name "
+                          "lie%4 beside it, and SQLite would play %5 into the new file. If %6 to a database that was "
+                          "moved or renamed, move %5 beside it under its new name (a -wal holds the orders saved "
+                          "last); otherwise move %5 out of this folder. Then run the command again.")
+               .arg(target, journals.size() == 1 ? QString() : QStringLiteral("s"), quotedList(journals),
+                    journals.size() == 1 ? QStringLiteral("s") : QString(),
+                    journals.size() == 1 ? QStringLiteral("it") : QStringLiteral("them"),
+                    journals.size() == 1 ? QStringLiteral("it belongs") : QStringLiteral("they belong")));
+}
+
+// Gives `from` the name `to` only when no file has that name yet.
+bool renameWithoutReplacing(const QString& from, const QString& to) {
+    const QByteArray source = QFile::encodeName(from), target = QFile::encodeName(to);
+    if (renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0) return true;
+    // A file system without the flag: a second name, made only where none is, then
+    // the first one removed.
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    if (::link(source.constData(), target.constData()) != 0) return false;
+    ::unlink(source.constData());
+    return true;
+}
+
+// Writes a folder's entries to the disk, so that a name given or moved there
+// survives a power cut.
+void syncFolder(const QString& folder) {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+QString folderOf(const QString& file) { return QFileInfo(file).absolutePath(); }
+
+// ---------------------------------------------------------------------------
+// A VFS whose files are descriptors the tool made itself: SQLite reads and
+// writes a new copy through it and never opens, looks up or removes a name.
+
+struct DescriptorFile {
+    sqlite3_file base;
+    int fd;
+};
+
+constexpr const char* kDescriptorVfs = "mvpagos-descriptor";
+
+std::mutex descriptorsMutex;
+std::map<std::string, int>& descriptors() {
+    static std::map<std::string, int> registered;
+    return registered;
+}
+
+int fdOf(sqlite3_file* f) { return reinterpret_cast<DescriptorFile*>(f)->fd; }
+
+int dClose(sqlite3_file* f) {
+    ::close(fdOf(f));
+    return SQLITE_OK;
+}
+int dRead(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
+    char* at = static_cast<char*>(buffer);
+    while (amount > 0) {
+        const ssize_t n = ::pread(fdOf(f), at, size_t(amount), offset);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return SQLITE_IOERR_READ;
+        if (n == 0) break;
+        at += n, amount -= int(n), offset += n;
+    }
+    if (amount == 0) return SQLITE_OK;
+    std::memset(at, 0, size_t(amount));
+    return SQLITE_IOERR_SHORT_READ;
+}
+int dWrite(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset) {
+    const char* at = static_cast<const char*>(buffer);
+    while (amount > 0) {
+        const ssize_t n = ::pwrite(fdOf(f), at, size_t(amount), offset);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n < 0 && errno == ENOSPC ? SQLITE_FULL : SQLITE_IOERR_WRITE;
+        at += n, amount -= int(n), offset += n;
+    }
+    return SQLITE_OK;
+}
+int dTruncate(sqlite3_file* f, sqlite3_int64 size) { return ::ftruncate(fdOf(f), size) == 0 ? SQLITE_OK : SQLITE_IOERR_TRUNCATE; }
+int dSync(sqlite3_file* f, int) { return ::fsync(fdOf(f)) == 0 ? SQLITE_OK : SQLITE_IOERR_FSYNC; }
+int dFileSize(sqlite3_file* f, sqlite3_int64* size) {
+    struct stat st;
+    if (::fstat(fdOf(f), &st) != 0) return SQLITE_IOERR_FSTAT;
+    *size = st.st_size;
+    return SQLITE_OK;
+}
+// The file has no name that another program could open it by: nothing to lock.
+int dLock(sqlite3_file*, int) { return SQLITE_OK; }
+int dCheckReservedLock(sqlite3_file*, int* out) {
+    *out = 0;
+    return SQLITE_OK;
+}
+int dFileControl(sqlite3_file*, int, void*) { return SQLITE_NOTFOUND; }
+int dSectorSize(sqlite3_file*) { return 4096; }
+int dDeviceCharacteristics(sqlite3_file*) { return 0; }
+
+const sqlite3_io_methods kDescriptorMethods = {
+    1,       &dClose, &dRead,   &dWrite,   &dTruncate, &dSync,   &dFileSize, &dLock,   &dLock,
+    &dCheckReservedLock, &dFileControl, &dSectorSize, &dDeviceCharacteristics,
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+
+sqlite3_vfs* baseVfs(sqlite3_vfs* vfs) { return static_cast<sqlite3_vfs*>(vfs->pAppData); }
+
+int vOpen(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int* outFlags) {
+    file->pMethods = nullptr;
+    if (name && (flags & SQLITE_OPEN_MAIN_DB)) {
+        int fd = -1;
+        {
+            const std::lock_guard<std::mutex> lock(descriptorsMutex);
+            const auto it = descriptors().find(name);
+            if (it != descriptors().end()) fd = ::fcntl(it->second, F_DUPFD_CLOEXEC, 0);
+        }
+        if (fd < 0) return SQLITE_CANTOPEN;
+        reinterpret_cast<DescriptorFile*>(file)->fd = fd;
+        file->pMethods = &kDescriptorMethods;
+        if (outFlags) *outFlags = flags;
+        return SQLITE_OK;
+    }
+    // Temporary files without a name (sorting, temporary tables) are the system's.
+    if (!name) return baseVfs(vfs)->xOpen(baseVfs(vfs), name, file, flags, outFlags);
+    return SQLITE_CANTOPEN;  // no journal is ever opened by name
+}
+int vDelete(sqlite3_vfs*, const char*, int) { return SQLITE_OK; }
+int vAccess(sqlite3_vfs*, const char*, int, int* out) {
+    *out = 0;
+    return SQLITE_OK;
+}
+int vFullPathname(sqlite3_vfs*, const char* name, int size, char* out) {
+    sqlite3_snprintf(size, out, "%s", name);
+    return SQLITE_OK;
+}
+void* vDlOpen(sqlite3_vfs* vfs, const char* name) { return baseVfs(vfs)->xDlOpen(baseVfs(vfs), name); }
+void vDlError(sqlite3_vfs* vfs, int size, char* out) { baseVfs(vfs)->xDlError(baseVfs(vfs), size, out); }
+void (*vDlSym(sqlite3_vfs* vfs, void* handle, const char* symbol))(void) {
+    return baseVfs(vfs)->xDlSym(baseVfs(vfs), handle, symbol);
+}
+void vDlClose(sqlite3_vfs* vfs, void* handle) { baseVfs(vfs)->xDlClose(baseVfs(vfs), handle); }
+int vRandomness(sqlite3_vfs* vfs, int size, char* out) { return baseVfs(vfs)->xRandomness(baseVfs(vfs), size, out); }
+int vSleep(sqlite3_vfs* vfs, int micro) { return baseVfs(vfs)->xSleep(baseVfs(vfs), micro); }
+int vCurrentTime(sqlite3_vfs* vfs, double* now) { return baseVfs(vfs)->xCurrentTime(baseVfs(vfs), now); }
+int vGetLastError(sqlite3_vfs*, int, char*) { return errno; }
+
+void registerDescriptorVfs() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        sqlite3_initialize();
+        sqlite3_vfs* base = sqlite3_vfs_find(nullptr);
+        static sqlite3_vfs vfs{};
+        vfs.iVersion = 1;
+        vfs.szOsFile = std::max<int>(base->szOsFile, int(sizeof(DescriptorFile)));
+        vfs.mxPathname = 512;
+        vfs.zName = kDescriptorVfs;
+        vfs.pAppData = base;
+        vfs.xOpen = &vOpen;
+        vfs.xDelete = &vDelete;
+        vfs.xAccess = &vAccess;
+        vfs.xFullPathname = &vFullPathname;
+        vfs.xDlOpen = &vDlOpen;
+        vfs.xDlError = &vDlError;
+        vfs.xDlSym = &vDlSym;
+        vfs.xDlClose = &vDlClose;
+        vfs.xRandomness = &vRandomness;
+        vfs.xSleep = &vSleep;
+        vfs.xCurrentTime = &vCurrentTime;
+        vfs.xGetLastError = &vGetLastError;
+        sqlite3_vfs_register(&vfs, 0);
+    });
+}
+
+// ---------------------------------------------------------------------------
+// A new file of the tool's own in the folder of `target`, which gets that name
+// only once it is whole. Where the file system allows it, the file has no name
+// at all until then; elsewhere it has a new name of its own beside `target`
+// ("<target>.XXXXXX.part"). Either way SQLite writes it through its descriptor,
+// so a name swapped meanwhile (a link to another file) is never written through.
+class NewFile {
+public:
+    // `like`: the file whose permissions and group the new one gets.
+    NewFile(const QString& target, const struct stat& like) : target_(target) {
+        const QByteArray folder = QFile::encodeName(folderOf(target));
+        if (!hooks().namedTemporary) fd_ = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (fd_ < 0 && (hooks().namedTemporary || errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+            QByteArray name = QFile::encodeName(target) + ".XXXXXX.part";
+            fd_ = mkostemps(name.data(), 5, O_CLOEXEC);
+            if (fd_ >= 0) temporary_ = QFile::decodeName(name);
+        }
+        if (fd_ < 0)
+            refuse(QStringLiteral("Cannot create a file in the folder of \"%1\": %2").arg(target, systemText(errno)));
+        ::fstat(fd_, &made_);
+        // The source's permissions and group; only an owner that the tool may give.
+        // The owner keeps reading and writing it (a copy on read-only media is 0444).
+        mode_t mode = (like.st_mode & 0777) | 0600;
+        if (::fchown(fd_, geteuid() == 0 ? like.st_uid : uid_t(-1), like.st_gid) != 0)
+            mode = (mode & ~mode_t(0070)) | ((mode & 0007) << 3);  // a group of its own gets no more than others
+        ::fchmod(fd_, mode);
+        name_ = QStringLiteral("mvpagos-new-%1-%2").arg(::getpid()).arg(quintptr(this));
+        {
+            const std::lock_guard<std::mutex> lock(descriptorsMutex);
+            descriptors()[name_.toStdString()] = fd_;
+        }
+        if (hooks().fileMade) hooks().fileMade(temporary_);
+    }
+    ~NewFile() {
+        {
+            const std::lock_guard<std::mutex> lock(descriptorsMutex);
+            descriptors().erase(name_.toStdString());
+        }
+        if (!named_ && !temporary_.isEmpty() && stillOurs(temporary_)) ::unlink(QFile::encodeName(temporary_).constData());
+        ::close(fd_);
+    }
+    NewFile(const NewFile&) = delete;
+    NewFile& operator=(const NewFile&) = delete;
+
+    int fd() const { return fd_; }
+    // The name that opens the file through the descriptor VFS.
+    QByteArray vfsName() const { return name_.toUtf8(); }
+
+    // Gives the file the name `target`: never over a file, nor beside journal
+    // files of that name (looked at right before and again after).
+    void name() {
+        if (const QStringList journals = journalsBeside(target_); !journals.isEmpty()) refuseJournals(target_, journals);
+        if (hooks().beforeNaming) hooks().beforeNaming();
+        const QByteArray target = QFile::encodeName(target_);
+        if (temporary_.isEmpty()) {
+            const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd_);
+            int rc = ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW);
+            if (rc != 0 && errno == ENOENT && !anyFileAt(QStringLiteral("/proc/self/fd")))
+                rc = ::linkat(fd_, "", AT_FDCWD, target.constData(), AT_EMPTY_PATH);
+            if (rc != 0) failToName(errno);
+        } else {
+            if (!renameWithoutReplacing(temporary_, target_)) failToName(errno);
+            if (!stillOurs(target_)) {
+                // Someone put another file under the temporary name: give it its name back.
+                renameWithoutReplacing(target_, temporary_);
+                refuse(QStringLiteral("The file made for \"%1\" was replaced under its temporary name \"%2\" by "
+                                      "another program: nothing was given the name. Make sure that no one else "
+                                      "writes in that folder and run the command again.")
+                           .arg(target_, temporary_));
+            }
+        }
+        named_ = true;
+        if (const QStringList journals = journalsBeside(target_); !journals.isEmpty()) {
+            if (stillOurs(target_)) ::unlink(target.constData());
+            named_ = false;
+            temporary_.clear();
+            refuseJournals(target_, journals);
+        }
+        syncFolder(folderOf(target_));
+    }
+
+private:
+    bool stillOurs(const QString& path) const {
+        struct stat st;
+        return lookAt(path, st) && sameFile(st, made_);
+    }
+    [[noreturn]] void failToName(int error) {
+        if (error == EEXIST) refuse(QStringLiteral("The file \"%1\" already exists.").arg(target_));
+        refuse(QStringLiteral("Cannot name the file \"%1\": %2").arg(target_, systemText(error)));
+    }
+
+    QString target_;
+    QString temporary_;
+    QString name_;
+    int fd_ = -1;
+    struct stat made_ {};
+    bool named_ = false;
+};
+
+// ---------------------------------------------------------------------------
+
+// "file:" URI of `file` for SQLite's query parameters.
+QByteArray uriOf(const QString& file) {
+    QByteArray uri = "file:";
+    for (const char c : QFile::encodeName(file)) {
+        if (c == '%' || c == '?' || c == '#')
+            uri += '%' + QByteArray::number(static_cast<unsigned char>(c), 16).rightJustified(2, '0');
+        else
+            uri += c;
+    }
+    return uri;
+}
+
+// The disk failed under `file` (a read or write that the device refused, even
+// where SQLite called the file malformed after it); `systemError` is the
+// system's error of the read that failed, or 0. The file is not known to be
+// damaged and is left as it is.
+[[noreturn]] void refuseFailingDisk(const QString& file, int systemError) {
+    QString detail = QString::fromUtf8(sqlite3_errstr(SQLITE_IOERR));
+    if (systemError != 0) detail += QStringLiteral("; the system said: ") + systemText(systemError);
+    refuse(QStringLiteral("The disk failed while the database file \"%1\" was read or written (%2): a read or write "
+                          "error of the device, not known damage of the file. The file was left as it is. Have the "
+                          "disk checked before restoring a copy over it: a restore onto a failing disk can lose every "
+                          "order saved since the copy.")
+               .arg(file, detail));
+}
+
+// The failure `rc` of `db` on `file`, told by what failed: `read` is the system's
+// error of a read of the file that failed in the same work
+// (TomarLecturaFallida()), or 0.
+[[noreturn]] void failOn(sqlite3* db, int rc, int read, const QString& file, const QString& what) {
+    switch (ClasificarFalla(rc, read)) {
+    case FallaArchivo::Disco:
+        refuseFailingDisk(file, read);
+    case FallaArchivo::Danada:
+        refuse(DamagedDatabase(file, rc == SQLITE_IOERR_SHORT_READ ? QStringLiteral("it ends before its last page")
+                                                                   : QString::fromUtf8(sqlite3_errstr(rc)))
+                   .description.replace(QLatin1String("Nothing was written to it."), QLatin1String("It was left as it is.")));
+    default:
+        refuse(what + QStringLiteral(": ") + QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
+    }
+}
+
+// A file whose start is no database's, or whose start the disk failed to give.
+[[noreturn]] void refuseForeign(const ServerError& foreign, const QString& file) {
+    const int read = TomarLecturaFallida();
+    if (ClasificarFalla(int(foreign.native), read) == FallaArchivo::Disco) refuseFailingDisk(file, read);
+    refuse(foreign);
+}
+
+// Thrown when a file read as it stands changed while it was read: what was read
+// is not used, and the file is read again.
+struct SourceChanged {};
+
+constexpr int kReadPasses = 3;
+
+// A database file that is only read: opened read-only, so that nothing is written
+// to it or beside it. Without a -wal its state is the file alone, read as it
+// stands without locks or journal files; with one, SQLite reads the journal
+// through its index (-shm), which it may have to make beside it.
+class ReadingHandle {
+public:
+    explicit ReadingHandle(const QString& file) : file_(file) {
+        if (const auto problem = ProblemWithReadingDatabaseFile(file)) refuse(*problem);
+        try {
+            open();
+        } catch (const vb::VbError&) {
+            const bool moved = changed();
+            close();
+            if (moved) throw SourceChanged{};
+            throw;
+        } catch (...) {
+            close();
+            throw;
+        }
+        if (hooks().sourceOpened) hooks().sourceOpened();
+    }
+    ~ReadingHandle() { close(); }
+    ReadingHandle(const ReadingHandle&) = delete;
+    ReadingHandle& operator=(const ReadingHandle&) = delete;
+    sqlite3* db() const { return db_; }
+    const QString& file() const { return file_; }
+
+    // Throws SourceChanged when the file, read as it stands, may have changed
+    // since it was opened: what was read since may mix two states.
+    void requireUnchanged() const {
+        if (changed()) throw SourceChanged{};
+    }
+
+private:
+    // Without a journal no program has the database open in write-ahead mode. A
+    // program in rollback mode writes the file only under the exclusive lock,
+    // which a shared lock of SQLite's kind, held here while the file is read,
+    // keeps it from taking. One that opens the database in write-ahead mode
+    // meanwhile makes its journal and may write the journal back into the file
+    // without any lock of it; the journal, once made, stays while the shared lock
+    // is held (removing it takes the exclusive lock). So the file read as it
+    // stands is one state when, at the end, no -wal lies beside it and the file
+    // is as it was once the lock was held.
+    bool changed() const {
+        if (!asItStands_) return false;
+        struct stat now {};
+        return anyFileAt(file_ + QStringLiteral("-wal")) || ::stat(QFile::encodeName(file_).constData(), &now) != 0 ||
+               !sameFile(now, noted_) || now.st_size != noted_.st_size || now.st_mtim.tv_sec != noted_.st_mtim.tv_sec ||
+               now.st_mtim.tv_nsec != noted_.st_mtim.tv_nsec || now.st_ctim.tv_sec != noted_.st_ctim.tv_sec ||
+               now.st_ctim.tv_nsec != noted_.st_ctim.tv_nsec;
+    }
+
+    void close() {
+        sqlite3_close_v2(std::exchange(db_, nullptr));
+        if (hold_ >= 0) ::close(std::exchange(hold_, -1));
+    }
+
+    void holdShared() {
+        hold_ = ::open(QFile::encodeName(file_).constData(), O_RDONLY | O_CLOEXEC);
+        if (hold_ < 0) refuse(QStringLiteral("Cannot read the database file \"%1\": %2").arg(file_, systemText(errno)));
+        struct flock shared {};
+        shared.l_type = F_RDLCK;
+        shared.l_whence = SEEK_SET;
+        shared.l_start = kPendingByte + 2;
+        shared.l_len = 510;
+        for (int waited = 0; ::fcntl(hold_, F_OFD_SETLK, &shared) != 0; waited += 10) {
+            if ((errno != EAGAIN && errno != EACCES) || waited >= kAdminBusySeconds * 1000)
+                refuse(QStringLiteral("Cannot read the database file \"%1\": another program is writing it (%2); close "
+                                      "the program on every workstation and try again.")
+                           .arg(file_, systemText(errno)));
+            ::usleep(10000);
+        }
+        if (::stat(QFile::encodeName(file_).constData(), &noted_) != 0)
+            refuse(QStringLiteral("Cannot read the database file \"%1\": %2").arg(file_, systemText(errno)));
+        asItStands_ = true;
+    }
+
+    void open() {
+        const bool withJournal = anyFileAt(file_ + QStringLiteral("-wal"));
+        if (!withJournal) holdShared();
+        const QByteArray name = withJournal ? QFile::encodeName(file_) : uriOf(file_) + "?immutable=1";
+        TomarLecturaFallida();
+        const int rc = sqlite3_open_v2(name.constData(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, VfsLecturas());
+        if (rc != SQLITE_OK)
+            failOn(db_, rc, TomarLecturaFallida(), file_, QStringLiteral("Cannot open the database file \"%1\"").arg(file_));
+        if (const auto foreign = ForeignDatabaseFile(db_, file_)) refuseForeign(*foreign, file_);
+        sqlite3_extended_result_codes(db_, 1);
+        sqlite3_busy_timeout(db_, kAdminBusySeconds * 1000);
+        tsql::RegisterFunctions(db_);
+        const int read = sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+        if (read == SQLITE_OK) return;
+        const int primary = read & 0xff;
+        if (withJournal && (primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY))
+            refuse(QStringLiteral("The database file \"%1\" has a journal file, \"%1-wal\", that holds part of its "
+                                  "state, and SQLite can read it only by writing its index \"%1-shm\" beside it, which "
+                                  "cannot be done here (%2). Nothing was read without it. Copy \"%1\" and \"%1-wal\" "
+                                  "together to a folder you may write and use that copy.")
+                       .arg(file_, QString::fromUtf8(sqlite3_errmsg(db_))));
+        failOn(db_, read, TomarLecturaFallida(), file_, QStringLiteral("Cannot read the database file \"%1\"").arg(file_));
+    }
+
+    QString file_;
+    sqlite3* db_ = nullptr;
+    int hold_ = -1;  // the descriptor that holds the shared lock
+    bool asItStands_ = false;  // read without a journal, under the shared lock
+    struct stat noted_ {};     // the file once the lock was held
+};
+
+// Runs `read`, which opens `file` with a ReadingHandle and reads it, again while
+// the file changed as it was read; a later pass finds the -wal of the program
+// that wrote it and reads one state through it.
+template <typename Read>
+auto readSteadily(const QString& file, Read read) {
+    for (int pass = 1;; ++pass) {
+        try {
+            return read();
+        } catch (const SourceChanged&) {
+            if (pass == kReadPasses)
+                refuse(QStringLiteral("The database file \"%1\" kept changing while it was read: a program wrote to it "
+                                      "each time, and nothing that was read was used. Run the command again, or close "
+                                      "the program on every workstation first.")
+                           .arg(file));
+        }
+    }
+}
+
+// One database file opened for administration, read and written; a lock held
+// elsewhere is waited for `busySeconds` at most.
+class AdminHandle {
+public:
+    // `keep`: nothing is written to the file when the handle closes (a write-ahead
+    // journal is left as it is instead of being written back).
+    AdminHandle(const QString& file, bool create, int busySeconds = kAdminBusySeconds, bool keep = false) {
+        const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+        TomarLecturaFallida();
+        if (const int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &db_, flags, VfsLecturas()); rc != SQLITE_OK) {
+            const int code = db_ ? sqlite3_extended_errcode(db_) : rc;
+            const std::unique_ptr<sqlite3, int (*)(sqlite3*)> closing(std::exchange(db_, nullptr), &sqlite3_close_v2);
+            failOn(closing.get(), code, TomarLecturaFallida(), file,
+                   QStringLiteral("Cannot open the database file \"%1\"").arg(file));
+        }
+        if (keep) {
+            sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+            journal_ = file + QStringLiteral("-wal");
+        }
+        if (const auto foreign = create ? std::nullopt : ForeignDatabaseFile(db_, file)) {
+            sqlite3_close_v2(db_);
+            db_ = nullptr;
+            foreign_ = foreign;
+            return;
+        }
+        sqlite3_extended_result_codes(db_, 1);
+        sqlite3_busy_timeout(db_, busySeconds * 1000);
+        tsql::RegisterFunctions(db_);
+    }
+    ~AdminHandle() {
+        // An empty journal has nothing to write back: SQLite removes it as usual.
+        if (db_ && !journal_.isEmpty() && QFileInfo(journal_).size() == 0) writeBackOnClose();
+        sqlite3_close_v2(db_);
+    }
+    AdminHandle(const AdminHandle&) = delete;
+    AdminHandle& operator=(const AdminHandle&) = delete;
+
+    void writeBackOnClose() { sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr); }
+    // Why the file is no database (its start is not a database's, or could not be read).
+    const std::optional<ServerError>& foreign() const { return foreign_; }
+    void requireDatabase() const {
+        if (foreign_) refuse(*foreign_);
+    }
+    sqlite3* db() const { return db_; }
+    void exec(const QString& sql, const QString& what) {
+        char* message = nullptr;
+        if (sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &message) != SQLITE_OK) {
+            const QString text = QString::fromUtf8(message);
+            sqlite3_free(message);
+            throw vb::VbError(vb::E_FAIL, what + QStringLiteral(": ") + text);
+        }
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+    std::optional<ServerError> foreign_;
+    QString journal_;  // the -wal kept on close
+};
+
+// The integrity check's problems; a page that the disk failed to give is no
+// problem of the file but the disk's, and is raised as such. The check tells
+// such a page as a problem like any other: the read that failed, noted as the
+// check ran, tells them apart.
+QStringList integrityProblems(sqlite3* db, const QString& file) {
+    QStringList problems;
+    sqlite3_stmt* st = nullptr;
+    TomarLecturaFallida();
+    int rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr);
+    if (rc != SQLITE_OK) failOn(db, rc, TomarLecturaFallida(), file, QStringLiteral("Cannot check \"%1\"").arg(file));
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        const QString line = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        if (line != QLatin1String("ok")) problems << line;
+    }
+    const int ended = rc;
+    sqlite3_finalize(st);
+    const int read = TomarLecturaFallida();
+    if (ended == SQLITE_DONE ? read != 0 : ClasificarFalla(ended, read) == FallaArchivo::Disco) refuseFailingDisk(file, read);
+    if (ended != SQLITE_DONE) problems << QString::fromUtf8(sqlite3_errmsg(db));
+    return problems;
+}
+
+// Copies every page of `from` into `to` in one step: the reading holds one
+// snapshot, so writers of `from` go on and the copy is of one committed state.
+void copyPages(sqlite3* from, const QString& fromFile, sqlite3* to, const QString& toFile, const QString& what) {
+    sqlite3_backup* backup = sqlite3_backup_init(to, "main", from, "main");
+    if (!backup) throw vb::VbError(vb::E_FAIL, what + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(to)));
+    TomarLecturaFallida();
+    const int rc = sqlite3_backup_step(backup, -1);
+    sqlite3_backup_finish(backup);
+    if (rc == SQLITE_DONE) return;
+    if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
+        refuse(what + QStringLiteral(": another program holds a lock of \"%1\" (%2); close the program on every "
+                                     "workstation and try again.")
+                          .arg(fromFile, QString::fromUtf8(sqlite3_errstr(rc))));
+    // A failed write is the new file's disk; anything else was met reading.
+    const bool writing = rc == SQLITE_IOERR_WRITE || rc == SQLITE_IOERR_FSYNC || rc == SQLITE_IOERR_TRUNCATE || rc == SQLITE_FULL;
+    if (writing) refuse(what + QStringLiteral(": cannot write \"%1\": %2").arg(toFile, QString::fromUtf8(sqlite3_errstr(rc))));
+    failOn(from, rc, TomarLecturaFallida(), fromFile, what);
+}
+
+// Writes the state of `source` into `made` and verifies it there.
+void writeCopy(const ReadingHandle& source, NewFile& made, const QString& target, const QString& what) {
+    registerDescriptorVfs();
+    const auto open = [&](sqlite3** db) {
+        if (sqlite3_open_v2(made.vfsName().constData(), db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, kDescriptorVfs) != SQLITE_OK) {
+            const QString text = QString::fromUtf8(*db ? sqlite3_errmsg(*db) : "out of memory");
+            sqlite3_close_v2(*db);
+            refuse(what + QStringLiteral(": ") + text);
+        }
+        sqlite3_extended_result_codes(*db, 1);
+        // The file is the tool's alone until it is named: no journal beside it.
+        sqlite3_exec(*db, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
+        tsql::RegisterFunctions(*db);
+    };
+    {
+        sqlite3* to = nullptr;
+        open(&to);
+        std::unique_ptr<sqlite3, int (*)(sqlite3*)> closing(to, &sqlite3_close_v2);
+        try {
+            copyPages(source.db(), source.file(), to, target, what);
+        } catch (const vb::VbError&) {
+            source.requireUnchanged();
+            throw;
+        }
+    }
+    source.requireUnchanged();
+    // A write-ahead database says so in its header (bytes 18 and 19), and SQLite
+    // would look for its journal beside it: the check reads it as a plain one.
+    unsigned char version[2] = {};
+    const bool writeAhead = ::pread(made.fd(), version, 2, 18) == 2 && version[0] == 2 && version[1] == 2;
+    const auto setVersion = [&](unsigned char v) {
+        const unsigned char bytes[2] = {v, v};
+        if (::pwrite(made.fd(), bytes, 2, 18) != 2)
+            refuse(what + QStringLiteral(": cannot write \"%1\": %2").arg(target, systemText(errno)));
+    };
+    if (writeAhead) setVersion(1);
+    {
+        sqlite3* check = nullptr;
+        open(&check);
+        std::unique_ptr<sqlite3, int (*)(sqlite3*)> closing(check, &sqlite3_close_v2);
+        const QStringList problems = integrityProblems(check, target);
+        if (!problems.isEmpty()) refuse(QStringLiteral("The copy is not whole: ") + problems.join(QStringLiteral("; ")));
+    }
+    if (writeAhead) setVersion(2);
+    if (::fsync(made.fd()) != 0) refuse(what + QStringLiteral(": cannot write \"%1\": %2").arg(target, systemText(errno)));
+}
+
+struct stat statOf(const QString& file) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0)
+        refuse(QStringLiteral("Cannot read \"%1\": %2").arg(file, systemText(errno)));
+    return st;
+}
+
+// True when a program, this one included, holds one of SQLite's locks on `file`
+// or its index: it has the database open. The locks are looked at without
+// opening the file as a database.
+bool heldByAProgram(const QString& file) {
+    // SQLite's lock bytes: the database's pending, reserved and shared bytes; the
+    // index's write, checkpoint, recovery and read locks and the byte every
+    // connection holds while it has the index open.
+    const auto held = [](const QString& path, off_t start, off_t length) {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return false;
+        struct flock probe {};
+        probe.l_type = F_WRLCK;
+        probe.l_whence = SEEK_SET;
+        probe.l_start = start;
+        probe.l_len = length;
+        if (::fcntl(fd, F_OFD_GETLK, &probe) != 0) {
+            ::close(fd);
+            return false;
+        }
+        const bool locked = probe.l_type != F_UNLCK;
+        // Closing a descriptor drops every lock this process holds on the file:
+        // where one of its own connections holds one, the descriptor stays open.
+        if (!(locked && probe.l_pid == ::getpid())) ::close(fd);
+        return locked;
+    };
+    return held(file, kPendingByte, 2 + 510) || held(file + QStringLiteral("-shm"), 120, 9);
+}
+
+[[noreturn]] void refuseInUse(const QString& file) {
+    refuse(QStringLiteral("The database \"%1\" is open in a program: close the program on every workstation and restore "
+                          "again; nothing was changed.")
+               .arg(file));
+}
+
+// The damaged `file` and its journal files, moved together under a new name
+// beside them; nothing is deleted.
+struct SetAside {
+    QString file;
+    QString name;
+    QStringList moved;  // suffixes of the journal files moved with it
+};
+
+SetAside setAside(const QString& file) {
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    for (int n = 1; n < 1000; ++n) {
+        const QString name = file + QStringLiteral(".damaged-") + stamp + (n > 1 ? QStringLiteral("-%1").arg(n) : QString());
+        if (anyFileAt(name) || !journalsBeside(name).isEmpty()) continue;
+        if (!renameWithoutReplacing(file, name)) {
+            if (errno == EEXIST) continue;
+            refuse(QStringLiteral("Cannot move the damaged database \"%1\" aside: %2. Nothing was changed.").arg(file, systemText(errno)));
+        }
+        SetAside aside{file, name, {}};
+        for (const char* suffix : kJournalSuffixes) {
+            const QString journal = file + QString::fromLatin1(suffix);
+            if (!anyFileAt(journal)) continue;
+            if (!renameWithoutReplacing(journal, name + QString::fromLatin1(suffix))) {
+                const int error = errno;
+                for (const QString& back : aside.moved) renameWithoutReplacing(name + back, file + back);
+                renameWithoutReplacing(name, file);
+                refuse(QStringLiteral("Cannot move the journal file \"%1\" of the damaged database aside: %2. Nothing "
+                                      "was changed.")
+                           .arg(journal, systemText(error)));
+            }
+            aside.moved << QString::fromLatin1(suffix);
+        }
+        syncFolder(folderOf(file));
+        return aside;
+    }
+    refuse(QStringLiteral("Cannot find a free name beside \"%1\" to keep the damaged database under.").arg(file));
+}
+
+// Puts a damaged file set aside back under its name, when that name is still free.
+void putBack(const SetAside& aside) {
+    if (!renameWithoutReplacing(aside.name, aside.file)) return;
+    for (const QString& suffix : aside.moved) renameWithoutReplacing(aside.name + suffix, aside.file + suffix);
+}
+
+// True when no other connection, of this program or of any other, has `h`'s
+// database open; `h` then keeps the file to itself until it closes. A
+// connection in write-ahead mode holds a shared lock on the database file for
+// as long as it is open, idle or not; the exclusive locking mode makes the next
+// read take the exclusive lock (refused while anyone holds a shared one) and
+// keep it, so that no one opens the file meanwhile: a program that tries waits
+// for it or is refused. Otherwise SQLite's result code.
+int takeTheFileAlone(AdminHandle& h) {
+    h.exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"), QStringLiteral("Cannot lock the database"));
+    TomarLecturaFallida();
+    int rc = sqlite3_exec(h.db(), "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_exec(h.db(), "COMMIT", nullptr, nullptr, nullptr);
+    return rc;
+}
+
+}  // namespace
+
+
+void CreateDatabase(const QString& file, const QString& schemaSql) {
+    // The file that the tool removes when it fails is always one it made; beside
+    // an existing journal file of that name SQLite would read the journal.
+    const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        if (errno == EEXIST) refuse(QStringLiteral("The database file \"%1\" already exists.").arg(file));
+        refuse(QStringLiteral("Cannot create the file \"%1\": %2").arg(file, systemText(errno)));
+    }
+    ::close(fd);
+    if (!journalsBeside(file).isEmpty()) {
+        QFile::remove(file);
+        refuse(QStringLiteral("A journal file of \"%1\" already exists.").arg(file));
+    }
+    try {
+        AdminHandle h(file, true);
+        h.exec(QStringLiteral("PRAGMA journal_mode = WAL"), QStringLiteral("Cannot use a write-ahead journal"));
+        h.exec(QStringLiteral("PRAGMA foreign_keys = ON"), QStringLiteral("Cannot enforce foreign keys"));
+        h.exec(QStringLiteral("BEGIN IMMEDIATE"), QStringLiteral("Cannot start the schema"));
+        EnsureLoginTable(h.db());
+        h.exec(schemaSql, QStringLiteral("The schema failed"));
+        h.exec(QStringLiteral("COMMIT"), QStringLiteral("Cannot save the schema"));
+    } catch (const vb::VbError&) {
+        QFile::remove(file);  // the journal files went with SQLite's connection
+        throw;
+    }
+}
+
+void SetLogin(const QString& file, const QString& name, const QString& password, LoginCost cost) {
+    if (name.trimmed().isEmpty()) throw vb::VbError(vb::E_FAIL, QStringLiteral("A login needs a name."));
+    if (password.isEmpty()) throw vb::VbError(vb::E_FAIL, QStringLiteral("A login needs a password."));
+    // The suite's parameter string ends a value at ";" and drops every "=".
+    if (password.contains(QLatin1Char('=')) || password.contains(QLatin1Char(';')))
+        throw vb::VbError(vb::E_FAIL, QStringLiteral("A password cannot hold \"=\" or \";\": the parameter string "
+                                                     "that starts the program could not carry it."));
+    if (!QFileInfo(file).isFile())
+        throw vb::VbError(vb::E_FAIL, QStringLiteral("The database file \"%1\" does not exist.").arg(file));
+    AdminHandle h(file, false);
+    h.requireDatabase();
+    h.exec(QStringLiteral("BEGIN IMMEDIATE"), QStringLiteral("Cannot change the logins"));
+    StoreLogin(h.db(), name.trimmed(), password, cost);
+    h.exec(QStringLiteral("COMMIT"), QStringLiteral("Cannot save the login"));
+}
+
+void BackupDatabase(const QString& file, const QString& copy) {
+    readSteadily(file, [&] {
+        const ReadingHandle source(file);
+        if (anyFileAt(copy)) refuse(QStringLiteral("The file \"%1\" already exists.").arg(copy));
+        if (const QStringList journals = journalsBeside(copy); !journals.isEmpty()) refuseJournals(copy, journals);
+        NewFile made(copy, statOf(file));
+        writeCopy(source, made, copy, QStringLiteral("Cannot copy the database"));
+        made.name();
+    });
+}
+
+namespace {
+QString restoreOnce(const QString& copy, const QString& file) {
+    struct stat copyStat, fileStat;
+    const bool fileThere = ::stat(QFile::encodeName(file).constData(), &fileStat) == 0;
+    if (fileThere && ::stat(QFile::encodeName(copy).constData(), &copyStat) == 0 && sameFile(copyStat, fileStat))
+        refuse(QStringLiteral("\"%1\" and \"%2\" are the same file: a database cannot be restored onto itself. Nothing "
+                              "was changed.")
+                   .arg(copy, file));
+    const ReadingHandle source(copy);
+    if (const QStringList problems = integrityProblems(source.db(), copy); !problems.isEmpty()) {
+        source.requireUnchanged();
+        refuse(QStringLiteral("The copy \"%1\" is not whole: %2").arg(copy, problems.join(QStringLiteral("; "))));
+    }
+
+    if (!anyFileAt(file)) {
+        if (const QStringList journals = journalsBeside(file); !journals.isEmpty()) refuseJournals(file, journals);
+        NewFile made(file, statOf(copy));
+        writeCopy(source, made, file, QStringLiteral("Cannot restore the database"));
+        made.name();
+        return {};
+    }
+
+    // Over a database that opens: through the engine, with the file to itself.
+    QString damage;
+    if (const auto problem = ProblemWithDatabaseFile(file); problem && problem->native != kNativeNotADb) {
+        refuse(*problem);
+    } else if (problem) {
+        damage = QStringLiteral("it is empty");
+    } else {
+        AdminHandle target(file, false, 0, true);
+        if (const auto& foreign = target.foreign(); foreign && foreign->native != kNativeNotADb) {
+            refuseForeign(*foreign, file);
+        } else if (foreign) {
+            damage = QStringLiteral("it does not start as a database does");
+        } else if (const int rc = takeTheFileAlone(target); rc == SQLITE_OK) {
+            // A damaged database is kept rather than written over; a disk that
+            // fails is never written to.
+            if (const QStringList problems = integrityProblems(target.db(), file); !problems.isEmpty()) {
+                QStringList lines = problems.first().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+                lines.removeIf([](const QString& l) { return l.startsWith(QLatin1String("***")); });
+                damage = QStringLiteral("its integrity check found: ") + lines.value(0, problems.first().simplified());
+            } else {
+                copyPages(source.db(), copy, target.db(), file, QStringLiteral("Cannot restore the database"));
+                target.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"), QStringLiteral("Cannot write the restored database"));
+                target.writeBackOnClose();
+                return {};
+            }
+        } else if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED) {
+            refuseInUse(file);
+        } else if (const int read = TomarLecturaFallida(); ClasificarFalla(rc, read) == FallaArchivo::Danada) {
+            // SQLite refused the file as no database or as damaged when it locked it.
+            damage = QString::fromUtf8(sqlite3_errmsg(target.db()));
+        } else {
+            failOn(target.db(), rc, read, file, QStringLiteral("Cannot lock the database"));
+        }
+    }
+
+    // A file that the engine refuses: the copy is made whole beside it first, then
+    // the damaged file and its journal files are moved aside together, and the
+    // copy takes the name.
+    NewFile made(file, statOf(file));
+    writeCopy(source, made, file, QStringLiteral("Cannot restore the database"));
+    if (heldByAProgram(file)) refuseInUse(file);
+    const SetAside aside = setAside(file);
+    try {
+        made.name();
+    } catch (const vb::VbError&) {
+        putBack(aside);
+        throw;
+    }
+    QStringList journals;
+    for (const QString& suffix : aside.moved) journals << aside.name + suffix;
+    return QStringLiteral("The database file \"%1\" is damaged (%2). It was kept as \"%3\"%4, and the copy was "
+                          "restored under its name.")
+        .arg(file, damage.trimmed(), aside.name,
+             journals.isEmpty() ? QString() : QStringLiteral(" with its journal files ") + quotedList(journals));
+}
+}  // namespace
+
+QString RestoreDatabase(const QString& copy, const QString& file) {
+    return readSteadily(copy, [&] { return restoreOnce(copy, file); });
+}
+
+QStringList CheckDatabase(const QString& file) {
+    return readSteadily(file, [&] {
+        const ReadingHandle h(file);
+        QStringList problems;
+        try {
+            problems = integrityProblems(h.db(), file);
+        } catch (const vb::VbError&) {
+            h.requireUnchanged();
+            throw;
+        }
+        h.requireUnchanged();
+        return problems;
+    });
+}
+
+}  // namespace ado::sqlite
+
+namespace ado::testing {
+void SetAdminHooks(AdminHooks installed) { sqlite::hooks() = std::move(installed); }
+}  // namespace ado::testing

@@ -1,0 +1,86 @@
+#pragma once
+// Administration of the embedded engine's database files: what the server's own
+// tools do (create a database, add a login) and the trusted connection of the
+// administration tool. Everything here throws vb::VbError on failure.
+#include "platform/ado/engine.h"
+#include "platform/sqlite/sqlite_logins.h"
+
+#include <functional>
+
+namespace ado::sqlite {
+
+// The file that holds a database of the application folder: "<name>.db" (an
+// existing file whose name differs only in letter case counts as the same).
+// Empty when the name is blank or could reach outside the folder.
+QString DatabaseFile(const QString& databaseName);
+
+// Makes a new database file from a schema (SQLite statements): WAL journal, the
+// collation and functions of the T-SQL translation, an empty login table. Refuses
+// a file, or a journal file of it, that already exists.
+void CreateDatabase(const QString& file, const QString& schemaSql);
+
+// Adds a login to a database file or changes its password. A blank name, an
+// empty password and a password holding "=" or ";" (which the program's parameter
+// string cannot carry) are refused.
+void SetLogin(const QString& file, const QString& name, const QString& password,
+              LoginCost cost = CurrentLoginCost());
+
+// Copies the database `file` to the new file `copy` while other connections go on
+// using it: the copy holds one committed state, whole, and is verified before it
+// is given its name. `file` is only read (a read-only file or folder will do);
+// the copy is written through the descriptor of a file the tool made itself in
+// `copy`'s folder, gets `file`'s permissions and group, and is given its name
+// only where no file and no journal file has that name. A `file` that a program
+// writes while it is read is read again, and refused when it changed at every
+// reading.
+void BackupDatabase(const QString& file, const QString& copy);
+
+// Puts the state held in `copy` into `file`; `copy` is only read and verified
+// first. Over a whole database that opens, the state is written through the
+// engine, so that `file`'s own journal files stay consistent with it; nothing is
+// written while any other connection, of this process or another, has `file`
+// open, and meanwhile the file is the restore's alone. A `file` that is damaged
+// (the engine refuses it, or its integrity check fails) is, when no program has
+// it open, kept with its journal files under a new name beside them, and the
+// copy takes its place. A free name is given as BackupDatabase gives one, and a
+// disk that fails under `file` is never written to. Returns what the operator
+// should be told besides success (where a damaged file was kept), or "".
+QString RestoreDatabase(const QString& copy, const QString& file);
+
+// SQLite's integrity check of `file`, which is only read: the problems it found,
+// none when whole. A disk that fails while the file is read is an error, not a
+// problem of the file. A file that changes while it is read is read again, as
+// BackupDatabase reads it.
+QStringList CheckDatabase(const QString& file);
+
+
+// An engine on `file` that checks no login: the administration tool's connection,
+// whose user owns the file (the server's trusted connection). Connection strings
+// cannot ask for it; only code that installs it with SetEngineOverride gets it.
+std::unique_ptr<Engine> MakeTrustedEngine(const QString& file);
+
+// The embedded engine on `file` instead of the database file of the connection
+// string's database (which it still reports as its name); the login is checked
+// as on any other open.
+std::unique_ptr<Engine> MakeEngineOnFile(const QString& file);
+
+}  // namespace ado::sqlite
+
+namespace ado::testing {
+// Moments of BackupDatabase, RestoreDatabase and CheckDatabase that a test can
+// act in; nothing in the program sets them.
+struct AdminHooks {
+    // Make the new file under a temporary name, as where the file system offers
+    // no file without one.
+    bool namedTemporary = false;
+    // The new file exists (its temporary name, or "" when it has none); nothing
+    // is written to it yet.
+    std::function<void(const QString& temporary)> fileMade;
+    // The target's name was found free of journal files and is about to be given.
+    std::function<void()> beforeNaming;
+    // The file to be read is open (at every reading of it), and nothing of it
+    // is read yet but its start and its list of tables.
+    std::function<void()> sourceOpened;
+};
+void SetAdminHooks(AdminHooks hooks);
+}  // namespace ado::testing

@@ -1,0 +1,12 @@
+#pragma once
+// The embedded engine: SQLite databases named by the "(localdb)" server.
+#include "platform/ado/engine.h"
+
+#include <memory>
+
+namespace ado {
+
+// A new engine for an embedded connection, as CreateEngine makes it.
+std::unique_ptr<Engine> MakeSqliteEngine();
+
+}  // namespace ado

@@ -1,0 +1,48 @@
+#pragma once
+// The embedded engine's database files as files: what must hold before SQLite
+// reads one (it can be read and written with its journal files beside it, and it
+// starts as a database does), and whether SQLite rebuilt a database from a
+// journal left over by a connection that ended without closing.
+#include "platform/sqlite/sqlite_errors.h"
+
+#include <optional>
+
+struct sqlite3;
+
+namespace ado::sqlite {
+
+// Native numbers of the file problems (SQLite's own result codes).
+inline constexpr long kNativeReadOnly = 8;   // SQLITE_READONLY
+inline constexpr long kNativeIoErr = 10;     // SQLITE_IOERR
+inline constexpr long kNativeCorrupt = 11;   // SQLITE_CORRUPT
+inline constexpr long kNativeCantOpen = 14;  // SQLITE_CANTOPEN
+inline constexpr long kNativeNotADb = 26;    // SQLITE_NOTADB
+
+// What keeps `file` from being opened as a read-write database by this process's
+// user, named with the file and the missing permission; nothing when it can be.
+// An empty file is refused: SQLite would make a new database of it. Only the
+// file's names are looked at: this process closing a descriptor of the database
+// would drop the locks its open connections hold on it.
+std::optional<ServerError> ProblemWithDatabaseFile(const QString& file);
+
+// What keeps `file` from being read as a database by this process's user (it
+// need not be writable, nor its folder); nothing when it can be. Only the
+// file's names are looked at.
+std::optional<ServerError> ProblemWithReadingDatabaseFile(const QString& file);
+
+// The error of a file, just opened by SQLite as `db`'s main database and not yet
+// read, that does not start as a database does; its first bytes are read through
+// SQLite's own descriptor. Nothing when it is a database; a read that fails
+// other than by finding the file too short is told as the read's own error.
+std::optional<ServerError> ForeignDatabaseFile(sqlite3* db, const QString& file);
+
+// The error of a database whose pages do not hold together.
+ServerError DamagedDatabase(const QString& file, const QString& detail);
+
+// True when SQLite, on this thread since the last call, rebuilt a database's
+// state from a write-ahead journal that no open connection owned (after a crash,
+// or a journal that does not belong to the file beside it). The caller then
+// verifies the database before trusting it.
+bool TakeJournalRecovered();
+
+}  // namespace ado::sqlite

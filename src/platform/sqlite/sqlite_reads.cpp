@@ -1,0 +1,165 @@
+#include "platform/sqlite/sqlite_reads.h"
+
+#include "platform/sqlite/sqlite_test_hooks.h"
+
+#include <cerrno>
+#include <mutex>
+#include <utility>
+#include <sqlite3.h>
+
+namespace ado::sqlite {
+namespace {
+
+thread_local int lecturaFallida = 0;
+
+
+// One open file: ours first, the system's file after it in the same block.
+struct Archivo {
+    sqlite3_file base;
+    sqlite3_file* real;
+    const char* nombre;  // SQLite keeps the name alive while the file is open
+    bool principal;      // the database file itself
+    bool diario;         // its rollback journal or its write-ahead log
+};
+
+sqlite3_file* real(sqlite3_file* f) { return reinterpret_cast<Archivo*>(f)->real; }
+
+int xClose(sqlite3_file* f) { return real(f)->pMethods->xClose(real(f)); }
+
+int xRead(sqlite3_file* f, void* buffer, int cantidad, sqlite3_int64 desde) {
+    const Archivo* a = reinterpret_cast<Archivo*>(f);
+    if (testing::detail::discoArmado.load(std::memory_order_relaxed) && (a->principal || a->diario) && a->nombre &&
+        testing::detail::LecturaDeDiscoFallida(a->nombre, a->diario)) {
+        // As the system's layer answers a read the disk refused (EIO).
+        lecturaFallida = EIO;
+        return SQLITE_IOERR_CORRUPTFS;
+    }
+    errno = 0;
+    const int rc = a->real->pMethods->xRead(a->real, buffer, cantidad, desde);
+    if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ) lecturaFallida = errno ? errno : EIO;
+    return rc;
+}
+
+// A write of a database file or of its journal, noted for a failing disk armed in a test.
+void notarEscritura(sqlite3_file* f) {
+    const Archivo* a = reinterpret_cast<Archivo*>(f);
+    if (testing::detail::discoArmado.load(std::memory_order_relaxed) && (a->principal || a->diario) && a->nombre)
+        testing::detail::EscrituraDeDisco(a->nombre, a->diario);
+}
+
+int xWrite(sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
+    notarEscritura(f);
+    return real(f)->pMethods->xWrite(real(f), b, n, o);
+}
+int xTruncate(sqlite3_file* f, sqlite3_int64 n) {
+    notarEscritura(f);
+    return real(f)->pMethods->xTruncate(real(f), n);
+}
+int xSync(sqlite3_file* f, int flags) { return real(f)->pMethods->xSync(real(f), flags); }
+int xFileSize(sqlite3_file* f, sqlite3_int64* n) { return real(f)->pMethods->xFileSize(real(f), n); }
+int xLock(sqlite3_file* f, int l) { return real(f)->pMethods->xLock(real(f), l); }
+int xUnlock(sqlite3_file* f, int l) { return real(f)->pMethods->xUnlock(real(f), l); }
+int xCheckReservedLock(sqlite3_file* f, int* r) { return real(f)->pMethods->xCheckReservedLock(real(f), r); }
+int xFileControl(sqlite3_file* f, int op, void* arg) { return real(f)->pMethods->xFileControl(real(f), op, arg); }
+int xSectorSize(sqlite3_file* f) { return real(f)->pMethods->xSectorSize(real(f)); }
+int xDeviceCharacteristics(sqlite3_file* f) { return real(f)->pMethods->xDeviceCharacteristics(real(f)); }
+int xShmMap(sqlite3_file* f, int i, int n, int w, void volatile** p) { return real(f)->pMethods->xShmMap(real(f), i, n, w, p); }
+int xShmLock(sqlite3_file* f, int o, int n, int fl) { return real(f)->pMethods->xShmLock(real(f), o, n, fl); }
+void xShmBarrier(sqlite3_file* f) { real(f)->pMethods->xShmBarrier(real(f)); }
+int xShmUnmap(sqlite3_file* f, int d) { return real(f)->pMethods->xShmUnmap(real(f), d); }
+int xFetch(sqlite3_file* f, sqlite3_int64 o, int n, void** p) { return real(f)->pMethods->xFetch(real(f), o, n, p); }
+int xUnfetch(sqlite3_file* f, sqlite3_int64 o, void* p) { return real(f)->pMethods->xUnfetch(real(f), o, p); }
+
+// The methods of a wrapped file, by the version of the system's methods.
+sqlite3_io_methods metodos(int version) {
+    sqlite3_io_methods m{};
+    m.iVersion = version;
+    m.xClose = xClose;
+    m.xRead = xRead;
+    m.xWrite = xWrite;
+    m.xTruncate = xTruncate;
+    m.xSync = xSync;
+    m.xFileSize = xFileSize;
+    m.xLock = xLock;
+    m.xUnlock = xUnlock;
+    m.xCheckReservedLock = xCheckReservedLock;
+    m.xFileControl = xFileControl;
+    m.xSectorSize = xSectorSize;
+    m.xDeviceCharacteristics = xDeviceCharacteristics;
+    if (version >= 2) {
+        m.xShmMap = xShmMap;
+        m.xShmLock = xShmLock;
+        m.xShmBarrier = xShmBarrier;
+        m.xShmUnmap = xShmUnmap;
+    }
+    if (version >= 3) {
+        m.xFetch = xFetch;
+        m.xUnfetch = xUnfetch;
+    }
+    return m;
+}
+
+const sqlite3_io_methods* metodosDe(int version) {
+    static const sqlite3_io_methods v1 = metodos(1), v2 = metodos(2), v3 = metodos(3);
+    return version >= 3 ? &v3 : version == 2 ? &v2 : &v1;
+}
+
+int xOpen(sqlite3_vfs* vfs, const char* nombre, sqlite3_file* f, int flags, int* salida) {
+    sqlite3_vfs* s = static_cast<sqlite3_vfs*>(vfs->pAppData);
+    Archivo* a = reinterpret_cast<Archivo*>(f);
+    a->real = reinterpret_cast<sqlite3_file*>(a + 1);
+    a->nombre = nombre;
+    a->principal = (flags & SQLITE_OPEN_MAIN_DB) != 0;
+    a->diario = (flags & (SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_WAL)) != 0;
+    const int rc = s->xOpen(s, nombre, a->real, flags, salida);
+    f->pMethods = rc == SQLITE_OK && a->real->pMethods ? metodosDe(a->real->pMethods->iVersion) : nullptr;
+    return rc;
+}
+
+sqlite3_vfs* de(sqlite3_vfs* v) { return static_cast<sqlite3_vfs*>(v->pAppData); }
+int xDelete(sqlite3_vfs* v, const char* n, int s) { return de(v)->xDelete(de(v), n, s); }
+int xAccess(sqlite3_vfs* v, const char* n, int fl, int* r) { return de(v)->xAccess(de(v), n, fl, r); }
+int xFullPathname(sqlite3_vfs* v, const char* n, int c, char* o) { return de(v)->xFullPathname(de(v), n, c, o); }
+void* xDlOpen(sqlite3_vfs* v, const char* n) { return de(v)->xDlOpen(de(v), n); }
+void xDlError(sqlite3_vfs* v, int n, char* m) { de(v)->xDlError(de(v), n, m); }
+void (*xDlSym(sqlite3_vfs* v, void* h, const char* s))(void) { return de(v)->xDlSym(de(v), h, s); }
+void xDlClose(sqlite3_vfs* v, void* h) { de(v)->xDlClose(de(v), h); }
+int xRandomness(sqlite3_vfs* v, int n, char* o) { return de(v)->xRandomness(de(v), n, o); }
+int xSleep(sqlite3_vfs* v, int us) { return de(v)->xSleep(de(v), us); }
+int xCurrentTime(sqlite3_vfs* v, double* t) { return de(v)->xCurrentTime(de(v), t); }
+int xGetLastError(sqlite3_vfs* v, int n, char* m) { return de(v)->xGetLastError(de(v), n, m); }
+int xCurrentTimeInt64(sqlite3_vfs* v, sqlite3_int64* t) { return de(v)->xCurrentTimeInt64(de(v), t); }
+
+}  // namespace
+
+const char* VfsLecturas() {
+    static sqlite3_vfs vfs{};
+    static std::once_flag hecho;
+    std::call_once(hecho, [] {
+        sqlite3_vfs* s = sqlite3_vfs_find(nullptr);
+        vfs.iVersion = s->iVersion >= 2 ? 2 : 1;
+        vfs.szOsFile = static_cast<int>(sizeof(Archivo)) + s->szOsFile;
+        vfs.mxPathname = s->mxPathname;
+        vfs.zName = "mvpagos-lecturas";
+        vfs.pAppData = s;
+        vfs.xOpen = xOpen;
+        vfs.xDelete = xDelete;
+        vfs.xAccess = xAccess;
+        vfs.xFullPathname = xFullPathname;
+        vfs.xDlOpen = xDlOpen;
+        vfs.xDlError = xDlError;
+        vfs.xDlSym = xDlSym;
+        vfs.xDlClose = xDlClose;
+        vfs.xRandomness = xRandomness;
+        vfs.xSleep = xSleep;
+        vfs.xCurrentTime = xCurrentTime;
+        vfs.xGetLastError = xGetLastError;
+        if (vfs.iVersion >= 2) vfs.xCurrentTimeInt64 = xCurrentTimeInt64;
+        sqlite3_vfs_register(&vfs, 0);
+    });
+    return vfs.zName;
+}
+
+int TomarLecturaFallida() { return std::exchange(lecturaFallida, 0); }
+
+}  // namespace ado::sqlite

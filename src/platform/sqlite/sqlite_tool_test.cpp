@@ -1,0 +1,916 @@
+// mvpagos-db, the administration tool, and several processes on one database file.
+#include "platform/ado/engine.h"
+#include "platform/sqlite/testing/test_faults.h"
+#include "platform/sqlite/sqlite_admin.h"
+#include "platform/sqlite/sqlite_write_queue.h"
+#include "platform/sqlite/testing/test_database.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <atomic>
+#include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <grp.h>
+#include <linux/capability.h>
+#include <mutex>
+#include <poll.h>
+#include <sqlite3.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct ToolRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+QProcess* start(const QStringList& args, const QByteArray& input, const std::function<void()>& inChild = {}) {
+    auto* p = new QProcess;
+    if (inChild) p->setChildProcessModifier(inChild);
+    p->start(QStringLiteral(MV_DB_TOOL), args);
+    p->waitForStarted();
+    // Written now, not when the event loop next runs: the tool reads all its input first.
+    if (!input.isEmpty()) {
+        p->write(input);
+        p->waitForBytesWritten(30000);
+    }
+    p->closeWriteChannel();
+    return p;
+}
+
+ToolRun finish(QProcess* p) {
+    std::unique_ptr<QProcess> owned(p);
+    if (p->state() != QProcess::NotRunning) {
+        EXPECT_TRUE(p->waitForFinished(50000));
+    }
+    return ToolRun{p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1, QString::fromUtf8(p->readAllStandardOutput()),
+               QString::fromUtf8(p->readAllStandardError())};
+}
+
+ToolRun tool(const QStringList& args, const QByteArray& input = {}) { return finish(start(args, input)); }
+
+// Fills `file` with 300 rows (several pages of data) through the tool and backs it
+// up to `copy`: true when both ran.
+bool FillAndBackUp(const QString& file, const QString& copy) {
+    QByteArray batch;
+    for (int n = 0; n < 300; ++n) batch += QStringLiteral("INSERT INTO TA_MENU (Clave) VALUES ('M%1');\n").arg(n).toUtf8();
+    return tool({"sql", file}, batch).exitCode == 0 && tool({"backup", file, copy}).exitCode == 0;
+}
+
+// Waits up to 60 s for `condition`; false when it never held.
+bool waitFor(const std::function<bool()>& condition) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!condition()) {
+        if (waited.elapsed() > 60000) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+TEST(DbTool, CreatesADatabaseAddsALoginAndRunsBatches) {
+    testsupport::AppHome home;
+    const QString file = home.file(QStringLiteral("demo.db"));
+    ASSERT_EQ(tool({"create", file}).exitCode, 0);
+    const ToolRun login = tool({"login", file, "cajero"}, "Clave-Segura-1\n");
+    ASSERT_EQ(login.exitCode, 0) << login.err.toStdString();
+    EXPECT_FALSE(login.out.contains(QLatin1String("Clave-Segura-1")));
+    {
+        QFile stored(file);
+        ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+        const QByteArray bytes = stored.readAll();
+        EXPECT_TRUE(bytes.contains("$argon2id$v=19$m=19456,t=2,p=1$")) << "the tool hashes at the default cost";
+        EXPECT_FALSE(bytes.contains("Clave-Segura-1"));
+    }
+
+    const ToolRun added = tool({"sql", file}, "INSERT INTO TA_USUARIOS (NOMBRE, Administrador) VALUES ('ana', 1);\n"
+                                          "SELECT NOMBRE, Administrador, verproforma FROM TA_USUARIOS");
+    EXPECT_EQ(added.exitCode, 0) << added.out.toStdString();
+    EXPECT_EQ(added.out, QStringLiteral("NOMBRE\tAdministrador\tverproforma\nana\t1\t0\n"));
+
+    const ToolRun duplicate = tool({"sql", file}, "INSERT INTO TA_USUARIOS (NOMBRE) VALUES ('ANA')");
+    EXPECT_EQ(duplicate.exitCode, 1);
+    EXPECT_EQ(duplicate.out, QStringLiteral("error 2627: Violation of PRIMARY KEY constraint 'PK_TA_USUARIOS'. Cannot insert "
+                                            "duplicate key in object 'dbo.TA_USUARIOS'.\n"
+                                            "error 3621: The statement has been terminated.\n"));
+
+    // The program opens the same file with the login the tool made.
+    ado::Connection cn;
+    cn.Open(QStringLiteral("PROVIDER=SQLOLEDB;Server=(localdb);Database =demo;UId=cajero;Pwd=Clave-Segura-1;"));
+    EXPECT_EQ(cn.Execute("SELECT count(*) FROM TA_USUARIOS")->value(0), 1);
+}
+
+TEST(DbTool, RefusesWhatWouldLoseDataOrLeakAPassword) {
+    testsupport::AppHome home;
+    const QString file = home.file(QStringLiteral("demo.db"));
+    ASSERT_EQ(tool({"create", file}).exitCode, 0);
+    struct Case {
+        const char* name;
+        QStringList args;
+        QByteArray input;
+        int exitCode;
+    };
+    const QString missing = home.file(QStringLiteral("falta.db"));
+    const Case cases[] = {
+        {"create over an existing file", {"create", file}, {}, 1},
+        {"login without a password", {"login", file, "cajero"}, "\n", 1},
+        {"login on a missing file", {"login", missing, "cajero"}, "x\n", 1},
+        {"batch on a missing file", {"sql", missing}, "SELECT 1", 1},
+        {"password on the command line", {"login", file, "cajero", "secreto"}, {}, 2},
+        {"unknown command", {"drop", file}, {}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(tool(c.args, c.input).exitCode, c.exitCode);
+    }
+    EXPECT_FALSE(QFileInfo::exists(missing));
+    EXPECT_EQ(tool({"sql", file}, "SELECT count(*) AS N FROM TA_USUARIOS").out, QStringLiteral("N\n0\n"));
+}
+
+TEST(DbTool, TwoProcessesWritingAtOnceBothSucceed) {
+    testsupport::AppHome home;
+    const auto db = ado::testing::CreateTestDatabase();
+    ado::Connection holder;
+    holder.Open(db.connectionString());
+    holder.Execute("BEGIN TRANSACTION");
+    holder.Execute("INSERT INTO TA_MENU (Clave) VALUES ('H1')");
+    // Both writers find the write lock taken and wait for it: each has taken its
+    // ticket in the queue behind the holder's.
+    const std::uint64_t before = ado::sqlite::WriteQueue::TicketsTaken(db.file);
+    QProcess* first = start({"sql", db.file}, "INSERT INTO TA_MENU (Clave) VALUES ('P1')");
+    QProcess* second = start({"sql", db.file}, "INSERT INTO TA_MENU (Clave) VALUES ('P2')");
+    EXPECT_TRUE(waitFor([&] { return ado::sqlite::WriteQueue::TicketsTaken(db.file) >= before + 2; }))
+        << "the two writers never asked for the write lock";
+    holder.Execute("COMMIT TRANSACTION");
+    for (QProcess* p : {first, second}) {
+        const ToolRun r = finish(p);
+        EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+    }
+    EXPECT_EQ(holder.Execute("SELECT count(*) FROM TA_MENU WHERE Clave IN ('H1', 'P1', 'P2')")->value(0), 3);
+}
+
+// Opening a connection must not drop the locks this process's open connections
+// hold on the file: without them, another program closing its last connection
+// takes the write-ahead journal away from them, and what they commit afterwards
+// goes to a removed file.
+TEST(DbTool, AnotherProgramClosingLeavesTheJournalToTheConnectionsStillOpen) {
+    testsupport::AppHome home;
+    const auto db = ado::testing::CreateTestDatabase();
+    ado::Connection first, second;
+    first.Open(db.connectionString());
+    first.Execute("SELECT count(*) FROM TA_MENU");
+    second.Open(db.connectionString());
+    const ToolRun other = tool({"sql", db.file}, "INSERT INTO TA_MENU (Clave) VALUES ('P1')");
+    ASSERT_EQ(other.exitCode, 0) << other.out.toStdString() << other.err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(db.file + QStringLiteral("-wal"))) << "the journal was removed under open connections";
+    first.Execute("INSERT INTO TA_MENU (Clave) VALUES ('C1')");
+    second.Execute("INSERT INTO TA_MENU (Clave) VALUES ('C2')");
+    first.Close();
+    second.Close();
+
+    ado::Connection after;
+    after.Open(db.connectionString());
+    QStringList saved;
+    for (auto rs = after.Execute("SELECT Clave FROM TA_MENU WHERE Clave IN ('P1', 'C1', 'C2') ORDER BY Clave"); !rs->Eof(); rs->MoveNext())
+        saved << rs->value(0).toString();
+    EXPECT_EQ(saved, (QStringList{"C1", "C2", "P1"}));
+}
+
+// A copy taken while another connection goes on saving holds whole transactions
+// only; putting it back returns the file to that state.
+TEST(DbTool, BacksUpWhileOrdersAreSavedAndRestoresTheCopy) {
+    testsupport::AppHome home;
+    const auto db = ado::testing::CreateTestDatabase();
+    const QString copy = home.file(QStringLiteral("copia.db"));
+    ado::Connection writer;
+    writer.Open(db.connectionString());
+    // Every transaction writes two rows: a copy of one committed state has an even count.
+    const auto save = [&](int n) {
+        writer.Execute("BEGIN TRANSACTION");
+        writer.Execute(QStringLiteral("INSERT INTO TA_MENU (Clave) VALUES ('A%1')").arg(n));
+        writer.Execute(QStringLiteral("INSERT INTO TA_MENU (Clave) VALUES ('B%1')").arg(n));
+        writer.Execute("COMMIT TRANSACTION");
+    };
+    for (int n = 0; n < 50; ++n) save(n);
+    QProcess* backup = start({"backup", db.file, copy}, {});
+    for (int n = 50; n < 400 && backup->state() != QProcess::NotRunning; ++n) save(n);
+    const ToolRun made = finish(backup);
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+
+    const ToolRun checked = tool({"check", copy});
+    EXPECT_EQ(checked.exitCode, 0);
+    EXPECT_EQ(checked.out, QStringLiteral("ok\n"));
+    const QString counting = QStringLiteral("SELECT count(*) AS N FROM TA_MENU");
+    const int inCopy = tool({"sql", copy}, counting.toUtf8()).out.section(QLatin1Char('\n'), 1, 1).toInt();
+    EXPECT_GE(inCopy, 100);
+    EXPECT_EQ(inCopy % 2, 0) << "the copy holds whole transactions";
+    EXPECT_EQ(tool({"backup", db.file, copy}).exitCode, 1) << "an existing copy is never overwritten";
+
+    save(1000);
+    writer.Close();
+    const ToolRun restored = tool({"restore", copy, db.file});
+    ASSERT_EQ(restored.exitCode, 0) << restored.err.toStdString();
+    EXPECT_EQ(tool({"sql", db.file}, counting.toUtf8()).out, QStringLiteral("N\n%1\n").arg(inCopy));
+    EXPECT_EQ(tool({"check", db.file}).exitCode, 0);
+}
+
+QByteArray bytesOf(const QString& file) {
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList filesIn(const QString& folder) { return QDir(folder).entryList(QDir::Files | QDir::System, QDir::Name); }
+
+// A restore over a database that another program has open, idle or saving, is
+// refused at once and changes nothing: no order reported saved is lost.
+TEST(DbTool, ARestoreOverADatabaseInUseIsRefusedAndChangesNothing) {
+    testsupport::AppHome home;
+    const auto db = ado::testing::CreateTestDatabase();
+    const QString copy = home.file(QStringLiteral("copia.db"));
+    ASSERT_EQ(tool({"backup", db.file, copy}).exitCode, 0);
+    const auto savedKeys = [&](ado::Connection& cn) {
+        QStringList keys;
+        for (auto rs = cn.Execute("SELECT Clave FROM TA_MENU ORDER BY Clave"); !rs->Eof(); rs->MoveNext()) keys << rs->value(0).toString();
+        return keys;
+    };
+    const auto refusedSaying = [&](const ToolRun& run) {
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.contains(QLatin1String("close the program on every workstation"))) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(db.file)) << run.err.toStdString();
+    };
+
+    {
+        SCOPED_TRACE("a workstation that is open and idle");
+        ado::Connection idle;
+        idle.Open(db.connectionString());
+        idle.Execute("INSERT INTO TA_MENU (Clave) VALUES ('I1')");
+        const QStringList before = savedKeys(idle);
+        refusedSaying(tool({"restore", copy, db.file}));
+        EXPECT_EQ(savedKeys(idle), before);
+    }
+    {
+        SCOPED_TRACE("a connection of the restoring process itself in a transaction");
+        ado::Connection holder;
+        holder.Open(db.connectionString());
+        holder.Execute("BEGIN TRANSACTION");
+        holder.Execute("INSERT INTO TA_MENU (Clave) VALUES ('R1')");
+        try {
+            ado::sqlite::RestoreDatabase(copy, db.file);
+            ADD_FAILURE() << "the restore went on";
+        } catch (const vb::VbError& e) {
+            EXPECT_TRUE(e.Description.contains(QLatin1String("close the program on every workstation"))) << e.Description.toStdString();
+        }
+        holder.Execute("COMMIT TRANSACTION");
+        EXPECT_EQ(holder.Execute("SELECT count(*) FROM TA_MENU WHERE Clave = 'R1'")->value(0), 1);
+    }
+    {
+        SCOPED_TRACE("workstations saving");
+        constexpr int kWriters = 4;
+        std::atomic<bool> restoring{true};
+        std::atomic<int> ready{0};
+        std::vector<QStringList> reported(kWriters);
+        std::vector<QString> failures(kWriters);
+        std::vector<std::thread> writers;
+        // Every way out of this block joins the writers.
+        const auto joinAll = [&] {
+            restoring = false;
+            for (std::thread& t : writers)
+                if (t.joinable()) t.join();
+        };
+        struct Joiner {
+            std::function<void()> join;
+            ~Joiner() { join(); }
+        } joiner{joinAll};
+        for (int w = 0; w < kWriters; ++w)
+            writers.emplace_back([&, w] {
+                try {
+                    ado::Connection cn;
+                    cn.Open(db.connectionString());
+                    for (int n = 0; n == 0 || restoring; ++n) {
+                        const QString key = QStringLiteral("W%1-%2").arg(w).arg(n);
+                        cn.Execute("BEGIN TRANSACTION");
+                        cn.Execute(QStringLiteral("INSERT INTO TA_MENU (Clave) VALUES ('%1')").arg(key));
+                        cn.Execute("COMMIT TRANSACTION");
+                        reported[w] << key;
+                        if (n == 0) ++ready;
+                    }
+                } catch (const vb::VbError& e) {
+                    failures[w] = e.Description;
+                    restoring = false;
+                }
+            });
+        ASSERT_TRUE(waitFor([&] { return ready == kWriters || !restoring; })) << "the writers never saved";
+        ASSERT_TRUE(restoring) << "a writer failed before the restore";
+        const ToolRun run = tool({"restore", copy, db.file});
+        joinAll();
+        for (const QString& f : failures) EXPECT_EQ(f, QString());
+        refusedSaying(run);
+        ado::Connection after;
+        after.Open(db.connectionString());
+        QStringList expected{QStringLiteral("I1"), QStringLiteral("R1")};
+        for (const QStringList& keys : reported) expected << keys;
+        expected.sort();
+        EXPECT_EQ(savedKeys(after), expected) << "every order reported saved is stored, once";
+    }
+    EXPECT_EQ(tool({"check", db.file}).exitCode, 0);
+}
+
+// The backup works under a name of its own: files of that name made by someone
+// else, even the database it copies, are neither removed nor written.
+TEST(DbTool, ABackupRemovesAndWritesOnlyFilesItMade) {
+    testsupport::AppHome home;
+    const auto db = ado::testing::CreateTestDatabase();
+    const QString folder = QFileInfo(db.file).absolutePath();
+
+    // The user's own "copia.db.part" and journal files of that name.
+    const QString copy = home.file(QStringLiteral("copia.db"));
+    QHash<QString, QByteArray> users;
+    for (const char* suffix : {".part", ".part-wal", ".part-shm", ".part-journal"}) {
+        const QString name = copy + QString::fromLatin1(suffix);
+        users[name] = QByteArray("del usuario ") + suffix;
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(users[name]);
+    }
+    const QStringList before = filesIn(folder);
+    ASSERT_EQ(tool({"backup", db.file, copy}).exitCode, 0);
+    for (auto it = users.cbegin(); it != users.cend(); ++it) EXPECT_EQ(bytesOf(it.key()), it.value()) << it.key().toStdString();
+    QStringList expected = QStringList(before) << QFileInfo(copy).fileName();
+    expected.sort();
+    EXPECT_EQ(filesIn(folder), expected) << "nothing else is left behind";
+    EXPECT_EQ(tool({"check", copy}).exitCode, 0);
+
+    // A database whose name is the copy's with ".part".
+    const QString company = home.file(QStringLiteral("empresa"));
+    const QString companyPart = company + QStringLiteral(".part");
+    ASSERT_EQ(tool({"backup", db.file, companyPart}).exitCode, 0);
+    const QByteArray original = bytesOf(companyPart);
+    const ToolRun made = tool({"backup", companyPart, company});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    EXPECT_EQ(bytesOf(companyPart), original);
+    EXPECT_EQ(tool({"check", companyPart}).exitCode, 0);
+    EXPECT_EQ(tool({"check", company}).exitCode, 0);
+
+    // A copy that fails leaves no file behind and names none it did not make.
+    const QStringList beforeFailing = filesIn(folder);
+    EXPECT_EQ(tool({"backup", home.file(QStringLiteral("falta.db")), home.file(QStringLiteral("otra.db"))}).exitCode, 1);
+    EXPECT_EQ(filesIn(folder), beforeFailing);
+}
+
+TEST(DbTool, CheckFindsDamageAndRefusesWhatIsNoDatabase) {
+    testsupport::AppHome home;
+    const auto db = ado::testing::CreateTestDatabase();
+    {
+        ado::Connection cn;
+        cn.Open(db.connectionString());
+        for (int n = 0; n < 300; ++n) cn.Execute(QStringLiteral("INSERT INTO TA_MENU (Clave) VALUES ('M%1')").arg(n));
+    }
+    EXPECT_EQ(tool({"check", db.file}).exitCode, 0);
+    {
+        // Pages in the middle of the file overwritten, as a failing disk leaves them.
+        QFile f(db.file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        const qint64 size = f.size();
+        ASSERT_GT(size, 8 * 4096);
+        f.seek((size / 4096 / 2) * 4096);
+        f.write(QByteArray(3 * 4096, '\x5a'));
+    }
+    const ToolRun damaged = tool({"check", db.file});
+    EXPECT_EQ(damaged.exitCode, 1);
+    EXPECT_NE(damaged.out, QStringLiteral("ok\n"));
+    EXPECT_EQ(tool({"backup", db.file, home.file(QStringLiteral("copia.db"))}).exitCode, 1) << "a damaged file gives no copy";
+    EXPECT_FALSE(QFileInfo::exists(home.file(QStringLiteral("copia.db"))));
+
+    const QString empty = home.file(QStringLiteral("vacia.db"));
+    QFile(empty).open(QIODevice::WriteOnly);
+    const ToolRun refused = tool({"check", empty});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains(QLatin1String("is empty"))) << refused.err.toStdString();
+    EXPECT_EQ(QFileInfo(empty).size(), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Recovery: what lies beside a name, what the tool writes through, what it only reads.
+
+// A child process that holds a database open as a workstation does, after saving
+// `rows` rows that stay in its -wal; forked while this process has no connection
+// on the database. It goes when killed (SIGKILL), at the latest with the object.
+class HeldOpen {
+public:
+    HeldOpen(const QString& connectionString, int rows) {
+        int ready[2];
+        if (pipe(ready) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(ready[0]);
+            try {
+                ado::Connection cn;
+                cn.Open(connectionString);
+                for (int n = 0; n < rows; ++n) cn.Execute(QStringLiteral("INSERT INTO TA_MENU (Clave) VALUES ('K%1')").arg(n));
+                cn.Execute("SELECT count(*) FROM TA_MENU");
+                const char c = 'r';
+                if (write(ready[1], &c, 1) == 1)
+                    for (;;) pause();
+            } catch (...) {
+            }
+            _exit(1);
+        }
+        close(ready[1]);
+        pollfd p{ready[0], POLLIN, 0};
+        char c = 0;
+        ready_ = pid_ > 0 && poll(&p, 1, 60000) == 1 && read(ready[0], &c, 1) == 1;
+        close(ready[0]);
+    }
+    ~HeldOpen() { kill(); }
+    HeldOpen(const HeldOpen&) = delete;
+    HeldOpen& operator=(const HeldOpen&) = delete;
+    bool ready() const { return ready_; }
+    void kill() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    bool ready_ = false;
+};
+
+// Hooks of the administration functions for one test.
+struct HooksInstalled {
+    explicit HooksInstalled(ado::testing::AdminHooks hooks) { ado::testing::SetAdminHooks(std::move(hooks)); }
+    ~HooksInstalled() { ado::testing::SetAdminHooks({}); }
+};
+
+int rowsIn(const QString& file) {
+    const ToolRun run = tool({"sql", file}, "SELECT count(*) AS N FROM TA_MENU");
+    return run.exitCode == 0 ? run.out.section(QLatin1Char('\n'), 1, 1).toInt() : -1;
+}
+
+// Every file of a folder with its bytes.
+QMap<QString, QByteArray> contentsOf(const QString& folder) {
+    QMap<QString, QByteArray> out;
+    for (const QString& name : filesIn(folder)) out[name] = bytesOf(QDir(folder).filePath(name));
+    return out;
+}
+
+// A failure of an administration function, or "" when it went through.
+QString failureOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const vb::VbError& e) {
+        return e.Description.isEmpty() ? QStringLiteral("(no description)") : e.Description;
+    }
+    return {};
+}
+
+// A workstation killed while saving leaves its -wal; the administrator moves the
+// database aside without it. No restore or backup gives the free name a file:
+// SQLite would play that journal into it.
+TEST(DbTool, NoDatabaseIsNamedBesideTheJournalOfAnotherState) {
+    testsupport::AppHome home;
+    const auto db = ado::testing::CreateTestDatabase();
+    const QString copy = home.file(QStringLiteral("copia.db"));
+    ASSERT_EQ(tool({"backup", db.file, copy}).exitCode, 0);
+    const int inCopy = rowsIn(copy);
+    {
+        HeldOpen saving(db.connectionString(), 40);
+        ASSERT_TRUE(saving.ready());
+    }
+    const QString wal = db.file + QStringLiteral("-wal"), shm = db.file + QStringLiteral("-shm");
+    ASSERT_GT(QFileInfo(wal).size(), 0);
+    const QString moved = home.file(QStringLiteral("apartada.db"));
+    ASSERT_TRUE(QFile::rename(db.file, moved));
+
+    const QMap<QString, QByteArray> before = contentsOf(home.path());
+    for (const QStringList& args : {QStringList{"restore", copy, db.file}, QStringList{"backup", copy, db.file}}) {
+        SCOPED_TRACE(args.first().toStdString());
+        const ToolRun run = tool(args);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.contains(QLatin1Char('"') + wal + QLatin1Char('"'))) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QLatin1Char('"') + shm + QLatin1Char('"'))) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QLatin1String("move them beside it"))) << run.err.toStdString();
+        EXPECT_EQ(contentsOf(home.path()), before) << "nothing was named, written or removed";
+    }
+
+    // A journal that appears between the last look and the name: the name is taken back.
+    const QString other = home.file(QStringLiteral("otra.db"));
+    {
+        HooksInstalled hooks({false, {}, [&] { QFile::copy(wal, other + QStringLiteral("-wal")); }, {}});
+        const QString failure = failureOf([&] { ado::sqlite::BackupDatabase(copy, other); });
+        EXPECT_TRUE(failure.contains(other + QStringLiteral("-wal"))) << failure.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(other));
+
+    // As the refusal says: the journal files go beside the database they belong to.
+    ASSERT_TRUE(QFile::rename(wal, moved + QStringLiteral("-wal")));
+    ASSERT_TRUE(QFile::rename(shm, moved + QStringLiteral("-shm")));
+    const ToolRun restored = tool({"restore", copy, db.file});
+    ASSERT_EQ(restored.exitCode, 0) << restored.err.toStdString();
+    EXPECT_EQ(rowsIn(db.file), inCopy);
+    EXPECT_EQ(rowsIn(moved), inCopy + 40) << "the moved database keeps what was saved last";
+    EXPECT_EQ(tool({"check", db.file}).exitCode, 0);
+}
+
+// Another user of the folder swaps the file made for the copy for a link to
+// another database, after it was made and before a page is written.
+TEST(DbTool, TheNewFileIsWrittenOnlyThroughWhatTheToolMade) {
+    testsupport::AppHome home;
+    const auto db = ado::testing::CreateTestDatabase();
+    const QString victim = home.file(QStringLiteral("otra.db"));
+    ASSERT_EQ(tool({"backup", db.file, victim}).exitCode, 0);
+    const QByteArray victimBytes = bytesOf(victim);
+    struct Case {
+        const char* name;
+        bool namedTemporary;
+        std::function<bool(const QString&)> swap;  // the temporary name for a link
+    };
+    const Case cases[] = {
+        {"a file without a name", false, {}},
+        {"a symbolic link", true, [&](const QString& t) { return QFile::remove(t) && QFile::link(victim, t); }},
+        {"a hard link", true,
+         [&](const QString& t) { return QFile::remove(t) && ::link(QFile::encodeName(victim).constData(), QFile::encodeName(t).constData()) == 0; }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString copy = home.file(QStringLiteral("copia%1.db").arg(++n));
+        bool swapped = false;
+        QString failure;
+        {
+            HooksInstalled hooks({c.namedTemporary,
+                                  [&](const QString& temporary) {
+                                      if (!temporary.isEmpty() && c.swap) swapped = c.swap(temporary);
+                                  },
+                                  {},
+                                  {}});
+            failure = failureOf([&] { ado::sqlite::BackupDatabase(db.file, copy); });
+        }
+        EXPECT_EQ(bytesOf(victim), victimBytes) << "nothing was written through the link";
+        EXPECT_EQ(tool({"check", victim}).exitCode, 0);
+        if (c.swap) {
+            EXPECT_TRUE(swapped);
+            EXPECT_TRUE(failure.contains(QLatin1String("was replaced"))) << failure.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(copy) || QFileInfo(copy).isSymLink()) << "the link was not given the copy's name";
+        } else {
+            EXPECT_EQ(failure, QString());
+            EXPECT_FALSE(QFileInfo(copy).isSymLink());
+            EXPECT_EQ(tool({"check", copy}).exitCode, 0);
+        }
+    }
+}
+
+// A program that opens the database while it is read without a journal saves
+// into a journal of its own, and past the engine's checkpoint writes that
+// journal back into the file being read, with no lock of it. What was read then
+// is not used: the file is read again, through the journal. The copy holds the
+// state before or after the save, whole, never a mix; the check finds nothing.
+TEST(DbTool, AProgramThatSavesWhileTheDatabaseIsReadLeavesNoMixedState) {
+    QByteArray batch;
+    constexpr int kSaved = 1500;  // past the engine's checkpoint of 1,000 pages
+    for (int n = 0; n < kSaved; ++n) batch += QStringLiteral("INSERT INTO TA_MENU (Clave) VALUES ('D%1');\n").arg(n).toUtf8();
+    for (const bool backup : {true, false}) {
+        SCOPED_TRACE(backup ? "backup" : "check");
+        testsupport::AppHome home;
+        const auto db = ado::testing::CreateTestDatabase();
+        const QString copy = home.file(QStringLiteral("copia.db"));
+        const int before = rowsIn(db.file);
+        ToolRun saved;
+        QByteArray fileBefore, fileAfter;
+        int readings = 0;
+        const auto save = [&] {
+            if (readings++ > 0) return;
+            fileBefore = bytesOf(db.file);
+            saved = tool({"sql", db.file}, batch);
+            fileAfter = bytesOf(db.file);
+        };
+        QString failure;
+        QStringList problems;
+        {
+            ado::testing::AdminHooks hooks;
+            if (backup) hooks.fileMade = [&](const QString&) { save(); };
+            else hooks.sourceOpened = save;
+            HooksInstalled installed(std::move(hooks));
+            failure = failureOf([&] {
+                if (backup) ado::sqlite::BackupDatabase(db.file, copy);
+                else problems = ado::sqlite::CheckDatabase(db.file);
+            });
+        }
+        ASSERT_EQ(saved.exitCode, 0) << saved.out.toStdString();
+        EXPECT_NE(fileAfter, fileBefore) << "the save wrote into the file while it was read";
+        EXPECT_EQ(failure, QString());
+        EXPECT_EQ(problems, QStringList());
+        EXPECT_EQ(rowsIn(db.file), before + kSaved) << "the saved rows are kept";
+        if (backup) {
+            const ToolRun checked = tool({"check", copy});
+            EXPECT_EQ(checked.exitCode, 0) << checked.out.toStdString() << checked.err.toStdString();
+            const int inCopy = rowsIn(copy);
+            EXPECT_TRUE(inCopy == before || inCopy == before + kSaved) << inCopy << " rows";
+        }
+    }
+}
+
+// A file that changes at every reading is refused, and nothing that was read is
+// left behind.
+TEST(DbTool, ADatabaseThatKeepsChangingWhileItIsReadIsRefused) {
+    testsupport::AppHome home;
+    const auto db = ado::testing::CreateTestDatabase();
+    const QString copy = home.file(QStringLiteral("copia.db"));
+    const QStringList before = filesIn(home.path());
+    int readings = 0;
+    for (const bool backup : {true, false}) {
+        SCOPED_TRACE(backup ? "backup" : "check");
+        readings = 0;
+        QString failure;
+        {
+            ado::testing::AdminHooks hooks;
+            // A write that leaves the file's size as it was: only its times tell.
+            hooks.sourceOpened = [&] {
+                const struct timespec times[2] = {{1000 + ++readings, 0}, {1000 + readings, 0}};
+                ::utimensat(AT_FDCWD, QFile::encodeName(db.file).constData(), times, 0);
+            };
+            HooksInstalled installed(std::move(hooks));
+            failure = failureOf([&] {
+                if (backup) ado::sqlite::BackupDatabase(db.file, copy);
+                else ado::sqlite::CheckDatabase(db.file);
+            });
+        }
+        EXPECT_EQ(readings, 3);
+        EXPECT_TRUE(failure.contains(QLatin1String("kept changing while it was read"))) << failure.toStdString();
+        EXPECT_EQ(filesIn(home.path()), before);
+    }
+}
+
+// Copies and databases restored onto a free name can be read by those who could
+// read their source: its permissions and group, whatever the tool's umask.
+TEST(DbTool, CopiesKeepTheSourcesPermissionsAndGroup) {
+    testsupport::AppHome home;
+    const auto db = ado::testing::CreateTestDatabase();
+    const QByteArray source = QFile::encodeName(db.file);
+    ASSERT_EQ(::chmod(source.constData(), 0640), 0);
+    const gid_t group = geteuid() == 0 ? 65534 : getegid();  // as root, another group than the tool's own
+    ASSERT_EQ(::chown(source.constData(), uid_t(-1), group), 0);
+    const auto strictUmask = [] { ::umask(077); };
+    const QString copy = home.file(QStringLiteral("copia.db")), restored = home.file(QStringLiteral("restaurada.db"));
+    ASSERT_EQ(finish(start({"backup", db.file, copy}, {}, strictUmask)).exitCode, 0);
+    ASSERT_EQ(finish(start({"restore", copy, restored}, {}, strictUmask)).exitCode, 0);
+    for (const QString& made : {copy, restored}) {
+        SCOPED_TRACE(made.toStdString());
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(made).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+        EXPECT_EQ(st.st_gid, group);
+    }
+}
+
+// A damaged database (its first page overwritten, the file cut short, emptied,
+// pages in the middle overwritten) is restored over when no program has it open;
+// the damaged bytes are kept, with its journal files, under a new name.
+TEST(DbTool, ADamagedDatabaseIsKeptAndTheCopyRestoredWhenNoProgramHasItOpen) {
+    struct Case {
+        const char* name;
+        std::function<void(QFile&)> damage;
+    };
+    const Case cases[] = {
+        {"first page overwritten", [](QFile& f) { f.write(QByteArray(4096, 'x')); }},
+        {"cut short", [](QFile& f) { f.resize(f.size() / 2); }},
+        {"emptied", [](QFile& f) { f.resize(0); }},
+        {"pages in the middle overwritten", [](QFile& f) {
+             f.seek((f.size() / 4096 / 2) * 4096);
+             f.write(QByteArray(3 * 4096, '\x5a'));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::AppHome home;
+        const auto db = ado::testing::CreateTestDatabase();
+        const QString copy = home.file(QStringLiteral("copia.db"));
+        ASSERT_TRUE(FillAndBackUp(db.file, copy));
+
+        HeldOpen workstation(db.connectionString(), 0);
+        ASSERT_TRUE(workstation.ready());
+        {
+            QFile f(db.file);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            c.damage(f);
+        }
+        const QMap<QString, QByteArray> damaged = contentsOf(home.path());
+        const ToolRun refused = tool({"restore", copy, db.file});
+        EXPECT_EQ(refused.exitCode, 1);
+        EXPECT_TRUE(refused.err.contains(QLatin1String("is open in a program"))) << refused.err.toStdString();
+        EXPECT_EQ(contentsOf(home.path()), damaged) << "nothing changed while a program had it open";
+
+        workstation.kill();
+        const ToolRun restored = tool({"restore", copy, db.file});
+        ASSERT_EQ(restored.exitCode, 0) << restored.err.toStdString();
+        const QString keptName = QFileInfo(db.file).fileName() + QStringLiteral(".damaged-");
+        QStringList kept = filesIn(home.path()).filter(QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(keptName) + QStringLiteral("[0-9-]+$")));
+        ASSERT_EQ(kept.size(), 1) << filesIn(home.path()).join(QLatin1Char(' ')).toStdString();
+        const QString keptFile = home.file(kept.first());
+        EXPECT_TRUE(restored.out.contains(keptFile)) << restored.out.toStdString();
+        // The damaged file and the journal files the killed workstation left went together.
+        for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+            const QString was = QFileInfo(db.file).fileName() + suffix;
+            ASSERT_TRUE(damaged.contains(was)) << was.toStdString();
+            EXPECT_EQ(bytesOf(keptFile + suffix), damaged[was]) << was.toStdString();
+        }
+        EXPECT_EQ(tool({"check", db.file}).exitCode, 0);
+        EXPECT_EQ(rowsIn(db.file), 300);
+    }
+}
+
+// A user who may only read the copy (a read-only file in a read-only folder, as
+// on read-only media): it is checked, copied and restored from, and stays byte
+// for byte as it was; a journal of it that could be read only by writing beside
+// it is refused rather than left out.
+TEST(DbTool, ACopyThatMayOnlyBeReadIsReadAsItStands) {
+    testsupport::AppHome home;
+    const bool root = geteuid() == 0;
+    QTemporaryDir area;
+    ASSERT_EQ(::chmod(QFile::encodeName(area.path()).constData(), 0755), 0);
+    const QString readOnly = area.filePath(QStringLiteral("solo")), writable = area.filePath(QStringLiteral("destino"));
+    ASSERT_TRUE(QDir().mkdir(readOnly));
+    ASSERT_TRUE(QDir().mkdir(writable));
+
+    const auto db = ado::testing::CreateTestDatabase();
+    const int rows = rowsIn(db.file);
+    const QString copy = readOnly + QStringLiteral("/copia.db");
+    ASSERT_EQ(tool({"backup", db.file, copy}).exitCode, 0);
+    // A database copied with the journal of a workstation killed while saving.
+    {
+        HeldOpen saving(db.connectionString(), 40);
+        ASSERT_TRUE(saving.ready());
+    }
+    for (const char* suffix : {"", "-wal", "-shm"})
+        ASSERT_TRUE(QFile::copy(db.file + QString::fromLatin1(suffix), readOnly + QStringLiteral("/diario.db") + QString::fromLatin1(suffix)));
+    for (const char* suffix : {"", "-wal"})
+        ASSERT_TRUE(QFile::copy(db.file + QString::fromLatin1(suffix), readOnly + QStringLiteral("/sinindice.db") + QString::fromLatin1(suffix)));
+    for (const QString& name : filesIn(readOnly)) ASSERT_EQ(::chmod(QFile::encodeName(readOnly + QLatin1Char('/') + name).constData(), 0444), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(readOnly).constData(), 0555), 0);
+    const QMap<QString, QByteArray> before = contentsOf(readOnly);
+
+    // As root, the tool runs without the powers that pass over a file's mode, for
+    // itself and what it runs: it may then read the copy and write only the target's
+    // folder, as its owner, wherever the test's files and the tool itself lie.
+    const auto asReader = [root] {
+        if (!root) return;
+        const int powers[] = {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER};
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[2] = {};
+        if (syscall(SYS_capget, &header, data) != 0) _exit(99);
+        for (const int power : powers) {
+            if (prctl(PR_CAPBSET_DROP, power, 0, 0, 0) != 0) _exit(99);
+            const __u32 bit = 1u << power;  // every power here is below 32
+            data[0].effective &= ~bit;
+            data[0].permitted &= ~bit;
+            data[0].inheritable &= ~bit;
+        }
+        if (syscall(SYS_capset, &header, data) != 0) _exit(99);
+    };
+    struct Case {
+        const char* name;
+        QStringList args;
+        int exitCode;
+        QString inError;
+        QString restored;  // a database that then holds `expectedRows`
+        int expectedRows;
+    };
+    const QString target = writable + QStringLiteral("/empresa.db");
+    const Case cases[] = {
+        {"check", {"check", copy}, 0, {}, {}, 0},
+        {"backup", {"backup", copy, writable + QStringLiteral("/otra.db")}, 0, {}, writable + QStringLiteral("/otra.db"), rows},
+        {"restore onto a free name", {"restore", copy, target}, 0, {}, target, rows},
+        {"restore over a database", {"restore", copy, target}, 0, {}, target, rows},
+        {"restore of a copy with its journal", {"restore", readOnly + QStringLiteral("/diario.db"), target}, 0, {}, target, rows + 40},
+        {"a journal without its index", {"restore", readOnly + QStringLiteral("/sinindice.db"), target}, 1, QStringLiteral("sinindice.db-shm"), target, rows + 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ToolRun run = finish(start(c.args, {}, asReader));
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
+        if (!c.inError.isEmpty()) {
+            EXPECT_TRUE(run.err.contains(c.inError)) << run.err.toStdString();
+        }
+        if (!c.restored.isEmpty()) {
+            EXPECT_EQ(rowsIn(c.restored), c.expectedRows);
+        }
+        EXPECT_EQ(contentsOf(readOnly), before) << "the copy was only read";
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(readOnly).constData(), 0755), 0);  // for the folder's removal
+}
+
+// A restore onto the database itself, under whatever name, is refused at once.
+TEST(DbTool, ARestoreOntoItselfIsRefused) {
+    testsupport::AppHome home;
+    const auto db = ado::testing::CreateTestDatabase();
+    const QString hard = home.file(QStringLiteral("dura.db")), symbolic = home.file(QStringLiteral("simbolica.db"));
+    ASSERT_EQ(::link(QFile::encodeName(db.file).constData(), QFile::encodeName(hard).constData()), 0);
+    ASSERT_TRUE(QFile::link(db.file, symbolic));
+    const QByteArray bytes = bytesOf(db.file);
+    const QStringList pairs[] = {
+        {db.file, db.file},
+        {db.file, home.path() + QStringLiteral("/./") + QFileInfo(db.file).fileName()},
+        {hard, db.file},
+        {db.file, symbolic},
+    };
+    for (const QStringList& pair : pairs) {
+        SCOPED_TRACE(pair.join(QStringLiteral(" onto ")).toStdString());
+        const ToolRun run = tool({"restore", pair[0], pair[1]});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.contains(QLatin1String("are the same file"))) << run.err.toStdString();
+        EXPECT_EQ(bytesOf(db.file), bytes);
+    }
+}
+
+// A copy that the disk refuses to take (here a file size limit) leaves nothing behind.
+TEST(DbTool, ABackupThatCannotBeWrittenLeavesNothingBehind) {
+    testsupport::AppHome home;
+    const auto db = ado::testing::CreateTestDatabase();
+    constexpr rlim_t kLimit = 64 * 1024;
+    ASSERT_GT(QFileInfo(db.file).size(), qint64(2 * kLimit));
+    const QStringList before = filesIn(home.path());
+    const ToolRun run = finish(start({"backup", db.file, home.file(QStringLiteral("copia.db"))}, {}, [] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{kLimit, kLimit};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(filesIn(home.path()), before);
+}
+
+// Reads of one database file fail from a chosen read on, as the system fails a
+// read that the disk refuses (EIO), in the file layer that the tool opens
+// databases through.
+class FailingReads {
+public:
+    FailingReads(const QString& file, int failFrom) {
+        ado::testing::FallarSentencia(0);  // only counts; forgets a fault that fired before
+        ado::testing::FallarLecturasDeDisco(file, failFrom);
+    }
+    ~FailingReads() { ado::testing::QuitarFalla(); }
+    FailingReads(const FailingReads&) = delete;
+    FailingReads& operator=(const FailingReads&) = delete;
+    bool failed() const { return ado::testing::FallaOcurrida(); }
+};
+
+// Reads of a database file that fail are told as a failing disk, never as a
+// damaged file, and the file is left as it is.
+TEST(DbTool, ReadsThatTheDiskFailsAreToldAsAFailingDisk) {
+    testsupport::AppHome home;
+    const auto db = ado::testing::CreateTestDatabase();
+    const QString copy = home.file(QStringLiteral("copia.db"));
+    ASSERT_TRUE(FillAndBackUp(db.file, copy));
+    const QString fresh = home.file(QStringLiteral("nueva.db"));
+
+    struct Case {
+        const char* name;
+        QString failing;
+        std::function<void()> action;
+    };
+    const Case cases[] = {
+        {"check", db.file, [&] { ado::sqlite::CheckDatabase(db.file); }},
+        {"backup", db.file, [&] { ado::sqlite::BackupDatabase(db.file, fresh); }},
+        {"restore, the copy", copy, [&] { ado::sqlite::RestoreDatabase(copy, fresh); }},
+        {"restore, the database", db.file, [&] { ado::sqlite::RestoreDatabase(copy, db.file); }},
+    };
+    const QMap<QString, QByteArray> before = contentsOf(home.path());
+    for (const Case& c : cases) {
+        bool anyFailed = false;
+        for (const int failFrom : {1, 2, 5, 12, 20, 30, 40, 60}) {
+            SCOPED_TRACE(std::string(c.name) + ", failing from read " + std::to_string(failFrom));
+            QString failure;
+            bool failed = false;
+            {
+                FailingReads disk(c.failing, failFrom);
+                failure = failureOf(c.action);
+                failed = disk.failed();
+            }
+            if (!failed) continue;  // the action read less than that
+            anyFailed = true;
+            EXPECT_TRUE(failure.contains(QLatin1String("The disk failed"))) << failure.toStdString();
+            EXPECT_TRUE(failure.contains(QLatin1String("left as it is"))) << failure.toStdString();
+            EXPECT_TRUE(failure.contains(QLatin1String("before restoring"))) << failure.toStdString();
+            EXPECT_FALSE(failure.contains(QLatin1String("malformed"))) << failure.toStdString();
+            EXPECT_EQ(contentsOf(home.path()), before);
+        }
+        EXPECT_TRUE(anyFailed) << c.name << ": no read failed";
+    }
+}
+
+}  // namespace

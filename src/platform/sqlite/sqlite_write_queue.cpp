@@ -1,0 +1,298 @@
+#include "platform/sqlite/sqlite_write_queue.h"
+
+#include "platform/vb/archivo_propio.h"
+
+#include <QFile>
+#include <QtEndian>
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace ado::sqlite {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Bytes 0-7: the next ticket. Each ticket's slot is one byte beyond them, at its
+// number modulo kSlots (the bytes need not exist: locks reach past the end of a
+// file). A ticket waits for the kWindow tickets before it, far fewer than kSlots,
+// so the window never wraps onto the tickets taken after it.
+constexpr off_t kHeader = 8;
+constexpr std::uint64_t kSlots = std::uint64_t(1) << 30;
+constexpr std::uint64_t kWindow = std::uint64_t(1) << 20;
+// Where the bytes of the tickets in their turn begin, after the slots, and after
+// them the bytes of the tickets taken.
+constexpr off_t kTurns = kHeader + static_cast<off_t>(kSlots);
+constexpr off_t kTaken = kTurns + static_cast<off_t>(kSlots);
+// A writer that finds its slot overtaken tries again above, and steps past the
+// held slots one at a time; past this many tries or steps (locks that no writer
+// of the queue leaves, such as another program's lock on the whole file), it goes
+// on without a ticket.
+constexpr int kTicketTries = 64;
+constexpr int kTicketSteps = 4096;
+
+// How long a waiter sleeps between looks: right behind the first held ticket;
+// further back, that times the square of the distance, up to kFarPoll.
+constexpr auto kNextPoll = std::chrono::microseconds(250);
+constexpr auto kFarPoll = std::chrono::microseconds(8000);
+
+// How long the first held ticket before a waiter may stay the same before the
+// first waiter behind it tries SQLite's lock: many times a save's hold, even on a
+// loaded machine, and well under the second a stopped workstation may cost others.
+std::atomic<std::int64_t> graceMilliseconds{500};
+
+Clock::duration grace() { return std::chrono::milliseconds(graceMilliseconds.load(std::memory_order_relaxed)); }
+
+off_t slotOf(std::uint64_t ticket) { return kHeader + static_cast<off_t>(ticket % kSlots); }
+
+bool setLock(int fd, short type, off_t start, off_t length) {
+    struct flock fl{};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = start;
+    fl.l_len = length;
+    int rc;
+    do rc = fcntl(fd, F_OFD_SETLK, &fl);
+    while (rc != 0 && errno == EINTR);
+    return rc == 0;
+}
+
+enum class Probe { Free, Held, Failed };
+
+// Whether another open file description holds a lock on [start, start + length);
+// `holder` gets where the lock it found starts.
+Probe probe(int fd, off_t start, off_t length, off_t* holder = nullptr) {
+    if (length <= 0) return Probe::Free;
+    struct flock fl{};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = start;
+    fl.l_len = length;
+    if (fcntl(fd, F_OFD_GETLK, &fl) != 0) return Probe::Failed;
+    if (fl.l_type == F_UNLCK) return Probe::Free;
+    if (holder) *holder = fl.l_start;
+    return Probe::Held;
+}
+
+// Whether any ticket in [first, last) still holds its slot.
+// `base` is where the range of bytes starts: the slots, or the turns after them.
+Probe probeTickets(int fd, std::uint64_t first, std::uint64_t last, off_t* holder, off_t base = kHeader) {
+    if (first >= last) return Probe::Free;
+    const std::uint64_t from = first % kSlots;
+    const std::uint64_t count = last - first;
+    if (from + count <= kSlots) return probe(fd, base + static_cast<off_t>(from), static_cast<off_t>(count), holder);
+    const std::uint64_t head = kSlots - from;
+    const Probe a = probe(fd, base + static_cast<off_t>(from), static_cast<off_t>(head), holder);
+    if (a != Probe::Free) return a;
+    return probe(fd, base, static_cast<off_t>(count - head), holder);
+}
+
+// The first ticket in [first, last) whose slot is held, or `last` when none is
+// (or the locks cannot be read). The kernel names one holder of a range, mostly
+// the one that locked first; the range before it is asked again until it is free.
+std::uint64_t firstHeld(int fd, std::uint64_t first, std::uint64_t last) {
+    std::uint64_t found = last;
+    off_t at = 0;
+    while (probeTickets(fd, first, found, &at) == Probe::Held) {
+        const std::uint64_t back = (found - 1 - static_cast<std::uint64_t>(at - kHeader)) % kSlots;
+        found = back < found - first ? found - 1 - back : first;
+    }
+    return found;
+}
+
+// The tickets in [first, last) in their turn (a few at most). The kernel names
+// one holder of a range: the ranges on both sides of it are asked again.
+std::vector<std::uint64_t> ticketsInTurn(int fd, std::uint64_t first, std::uint64_t last) {
+    std::vector<std::uint64_t> found;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges{{first, last}};
+    off_t at = 0;
+    while (!ranges.empty() && found.size() < 16) {
+        const auto [from, to] = ranges.back();
+        ranges.pop_back();
+        if (from >= to || probeTickets(fd, from, to, &at, kTurns) != Probe::Held) continue;
+        const std::uint64_t t = from + (static_cast<std::uint64_t>(at - kTurns) + kSlots - from % kSlots) % kSlots;
+        if (t >= to) continue;
+        found.push_back(t);
+        ranges.push_back({from, t});
+        ranges.push_back({t + 1, to});
+    }
+    return found;
+}
+
+// How many tickets in [first, last) hold their slots.
+std::int64_t heldBefore(int fd, std::uint64_t first, std::uint64_t last) {
+    std::int64_t held = 0;
+    for (std::uint64_t t = firstHeld(fd, first, last); t < last; t = firstHeld(fd, t + 1, last)) ++held;
+    return held;
+}
+
+std::uint64_t readCounter(int fd) {
+    uchar bytes[8];
+    if (pread(fd, bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) return 0;
+    return qFromLittleEndian<quint64>(bytes);
+}
+
+}  // namespace
+
+std::chrono::milliseconds WriteQueue::SetGrace(std::chrono::milliseconds grace) {
+    return std::chrono::milliseconds(graceMilliseconds.exchange(grace.count()));
+}
+
+QString WriteQueue::FileOf(const QString& databaseFile) { return databaseFile + QStringLiteral("-cola"); }
+
+std::uint64_t WriteQueue::TicketsTaken(const QString& databaseFile) {
+    const int fd = ArchivoPropio::AbrirExistente(FileOf(databaseFile), O_RDONLY);
+    if (fd < 0) return 0;
+    const std::uint64_t taken = readCounter(fd);
+    ::close(fd);
+    return taken;
+}
+
+bool WriteQueue::open(const QString& databaseFile) {
+    close();
+    struct stat database{};
+    if (stat(QFile::encodeName(databaseFile).constData(), &database) != 0) return false;
+    const QByteArray path = QFile::encodeName(FileOf(databaseFile));
+    const mode_t mode = database.st_mode & 0666;
+    // Made as SQLite makes the journal files: with the database's permissions and,
+    // for the superuser, its owner, so that every user of the database can queue.
+    int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd >= 0) {
+        (void)!fchmod(fd, mode);
+        if (geteuid() == 0) (void)!fchown(fd, database.st_uid, database.st_gid);
+    } else if (errno == EEXIST) {
+        // Only a plain file of its own, and so neither the database nor one of its
+        // journals (each has a name of its own): writing the counter would damage
+        // it, and closing a descriptor of one of those would drop SQLite's locks.
+        fd = ArchivoPropio::AbrirExistente(FileOf(databaseFile), O_RDWR);
+        if (fd < 0) ArchivoPropio::AvisarRechazo(FileOf(databaseFile), QStringLiteral("Se graba sin turnos en la cola."));
+    }
+    if (fd < 0) return false;
+    passed_ = 0;
+    // A file system without these locks: no queue.
+    if (probe(fd, 0, kHeader) == Probe::Failed) {
+        ::close(fd);
+        return false;
+    }
+    fd_ = fd;
+    return true;
+}
+
+void WriteQueue::close() {
+    if (fd_ < 0) return;
+    endTurn();
+    ::close(fd_);  // the kernel drops the file's locks with it
+    fd_ = -1;
+}
+
+// A ticket is a number above every ticket taken before it. A writer reads the
+// counter, steps past the slots held from there on, and locks the slot it
+// reached; the slot is its ticket once no ticket taken above it is seen, and it
+// then locks the ticket's byte in the range of taken tickets and writes the
+// counter on. No lock is held by one writer while another waits for it to take
+// a ticket: a writer stopped at any point of this holds at most a slot, which the
+// writers after it pass as they pass a writer stopped while it waits. Two writers
+// that reach the same slot are told apart by its lock; a writer whose slot was
+// overtaken by a ticket taken above it lets it go and tries again above that one.
+bool WriteQueue::takeTicket() {
+    for (int tries = 0; tries < kTicketTries; ++tries) {
+        std::uint64_t ticket = readCounter(fd_);
+        off_t at = 0;
+        for (int steps = 0;; ++steps) {
+            const Probe held = probeTickets(fd_, ticket, ticket + kWindow, &at);
+            if (held == Probe::Free) break;
+            if (held == Probe::Failed || steps == kTicketSteps) return false;
+            ticket += (static_cast<std::uint64_t>(at - kHeader) + kSlots - ticket % kSlots) % kSlots + 1;
+        }
+        if (!setLock(fd_, F_WRLCK, slotOf(ticket), 1)) {
+            if (errno == EAGAIN || errno == EACCES) continue;  // another writer reached it first
+            return false;
+        }
+        const Probe above = probeTickets(fd_, ticket + 1, ticket + kWindow, nullptr, kTaken);
+        if (above == Probe::Free && setLock(fd_, F_WRLCK, kTaken + static_cast<off_t>(ticket % kSlots), 1)) {
+            ticket_ = ticket;
+            holding_ = true;
+            uchar following[8];
+            qToLittleEndian<quint64>(ticket + 1, following);
+            (void)!pwrite(fd_, following, sizeof following, 0);  // only where the next writer starts looking
+            return true;
+        }
+        setLock(fd_, F_UNLCK, slotOf(ticket), 1);
+        if (above != Probe::Held) return false;
+    }
+    return false;
+}
+
+bool WriteQueue::takeTurn(const std::function<bool()>& keepWaiting, const std::function<bool()>& goAhead) {
+    if (fd_ < 0 || holding_) return true;
+    if (!takeTicket()) return true;  // the locks cannot be used: this transaction goes unqueued
+    const std::uint64_t ticket = ticket_;
+
+    // Earlier slots are only ever let go, so the search starts where the last ended.
+    // Tickets before `passed_` that still hold their slots are passed: a writer
+    // after one of them was seen in its turn while it stayed held, or this
+    // connection went ahead of it after the grace, so it neither writes nor lets go
+    // (a writer stopped while it waits, or in its turn before it took SQLite's
+    // lock). A writer that gave up or died was never in its turn. The pass is kept
+    // for the connection's later turns, so such a writer costs it one grace in all.
+    if (passed_ > ticket) passed_ = 0;  // the counter went back: the file was replaced
+    std::uint64_t front = ticket > kWindow ? ticket - kWindow : 0;
+    // `inTurn` holds the tickets after the first held one that were in their turn
+    // when it became the first: a writer that went ahead of an earlier one. Only a
+    // writer that begins its turn after that tells that the first one is passed.
+    std::uint64_t seen = ticket;
+    std::vector<std::uint64_t> inTurn;
+    Clock::time_point since = Clock::now();
+    for (;;) {
+        front = firstHeld(fd_, std::max(front, passed_), ticket);
+        if (front == ticket) return beginTurn();
+        const Clock::time_point now = Clock::now();
+        const std::vector<std::uint64_t> turns = ticketsInTurn(fd_, front + 1, front + kWindow);
+        if (front != seen) {
+            seen = front;
+            since = now;
+            inTurn = turns;
+        } else if (std::any_of(turns.begin(), turns.end(), [&](std::uint64_t t) { return std::find(inTurn.begin(), inTurn.end(), t) == inTurn.end(); })) {
+            passed_ = front + 1;  // a writer after it began its turn: it went ahead, so do the others, in their order
+            continue;
+        } else if (now - since >= grace() && now - since >= grace() * heldBefore(fd_, front, ticket)) {
+            // The first waiter behind the held ticket tries after one grace; each
+            // ticket held between them adds a grace, time for the waiters before it
+            // to go first: the others then see a writer after the held one in its
+            // turn and pass it in their order.
+            if (goAhead()) {
+                passed_ = front + 1;  // this one went ahead of it
+                return beginTurn();  // the ticket is kept: the tickets after it wait for it or pass it
+            }
+            since = Clock::now();
+        }
+        if (!keepWaiting()) {
+            endTurn();
+            return false;
+        }
+        const auto distance = static_cast<std::int64_t>(std::min<std::uint64_t>(ticket - front, 64));
+        std::this_thread::sleep_for(std::min<std::chrono::microseconds>(kNextPoll * distance * distance, kFarPoll));
+    }
+}
+
+// A ticket in its turn also locks its byte in a second range, after the slots, so
+// that the writers behind a ticket it went ahead of can tell.
+bool WriteQueue::beginTurn() {
+    setLock(fd_, F_WRLCK, kTurns + static_cast<off_t>(ticket_ % kSlots), 1);
+    return true;
+}
+
+void WriteQueue::endTurn() {
+    if (!holding_) return;
+    setLock(fd_, F_UNLCK, 0, 0);  // its slot, its taken ticket and its turn at once: the only locks of this file description
+    holding_ = false;
+}
+
+}  // namespace ado::sqlite

@@ -1,0 +1,1007 @@
+// The embedded engine's queue of writers: connections and processes that ask for
+// the write lock get it in the order they asked, whoever gives up or is killed on
+// the way; a stopped writer is passed, one that holds SQLite's lock keeps them in
+// order however long it holds it; a database
+// whose queue file cannot be made, or is damaged or replaced, works without one.
+#include "platform/ado/engine_notices.h"
+#include "platform/ado/engine.h"
+#include "platform/sqlite/sqlite_write_queue.h"
+#include "platform/sqlite/testing/test_database.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <csignal>
+#include <cstddef>
+#include <cstdio>
+#include <fcntl.h>
+#include <functional>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <stdexcept>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+using ado::Connection;
+using ado::sqlite::WriteQueue;
+
+const QString kSchema = QStringLiteral(
+    "CREATE TABLE LLEGADAS (ID INTEGER PRIMARY KEY AUTOINCREMENT, QUIEN int NOT NULL);");
+
+QString insertOf(int who) { return QStringLiteral("INSERT INTO LLEGADAS (QUIEN) VALUES (%1)").arg(who); }
+
+class WriteQueueTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ado::testing::TestDatabaseOptions options;
+        options.schemaSql = kSchema;
+        db_ = ado::testing::CreateTestDatabase(options);
+    }
+    // Children that a failed test left stopped or waiting are killed with it.
+    void TearDown() override { killChildren(); }
+    void killChildren() {
+        for (pid_t pid : children_) {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) != 0) continue;  // reaped already, or not this process's child
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+        children_.clear();
+    }
+    void open(Connection& cn) { cn.Open(db_.connectionString()); }
+
+    // Who wrote, in the order the rows were written.
+    std::vector<int> arrivals() {
+        Connection cn;
+        open(cn);
+        std::vector<int> out;
+        for (auto rs = cn.Execute("SELECT QUIEN FROM LLEGADAS ORDER BY ID"); !rs->Eof(); rs->MoveNext())
+            out.push_back(rs->value(0).toInt());
+        return out;
+    }
+
+    // Waits until `count` tickets were taken on the database's queue (a writer that
+    // took one waits in the queue from then on).
+    ::testing::AssertionResult waitForTickets(std::uint64_t count) {
+        QElapsedTimer waited;
+        waited.start();
+        while (WriteQueue::TicketsTaken(db_.file) < count) {
+            if (waited.elapsed() > 30000) return ::testing::AssertionFailure() << "no writer took ticket " << count << " in 30 s";
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    // The threads of a test, joined on every way out of it. Each runs its body and
+    // keeps what it threw. Leaving the test early (a failed assertion), the children
+    // are killed first, their locks with them, and `release` lets go what the test
+    // itself holds, so that the threads end instead of waiting in the queue.
+    class Threads {
+    public:
+        Threads(WriteQueueTest& test, std::function<void()> release = {}) : test_(test), release_(std::move(release)) {}
+        Threads(const Threads&) = delete;
+        Threads& operator=(const Threads&) = delete;
+        ~Threads() {
+            if (threads_.empty()) return;
+            test_.killChildren();
+            if (release_) release_();
+            join();
+        }
+        void run(std::function<void()> body) {
+            threads_.emplace_back([this, body = std::move(body)] {
+                QString failure;
+                try {
+                    body();
+                    return;
+                } catch (const vb::VbError& e) {
+                    failure = e.Description;
+                } catch (const std::exception& e) {
+                    failure = QString::fromLocal8Bit(e.what());
+                } catch (...) {
+                    failure = QStringLiteral("an unknown exception");
+                }
+                const std::lock_guard<std::mutex> lock(lock_);
+                failures_ << failure;
+            });
+        }
+        // Joins them all; what they threw, one a line.
+        std::string join() {
+            for (std::thread& t : threads_) t.join();
+            threads_.clear();
+            const std::lock_guard<std::mutex> lock(lock_);
+            return failures_.join(QLatin1Char('\n')).toStdString();
+        }
+
+    private:
+        WriteQueueTest& test_;
+        std::function<void()> release_;
+        std::vector<std::thread> threads_;
+        std::mutex lock_;
+        QStringList failures_;
+    };
+
+    // A child process (forked while this process has no connection open on the
+    // database) that runs `body` and exits with its result.
+    pid_t spawn(const std::function<int()>& body) {
+        std::fflush(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            int rc = 1;
+            try {
+                rc = body();
+            } catch (const vb::VbError& e) {
+                // Beside the failure it causes in the test, what the child met.
+                std::fprintf(stderr, "child %d: %s\n", static_cast<int>(getpid()), e.Description.toLocal8Bit().constData());
+            } catch (...) {
+            }
+            _exit(rc);
+        }
+        if (pid > 0) children_.push_back(pid);
+        return pid;
+    }
+    // A child that writes one row as `who` and exits with 0 when it could.
+    pid_t spawnWriter(int who) {
+        return spawn([this, who] {
+            Connection cn;
+            open(cn);
+            cn.Execute(insertOf(who));
+            cn.Close();
+            return 0;
+        });
+    }
+    // Where a child stops itself in the queue: while it takes its ticket (its slot
+    // locked, the ticket not yet counted); while it waits, at its first look (a
+    // writer must hold the turn before it); or in its turn, before it takes the
+    // database's lock. Continued, it takes its turn, writes nothing and exits with 0.
+    enum class Stop { TakingItsTicket, Waiting, InItsTurn };
+    static const char* nameOf(Stop where) {
+        switch (where) {
+        case Stop::TakingItsTicket: return "a writer stopped while it takes its ticket";
+        case Stop::Waiting: return "a writer stopped while it waits for its turn";
+        case Stop::InItsTurn: return "a writer stopped in its turn before it takes the database's lock";
+        }
+        return "";
+    }
+    pid_t spawnStopped(Stop where) {
+        if (where == Stop::TakingItsTicket)
+            return spawnHoldingQueueBytes([](std::uint64_t counter) { return static_cast<off_t>(8 + counter); }, 1);
+        return spawn([this, where] {
+            WriteQueue queue;
+            bool stoppedOnce = false;
+            const auto keepWaiting = [&] {
+                if (where == Stop::Waiting && !std::exchange(stoppedOnce, true)) raise(SIGSTOP);
+                return true;
+            };
+            if (!queue.open(db_.file) || !queue.takeTurn(keepWaiting, [] { return true; })) return 2;
+            if (where == Stop::Waiting && !stoppedOnce) return 3;  // it never waited
+            if (where == Stop::InItsTurn) raise(SIGSTOP);
+            return 0;
+        });
+    }
+    // A child that locks `length` bytes of the queue's file from `start` (given the
+    // counter's value), as a writer would while it takes its ticket, and stops itself.
+    pid_t spawnHoldingQueueBytes(const std::function<off_t(std::uint64_t)>& start, off_t length) {
+        WriteQueue made;
+        if (!made.open(db_.file)) ADD_FAILURE() << "no queue file";
+        made.close();
+        return spawn([&] {
+            const int fd = ::open(QFile::encodeName(WriteQueue::FileOf(db_.file)).constData(), O_RDWR | O_CLOEXEC);
+            struct flock fl{};
+            fl.l_type = F_WRLCK;
+            fl.l_whence = SEEK_SET;
+            fl.l_start = start(WriteQueue::TicketsTaken(db_.file));
+            fl.l_len = length;
+            if (fd < 0 || fcntl(fd, F_OFD_SETLK, &fl) != 0) return 2;
+            raise(SIGSTOP);
+            return 0;
+        });
+    }
+    // A child that writes `who` in a transaction it keeps open until it is told
+    // to commit (or is killed).
+    struct Holder {
+        pid_t pid = -1;
+        int release = -1;  // a byte written here commits
+    };
+    Holder spawnHolder(int who) {
+        int ready[2], release[2];
+        if (pipe(ready) != 0 || pipe(release) != 0) ADD_FAILURE() << "no pipe";
+        const pid_t pid = spawn([&] {
+            close(ready[0]);
+            close(release[1]);
+            Connection cn;
+            open(cn);
+            cn.Execute("BEGIN TRANSACTION");
+            cn.Execute(insertOf(who));
+            const char c = 'x';
+            if (write(ready[1], &c, 1) != 1) return 2;
+            char go;
+            if (read(release[0], &go, 1) != 1) return 3;
+            cn.Execute("COMMIT TRANSACTION");
+            return 0;
+        });
+        close(ready[1]);
+        close(release[0]);
+        char c = 0;
+        EXPECT_EQ(read(ready[0], &c, 1), 1) << "the holder began its transaction";
+        close(ready[0]);
+        return {pid, release[1]};
+    }
+    static void commit(Holder& holder) {
+        const char c = 'c';
+        EXPECT_EQ(write(holder.release, &c, 1), 1);
+        close(holder.release);
+    }
+    static int exitOf(pid_t pid) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    // Waits until the child `pid` has stopped itself (false when it ended instead).
+    static bool stopped(pid_t pid) {
+        int status = 0;
+        return waitpid(pid, &status, WUNTRACED) == pid && WIFSTOPPED(status);
+    }
+    // A child stopped `where` in the queue, or -1 when it did not stop. One stopped
+    // while it waits is stopped behind a holder that writes `who`, added to `written`.
+    pid_t spawnStoppedWriter(Stop where, int& who, std::vector<int>& written) {
+        if (where != Stop::Waiting) {
+            const pid_t pid = spawnStopped(where);
+            return stopped(pid) ? pid : -1;
+        }
+        Holder holder = spawnHolder(who);
+        written.push_back(who++);
+        const pid_t pid = spawnStopped(where);
+        const bool isStopped = stopped(pid);
+        commit(holder);
+        EXPECT_EQ(exitOf(holder.pid), 0);
+        return isStopped ? pid : -1;
+    }
+    // The ticket the next writer takes: past the slot of one stopped while it takes
+    // its own, which the counter does not count yet.
+    std::uint64_t firstTicketAfter(Stop where) {
+        return WriteQueue::TicketsTaken(db_.file) + (where == Stop::TakingItsTicket ? 1 : 0);
+    }
+    // Continues a stopped child and tells whether it then ended well.
+    static bool continuedAndEnded(pid_t pid) {
+        kill(pid, SIGCONT);
+        return exitOf(pid) == 0;
+    }
+
+    // Which writer threads had their waits shown, through the wait notice each writer
+    // thread installs (called after a second of waiting, then about ten times a
+    // second, at each look at the queue). Flags, so that no lock is shared.
+    struct Notices {
+        static constexpr int kWriters = 8;
+        std::array<std::atomic<bool>, kWriters> looked{};
+        ado::AvisoEspera aviso(int writer) {
+            return [this, writer](qint64, qint64) { looked[static_cast<size_t>(writer)] = true; };
+        }
+    };
+    // Waits until each of the first `writers` writer threads has looked at the queue
+    // again from now on.
+    static void waitUntilEachLooked(Notices& notices, int writers) {
+        for (auto& l : notices.looked) l = false;
+        QElapsedTimer waited;
+        waited.start();
+        while (!std::all_of(notices.looked.begin(), notices.looked.begin() + writers, [](const std::atomic<bool>& l) { return l.load(); })) {
+            ASSERT_LT(waited.elapsed(), 30000) << "a waiter did not look at the queue again in 30 s";
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    void expectConnectionsInOrder();
+
+    testsupport::AppHome home_;
+    ado::testing::TestDatabase db_;
+    std::vector<pid_t> children_;
+};
+
+// The order is kept for the grace only: tests of the order make it long enough
+// for any machine.
+struct LongGrace {
+    std::chrono::milliseconds previous = WriteQueue::SetGrace(std::chrono::hours(1));
+    ~LongGrace() { WriteQueue::SetGrace(previous); }
+};
+
+// Eight connections of this process queue behind one that holds the write lock,
+// each asking once the one before it took its ticket; they write in that order.
+void WriteQueueTest::expectConnectionsInOrder() {
+    Connection holder;
+    open(holder);
+    holder.setCommandTimeout(10);
+    holder.Execute("BEGIN TRANSACTION");
+    holder.Execute(insertOf(0));
+    const std::uint64_t first = WriteQueue::TicketsTaken(db_.file);
+    ASSERT_GT(first, 0u) << "the holder queued";
+
+    constexpr int kWriters = 8;
+    Threads writers(*this, [&] { holder.Close(); });
+    for (int who = 1; who <= kWriters; ++who) {
+        writers.run([&, who] {
+            Connection cn;
+            open(cn);
+            cn.setCommandTimeout(10);
+            cn.Execute(insertOf(who));
+        });
+        ASSERT_TRUE(waitForTickets(first + static_cast<std::uint64_t>(who)));
+    }
+    holder.Execute("COMMIT TRANSACTION");
+    EXPECT_EQ(writers.join(), "");
+    EXPECT_EQ(arrivals(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
+}
+
+TEST_F(WriteQueueTest, ConnectionsGetTheWriteLockInTheOrderTheyAskedForIt) {
+    const LongGrace order;
+    expectConnectionsInOrder();
+}
+
+TEST_F(WriteQueueTest, WritersThatTakeTheirTicketsAllAtOnceAreInTheirTurnsOneAtATime) {
+    // Queues of this process, each with its own file description as a process has,
+    // take turns as fast as they can, and give up every third look, to take a new
+    // ticket while the others take theirs; the grace is an hour, so none may go ahead.
+    const LongGrace order;
+    constexpr int kQueues = 8, kTurns = 200;
+    std::atomic<int> inTurn{0}, together{0}, turns{0};
+    std::atomic<bool> wentAhead{false};
+    Threads queues(*this);
+    for (int q = 0; q < kQueues; ++q) {
+        queues.run([&] {
+            WriteQueue queue;
+            if (!queue.open(db_.file)) throw std::runtime_error("the queue did not open");
+            QElapsedTimer waited;
+            waited.start();
+            int looks = 0;
+            for (int t = 0; t < kTurns;) {
+                if (waited.elapsed() > 45000) throw std::runtime_error("the turns did not come in 45 s");
+                if (!queue.takeTurn([&] { return ++looks % 3 != 0; }, [&] { return wentAhead = true; })) continue;
+                if (++inTurn != 1) ++together;
+                std::this_thread::yield();
+                --inTurn;
+                ++turns;
+                ++t;
+                queue.endTurn();
+            }
+        });
+    }
+    EXPECT_EQ(queues.join(), "");
+    EXPECT_EQ(turns.load(), kQueues * kTurns);
+    EXPECT_EQ(together.load(), 0) << "two writers were in their turns at once";
+    EXPECT_FALSE(wentAhead.load());
+}
+
+TEST_F(WriteQueueTest, AWriterStoppedWhileItTakesItsTicketHoldsNoOneBack) {
+    // No writer locks the counter's bytes (0-7): a stopped program that holds a
+    // lock on them holds no one back. The grace is an hour: the others can only
+    // go on, in their order, without waiting for it.
+    const LongGrace order;
+    const pid_t stale = spawnHoldingQueueBytes([](std::uint64_t) { return off_t(0); }, 8);
+    ASSERT_TRUE(stopped(stale));
+    expectConnectionsInOrder();
+    EXPECT_TRUE(continuedAndEnded(stale));
+}
+
+TEST_F(WriteQueueTest, ProcessesGetTheWriteLockInTheOrderTheyAskedForIt) {
+    const LongGrace order;
+    Holder holder = spawnHolder(0);
+    const std::uint64_t first = WriteQueue::TicketsTaken(db_.file);
+    std::vector<pid_t> children;
+    for (int who = 1; who <= 6; ++who) {
+        children.push_back(spawnWriter(who));
+        ASSERT_TRUE(waitForTickets(first + static_cast<std::uint64_t>(who)));
+    }
+    commit(holder);
+    EXPECT_EQ(exitOf(holder.pid), 0);
+    for (pid_t pid : children) EXPECT_EQ(exitOf(pid), 0);
+    EXPECT_EQ(arrivals(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
+}
+
+TEST_F(WriteQueueTest, AProcessKilledWhileItWaitsDoesNotStopTheOthers) {
+    const LongGrace order;
+    Holder holder = spawnHolder(0);
+    const std::uint64_t first = WriteQueue::TicketsTaken(db_.file);
+    std::vector<pid_t> children;
+    for (int who = 1; who <= 4; ++who) {
+        children.push_back(spawnWriter(who));
+        ASSERT_TRUE(waitForTickets(first + static_cast<std::uint64_t>(who)));
+    }
+    for (size_t killed : {0, 2}) {  // the writer right behind the holder, and one further back
+        kill(children[killed], SIGKILL);
+        EXPECT_EQ(exitOf(children[killed]), -1);
+    }
+    commit(holder);
+    EXPECT_EQ(exitOf(holder.pid), 0);
+    EXPECT_EQ(exitOf(children[1]), 0);
+    EXPECT_EQ(exitOf(children[3]), 0);
+    EXPECT_EQ(arrivals(), (std::vector<int>{0, 2, 4}));
+}
+
+TEST_F(WriteQueueTest, AProcessKilledInItsTurnDoesNotStopTheOthers) {
+    const LongGrace order;
+    Holder holder = spawnHolder(10);
+    const std::uint64_t first = WriteQueue::TicketsTaken(db_.file);
+    const pid_t second = spawnWriter(11);
+    ASSERT_TRUE(waitForTickets(first + 1));
+    const pid_t third = spawnWriter(12);
+    ASSERT_TRUE(waitForTickets(first + 2));
+    kill(holder.pid, SIGKILL);
+    EXPECT_EQ(exitOf(holder.pid), -1);
+    close(holder.release);
+    EXPECT_EQ(exitOf(second), 0);
+    EXPECT_EQ(exitOf(third), 0);
+    EXPECT_EQ(arrivals(), (std::vector<int>{11, 12})) << "the killed holder's row was never committed";
+}
+
+TEST_F(WriteQueueTest, AWaitBeyondTheCommandTimeoutIsRefusedAsALockWaitAndTheNextWriterGoesOn) {
+    // The late writer's notices, made on its thread and read once it is joined.
+    struct Notice {
+        qint64 waited, left;
+    };
+    std::vector<Notice> notices;
+
+    Connection holder, late, next;
+    open(holder);
+    open(late);
+    open(next);
+    holder.Execute("BEGIN TRANSACTION");
+    holder.Execute(insertOf(1));
+    const std::uint64_t first = WriteQueue::TicketsTaken(db_.file);
+
+    late.setCommandTimeout(2);
+    vb::VbError refused;
+    bool wasRefused = false;
+    Threads lateWriter(*this);
+    lateWriter.run([&] {
+        ado::PonerAvisoEspera([&](qint64 waited, qint64 left) { notices.push_back({waited, left}); });
+        try {
+            late.Execute(insertOf(2));
+        } catch (const vb::VbError& e) {
+            refused = e;
+            wasRefused = true;
+        }
+    });
+    ASSERT_TRUE(waitForTickets(first + 1));
+    next.setCommandTimeout(20);
+    Threads nextWriter(*this, [&] { holder.Close(); });
+    nextWriter.run([&] { next.Execute(insertOf(3)); });
+    ASSERT_TRUE(waitForTickets(first + 2));
+    EXPECT_EQ(lateWriter.join(), "");
+
+    ASSERT_TRUE(wasRefused);
+    EXPECT_EQ(refused.Number, vb::DB_E_ABORTLIMITREACHED);
+    ASSERT_GE(late.Errors().Count(), 1);
+    EXPECT_EQ(late.Errors()[0].NativeError, 1222);
+    EXPECT_EQ(late.Errors()[0].Description, QStringLiteral("Lock request time out period exceeded."));
+    for (const Notice& n : notices) {
+        EXPECT_GE(n.waited, 1000);
+        EXPECT_GE(n.left, 0);
+        EXPECT_LE(n.left, 2000);
+    }
+    EXPECT_FALSE(notices.empty()) << "the wait in the queue is shown as a wait for the lock";
+
+    holder.Execute("COMMIT TRANSACTION");
+    EXPECT_EQ(nextWriter.join(), "");
+    EXPECT_EQ(arrivals(), (std::vector<int>{1, 3})) << "the refused writer wrote nothing";
+}
+
+TEST_F(WriteQueueTest, EveryEndOfATransactionEndsItsTurn) {
+    // After each case another connection writes with a short time-out: a turn left
+    // held would refuse it with the lock error (the grace would let it by).
+    const LongGrace order;
+    struct Case {
+        const char* name;
+        std::function<void(Connection&)> run;
+    };
+    const auto raises = [](const std::function<void()>& f) {
+        try {
+            f();
+        } catch (const vb::VbError&) {
+            return;
+        }
+        ADD_FAILURE() << "no error";
+    };
+    const Case cases[] = {
+        {"a write on its own", [](Connection& cn) { cn.Execute(insertOf(1)); }},
+        {"a write on its own that fails", [&](Connection& cn) { raises([&] { cn.Execute("INSERT INTO LLEGADAS (QUIEN) VALUES (NULL)"); }); }},
+        {"commit",
+         [](Connection& cn) {
+             cn.Execute("BEGIN TRANSACTION");
+             cn.Execute(insertOf(2));
+             cn.Execute("COMMIT TRANSACTION");
+         }},
+        {"rollback after a failed statement",
+         [&](Connection& cn) {
+             cn.Execute("BEGIN TRANSACTION");
+             cn.Execute(insertOf(99));
+             raises([&] { cn.Execute("INSERT INTO LLEGADAS (QUIEN) VALUES (NULL)"); });
+             cn.Execute("ROLLBACK TRANSACTION");
+         }},
+        {"nested transactions, then a second one",
+         [](Connection& cn) {
+             cn.Execute("BEGIN TRANSACTION");
+             cn.Execute("BEGIN TRANSACTION");
+             cn.Execute(insertOf(3));
+             cn.Execute("COMMIT TRANSACTION");
+             cn.Execute(insertOf(4));
+             cn.Execute("COMMIT TRANSACTION");
+             cn.Execute("BEGIN TRANSACTION " + insertOf(5) + " COMMIT TRANSACTION");
+         }},
+        {"a row added through a recordset",
+         [](Connection& cn) {
+             ado::Recordset rs;
+             rs.Open("SELECT ID, QUIEN FROM LLEGADAS", &cn, ado::adOpenDynamic, ado::adLockOptimistic);
+             rs.AddNew();
+             rs.Fields()["QUIEN"].setValue(6);
+             rs.Update();
+             rs.Close();
+         }},
+        {"a connection closed in its transaction",
+         [](Connection& cn) {
+             cn.Execute("BEGIN TRANSACTION");
+             cn.Execute(insertOf(98));
+             cn.Close();
+         }},
+    };
+    Connection other;
+    open(other);
+    other.setCommandTimeout(1);
+    int written = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Connection cn;
+        open(cn);
+        c.run(cn);
+        EXPECT_NO_THROW(other.Execute(insertOf(100 + written++)));
+    }
+    EXPECT_EQ(arrivals(), (std::vector<int>{1, 100, 101, 2, 102, 103, 3, 4, 5, 104, 6, 105, 106}));
+}
+
+TEST_F(WriteQueueTest, WithoutItsQueueFileADatabaseIsWrittenAsBefore) {
+    // Something that is not a file stands where the queue's file would be.
+    ASSERT_TRUE(QDir().mkdir(WriteQueue::FileOf(db_.file)));
+    Connection holder, waiter;
+    open(holder);
+    open(waiter);
+    holder.Execute("BEGIN TRANSACTION");
+    holder.Execute(insertOf(1));
+    waiter.setCommandTimeout(1);
+    EXPECT_THROW(waiter.Execute(insertOf(2)), vb::VbError);
+    EXPECT_EQ(waiter.Errors()[0].NativeError, 1222);
+    holder.Execute("COMMIT TRANSACTION");
+    waiter.Execute(insertOf(3));
+    EXPECT_EQ(WriteQueue::TicketsTaken(db_.file), 0u);
+    EXPECT_EQ(arrivals(), (std::vector<int>{1, 3}));
+}
+
+TEST_F(WriteQueueTest, ALockOfAnotherProgramOnTheWholeQueueFileLeavesTheWritersToSQLite) {
+    // The grace is an hour: a writer that waited in the queue would be refused.
+    const LongGrace order;
+    const pid_t other = spawnHoldingQueueBytes([](std::uint64_t) { return off_t(0); }, 0);
+    ASSERT_TRUE(stopped(other));
+    Connection cn;
+    open(cn);
+    cn.setCommandTimeout(5);
+    for (int who = 1; who <= 3; ++who) EXPECT_NO_THROW(cn.Execute(insertOf(who)));
+    EXPECT_EQ(arrivals(), (std::vector<int>{1, 2, 3}));
+    EXPECT_TRUE(continuedAndEnded(other));
+}
+
+QByteArray bytesOf(const QString& file) {
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST_F(WriteQueueTest, WhateverHappensToTheQueueFileEveryWriterSavesAndOnlyItsCounterIsWritten) {
+    const QString queue = WriteQueue::FileOf(db_.file);
+    QByteArray garbage(4096, '\0');
+    for (int i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<char>((i * 37 + 11) & 0xff);
+    const auto writeIn = [](const QString& file, const QByteArray& bytes, QIODevice::OpenMode mode) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(mode));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        QByteArray left;  // what the file under the queue's name holds beyond its counter afterwards
+        bool plainFile;   // a plain file of its own stays under the name
+    };
+    const Case cases[] = {
+        {"truncated", [&] { ASSERT_EQ(truncate(QFile::encodeName(queue).constData(), 0), 0); }, {}, true},
+        {"grown", [&] { ASSERT_EQ(truncate(QFile::encodeName(queue).constData(), 1 << 16), 0); }, QByteArray((1 << 16) - 8, '\0'), true},
+        {"filled with garbage", [&] { writeIn(queue, garbage, QIODevice::ReadWrite); }, garbage.mid(8), true},
+        {"replaced by another file",
+         [&] {
+             writeIn(queue + QStringLiteral(".nuevo"), garbage, QIODevice::WriteOnly);
+             ASSERT_EQ(rename(QFile::encodeName(queue + QStringLiteral(".nuevo")).constData(), QFile::encodeName(queue).constData()), 0);
+         },
+         garbage.mid(8), true},
+        {"deleted", [&] { ASSERT_TRUE(QFile::remove(queue)); }, {}, true},
+        // The writers make a fresh queue file whenever the name is free: a link is
+        // made under another name and renamed over the queue's.
+        {"replaced by a link to the database",
+         [&] {
+             ASSERT_EQ(symlink(QFile::encodeName(db_.file).constData(), QFile::encodeName(queue + QStringLiteral(".nuevo")).constData()), 0);
+             ASSERT_EQ(rename(QFile::encodeName(queue + QStringLiteral(".nuevo")).constData(), QFile::encodeName(queue).constData()), 0);
+         },
+         {}, false},
+        {"replaced by a second name of the database",
+         [&] {
+             ASSERT_EQ(link(QFile::encodeName(db_.file).constData(), QFile::encodeName(queue + QStringLiteral(".nuevo")).constData()), 0);
+             ASSERT_EQ(rename(QFile::encodeName(queue + QStringLiteral(".nuevo")).constData(), QFile::encodeName(queue).constData()), 0);
+         },
+         {}, false},
+    };
+    constexpr int kWriters = 3, kRows = 20;
+    int rows = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(queue);  // the first writer makes a fresh one
+        const QByteArray header = bytesOf(db_.file).left(100);
+        const std::uint64_t first = WriteQueue::TicketsTaken(db_.file);
+        std::vector<pid_t> writers;
+        for (int w = 0; w < kWriters; ++w) {
+            writers.push_back(spawn([this, w] {
+                // A connection opened anew every few rows: some open the file as it was, some as it is.
+                for (int r = 0; r < kRows; r += 4) {
+                    Connection cn;
+                    open(cn);
+                    for (int k = r; k < r + 4; ++k) cn.Execute(insertOf(w * 1000 + k));
+                    cn.Close();
+                }
+                return 0;
+            }));
+        }
+        // Changed while the writers save (they save on whether or not they are still at it).
+        QElapsedTimer waited;
+        waited.start();
+        while (WriteQueue::TicketsTaken(db_.file) < first + kWriters * 4 && waited.elapsed() < 30000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        c.change();
+        for (pid_t pid : writers) EXPECT_EQ(exitOf(pid), 0) << "a writer failed or died";
+        rows += kWriters * kRows;
+
+        Connection cn;
+        open(cn);
+        EXPECT_EQ(cn.Execute("SELECT count(*) FROM LLEGADAS")->value(0).toInt(), rows) << "every save reported was made";
+        EXPECT_EQ(cn.Execute("PRAGMA integrity_check")->value(0).toString(), QStringLiteral("ok"));
+        cn.Execute(insertOf(-1));  // and a writer after the change
+        cn.Close();
+        ++rows;
+        const QByteArray now = bytesOf(db_.file).left(100);
+        EXPECT_EQ(now.left(16), QByteArray("SQLite format 3", 16));
+        EXPECT_EQ(now.mid(64, 4), header.mid(64, 4));
+        if (c.plainFile) {
+            EXPECT_TRUE(QFileInfo(queue).isFile() && !QFileInfo(queue).isSymLink());
+            EXPECT_EQ(bytesOf(queue).mid(8), c.left) << "nothing but the counter was written";
+        }
+    }
+}
+
+TEST_F(WriteQueueTest, OnceAWriterWentAheadOfAStoppedOneTheOthersFollowInTheirOrderWithoutAGrace) {
+    // The writers behind the stopped one are threads of this process, whose grace is
+    // an hour: they can only go on by seeing another writer go ahead of it and end.
+    // That writer is a child with a short grace that asks last, after them.
+    const LongGrace restore;
+    Notices notices;
+    std::vector<int> expected;
+    int who = 0;
+    for (const Stop where : {Stop::TakingItsTicket, Stop::Waiting, Stop::InItsTurn}) {
+        SCOPED_TRACE(nameOf(where));
+        // The children first, while this process has no connection open.
+        const pid_t stale = spawnStoppedWriter(where, who, expected);
+        ASSERT_GT(stale, 0) << "the writer did not stop where it was meant to";
+        int go[2], ready[2], release[2];
+        ASSERT_EQ(pipe(go), 0);
+        ASSERT_EQ(pipe(ready), 0);
+        ASSERT_EQ(pipe(release), 0);
+        const int aheadWho = who++;
+        WriteQueue::SetGrace(std::chrono::milliseconds(10));
+        const pid_t ahead = spawn([&] {
+            char c;
+            if (read(go[0], &c, 1) != 1) return 2;
+            Connection cn;
+            cn.setCommandTimeout(20);
+            open(cn);
+            cn.Execute("BEGIN TRANSACTION");
+            cn.Execute(insertOf(aheadWho));
+            if (write(ready[1], &c, 1) != 1) return 3;
+            if (read(release[0], &c, 1) != 1) return 4;
+            cn.Execute("COMMIT TRANSACTION");
+            return 0;
+        });
+        WriteQueue::SetGrace(std::chrono::hours(1));
+        expected.push_back(aheadWho);
+
+        const std::uint64_t first = firstTicketAfter(where);
+        Threads writers(*this);
+        for (int k = 1; k <= 3; ++k) {
+            expected.push_back(who);
+            writers.run([&, w = who++, k] {
+                ado::PonerAvisoEspera(notices.aviso(k - 1));
+                Connection cn;
+                cn.setCommandTimeout(20);
+                open(cn);
+                cn.Execute(insertOf(w));
+            });
+            ASSERT_TRUE(waitForTickets(first + static_cast<std::uint64_t>(k)));
+        }
+        char c = 'g';
+        ASSERT_EQ(write(go[1], &c, 1), 1);
+        ASSERT_EQ(read(ready[0], &c, 1), 1) << "the child went ahead of the stopped writer";
+        // Every waiter looks at the queue again while the child holds its turn.
+        ASSERT_NO_FATAL_FAILURE(waitUntilEachLooked(notices, 3));
+        ASSERT_EQ(write(release[1], &c, 1), 1);
+        EXPECT_EQ(exitOf(ahead), 0);
+        ASSERT_EQ(writers.join(), "") << "the writers behind the stopped one waited for its grace";
+        for (int fd : {go[0], go[1], ready[0], ready[1], release[0], release[1]}) close(fd);
+        EXPECT_TRUE(continuedAndEnded(stale));
+    }
+    EXPECT_EQ(arrivals(), expected);
+}
+
+TEST_F(WriteQueueTest, AStoppedWriterCostsEachConnectionOneGraceInAllAndTheOthersKeepTheirOrder) {
+    // At the production grace, four connections of this process save once at the same
+    // time behind a stopped writer: each gets by it, by its own grace or by seeing
+    // another go ahead of it. Then one holds SQLite's lock while the other three queue
+    // behind it and pass grace after grace; the grace is made an hour, and seen by
+    // every waiter, before the holder commits: they can only go on, in their order,
+    // by passing the stopped writer without a grace.
+    const LongGrace restore;
+    Notices notices;
+    int who = 0;
+    for (const Stop where : {Stop::TakingItsTicket, Stop::Waiting, Stop::InItsTurn}) {
+        SCOPED_TRACE(nameOf(where));
+        WriteQueue::SetGrace(std::chrono::milliseconds(500));
+        // The children first, while this process has no connection open.
+        std::vector<int> written;
+        const pid_t stale = spawnStoppedWriter(where, who, written);
+        ASSERT_GT(stale, 0) << "the writer did not stop where it was meant to";
+
+        std::array<Connection, 4> connections;
+        for (Connection& cn : connections) {
+            open(cn);
+            cn.setCommandTimeout(20);
+        }
+        {
+            Threads writers(*this);
+            for (Connection& cn : connections) writers.run([&, w = who++] { cn.Execute(insertOf(w)); });
+            ASSERT_EQ(writers.join(), "") << "each got by the stopped writer";
+        }
+
+        std::vector<int> ordered{who++};
+        connections[0].Execute("BEGIN TRANSACTION");
+        connections[0].Execute(insertOf(ordered.front()));
+        const std::uint64_t first = WriteQueue::TicketsTaken(db_.file);
+        Threads writers(*this, [&] { connections[0].Close(); });
+        for (int k = 1; k <= 3; ++k) {
+            ordered.push_back(who);
+            writers.run([&, w = who++, k] {
+                ado::PonerAvisoEspera(notices.aviso(k - 1));
+                connections[static_cast<size_t>(k)].Execute(insertOf(w));
+            });
+            ASSERT_TRUE(waitForTickets(first + static_cast<std::uint64_t>(k)));
+        }
+        // Each waiter looks at the queue while the holder holds the lock; then
+        // each looks again under the hour's grace.
+        ASSERT_NO_FATAL_FAILURE(waitUntilEachLooked(notices, 3));
+        WriteQueue::SetGrace(std::chrono::hours(1));
+        ASSERT_NO_FATAL_FAILURE(waitUntilEachLooked(notices, 3));
+        connections[0].Execute("COMMIT TRANSACTION");
+        ASSERT_EQ(writers.join(), "") << "a connection waited for the stopped writer again";
+        const std::vector<int> all = arrivals();
+        ASSERT_GE(all.size(), ordered.size());
+        EXPECT_EQ(std::vector<int>(all.end() - static_cast<std::ptrdiff_t>(ordered.size()), all.end()), ordered);
+
+        for (Connection& cn : connections) cn.Close();
+        EXPECT_TRUE(continuedAndEnded(stale));
+    }
+}
+
+TEST_F(WriteQueueTest, OnlyTheFirstWaiterBehindAStoppedWriterGoesAheadOfItAndTheOthersFollowInTheirOrder) {
+    // Five queues of this process wait behind a holder and a writer stopped behind
+    // it. When the holder ends, they all see the stopped one become the first held
+    // ticket at once, so their graces end together. The first waiter's try of the
+    // database's lock lasts until each waiter behind it has looked at the queue
+    // twenty times more: none of them may try meanwhile (each has a grace more to
+    // wait for each live writer before it). Its turn lasts until each has looked
+    // again, and seen it; the others then pass the stopped one in ticket order.
+    // The grace is many times what those looks take on a loaded machine, so that
+    // the next waiter's second grace cannot end while the first one tries.
+    const LongGrace restore;
+    Holder holder = spawnHolder(0);
+    const pid_t stale = spawnStopped(Stop::Waiting);
+    ASSERT_TRUE(stopped(stale));
+
+    constexpr int kWaiters = 5;
+    std::array<std::atomic<int>, kWaiters> looks{};
+    std::array<std::atomic<bool>, kWaiters> tried{};
+    std::mutex orderLock;
+    std::vector<int> order;
+    const std::uint64_t first = WriteQueue::TicketsTaken(db_.file);
+    Threads waiters(*this);
+    for (int k = 0; k < kWaiters; ++k) {
+        waiters.run([&, k] {
+            QElapsedTimer waited;
+            waited.start();
+            // Until each waiter after this one has looked `times` more.
+            const auto othersLooked = [&](int times) {
+                std::array<int, kWaiters> from{};
+                for (size_t i = 0; i < from.size(); ++i) from[i] = looks[i];
+                for (size_t i = 1; i < from.size(); ++i)
+                    while (looks[i] < from[i] + times && waited.elapsed() < 30000) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            };
+            const auto keepWaiting = [&] {
+                ++looks[static_cast<size_t>(k)];
+                return waited.elapsed() < 30000;
+            };
+            const auto goAhead = [&] {
+                tried[static_cast<size_t>(k)] = true;
+                if (k > 0) return false;
+                othersLooked(20);
+                return true;
+            };
+            WriteQueue queue;
+            if (!queue.open(db_.file)) throw std::runtime_error("the queue did not open");
+            if (!queue.takeTurn(keepWaiting, goAhead)) throw std::runtime_error("a waiter gave up after 30 s");
+            if (k == 0) othersLooked(2);
+            {
+                const std::lock_guard<std::mutex> lock(orderLock);
+                order.push_back(k);
+            }
+            queue.endTurn();
+        });
+        ASSERT_TRUE(waitForTickets(first + static_cast<std::uint64_t>(k) + 1));
+    }
+    commit(holder);
+    EXPECT_EQ(exitOf(holder.pid), 0);
+    WriteQueue::SetGrace(std::chrono::seconds(5));
+    EXPECT_EQ(waiters.join(), "");
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
+    for (size_t k = 1; k < tried.size(); ++k) EXPECT_FALSE(tried[k]) << "waiter " << k << " tried to go ahead of the waiters before it";
+    EXPECT_TRUE(continuedAndEnded(stale));
+}
+
+TEST_F(WriteQueueTest, WritersBehindATurnHolderThatHoldsTheLockPastTheGraceKeepTheirOrder) {
+    // The waiters (threads of this process, which share its grace) pass a short grace
+    // many times while the holder keeps SQLite's lock, stopped or not. The grace is
+    // made long again, and seen by every waiter, before the holder commits, so that
+    // the hand-over from one writer to the next is not raced.
+    const LongGrace restore;
+    Notices notices;
+    int who = 0;
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "the holder stopped" : "the holder holding");
+        WriteQueue::SetGrace(std::chrono::milliseconds(20));
+        Holder holder = spawnHolder(who++);
+        const std::uint64_t first = WriteQueue::TicketsTaken(db_.file);
+        Threads writers(*this);
+        for (int k = 1; k <= 4; ++k) {
+            writers.run([&, w = who++, k] {
+                ado::PonerAvisoEspera(notices.aviso(k - 1));
+                Connection cn;
+                cn.setCommandTimeout(30);
+                open(cn);
+                cn.Execute(insertOf(w));
+            });
+            ASSERT_TRUE(waitForTickets(first + static_cast<std::uint64_t>(k)));
+        }
+        // The holder is stopped while it waits to be told to commit.
+        if (stop) kill(holder.pid, SIGSTOP);
+        // Each waiter has waited a second, many short graces, while the holder held the lock.
+        ASSERT_NO_FATAL_FAILURE(waitUntilEachLooked(notices, 4));
+        WriteQueue::SetGrace(std::chrono::hours(1));
+        ASSERT_NO_FATAL_FAILURE(waitUntilEachLooked(notices, 4));
+        if (stop) kill(holder.pid, SIGCONT);
+        commit(holder);
+        EXPECT_EQ(exitOf(holder.pid), 0);
+        ASSERT_EQ(writers.join(), "");
+    }
+    EXPECT_EQ(arrivals(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+}
+
+TEST_F(WriteQueueTest, AConnectionOpenedWhileAnotherProcessHoldsTheLockIsRefusedWithTheLockMessage) {
+    // The lock held by a writer in the queue, and by one outside it (a tool).
+    const std::function<Holder()> holders[] = {
+        [this] { return spawnHolder(1); },
+        [this] {
+            int ready[2], release[2];
+            if (pipe(ready) != 0 || pipe(release) != 0) ADD_FAILURE() << "no pipe";
+            const pid_t pid = spawn([&] {
+                sqlite3* db = nullptr;
+                if (sqlite3_open(QFile::encodeName(db_.file).constData(), &db) != SQLITE_OK ||
+                    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+                    return 2;
+                const char c = 'x';
+                char go;
+                if (write(ready[1], &c, 1) != 1 || read(release[0], &go, 1) != 1) return 3;
+                sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+                sqlite3_close(db);
+                return 0;
+            });
+            close(ready[1]);
+            close(release[0]);
+            char c = 0;
+            EXPECT_EQ(read(ready[0], &c, 1), 1) << "the tool took the lock";
+            close(ready[0]);
+            return Holder{pid, release[1]};
+        },
+    };
+    for (const auto& hold : holders) {
+        Holder holder = hold();
+        Connection cn;
+        cn.setCommandTimeout(2);
+        open(cn);
+        EXPECT_THROW(cn.Execute(insertOf(2)), vb::VbError);
+        ASSERT_GE(cn.Errors().Count(), 1);
+        EXPECT_EQ(cn.Errors()[0].NativeError, 1222);
+        EXPECT_EQ(cn.Errors()[0].Description, QStringLiteral("Lock request time out period exceeded."));
+        commit(holder);
+        EXPECT_EQ(exitOf(holder.pid), 0);
+    }
+}
+
+TEST_F(WriteQueueTest, ADatabaseInAFolderTheUserMayNotWriteIsWrittenWithoutAQueue) {
+    if (geteuid() != 0) GTEST_SKIP() << "switching to an unprivileged user needs root; run as root to check it";
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString file = QDir(folder.path()).filePath(QStringLiteral("compartida.db"));
+    ASSERT_TRUE(QFile::copy(db_.file, file));
+    // The journal files exist (a connection that is no engine's keeps them) and,
+    // like the database, may be written by anyone; the folder only by its owner.
+    sqlite3* keeper = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &keeper), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(keeper, "PRAGMA journal_mode = WAL; SELECT count(*) FROM LLEGADAS", nullptr, nullptr, nullptr), SQLITE_OK);
+    const auto everyone = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                          QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
+    for (const char* suffix : {"", "-wal", "-shm"}) ASSERT_TRUE(QFile::setPermissions(file + QString::fromLatin1(suffix), everyone));
+    QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                             QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                             QFileDevice::ExeOther);
+
+    // The tool is run from a copy in a folder of its own: the build folder may be
+    // out of the unprivileged user's reach (a clone in a home folder of mode 0700).
+    QTemporaryDir programs;
+    ASSERT_TRUE(programs.isValid());
+    const QString program = QDir(programs.path()).filePath(QStringLiteral("mvpagos-db"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(MV_DB_TOOL), program));
+    const auto runnable = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                          QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(programs.path(), runnable));
+    ASSERT_TRUE(QFile::setPermissions(program, runnable));
+
+    QProcess tool;
+    tool.setWorkingDirectory(programs.path());
+    tool.setChildProcessModifier([] {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(9);
+    });
+    tool.start(program, {QStringLiteral("sql"), file});
+    if (!tool.waitForStarted())
+        GTEST_SKIP() << "the unprivileged user cannot run a program in " << programs.path().toStdString()
+                     << " (the temporary folder is out of its reach)";
+    tool.write("BEGIN TRANSACTION\nINSERT INTO LLEGADAS (QUIEN) VALUES (7)\nCOMMIT TRANSACTION\nINSERT INTO LLEGADAS (QUIEN) VALUES (8)");
+    tool.closeWriteChannel();
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardOutput().toStdString() << tool.readAllStandardError().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(WriteQueue::FileOf(file)));
+
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(keeper, "SELECT group_concat(QUIEN) FROM (SELECT QUIEN FROM LLEGADAS ORDER BY ID)", -1, &st, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "7,8");
+    sqlite3_finalize(st);
+    sqlite3_close(keeper);
+}
+
+}  // namespace

@@ -1,0 +1,140 @@
+#include "platform/sqlite/testing/test_faults.h"
+
+#include "platform/sqlite/sqlite_test_hooks.h"
+
+#include <QFileInfo>
+#include <atomic>
+#include <mutex>
+
+namespace ado::testing {
+namespace {
+
+std::atomic<bool> contando{false};
+int objetivo = 0;
+int contadas = 0;
+QStringList textos;
+long nativoFalla = 0;
+bool ocurrida = false;
+std::atomic<bool> lecturaArmada{false};
+QString fragmentoLectura;
+int codigoLectura = 0;
+std::mutex discoLock;
+QString archivoDisco;  // canonical path
+int lecturasDisco = 0;
+int desdeDisco = 0;
+bool diariosDisco = false;
+bool discoFallo = false;  // a read of the disk failed since it was armed
+int escriturasTrasFalla = 0;
+
+// True when `nombre` names the failing disk's file, or one of its journals with
+// `diario`.
+bool EsDelDisco(const char* nombre, bool diario) {
+    QString ruta = QString::fromUtf8(nombre);
+    if (diario) {
+        for (const QLatin1String sufijo : {QLatin1String("-wal"), QLatin1String("-journal")})
+            if (ruta.endsWith(sufijo)) ruta.chop(sufijo.size());
+    }
+    return QFileInfo(ruta).canonicalFilePath() == archivoDisco;
+}
+
+// Installs the engine's hook (the functions at the end of this file).
+void instalar();
+
+}  // namespace
+
+void FallarSentencia(int k, long nativo) {
+    instalar();
+    objetivo = k;
+    contadas = 0;
+    textos.clear();
+    nativoFalla = nativo;
+    ocurrida = false;
+    contando = true;
+}
+
+void FallarLectura(const QString& fragmento, int codigo) {
+    instalar();
+    fragmentoLectura = fragmento;
+    codigoLectura = codigo;
+    ocurrida = false;
+    lecturaArmada = true;
+}
+
+void FallarLecturasDeDisco(const QString& archivo, int desde, bool diarios) {
+    instalar();
+    const std::lock_guard<std::mutex> lock(discoLock);
+    archivoDisco = QFileInfo(archivo).canonicalFilePath();
+    lecturasDisco = 0;
+    desdeDisco = desde;
+    diariosDisco = diarios;
+    discoFallo = false;
+    escriturasTrasFalla = 0;
+    ocurrida = false;
+    detail::discoArmado = true;
+}
+
+void QuitarFalla() {
+    detail::discoArmado = false;
+    lecturaArmada = false;
+    contando = false;
+    objetivo = 0;
+}
+
+int SentenciasContadas() { return contadas; }
+
+QStringList TextosContados() { return textos; }
+
+bool FallaOcurrida() { return ocurrida; }
+
+int LecturasDeDisco() {
+    const std::lock_guard<std::mutex> lock(discoLock);
+    return lecturasDisco;
+}
+
+int EscriturasTrasLaFalla() {
+    const std::lock_guard<std::mutex> lock(discoLock);
+    return escriturasTrasFalla;
+}
+
+namespace {
+
+bool fallaDebida(const QString& sql, long& nativo, QString& descripcion) {
+    if (!contando.load(std::memory_order_relaxed)) return false;
+    textos.append(sql);
+    if (++contadas != objetivo) return false;
+    ocurrida = true;
+    nativo = nativoFalla;
+    descripcion = QStringLiteral("Statement %1 of the transaction failed (injected fault).").arg(contadas);
+    return true;
+}
+
+bool lecturaFallida(const QString& sql, int& codigo) {
+    if (!lecturaArmada.load(std::memory_order_relaxed)) return false;
+    if (!sql.contains(fragmentoLectura, Qt::CaseInsensitive)) return false;
+    lecturaArmada = false;
+    ocurrida = true;
+    codigo = codigoLectura;
+    return true;
+}
+
+bool lecturaDeDiscoFallida(const char* nombre, bool diario) {
+    const std::lock_guard<std::mutex> lock(discoLock);
+    if (diario && !diariosDisco) return false;
+    if (!EsDelDisco(nombre, diario)) return false;
+    if (++lecturasDisco < desdeDisco) return false;
+    discoFallo = true;
+    ocurrida = true;
+    return true;
+}
+
+void escrituraDeDisco(const char* nombre, bool diario) {
+    const std::lock_guard<std::mutex> lock(discoLock);
+    if (discoFallo && EsDelDisco(nombre, diario)) ++escriturasTrasFalla;
+}
+
+const detail::Hooks kHooks{fallaDebida, lecturaFallida, lecturaDeDiscoFallida, escrituraDeDisco};
+
+void instalar() { detail::hooks.store(&kHooks, std::memory_order_release); }
+
+}  // namespace
+}  // namespace ado::testing

@@ -1,0 +1,63 @@
+#pragma once
+// Fault injection of the embedded engine, for tests only: nothing in the
+// program calls these functions. The first fault armed installs the engine's
+// hook (sqlite_test_hooks.h); before, the engine only reads that no hook is
+// installed, once per statement, and its file layer one flag per read or write.
+//
+//   ado::testing::FallarSentencia(3);     // the 3rd statement of a transaction fails
+//   ... run the save ...
+//   ado::testing::QuitarFalla();
+//
+// Counted are the statements that embedded connections of this process run to
+// open, fill and close a transaction: "BEGIN TRANSACTION" that opens it, every
+// statement inside it and the "COMMIT TRANSACTION" that ends it (a rollback is
+// never failed). The chosen statement fails as the database would refuse it:
+// a provider error with the given native number; the transaction stays open
+// for the caller to roll back, and a failed commit commits nothing.
+#include <QString>
+#include <QStringList>
+
+namespace ado::testing {
+
+// Arms the fault: the k-th statement counted from now (1-based) fails with the
+// native error `nativo`. k <= 0 only counts.
+void FallarSentencia(int k, long nativo = 50000);
+
+// Arms a read fault: the next statement of an embedded connection whose text
+// contains `fragmento` (letter case ignored), inside a transaction or not, those
+// the engine runs itself to open a connection included, fails as SQLite fails it
+// with the (extended) result code `codigo` (11: "database disk image is
+// malformed", 26: "file is not a database", 10: "disk I/O error", 13: "database
+// or disk is full"), through the engine's own error path. It fires once.
+void FallarLectura(const QString& fragmento, int codigo);
+
+// Arms a failing disk under the database file `archivo` (a path that names the
+// same file): from the `desde`-th read of it on (1-based, counted from now), on
+// any connection of the engine, every read fails as the system fails a read the
+// disk refused (EIO), until QuitarFalla. With `diarios`, the reads of its
+// journals (the file's "-wal" and "-journal") are counted and fail with it.
+// Pages SQLite holds in its cache are not read again.
+void FallarLecturasDeDisco(const QString& archivo, int desde = 1, bool diarios = false);
+
+// Disarms the faults and stops counting.
+void QuitarFalla();
+
+// Statements counted since the last FallarSentencia.
+int SentenciasContadas();
+
+// The texts of the statements counted since the last FallarSentencia, as the
+// engine ran them.
+QStringList TextosContados();
+
+// True once the armed fault has fired.
+bool FallaOcurrida();
+
+// The failing disk's reads counted since FallarLecturasDeDisco, failed or not.
+int LecturasDeDisco();
+
+// The writes (and truncations) of the failing disk's file and of its journals
+// since its first failed read, up to QuitarFalla: a connection that met the
+// failure is to write nothing more into the file.
+int EscriturasTrasLaFalla();
+
+}  // namespace ado::testing
