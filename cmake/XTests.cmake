@@ -7,9 +7,11 @@
 #   mv_add_x_tests(<test program target> [TIMEOUT <seconds>])
 #
 # Each of its cases is then registered with ctest, like any other test, but runs
-# under its own Xvfb (xvfb-run -a) on Qt's xcb platform, within the same ctest run.
-# Folders built with mv_library get this for their *_xtest.cpp files: these are
-# built into <library>_xtests and registered here.
+# on Qt's xcb platform under an Xvfb of its own, which run_under_x.sh (beside this
+# file) starts on a display number the server picks itself, with a key made by
+# mcookie and xauth, within the same ctest run. Folders built with mv_library get
+# this for their *_xtest.cpp files: these are built into <library>_xtests and
+# registered here.
 set(MV_RUN_UNDER_X ${CMAKE_CURRENT_LIST_DIR}/run_under_x.sh)
 
 function(mv_add_x_tests target)
@@ -17,9 +19,13 @@ function(mv_add_x_tests target)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 60)
   endif()
-  find_program(MV_XVFB_RUN xvfb-run)
-  if(NOT MV_XVFB_RUN)
-    message(FATAL_ERROR "xvfb-run is missing: scripts/setup installs it (packages xvfb and xauth).")
+  # What run_under_x.sh runs.
+  find_program(MV_XVFB Xvfb)
+  find_program(MV_XAUTH xauth)
+  find_program(MV_MCOOKIE mcookie)
+  if(NOT MV_XVFB OR NOT MV_XAUTH OR NOT MV_MCOOKIE)
+    message(FATAL_ERROR "Xvfb, xauth or mcookie is missing: scripts/setup installs them "
+                        "(packages xvfb and xauth; mcookie comes with util-linux).")
   endif()
   # gtest_discover_tests puts the emulator before the program, for discovery and for every case.
   set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR ${MV_RUN_UNDER_X})

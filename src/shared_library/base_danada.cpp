@@ -37,10 +37,13 @@ Estado& estado() {
     return e;
 }
 
-// The state, from the windows' thread alone.
-Estado& estadoEnVentanas(const char* quien) {
-    if (!EnVentanas()) qFatal("BaseDanada::%s called off the windows' thread", quien);
-    return estado();
+// The state, from the windows' thread alone. Elsewhere none: a call from another
+// thread is a fault of its caller, which a debug build stops at, and no part of
+// the operator's action, which it leaves as it was.
+Estado* estadoEnVentanas(const char* quien) {
+    if (EnVentanas()) return &estado();
+    Q_ASSERT_X(false, quien, "BaseDanada used off the windows' thread");
+    return nullptr;
 }
 
 void Empezar() {
@@ -116,7 +119,10 @@ Marca::Marca() : desde_(ado::ErroresBaseDanada()) {}
 bool Marca::Hallada() const { return ado::ErroresBaseDanada() != desde_; }
 
 Accion::Accion() {
-    Estado& e = estadoEnVentanas("Accion");
+    Estado* estadoAccion = estadoEnVentanas("Accion");
+    if (!estadoAccion) return;
+    enVentanas_ = true;
+    Estado& e = *estadoAccion;
     exterior_ = e.profundidad++ == 0;
     if (!exterior_) return;
     excepciones_ = std::uncaught_exceptions();
@@ -128,13 +134,17 @@ Accion::Accion() {
 }
 
 Accion::~Accion() {
+    if (!enVentanas_) return;
     Estado& e = estado();
     if (exterior_) {
         // Damage met where errors pass in silence ends the action with its box;
-        // not while the program is ending by an exception.
-        if (std::uncaught_exceptions() == excepciones_ && Hallada() && !e.avisada) Avisar();
+        // not while the action ends by an exception (no box while it unwinds): the
+        // damage, with what the action noted, is then the next action's to tell.
+        const bool porExcepcion = std::uncaught_exceptions() != excepciones_;
+        const bool porDecir = Hallada() && !e.avisada;
+        if (!porExcepcion && porDecir) Avisar();
         filtro_.reset();
-        Empezar();
+        if (!porExcepcion || !porDecir) Empezar();
         e.modales.clear();
     }
     --e.profundidad;
@@ -143,8 +153,9 @@ Accion::~Accion() {
 bool Hallada() { return EnVentanas() && ado::ErroresBaseDanada() != estado().marca; }
 
 void Avisar() {
-    Estado& e = estadoEnVentanas("Avisar");
-    if (e.avisada) return;
+    Estado* estadoAccion = estadoEnVentanas("Avisar");
+    if (!estadoAccion || estadoAccion->avisada) return;
+    Estado& e = *estadoAccion;
     const ado::BaseDanada falla = ado::UltimaBaseDanada();
     const QString titulo = falla.falla == ado::FallaArchivo::Disco ? kTituloDisco : kTitulo;
     // Inside an action its filter notes the box when it reaches the operator (a
@@ -154,10 +165,12 @@ void Avisar() {
     if (e.profundidad > 0 && e.avisada) CerrarVentanas(e);
 }
 
-void NotarHecho(const QString& hecho) { estadoEnVentanas("NotarHecho").hecho = hecho; }
+void NotarHecho(const QString& hecho) {
+    if (Estado* e = estadoEnVentanas("NotarHecho")) e->hecho = hecho;
+}
 
 void NotarConsecuencia(const QString& consecuencia) {
-    estadoEnVentanas("NotarConsecuencia").consecuencia = consecuencia;
+    if (Estado* e = estadoEnVentanas("NotarConsecuencia")) e->consecuencia = consecuencia;
 }
 
 bool Reportar(const vb::VbError&, QString& registro) {

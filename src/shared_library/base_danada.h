@@ -15,7 +15,9 @@
 // consequence of damage met before.
 //
 // Only what the windows' thread met counts: damage that a connection of another
-// thread meets (a report, the statistics) is that thread's.
+// thread meets (a report, the statistics) is that thread's. The actions, the
+// notes and the box are the windows' thread's alone: used from another thread,
+// they do nothing (a debug build stops there).
 #include "platform/vb/interaction.h"
 #include "platform/vb/vb_error.h"
 
@@ -43,9 +45,10 @@ private:
 // after damage was met in the action, each is answered as refused unseen, the
 // program's box about the damage alone is shown, once, and the modal windows
 // the action opened are closed after it. When it ends, damage met and not yet
-// told (where errors pass in silence) is told. An action inside another one is
-// part of it. Damage met outside any action and not told yet belongs to the
-// next one. On the windows' thread only.
+// told (where errors pass in silence) is told; when it ends by an exception, that
+// damage, with what the action noted, is left to the next action to tell, as is
+// damage met outside any action. An action inside another one is part of it. On
+// the windows' thread only: elsewhere it is no action.
 class Accion {
 public:
     Accion();
@@ -54,6 +57,7 @@ public:
     Accion& operator=(const Accion&) = delete;
 
 private:
+    bool enVentanas_ = false;  // made on the windows' thread
     bool exterior_ = false;
     int excepciones_ = 0;
     std::optional<vb::BoxFilter> filtro_;
@@ -75,7 +79,7 @@ void NotarHecho(const QString& hecho);
 // What damage met in the work that follows means beyond it (no order can be
 // saved without the number the damage kept from being read): the box about
 // damage met while it is noted says it after the damage. An empty text ends it;
-// so does the end of the action.
+// so does the end of the action, once the damage met in it was told.
 void NotarConsecuencia(const QString& consecuencia);
 
 // For a reporter, before its own box: true when `error` is to be told as the

@@ -50,6 +50,13 @@ std::atomic<std::int64_t> graceMilliseconds{500};
 
 Clock::duration grace() { return std::chrono::milliseconds(graceMilliseconds.load(std::memory_order_relaxed)); }
 
+std::atomic<WriteQueue::Now> clockNow{nullptr};
+
+Clock::time_point now() {
+    const WriteQueue::Now clock = clockNow.load(std::memory_order_relaxed);
+    return clock ? clock() : Clock::now();
+}
+
 off_t slotOf(std::uint64_t ticket) { return kHeader + static_cast<off_t>(ticket % kSlots); }
 
 bool setLock(int fd, short type, off_t start, off_t length) {
@@ -145,6 +152,8 @@ std::chrono::milliseconds WriteQueue::SetGrace(std::chrono::milliseconds grace) 
     return std::chrono::milliseconds(graceMilliseconds.exchange(grace.count()));
 }
 
+WriteQueue::Now WriteQueue::SetClock(Now now) { return clockNow.exchange(now); }
+
 QString WriteQueue::FileOf(const QString& databaseFile) { return databaseFile + QStringLiteral("-cola"); }
 
 std::uint64_t WriteQueue::TicketsTaken(const QString& databaseFile) {
@@ -157,6 +166,12 @@ std::uint64_t WriteQueue::TicketsTaken(const QString& databaseFile) {
 
 bool WriteQueue::open(const QString& databaseFile) {
     close();
+    databaseFile_ = databaseFile;
+    return openFile();
+}
+
+bool WriteQueue::openFile() {
+    const QString& databaseFile = databaseFile_;
     struct stat database{};
     if (stat(QFile::encodeName(databaseFile).constData(), &database) != 0) return false;
     const QByteArray path = QFile::encodeName(FileOf(databaseFile));
@@ -186,10 +201,30 @@ bool WriteQueue::open(const QString& databaseFile) {
 }
 
 void WriteQueue::close() {
+    closeFile();
+    databaseFile_.clear();
+}
+
+void WriteQueue::closeFile() {
     if (fd_ < 0) return;
     endTurn();
     ::close(fd_);  // the kernel drops the file's locks with it
     fd_ = -1;
+}
+
+// Whether the queue's name leads to the file open, opening what it leads to now
+// when it does not (the file was removed, or another took its name) or when no
+// file could be opened before. False when there is no queue to use.
+bool WriteQueue::followName() {
+    if (databaseFile_.isEmpty()) return false;
+    if (fd_ >= 0) {
+        struct stat named{}, opened{};
+        if (lstat(QFile::encodeName(FileOf(databaseFile_)).constData(), &named) == 0 && fstat(fd_, &opened) == 0 &&
+            named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
+            return true;
+        closeFile();
+    }
+    return openFile();
 }
 
 // A ticket is a number above every ticket taken before it. A writer reads the
@@ -231,47 +266,63 @@ bool WriteQueue::takeTicket() {
 }
 
 bool WriteQueue::takeTurn(const std::function<bool()>& keepWaiting, const std::function<bool()>& goAhead) {
-    if (fd_ < 0 || holding_) return true;
+    if (holding_) return true;
+    if (!followName()) return true;  // no queue: this transaction goes as SQLite alone
     if (!takeTicket()) return true;  // the locks cannot be used: this transaction goes unqueued
     const std::uint64_t ticket = ticket_;
 
     // Earlier slots are only ever let go, so the search starts where the last ended.
     // Tickets before `passed_` that still hold their slots are passed: a writer
-    // after one of them was seen in its turn while it stayed held, or this
-    // connection went ahead of it after the grace, so it neither writes nor lets go
-    // (a writer stopped while it waits, or in its turn before it took SQLite's
+    // after them was seen in its turn while they stayed held, or this connection
+    // went ahead of them after their graces, so they neither write nor let go
+    // (writers stopped while they wait, or in their turn before they took SQLite's
     // lock). A writer that gave up or died was never in its turn. The pass is kept
     // for the connection's later turns, so such a writer costs it one grace in all.
     if (passed_ > ticket) passed_ = 0;  // the counter went back: the file was replaced
     std::uint64_t front = ticket > kWindow ? ticket - kWindow : 0;
     // `inTurn` holds the tickets after the first held one that were in their turn
     // when it became the first: a writer that went ahead of an earlier one. Only a
-    // writer that begins its turn after that tells that the first one is passed.
+    // writer that begins its turn after that tells that the held tickets before it
+    // are passed.
     std::uint64_t seen = ticket;
     std::vector<std::uint64_t> inTurn;
-    Clock::time_point since = Clock::now();
+    Clock::time_point since = now();
     for (;;) {
         front = firstHeld(fd_, std::max(front, passed_), ticket);
         if (front == ticket) return beginTurn();
-        const Clock::time_point now = Clock::now();
+        const Clock::time_point looked = now();
         const std::vector<std::uint64_t> turns = ticketsInTurn(fd_, front + 1, front + kWindow);
+        // The tickets after the first held one that began their turn since it
+        // became the first: the last of them before this one, if any.
+        bool began = false;
+        std::uint64_t ahead = front;
+        for (const std::uint64_t t : turns) {
+            if (std::find(inTurn.begin(), inTurn.end(), t) != inTurn.end()) continue;
+            began = true;
+            if (t < ticket) ahead = std::max(ahead, t);
+        }
         if (front != seen) {
             seen = front;
-            since = now;
+            since = looked;
             inTurn = turns;
-        } else if (std::any_of(turns.begin(), turns.end(), [&](std::uint64_t t) { return std::find(inTurn.begin(), inTurn.end(), t) == inTurn.end(); })) {
-            passed_ = front + 1;  // a writer after it began its turn: it went ahead, so do the others, in their order
+        } else if (began) {
+            // A writer after the first held ticket began its turn: it went ahead of
+            // it, so do the others, in their order. One before this ticket went
+            // ahead of every ticket held before it, and this one waits for it in
+            // any case: they are all passed. One after it went ahead of this live
+            // one too, and so of others that may be: the first alone is passed.
+            passed_ = ahead != front ? ahead : front + 1;
             continue;
-        } else if (now - since >= grace() && now - since >= grace() * heldBefore(fd_, front, ticket)) {
-            // The first waiter behind the held ticket tries after one grace; each
-            // ticket held between them adds a grace, time for the waiters before it
-            // to go first: the others then see a writer after the held one in its
-            // turn and pass it in their order.
+        } else if (looked - since >= grace() && looked - since >= grace() * heldBefore(fd_, front, ticket)) {
+            // A grace for each ticket held before this one: the first waiter behind
+            // a run of held tickets tries after one grace for each of them, and each
+            // live waiter between adds one, time for it to go first; the others
+            // then see a writer after the held ones in its turn and pass them.
             if (goAhead()) {
-                passed_ = front + 1;  // this one went ahead of it
+                passed_ = ticket;  // this one went ahead of them all
                 return beginTurn();  // the ticket is kept: the tickets after it wait for it or pass it
             }
-            since = Clock::now();
+            since = now();
         }
         if (!keepWaiting()) {
             endTurn();

@@ -23,24 +23,32 @@
 //     often, those further back less and less often;
 //   - when the first held ticket before t has not moved for a grace (a writer
 //     stopped while it takes its ticket or waits, or in its turn before it took
-//     SQLite's lock) and t is the first waiter behind it, t tries SQLite's lock
-//     without waiting: it goes ahead when it gets it, and otherwise (a writer
-//     holding it for long) waits on in the queue and tries after each grace. A
-//     waiter further back tries only after a grace more for each ticket held
-//     between them, so the live writers before it go first;
+//     SQLite's lock), t tries SQLite's lock without waiting once it has waited a
+//     grace for each ticket held before it: the first waiter behind a run of held
+//     tickets, one grace for each of them, and a waiter further back a grace more
+//     for each live one between, which goes first. It goes ahead of all the held
+//     tickets before it when it gets the lock, and otherwise (a writer holding it
+//     for long) waits on in the queue and tries again after as long;
 //   - a ticket in its turn also locks a byte of a second range, after the slots;
-//     a ticket that stays held while a writer after it is seen in its turn is
-//     passed: the writers behind it saw one go ahead of it, and take their turns
-//     in their order from then on without a grace of their own. A connection
-//     that passed a ticket, or went ahead of it, passes it in all its later turns
-//     too: a stopped writer costs each connection one grace at most;
+//     when a writer after the first held ticket is seen to begin its turn, the
+//     writers behind it saw one go ahead, and take their turns in their order
+//     from then on without a grace of their own: t passes every ticket held
+//     before that writer when it is before t, and the first held ticket alone when
+//     it is after t (it went ahead of t too, which is live, and so perhaps of
+//     others that are). A connection that passed tickets, or went ahead of them,
+//     passes them in all its later turns too: n stopped writers, side by side or
+//     apart, cost each connection n graces at most;
 //   - the ticket's locks are let go at once when the transaction ends.
 // Each connection opens the file itself, so two connections of one process queue
 // apart as two processes do. Where the file cannot be opened or made (a read-only
 // folder, another user's file) or is anything but a plain file of its own, the
 // engine goes on without a queue, as SQLite alone; so does a writer that finds no
-// free slot to take (another program's lock over the whole file). Whatever the file holds, the
-// worst a damaged or replaced file does is to lose the order for a while.
+// free slot to take (another program's lock over the whole file). A connection
+// looks at the name before each ticket: when it no longer leads to the file it
+// has open (the file was removed or replaced), it opens what the name leads to
+// now, as it opened the first, so that all the writers queue in one file again.
+// Whatever the file holds, the worst a damaged or replaced file does is to lose
+// the order for a while.
 #include <QString>
 #include <chrono>
 #include <cstdint>
@@ -63,11 +71,17 @@ public:
     // The grace of every queue of this process (and of the processes it starts
     // afterwards); returns the one it replaces. Tests that check the order lengthen it.
     static std::chrono::milliseconds SetGrace(std::chrono::milliseconds grace);
+    // The clock the queues of this process read, and so when their graces end;
+    // returns the one it replaces. nullptr is the steady clock. Tests make the
+    // time pass at the points they choose.
+    using Now = std::chrono::steady_clock::time_point (*)();
+    static Now SetClock(Now now);
 
     // Opens the queue of `databaseFile`, making its file with the database file's
-    // permissions when there is none. False, and no queue, when it cannot.
+    // permissions when there is none. False, and no queue, when it cannot (it is
+    // tried again at the next ticket).
     bool open(const QString& databaseFile);
-    // Closes the file: a turn still held ends with it.
+    // Closes the file (a turn still held ends with it) and forgets the database.
     void close();
     bool isOpen() const { return fd_ >= 0; }
 
@@ -83,9 +97,13 @@ public:
     void endTurn();
 
 private:
+    bool openFile();
+    void closeFile();
+    bool followName();
     bool takeTicket();
     bool beginTurn();
 
+    QString databaseFile_;  // the database whose queue it is; empty when none was opened
     int fd_ = -1;
     bool holding_ = false;
     std::uint64_t ticket_ = 0;

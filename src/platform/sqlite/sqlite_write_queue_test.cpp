@@ -17,19 +17,23 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <csignal>
 #include <cstddef>
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <sqlite3.h>
 #include <sys/wait.h>
+#include <string>
 #include <thread>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -688,6 +692,67 @@ TEST_F(WriteQueueTest, WhateverHappensToTheQueueFileEveryWriterSavesAndOnlyItsCo
     }
 }
 
+TEST_F(WriteQueueTest, ConnectionsOpenedBeforeTheQueueFileWasReplacedQueueWithThoseOpenedAfter) {
+    // Connections that saved before the queue's file was removed, or replaced by a
+    // copy of it taken earlier (a restore of the folder), and connections opened
+    // after it ask one after the other behind a holder of the latter: each takes
+    // its ticket in the file the name leads to now, and they write in the order they
+    // asked. The grace is an hour: a writer queued in another file would not wait.
+    const LongGrace order;
+    const QString queue = WriteQueue::FileOf(db_.file);
+    const QString copy = queue + QStringLiteral(".copia");
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"removed", [&] { ASSERT_TRUE(QFile::remove(queue)); }},
+        {"replaced by an earlier copy",
+         [&] { ASSERT_EQ(rename(QFile::encodeName(copy).constData(), QFile::encodeName(queue).constData()), 0); }},
+    };
+    int who = 0;
+    std::vector<int> expected;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            Connection first;
+            open(first);
+            first.Execute(insertOf(who));
+            expected.push_back(who++);
+        }
+        QFile::remove(copy);
+        ASSERT_TRUE(QFile::copy(queue, copy));
+        std::array<Connection, 3> before, after;
+        for (Connection& cn : before) {
+            open(cn);
+            cn.setCommandTimeout(20);
+            cn.Execute(insertOf(who));
+            expected.push_back(who++);
+        }
+        c.change();
+        for (Connection& cn : after) {
+            open(cn);
+            cn.setCommandTimeout(20);
+        }
+        Connection& holder = after[0];
+        holder.Execute("BEGIN TRANSACTION");
+        holder.Execute(insertOf(who));
+        expected.push_back(who++);
+        const std::uint64_t first = WriteQueue::TicketsTaken(db_.file);
+        ASSERT_GT(first, 0u) << "the holder queued";
+        Threads writers(*this, [&] { holder.Close(); });
+        Connection* const askers[] = {&before[0], &after[1], &before[1], &after[2], &before[2]};
+        for (size_t k = 0; k < std::size(askers); ++k) {
+            writers.run([cn = askers[k], w = who] { cn->Execute(insertOf(w)); });
+            expected.push_back(who++);
+            ASSERT_TRUE(waitForTickets(first + k + 1)) << "writer " << k << " queued in the file the name leads to";
+        }
+        holder.Execute("COMMIT TRANSACTION");
+        ASSERT_EQ(writers.join(), "");
+    }
+    EXPECT_EQ(arrivals(), expected);
+}
+
 TEST_F(WriteQueueTest, OnceAWriterWentAheadOfAStoppedOneTheOthersFollowInTheirOrderWithoutAGrace) {
     // The writers behind the stopped one are threads of this process, whose grace is
     // an hour: they can only go on by seeing another writer go ahead of it and end.
@@ -870,6 +935,203 @@ TEST_F(WriteQueueTest, OnlyTheFirstWaiterBehindAStoppedWriterGoesAheadOfItAndThe
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
     for (size_t k = 1; k < tried.size(); ++k) EXPECT_FALSE(tried[k]) << "waiter " << k << " tried to go ahead of the waiters before it";
     EXPECT_TRUE(continuedAndEnded(stale));
+}
+
+// The queues' clock while a test steps the writers: it moves a grace at a time,
+// and only when the test moves it.
+struct SteppedClock {
+    static constexpr std::chrono::milliseconds kGrace{500};
+    static inline std::atomic<std::int64_t> graces{0};
+    static std::chrono::steady_clock::time_point now() { return std::chrono::steady_clock::time_point(kGrace * graces.load()); }
+
+    SteppedClock() { graces = 0; }
+    ~SteppedClock() {
+        WriteQueue::SetClock(previousClock);
+        WriteQueue::SetGrace(previousGrace);
+    }
+    void advance() { ++graces; }
+
+    WriteQueue::Now previousClock = WriteQueue::SetClock(&now);
+    std::chrono::milliseconds previousGrace = WriteQueue::SetGrace(kGrace);
+};
+
+// A writer of the queue on a thread of its own (a file description of its own, as
+// a process has) that moves only when the test lets it: each step runs it to its
+// next look at the queue while it waits, into its turn, or out of it into its next
+// wait. Made, it has taken its ticket and stopped at its first look, or in its
+// turn. One never stepped again stays stopped where the test saw it last. It takes
+// `saves` turns, one after the other, each noted in `turns` as `who`.
+class SteppedWriter {
+public:
+    enum class State { Waiting, InTurn, Done, Stuck };
+
+    SteppedWriter(const QString& database, int who, int saves, std::vector<int>& turns, std::mutex& turnsLock)
+        : thread_([=, this, &turns, &turnsLock] {
+              try {
+                  WriteQueue queue;
+                  if (!queue.open(database)) throw std::runtime_error("the queue did not open");
+                  for (int s = 0; s < saves; ++s) {
+                      const auto keepWaiting = [this] { return stop(State::Waiting); };
+                      if (!queue.takeTurn(keepWaiting, [this] { return ++wentAhead_, true; }))
+                          throw std::runtime_error("a writer gave up");
+                      {
+                          const std::lock_guard<std::mutex> lock(turnsLock);
+                          turns.push_back(who);
+                      }
+                      stop(State::InTurn);
+                      queue.endTurn();
+                  }
+              } catch (const std::exception& e) {
+                  const std::lock_guard<std::mutex> lock(lock_);
+                  failure_ = e.what();
+              }
+              stop(State::Done);
+          }) {
+        wait();
+    }
+    ~SteppedWriter() { finish(); }
+    SteppedWriter(const SteppedWriter&) = delete;
+    SteppedWriter& operator=(const SteppedWriter&) = delete;
+
+    // Lets it run to its next stop, and tells where that is.
+    State step() {
+        {
+            const std::lock_guard<std::mutex> lock(lock_);
+            if (state_ == State::Done) return state_;
+            go_ = true;
+            stopped_ = false;
+        }
+        cv_.notify_all();
+        return wait();
+    }
+    // Lets it run to its end without stopping.
+    void release() {
+        {
+            const std::lock_guard<std::mutex> lock(lock_);
+            free_ = true;
+        }
+        cv_.notify_all();
+    }
+    State state() {
+        const std::lock_guard<std::mutex> lock(lock_);
+        return stopped_ ? state_ : State::Stuck;
+    }
+    int wentAhead() const { return wentAhead_; }
+    // Lets it run to its end, and tells what went wrong on the way ("" when nothing did).
+    std::string finish() {
+        release();
+        if (thread_.joinable()) thread_.join();
+        return failure_;
+    }
+
+private:
+    // On its thread: tells the test where it stopped, and waits to be let go on.
+    bool stop(State state) {
+        std::unique_lock<std::mutex> lock(lock_);
+        state_ = state;
+        stopped_ = true;
+        cv_.notify_all();
+        if (state == State::Done) return true;
+        cv_.wait(lock, [this] { return go_ || free_; });
+        go_ = false;
+        return true;
+    }
+    State wait() {
+        std::unique_lock<std::mutex> lock(lock_);
+        if (!cv_.wait_for(lock, std::chrono::seconds(30), [this] { return stopped_; })) return State::Stuck;
+        return state_;
+    }
+
+    std::mutex lock_;
+    std::condition_variable cv_;
+    State state_ = State::Waiting;
+    bool stopped_ = false, go_ = false, free_ = false;
+    std::atomic<int> wentAhead_{0};
+    std::string failure_;
+    std::thread thread_;  // last: it uses the members above
+};
+
+TEST_F(WriteQueueTest, StoppedWritersSideBySideOrApartCostTheOthersOneGraceEachInAll) {
+    // A writer in its turn, one waiting behind it, then runs of writers stopped side
+    // by side as they wait, a live writer after each run and two more after the
+    // last; each live writer saves twice. The queues' clock moves a grace only when
+    // nothing else can move: every live waiter looked at the queue once more after
+    // the last change and no writer is in its turn (a turn ends once every waiter has
+    // looked at the queue during it). The live writers all save, in their order,
+    // after one grace for each stopped writer in all, and only the first behind each
+    // run went ahead of it.
+    using State = SteppedWriter::State;
+    const std::vector<int> layouts[] = {{2}, {4}, {8}, {2, 2}, {1, 3}};
+    for (const std::vector<int>& runs : layouts) {
+        std::string name = "runs of stopped writers:";
+        for (int run : runs) name += " " + std::to_string(run);
+        SCOPED_TRACE(name);
+        SteppedClock clock;
+        std::vector<int> turns;
+        std::mutex turnsLock;
+        // Made in ticket order, each once the one before it has taken its ticket and stopped.
+        std::vector<std::unique_ptr<SteppedWriter>> live, stale;
+        // Leaving early, all are let go before any is joined.
+        struct ReleaseAll {
+            std::vector<std::unique_ptr<SteppedWriter>>*live, *stale;
+            ~ReleaseAll() {
+                for (auto* writers : {live, stale})
+                    for (auto& w : *writers) w->release();
+            }
+        } releaseAll{&live, &stale};
+        const auto add = [&](std::vector<std::unique_ptr<SteppedWriter>>& to, int who, int saves) {
+            to.push_back(std::make_unique<SteppedWriter>(db_.file, who, saves, turns, turnsLock));
+            return to.back()->state();
+        };
+        int who = 0, stopped = 0;
+        ASSERT_EQ(add(live, who++, 2), State::InTurn);
+        ASSERT_EQ(add(live, who++, 2), State::Waiting);
+        for (const int run : runs) {
+            for (int k = 0; k < run; ++k, ++stopped) ASSERT_EQ(add(stale, 100 + stopped, 1), State::Waiting);
+            ASSERT_EQ(add(live, who++, 2), State::Waiting);
+        }
+        for (int k = 0; k < 2; ++k) ASSERT_EQ(add(live, who++, 2), State::Waiting);
+
+        int graces = 0;
+        for (;;) {
+            bool moved = false;
+            for (bool changed = true; changed;) {
+                changed = false;
+                for (auto& w : live) {
+                    if (w->state() != State::Waiting) continue;
+                    const State now = w->step();
+                    ASSERT_NE(now, State::Stuck) << "a writer did not look at the queue again in 30 s";
+                    if (now != State::Waiting) changed = moved = true;
+                }
+            }
+            for (auto& w : live) {
+                if (w->state() != State::InTurn) continue;
+                ASSERT_NE(w->step(), State::Stuck);
+                moved = true;
+            }
+            if (std::all_of(live.begin(), live.end(), [](auto& w) { return w->state() == State::Done; })) break;
+            if (!moved) {
+                clock.advance();
+                ASSERT_LE(++graces, 4 * stopped) << "the live writers still wait";
+            }
+        }
+        EXPECT_EQ(graces, stopped) << "graces the live writers waited in all";
+        std::vector<int> expected;
+        for (int save = 0; save < 2; ++save)
+            for (int w = 0; w < who; ++w) expected.push_back(w);
+        EXPECT_EQ(turns, expected);
+        int wentAhead = 0;
+        for (auto& w : live) {
+            EXPECT_EQ(w->finish(), "");
+            wentAhead += w->wentAhead();
+        }
+        EXPECT_EQ(wentAhead, static_cast<int>(runs.size())) << "writers that went ahead of the stopped ones";
+
+        // Let go, the stopped writers save too.
+        for (auto& w : stale) w->release();
+        for (auto& w : stale) EXPECT_EQ(w->finish(), "");
+        EXPECT_EQ(turns.size(), expected.size() + static_cast<size_t>(stopped));
+    }
 }
 
 TEST_F(WriteQueueTest, WritersBehindATurnHolderThatHoldsTheLockPastTheGraceKeepTheirOrder) {
