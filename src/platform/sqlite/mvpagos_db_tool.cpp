@@ -3,8 +3,9 @@
 //   mvpagos-db login FILE NAME   adds or changes a login; the password comes from standard input
 //   mvpagos-db sql FILE          runs standard input as one T-SQL batch through the ADO stand-in
 //   mvpagos-db backup FILE COPY  a consistent copy of FILE while workstations go on saving; FILE is only read
-//   mvpagos-db restore COPY FILE puts a copy's state back into FILE, which no program may have open;
-//                                a FILE the engine refuses as damaged is kept under a new name
+//   mvpagos-db restore COPY FILE writes a copy's state into FILE, held under SQLite's locks, which no
+//                                program may hold; the bytes of a FILE the engine refuses as damaged
+//                                are first copied under a new name
 //   mvpagos-db check FILE        SQLite's integrity check; exit status 0 when the file is whole
 // The tool's user owns the file, so it connects without a login, as the server's
 // own tools do on a trusted connection.

@@ -19,6 +19,7 @@
 #include <string>
 #include <utility>
 #include <memory>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,25 +77,57 @@ QString quotedList(const QStringList& names) {
                     journals.size() == 1 ? QStringLiteral("it belongs") : QStringLiteral("they belong")));
 }
 
-// Gives `from` the name `to` only when no file has that name yet.
-bool renameWithoutReplacing(const QString& from, const QString& to) {
-    const QByteArray source = QFile::encodeName(from), target = QFile::encodeName(to);
-    if (renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0) return true;
-    // A file system without the flag: a second name, made only where none is, then
-    // the first one removed.
-    if (errno != EINVAL && errno != ENOSYS) return false;
-    if (::link(source.constData(), target.constData()) != 0) return false;
-    ::unlink(source.constData());
-    return true;
+// The error that a test makes the system call `call` fail with, or 0.
+int failing(const char* call) { return hooks().failCall ? hooks().failCall(call) : 0; }
+
+// Writes a folder's entries to the disk, so that a name given there survives a
+// power cut: the system's error, or 0.
+int syncFolder(const QString& folder) {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    int error = ::fsync(fd) == 0 ? 0 : errno;
+    if (const int injected = failing("fsync")) error = injected;
+    ::close(fd);
+    return error;
 }
 
-// Writes a folder's entries to the disk, so that a name given or moved there
-// survives a power cut.
-void syncFolder(const QString& folder) {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
+// SQLite's exclusive lock of a database file (its pending, reserved and shared
+// bytes) or of its index (every lock byte and the one that each connection
+// holds while it has the index open), taken on `fd` as that descriptor's own,
+// without waiting: the system's error, or 0. Every connection of SQLite, of this
+// process or another, that needs a lock of the file meanwhile waits or is refused.
+int lockExclusively(int fd, off_t start, off_t length) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = start;
+    lock.l_len = length;
+    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0 ? 0 : errno;
+}
+constexpr off_t kDatabaseLocks = 2 + 510;  // from kPendingByte
+constexpr off_t kIndexLocks = 120, kIndexLockCount = 9;
+
+// Copies every byte of `from` into `to` from the start and writes `to` to the
+// disk: the system's error, or 0; `reading` tells whether it was met reading.
+int copyBytes(int from, int to, bool& reading) {
+    std::vector<char> buffer(1 << 20);
+    for (off_t at = 0;;) {
+        reading = true;
+        const ssize_t n = ::pread(from, buffer.data(), buffer.size(), at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        reading = false;
+        if (n == 0) break;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::pwrite(to, buffer.data() + done, size_t(n - done), at + done);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) return w < 0 ? errno : EIO;
+            done += w;
+        }
+        at += n;
+    }
+    reading = false;
+    return ::fsync(to) == 0 ? 0 : errno;
 }
 
 QString folderOf(const QString& file) { return QFileInfo(file).absolutePath(); }
@@ -244,8 +277,9 @@ void registerDescriptorVfs() {
 // so a name swapped meanwhile (a link to another file) is never written through.
 class NewFile {
 public:
-    // `like`: the file whose permissions and group the new one gets.
-    NewFile(const QString& target, const struct stat& like) : target_(target) {
+    // `like`: the file whose permissions and group the new one gets. `announced`:
+    // the test's hook hears of it.
+    NewFile(const QString& target, const struct stat& like, bool announced = true) : target_(target) {
         const QByteArray folder = QFile::encodeName(folderOf(target));
         if (!hooks().namedTemporary) fd_ = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
         if (fd_ < 0 && (hooks().namedTemporary || errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
@@ -255,27 +289,42 @@ public:
         }
         if (fd_ < 0)
             refuse(QStringLiteral("Cannot create a file in the folder of \"%1\": %2").arg(target, systemText(errno)));
-        ::fstat(fd_, &made_);
-        // The source's permissions and group; only an owner that the tool may give.
-        // The owner keeps reading and writing it (a copy on read-only media is 0444).
-        mode_t mode = (like.st_mode & 0777) | 0600;
-        if (::fchown(fd_, geteuid() == 0 ? like.st_uid : uid_t(-1), like.st_gid) != 0)
-            mode = (mode & ~mode_t(0070)) | ((mode & 0007) << 3);  // a group of its own gets no more than others
-        ::fchmod(fd_, mode);
+        try {
+            if (::fstat(fd_, &made_) != 0) refuse(QStringLiteral("Cannot read the file made for \"%1\": %2").arg(target, systemText(errno)));
+            // The source's permissions and group; only an owner that the tool may
+            // give. The owner keeps reading and writing it (a copy on read-only
+            // media is 0444).
+            mode_t mode = (like.st_mode & 0777) | 0600;
+            if (::fchown(fd_, geteuid() == 0 ? like.st_uid : uid_t(-1), like.st_gid) != 0) {
+                if (errno != EPERM)
+                    refuse(QStringLiteral("Cannot give the file made for \"%1\" its owner and group: %2. Nothing was "
+                                          "given the name.")
+                               .arg(target, systemText(errno)));
+                mode = (mode & ~mode_t(0070)) | ((mode & 0007) << 3);  // a group of its own gets no more than others
+            }
+            int error = ::fchmod(fd_, mode) == 0 ? 0 : errno;
+            if (const int injected = failing("fchmod")) error = injected;
+            if (error != 0)
+                refuse(QStringLiteral("Cannot give the file made for \"%1\" its permissions: %2. Nothing was given "
+                                      "the name.")
+                           .arg(target, systemText(error)));
+        } catch (...) {
+            discard();
+            throw;
+        }
         name_ = QStringLiteral("mvpagos-new-%1-%2").arg(::getpid()).arg(quintptr(this));
         {
             const std::lock_guard<std::mutex> lock(descriptorsMutex);
             descriptors()[name_.toStdString()] = fd_;
         }
-        if (hooks().fileMade) hooks().fileMade(temporary_);
+        if (announced && hooks().fileMade) hooks().fileMade(temporary_);
     }
     ~NewFile() {
         {
             const std::lock_guard<std::mutex> lock(descriptorsMutex);
             descriptors().erase(name_.toStdString());
         }
-        if (!named_ && !temporary_.isEmpty() && stillOurs(temporary_)) ::unlink(QFile::encodeName(temporary_).constData());
-        ::close(fd_);
+        discard();
     }
     NewFile(const NewFile&) = delete;
     NewFile& operator=(const NewFile&) = delete;
@@ -285,36 +334,50 @@ public:
     QByteArray vfsName() const { return name_.toUtf8(); }
 
     // Gives the file the name `target`: never over a file, nor beside journal
-    // files of that name (looked at right before and again after).
+    // files of that name (looked at right before and again after). The file is
+    // held under SQLite's exclusive lock from before it has the name until the
+    // object goes: a program that opens it meanwhile waits at its first statement.
     void name() {
         if (const QStringList journals = journalsBeside(target_); !journals.isEmpty()) refuseJournals(target_, journals);
         if (hooks().beforeNaming) hooks().beforeNaming();
-        const QByteArray target = QFile::encodeName(target_);
-        if (temporary_.isEmpty()) {
-            const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd_);
-            int rc = ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW);
-            if (rc != 0 && errno == ENOENT && !anyFileAt(QStringLiteral("/proc/self/fd")))
-                rc = ::linkat(fd_, "", AT_FDCWD, target.constData(), AT_EMPTY_PATH);
-            if (rc != 0) failToName(errno);
-        } else {
-            if (!renameWithoutReplacing(temporary_, target_)) failToName(errno);
-            if (!stillOurs(target_)) {
-                // Someone put another file under the temporary name: give it its name back.
-                renameWithoutReplacing(target_, temporary_);
-                refuse(QStringLiteral("The file made for \"%1\" was replaced under its temporary name \"%2\" by "
-                                      "another program: nothing was given the name. Make sure that no one else "
-                                      "writes in that folder and run the command again.")
-                           .arg(target_, temporary_));
-            }
-        }
+        if (const int error = lockExclusively(fd_, kPendingByte, kDatabaseLocks))
+            refuse(QStringLiteral("Cannot lock the file made for \"%1\": %2. Nothing was given the name.").arg(target_, systemText(error)));
+        if (const int error = give()) failToName(error);
+        if (hooks().named) hooks().named();
+        // Never taken back: a program may have opened the name already.
+        if (const QStringList journals = journalsBeside(target_); !journals.isEmpty())
+            refuse(QStringLiteral("\"%1\" was written and given its name, but then the journal file%2 %3 of another "
+                                  "database appeared beside it, and SQLite would play %4 into it. \"%1\" stays as it "
+                                  "is; move %4 out of this folder before any program opens \"%1\", then run "
+                                  "mvpagos-db check on it.")
+                       .arg(target_, journals.size() == 1 ? QString() : QStringLiteral("s"), quotedList(journals),
+                            journals.size() == 1 ? QStringLiteral("it") : QStringLiteral("them")));
+        if (const int error = syncFolder(folderOf(target_)))
+            refuse(QStringLiteral("\"%1\" was written and given its name, but its folder could not be written to the "
+                                  "disk (%2): after a power cut the name may be gone. Have the disk checked, then run "
+                                  "mvpagos-db check on \"%1\".")
+                       .arg(target_, systemText(error)));
+    }
+
+    // Gives the file the name `name` (the target's unless told) as a link of its
+    // own descriptor, never over a file, and drops its temporary name: the
+    // system's error, or 0. Whatever lies under the temporary name meanwhile,
+    // only this file gets the name.
+    int give(const QString& name = {}) {
+        const QByteArray target = QFile::encodeName(name.isEmpty() ? target_ : name);
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd_);
+        int rc = ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW);
+        if (rc != 0 && errno == ENOENT && !anyFileAt(QStringLiteral("/proc/self/fd")))
+            rc = ::linkat(fd_, "", AT_FDCWD, target.constData(), AT_EMPTY_PATH);
+        if (rc != 0) return errno;
         named_ = true;
-        if (const QStringList journals = journalsBeside(target_); !journals.isEmpty()) {
-            if (stillOurs(target_)) ::unlink(target.constData());
-            named_ = false;
-            temporary_.clear();
-            refuseJournals(target_, journals);
-        }
-        syncFolder(folderOf(target_));
+        // A second name of the file would have journal files of its own.
+        if (!temporary_.isEmpty() && stillOurs(temporary_) && ::unlink(QFile::encodeName(temporary_).constData()) != 0)
+            refuse(QStringLiteral("\"%1\" was given its name, but its temporary name \"%2\" could not be removed "
+                                  "(%3): remove \"%2\" before any program opens the database; it is a second name "
+                                  "of the same file.")
+                       .arg(QFile::decodeName(target), temporary_, systemText(errno)));
+        return 0;
     }
 
 private:
@@ -322,7 +385,17 @@ private:
         struct stat st;
         return lookAt(path, st) && sameFile(st, made_);
     }
+    void discard() {
+        if (!named_ && !temporary_.isEmpty() && stillOurs(temporary_)) ::unlink(QFile::encodeName(temporary_).constData());
+        ::close(fd_);
+    }
     [[noreturn]] void failToName(int error) {
+        // A file with no name left is linked only where it was made without one.
+        if (error == ENOENT && !temporary_.isEmpty() && !stillOurs(temporary_))
+            refuse(QStringLiteral("The file made for \"%1\" was removed from its temporary name \"%2\" by another "
+                                  "program: nothing was given the name. Make sure that no one else writes in that "
+                                  "folder and run the command again.")
+                       .arg(target_, temporary_));
         if (error == EEXIST) refuse(QStringLiteral("The file \"%1\" already exists.").arg(target_));
         refuse(QStringLiteral("Cannot name the file \"%1\": %2").arg(target_, systemText(error)));
     }
@@ -471,7 +544,10 @@ private:
 
     void open() {
         const bool withJournal = anyFileAt(file_ + QStringLiteral("-wal"));
-        if (!withJournal) holdShared();
+        if (!withJournal) {
+            holdShared();
+            refuseRollbackJournal();
+        }
         const QByteArray name = withJournal ? QFile::encodeName(file_) : uriOf(file_) + "?immutable=1";
         TomarLecturaFallida();
         const int rc = sqlite3_open_v2(name.constData(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, VfsLecturas());
@@ -491,6 +567,35 @@ private:
                                   "together to a folder you may write and use that copy.")
                        .arg(file_, QString::fromUtf8(sqlite3_errmsg(db_))));
         failOn(db_, read, TomarLecturaFallida(), file_, QStringLiteral("Cannot read the database file \"%1\"").arg(file_));
+    }
+
+    // A rollback journal beside the file holds the pages of a save that was cut
+    // short, which SQLite plays back before anything is read; read as it stands
+    // the file would mix two states. It is no such journal while it starts with
+    // a zero byte, or while the program that writes it is at work (it holds the
+    // reserved lock, and cannot write the file while the shared one is held here).
+    void refuseRollbackJournal() const {
+        const QString journal = file_ + QStringLiteral("-journal");
+        const int fd = ::open(QFile::encodeName(journal).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT) return;
+        if (fd < 0) refuse(QStringLiteral("Cannot read \"%1\", the journal file of \"%2\": %3").arg(journal, file_, systemText(errno)));
+        char first = 0;
+        const ssize_t n = ::pread(fd, &first, 1, 0);
+        const int error = errno;
+        ::close(fd);
+        if (n < 0) refuse(QStringLiteral("Cannot read \"%1\", the journal file of \"%2\": %3").arg(journal, file_, systemText(error)));
+        if (n == 0 || first == 0) return;
+        struct flock probe {};
+        probe.l_type = F_WRLCK;
+        probe.l_whence = SEEK_SET;
+        probe.l_start = kPendingByte + 1;
+        probe.l_len = 1;
+        if (::fcntl(hold_, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK) return;
+        refuse(QStringLiteral("The database file \"%1\" has a rollback journal, \"%2\", of a save that was cut short: "
+                              "its state is the file with that journal played back, and nothing was read without it. "
+                              "Run mvpagos-db check on \"%1\" where it may be written (SQLite plays the journal back "
+                              "then), or copy \"%1\" and \"%2\" together to a folder you may write and use that copy.")
+                   .arg(file_, journal));
     }
 
     QString file_;
@@ -523,20 +628,23 @@ auto readSteadily(const QString& file, Read read) {
 class AdminHandle {
 public:
     // `keep`: nothing is written to the file when the handle closes (a write-ahead
-    // journal is left as it is instead of being written back).
-    AdminHandle(const QString& file, bool create, int busySeconds = kAdminBusySeconds, bool keep = false) {
+    // journal is left as it is instead of being written back). `held`: the caller
+    // holds the file's locks itself; SQLite takes none, and reads a write-ahead
+    // journal without the index, as the file's only user.
+    AdminHandle(const QString& file, bool create, int busySeconds = kAdminBusySeconds, bool keep = false, bool held = false) {
         const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
         TomarLecturaFallida();
-        if (const int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &db_, flags, VfsLecturas()); rc != SQLITE_OK) {
+        const char* vfs = held ? VfsLecturasSinBloqueos() : VfsLecturas();
+        // A journal that SQLite makes for a write-ahead database without one.
+        if (keep && !anyFileAt(file + QStringLiteral("-wal"))) made_ = file + QStringLiteral("-wal");
+        if (const int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &db_, flags, vfs); rc != SQLITE_OK) {
             const int code = db_ ? sqlite3_extended_errcode(db_) : rc;
             const std::unique_ptr<sqlite3, int (*)(sqlite3*)> closing(std::exchange(db_, nullptr), &sqlite3_close_v2);
             failOn(closing.get(), code, TomarLecturaFallida(), file,
                    QStringLiteral("Cannot open the database file \"%1\"").arg(file));
         }
-        if (keep) {
-            sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-            journal_ = file + QStringLiteral("-wal");
-        }
+        if (keep) sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        if (held) sqlite3_exec(db_, "PRAGMA locking_mode = EXCLUSIVE", nullptr, nullptr, nullptr);
         if (const auto foreign = create ? std::nullopt : ForeignDatabaseFile(db_, file)) {
             sqlite3_close_v2(db_);
             db_ = nullptr;
@@ -548,14 +656,14 @@ public:
         tsql::RegisterFunctions(db_);
     }
     ~AdminHandle() {
-        // An empty journal has nothing to write back: SQLite removes it as usual.
-        if (db_ && !journal_.isEmpty() && QFileInfo(journal_).size() == 0) writeBackOnClose();
+        // Still empty, it goes as SQLite removes it: nothing of it is written back.
+        if (db_ && !made_.isEmpty() && QFileInfo(made_).size() == 0)
+            sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
         sqlite3_close_v2(db_);
     }
     AdminHandle(const AdminHandle&) = delete;
     AdminHandle& operator=(const AdminHandle&) = delete;
 
-    void writeBackOnClose() { sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr); }
     // Why the file is no database (its start is not a database's, or could not be read).
     const std::optional<ServerError>& foreign() const { return foreign_; }
     void requireDatabase() const {
@@ -574,7 +682,7 @@ public:
 private:
     sqlite3* db_ = nullptr;
     std::optional<ServerError> foreign_;
-    QString journal_;  // the -wal kept on close
+    QString made_;  // the -wal that SQLite made on opening the file, if any
 };
 
 // The integrity check's problems; a page that the disk failed to give is no
@@ -618,20 +726,32 @@ void copyPages(sqlite3* from, const QString& fromFile, sqlite3* to, const QStrin
     failOn(from, rc, TomarLecturaFallida(), fromFile, what);
 }
 
+// Opens `made` through its descriptor as `db`.
+void openMade(NewFile& made, sqlite3** db, const QString& what) {
+    registerDescriptorVfs();
+    if (sqlite3_open_v2(made.vfsName().constData(), db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, kDescriptorVfs) != SQLITE_OK) {
+        const QString text = QString::fromUtf8(*db ? sqlite3_errmsg(*db) : "out of memory");
+        sqlite3_close_v2(*db);
+        refuse(what + QStringLiteral(": ") + text);
+    }
+    sqlite3_extended_result_codes(*db, 1);
+    // The file is the tool's alone until it is named: no journal beside it.
+    sqlite3_exec(*db, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
+    tsql::RegisterFunctions(*db);
+}
+
+// Writes `version` into the header of `made` as the database's read and write
+// versions (bytes 18 and 19): 2 says it has a write-ahead journal, which SQLite
+// would look for beside it.
+void setVersion(NewFile& made, unsigned char version, const QString& target, const QString& what) {
+    const unsigned char bytes[2] = {version, version};
+    if (::pwrite(made.fd(), bytes, 2, 18) != 2)
+        refuse(what + QStringLiteral(": cannot write \"%1\": %2").arg(target, systemText(errno)));
+}
+
 // Writes the state of `source` into `made` and verifies it there.
 void writeCopy(const ReadingHandle& source, NewFile& made, const QString& target, const QString& what) {
-    registerDescriptorVfs();
-    const auto open = [&](sqlite3** db) {
-        if (sqlite3_open_v2(made.vfsName().constData(), db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, kDescriptorVfs) != SQLITE_OK) {
-            const QString text = QString::fromUtf8(*db ? sqlite3_errmsg(*db) : "out of memory");
-            sqlite3_close_v2(*db);
-            refuse(what + QStringLiteral(": ") + text);
-        }
-        sqlite3_extended_result_codes(*db, 1);
-        // The file is the tool's alone until it is named: no journal beside it.
-        sqlite3_exec(*db, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
-        tsql::RegisterFunctions(*db);
-    };
+    const auto open = [&](sqlite3** db) { openMade(made, db, what); };
     {
         sqlite3* to = nullptr;
         open(&to);
@@ -648,12 +768,7 @@ void writeCopy(const ReadingHandle& source, NewFile& made, const QString& target
     // would look for its journal beside it: the check reads it as a plain one.
     unsigned char version[2] = {};
     const bool writeAhead = ::pread(made.fd(), version, 2, 18) == 2 && version[0] == 2 && version[1] == 2;
-    const auto setVersion = [&](unsigned char v) {
-        const unsigned char bytes[2] = {v, v};
-        if (::pwrite(made.fd(), bytes, 2, 18) != 2)
-            refuse(what + QStringLiteral(": cannot write \"%1\": %2").arg(target, systemText(errno)));
-    };
-    if (writeAhead) setVersion(1);
+    if (writeAhead) setVersion(made, 1, target, what);
     {
         sqlite3* check = nullptr;
         open(&check);
@@ -661,7 +776,7 @@ void writeCopy(const ReadingHandle& source, NewFile& made, const QString& target
         const QStringList problems = integrityProblems(check, target);
         if (!problems.isEmpty()) refuse(QStringLiteral("The copy is not whole: ") + problems.join(QStringLiteral("; ")));
     }
-    if (writeAhead) setVersion(2);
+    if (writeAhead) setVersion(made, 2, target, what);
     if (::fsync(made.fd()) != 0) refuse(what + QStringLiteral(": cannot write \"%1\": %2").arg(target, systemText(errno)));
 }
 
@@ -672,96 +787,192 @@ struct stat statOf(const QString& file) {
     return st;
 }
 
-// True when a program, this one included, holds one of SQLite's locks on `file`
-// or its index: it has the database open. The locks are looked at without
-// opening the file as a database.
-bool heldByAProgram(const QString& file) {
-    // SQLite's lock bytes: the database's pending, reserved and shared bytes; the
-    // index's write, checkpoint, recovery and read locks and the byte every
-    // connection holds while it has the index open.
-    const auto held = [](const QString& path, off_t start, off_t length) {
-        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) return false;
-        struct flock probe {};
-        probe.l_type = F_WRLCK;
-        probe.l_whence = SEEK_SET;
-        probe.l_start = start;
-        probe.l_len = length;
-        if (::fcntl(fd, F_OFD_GETLK, &probe) != 0) {
-            ::close(fd);
-            return false;
-        }
-        const bool locked = probe.l_type != F_UNLCK;
-        // Closing a descriptor drops every lock this process holds on the file:
-        // where one of its own connections holds one, the descriptor stays open.
-        if (!(locked && probe.l_pid == ::getpid())) ::close(fd);
-        return locked;
-    };
-    return held(file, kPendingByte, 2 + 510) || held(file + QStringLiteral("-shm"), 120, 9);
-}
-
 [[noreturn]] void refuseInUse(const QString& file) {
     refuse(QStringLiteral("The database \"%1\" is open in a program: close the program on every workstation and restore "
                           "again; nothing was changed.")
                .arg(file));
 }
 
-// The damaged `file` and its journal files, moved together under a new name
-// beside them; nothing is deleted.
-struct SetAside {
-    QString file;
-    QString name;
-    QStringList moved;  // suffixes of the journal files moved with it
+// An existing database file and its index (-shm), held under SQLite's exclusive
+// locks as a connection that writes holds them, until the object goes: no
+// program reads or writes the database meanwhile. One that has it open, idle,
+// waits at its next statement, as does one that opens it; one that holds a lock
+// of it (a connection that has read it in write-ahead mode holds one while open)
+// makes the hold refused.
+class HeldDatabase {
+public:
+    explicit HeldDatabase(const QString& file) : file_(file) {
+        file_fd_ = open(file, true);
+        take(file_fd_, kPendingByte, kDatabaseLocks);
+        index_fd_ = open(file + QStringLiteral("-shm"), false);
+        if (index_fd_ >= 0) {
+            try {
+                take(index_fd_, kIndexLocks, kIndexLockCount);
+            } catch (...) {
+                ::close(file_fd_);  // its lock was taken: no connection of this process holds one of the file
+                throw;
+            }
+        }
+    }
+    ~HeldDatabase() {
+        if (index_fd_ >= 0) ::close(index_fd_);
+        ::close(file_fd_);
+    }
+    HeldDatabase(const HeldDatabase&) = delete;
+    HeldDatabase& operator=(const HeldDatabase&) = delete;
+    int fd() const { return file_fd_; }
+
+private:
+    int open(const QString& path, bool required) const {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+        if (fd < 0 && (required || errno != ENOENT))
+            refuse(QStringLiteral("Cannot open \"%1\" to restore the database: %2. Nothing was changed.").arg(path, systemText(errno)));
+        return fd;
+    }
+    void take(int fd, off_t start, off_t length) const {
+        const int error = lockExclusively(fd, start, length);
+        if (error == 0) return;
+        // The descriptor stays open: closing it would drop the locks that
+        // connections of this process hold on the file.
+        if (error == EAGAIN || error == EACCES) refuseInUse(file_);
+        refuse(QStringLiteral("The database \"%1\" cannot be locked to restore it (%2): the restore cannot keep programs "
+                              "out of it meanwhile. Close the program on every workstation, copy the copy over \"%1\" "
+                              "and its journal files with the tools of the system; nothing was changed.")
+                   .arg(file_, systemText(error)));
+    }
+
+    QString file_;
+    int file_fd_ = -1;
+    int index_fd_ = -1;
 };
 
-SetAside setAside(const QString& file) {
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    for (int n = 1; n < 1000; ++n) {
-        const QString name = file + QStringLiteral(".damaged-") + stamp + (n > 1 ? QStringLiteral("-%1").arg(n) : QString());
-        if (anyFileAt(name) || !journalsBeside(name).isEmpty()) continue;
-        if (!renameWithoutReplacing(file, name)) {
-            if (errno == EEXIST) continue;
-            refuse(QStringLiteral("Cannot move the damaged database \"%1\" aside: %2. Nothing was changed.").arg(file, systemText(errno)));
-        }
-        SetAside aside{file, name, {}};
-        for (const char* suffix : kJournalSuffixes) {
-            const QString journal = file + QString::fromLatin1(suffix);
-            if (!anyFileAt(journal)) continue;
-            if (!renameWithoutReplacing(journal, name + QString::fromLatin1(suffix))) {
-                const int error = errno;
-                for (const QString& back : aside.moved) renameWithoutReplacing(name + back, file + back);
-                renameWithoutReplacing(name, file);
-                refuse(QStringLiteral("Cannot move the journal file \"%1\" of the damaged database aside: %2. Nothing "
-                                      "was changed.")
-                           .arg(journal, systemText(error)));
-            }
-            aside.moved << QString::fromLatin1(suffix);
-        }
-        syncFolder(folderOf(file));
-        return aside;
-    }
-    refuse(QStringLiteral("Cannot find a free name beside \"%1\" to keep the damaged database under.").arg(file));
-}
-
-// Puts a damaged file set aside back under its name, when that name is still free.
-void putBack(const SetAside& aside) {
-    if (!renameWithoutReplacing(aside.name, aside.file)) return;
-    for (const QString& suffix : aside.moved) renameWithoutReplacing(aside.name + suffix, aside.file + suffix);
-}
-
-// True when no other connection, of this program or of any other, has `h`'s
-// database open; `h` then keeps the file to itself until it closes. A
-// connection in write-ahead mode holds a shared lock on the database file for
-// as long as it is open, idle or not; the exclusive locking mode makes the next
-// read take the exclusive lock (refused while anyone holds a shared one) and
-// keep it, so that no one opens the file meanwhile: a program that tries waits
-// for it or is refused. Otherwise SQLite's result code.
-int takeTheFileAlone(AdminHandle& h) {
-    h.exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"), QStringLiteral("Cannot lock the database"));
+// Reads the start of the held database `h` (its first page, and its write-ahead
+// journal): SQLite's result code.
+int readStart(AdminHandle& h) {
     TomarLecturaFallida();
     int rc = sqlite3_exec(h.db(), "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK) rc = sqlite3_exec(h.db(), "COMMIT", nullptr, nullptr, nullptr);
     return rc;
+}
+
+// The damaged, held `file` copied with its journal files under a new name beside
+// them ("<file>.damaged-YYYYMMDD-HHMMSS"), each a new file of the tool's own
+// that gets its name once whole; `file` and its journal files stay as they are.
+struct Kept {
+    QString name;
+    QStringList journals;
+};
+
+Kept keepDamaged(const HeldDatabase& held, const QString& file) {
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    struct stat like {};
+    if (::fstat(held.fd(), &like) != 0) refuse(QStringLiteral("Cannot read \"%1\": %2. Nothing was changed.").arg(file, systemText(errno)));
+    const auto copyInto = [&](int from, NewFile& to, const QString& fromName, const QString& toName) {
+        bool reading = false;
+        if (const int error = copyBytes(from, to.fd(), reading))
+            return QStringLiteral("cannot %1 \"%2\": %3").arg(reading ? QStringLiteral("read") : QStringLiteral("write"),
+                                                              reading ? fromName : toName, systemText(error));
+        return QString();
+    };
+    for (int n = 1; n < 1000; ++n) {
+        const QString name = file + QStringLiteral(".damaged-") + stamp + (n > 1 ? QStringLiteral("-%1").arg(n) : QString());
+        if (anyFileAt(name) || !journalsBeside(name).isEmpty()) continue;
+        NewFile kept(name, like, false);
+        if (const QString failure = copyInto(held.fd(), kept, file, name); !failure.isEmpty())
+            refuse(QStringLiteral("Cannot keep the damaged database \"%1\": %2. Nothing was changed.").arg(file, failure));
+        if (const int error = kept.give()) {
+            if (error == EEXIST) continue;
+            refuse(QStringLiteral("Cannot keep the damaged database \"%1\" as \"%2\": %3. Nothing was changed.")
+                       .arg(file, name, systemText(error)));
+        }
+        Kept done{name, {}};
+        for (const char* suffix : kJournalSuffixes) {
+            const QString journal = file + QString::fromLatin1(suffix), copy = name + QString::fromLatin1(suffix);
+            QString failure;
+            const int from = ::open(QFile::encodeName(journal).constData(), O_RDONLY | O_CLOEXEC);
+            struct stat st {};
+            if (from < 0 && errno == ENOENT) continue;
+            if (from < 0 || ::fstat(from, &st) != 0) {
+                failure = QStringLiteral("cannot read \"%1\": %2").arg(journal, systemText(errno));
+            } else {
+                try {
+                    NewFile made(copy, st, false);
+                    failure = copyInto(from, made, journal, copy);
+                    if (failure.isEmpty())
+                        if (const int error = made.give())
+                            failure = QStringLiteral("cannot name \"%1\": %2").arg(copy, systemText(error));
+                } catch (const vb::VbError& e) {
+                    failure = e.Description;
+                }
+            }
+            if (from >= 0) ::close(from);  // no connection locks a journal file
+            if (!failure.isEmpty())
+                refuse(QStringLiteral("Cannot keep the journal file \"%1\" of the damaged database: %2. Nothing was "
+                                      "written to \"%3\", which lies with its journal files as before; what was "
+                                      "kept so far is \"%4\"%5, which can be removed.")
+                           .arg(journal, failure, file, name,
+                                done.journals.isEmpty() ? QString() : QStringLiteral(" with ") + quotedList(done.journals)));
+            done.journals << copy;
+        }
+        if (const int error = syncFolder(folderOf(file)))
+            refuse(QStringLiteral("Cannot write the folder of \"%1\" to the disk (%2): the damaged database's copy \"%3\" "
+                                  "may not survive a power cut. Nothing was written to \"%1\".")
+                       .arg(file, systemText(error), name));
+        return done;
+    }
+    refuse(QStringLiteral("Cannot find a free name beside \"%1\" to keep the damaged database under.").arg(file));
+}
+
+// Writes the state whole in `made` into the held damaged `file` itself, whose
+// bytes and journal files are kept in `kept`: its journals are emptied first (a
+// program would play them into it), then the pages are written and the file cut
+// to their length. Its change counter moves past both files' own, so that a
+// program that read the damaged file before reads it anew.
+void writeOverDamaged(const HeldDatabase& held, NewFile& made, const QString& copy, const QString& file, const Kept& kept) {
+    const auto stopped = [&](const QString& where, int error) {
+        refuse(QStringLiteral("The restore stopped while it wrote \"%1\" (%2): \"%3\" may hold part of the copy. The "
+                              "damaged database was kept as \"%4\"%5; the copy \"%6\" is as it was. Run the restore "
+                              "again once the disk works.")
+                   .arg(where, systemText(error), file, kept.name,
+                        kept.journals.isEmpty() ? QString() : QStringLiteral(" with its journal files ") + quotedList(kept.journals),
+                        copy));
+    };
+    for (const char* suffix : {"-wal", "-journal"}) {
+        const QString journal = file + QString::fromLatin1(suffix);
+        const int fd = ::open(QFile::encodeName(journal).constData(), O_RDWR | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT) continue;
+        if (fd < 0) stopped(journal, errno);
+        const int error = ::ftruncate(fd, 0) == 0 && ::fsync(fd) == 0 ? 0 : errno;
+        ::close(fd);
+        if (error) stopped(journal, error);
+    }
+    const auto counter = [](int fd) {
+        unsigned char b[4] = {};
+        return ::pread(fd, b, 4, 24) == 4 ? quint32(b[0]) << 24 | quint32(b[1]) << 16 | quint32(b[2]) << 8 | b[3] : 0u;
+    };
+    const quint32 next = std::max(counter(held.fd()), counter(made.fd())) + 1;
+    bool reading = false;
+    if (const int error = copyBytes(made.fd(), held.fd(), reading)) stopped(file, error);
+    struct stat st {};
+    if (::fstat(made.fd(), &st) != 0 || ::ftruncate(held.fd(), st.st_size) != 0) stopped(file, errno);
+    const unsigned char bytes[4] = {uchar(next >> 24), uchar(next >> 16), uchar(next >> 8), uchar(next)};
+    // The change counter and the version it is valid for.
+    if (::pwrite(held.fd(), bytes, 4, 24) != 4 || ::pwrite(held.fd(), bytes, 4, 92) != 4 || ::fsync(held.fd()) != 0)
+        stopped(file, errno);
+    if (const int error = syncFolder(folderOf(file)))
+        refuse(QStringLiteral("\"%1\" was restored, but its folder could not be written to the disk (%2). Have the disk "
+                              "checked, then run mvpagos-db check on \"%1\".")
+                   .arg(file, systemText(error)));
+}
+
+// Writes the state whole in `made` into `to`, the held database `file`, through
+// the engine.
+void writeMadeInto(NewFile& made, sqlite3* to, const QString& copy, const QString& file, const QString& what) {
+    setVersion(made, 1, file, what);  // read without a journal of its own
+    sqlite3* from = nullptr;
+    openMade(made, &from, what);
+    const std::unique_ptr<sqlite3, int (*)(sqlite3*)> closing(from, &sqlite3_close_v2);
+    copyPages(from, copy, to, file, what);
 }
 
 }  // namespace
@@ -843,19 +1054,23 @@ QString restoreOnce(const QString& copy, const QString& file) {
         return {};
     }
 
-    // Over a database that opens: through the engine, with the file to itself.
+    // Held before anything is decided, until the folder is on the disk.
+    const HeldDatabase held(file);
+    const QString what = QStringLiteral("Cannot restore the database");
     QString damage;
     if (const auto problem = ProblemWithDatabaseFile(file); problem && problem->native != kNativeNotADb) {
         refuse(*problem);
     } else if (problem) {
         damage = QStringLiteral("it is empty");
     } else {
-        AdminHandle target(file, false, 0, true);
+        // Over a database that opens: through the engine, which reads its
+        // write-ahead journal as the file's only user.
+        AdminHandle target(file, false, 0, true, true);
         if (const auto& foreign = target.foreign(); foreign && foreign->native != kNativeNotADb) {
             refuseForeign(*foreign, file);
         } else if (foreign) {
             damage = QStringLiteral("it does not start as a database does");
-        } else if (const int rc = takeTheFileAlone(target); rc == SQLITE_OK) {
+        } else if (const int rc = readStart(target); rc == SQLITE_OK) {
             // A damaged database is kept rather than written over; a disk that
             // fails is never written to.
             if (const QStringList problems = integrityProblems(target.db(), file); !problems.isEmpty()) {
@@ -863,40 +1078,34 @@ QString restoreOnce(const QString& copy, const QString& file) {
                 lines.removeIf([](const QString& l) { return l.startsWith(QLatin1String("***")); });
                 damage = QStringLiteral("its integrity check found: ") + lines.value(0, problems.first().simplified());
             } else {
-                copyPages(source.db(), copy, target.db(), file, QStringLiteral("Cannot restore the database"));
+                {
+                    // The copy's state, whole and of one reading, first in a file of the tool's own.
+                    NewFile made(file, statOf(copy));
+                    writeCopy(source, made, file, what);
+                    writeMadeInto(made, target.db(), copy, file, what);
+                }
                 target.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"), QStringLiteral("Cannot write the restored database"));
-                target.writeBackOnClose();
                 return {};
             }
-        } else if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED) {
-            refuseInUse(file);
         } else if (const int read = TomarLecturaFallida(); ClasificarFalla(rc, read) == FallaArchivo::Danada) {
-            // SQLite refused the file as no database or as damaged when it locked it.
+            // SQLite refused the file as no database or as damaged when it read it.
             damage = QString::fromUtf8(sqlite3_errmsg(target.db()));
         } else {
-            failOn(target.db(), rc, read, file, QStringLiteral("Cannot lock the database"));
+            failOn(target.db(), rc, read, file, QStringLiteral("Cannot read the database"));
         }
     }
 
-    // A file that the engine refuses: the copy is made whole beside it first, then
-    // the damaged file and its journal files are moved aside together, and the
-    // copy takes the name.
+    // A damaged file: the copy is made whole beside it first, the damaged bytes
+    // are kept with its journal files under a new name, then the copy's state is
+    // written into the file itself, which programs may have open.
     NewFile made(file, statOf(file));
-    writeCopy(source, made, file, QStringLiteral("Cannot restore the database"));
-    if (heldByAProgram(file)) refuseInUse(file);
-    const SetAside aside = setAside(file);
-    try {
-        made.name();
-    } catch (const vb::VbError&) {
-        putBack(aside);
-        throw;
-    }
-    QStringList journals;
-    for (const QString& suffix : aside.moved) journals << aside.name + suffix;
-    return QStringLiteral("The database file \"%1\" is damaged (%2). It was kept as \"%3\"%4, and the copy was "
-                          "restored under its name.")
-        .arg(file, damage.trimmed(), aside.name,
-             journals.isEmpty() ? QString() : QStringLiteral(" with its journal files ") + quotedList(journals));
+    writeCopy(source, made, file, what);
+    const Kept kept = keepDamaged(held, file);
+    writeOverDamaged(held, made, copy, file, kept);
+    return QStringLiteral("The database file \"%1\" is damaged (%2). Its bytes were kept as \"%3\"%4, and the copy was "
+                          "restored into it.")
+        .arg(file, damage.trimmed(), kept.name,
+             kept.journals.isEmpty() ? QString() : QStringLiteral(" with its journal files ") + quotedList(kept.journals));
 }
 }  // namespace
 

@@ -36,15 +36,19 @@ void SetLogin(const QString& file, const QString& name, const QString& password,
 void BackupDatabase(const QString& file, const QString& copy);
 
 // Puts the state held in `copy` into `file`; `copy` is only read and verified
-// first. Over a whole database that opens, the state is written through the
-// engine, so that `file`'s own journal files stay consistent with it; nothing is
-// written while any other connection, of this process or another, has `file`
-// open, and meanwhile the file is the restore's alone. A `file` that is damaged
-// (the engine refuses it, or its integrity check fails) is, when no program has
-// it open, kept with its journal files under a new name beside them, and the
-// copy takes its place. A free name is given as BackupDatabase gives one, and a
-// disk that fails under `file` is never written to. Returns what the operator
-// should be told besides success (where a damaged file was kept), or "".
+// first, then written whole into a file of the tool's own. An existing `file`
+// is held under SQLite's own exclusive locks (of the file and its index) before
+// anything is decided and until its folder is on the disk: a program that has
+// it open, idle, reads the restored state at its next statement, and one that
+// opens it meanwhile waits; while a program holds a lock of it, nothing is
+// written. `file` itself is written, never moved or removed: over a whole
+// database through the engine, so that its own journal files stay consistent;
+// a damaged one (the engine refuses it, or its integrity check fails) is first
+// copied, with its journal files, under a new name beside them, then its
+// journal files are emptied and the copy's pages written into it. A free name
+// is given as BackupDatabase gives one, and a disk that fails under `file` is
+// never written to. Returns what the operator should be told besides success
+// (where a damaged file was kept), or "".
 QString RestoreDatabase(const QString& copy, const QString& file);
 
 // SQLite's integrity check of `file`, which is only read: the problems it found,
@@ -81,6 +85,11 @@ struct AdminHooks {
     // The file to be read is open (at every reading of it), and nothing of it
     // is read yet but its start and its list of tables.
     std::function<void()> sourceOpened;
+    // The target has its name; its folder is not yet written to the disk.
+    std::function<void()> named;
+    // A system call of the tool ("fsync" of a folder, "fchmod") that fails as
+    // though the system refused it: the error to fail with, or 0.
+    std::function<int(const char* call)> failCall;
 };
 void SetAdminHooks(AdminHooks hooks);
 }  // namespace ado::testing

@@ -112,7 +112,9 @@ int xOpen(sqlite3_vfs* vfs, const char* nombre, sqlite3_file* f, int flags, int*
     a->principal = (flags & SQLITE_OPEN_MAIN_DB) != 0;
     a->diario = (flags & (SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_WAL)) != 0;
     const int rc = s->xOpen(s, nombre, a->real, flags, salida);
-    f->pMethods = rc == SQLITE_OK && a->real->pMethods ? metodosDe(a->real->pMethods->iVersion) : nullptr;
+    // A layer without shared memory (one without locks) is offered as such.
+    const sqlite3_io_methods* m = rc == SQLITE_OK ? a->real->pMethods : nullptr;
+    f->pMethods = m ? metodosDe(m->iVersion >= 2 && !m->xShmMap ? 1 : m->iVersion) : nullptr;
     return rc;
 }
 
@@ -130,33 +132,44 @@ int xCurrentTime(sqlite3_vfs* v, double* t) { return de(v)->xCurrentTime(de(v), 
 int xGetLastError(sqlite3_vfs* v, int n, char* m) { return de(v)->xGetLastError(de(v), n, m); }
 int xCurrentTimeInt64(sqlite3_vfs* v, sqlite3_int64* t) { return de(v)->xCurrentTimeInt64(de(v), t); }
 
+// Registers `vfs` as `nombre` over the system's layer `base` (nullptr: the default).
+void registrar(sqlite3_vfs& vfs, const char* base, const char* nombre) {
+    sqlite3_initialize();
+    sqlite3_vfs* s = sqlite3_vfs_find(base);
+    vfs.iVersion = s->iVersion >= 2 ? 2 : 1;
+    vfs.szOsFile = static_cast<int>(sizeof(Archivo)) + s->szOsFile;
+    vfs.mxPathname = s->mxPathname;
+    vfs.zName = nombre;
+    vfs.pAppData = s;
+    vfs.xOpen = xOpen;
+    vfs.xDelete = xDelete;
+    vfs.xAccess = xAccess;
+    vfs.xFullPathname = xFullPathname;
+    vfs.xDlOpen = xDlOpen;
+    vfs.xDlError = xDlError;
+    vfs.xDlSym = xDlSym;
+    vfs.xDlClose = xDlClose;
+    vfs.xRandomness = xRandomness;
+    vfs.xSleep = xSleep;
+    vfs.xCurrentTime = xCurrentTime;
+    vfs.xGetLastError = xGetLastError;
+    if (vfs.iVersion >= 2) vfs.xCurrentTimeInt64 = xCurrentTimeInt64;
+    sqlite3_vfs_register(&vfs, 0);
+}
+
 }  // namespace
 
 const char* VfsLecturas() {
     static sqlite3_vfs vfs{};
     static std::once_flag hecho;
-    std::call_once(hecho, [] {
-        sqlite3_vfs* s = sqlite3_vfs_find(nullptr);
-        vfs.iVersion = s->iVersion >= 2 ? 2 : 1;
-        vfs.szOsFile = static_cast<int>(sizeof(Archivo)) + s->szOsFile;
-        vfs.mxPathname = s->mxPathname;
-        vfs.zName = "mvpagos-lecturas";
-        vfs.pAppData = s;
-        vfs.xOpen = xOpen;
-        vfs.xDelete = xDelete;
-        vfs.xAccess = xAccess;
-        vfs.xFullPathname = xFullPathname;
-        vfs.xDlOpen = xDlOpen;
-        vfs.xDlError = xDlError;
-        vfs.xDlSym = xDlSym;
-        vfs.xDlClose = xDlClose;
-        vfs.xRandomness = xRandomness;
-        vfs.xSleep = xSleep;
-        vfs.xCurrentTime = xCurrentTime;
-        vfs.xGetLastError = xGetLastError;
-        if (vfs.iVersion >= 2) vfs.xCurrentTimeInt64 = xCurrentTimeInt64;
-        sqlite3_vfs_register(&vfs, 0);
-    });
+    std::call_once(hecho, [] { registrar(vfs, nullptr, "mvpagos-lecturas"); });
+    return vfs.zName;
+}
+
+const char* VfsLecturasSinBloqueos() {
+    static sqlite3_vfs vfs{};
+    static std::once_flag hecho;
+    std::call_once(hecho, [] { registrar(vfs, "unix-none", "mvpagos-lecturas-sin-bloqueos"); });
     return vfs.zName;
 }
 

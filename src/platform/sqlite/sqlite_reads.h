@@ -8,6 +8,11 @@ namespace ado::sqlite {
 // The name to give sqlite3_open_v2 as its VFS; made on the first call.
 const char* VfsLecturas();
 
+// The same over the system's layer without locks ("unix-none"), for a file whose
+// locks the caller holds itself; a write-ahead database opens in it only in the
+// exclusive locking mode, set before anything is read.
+const char* VfsLecturasSinBloqueos();
+
 // The system error (errno) of the last read through VfsLecturas() that failed on
 // the calling thread since the last call, or 0; forgets it.
 int TomarLecturaFallida();

@@ -4,6 +4,7 @@
 #include "platform/sqlite/sqlite_admin.h"
 #include "platform/sqlite/sqlite_write_queue.h"
 #include "platform/sqlite/testing/test_database.h"
+#include "platform/tsql/tsql.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <atomic>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <grp.h>
@@ -509,14 +511,18 @@ TEST(DbTool, NoDatabaseIsNamedBesideTheJournalOfAnotherState) {
         EXPECT_EQ(contentsOf(home.path()), before) << "nothing was named, written or removed";
     }
 
-    // A journal that appears between the last look and the name: the name is taken back.
+    // A journal that appears between the last look and the name: the name stays,
+    // as a program may have opened it, and the words say what to move.
     const QString other = home.file(QStringLiteral("otra.db"));
     {
-        HooksInstalled hooks({false, {}, [&] { QFile::copy(wal, other + QStringLiteral("-wal")); }, {}});
+        ado::testing::AdminHooks hooks;
+        hooks.beforeNaming = [&] { QFile::copy(wal, other + QStringLiteral("-wal")); };
+        HooksInstalled installed(std::move(hooks));
         const QString failure = failureOf([&] { ado::sqlite::BackupDatabase(copy, other); });
-        EXPECT_TRUE(failure.contains(other + QStringLiteral("-wal"))) << failure.toStdString();
+        EXPECT_TRUE(failure.contains(QLatin1Char('"') + other + QStringLiteral("-wal\""))) << failure.toStdString();
+        EXPECT_TRUE(failure.contains(QLatin1String("move it out of this folder before any program opens"))) << failure.toStdString();
     }
-    EXPECT_FALSE(QFileInfo::exists(other));
+    EXPECT_EQ(bytesOf(other), bytesOf(copy)) << "the name was given and kept";
 
     // As the refusal says: the journal files go beside the database they belong to.
     ASSERT_TRUE(QFile::rename(wal, moved + QStringLiteral("-wal")));
@@ -529,49 +535,92 @@ TEST(DbTool, NoDatabaseIsNamedBesideTheJournalOfAnotherState) {
 }
 
 // Another user of the folder swaps the file made for the copy for a link to
-// another database, after it was made and before a page is written.
+// another database, after it was made and before a page is written, and keeps
+// taking its temporary name back while it is named: the copy is written and
+// named only through what the tool made.
 TEST(DbTool, TheNewFileIsWrittenOnlyThroughWhatTheToolMade) {
     testsupport::AppHome home;
     const auto db = ado::testing::CreateTestDatabase();
     const QString victim = home.file(QStringLiteral("otra.db"));
     ASSERT_EQ(tool({"backup", db.file, victim}).exitCode, 0);
     const QByteArray victimBytes = bytesOf(victim);
+    // `named`: the tool's file still has a name of its own, and gets the copy's.
     struct Case {
         const char* name;
         bool namedTemporary;
         std::function<bool(const QString&)> swap;  // the temporary name for a link
+        bool named;
     };
+    const auto hardLink = [&](const QString& t) { return ::link(QFile::encodeName(victim).constData(), QFile::encodeName(t).constData()) == 0; };
     const Case cases[] = {
-        {"a file without a name", false, {}},
-        {"a symbolic link", true, [&](const QString& t) { return QFile::remove(t) && QFile::link(victim, t); }},
-        {"a hard link", true,
-         [&](const QString& t) { return QFile::remove(t) && ::link(QFile::encodeName(victim).constData(), QFile::encodeName(t).constData()) == 0; }},
+        {"a file without a name", false, {}, true},
+        {"a symbolic link", true, [&](const QString& t) { return QFile::remove(t) && QFile::link(victim, t); }, false},
+        {"a hard link", true, [&](const QString& t) { return QFile::remove(t) && hardLink(t); }, false},
+        {"a hard link, the file moved aside", true,
+         [&](const QString& t) { return QFile::rename(t, t + QStringLiteral(".aparte")) && hardLink(t); }, true},
     };
+    const QByteArray victimName = QFile::encodeName(victim);
+    struct stat victimStat {};
+    ASSERT_EQ(::stat(victimName.constData(), &victimStat), 0);
+    const int inSource = rowsIn(db.file);
     int n = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString copy = home.file(QStringLiteral("copia%1.db").arg(++n));
-        bool swapped = false;
-        QString failure;
-        {
-            HooksInstalled hooks({c.namedTemporary,
-                                  [&](const QString& temporary) {
-                                      if (!temporary.isEmpty() && c.swap) swapped = c.swap(temporary);
-                                  },
-                                  {},
-                                  {}});
-            failure = failureOf([&] { ado::sqlite::BackupDatabase(db.file, copy); });
-        }
-        EXPECT_EQ(bytesOf(victim), victimBytes) << "nothing was written through the link";
-        EXPECT_EQ(tool({"check", victim}).exitCode, 0);
-        if (c.swap) {
-            EXPECT_TRUE(swapped);
-            EXPECT_TRUE(failure.contains(QLatin1String("was replaced"))) << failure.toStdString();
-            EXPECT_FALSE(QFileInfo::exists(copy) || QFileInfo(copy).isSymLink()) << "the link was not given the copy's name";
-        } else {
+    for (const bool racing : {false, true}) {
+        for (const Case& c : cases) {
+            if (racing && !(c.swap && c.named)) continue;
+            SCOPED_TRACE(std::string(c.name) + (racing ? ", taken back while named" : ""));
+            const QString copy = home.file(QStringLiteral("copia%1.db").arg(++n));
+            bool swapped = false;
+            std::atomic<bool> naming{false};
+            std::atomic<int> retaken{0};
+            std::thread racer;
+            QString failure;
+            {
+                ado::testing::AdminHooks hooks;
+                hooks.namedTemporary = c.namedTemporary;
+                hooks.fileMade = [&](const QString& temporary) {
+                    if (temporary.isEmpty() || !c.swap) return;
+                    swapped = c.swap(temporary);
+                    if (!racing) return;
+                    // Takes the temporary name again whenever it is free.
+                    naming = true;
+                    racer = std::thread([&, temporary] {
+                        const QByteArray t = QFile::encodeName(temporary);
+                        while (naming) {
+                            if (::link(victimName.constData(), t.constData()) == 0) ++retaken;
+                            std::this_thread::yield();
+                        }
+                    });
+                };
+                hooks.beforeNaming = [&] {
+                    // The name is free once: the racer takes it back.
+                    if (!racing) return;
+                    const int before = retaken;
+                    for (const QString& f : filesIn(home.path()).filter(QRegularExpression(QStringLiteral("\\.part$"))))
+                        ::unlink(QFile::encodeName(home.file(f)).constData());
+                    ASSERT_TRUE(waitFor([&] { return retaken > before; }));
+                };
+                HooksInstalled installed(std::move(hooks));
+                failure = failureOf([&] { ado::sqlite::BackupDatabase(db.file, copy); });
+                naming = false;
+                if (racer.joinable()) racer.join();
+            }
+            EXPECT_EQ(bytesOf(victim), victimBytes) << "nothing was written through the link";
+            struct stat st {};
+            ASSERT_EQ(::stat(victimName.constData(), &st), 0) << "the other database keeps its name";
+            EXPECT_EQ(st.st_ino, victimStat.st_ino);
+            EXPECT_EQ(tool({"check", victim}).exitCode, 0);
+            EXPECT_EQ(swapped, bool(c.swap));
+            if (!c.named) {
+                EXPECT_TRUE(failure.contains(QLatin1String("nothing was given the name"))) << failure.toStdString();
+                EXPECT_FALSE(QFileInfo::exists(copy) || QFileInfo(copy).isSymLink()) << "the link was not given the copy's name";
+                continue;
+            }
             EXPECT_EQ(failure, QString());
-            EXPECT_FALSE(QFileInfo(copy).isSymLink());
+            ASSERT_EQ(::lstat(QFile::encodeName(copy).constData(), &st), 0);
+            EXPECT_TRUE(S_ISREG(st.st_mode)) << "the copy's name is no link";
+            EXPECT_NE(st.st_ino, victimStat.st_ino) << "the copy's name is the tool's own file";
             EXPECT_EQ(tool({"check", copy}).exitCode, 0);
+            EXPECT_EQ(rowsIn(copy), inSource);
         }
     }
 }
@@ -728,11 +777,213 @@ TEST(DbTool, ADamagedDatabaseIsKeptAndTheCopyRestoredWhenNoProgramHasItOpen) {
         for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
             const QString was = QFileInfo(db.file).fileName() + suffix;
             ASSERT_TRUE(damaged.contains(was)) << was.toStdString();
+            EXPECT_TRUE(QFileInfo::exists(keptFile + suffix)) << "kept, even empty: " << was.toStdString();
             EXPECT_EQ(bytesOf(keptFile + suffix), damaged[was]) << was.toStdString();
         }
         EXPECT_EQ(tool({"check", db.file}).exitCode, 0);
         EXPECT_EQ(rowsIn(db.file), 300);
     }
+}
+
+// A program that, like SQLite's shell at its prompt, has the database open and
+// has run nothing yet, or that opens it while the restore runs: what it saves
+// afterwards lands in the restored database, whole, and nothing of the damaged
+// state is written into it. One that opens it while the restore runs waits.
+TEST(DbTool, AProgramWithTheDatabaseOpenSavesIntoTheRestoredState) {
+    // A connection of SQLite's own, as another program holds one; `waited` tells
+    // that it found the database locked.
+    struct Program {
+        sqlite3* db = nullptr;
+        std::atomic<bool> waited{false};
+        explicit Program(const QString& file) {
+            sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+            ado::tsql::RegisterFunctions(db);  // the schema's collation
+            sqlite3_busy_handler(
+                db,
+                [](void* self, int tries) {
+                    static_cast<Program*>(self)->waited = true;
+                    sqlite3_sleep(5);
+                    return tries < 12000 ? 1 : 0;
+                },
+                this);
+        }
+        ~Program() { sqlite3_close_v2(db); }
+        int save() { return sqlite3_exec(db, "INSERT INTO TA_MENU (Clave) VALUES ('P1')", nullptr, nullptr, nullptr); }
+    };
+    enum class Target { Damaged, Free };
+    enum class Opens { Before, WhileRestoring };
+    struct Case {
+        const char* name;
+        Target target;
+        Opens opens;
+    };
+    const Case cases[] = {
+        {"damaged, open and idle", Target::Damaged, Opens::Before},
+        {"damaged, opened while restoring", Target::Damaged, Opens::WhileRestoring},
+        {"free name, opened once named", Target::Free, Opens::WhileRestoring},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::AppHome home;
+        const auto db = ado::testing::CreateTestDatabase();
+        const QString copy = home.file(QStringLiteral("copia.db"));
+        ASSERT_TRUE(FillAndBackUp(db.file, copy));
+        const int inCopy = rowsIn(copy);
+        QString target = home.file(QStringLiteral("nueva.db"));
+        if (c.target == Target::Damaged) {
+            target = db.file;
+            // Saved after the copy: the damaged file's pages differ from the copy's.
+            QByteArray batch;
+            for (int n = 0; n < 300; ++n) batch += QStringLiteral("INSERT INTO TA_MENU (Clave) VALUES ('N%1');\n").arg(n).toUtf8();
+            ASSERT_EQ(tool({"sql", db.file}, batch).exitCode, 0);
+            QFile f(db.file);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            f.seek((f.size() / 4096 / 2) * 4096);
+            f.write(QByteArray(3 * 4096, '\x5a'));
+        }
+        std::unique_ptr<Program> program;
+        if (c.opens == Opens::Before) program = std::make_unique<Program>(target);
+        std::thread saving;
+        std::atomic<int> saved{-1};
+        const auto openAndSave = [&] {
+            program = std::make_unique<Program>(target);
+            saving = std::thread([&] { saved = program->save(); });
+            // Until it waits for the restore, or is done without waiting.
+            ASSERT_TRUE(waitFor([&] { return program->waited || saved != -1; }));
+        };
+        QString failure;
+        {
+            ado::testing::AdminHooks hooks;
+            if (c.opens == Opens::WhileRestoring) {
+                if (c.target == Target::Damaged) hooks.fileMade = [&](const QString&) { openAndSave(); };
+                else hooks.named = openAndSave;
+            }
+            HooksInstalled installed(std::move(hooks));
+            failure = failureOf([&] { ado::sqlite::RestoreDatabase(copy, target); });
+        }
+        EXPECT_EQ(failure, QString());
+        ASSERT_TRUE(program) << "the program opened the database";
+        if (saving.joinable()) {
+            saving.join();
+            EXPECT_TRUE(program->waited) << "it waited for the restore";
+        } else {
+            saved = program->save();
+        }
+        EXPECT_EQ(saved, SQLITE_OK) << sqlite3_errmsg(program->db);
+        // Read while the program still has it open, then after it closed.
+        for (const bool open : {true, false}) {
+            SCOPED_TRACE(open ? "program open" : "program closed");
+            if (!open) program.reset();
+            const ToolRun checked = tool({"check", target});
+            EXPECT_EQ(checked.exitCode, 0) << checked.out.toStdString() << checked.err.toStdString();
+            EXPECT_EQ(rowsIn(target), inCopy + 1) << "the restored rows and the program's save";
+        }
+    }
+}
+
+// Steps that fail after the file was written are told, never taken for success:
+// the permissions of a new file, the write of its folder to the disk.
+TEST(DbTool, AStepThatFailsIsTold) {
+    testsupport::AppHome home;
+    const auto db = ado::testing::CreateTestDatabase();
+    const QString copy = home.file(QStringLiteral("copia.db"));
+    ASSERT_TRUE(FillAndBackUp(db.file, copy));
+    struct Case {
+        const char* name;
+        const char* call;
+        std::function<void()> action;
+        const char* said;
+        bool named;  // the target has its name afterwards
+    };
+    const QString fresh = home.file(QStringLiteral("nueva.db")), other = home.file(QStringLiteral("otra.db"));
+    const Case cases[] = {
+        {"backup, fchmod", "fchmod", [&] { ado::sqlite::BackupDatabase(db.file, fresh); }, "its permissions", false},
+        {"restore, fchmod", "fchmod", [&] { ado::sqlite::RestoreDatabase(copy, fresh); }, "its permissions", false},
+        {"backup, folder", "fsync", [&] { ado::sqlite::BackupDatabase(db.file, fresh); }, "could not be written to the disk", true},
+        {"restore, folder", "fsync", [&] { ado::sqlite::RestoreDatabase(copy, other); }, "could not be written to the disk", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString failure;
+        {
+            ado::testing::AdminHooks hooks;
+            hooks.failCall = [&](const char* call) { return std::strcmp(call, c.call) == 0 ? EIO : 0; };
+            HooksInstalled installed(std::move(hooks));
+            failure = failureOf(c.action);
+        }
+        EXPECT_TRUE(failure.contains(QLatin1String(c.said))) << failure.toStdString();
+        EXPECT_TRUE(failure.contains(QString::fromLocal8Bit(std::strerror(EIO)))) << failure.toStdString();
+        EXPECT_EQ(QFileInfo::exists(fresh) || QFileInfo::exists(other), c.named);
+        QFile::remove(fresh);
+        QFile::remove(other);
+    }
+}
+
+// A copy that a program writes while the restore reads it: what was read is
+// not used, and the database gets one state of the copy, whole.
+TEST(DbTool, ACopyWrittenWhileItIsRestoredLeavesNoMixedState) {
+    QByteArray batch;
+    constexpr int kSaved = 1500;  // past the engine's checkpoint of 1,000 pages
+    for (int n = 0; n < kSaved; ++n) batch += QStringLiteral("INSERT INTO TA_MENU (Clave) VALUES ('D%1');\n").arg(n).toUtf8();
+    testsupport::AppHome home;
+    const auto db = ado::testing::CreateTestDatabase();
+    const QString copy = home.file(QStringLiteral("copia.db"));
+    ASSERT_TRUE(FillAndBackUp(db.file, copy));
+    const int before = rowsIn(copy);
+    ToolRun saved;
+    QByteArray copyBefore, copyAfter;
+    bool once = false;
+    QString failure;
+    {
+        ado::testing::AdminHooks hooks;
+        // The copy is open and checked, and about to be read into a new file.
+        hooks.fileMade = [&](const QString&) {
+            if (std::exchange(once, true)) return;
+            copyBefore = bytesOf(copy);
+            saved = tool({"sql", copy}, batch);
+            copyAfter = bytesOf(copy);
+        };
+        HooksInstalled installed(std::move(hooks));
+        failure = failureOf([&] { ado::sqlite::RestoreDatabase(copy, db.file); });
+    }
+    ASSERT_EQ(saved.exitCode, 0) << saved.err.toStdString();
+    EXPECT_NE(copyAfter, copyBefore) << "the save wrote into the copy while it was read";
+    EXPECT_EQ(failure, QString());
+    const ToolRun checked = tool({"check", db.file});
+    EXPECT_EQ(checked.exitCode, 0) << checked.out.toStdString() << checked.err.toStdString();
+    const int restored = rowsIn(db.file);
+    EXPECT_TRUE(restored == before || restored == before + kSaved) << restored << " rows";
+}
+
+// A rollback journal of a save cut short beside a file that is read as it
+// stands: the file alone is no state of the database, and is not read.
+TEST(DbTool, ARollbackJournalBesideAFileReadAsItStandsIsNotIgnored) {
+    testsupport::AppHome home;
+    const auto db = ado::testing::CreateTestDatabase();
+    const QString copy = home.file(QStringLiteral("copia.db"));
+    ASSERT_TRUE(FillAndBackUp(db.file, copy));
+    const QString journal = copy + QStringLiteral("-journal");
+    {
+        QFile f(journal);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray::fromHex("d9d505f920a163d7") + QByteArray(512 - 8, '\x01'));
+    }
+    const QMap<QString, QByteArray> before = contentsOf(home.path());
+    for (const QStringList& args : {QStringList{"check", copy}, QStringList{"backup", copy, home.file(QStringLiteral("otra.db"))},
+                                    QStringList{"restore", copy, db.file}}) {
+        SCOPED_TRACE(args.first().toStdString());
+        const ToolRun run = tool(args);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.contains(QLatin1Char('"') + journal + QLatin1Char('"'))) << run.err.toStdString();
+        EXPECT_EQ(contentsOf(home.path()), before);
+    }
+    // A journal that starts with a zero byte holds no save.
+    {
+        QFile f(journal);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(512, '\0'));
+    }
+    EXPECT_EQ(tool({"check", copy}).exitCode, 0);
 }
 
 // A user who may only read the copy (a read-only file in a read-only folder, as
