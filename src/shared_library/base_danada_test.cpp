@@ -3,7 +3,7 @@
 // state is left alone by the other threads.
 #include "shared_library/base_danada.h"
 
-#include "platform/ado/avisos_motor.h"
+#include "platform/ado/engine_notices.h"
 #include "platform/vb/interaction.h"
 
 #include <gtest/gtest.h>
