@@ -48,7 +48,13 @@ ServerError RowNotLocated();        // an update that found no row
 // did. A file that SQLite calls malformed after a read of it failed is a failing
 // disk: the pages were never read, and the file may be whole. A short read is
 // the file cut short (damage) unless the system gave an error for a read.
+// A lock, the shared-memory index and the like are the system's (Sistema), and
+// only reads, writes, syncs and truncations the device refused are the disk's.
 FallaArchivo ClasificarFalla(int codigo, int errnoLectura);
+
+// What the system refused, for an error that ClasificarFalla calls Sistema
+// (SQLite says "disk I/O error" of them all).
+QString QueRechazoElSistema(int codigo);
 
 // The Errors entry of `e`, with the provider's name as its source.
 Error EntryOf(const ServerError& e, const QString& source);

@@ -39,7 +39,9 @@
 // apart as two processes do. Where the file cannot be opened or made (a read-only
 // folder, another user's file) or is anything but a plain file of its own, the
 // engine goes on without a queue, as SQLite alone; so does a writer that finds no
-// free slot to take (another program's lock over the whole file). Whatever the file holds, the
+// free slot to take (another program's lock over the whole file). A read or write
+// of the counter that the system refuses is told once; the queue goes on from
+// its locks. Whatever the file holds, the
 // worst a damaged or replaced file does is to lose the order for a while.
 #include <QString>
 #include <chrono>
@@ -87,6 +89,7 @@ private:
     bool beginTurn();
 
     int fd_ = -1;
+    QString file_;  // the queue's file, named when a read or write of it fails
     bool holding_ = false;
     std::uint64_t ticket_ = 0;
     std::uint64_t passed_ = 0;  // the tickets before it that still hold their slots are passed
