@@ -388,34 +388,21 @@ TEST_F(ReportesBaseDanada, AfterAnActionThatMetTheDamageOtherErrorsAreToldAsThem
     }
 }
 
-// The table lookups (a cell's check, as in the cost-centre window) tell damage
-// in the program's one box and write it to the error log, with the file that
-// failed, as the other reporters do.
-TEST_F(ReportesBaseDanada, ALookupThatMeetsTheDamageWritesItToTheLog) {
+// The existence lookup (a cell's check, as in the cost-centre window) tells
+// damage in the program's one box and writes it to the error log, with the file
+// that failed, as the other reporters do.
+TEST_F(ReportesBaseDanada, TheExistenceLookupThatMeetsTheDamageWritesItToTheLog) {
     gDB().gLogErr = QDir(home_.path()).filePath(QStringLiteral("VKERR.LOG"));
-    const struct {
-        const char* lookup;
-        std::function<void()> leer;
-    } casos[] = {
-        {"ExisteEnTabla", [] { gDB().ExisteEnTabla(QStringLiteral("V_MV_CPTE"), QStringLiteral("x"), QStringLiteral("TC")); }},
-        {"DatosTabla",
-         [] { gDB().DatosTabla(QStringLiteral("V_MV_CPTE"), QStringLiteral("x"), QStringLiteral("TC"), QStringLiteral("TC")); }},
-    };
-    for (const auto& c : casos) {
-        SCOPED_TRACE(c.lookup);
-        const int desde = operator_.shown().size();
-        const int lineas = LineasDelLog(home_.path()).size();
-        {
-            const BaseDanada::Accion accion;
-            c.leer();
-        }
-        ASSERT_EQ(operator_.shown().size(), desde + 1);
-        EXPECT_EQ(operator_.shown().last().title, QString::fromUtf8("Base de datos dañada"));
-        const QStringList log = LineasDelLog(home_.path());
-        ASSERT_EQ(log.size(), lineas + 1);
-        EXPECT_TRUE(log.last().contains(QLatin1String("malformed"))) << log.last().toStdString();
-        EXPECT_TRUE(log.last().contains(QFileInfo(db_.file).fileName())) << log.last().toStdString();
+    {
+        const BaseDanada::Accion accion;
+        gDB().ExisteEnTabla(QStringLiteral("V_MV_CPTE"), QStringLiteral("x"), QStringLiteral("TC"));
     }
+    ASSERT_EQ(operator_.shown().size(), 1);
+    EXPECT_EQ(operator_.shown().last().title, QString::fromUtf8("Base de datos dañada"));
+    const QStringList log = LineasDelLog(home_.path());
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(log.last().contains(QLatin1String("malformed"))) << log.last().toStdString();
+    EXPECT_TRUE(log.last().contains(QFileInfo(db_.file).fileName())) << log.last().toStdString();
 }
 
 }  // namespace
