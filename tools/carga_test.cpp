@@ -15,10 +15,12 @@
 #include "testsupport/test_support.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QSet>
 #include <cerrno>
@@ -654,8 +656,22 @@ protected:
     }
     void TearDown() override {
         ado::testing::QuitarFalla();
+        ado::testing::OlvidarDiscosFallidos();
         if (admin_.State() == ado::adStateClosed) admin_.Open(base_.CadenaConexion());
         FallaDeSentencia::TearDown();
+    }
+
+    // The program started again: its connection closed (the last one to the
+    // file, as the other workstations are closed too), the disks it met failing
+    // forgotten, and opened again. What the database holds then is what the
+    // next start finds.
+    carga::Estado Reiniciar() {
+        ado::testing::QuitarFalla();
+        gDB().gCnn.Close();
+        ado::testing::OlvidarDiscosFallidos();
+        const carga::Estado e = Guardado();
+        datatest::ConnectAs(gDB(), ado::testing::TestDatabase{base_.nombre, base_.login, base_.clave, base_.Archivo()});
+        return e;
     }
 
     // From the n-th read on (1 the next one), every read of the database file
@@ -699,8 +715,8 @@ protected:
 };
 
 // Reads that fail from one order on: the workstation goes on, tells the failure
-// in one box that says nothing was saved, writes nothing more into the file and saves the next order once the disk reads
-// again.
+// in one box that says nothing was saved, writes nothing more into the file and,
+// started again, saves the next order once the disk reads again.
 TEST_F(DiscoFallido, ReadsFailingBetweenTwoSavesEndNothingAndWriteNothing) {
     carga::Puesto v;
     int comprobantes = 0;
@@ -723,6 +739,7 @@ TEST_F(DiscoFallido, ReadsFailingBetweenTwoSavesEndNothingAndWriteNothing) {
         EXPECT_TRUE(e.fallas.isEmpty()) << Lineas(e.fallas);
         EXPECT_EQ(e.comprobantes, comprobantes);
         EXPECT_TRUE(e.numeros.contains(primero.numero));
+        Reiniciar();
     }
     // The disk reads again: the next order is saved.
     EXPECT_EQ(carga::GrabarOrden(v, orden_, {}).resultado, QStringLiteral("guardado"));
@@ -785,6 +802,8 @@ TEST_F(DiscoFallido, EachReadOfASaveFailingInTurnEndsNothingAndWritesNothingAfte
             ado::testing::QuitarFalla();
             if (!ado::testing::FallaOcurrida()) continue;  // a save that read less this time
             ++fallidas;
+            // Nothing more is saved on that database until the program starts again.
+            const auto reiniciar = qScopeGuard([this] { Reiniciar(); });
             EXPECT_EQ(ado::testing::EscriturasTrasLaFalla(), 0);
             ExpectUnaCajaDelDisco(mostrados, v.guardado);
             const carga::Estado e = Guardado();
@@ -797,6 +816,196 @@ TEST_F(DiscoFallido, EachReadOfASaveFailingInTurnEndsNothingAndWritesNothingAfte
         }
         EXPECT_GT(fallidas, 0);
     }
+}
+
+// A disk that refuses one write, sync or truncation of a save.
+class DiscoQueFallaUnaVez : public DiscoFallido {
+protected:
+    // Fills the window with the order and saves it with the k-th write, sync or
+    // truncation of the file and its journals failing with `error`.
+    void GrabarFallando(carga::Puesto& v, int k, int error) {
+        carga::LlenarOrden(v, orden_);
+        ado::testing::FallarLlamadaDeDisco(base_.Archivo(), k, error);
+        v.guardado = false;
+        v.grabando = true;
+        EXPECT_NO_THROW(v.Grabar());
+        v.grabando = false;
+    }
+
+    static QString Numero(const carga::Puesto& v) {
+        return v.txtFields.Texto(QStringLiteral("SUCURSAL")) + QLatin1Char(' ') + v.txtFields.Texto(QStringLiteral("NUMERO")) +
+               v.txtFields.Texto(QStringLiteral("LETRA"));
+    }
+};
+
+// Each write, sync and truncation of a save failing in turn, the device refusing
+// it (EIO) or the disk full (ENOSPC): the operator is told the order was saved
+// only when the next start finds it, that nothing was saved only when it does
+// not, and otherwise (the commit's sync of the journal refused, its frames
+// written) that it may have been saved, under its number, and how to check it.
+TEST_F(DiscoQueFallaUnaVez, EachCallOfASaveFailingInTurnIsToldAsTheNextStartFindsIt) {
+    carga::Puesto v;
+    for (const int error : {EIO, ENOSPC}) {
+        SCOPED_TRACE(std::strerror(error));
+        // The calls of one whole save, counted on a save that succeeds.
+        GrabarFallando(v, std::numeric_limits<int>::max(), error);
+        const int llamadas = ado::testing::LlamadasDeDisco();
+        ASSERT_TRUE(v.guardado);
+        ASSERT_GE(llamadas, 2);
+        int comprobantes = Reiniciar().comprobantes;
+        int inciertas = 0, nada = 0;
+        for (int k = 1; k <= llamadas; ++k) {
+            SCOPED_TRACE(k);
+            const int mostrados = operator_.shown().size();
+            GrabarFallando(v, k, error);
+            const bool fallo = ado::testing::FallaOcurrida();
+            const QString numero = Numero(v);
+            const carga::Estado e = Reiniciar();
+            EXPECT_TRUE(e.fallas.isEmpty()) << Lineas(e.fallas);
+            const bool guardado = e.comprobantes == comprobantes + 1;
+            EXPECT_TRUE(e.comprobantes == comprobantes || guardado) << e.comprobantes;
+            comprobantes = e.comprobantes;
+            if (!fallo) continue;
+            if (v.guardado) {
+                EXPECT_TRUE(guardado) << "told saved, not found";
+                continue;
+            }
+            ASSERT_EQ(operator_.shown().size(), mostrados + 1);
+            const vb::ShownBox& caja = operator_.shown().last();
+            const bool dichoNada = caja.prompt.contains(QLatin1String("No se ha grabado nada."));
+            const bool dichoIncierto = caja.prompt.contains(QStringLiteral("El comprobante %1 puede haber quedado grabado").arg(numero));
+            EXPECT_NE(dichoNada, dichoIncierto) << caja.prompt.toStdString();
+            if (dichoNada) {
+                ++nada;
+                EXPECT_FALSE(guardado) << "told that nothing was saved, and found saved: " << caja.prompt.toStdString();
+            }
+            if (dichoIncierto) {
+                ++inciertas;
+                EXPECT_TRUE(caja.prompt.contains(QString::fromUtf8("búsquelo por su número"))) << caja.prompt.toStdString();
+                EXPECT_FALSE(caja.prompt.contains(QString::fromUtf8("El archivo quedó como estaba."))) << caja.prompt.toStdString();
+            }
+            // A write refused for want of space is a full disk, in the program's words.
+            if (caja.title == QStringLiteral("Disco de la base de datos lleno")) {
+                EXPECT_EQ(error, ENOSPC);
+                EXPECT_TRUE(caja.prompt.contains(QString::fromUtf8("está lleno"))) << caja.prompt.toStdString();
+                EXPECT_TRUE(caja.prompt.contains(QStringLiteral("Libere espacio en ese disco"))) << caja.prompt.toStdString();
+            } else {
+                EXPECT_EQ(caja.title, QStringLiteral("Falla del disco de la base de datos"));
+            }
+        }
+        // The commit's sync refused leaves the order's frames in the journal.
+        EXPECT_GT(inciertas, 0);
+        EXPECT_GT(nada, 0);
+    }
+}
+
+// A full disk met by a write of the journal: the save is refused in the
+// program's words (the disk is full, nothing was saved, what to do), never in
+// the engine's, and once the disk has room the next order is saved.
+TEST_F(DiscoQueFallaUnaVez, AFullDiskIsToldInTheProgramsWords) {
+    carga::Puesto v;
+    const int antes = Guardado().comprobantes;
+    const int mostrados = operator_.shown().size();
+    GrabarFallando(v, 1, ENOSPC);
+    ASSERT_TRUE(ado::testing::FallaOcurrida());
+    ado::testing::QuitarFalla();
+    EXPECT_FALSE(v.guardado);
+    ASSERT_EQ(operator_.shown().size(), mostrados + 1);
+    const vb::ShownBox& caja = operator_.shown().last();
+    EXPECT_EQ(caja.title, QStringLiteral("Disco de la base de datos lleno"));
+    EXPECT_TRUE(caja.prompt.startsWith(QStringLiteral("El disco que guarda la base de datos \"%1\" está lleno")
+                                           .arg(base_.Archivo())))
+        << caja.prompt.toStdString();
+    EXPECT_TRUE(caja.prompt.contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << caja.prompt.toStdString();
+    EXPECT_TRUE(caja.prompt.contains(QStringLiteral("No se ha grabado nada. Libere espacio en ese disco")))
+        << caja.prompt.toStdString();
+    EXPECT_FALSE(caja.prompt.contains(QLatin1String("3621"))) << caja.prompt.toStdString();
+    EXPECT_EQ(Guardado().comprobantes, antes);
+    // The disk has room again: the same workstation saves.
+    EXPECT_EQ(carga::GrabarOrden(v, orden_, {}).resultado, QStringLiteral("guardado"));
+    EXPECT_EQ(Guardado().comprobantes, antes + 1);
+}
+
+// A disk that fails once and then works: the box says the program writes
+// nothing more into that database until it starts again, and so it is: every
+// later save is refused with the same box, without a write into the file or its
+// journal; once the program has started again, the order is saved.
+TEST_F(DiscoQueFallaUnaVez, AfterTheDiskFailedNothingMoreIsSavedUntilTheProgramStartsAgain) {
+    carga::Puesto v;
+    const int antes = Guardado().comprobantes;
+    int mostrados = operator_.shown().size();
+    GrabarFallando(v, 1, EIO);  // the first write of the journal, then the disk works
+    ASSERT_TRUE(ado::testing::FallaOcurrida());
+    EXPECT_FALSE(v.guardado);
+    ASSERT_EQ(operator_.shown().size(), mostrados + 1);
+    const vb::ShownBox primera = operator_.shown().last();
+    EXPECT_EQ(primera.title, QStringLiteral("Falla del disco de la base de datos"));
+    const QString promesa = QString::fromUtf8("El programa no grabará nada más en esta base hasta que se vuelva a iniciar");
+    EXPECT_TRUE(primera.prompt.contains(promesa)) << primera.prompt.toStdString();
+    for (int intento = 1; intento <= 2; ++intento) {
+        SCOPED_TRACE(intento);
+        mostrados = operator_.shown().size();
+        carga::LlenarOrden(v, orden_);
+        v.guardado = false;
+        v.grabando = true;
+        v.Grabar();
+        v.grabando = false;
+        EXPECT_FALSE(v.guardado);
+        ASSERT_EQ(operator_.shown().size(), mostrados + 1);
+        EXPECT_EQ(operator_.shown().last().title, primera.title);
+        EXPECT_TRUE(operator_.shown().last().prompt.contains(promesa)) << operator_.shown().last().prompt.toStdString();
+        EXPECT_TRUE(operator_.shown().last().prompt.contains(QLatin1String("No se ha grabado nada.")));
+    }
+    EXPECT_EQ(ado::testing::EscriturasTrasLaFalla(), 0);
+    EXPECT_EQ(Reiniciar().comprobantes, antes);
+    EXPECT_EQ(carga::GrabarOrden(v, orden_, {}).resultado, QStringLiteral("guardado"));
+    EXPECT_EQ(Guardado().comprobantes, antes + 1);
+}
+
+// A folder copied with hard links ("cp -al"): the database file has two names,
+// one in each folder, and a workstation started in either is refused at once
+// with a box that names the file, its count of names and what to do; neither
+// writes anything into the file.
+TEST(Carga, AWorkstationOnADatabaseWithTwoNamesIsRefused) {
+    testsupport::AppHome home;
+    const QString original = home.file(QStringLiteral("original"));
+    const QString copia = home.file(QStringLiteral("copia"));
+    ASSERT_TRUE(QDir().mkpath(original));
+    const carga::Base base = carga::CrearBase(original, QStringLiteral("enlazada"), Esquema());
+    QProcess cp;
+    cp.start(QStringLiteral("cp"), {QStringLiteral("-al"), original, copia});
+    ASSERT_TRUE(cp.waitForFinished(30000));
+    ASSERT_EQ(cp.exitCode(), 0) << cp.readAllStandardError().toStdString();
+    QFile archivo(base.Archivo());
+    ASSERT_TRUE(archivo.open(QIODevice::ReadOnly));
+    const QByteArray antes = archivo.readAll();
+    archivo.close();
+    for (const QString& carpeta : {original, copia}) {
+        SCOPED_TRACE(carpeta.toStdString());
+        carga::Base enCarpeta = base;
+        enCarpeta.carpeta = carpeta;
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("MVPAGOS_HOME"), carpeta);
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(MV_PUESTO), {QStringLiteral("grabar"), QStringLiteral("--ordenes"), QStringLiteral("1")});
+        ASSERT_TRUE(p.waitForStarted());
+        p.write((enCarpeta.Parametros() + QLatin1Char('\n')).toUtf8());
+        p.closeWriteChannel();
+        ASSERT_TRUE(p.waitForFinished(60000));
+        const QString salida = QString::fromUtf8(p.readAllStandardOutput());
+        EXPECT_EQ(p.exitCode(), 1) << salida.toStdString();
+        const QStringList lineas = salida.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        ASSERT_EQ(lineas.size(), 2) << salida.toStdString();
+        EXPECT_TRUE(lineas[0].contains(QStringLiteral("el archivo \"%1\" tiene 2 nombres").arg(enCarpeta.Archivo())))
+            << salida.toStdString();
+        EXPECT_TRUE(lineas[0].contains(QLatin1String("haga una copia verdadera"))) << salida.toStdString();
+        EXPECT_FALSE(lineas[0].contains(QLatin1String("Verifique el Usuario"))) << salida.toStdString();
+        EXPECT_EQ(lineas[1], QStringLiteral("fin 1"));
+    }
+    ASSERT_TRUE(archivo.open(QIODevice::ReadOnly));
+    EXPECT_EQ(archivo.readAll(), antes);
+    EXPECT_FALSE(QFileInfo::exists(base.Archivo() + QStringLiteral("-wal")));
 }
 
 // A workstation whose start-up is refused ends with exit status 1 and the box

@@ -1,5 +1,5 @@
 // Start-up on an embedded database whose disk fails while the connection opens
-// (a full disk, a read or write that failed), or whose damage the check made on
+// (a full disk, a read or write that failed, the journal's index refused), or whose damage the check made on
 // opening finds: the operator is told what failed, in one box and without the
 // login advice; the program ends.
 #include "app/inicio.h"
@@ -56,8 +56,9 @@ TEST_F(InicioConFallaDeDisco, ADiskThatFailsWhileTheConnectionOpensIsToldAsSuchW
         const char* titulo;
         const char* dicho;
     } casos[] = {
-        {"the journal's index cannot grow", 4874 /* SQLITE_IOERR_SHMSIZE */, "Falla del disco de la base de datos",
-         "El disco que guarda la base de datos \"%1\" falló"},
+        // The system refused the journal's index, the device did not fail: told as what it is.
+        {"the journal's index cannot grow", 4874 /* SQLITE_IOERR_SHMSIZE */, " Error de Conexion a Base de Datos",
+         "No se pudo abrir la base de datos \"%1\": el sistema rechazó una operación sobre sus archivos"},
         {"a write that failed", 778 /* SQLITE_IOERR_WRITE */, "Falla del disco de la base de datos",
          "El disco que guarda la base de datos \"%1\" falló"},
         {"the first read of the file", 0, "Falla del disco de la base de datos",

@@ -388,4 +388,21 @@ TEST_F(ReportesBaseDanada, AfterAnActionThatMetTheDamageOtherErrorsAreToldAsThem
     }
 }
 
+// The existence lookup (a cell's check, as in the cost-centre window) tells
+// damage in the program's one box and writes it to the error log, with the file
+// that failed, as the other reporters do.
+TEST_F(ReportesBaseDanada, TheExistenceLookupThatMeetsTheDamageWritesItToTheLog) {
+    gDB().gLogErr = QDir(home_.path()).filePath(QStringLiteral("VKERR.LOG"));
+    {
+        const BaseDanada::Accion accion;
+        gDB().ExisteEnTabla(QStringLiteral("V_MV_CPTE"), QStringLiteral("x"), QStringLiteral("TC"));
+    }
+    ASSERT_EQ(operator_.shown().size(), 1);
+    EXPECT_EQ(operator_.shown().last().title, QString::fromUtf8("Base de datos dañada"));
+    const QStringList log = LineasDelLog(home_.path());
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(log.last().contains(QLatin1String("malformed"))) << log.last().toStdString();
+    EXPECT_TRUE(log.last().contains(QFileInfo(db_.file).fileName())) << log.last().toStdString();
+}
+
 }  // namespace

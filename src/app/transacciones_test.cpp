@@ -247,7 +247,8 @@ TEST_F(TransactionRunner, ACommitTheDatabaseRefusesIsAFailedSaveAndIsRolledBack)
 
 // A database that failed under the script (its file could not be read) gets no
 // error row: nothing more is written into it. The error goes to the program's
-// log, and the box says that nothing was saved. A link to a server that failed
+// log, and the box says that nothing was saved; nothing more is written into it
+// until the program starts again. A link to a server that failed
 // is no failure of the database: its row is written once the link is back.
 TEST_F(TransactionRunner, ADatabaseThatFailedUnderTheScriptGetsNoErrorRowAndTheLogKeepsTheError) {
     datatest::FakeServerScope server;
@@ -275,6 +276,10 @@ TEST_F(TransactionRunner, ADatabaseThatFailedUnderTheScriptGetsNoErrorRowAndTheL
     const QByteArray lineas = log.readAll();
     EXPECT_TRUE(lineas.contains("GActualizarDatoScript")) << lineas.toStdString();
     EXPECT_TRUE(lineas.contains("266 : disk I/O error")) << lineas.toStdString();
+    // Nothing is written into a database whose disk failed until the program
+    // starts again; started again, no transaction of the runner holds it.
+    EXPECT_THROW(Exec(QStringLiteral("INSERT INTO T (id, nombre) VALUES (99, 'libre')")), vb::VbError);
+    ado::testing::OlvidarDiscosFallidos();
     ExpectNoOpenTransaction();
 }
 

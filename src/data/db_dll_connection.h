@@ -8,9 +8,10 @@
 
 namespace data {
 
-// The refusal of an embedded database whose disk failed under it or is full, as
-// the engine marked its errors: no user or password mends that, so the text
-// gives no login advice. Nothing for any other failure. `cadena` is the
+// The refusal of an embedded database whose disk failed under it or is full,
+// whose files the system refused otherwise (a lock, the journal's index), or
+// whose file has more than one name, as the engine marked its errors: no user
+// or password mends that, so the text gives no login advice. Nothing for any other failure. `cadena` is the
 // connection string that was opened.
 std::optional<QString> MensajeFallaDisco(const ado::Errors& errores, const QString& cadena);
 

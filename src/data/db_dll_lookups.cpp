@@ -5,9 +5,13 @@
 #include "data/sql_text.h"
 #include "platform/vb/currency.h"
 #include "platform/vb/interaction.h"
+#include "platform/vb/regional.h"
 #include "platform/vb/step_runner.h"
 #include "shared_library/base_danada.h"
 #include "shared_library/lib_util.h"
+#include "shared_library/vkerr_log.h"
+
+#include <QDateTime>
 
 namespace {
 
@@ -39,9 +43,19 @@ QString formaValor(Consulta consulta, const QString& campo, const QString& valor
     }
 }
 
-// The Abort/Retry/Ignore box of the lookups.
+// The Abort/Retry/Ignore box of the lookups. A damaged file or a failing disk is
+// told in the program's own box, and goes to the error log as the other
+// reporters write it there.
 int avisoAlOperador(const vb::VbError& e) {
-    if (BaseDanada::Reportar(e)) return vb::vbAbort;
+    QString registro = VkErrLog::TextoMensaje(e.Number, data::OcultarClave(e.Description));
+    if (BaseDanada::Reportar(e, registro)) {
+        const QString archivo = gDB().gLogErr.isEmpty()
+                                    ? libUtil().RutaConBarra(vb::AppPath()) + QStringLiteral("VKERR.LOG")
+                                    : gDB().gLogErr;
+        VkErrLog::Archivo(archivo).Escribir(
+            VkErrLog::Linea(QDateTime::currentDateTime(), QStringLiteral("Aviso al Operador"), registro, vb::vbAbort));
+        return vb::vbAbort;
+    }
     return vb::MsgBox(data::OcultarClave(e.Description), vb::vbAbortRetryIgnore + vb::vbCritical,
                       QStringLiteral("Aviso al Operador"));
 }

@@ -54,17 +54,22 @@ public:
     }
 
     // Commits (when `confirmar`) or rolls back. False when the commit failed: then
-    // everything is rolled back and the database's errors are shown.
-    bool Terminar(bool confirmar) {
+    // everything is rolled back and the database's errors are shown, after
+    // `incierto` when the failure leaves unknown whether the commit stored them.
+    bool Terminar(bool confirmar, const QString& incierto = {}) {
         if (!abierta_) return true;
         abierta_ = false;
+        const quint64 inciertas = ado::GrabacionesInciertas();
         if (confirmar && posting::EnviarSentencia(QStringLiteral("COMMIT TRANSACTION"), listado_)) return true;
         const QString listado = listado_;
         QString ignorado;
         // After a failed save the save's own rollback has already ended it.
         posting::EnviarSentencia(QStringLiteral("ROLLBACK TRANSACTION"), ignorado);
         if (!confirmar) return true;
-        if (ModGlobal::EsEsperaAgotada(listado))
+        if (ado::GrabacionesInciertas() != inciertas)
+            vb::MsgBox(incierto + QStringLiteral("\r\n\r\n") + listado, vb::vbCritical + vb::vbOKOnly,
+                       QStringLiteral("Aviso al Operador!"));
+        else if (ModGlobal::EsEsperaAgotada(listado))
             ModGlobal::AvisarEsperaAgotada(QStringLiteral("No se ha grabado nada: vuelva a grabar en unos momentos."),
                                            listado, QStringLiteral("Grabar"));
         else
@@ -224,7 +229,18 @@ void FrmMvPagosDatos::Grabar() {
             ActualizarDatos();
             if (retenidos.asked()) bError = true;
             if (!bError && posting::ErrorMotorDesde(ErroresAlIniciar)) bError = true;
-            if (!reserva.Terminar(!bError) && !bError) {
+            // A commit that fails after the order went into the journal may have
+            // stored it: the operator is told so, with its number, never that
+            // nothing was saved (a box kept for after the transaction included;
+            // the note ends with the word).
+            const QString incierto =
+                QStringLiteral("El comprobante ") + numeroVentana() +
+                QStringLiteral(" puede haber quedado grabado: la base de datos falló al confirmarlo y no se sabrá hasta "
+                               "que el programa se vuelva a iniciar. No lo vuelva a cargar antes de verificarlo: cuando el "
+                               "programa se haya vuelto a iniciar, búsquelo por su número; si está, quedó grabado; si no "
+                               "está, no se grabó y puede cargarlo de nuevo.");
+            if (!bError) BaseDanada::NotarIncierto(incierto);
+            if (!reserva.Terminar(!bError, incierto) && !bError) {
                 bError = true;
                 bNumeroDuplicado = false;
             }

@@ -14,6 +14,7 @@ namespace {
 
 const QString kTitulo = QStringLiteral("Base de datos dañada");
 const QString kTituloDisco = QStringLiteral("Falla del disco de la base de datos");
+const QString kTituloLleno = QStringLiteral("Disco de la base de datos lleno");
 
 // The current action (outside any: since the last one ended, or a reset). It
 // lives on the windows' thread, where the boxes and the reporters run.
@@ -24,6 +25,7 @@ struct Estado {
     bool registrada = false;  // the failure went to the error log in the action
     QString hecho;            // what the action did that stands
     QString consecuencia;     // what damage met now means beyond it
+    QString incierto;         // what a commit that failed leaves unknown
     QList<QPointer<QDialog>> modales;  // the modal windows open when the action began
 };
 
@@ -53,9 +55,14 @@ void Empezar() {
     e.registrada = false;
     e.hecho.clear();
     e.consecuencia.clear();
+    e.incierto.clear();
 }
 
-bool EsCaja(const QString& titulo) { return titulo == kTitulo || titulo == kTituloDisco; }
+bool EsCaja(const QString& titulo) { return titulo == kTitulo || titulo == kTituloDisco || titulo == kTituloLleno; }
+
+QString Titulo(ado::FallaArchivo falla) {
+    return falla == ado::FallaArchivo::Disco ? kTituloDisco : falla == ado::FallaArchivo::DiscoLleno ? kTituloLleno : kTitulo;
+}
 
 // Inside an action: the box about the damage passes once, every other box and
 // window after the damage is refused. A box that comes before the damage was
@@ -93,21 +100,37 @@ void CerrarVentanas(const Estado& e) {
     }
 }
 
-QString Texto(const ado::BaseDanada& falla, const QString& hecho, const QString& consecuencia) {
+QString Texto(const ado::BaseDanada& falla, const QString& hecho, const QString& consecuencia, const QString& incierto) {
     const bool disco = falla.falla == ado::FallaArchivo::Disco;
-    const QString que =
-        disco ? QStringLiteral("El disco que guarda la base de datos \"%1\" falló: \"%2\". El archivo quedó como estaba.")
-                    .arg(falla.archivo, falla.detalle)
-              : QStringLiteral("La base de datos \"%1\" está dañada: una lectura falló con \"%2\".")
-                    .arg(falla.archivo, falla.detalle);
+    const bool lleno = falla.falla == ado::FallaArchivo::DiscoLleno;
+    // A commit that failed after its pages went into the journal may have stored
+    // them: the file is then not said to be as it was, nor anything unsaved.
+    const bool incierta = falla.incierta && hecho.isEmpty();
+    QString que =
+        lleno   ? QStringLiteral("El disco que guarda la base de datos \"%1\" está lleno: \"%2\".").arg(falla.archivo, falla.detalle)
+        : disco ? QStringLiteral("El disco que guarda la base de datos \"%1\" falló: \"%2\".").arg(falla.archivo, falla.detalle)
+                : QStringLiteral("La base de datos \"%1\" está dañada: una lectura falló con \"%2\".")
+                      .arg(falla.archivo, falla.detalle);
+    if ((disco || lleno) && !incierta) que += QStringLiteral(" El archivo quedó como estaba.");
     const QString dicho = consecuencia.isEmpty() ? que : que + QStringLiteral("\r\n\r\n") + consecuencia;
     const QString consejo =
-        disco ? QStringLiteral("No siga grabando en esta base: avise al administrador para que revise ese disco. No "
-                               "restaure ninguna copia de seguridad antes de que el disco esté revisado: el archivo "
-                               "puede estar entero, y una copia descartaría lo grabado después de ella.")
-              : QStringLiteral("No siga grabando en esta base: avise al administrador para que la verifique con "
-                               "\"mvpagos-db check %1\" y, si hace falta, restaure su última copia de seguridad.")
-                    .arg(falla.archivo);
+        lleno   ? QStringLiteral("Libere espacio en ese disco, o avise al administrador para que lo haga, y vuelva a "
+                                 "intentarlo.")
+        : disco ? QStringLiteral("El programa no grabará nada más en esta base hasta que se vuelva a iniciar: avise al "
+                                 "administrador para que revise ese disco. No restaure ninguna copia de seguridad antes de "
+                                 "que el disco esté revisado: el archivo puede estar entero, y una copia descartaría lo "
+                                 "grabado después de ella.")
+                : QStringLiteral("No siga grabando en esta base: avise al administrador para que la verifique con "
+                                 "\"mvpagos-db check %1\" y, si hace falta, restaure su última copia de seguridad.")
+                      .arg(falla.archivo);
+    if (incierta) {
+        const QString queda =
+            incierto.isEmpty()
+                ? QStringLiteral("Lo que se estaba grabando puede haber quedado grabado: no se sabrá hasta que el programa "
+                                 "se vuelva a iniciar. Verifíquelo entonces antes de volver a grabarlo.")
+                : incierto;
+        return dicho + QStringLiteral("\r\n\r\n") + queda + QStringLiteral("\r\n\r\n") + consejo;
+    }
     return hecho.isEmpty() ? dicho + QStringLiteral("\r\n\r\nNo se ha grabado nada. ") + consejo
                            : hecho + QStringLiteral("\r\n\r\n") + dicho + QStringLiteral("\r\n\r\n") + consejo;
 }
@@ -157,11 +180,11 @@ void Avisar() {
     if (!estadoAccion || estadoAccion->avisada) return;
     Estado& e = *estadoAccion;
     const ado::BaseDanada falla = ado::UltimaBaseDanada();
-    const QString titulo = falla.falla == ado::FallaArchivo::Disco ? kTituloDisco : kTitulo;
+    const QString titulo = Titulo(falla.falla);
     // Inside an action its filter notes the box when it reaches the operator (a
     // box held for after a transaction is shown then).
     if (e.profundidad == 0) e.avisada = true;
-    vb::MsgBox(Texto(falla, e.hecho, e.consecuencia), vb::vbCritical + vb::vbOKOnly, titulo);
+    vb::MsgBox(Texto(falla, e.hecho, e.consecuencia, e.incierto), vb::vbCritical + vb::vbOKOnly, titulo);
     if (e.profundidad > 0 && e.avisada) CerrarVentanas(e);
 }
 
@@ -173,6 +196,8 @@ void NotarConsecuencia(const QString& consecuencia) {
     if (Estado* e = estadoEnVentanas("NotarConsecuencia")) e->consecuencia = consecuencia;
 }
 
+void NotarIncierto(const QString& incierto) { estadoEnVentanas("NotarIncierto").incierto = incierto; }
+
 bool Reportar(const vb::VbError&, QString& registro) {
     if (!Hallada()) return false;
     Estado& e = estado();
@@ -181,6 +206,8 @@ bool Reportar(const vb::VbError&, QString& registro) {
         const ado::BaseDanada falla = ado::UltimaBaseDanada();
         const QString nota = falla.falla == ado::FallaArchivo::Disco
                                  ? QStringLiteral("falló el disco de la base de datos \"%1\": %2")
+                             : falla.falla == ado::FallaArchivo::DiscoLleno
+                                 ? QStringLiteral("el disco de la base de datos \"%1\" está lleno: %2")
                                  : QStringLiteral("la base de datos \"%1\" está dañada: %2");
         registro += QStringLiteral(" (") + nota.arg(falla.archivo, falla.detalle) + QLatin1Char(')');
     }

@@ -1,7 +1,9 @@
 #pragma once
-// A damaged database file, or a disk that failed under one, told to the
-// operator in the program's own box: the file, what failed, and what to do
-// (check the file; for a disk, check the disk before any restore). The error
+// A damaged database file, or a disk that failed or is full under one, told to
+// the operator in the program's own box: the file, what failed, and what to do
+// (check the file; for a disk, check the disk before any restore, and the
+// program writes nothing more into that database until it starts again; for a
+// full disk, free space). The error
 // reporters (LibUtil::MostrarError, DB_Dll::TratamientoErrores,
 // ModGlobal::MensajeError) and the connection's opening ask here first, so that
 // the failure is told in this box and no generic error box comes before it or
@@ -81,6 +83,12 @@ void NotarHecho(const QString& hecho);
 // damage met while it is noted says it after the damage. An empty text ends it;
 // so does the end of the action, once the damage met in it was told.
 void NotarConsecuencia(const QString& consecuencia);
+
+// What a commit that fails after its pages went into the journal leaves
+// unknown (the order, under its number, may be stored, and how to find out):
+// the box about such a failure says it instead of saying that nothing was
+// saved. An empty text ends it; so does the end of the action.
+void NotarIncierto(const QString& incierto);
 
 // For a reporter, before its own box: true when `error` is to be told as the
 // damage, that is, the current action met a damaged file or a failing disk (the

@@ -69,10 +69,13 @@ enum PositionEnum { adPosUnknown = -1, adPosBOF = -2, adPosEOF = -3 };
 inline constexpr long adErrFeatureNotAvailable = 3251;
 
 // What an error says of an embedded database's file, as the engine found it:
-// the file is damaged, the disk under it failed (a read or write refused, even
-// where SQLite called the file malformed after it), the disk is full, or another
-// connection holds the file (busy or locked).
-enum class FallaArchivo { Ninguna, Danada, Disco, DiscoLleno, Retenida };
+// the file is damaged, the disk under it failed (a read, write, sync or
+// truncation the device refused, even where SQLite called the file malformed
+// after it), the disk is full, another connection holds the file (busy or
+// locked), the system refused something else of its files (a lock, the journal's
+// shared-memory index, removing or looking at a file: no failure of the
+// device), or the file has more than one name (hard links) and is not written.
+enum class FallaArchivo { Ninguna, Danada, Disco, DiscoLleno, Retenida, Sistema, Nombres };
 
 // One provider error.
 struct Error {

@@ -10,6 +10,7 @@ namespace {
 // Each thread counts what its own connections met.
 thread_local quint64 danos = 0;
 thread_local quint64 errores = 0;
+thread_local quint64 inciertas = 0;
 thread_local QString ultimoError;
 thread_local BaseDanada ultimaDanada;
 
@@ -25,16 +26,20 @@ quint64 ErroresMotor() { return errores; }
 
 BaseDanada UltimaBaseDanada() { return ultimaDanada; }
 
+quint64 GrabacionesInciertas() { return inciertas; }
+
 QString UltimoErrorMotor() { return ultimoError; }
 
 AvisoEspera PonerAvisoEspera(AvisoEspera nuevo) { return std::exchange(aviso, std::move(nuevo)); }
 
 namespace detail {
 
-void NotarBaseDanada(const QString& archivo, const QString& detalle, FallaArchivo falla) {
-    ultimaDanada = {archivo, detalle, falla};
+void NotarBaseDanada(const QString& archivo, const QString& detalle, FallaArchivo falla, bool incierta) {
+    ultimaDanada = {archivo, detalle, falla, incierta};
     ++danos;
 }
+
+void NotarGrabacionIncierta() { ++inciertas; }
 
 void NotarErrorMotor(long nativo, const QString& descripcion) {
     ++errores;

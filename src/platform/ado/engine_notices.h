@@ -19,12 +19,23 @@ namespace ado {
 quint64 ErroresBaseDanada();
 // The last of them on the calling thread: the database file, SQLite's words (and
 // the system's, for a disk) and what failed.
+// `incierta`: it failed a commit after the transaction's pages were written
+// into the journal, so that whether the transaction is stored is known only to
+// the next opening of the database.
 struct BaseDanada {
     QString archivo;
     QString detalle;
     FallaArchivo falla = FallaArchivo::Danada;
+    bool incierta = false;
 };
 BaseDanada UltimaBaseDanada();
+
+// Commits that failed on the calling thread's connections after their pages
+// were written into the journal (a sync of it refused, its index not updated):
+// the transaction may be stored all the same, as the next opening of the
+// database finds. A caller that notes the count before a commit knows
+// afterwards whether its failure leaves that unknown.
+quint64 GrabacionesInciertas();
 
 // Errors the database engines (embedded and ODBC) reported on the connections the
 // calling thread used, and the last of them ("native : description"). A caller that
@@ -45,8 +56,10 @@ using AvisoEspera = std::function<void(qint64 esperadoMs, qint64 restanteMs)>;
 AvisoEspera PonerAvisoEspera(AvisoEspera aviso);
 
 namespace detail {
-// Counts a failure of a file for the calling thread; `falla` is Danada or Disco.
-void NotarBaseDanada(const QString& archivo, const QString& detalle, FallaArchivo falla);
+// Counts a failure of a file for the calling thread; `falla` is Danada, Disco
+// or DiscoLleno.
+void NotarBaseDanada(const QString& archivo, const QString& detalle, FallaArchivo falla, bool incierta = false);
+void NotarGrabacionIncierta();
 void NotarErrorMotor(long nativo, const QString& descripcion);
 // The engine's side of the wait notice; throttled here.
 void AvisarEspera(qint64 esperadoMs, qint64 restanteMs);

@@ -440,6 +440,13 @@ QByteArray uriOf(const QString& file) {
 // error of a read of the file that failed in the same work
 // (TomarLecturaFallida()), or 0.
 [[noreturn]] void failOn(sqlite3* db, int rc, int read, const QString& file, const QString& what) {
+    // A file to be written that has another name is refused as it opens.
+    if (const ArchivoConNombres names = TomarArchivoConNombres(); names.nombres > 1)
+        refuse(QStringLiteral("The file \"%1\" has %2 names (hard links): what is written into it would change the file "
+                              "under its other names too, so it is not written. Make a copy of its own (cp without -l, "
+                              "or mvpagos-db backup) and use that.")
+                   .arg(names.archivo)
+                   .arg(names.nombres));
     switch (ClasificarFalla(rc, read)) {
     case FallaArchivo::Disco:
         refuseFailingDisk(file, read);

@@ -21,6 +21,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <mutex>
+#include <optional>
 #include <sqlite3.h>
 #include <thread>
 #include <unordered_map>
@@ -47,21 +49,85 @@ QString quoted(const QString& name) {
 
 QString fromUtf8(const char* text) { return text ? QString::fromUtf8(text) : QString(); }
 
-// Marks an error of the database file `file` with what it says of the file and,
-// for a damaged file or a failing disk, counts it for the calling thread. A read
-// of the file that failed since the last failure was marked makes a file SQLite
-// calls malformed a failing disk; the system's words for it follow SQLite's.
-ServerError marked(ServerError e, int code, const QString& file, int systemErrno) {
-    const int read = TomarLecturaFallida();
-    e.falla = ClasificarFalla(code, read);
-    if (e.falla == FallaArchivo::Danada || e.falla == FallaArchivo::Disco) {
-        QString detail = e.description;
-        const int err = read ? read : systemErrno;
-        if (e.falla == FallaArchivo::Disco && err != 0)
-            detail += QStringLiteral(" (%1: %2)").arg(QString::number(err), QString::fromLocal8Bit(std::strerror(err)));
-        detail::NotarBaseDanada(file, detail, e.falla);
+// A commit that failed after the transaction's pages went into the journal: its
+// commit frame may be there whole (a sync of the journal refused, its index not
+// updated), and the next opening of the database then plays it. Only a write of
+// the journal that was refused (its frames cut short) or a failure before any
+// write leaves the transaction surely not stored.
+bool failedCommitMayBeStored(int code) {
+    switch (code & 0xff) {
+    case SQLITE_IOERR:
+        return code != SQLITE_IOERR_WRITE;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_NOMEM:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PROTOCOL:
+        return true;
+    default:
+        return false;
     }
+}
+
+// Marks an error of the database file `file` with what it says of the file and,
+// for a damaged file, a failing disk or (on an open connection) a full one,
+// counts it for the calling thread. A read of the file that failed since the
+// last failure was marked makes a file SQLite calls malformed a failing disk;
+// the system's words for it follow SQLite's. `atCommit`: the error is that of a
+// commit, which may have stored its transaction all the same.
+ServerError marked(ServerError e, int code, const QString& file, int systemErrno, bool open = true, bool atCommit = false) {
+    const int read = TomarLecturaFallida();
+    const int written = TomarEscrituraFallida();
+    e.falla = ClasificarFalla(code, read);
+    const int err = read ? read : written ? written : systemErrno;
+    const QString system =
+        err != 0 ? QStringLiteral(" (%1: %2)").arg(QString::number(err), QString::fromLocal8Bit(std::strerror(err))) : QString();
+    // SQLite calls them all "disk I/O error": what the system refused is said first.
+    if (e.falla == FallaArchivo::Sistema) e.description = QueRechazoElSistema(code) + QStringLiteral(": ") + e.description;
+    if (e.falla == FallaArchivo::Disco || e.falla == FallaArchivo::DiscoLleno || e.falla == FallaArchivo::Sistema)
+        e.description += system;
+    const bool uncertain = atCommit && failedCommitMayBeStored(code);
+    if (uncertain) detail::NotarGrabacionIncierta();
+    if (e.falla == FallaArchivo::Danada || e.falla == FallaArchivo::Disco || (open && e.falla == FallaArchivo::DiscoLleno))
+        detail::NotarBaseDanada(file, e.description, e.falla, uncertain);
     return e;
+}
+
+// The databases whose disk failed under this process (canonical paths), with
+// SQLite's and the system's words for the failure: nothing more is written into
+// them until the program starts again.
+struct FailedDisks {
+    std::mutex lock;
+    QHash<QString, QString> files;
+};
+FailedDisks& failedDisks() {
+    static FailedDisks disks;
+    return disks;
+}
+
+std::optional<QString> failedDisk(const QString& file) {
+    FailedDisks& d = failedDisks();
+    const std::lock_guard<std::mutex> guard(d.lock);
+    const auto it = d.files.constFind(file);
+    if (it == d.files.cend()) return std::nullopt;
+    return *it;
+}
+
+void noteFailedDisk(const QString& file, const QString& detail) {
+    FailedDisks& d = failedDisks();
+    const std::lock_guard<std::mutex> guard(d.lock);
+    if (!d.files.contains(file)) d.files.insert(file, detail);
+}
+
+// A file refused because it has more than one name.
+ServerError namesError(const ArchivoConNombres& f) {
+    return ServerError{vb::E_FAIL, SQLITE_CANTOPEN, QStringLiteral("08001"),
+                       QStringLiteral("The file \"%1\" has %2 names (hard links): what is written into it would change "
+                                      "the file under its other names too, so it is not opened for writing. Make a copy "
+                                      "of its own (cp without -l, or mvpagos-db backup) and use that.")
+                           .arg(f.archivo)
+                           .arg(f.nombres),
+                       false, FallaArchivo::Nombres};
 }
 
 qint64 millis(Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); }
@@ -271,6 +337,7 @@ private:
     // read that failed before it taken for its own failure.
     void startDeadline(int seconds) {
         TomarLecturaFallida();
+        TomarEscrituraFallida();
         deadlineActive_ = seconds > 0;
         deadline_ = Clock::now() + std::chrono::seconds(seconds);
     }
@@ -288,6 +355,7 @@ private:
     void settleTurn();
     void checkpointIfDue();
     ServerError noted(ServerError e);
+    std::optional<QString> diskFailed() const { return canonical_.isEmpty() ? std::nullopt : failedDisk(canonical_); }
     void syncTransaction();
     bool transaction(TxOp op, Errors& errors);
 
@@ -325,7 +393,7 @@ private:
     bool waitingToWrite_ = false;  // beginImmediate waits: the wait began with it, in the queue
     WriteQueue queue_;             // this connection's place in the database's queue of writers
     bool checkpointDue_ = false;   // a commit left the journal past kCheckpointPages
-    bool diskFailed_ = false;      // the disk refused a read or write of the file: the journal is never written back
+    QString canonical_;            // the database file's canonical path
     int schemaVersion_ = -1;
     unsigned int dataVersion_ = 0;
     sqlite3_stmt* schemaVersionStmt_ = nullptr;
@@ -489,6 +557,9 @@ void SqliteEngine::open(const ConnectionSettings& settings, Errors& errors) {
     sqlite3* db = nullptr;
     TakeJournalRecovered();
     TomarLecturaFallida();
+    TomarEscrituraFallida();
+    TomarArchivoConNombres();
+    canonical_ = QFileInfo(file).canonicalFilePath();
     const int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
                                    VfsLecturas());
     if (rc != SQLITE_OK) {
@@ -496,10 +567,11 @@ void SqliteEngine::open(const ConnectionSettings& settings, Errors& errors) {
         const int code = db ? sqlite3_extended_errcode(db) : rc;
         const int systemErrno = db ? sqlite3_system_errno(db) : 0;
         sqlite3_close_v2(db);
+        if (const ArchivoConNombres names = TomarArchivoConNombres(); names.nombres > 1) raise(errors, namesError(names));
         raise(errors, marked(ServerError{vb::E_FAIL, rc, QStringLiteral("08001"),
                                          QStringLiteral("Cannot open the database file \"%1\": %2").arg(file, message),
                                          false},
-                             code, file, systemErrno));
+                             code, file, systemErrno, false));
     }
     if (auto foreign = ForeignDatabaseFile(db, file)) {
         sqlite3_close_v2(db);
@@ -531,7 +603,7 @@ void SqliteEngine::open(const ConnectionSettings& settings, Errors& errors) {
             // The logins could not be read: the file's failure, when it was one.
             const int code = sqlite3_extended_errcode(db_);
             loginProblem = noted(marked(ServerError{vb::E_FAIL, 0, QStringLiteral("HY000"), e.Description, false}, code,
-                                        file, sqlite3_system_errno(db_)));
+                                        file, sqlite3_system_errno(db_), false));
         }
     }
     // A journal that no connection owned was played into the database: verify the
@@ -546,10 +618,16 @@ void SqliteEngine::open(const ConnectionSettings& settings, Errors& errors) {
             sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
             internal_ = false;
             close();
-            raise(errors, marked(DamagedDatabase(file, verdict), SQLITE_CORRUPT, file, systemErrno));
+            raise(errors, marked(DamagedDatabase(file, verdict), SQLITE_CORRUPT, file, systemErrno, false));
         }
     }
     internal_ = false;
+    // A journal with more than one name, refused as the journal mode opened it.
+    if (const ArchivoConNombres names = TomarArchivoConNombres(); names.nombres > 1) {
+        close();
+        errors.Clear();
+        raise(errors, namesError(names));
+    }
     if (!ready || !loggedIn) {
         if (loginProblem)
             append(errors, *loginProblem);
@@ -579,9 +657,10 @@ void SqliteEngine::close() {
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         internal_ = false;
     }
+    // Nor as the last connection of a file whose disk failed closes.
+    if (diskFailed()) sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     sqlite3_close_v2(db_);
     db_ = nullptr;
-    diskFailed_ = false;
     queue_.close();
     tranCount_ = 0;
     schemaVersion_ = -1;
@@ -637,18 +716,33 @@ void SqliteEngine::settleTurn() {
 // would have done inside the commit, without waiting for readers or writers: a
 // reader still on older pages leaves the rest for a later checkpoint.
 void SqliteEngine::checkpointIfDue() {
-    if (!checkpointDue_ || diskFailed_) return;
+    if (!checkpointDue_ || diskFailed()) return;
     checkpointDue_ = false;
-    sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    TomarLecturaFallida();
+    TomarEscrituraFallida();
+    const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    // The committed transactions stay in the journal; a disk that refused the
+    // checkpoint gets nothing more written, and the next write is refused.
+    const int read = TomarLecturaFallida();
+    const int written = TomarEscrituraFallida();
+    if (rc != SQLITE_OK && ClasificarFalla(sqlite3_extended_errcode(db_), read) == FallaArchivo::Disco) {
+        const int err = read ? read : written;
+        noted(ServerError{vb::E_FAIL, rc, QStringLiteral("HY000"),
+                          fromUtf8(sqlite3_errmsg(db_)) +
+                              (err ? QStringLiteral(" (%1: %2)").arg(QString::number(err), QString::fromLocal8Bit(std::strerror(err)))
+                                   : QString()),
+                          false, FallaArchivo::Disco});
+    }
 }
 
-// Once the disk under the file has failed, nothing more is written into it by this
-// connection: neither the checkpoint of a long journal nor the one SQLite runs when
-// the last connection closes. The journal keeps every committed transaction, and
-// the next opening, on a mended disk, writes it back.
+// Once the disk under the file has failed, nothing more is written into it by any
+// connection of this process until the program starts again: no transaction,
+// neither the checkpoint of a long journal nor the one SQLite runs when the last
+// connection closes. The journal keeps every committed transaction, and the next
+// opening, on a mended disk, writes it back.
 ServerError SqliteEngine::noted(ServerError e) {
-    if (e.falla == FallaArchivo::Disco && db_ && !diskFailed_) {
-        diskFailed_ = true;
+    if (e.falla == FallaArchivo::Disco && db_) {
+        if (!canonical_.isEmpty()) noteFailedDisk(canonical_, e.description);
         sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     }
     return e;
@@ -674,7 +768,8 @@ bool SqliteEngine::fail(Errors& errors, const QString& sql, int code, const QStr
         }
     }
     append(errors, noted(marked(mapper_->map(code, text, sql, deniedObject_), code,
-                                fromUtf8(sqlite3_db_filename(db_, "main")), sqlite3_system_errno(db_))));
+                                fromUtf8(sqlite3_db_filename(db_, "main")), sqlite3_system_errno(db_), true,
+                                sql == QLatin1String("COMMIT"))));
     syncTransaction();
     return false;
 }
@@ -701,7 +796,7 @@ bool SqliteEngine::control(const char* sql, Errors& errors, bool bounded) {
     if (mapper_) return fail(errors, QString::fromLatin1(sql), code, message);  // settles the turn after reading the error
     // While the connection opens: a damaged file or a failing disk is marked as a statement's would be.
     append(errors, noted(marked(ServerError{vb::E_FAIL, code, QStringLiteral("HY000"), message, false}, code,
-                                fromUtf8(sqlite3_db_filename(db_, "main")), sqlite3_system_errno(db_))));
+                                fromUtf8(sqlite3_db_filename(db_, "main")), sqlite3_system_errno(db_), false)));
     settleTurn();
     return false;
 }
@@ -723,6 +818,17 @@ QString SqliteEngine::quickCheck() {
 // writers before it have let go by then unless a writer outside the queue holds it.
 // A turn that went ahead after the queue's grace has begun the transaction already.
 bool SqliteEngine::beginImmediate(Errors& errors) {
+    if (const std::optional<QString> failure = diskFailed()) {
+        // Refused as the failure itself was told: the disk's box, with its words.
+        const QString file = fromUtf8(sqlite3_db_filename(db_, "main"));
+        detail::NotarBaseDanada(file, *failure, FallaArchivo::Disco);
+        append(errors, ServerError{vb::E_FAIL, SQLITE_IOERR, QStringLiteral("HY000"),
+                                   QStringLiteral("The disk under the database file \"%1\" failed earlier (%2): nothing "
+                                                  "more is written into it until the program starts again.")
+                                       .arg(file, *failure),
+                                   false, FallaArchivo::Disco});
+        return false;
+    }
     for (SqliteStream* stream : QSet<SqliteStream*>(streams_)) stream->readRest();
     waitStart_ = Clock::now();
     waitingToWrite_ = true;
@@ -1290,6 +1396,14 @@ std::unique_ptr<Engine> MakeEngineOnFile(const QString& file) { return std::make
 }  // namespace sqlite
 
 std::unique_ptr<Engine> MakeSqliteEngine() { return std::make_unique<sqlite::SqliteEngine>(QString()); }
+
+namespace testing {
+void OlvidarDiscosFallidos() {
+    sqlite::FailedDisks& d = sqlite::failedDisks();
+    const std::lock_guard<std::mutex> guard(d.lock);
+    d.files.clear();
+}
+}  // namespace testing
 
 }  // namespace ado
 

@@ -117,11 +117,27 @@ FallaArchivo ClasificarFalla(int codigo, int errnoLectura) {
     case SQLITE_NOTADB:
         return errnoLectura != 0 ? FallaArchivo::Disco : FallaArchivo::Danada;
     case SQLITE_IOERR:
-        if (codigo == SQLITE_IOERR_NOMEM) return FallaArchivo::Ninguna;
-        // A read that the system answered short without an error of its own
-        // found the file cut short: the file's state, not the disk's.
-        if (codigo == SQLITE_IOERR_SHORT_READ && errnoLectura == 0) return FallaArchivo::Danada;
-        return FallaArchivo::Disco;
+        switch (codigo) {
+        case SQLITE_IOERR_NOMEM:
+            return FallaArchivo::Ninguna;
+        case SQLITE_IOERR_SHORT_READ:
+            // A read that the system answered short without an error of its own
+            // found the file cut short: the file's state, not the disk's.
+            return errnoLectura == 0 ? FallaArchivo::Danada : FallaArchivo::Disco;
+        case SQLITE_IOERR:
+        case SQLITE_IOERR_READ:
+        case SQLITE_IOERR_WRITE:
+        case SQLITE_IOERR_FSYNC:
+        case SQLITE_IOERR_DIR_FSYNC:
+        case SQLITE_IOERR_TRUNCATE:
+        case SQLITE_IOERR_CORRUPTFS:
+            // A read, write, sync or truncation that the device refused.
+            return FallaArchivo::Disco;
+        default:
+            // A lock, the journal's shared-memory index, removing or looking at a
+            // file: the system refused it, the device did not fail.
+            return errnoLectura != 0 ? FallaArchivo::Disco : FallaArchivo::Sistema;
+        }
     case SQLITE_FULL:
         return FallaArchivo::DiscoLleno;
     case SQLITE_BUSY:
@@ -129,6 +145,33 @@ FallaArchivo ClasificarFalla(int codigo, int errnoLectura) {
         return FallaArchivo::Retenida;
     default:
         return FallaArchivo::Ninguna;
+    }
+}
+
+QString QueRechazoElSistema(int codigo) {
+    switch (codigo) {
+    case SQLITE_IOERR_LOCK:
+    case SQLITE_IOERR_RDLOCK:
+    case SQLITE_IOERR_UNLOCK:
+    case SQLITE_IOERR_CHECKRESERVEDLOCK:
+        return QStringLiteral("The system refused a lock on the database file");
+    case SQLITE_IOERR_SHMOPEN:
+        return QStringLiteral("The journal's shared-memory index (-shm) could not be opened");
+    case SQLITE_IOERR_SHMSIZE:
+        return QStringLiteral("The journal's shared-memory index (-shm) could not grow");
+    case SQLITE_IOERR_SHMMAP:
+        return QStringLiteral("The journal's shared-memory index (-shm) could not be mapped");
+    case SQLITE_IOERR_SHMLOCK:
+        return QStringLiteral("The system refused a lock on the journal's shared-memory index (-shm)");
+    case SQLITE_IOERR_DELETE:
+    case SQLITE_IOERR_DELETE_NOENT:
+        return QStringLiteral("A journal file of the database could not be removed");
+    case SQLITE_IOERR_ACCESS:
+        return QStringLiteral("The system refused to tell whether a file of the database may be used (a permission)");
+    case SQLITE_IOERR_FSTAT:
+        return QStringLiteral("The system refused to tell the size of a file of the database");
+    default:
+        return QStringLiteral("The system refused an operation on the files of the database");
     }
 }
 

@@ -39,7 +39,13 @@ ServerError LoginFailed(const QString& login);
 // did. A file that SQLite calls malformed after a read of it failed is a failing
 // disk: the pages were never read, and the file may be whole. A short read is
 // the file cut short (damage) unless the system gave an error for a read.
+// A lock, the shared-memory index and the like are the system's (Sistema), and
+// only reads, writes, syncs and truncations the device refused are the disk's.
 FallaArchivo ClasificarFalla(int codigo, int errnoLectura);
+
+// What the system refused, for an error that ClasificarFalla calls Sistema
+// (SQLite says "disk I/O error" of them all).
+QString QueRechazoElSistema(int codigo);
 
 // Maps SQLite errors of one connection; keeps what it has read of the schema
 // until told that the schema changed.

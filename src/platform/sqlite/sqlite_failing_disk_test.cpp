@@ -3,6 +3,7 @@
 // met it, and writes nothing into a file whose read failed.
 #include "platform/ado/engine_notices.h"
 #include "platform/sqlite/testing/test_faults.h"
+#include "platform/sqlite/sqlite_admin.h"
 #include "platform/sqlite/sqlite_errors.h"
 #include "platform/sqlite/testing/test_database.h"
 
@@ -12,7 +13,9 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <limits>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -85,6 +88,14 @@ TEST(FailingDisk, SqliteFailuresAreClassifiedByWhatFailed) {
         {SQLITE_IOERR_CORRUPTFS, EIO, FallaArchivo::Disco},
         {SQLITE_IOERR_WRITE, 0, FallaArchivo::Disco},
         {SQLITE_IOERR_FSYNC, 0, FallaArchivo::Disco},
+        {SQLITE_IOERR_TRUNCATE, 0, FallaArchivo::Disco},
+        // What the system refused of the files, the device not failing: told as what it is.
+        {SQLITE_IOERR_LOCK, 0, FallaArchivo::Sistema},
+        {SQLITE_IOERR_SHMOPEN, 0, FallaArchivo::Sistema},
+        {SQLITE_IOERR_SHMMAP, 0, FallaArchivo::Sistema},
+        {SQLITE_IOERR_SHMSIZE, 0, FallaArchivo::Sistema},
+        {SQLITE_IOERR_DELETE, 0, FallaArchivo::Sistema},
+        {SQLITE_IOERR_ACCESS, 0, FallaArchivo::Sistema},
         {SQLITE_FULL, 0, FallaArchivo::DiscoLleno},
         {SQLITE_IOERR_NOMEM, 0, FallaArchivo::Ninguna},
         {SQLITE_BUSY, EIO, FallaArchivo::Retenida},
@@ -175,6 +186,192 @@ TEST(FailingDisk, DamageIsCountedForTheThreadWhoseConnectionMetIt) {
     other.join();
     EXPECT_EQ(there, 1u);
     EXPECT_EQ(ado::ErroresBaseDanada(), here);
+}
+
+// One transaction on a fresh connection, the only one to the file, with the
+// k-th write, sync or truncation of the file and its journal failing with
+// `error`; then the connection closes, and the next opening tells whether the
+// row is stored.
+struct Compromiso {
+    ado::Errors errors;
+    bool incierto = false;  // the engine said the failed commit may have stored it
+    bool guardado = false;  // the next opening found the row
+    int llamadas = 0;       // the calls counted
+};
+
+int rowsOf(const QString& file, int a) {
+    auto engine = ado::sqlite::MakeTrustedEngine(file);
+    ado::Errors errors;
+    engine->open(ado::ConnectionSettings{}, errors);
+    const ado::ExecOutcome out = engine->execute(QStringLiteral("SELECT COUNT(*) FROM t WHERE a = %1").arg(a), errors);
+    engine->close();
+    return out.result.rows.isEmpty() ? -1 : out.result.rows.value(0).value(0).toInt();
+}
+
+Compromiso commitFailing(const QString& file, int a, int k, int error) {
+    Compromiso c;
+    auto engine = ado::sqlite::MakeTrustedEngine(file);
+    engine->open(ado::ConnectionSettings{}, c.errors);
+    const quint64 inciertas = ado::GrabacionesInciertas();
+    ado::testing::FallarLlamadaDeDisco(file, k, error);
+    try {
+        engine->execute(QStringLiteral("BEGIN TRANSACTION"), c.errors);
+        engine->execute(QStringLiteral("INSERT INTO t (a, b) VALUES (%1, 'x')").arg(a), c.errors);
+        engine->execute(QStringLiteral("COMMIT TRANSACTION"), c.errors);
+    } catch (const vb::VbError&) {
+        try {
+            engine->execute(QStringLiteral("ROLLBACK TRANSACTION"), c.errors);
+        } catch (const vb::VbError&) {
+        }
+    }
+    c.llamadas = ado::testing::LlamadasDeDisco();
+    ado::testing::QuitarFalla();
+    c.incierto = ado::GrabacionesInciertas() != inciertas;
+    engine->close();
+    ado::testing::OlvidarDiscosFallidos();  // the program started again
+    c.guardado = rowsOf(file, a) == 1;
+    return c;
+}
+
+// A commit whose call fails, each in turn: told as not stored only when the
+// next opening does not find it; the sync of the journal refused at the commit
+// (EIO, or ENOSPC) leaves the transaction's frames in it, and is told as a
+// commit that may have stored it. A write of the journal refused for want of
+// space is a full disk.
+TEST(FailingDisk, ACommitWhoseSyncFailsMayBeStoredAndIsToldSo) {
+    testsupport::AppHome home;
+    const QString file = makeFile(home.path());
+    int a = 10000;
+    for (const int error : {EIO, ENOSPC}) {
+        SCOPED_TRACE(std::strerror(error));
+        const int llamadas = commitFailing(file, ++a, std::numeric_limits<int>::max(), error).llamadas;
+        ASSERT_GE(llamadas, 2);
+        int inciertos = 0;
+        for (int k = 1; k <= llamadas; ++k) {
+            SCOPED_TRACE(k);
+            const Compromiso c = commitFailing(file, ++a, k, error);
+            if (c.errors.isEmpty()) {
+                EXPECT_TRUE(c.guardado);
+                continue;
+            }
+            const ado::Error& e = c.errors.Item(0);
+            EXPECT_NE(e.Falla, FallaArchivo::Ninguna) << e.Description.toStdString();
+            if (!c.incierto) {
+                EXPECT_FALSE(c.guardado) << "told not stored, found stored: " << e.Description.toStdString();
+            }
+            if (c.incierto) {
+                ++inciertos;
+                EXPECT_TRUE(ado::UltimaBaseDanada().incierta);
+                EXPECT_EQ(e.Falla, FallaArchivo::Disco);
+                EXPECT_TRUE(e.Description.contains(QString::fromLocal8Bit(std::strerror(error)))) << e.Description.toStdString();
+            }
+            if (e.Falla == FallaArchivo::DiscoLleno) {
+                EXPECT_EQ(error, ENOSPC);
+            }
+        }
+        EXPECT_GT(inciertos, 0);
+    }
+}
+
+// Once the disk failed under a file, no connection of the process writes into
+// it until the program starts again: a write is refused as the disk's failure,
+// nothing touches the file or its journal; reads go on.
+TEST(FailingDisk, AfterTheDiskFailedNoConnectionWritesUntilTheProgramStartsAgain) {
+    testsupport::AppHome home;
+    const QString file = makeFile(home.path());
+    auto reader = ado::sqlite::MakeTrustedEngine(file);
+    ado::Errors errors;
+    reader->open(ado::ConnectionSettings{}, errors);
+    ado::testing::FallarLlamadaDeDisco(file, 1, EIO);
+    EXPECT_THROW(reader->execute(QStringLiteral("UPDATE t SET b = 'y' WHERE a = 1"), errors), vb::VbError);
+    ASSERT_TRUE(ado::testing::FallaOcurrida());
+    const QByteArray fileBefore = bytesOf(file), walBefore = bytesOf(file + QStringLiteral("-wal"));
+    auto writer = ado::sqlite::MakeTrustedEngine(file);
+    writer->open(ado::ConnectionSettings{}, errors);
+    for (ado::Engine* engine : {reader.get(), writer.get()}) {
+        ado::Errors refused;
+        const quint64 failures = ado::ErroresBaseDanada();
+        EXPECT_THROW(engine->execute(QStringLiteral("UPDATE t SET b = 'z' WHERE a = 2"), refused), vb::VbError);
+        ASSERT_FALSE(refused.isEmpty());
+        EXPECT_EQ(refused.Item(0).Falla, FallaArchivo::Disco);
+        EXPECT_TRUE(refused.Item(0).Description.contains(QLatin1String("until the program starts again")))
+            << refused.Item(0).Description.toStdString();
+        EXPECT_EQ(ado::ErroresBaseDanada(), failures + 1);
+        EXPECT_EQ(ado::UltimaBaseDanada().falla, FallaArchivo::Disco);
+        ado::Errors read;
+        EXPECT_EQ(engine->execute(QStringLiteral("SELECT COUNT(*) FROM t"), read).result.rows.value(0).value(0).toInt(), 3000);
+    }
+    EXPECT_EQ(ado::testing::EscriturasTrasLaFalla(), 0);
+    ado::testing::QuitarFalla();
+    writer->close();
+    reader->close();
+    EXPECT_EQ(bytesOf(file), fileBefore);
+    EXPECT_EQ(bytesOf(file + QStringLiteral("-wal")), walBefore);
+    ado::testing::OlvidarDiscosFallidos();
+    auto again = ado::sqlite::MakeTrustedEngine(file);
+    again->open(ado::ConnectionSettings{}, errors);
+    EXPECT_NO_THROW(again->execute(QStringLiteral("UPDATE t SET b = 'z' WHERE a = 2"), errors));
+    again->close();
+}
+
+// What the system refuses of the files without the device failing (a lock, the
+// journal's shared-memory index) is told as what it is, not as the disk: no
+// failure of the file is counted, and the connection goes on writing.
+TEST(FailingDisk, ALockOrTheJournalsIndexRefusedIsNoFailingDisk) {
+    testsupport::AppHome home;
+    const QString file = makeFile(home.path());
+    const struct {
+        int code;
+        const char* said;
+    } cases[] = {{SQLITE_IOERR_LOCK, "a lock"}, {SQLITE_IOERR_SHMMAP, "shared-memory index"},
+                 {SQLITE_IOERR_DELETE, "could not be removed"}, {SQLITE_IOERR_ACCESS, "permission"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        const quint64 failures = ado::ErroresBaseDanada();
+        const ado::Errors errors = readOn(file, QStringLiteral("SELECT MAX(b) FROM t"),
+                                          [&] { ado::testing::FallarLectura(QStringLiteral("MAX(b)"), c.code); });
+        ASSERT_FALSE(errors.isEmpty());
+        EXPECT_EQ(errors.Item(0).Falla, FallaArchivo::Sistema);
+        EXPECT_TRUE(errors.Item(0).Description.contains(QLatin1String(c.said))) << errors.Item(0).Description.toStdString();
+        EXPECT_EQ(ado::ErroresBaseDanada(), failures);
+        const ado::Errors later = readOn(file, QStringLiteral("UPDATE t SET b = 'w' WHERE a = 3"));
+        EXPECT_TRUE(later.isEmpty()) << later.Item(0).Description.toStdString();
+    }
+}
+
+// A database file with a second name (a folder copied with "cp -al") is not
+// opened for writing, by the program nor by the tool: the refusal names the
+// file and its count of names, and nothing is written through either name.
+TEST(FailingDisk, ADatabaseFileWithTwoNamesIsNotOpenedForWriting) {
+    testsupport::AppHome home;
+    const QString file = makeFile(home.path());
+    const QString other = QDir(home.path()).filePath(QStringLiteral("otro.db"));
+    ASSERT_EQ(::link(QFile::encodeName(file).constData(), QFile::encodeName(other).constData()), 0);
+    const QByteArray before = bytesOf(file);
+    for (const QString& name : {file, other}) {
+        SCOPED_TRACE(name.toStdString());
+        auto engine = ado::sqlite::MakeTrustedEngine(name);
+        ado::Errors errors;
+        EXPECT_THROW(engine->open(ado::ConnectionSettings{}, errors), vb::VbError);
+        ASSERT_FALSE(errors.isEmpty());
+        EXPECT_EQ(errors.Item(0).Falla, FallaArchivo::Nombres);
+        EXPECT_TRUE(errors.Item(0).Description.startsWith(QStringLiteral("The file \"%1\" has 2 names").arg(name)))
+            << errors.Item(0).Description.toStdString();
+        try {
+            ado::sqlite::SetLogin(name, QStringLiteral("otro"), QStringLiteral("clave-larga-1"));
+            ADD_FAILURE() << "the tool wrote the file";
+        } catch (const vb::VbError& e) {
+            EXPECT_TRUE(e.Description.contains(QStringLiteral("\"%1\" has 2 names").arg(name))) << e.Description.toStdString();
+        }
+    }
+    EXPECT_EQ(bytesOf(file), before);
+    EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral("-wal")));
+    // With one name again, it opens.
+    ASSERT_EQ(::unlink(QFile::encodeName(other).constData()), 0);
+    auto engine = ado::sqlite::MakeTrustedEngine(file);
+    ado::Errors errors;
+    EXPECT_NO_THROW(engine->open(ado::ConnectionSettings{}, errors));
+    engine->close();
 }
 
 }  // namespace

@@ -6,11 +6,30 @@
 #include <mutex>
 #include <utility>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace ado::sqlite {
 namespace {
 
 thread_local int lecturaFallida = 0;
+thread_local int escrituraFallida = 0;
+thread_local ArchivoConNombres archivoConNombres;
+
+// What the system's layer found of the descriptor it opened last on this thread:
+// every fstat it makes while it opens a file is of that descriptor.
+thread_local bool observando = false;
+thread_local bool observado = false;
+thread_local struct stat descriptorAbierto;
+sqlite3_syscall_ptr fstatDelSistema = nullptr;
+
+int fstatObservado(int fd, struct stat* st) {
+    const int rc = reinterpret_cast<int (*)(int, struct stat*)>(fstatDelSistema)(fd, st);
+    if (observando && rc == 0) {
+        descriptorAbierto = *st;
+        observado = true;
+    }
+    return rc;
+}
 
 
 // One open file: ours first, the system's file after it in the same block.
@@ -40,22 +59,44 @@ int xRead(sqlite3_file* f, void* buffer, int cantidad, sqlite3_int64 desde) {
     return rc;
 }
 
-// A write of a database file or of its journal, noted for a failing disk armed in a test.
-void notarEscritura(sqlite3_file* f) {
+// A write, sync or truncation of a database file or of its journal, noted for a
+// failing disk armed in a test; the system error it is to fail with, or 0.
+int notarEscritura(sqlite3_file* f) {
     const Archivo* a = reinterpret_cast<Archivo*>(f);
     if (testing::detail::discoArmado.load(std::memory_order_relaxed) && (a->principal || a->diario) && a->nombre)
-        testing::detail::EscrituraDeDisco(a->nombre, a->diario);
+        return testing::detail::EscrituraDeDisco(a->nombre, a->diario);
+    return 0;
+}
+
+// A write, sync or truncation the system refused: its error noted for the thread.
+int notarFalla(int rc) {
+    if (rc != SQLITE_OK) escrituraFallida = errno ? errno : EIO;
+    return rc;
+}
+
+// As the system's layer answers a call the device refused with `error`.
+int refusada(int error, int codigo) {
+    escrituraFallida = error;
+    errno = error;
+    return codigo;
 }
 
 int xWrite(sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
-    notarEscritura(f);
-    return real(f)->pMethods->xWrite(real(f), b, n, o);
+    // A write refused for want of space is a full disk; any other, an error of the write.
+    if (const int error = notarEscritura(f)) return refusada(error, error == ENOSPC ? SQLITE_FULL : SQLITE_IOERR_WRITE);
+    errno = 0;
+    return notarFalla(real(f)->pMethods->xWrite(real(f), b, n, o));
 }
 int xTruncate(sqlite3_file* f, sqlite3_int64 n) {
-    notarEscritura(f);
-    return real(f)->pMethods->xTruncate(real(f), n);
+    if (const int error = notarEscritura(f)) return refusada(error, SQLITE_IOERR_TRUNCATE);
+    errno = 0;
+    return notarFalla(real(f)->pMethods->xTruncate(real(f), n));
 }
-int xSync(sqlite3_file* f, int flags) { return real(f)->pMethods->xSync(real(f), flags); }
+int xSync(sqlite3_file* f, int flags) {
+    if (const int error = notarEscritura(f)) return refusada(error, SQLITE_IOERR_FSYNC);
+    errno = 0;
+    return notarFalla(real(f)->pMethods->xSync(real(f), flags));
+}
 int xFileSize(sqlite3_file* f, sqlite3_int64* n) { return real(f)->pMethods->xFileSize(real(f), n); }
 int xLock(sqlite3_file* f, int l) { return real(f)->pMethods->xLock(real(f), l); }
 int xUnlock(sqlite3_file* f, int l) { return real(f)->pMethods->xUnlock(real(f), l); }
@@ -111,10 +152,24 @@ int xOpen(sqlite3_vfs* vfs, const char* nombre, sqlite3_file* f, int flags, int*
     a->nombre = nombre;
     a->principal = (flags & SQLITE_OPEN_MAIN_DB) != 0;
     a->diario = (flags & (SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_WAL)) != 0;
+    // A file written through one name must have no other: what is written would
+    // change the other name's file too (a folder copied with hard links). Its
+    // count of names is read from the descriptor opened, as the system's layer
+    // looks at it while it opens the file.
+    const bool escrito = nombre && (a->principal || a->diario) && (flags & SQLITE_OPEN_READWRITE) && fstatDelSistema;
+    observando = escrito;
+    observado = false;
     const int rc = s->xOpen(s, nombre, a->real, flags, salida);
+    observando = false;
     // A layer without shared memory (one without locks) is offered as such.
     const sqlite3_io_methods* m = rc == SQLITE_OK ? a->real->pMethods : nullptr;
     f->pMethods = m ? metodosDe(m->iVersion >= 2 && !m->xShmMap ? 1 : m->iVersion) : nullptr;
+    if (rc == SQLITE_OK && escrito && observado && descriptorAbierto.st_nlink > 1) {
+        archivoConNombres = {QString::fromUtf8(nombre), static_cast<int>(descriptorAbierto.st_nlink)};
+        if (m) m->xClose(a->real);
+        f->pMethods = nullptr;
+        return SQLITE_CANTOPEN;
+    }
     return rc;
 }
 
@@ -135,6 +190,18 @@ int xCurrentTimeInt64(sqlite3_vfs* v, sqlite3_int64* t) { return de(v)->xCurrent
 // Registers `vfs` as `nombre` over the system's layer `base` (nullptr: the default).
 void registrar(sqlite3_vfs& vfs, const char* base, const char* nombre) {
     sqlite3_initialize();
+    // The system's layers share one table of system calls: the fstat that looks
+    // at a descriptor just opened is observed once for all of them.
+    static std::once_flag vigilado;
+    std::call_once(vigilado, [] {
+        sqlite3_vfs* u = sqlite3_vfs_find(nullptr);
+        if (u->iVersion >= 3 && u->xGetSystemCall && u->xSetSystemCall) {
+            fstatDelSistema = u->xGetSystemCall(u, "fstat");
+            if (fstatDelSistema &&
+                u->xSetSystemCall(u, "fstat", reinterpret_cast<sqlite3_syscall_ptr>(&fstatObservado)) != SQLITE_OK)
+                fstatDelSistema = nullptr;
+        }
+    });
     sqlite3_vfs* s = sqlite3_vfs_find(base);
     vfs.iVersion = s->iVersion >= 2 ? 2 : 1;
     vfs.szOsFile = static_cast<int>(sizeof(Archivo)) + s->szOsFile;
@@ -174,5 +241,9 @@ const char* VfsLecturasSinBloqueos() {
 }
 
 int TomarLecturaFallida() { return std::exchange(lecturaFallida, 0); }
+
+int TomarEscrituraFallida() { return std::exchange(escrituraFallida, 0); }
+
+ArchivoConNombres TomarArchivoConNombres() { return std::exchange(archivoConNombres, ArchivoConNombres{}); }
 
 }  // namespace ado::sqlite

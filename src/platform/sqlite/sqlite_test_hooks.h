@@ -12,7 +12,7 @@ struct Hooks {
     bool (*fallaDebida)(const QString& sql, long& nativo, QString& descripcion);
     bool (*lecturaFallida)(const QString& sql, int& codigo);
     bool (*lecturaDeDiscoFallida)(const char* nombre, bool diario);
-    void (*escrituraDeDisco)(const char* nombre, bool diario);
+    int (*escrituraDeDisco)(const char* nombre, bool diario);
 };
 
 // The installed hook, or null.
@@ -42,9 +42,10 @@ inline bool LecturaDeDiscoFallida(const char* nombre, bool diario) {
     return hooks.load(std::memory_order_acquire)->lecturaDeDiscoFallida(nombre, diario);
 }
 
-// Notes a write of the file named `nombre` (a journal with `diario`).
-inline void EscrituraDeDisco(const char* nombre, bool diario) {
-    hooks.load(std::memory_order_acquire)->escrituraDeDisco(nombre, diario);
+// Notes a write, sync or truncation of the file named `nombre` (a journal with
+// `diario`); the system error it is to fail with, or 0.
+inline int EscrituraDeDisco(const char* nombre, bool diario) {
+    return hooks.load(std::memory_order_acquire)->escrituraDeDisco(nombre, diario);
 }
 
 }  // namespace ado::testing::detail

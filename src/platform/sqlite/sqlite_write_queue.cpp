@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
@@ -140,10 +141,22 @@ std::int64_t heldBefore(int fd, std::uint64_t first, std::uint64_t last) {
     return held;
 }
 
-std::uint64_t readCounter(int fd) {
+// The counter; 0 when the file is shorter, and then `error` gets the system's
+// error of a read that failed.
+std::uint64_t readCounter(int fd, int* error = nullptr) {
     uchar bytes[8];
-    if (pread(fd, bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) return 0;
+    const ssize_t n = pread(fd, bytes, sizeof bytes, 0);
+    if (n < 0 && error) *error = errno;
+    if (n != static_cast<ssize_t>(sizeof bytes)) return 0;
     return qFromLittleEndian<quint64>(bytes);
+}
+
+// A read or write of the queue's file that the system refused: the queue goes
+// on from the locks alone, which the operator is told once.
+void tellFailure(const QString& file, const char* what, int error) {
+    ArchivoPropio::Avisar(file, QStringLiteral("No se pudo %1 el archivo \"%2\": %3. Los puestos se turnan para grabar "
+                                               "sin el número de turno que guarda.")
+                                    .arg(QLatin1String(what), file, QString::fromLocal8Bit(std::strerror(error))));
 }
 
 }  // namespace
@@ -190,6 +203,7 @@ bool WriteQueue::openFile() {
         if (fd < 0) ArchivoPropio::AvisarRechazo(FileOf(databaseFile), QStringLiteral("Se graba sin turnos en la cola."));
     }
     if (fd < 0) return false;
+    file_ = FileOf(databaseFile);
     passed_ = 0;
     // A file system without these locks: no queue.
     if (probe(fd, 0, kHeader) == Probe::Failed) {
@@ -238,7 +252,9 @@ bool WriteQueue::followName() {
 // overtaken by a ticket taken above it lets it go and tries again above that one.
 bool WriteQueue::takeTicket() {
     for (int tries = 0; tries < kTicketTries; ++tries) {
-        std::uint64_t ticket = readCounter(fd_);
+        int error = 0;
+        std::uint64_t ticket = readCounter(fd_, &error);
+        if (error != 0) tellFailure(file_, "leer", error);
         off_t at = 0;
         for (int steps = 0;; ++steps) {
             const Probe held = probeTickets(fd_, ticket, ticket + kWindow, &at);
@@ -256,7 +272,8 @@ bool WriteQueue::takeTicket() {
             holding_ = true;
             uchar following[8];
             qToLittleEndian<quint64>(ticket + 1, following);
-            (void)!pwrite(fd_, following, sizeof following, 0);  // only where the next writer starts looking
+            // Only where the next writer starts looking.
+            if (pwrite(fd_, following, sizeof following, 0) < 0) tellFailure(file_, "escribir", errno);
             return true;
         }
         setLock(fd_, F_UNLCK, slotOf(ticket), 1);

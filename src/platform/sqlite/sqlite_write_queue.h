@@ -47,8 +47,9 @@
 // looks at the name before each ticket: when it no longer leads to the file it
 // has open (the file was removed or replaced), it opens what the name leads to
 // now, as it opened the first, so that all the writers queue in one file again.
-// Whatever the file holds, the worst a damaged or replaced file does is to lose
-// the order for a while.
+// A read or write of the counter that the system refuses is told once; the
+// queue goes on from its locks. Whatever the file holds, the worst a damaged or
+// replaced file does is to lose the order for a while.
 #include <QString>
 #include <chrono>
 #include <cstdint>
@@ -105,6 +106,7 @@ private:
 
     QString databaseFile_;  // the database whose queue it is; empty when none was opened
     int fd_ = -1;
+    QString file_;  // the queue's file, named when a read or write of it fails
     bool holding_ = false;
     std::uint64_t ticket_ = 0;
     std::uint64_t passed_ = 0;  // the tickets before it that still hold their slots are passed

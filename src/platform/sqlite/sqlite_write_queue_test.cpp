@@ -639,9 +639,12 @@ TEST_F(WriteQueueTest, WhateverHappensToTheQueueFileEveryWriterSavesAndOnlyItsCo
              ASSERT_EQ(rename(QFile::encodeName(queue + QStringLiteral(".nuevo")).constData(), QFile::encodeName(queue).constData()), 0);
          },
          {}, false},
-        {"replaced by a second name of the database",
+        // (A second name of the database itself would keep the database from
+        // being opened for writing at all.)
+        {"replaced by a second name of another file",
          [&] {
-             ASSERT_EQ(link(QFile::encodeName(db_.file).constData(), QFile::encodeName(queue + QStringLiteral(".nuevo")).constData()), 0);
+             writeIn(db_.file + QStringLiteral(".otro"), garbage, QIODevice::WriteOnly);
+             ASSERT_EQ(link(QFile::encodeName(db_.file + QStringLiteral(".otro")).constData(), QFile::encodeName(queue + QStringLiteral(".nuevo")).constData()), 0);
              ASSERT_EQ(rename(QFile::encodeName(queue + QStringLiteral(".nuevo")).constData(), QFile::encodeName(queue).constData()), 0);
          },
          {}, false},

@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <atomic>
+#include <limits>
 #include <mutex>
 
 namespace ado::testing {
@@ -23,8 +24,11 @@ QString archivoDisco;  // canonical path
 int lecturasDisco = 0;
 int desdeDisco = 0;
 bool diariosDisco = false;
-bool discoFallo = false;  // a read of the disk failed since it was armed
+bool discoFallo = false;  // a read or call of the disk failed since it was armed
 int escriturasTrasFalla = 0;
+int llamadaFallida = 0;  // the call of FallarLlamadaDeDisco to fail (1-based), 0 for none
+int errorLlamada = 0;
+int llamadasDisco = 0;
 
 // True when `nombre` names the failing disk's file, or one of its journals with
 // `diario`.
@@ -69,6 +73,24 @@ void FallarLecturasDeDisco(const QString& archivo, int desde, bool diarios) {
     diariosDisco = diarios;
     discoFallo = false;
     escriturasTrasFalla = 0;
+    llamadaFallida = 0;
+    llamadasDisco = 0;
+    ocurrida = false;
+    detail::discoArmado = true;
+}
+
+void FallarLlamadaDeDisco(const QString& archivo, int k, int error) {
+    instalar();
+    const std::lock_guard<std::mutex> lock(discoLock);
+    archivoDisco = QFileInfo(archivo).canonicalFilePath();
+    lecturasDisco = 0;
+    desdeDisco = std::numeric_limits<int>::max();  // reads are the system's
+    diariosDisco = true;
+    discoFallo = false;
+    escriturasTrasFalla = 0;
+    llamadaFallida = k;
+    errorLlamada = error;
+    llamadasDisco = 0;
     ocurrida = false;
     detail::discoArmado = true;
 }
@@ -94,6 +116,11 @@ int LecturasDeDisco() {
 int EscriturasTrasLaFalla() {
     const std::lock_guard<std::mutex> lock(discoLock);
     return escriturasTrasFalla;
+}
+
+int LlamadasDeDisco() {
+    const std::lock_guard<std::mutex> lock(discoLock);
+    return llamadasDisco;
 }
 
 namespace {
@@ -127,9 +154,14 @@ bool lecturaDeDiscoFallida(const char* nombre, bool diario) {
     return true;
 }
 
-void escrituraDeDisco(const char* nombre, bool diario) {
+int escrituraDeDisco(const char* nombre, bool diario) {
     const std::lock_guard<std::mutex> lock(discoLock);
-    if (discoFallo && EsDelDisco(nombre, diario)) ++escriturasTrasFalla;
+    if (!EsDelDisco(nombre, diario)) return 0;
+    if (discoFallo) ++escriturasTrasFalla;
+    if (++llamadasDisco != llamadaFallida) return 0;
+    discoFallo = true;
+    ocurrida = true;
+    return errorLlamada;
 }
 
 const detail::Hooks kHooks{fallaDebida, lecturaFallida, lecturaDeDiscoFallida, escrituraDeDisco};

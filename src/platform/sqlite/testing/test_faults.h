@@ -39,6 +39,14 @@ void FallarLectura(const QString& fragmento, int codigo);
 // Pages SQLite holds in its cache are not read again.
 void FallarLecturasDeDisco(const QString& archivo, int desde = 1, bool diarios = false);
 
+// Arms a disk that refuses one call under the database file `archivo`: counted
+// from now (1-based), on any connection of the engine, the k-th write, sync or
+// truncation of the file or of its journals ("-wal", "-journal") fails as the
+// system fails one the device refused with `error` (EIO; ENOSPC for a full
+// disk: a write then fails as SQLite's "database or disk is full"). It fails
+// once: the calls after it are the system's again, until QuitarFalla.
+void FallarLlamadaDeDisco(const QString& archivo, int k, int error);
+
 // Disarms the faults and stops counting.
 void QuitarFalla();
 
@@ -56,8 +64,16 @@ bool FallaOcurrida();
 int LecturasDeDisco();
 
 // The writes (and truncations) of the failing disk's file and of its journals
-// since its first failed read, up to QuitarFalla: a connection that met the
-// failure is to write nothing more into the file.
+// since its first failed read or call, up to QuitarFalla: a connection that met
+// the failure is to write nothing more into the file.
 int EscriturasTrasLaFalla();
+
+// The writes, syncs and truncations of the failing disk's file and of its
+// journals counted since FallarLlamadaDeDisco, the failed one included.
+int LlamadasDeDisco();
+
+// Forgets the databases whose disk failed under this process, as a program
+// started again knows none: their files are written again.
+void OlvidarDiscosFallidos();
 
 }  // namespace ado::testing
