@@ -48,6 +48,8 @@ void AplicarIconoYEstilo(QWidget& ventana);
 // The workstation's print-receipt toggle: section "Configuraciones Personales",
 // key gPuestoUsuario followed by "ImprimeReciboPago": the whole-number value
 // (default 0; 1 pressed, 0 released), and the button's value written as text.
+// A value that the file does not keep holds for the rest of the run (the
+// operator told once): the write never fails the window.
 int LeerImprimeReciboPago();
 void GrabarImprimeReciboPago(int valor);
 

@@ -6,10 +6,12 @@
 #include "lookup/definiciones.h"
 #include "lookup/lib_cls_cons3.h"
 #include "platform/vb/archivo_propio.h"
+#include "platform/vb/regional.h"
 #include "platform/vb/vb_error.h"
 #include "shared_library/lib_ini.h"
 #include "testsupport/test_support.h"
 
+#include <QDir>
 #include <QFile>
 #include <QStringList>
 #include <chrono>
@@ -106,16 +108,17 @@ TEST(ArchivosJuntoALasBases, NingunLectorEsperaNiLeeSinFin) {
          }},
         {"settings written", "RX724tm.INI",
          [](const QString&) {
-             EXPECT_THROW(libIni().EscribirIni(QStringLiteral("RX724tm.INI"), QStringLiteral("Configuraciones Personales"),
-                                               QStringLiteral("PCImprimeReciboPago"), QStringLiteral("1")),
-                          vb::VbError);
+             EXPECT_FALSE(libIni().EscribirIni(QStringLiteral("RX724tm.INI"), QStringLiteral("Configuraciones Personales"),
+                                               QStringLiteral("PCImprimeReciboPago"), QStringLiteral("1")));
          }},
         {"column widths read", "CONSULTASLEN.VKL",
          [](const QString& ruta) { EXPECT_TRUE(ModGlobal::LeerArchivoAnchos(ruta).isEmpty()); }},
         {"column widths rewritten", "CONSULTASLEN.VKL",
          [](const QString&) {
              ModGlobal::GrabarAnchosConsulta(QStringLiteral("T"), QStringLiteral("1|2|"));
-             EXPECT_FALSE(QFile::exists(ModGlobal::ArchivoDelPrograma(QStringLiteral("CONSULTASLEN.AUX"))));
+             EXPECT_EQ(QDir(vb::AppPath()).entryList({QStringLiteral("CONSULTASLEN.AUX*"), QStringLiteral("*.LCK")},
+                                                     QDir::AllEntries | QDir::Hidden | QDir::System),
+                       QStringList());
          }},
         {"query definitions", "consultas.vkl",
          [](const QString& ruta) {

@@ -218,7 +218,16 @@ QList<LineaAnchos> LeerArchivoAnchos(const QString& ruta) { return LineasDeAncho
 
 void ReemplazarLineaAnchos(const QString& tabla, const QString& anchos) {
     const QString viejo = RutaArchivoAnchos();
-    const QString nuevo = ArchivoDelPrograma(kArchivoAnchosAux);
+    const QString nuevo = QDir(QFileInfo(viejo).absolutePath()).filePath(kArchivoAnchosAux);
+    // One program at a time reads the file and writes it back: no table's new
+    // widths are lost to another's rewrite.
+    const auto noSeEscribe = [&] {
+        ArchivoPropio::Avisar(viejo, QStringLiteral("No se escribe el archivo de anchos de columna %1: %2. El "
+                                                    "archivo queda como estaba.")
+                                         .arg(Nombre(viejo), ArchivoPropio::Motivo()));
+    };
+    const ArchivoPropio::Turno turno(viejo);
+    if (!turno.tomado()) return noSeEscribe();
     // An old file that cannot be read is kept: rewriting it would drop the other
     // tables' widths.
     const ArchivoPropio::Lectura lectura = LeerAnchos(viejo);
@@ -230,10 +239,7 @@ void ReemplazarLineaAnchos(const QString& tabla, const QString& anchos) {
     contenido += LineaEscrita(tabla, anchos);
     // The new file is never written through a link or a second name of another
     // file, and takes the old one's name only once it is whole on the disk.
-    if (!ArchivoPropio::Reemplazar(viejo, contenido, nuevo))
-        ArchivoPropio::Avisar(viejo, QStringLiteral("No se escribe el archivo de anchos de columna %1: %2. El "
-                                                    "archivo queda como estaba.")
-                                         .arg(Nombre(viejo), ArchivoPropio::Motivo()));
+    if (!ArchivoPropio::Reemplazar(viejo, contenido, nuevo)) noSeEscribe();
 }
 
 void CrearMascaraConsultas() {

@@ -8,6 +8,7 @@
 #include "platform/vb/vb_error.h"
 #include "testsupport/test_support.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
@@ -28,6 +29,13 @@ void Escribir(const QString& ruta, const QByteArray& bytes) {
     QFile f(ruta);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(bytes);
+}
+
+// The files a width rewrite may leave behind in `carpeta`: its new text under a
+// name of its own, and the writers' turn.
+QStringList Sobrantes(const QString& carpeta) {
+    return QDir(carpeta).entryList({QStringLiteral("CONSULTASLEN.AUX*"), QStringLiteral("*.LCK")},
+                                   QDir::AllEntries | QDir::Hidden | QDir::System);
 }
 
 class DefinicionesTest : public ::testing::Test {
@@ -274,7 +282,7 @@ TEST_F(DefinicionesTest, WidthRewritesKeepOneLinePerTableAtTheEnd) {
         if (!c.antes.isNull()) Escribir(home.file("CONSULTASLEN.VKL"), vb::ToCp1252(QString::fromUtf8(c.antes)));
         ModGlobal::GrabarAnchosConsulta(QStringLiteral("T"), QStringLiteral("1|2|"));
         EXPECT_EQ(Leer(home.file("CONSULTASLEN.VKL")), c.despues);
-        EXPECT_FALSE(QFile::exists(home.file("CONSULTASLEN.AUX")));
+        EXPECT_EQ(Sobrantes(home.path()), QStringList());
     }
 }
 
@@ -296,7 +304,7 @@ TEST_F(DefinicionesTest, AWidthRewriteThatCannotBeWrittenWholeLeavesTheFileAsItW
     ::signal(SIGXFSZ, senal);
     ArchivoPropio::SetAvisador(anterior);
     EXPECT_EQ(Leer(home.file("CONSULTASLEN.VKL")), antes);
-    EXPECT_FALSE(QFile::exists(home.file("CONSULTASLEN.AUX")));
+    EXPECT_EQ(Sobrantes(home.path()), QStringList());
     EXPECT_EQ(avisos.size(), 1);
 }
 
@@ -328,7 +336,7 @@ TEST_F(DefinicionesTest, AnOldWidthFileThatCannotBeReadIsKept) {
         EXPECT_EQ(QFileInfo(archivo).isSymLink(), enlace);
         EXPECT_EQ(QFileInfo(archivo).size(), largo);
         EXPECT_EQ(Leer(home.file("otro.vkl")), lineas);
-        EXPECT_FALSE(QFile::exists(home.file("CONSULTASLEN.AUX")));
+        EXPECT_EQ(Sobrantes(home.path()), QStringList());
     }
 }
 

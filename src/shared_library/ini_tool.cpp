@@ -1,7 +1,8 @@
-// Reads or writes one INI key from a process of its own:
-//   mv_ini_tool write <file> <section> <key> <value>
+// Reads or writes INI keys from a process of its own:
+//   mv_ini_tool write <file> <section> <key> <value> [<times>]
 //   mv_ini_tool read <file> <section> <key> <default>   (prints the value)
-#include "platform/vb/vb_error.h"
+// With <times>, the keys <key>1 to <key><times> are written one after another,
+// each with <value>. A write that the file does not keep ends the tool with 1.
 #include "shared_library/lib_ini.h"
 
 #include <QCoreApplication>
@@ -11,19 +12,19 @@
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 6 || (args[1] != "read" && args[1] != "write")) {
-        std::fputs("usage: mv_ini_tool read|write <file> <section> <key> <value-or-default>\n", stderr);
+    bool veces = true;
+    const int n = args.size() == 7 ? args[6].toInt(&veces) : 0;
+    if ((args.size() != 6 && args.size() != 7) || (args[1] != "read" && args[1] != "write") ||
+        (args.size() == 7 && (args[1] != "write" || !veces || n < 1))) {
+        std::fputs("usage: mv_ini_tool read|write <file> <section> <key> <value-or-default> [<times>]\n", stderr);
         return 2;
     }
-    if (args[1] == "write") {
-        try {
-            libIni().EscribirIni(args[2], args[3], args[4], args[5]);
-        } catch (const vb::VbError& e) {
-            std::fputs(e.what(), stderr);
-            return 1;
-        }
-    } else {
+    if (args[1] == "read") {
         std::fputs(libIni().LeerIni(args[2], args[3], args[4], args[5]).toUtf8().constData(), stdout);
+        return 0;
     }
+    if (n == 0) return libIni().EscribirIni(args[2], args[3], args[4], args[5]) ? 0 : 1;
+    for (int i = 1; i <= n; ++i)
+        if (!libIni().EscribirIni(args[2], args[3], args[4] + QString::number(i), args[5])) return 1;
     return 0;
 }

@@ -3,7 +3,6 @@
 #include "platform/vb/archivo_propio.h"
 #include "platform/vb/cp1252.h"
 #include "platform/vb/regional.h"
-#include "platform/vb/vb_error.h"
 #include "shared_library/global_instance.h"
 
 #include <QDir>
@@ -12,11 +11,12 @@
 #include <QStringDecoder>
 #include <QStringList>
 #include <algorithm>
+#include <climits>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
-
-constexpr long kPathFileAccessError = 75;
 
 const QByteArray kUtf8Bom = QByteArrayLiteral("\xEF\xBB\xBF");
 
@@ -44,8 +44,11 @@ std::optional<QString> comoUtf8(const QByteArray& bytes) {
 struct IniText {
     QStringList lines;
     QList<QByteArray> stored;  // each line's bytes as read; null for a line changed since
+    QList<QByteArray> ends;    // each line's end as read ("\r\n", "\n", "\r"; none after the last)
+    QByteArray end = "\r\n";   // the file's own line end, taken by a new line
     QByteArray mark;           // the byte-order mark the file began with, or nothing
     bool utf8 = false;
+    bool binary = false;       // it holds a NUL byte: no text file
     ArchivoPropio::Lectura::Estado estado = ArchivoPropio::Lectura::Falta;
     QString motivo;  // why it was not read
 
@@ -56,12 +59,14 @@ struct IniText {
     void insert(qsizetype at, const QString& line) {
         lines.insert(at, line);
         stored.insert(at, QByteArray());
+        ends.insert(at, end);
     }
     QByteArray bytes() const {
         QByteArray out = mark;
         for (qsizetype i = 0; i < lines.size(); ++i) {
             out += stored[i].isNull() ? (utf8 ? lines[i].toUtf8() : vb::ToCp1252(lines[i])) : stored[i];
-            out += "\r\n";
+            // A last line without its end that is last no longer gets the file's.
+            out += ends[i].isEmpty() && i + 1 < lines.size() ? end : ends[i];
         }
         return out;
     }
@@ -73,15 +78,29 @@ IniText readText(const QString& path) {
     text.estado = lectura.estado;
     text.motivo = lectura.motivo;
     QByteArray& bytes = lectura.bytes;
+    text.binary = bytes.contains('\0');
     if (bytes.startsWith(kUtf8Bom)) {
         text.mark = kUtf8Bom;
         bytes.remove(0, kUtf8Bom.size());
     }
     int enUtf8 = 0, en1252 = 0;
-    QList<QByteArray> raw = bytes.split('\n');
-    if (!raw.isEmpty() && raw.last().isEmpty()) raw.removeLast();  // after the last line end
-    for (QByteArray& line : raw) {
-        if (line.endsWith('\r')) line.chop(1);
+    // Lines end in CR LF, LF or CR alone, each as its file has it.
+    QList<QByteArray> raw;
+    bool endSeen = false;
+    for (qsizetype at = 0; at < bytes.size();) {
+        qsizetype stop = at;
+        while (stop < bytes.size() && bytes[stop] != '\n' && bytes[stop] != '\r') ++stop;
+        raw << bytes.mid(at, stop - at);
+        qsizetype endSize = stop < bytes.size() ? 1 : 0;
+        if (bytes.mid(stop, 2) == "\r\n") endSize = 2;
+        text.ends << bytes.mid(stop, endSize);
+        if (endSize > 0 && !endSeen) {
+            text.end = text.ends.last();
+            endSeen = true;
+        }
+        at = stop + endSize;
+    }
+    for (const QByteArray& line : raw) {
         if (esAscii(line)) {
             text.lines << QString::fromLatin1(line);
         } else if (const auto utf8 = comoUtf8(line)) {
@@ -97,9 +116,61 @@ IniText readText(const QString& path) {
     return text;
 }
 
-QString avisoNoLeido(const QString& path, const QString& motivo) {
+// The file that an INI's name stands for: the name itself, or the file at the end
+// of its symbolic links.
+struct Destino {
+    QString ruta;
+    bool enlace = false;
+    QString motivo;  // why no file is reached through the name; empty when one is
+};
+
+Destino destinoDe(const QString& path) {
+    Destino destino{path, false, {}};
+    for (int saltos = 0; saltos < 40; ++saltos) {
+        const QByteArray nombre = QFile::encodeName(destino.ruta);
+        struct stat st{};
+        if (::lstat(nombre.constData(), &st) != 0 || !S_ISLNK(st.st_mode)) return destino;
+        QByteArray leido(std::max<qint64>(st.st_size, PATH_MAX) + 1, '\0');
+        const ssize_t n = ::readlink(nombre.constData(), leido.data(), static_cast<size_t>(leido.size()));
+        if (n <= 0 || n >= leido.size()) return destino;  // no longer a link, or changed: read as it is
+        leido.truncate(n);
+        destino.enlace = true;
+        const QString a = QFile::decodeName(leido);
+        // A relative link is read from its own folder.
+        destino.ruta = a.startsWith(QLatin1Char('/')) ? a : destino.ruta.left(destino.ruta.lastIndexOf(QLatin1Char('/')) + 1) + a;
+    }
+    destino.motivo = QStringLiteral("es un enlace simbólico que no lleva a ningún archivo");
+    return destino;
+}
+
+QString nombreDe(const QString& path, const Destino& destino) {
+    return destino.enlace ? QStringLiteral("%1 (enlace a %2)")
+                                .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(destino.ruta))
+                          : QDir::toNativeSeparators(path);
+}
+
+IniText readText(const Destino& destino) {
+    if (destino.motivo.isEmpty()) return readText(destino.ruta);
+    IniText text;
+    text.estado = ArchivoPropio::Lectura::Rechazado;
+    text.motivo = destino.motivo;
+    return text;
+}
+
+QString avisoNoLeido(const QString& path, const Destino& destino, const QString& motivo) {
     return QStringLiteral("No se lee el archivo de configuración %1: %2. Se usan los valores predeterminados.")
-        .arg(QDir::toNativeSeparators(path), motivo);
+        .arg(nombreDe(path, destino), motivo);
+}
+
+QString avisoNoGuardado(const QString& path, const Destino& destino, const QString& motivo) {
+    return QStringLiteral("No se puede guardar la configuración en el archivo %1: %2. Lo que se cambió vale solo "
+                          "hasta que se cierre el programa.")
+        .arg(nombreDe(path, destino), motivo);
+}
+
+// The key of a value kept in memory: the file, the section and the key, in any letter case.
+QString claveEnMemoria(const QString& path, const QString& section, const QString& key) {
+    return path.toLower() + QChar(0) + section.trimmed().toLower() + QChar(0) + key.trimmed().toLower();
 }
 
 // The section name of a "[name]" line.
@@ -167,8 +238,15 @@ QString LibIni::RutaArchivo(const QString& archivo) const {
 QString LibIni::LeerIni(const QString& archivo, const QString& seccion, const QString& clave,
                         const QString& porDefecto) const {
     const QString path = RutaArchivo(archivo);
-    const IniText text = readText(path);
-    if (text.estado == ArchivoPropio::Lectura::Rechazado) ArchivoPropio::Avisar(path, avisoNoLeido(path, text.motivo));
+    {
+        QMutexLocker lock(&mutex_);
+        const auto kept = enMemoria_.constFind(claveEnMemoria(path, seccion, clave));
+        if (kept != enMemoria_.cend()) return *kept;
+    }
+    const Destino destino = destinoDe(path);
+    const IniText text = readText(destino);
+    if (text.estado == ArchivoPropio::Lectura::Rechazado)
+        ArchivoPropio::Avisar(path, avisoNoLeido(path, destino, text.motivo));
     const QStringList& lines = text.lines;
     const auto span = findSection(lines, seccion);
     if (!span) return porDefecto;
@@ -176,37 +254,82 @@ QString LibIni::LeerIni(const QString& archivo, const QString& seccion, const QS
     return at ? valueOf(lines[*at]) : porDefecto;
 }
 
-void LibIni::EscribirIni(const QString& archivo, const QString& seccion, const QString& clave,
-                         const QString& valor) const {
-    const QString path = RutaArchivo(archivo);
-    IniText text = readText(path);
-    // A file that cannot be read is not replaced: what it holds would be lost.
-    if (text.estado == ArchivoPropio::Lectura::Rechazado) {
-        ArchivoPropio::Avisar(path, avisoNoLeido(path, text.motivo));
-        throw vb::VbError(kPathFileAccessError, QStringLiteral("Path/File access error"), QStringLiteral("LibIni"));
+namespace {
+
+// Writes the entry into the file that `archivo` stands for, in the writers'
+// turn; false, with why, when the file is left as it is.
+bool writeEntry(const LibIni& ini, const QString& archivo, const QString& seccion, const QString& clave,
+                const QString& entry, Destino& destino, QString& motivo) {
+    for (int intento = 0;; ++intento) {
+        destino = destinoDe(ini.RutaArchivo(archivo));
+        if (!destino.motivo.isEmpty()) {
+            motivo = destino.motivo;
+            return false;
+        }
+        const ArchivoPropio::Turno turno(destino.ruta);
+        if (!turno.tomado()) {
+            motivo = ArchivoPropio::Motivo();
+            return false;
+        }
+        // Another writer may have made the file, in another letter case, or
+        // changed the link while this one waited: the turn must be the file's.
+        if (intento < 3 && destinoDe(ini.RutaArchivo(archivo)).ruta != destino.ruta) continue;
+
+        IniText text = readText(destino.ruta);
+        // A file that cannot be read is not replaced: what it holds would be lost.
+        if (text.estado == ArchivoPropio::Lectura::Rechazado) {
+            motivo = text.motivo;
+            return false;
+        }
+        // A link may lead to a database beside the INI: only a text file is written.
+        if (destino.enlace && text.binary) {
+            motivo = QStringLiteral("lleva a un archivo que no es de texto (una base de datos u otro archivo de datos)");
+            return false;
+        }
+        const QStringList& lines = text.lines;
+        if (const auto span = findSection(lines, seccion)) {
+            if (const auto at = findKey(lines, *span, clave)) {
+                text.set(*at, entry);
+            } else {
+                qsizetype insertAt = span->end;  // after the section's last non-blank line
+                while (insertAt > span->header + 1 && lines[insertAt - 1].trimmed().isEmpty()) --insertAt;
+                text.insert(insertAt, entry);
+            }
+        } else {
+            text.insert(lines.size(), QLatin1Char('[') + seccion.trimmed() + QLatin1Char(']'));
+            text.insert(lines.size(), entry);
+        }
+        // The new text takes the name in one step, written beside it first in the
+        // file's own folder: nothing is written through a link put under the name
+        // meanwhile, and a failed write leaves the INI as it was.
+        if (ArchivoPropio::Reemplazar(destino.ruta, text.bytes(), destino.ruta + QStringLiteral(".AUX"))) return true;
+        motivo = ArchivoPropio::Motivo();
+        return false;
     }
-    const QStringList& lines = text.lines;
+}
+
+}  // namespace
+
+bool LibIni::EscribirIni(const QString& archivo, const QString& seccion, const QString& clave,
+                         const QString& valor) const {
     // A line break inside a value would turn it into lines of their own.
     QString value = valor;
     value.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
     const QString entry = clave.trimmed() + QLatin1Char('=') + value;
-    if (const auto span = findSection(lines, seccion)) {
-        if (const auto at = findKey(lines, *span, clave)) {
-            text.set(*at, entry);
-        } else {
-            qsizetype insertAt = span->end;  // after the section's last non-blank line
-            while (insertAt > span->header + 1 && lines[insertAt - 1].trimmed().isEmpty()) --insertAt;
-            text.insert(insertAt, entry);
-        }
-    } else {
-        text.insert(lines.size(), QLatin1Char('[') + seccion.trimmed() + QLatin1Char(']'));
-        text.insert(lines.size(), entry);
+    Destino destino;
+    QString motivo;
+    const bool escrito = writeEntry(*this, archivo, seccion, clave, entry, destino, motivo);
+    const QString path = RutaArchivo(archivo);
+    {
+        // What the file does not keep is kept for the rest of the run, as read from it.
+        QMutexLocker lock(&mutex_);
+        const QString key = claveEnMemoria(path, seccion, clave);
+        if (escrito) enMemoria_.remove(key);
+        else enMemoria_.insert(key, valueOf(entry));
     }
-    // The new text takes the name in one step, written beside it first: nothing
-    // is written through a link put under the name meanwhile, which could name a
-    // database beside the INI, and a failed write leaves the INI as it was.
-    if (!ArchivoPropio::Reemplazar(path, text.bytes(), path + QStringLiteral(".AUX")))
-        throw vb::VbError(kPathFileAccessError, QStringLiteral("Path/File access error"), QStringLiteral("LibIni"));
+    if (!escrito)
+        ArchivoPropio::Avisar(path, avisoNoGuardado(path, destino, motivo), QStringLiteral("escritura"));
+    return escrito;
 }
 
 LibIni& libIni() { return shared_library::GlobalInstance<LibIni>(); }

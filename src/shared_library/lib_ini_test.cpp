@@ -1,13 +1,21 @@
 #include "shared_library/lib_ini.h"
 
-#include "platform/vb/vb_error.h"
+#include "platform/vb/archivo_propio.h"
 #include "testsupport/test_support.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
+#include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <memory>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -152,28 +160,216 @@ TEST(LibIni, EachLineReadsInItsOwnEncodingAndAWrittenKeyKeepsTheFiles) {
     }
 }
 
-TEST(LibIni, AFileThatCannotBeWrittenRaisesPathFileAccessError) {
-    testsupport::AppHome home;
-    try {
-        libIni().EscribirIni(home.file("no-such-folder/a.ini"), "A", "x", "1");
-        FAIL() << "no error";
-    } catch (const vb::VbError& e) {
-        EXPECT_EQ(e.Number, 75);
+// What a folder holds: each name with its bytes (a folder's as "<carpeta>", a
+// link's as "-> target").
+QMap<QString, QByteArray> contents(const QString& folder) {
+    QMap<QString, QByteArray> files;
+    for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        files.insert(info.fileName(), info.isSymLink() ? "-> " + QFile::encodeName(info.symLinkTarget())
+                                      : info.isDir()   ? QByteArray("<carpeta>")
+                                                       : readAll(info.filePath()));
+    return files;
+}
+
+// The first bytes of a database file.
+const QByteArray kBaseDeDatos = QByteArray("SQLite format 3\0\x10\0\x01\x01\0\x40\x20\x20", 24) + QByteArray(100, '\0');
+
+// Each way a write of the INI can fail: the file is left as it was, the operator
+// is told once where and why the setting is not kept, the program goes on and
+// the value holds for the rest of the run.
+TEST(LibIni, AWriteThatTheFileDoesNotKeepIsToldOnceAndHoldsForTheRun) {
+    const QByteArray ini = "[Configuraciones Personales]\r\nPC1|ANAImprimeReciboPago=0\r\nOtra=x\r\n";
+    const struct {
+        const char* name;
+        std::function<void(const testsupport::AppHome&)> prepare;
+        std::function<std::shared_ptr<void>(const testsupport::AppHome&)> during;  // the failure, while it lives
+        QString file;  // the INI's name
+        QString why;
+        const char* other;  // another key's value, read from the file
+    } cases[] = {
+        {"a link to a database",
+         [](const testsupport::AppHome& home) {
+             writeAll(home.file("carga.db"), kBaseDeDatos);
+             ASSERT_TRUE(QFile::link(home.file("carga.db"), home.file("RX724tm.INI")));
+         },
+         {}, "RX724tm.INI", "no es de texto", "-"},
+        {"a folder", [](const testsupport::AppHome& home) { ASSERT_TRUE(QDir().mkdir(home.file("RX724tm.INI"))); }, {},
+         "RX724tm.INI", "es una carpeta", "-"},
+        {"a read-only application folder",
+         [&](const testsupport::AppHome& home) { writeAll(home.file("RX724tm.INI"), ini); },
+         [](const testsupport::AppHome& home) { return std::make_shared<testsupport::ReadOnlyFolder>(home.path()); },
+         "RX724tm.INI", QString::fromLocal8Bit(std::strerror(EACCES)), "x"},
+        {"a full disk", [&](const testsupport::AppHome& home) { writeAll(home.file("RX724tm.INI"), ini); },
+         [&](const testsupport::AppHome&) { return std::make_shared<testsupport::FileSizeLimit>(ini.size() - 1); },
+         "RX724tm.INI", QString::fromLocal8Bit(std::strerror(EFBIG)), "x"},
+        {"a folder that does not exist", {}, {}, "no-such-folder/a.ini", QString::fromLocal8Bit(std::strerror(ENOENT)), "-"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::AppHome home;
+        if (c.prepare) {
+            ASSERT_NO_FATAL_FAILURE(c.prepare(home));
+        }
+        const auto before = contents(home.path());
+        ArchivoPropio::ResetAvisos();
+        QStringList told;
+        const ArchivoPropio::Avisador previous = ArchivoPropio::SetAvisador([&](const QString& t) { told << t; });
+        {
+            const std::shared_ptr<void> failure = c.during ? c.during(home) : nullptr;
+            for (const char* value : {"1", "0", "1"}) {
+                bool written = true;
+                EXPECT_NO_THROW(written = libIni().EscribirIni(c.file, "Configuraciones Personales",
+                                                               "PC1|ANAImprimeReciboPago", value));
+                EXPECT_FALSE(written);
+                EXPECT_EQ(libIni().LeerIni(c.file, "configuraciones personales", "pc1|anaimprimerecibopago", "-"), value);
+            }
+        }
+        ArchivoPropio::SetAvisador(previous);
+        EXPECT_EQ(contents(home.path()), before);
+        const QStringList writes = told.filter(QStringLiteral("No se puede guardar"));
+        ASSERT_EQ(writes.size(), 1) << told.join('\n').toStdString();
+        EXPECT_TRUE(writes[0].contains(QDir::toNativeSeparators(libIni().RutaArchivo(c.file)))) << writes[0].toStdString();
+        EXPECT_TRUE(writes[0].contains(c.why)) << writes[0].toStdString();
+        EXPECT_TRUE(writes[0].contains(QStringLiteral("vale solo hasta que se cierre el programa"))) << writes[0].toStdString();
+        // The other keys are still those of the file.
+        EXPECT_EQ(libIni().LeerIni(c.file, "Configuraciones Personales", "Otra", "-"), c.other);
     }
 }
 
 TEST(LibIni, ANameThatIsALinkIsNotWrittenThrough) {
     testsupport::AppHome home;
-    writeAll(home.file("carga.db"), "SQLite format 3");
+    writeAll(home.file("carga.db"), kBaseDeDatos);
     ASSERT_TRUE(QFile::link(home.file("carga.db"), home.file("RX724tm.INI")));
-    try {
-        libIni().EscribirIni("RX724tm.INI", "A", "x", "1");
-        FAIL() << "no error";
-    } catch (const vb::VbError& e) {
-        EXPECT_EQ(e.Number, 75);
-    }
-    EXPECT_EQ(readAll(home.file("carga.db")), "SQLite format 3");
+    EXPECT_FALSE(libIni().EscribirIni("RX724tm.INI", "A", "x", "1"));
+    EXPECT_EQ(readAll(home.file("carga.db")), kBaseDeDatos);
     EXPECT_TRUE(QFileInfo(home.file("RX724tm.INI")).isSymLink());
+}
+
+// Administrators keep one INI for several installations and link it: each reads
+// it and writes it, in its own folder, and the name stays a link to it.
+TEST(LibIni, AnIniLinkedFromAnotherFolderIsReadAndWritten) {
+    QTemporaryDir etc;
+    const QString shared = QDir(etc.path()).filePath("mvpagos/RX724tm.INI");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(shared).path()));
+    writeAll(shared, "[PC1|ANA]\r\nStyles=2\r\n");
+    const struct {
+        const char* name;
+        std::function<QString(const QString& app)> target;  // what the link holds
+        const char* otherKey;
+    } links[] = {
+        {"absolute", [&](const QString&) { return shared; }, "Uno"},
+        {"relative", [&](const QString& app) { return QDir(app).relativeFilePath(shared); }, "Dos"},
+        {"a link to the link",
+         [&](const QString& app) {
+             const QString middle = QDir(etc.path()).filePath("enlace.ini");
+             QFile::link(shared, middle);
+             return QDir(app).relativeFilePath(middle);
+         },
+         "Tres"},
+    };
+    QStringList written;
+    for (const auto& l : links) {
+        SCOPED_TRACE(l.name);
+        testsupport::AppHome home;
+        ASSERT_EQ(::symlink(QFile::encodeName(l.target(home.path())).constData(),
+                            QFile::encodeName(home.file("RX724tm.INI")).constData()),
+                  0);
+        ArchivoPropio::ResetAvisos();
+        QStringList told;
+        const ArchivoPropio::Avisador previous = ArchivoPropio::SetAvisador([&](const QString& t) { told << t; });
+        EXPECT_EQ(libIni().LeerIni("rx724tm.ini", "PC1|ANA", "Styles", "1"), "2");
+        EXPECT_TRUE(libIni().EscribirIni("RX724tm.INI", "PC1|ANA", l.otherKey, "1"));
+        written << l.otherKey;
+        ArchivoPropio::SetAvisador(previous);
+        EXPECT_TRUE(told.isEmpty()) << told.join('\n').toStdString();
+        EXPECT_TRUE(QFileInfo(home.file("RX724tm.INI")).isSymLink());
+        EXPECT_EQ(QDir(home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                  QStringList{"RX724tm.INI"});
+        for (const QString& key : written)
+            EXPECT_EQ(libIni().LeerIni("RX724tm.INI", "PC1|ANA", key, "-"), "1") << key.toStdString();
+    }
+    EXPECT_EQ(readAll(shared), "[PC1|ANA]\r\nStyles=2\r\nUno=1\r\nDos=1\r\nTres=1\r\n");
+    EXPECT_EQ(QDir(QFileInfo(shared).path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"RX724tm.INI"});
+}
+
+// The checks of a file read apply to the file a link leads to, and the notice
+// names both.
+TEST(LibIni, ALinkedIniIsReadUnderTheChecksOfItsFile) {
+    testsupport::AppHome home;
+    QTemporaryDir etc;
+    QFile held(QDir(etc.path()).filePath("abierto.ini"));
+    ASSERT_TRUE(held.open(QIODevice::ReadWrite));
+    held.write("[A]\r\nx=2\r\n");
+    held.flush();
+    const struct {
+        const char* name;
+        std::function<QString()> make;  // the file the link leads to
+        const char* why;
+    } cases[] = {
+        {"a FIFO",
+         [&] {
+             const QString f = QDir(etc.path()).filePath("fifo");
+             return ::mkfifo(QFile::encodeName(f).constData(), 0600) == 0 ? f : QString();
+         },
+         "es una tubería (FIFO)"},
+        {"a device", [] { return QStringLiteral("/dev/zero"); }, "es un dispositivo"},
+        {"a folder", [&] { return etc.path(); }, "es una carpeta"},
+        {"too large",
+         [&] {
+             const QString f = QDir(etc.path()).filePath("grande.ini");
+             writeAll(f, "[A]\r\nx=2\r\n");
+             return ::truncate(QFile::encodeName(f).constData(), 64 << 20) == 0 ? f : QString();
+         },
+         "mide más de"},
+        {"a file the program holds open", [&] { return held.fileName(); }, "tiene abierto"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString target = c.make();
+        ASSERT_FALSE(target.isEmpty());
+        QFile::remove(home.file("RX724tm.INI"));
+        ASSERT_TRUE(QFile::link(target, home.file("RX724tm.INI")));
+        ArchivoPropio::ResetAvisos();
+        QStringList told;
+        const ArchivoPropio::Avisador previous = ArchivoPropio::SetAvisador([&](const QString& t) { told << t; });
+        EXPECT_EQ(libIni().LeerIni("RX724tm.INI", "A", "x", "1"), "1");
+        ArchivoPropio::SetAvisador(previous);
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_TRUE(told[0].contains(QStringLiteral("(enlace a %1)").arg(QDir::toNativeSeparators(target))))
+            << told[0].toStdString();
+        EXPECT_TRUE(told[0].contains(QString::fromUtf8(c.why))) << told[0].toStdString();
+    }
+}
+
+// A file keeps its own line ends: LF lines stay LF, CR-only lines are lines, and
+// a new line takes the file's end.
+TEST(LibIni, EachLineKeepsItsOwnEnd) {
+    const struct {
+        const char* name;
+        QByteArray file;
+        const char* section;
+        const char* key;  // read, then written with "9"
+        const char* read;
+        QByteArray written;
+    } cases[] = {
+        {"LF", "; nota\n[A]\nx=1\n\n[B]\ny=2\n", "B", "y", "2", "; nota\n[A]\nx=1\n\n[B]\ny=9\n"},
+        {"a new key in LF", "; nota\n[A]\nx=1\n\n[B]\ny=2\n", "A", "z", "-", "; nota\n[A]\nx=1\nz=9\n\n[B]\ny=2\n"},
+        {"a new section in LF", "[A]\nx=1\n", "C", "z", "-", "[A]\nx=1\n[C]\nz=9\n"},
+        {"CR alone", "[A]\rx=1\r[B]\ry=2\r", "A", "x", "1", "[A]\rx=9\r[B]\ry=2\r"},
+        {"a new key with CR alone", "[A]\rx=1\r[B]\ry=2\r", "B", "z", "-", "[A]\rx=1\r[B]\ry=2\rz=9\r"},
+        {"mixed ends", "[A]\r\nx=1\ny=2\r[B]\r\n", "A", "y", "2", "[A]\r\nx=1\ny=9\r[B]\r\n"},
+        {"no end after the last line", "[A]\nx=1", "A", "x", "1", "[A]\nx=9"},
+        {"a key after a last line without its end", "[A]\nx=1", "A", "z", "-", "[A]\nx=1\nz=9\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::AppHome home;
+        writeAll(home.file("RX724tm.INI"), c.file);
+        EXPECT_EQ(libIni().LeerIni("RX724tm.INI", c.section, c.key, "-"), c.read);
+        EXPECT_TRUE(libIni().EscribirIni("RX724tm.INI", c.section, c.key, "9"));
+        EXPECT_EQ(readAll(home.file("RX724tm.INI")), c.written);
+        EXPECT_EQ(libIni().LeerIni("RX724tm.INI", c.section, c.key, "-"), "9");
+    }
 }
 
 // Runs the INI tool as a process of its own.
@@ -184,6 +380,37 @@ QString runTool(const QStringList& args) {
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// Two programs write keys of their own into one INI many times at once: each
+// reads the file, changes it and writes it back in its own turn, into a file of
+// its own, and no key is lost.
+TEST(LibIni, TwoProcessesWritingAtOnceLoseNothing) {
+    testsupport::AppHome home;  // the child processes inherit MVPAGOS_HOME
+    writeAll(home.file("RX724tm.INI"), "[Configuraciones Personales]\r\nOtra=x\r\n");
+    constexpr int kVeces = 150;
+    QProcess a, b;
+    a.start(QStringLiteral(MV_INI_TOOL), {"write", "RX724tm.INI", "Configuraciones Personales", "PC1|ANA", "1",
+                                          QString::number(kVeces)});
+    b.start(QStringLiteral(MV_INI_TOOL), {"write", "rx724tm.ini", "Configuraciones Personales", "PC2|LUIS", "0",
+                                          QString::number(kVeces)});
+    for (QProcess* p : {&a, &b}) {
+        ASSERT_TRUE(p->waitForFinished(120000));
+        EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+    }
+    QStringList missing;
+    for (int i = 1; i <= kVeces; ++i) {
+        if (libIni().LeerIni("RX724tm.INI", "Configuraciones Personales", "PC1|ANA" + QString::number(i), "-") != "1")
+            missing << "PC1|ANA" + QString::number(i);
+        if (libIni().LeerIni("RX724tm.INI", "Configuraciones Personales", "PC2|LUIS" + QString::number(i), "-") != "0")
+            missing << "PC2|LUIS" + QString::number(i);
+    }
+    EXPECT_TRUE(missing.isEmpty()) << missing.size() << " keys lost: " << missing.mid(0, 10).join(' ').toStdString();
+    EXPECT_EQ(libIni().LeerIni("RX724tm.INI", "Configuraciones Personales", "Otra", "-"), "x");
+    EXPECT_EQ(readAll(home.file("RX724tm.INI")).count("[Configuraciones Personales]"), 1);
+    EXPECT_EQ(QDir(home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{"RX724tm.INI"});
 }
 
 TEST(LibIni, AValueWrittenByOneProcessIsReadByTheNext) {

@@ -1,6 +1,11 @@
 #include "testsupport/test_support.h"
 
+#include <QFile>
+#include <csignal>
 #include <cstdlib>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace testsupport {
 
@@ -24,6 +29,35 @@ AppHome::AppHome() : dir_(std::make_unique<QTemporaryDir>()), home_("MVPAGOS_HOM
 QString AppHome::path() const { return dir_->path(); }
 
 QString AppHome::file(const QString& name) const { return dir_->path() + "/" + name; }
+
+ReadOnlyFolder::ReadOnlyFolder(const QString& folder) : folder_(QFile::encodeName(folder)) {
+    struct stat st {};
+    if (::stat(folder_.constData(), &st) == 0) mode_ = st.st_mode & 07777;
+    ::chmod(folder_.constData(), 0555);
+    asNobody_ = ::geteuid() == 0 && ::seteuid(65534) == 0;
+}
+
+ReadOnlyFolder::~ReadOnlyFolder() {
+    if (asNobody_) (void)::seteuid(0);
+    ::chmod(folder_.constData(), mode_);
+}
+
+FileSizeLimit::FileSizeLimit(long long bytes) {
+    struct rlimit limit {};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    previousCur_ = static_cast<long long>(limit.rlim_cur);
+    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    limit.rlim_cur = static_cast<rlim_t>(bytes);
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+FileSizeLimit::~FileSizeLimit() {
+    struct rlimit limit {};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = static_cast<rlim_t>(previousCur_);
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, previousHandler_);
+}
 
 QString sourcePath(const QString& relative) {
 #ifdef MV_SOURCE_DIR

@@ -39,6 +39,37 @@ private:
     EnvVar home_;
 };
 
+// The folder may not be written while the object lives, as a shared installation's
+// application folder: its mode is 0555 and, when the tests run as root (whom no
+// mode stops), the process acts as the unprivileged user "nobody" (its effective
+// user id) until the object ends. The folder's files stay readable by all.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const QString& folder);
+    ~ReadOnlyFolder();
+    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+
+private:
+    QByteArray folder_;
+    unsigned mode_ = 0700;
+    bool asNobody_ = false;
+};
+
+// A disk that is full for this process while the object lives: no file may grow
+// beyond `bytes` (a write past it fails with EFBIG, its signal ignored).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(long long bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    long long previousCur_ = 0;
+    void (*previousHandler_)(int) = nullptr;
+};
+
 // Path of a file of the source tree (db/schema.sql, ...).
 QString sourcePath(const QString& relative);
 

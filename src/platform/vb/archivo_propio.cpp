@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QMutex>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QStringList>
 #include <QThread>
@@ -20,6 +22,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -129,7 +132,7 @@ int Reabrir(int nombrado, const QByteArray& ruta, const struct stat& visto, int 
     if (::fstat(fd, &ahora) != 0 || !MismoArchivo(ahora, visto)) {
         // Another file took the name in between. It may be one whose locks this
         // process holds, which closing this descriptor would drop: it stays open.
-        return Fallar(QStringLiteral("cambió mientras se abría"), EPERM);
+        return Fallar(QStringLiteral("cambió mientras se abría"), EAGAIN);
     }
     if (!(flags & O_NONBLOCK)) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if ((flags & O_TRUNC) && ::ftruncate(fd, 0) != 0) {
@@ -257,6 +260,8 @@ int AbrirExistente(const QString& ruta, int flags) {
     int fd = -1;
     if (!S_ISREG(st.st_mode))
         Fallar(MotivoDeTipo(st), EPERM);
+    else if (st.st_nlink == 0)  // removed since it was named: the name is free
+        Fallar(MotivoDeError(ENOENT), ENOENT);
     else if (st.st_nlink != 1)
         Fallar(MotivoDeNombres(st), EPERM);
     else
@@ -324,13 +329,73 @@ bool Separar(const QString& ruta, qint64 maximo) {
 }
 
 bool Reemplazar(const QString& ruta, const QByteArray& bytes, const QString& auxiliar) {
-    const int fd = Abrir(auxiliar, O_WRONLY | O_TRUNC, 0666);
-    if (fd < 0) return false;
+    // A name of its own, made here: created or nothing, never one that exists.
+    static const char kLetras[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray nueva;
+    int fd = -1;
+    for (int intento = 0; fd < 0 && intento < 100; ++intento) {
+        nueva = QFile::encodeName(auxiliar) + '.';
+        for (int i = 0; i < 6; ++i) nueva += kLetras[QRandomGenerator::global()->bounded(int(sizeof kLetras) - 1)];
+        fd = ::open(nueva.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) {
+        Fallar(MotivoDeError(errno), errno);
+        return false;
+    }
     const QByteArray path = QFile::encodeName(ruta);
     struct stat viejo{};
     const mode_t modo = ::lstat(path.constData(), &viejo) == 0 && S_ISREG(viejo.st_mode) ? viejo.st_mode & 07777
                                                                                          : kModoQueTiene;
-    return Colocar(fd, QFile::encodeName(auxiliar), path, bytes, modo);
+    return Colocar(fd, nueva, path, bytes, modo);
+}
+
+Turno::Turno(const QString& ruta, int esperaMs) {
+    const QFileInfo info(ruta);
+    const QString archivo = QDir(info.absolutePath()).filePath(info.fileName().toUpper() + QStringLiteral(".LCK"));
+    archivo_ = QFile::encodeName(archivo);
+    QElapsedTimer reloj;
+    reloj.start();
+    for (int vueltas = 0;;) {
+        const int fd = Abrir(archivo, O_RDONLY, 0666);
+        // The writers before may have made it and removed it again meanwhile.
+        if (fd < 0 && (errno == ENOENT || errno == EEXIST || errno == EAGAIN) && ++vueltas < 100) continue;
+        if (fd < 0) return;
+        int hecho;
+        while ((hecho = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && (errno == EINTR || errno == EWOULDBLOCK) &&
+               reloj.elapsed() < esperaMs)
+            QThread::msleep(2);
+        const int error = errno;
+        // The writer before may have ended its turn and removed the file: the turn
+        // is that of the file the name holds now.
+        struct stat abierto{}, nombrado{};
+        const bool mismo = hecho == 0 && ::fstat(fd, &abierto) == 0 && ::lstat(archivo_.constData(), &nombrado) == 0 &&
+                           MismoArchivo(abierto, nombrado);
+        if (mismo) {
+            fd_ = fd;
+            return;
+        }
+        ::close(fd);
+        if (hecho != 0 && error != EWOULDBLOCK && error != EINTR) {
+            Fallar(MotivoDeError(error), error);
+            return;
+        }
+        // Another writer had its turn meanwhile: the wait is for the next one's.
+        if (hecho == 0) reloj.restart();
+        else if (reloj.elapsed() >= esperaMs) {
+            Fallar(QStringLiteral("otro programa lo está escribiendo y no terminó en %1 segundos").arg(esperaMs / 1000),
+                   EWOULDBLOCK);
+            return;
+        }
+    }
+}
+
+Turno::~Turno() {
+    if (fd_ < 0) return;
+    // Removed while it is held: a writer waiting on it sees that it is no longer
+    // the file of the name and takes the next one.
+    ::unlink(archivo_.constData());
+    ::close(fd_);
 }
 
 Lectura Leer(const QString& ruta, qint64 maximo) {
@@ -365,12 +430,13 @@ Lectura Leer(const QString& ruta, qint64 maximo) {
     return lectura;
 }
 
-void Avisar(const QString& ruta, const QString& texto) {
+void Avisar(const QString& ruta, const QString& texto, const QString& asunto) {
     Avisos& a = avisos();
     Avisador avisador;
     {
         QMutexLocker lock(&a.mutex);
-        const QString clave = QDir::cleanPath(QFileInfo(ruta).absoluteFilePath());
+        QString clave = QDir::cleanPath(QFileInfo(ruta).absoluteFilePath());
+        if (!asunto.isEmpty()) clave += QChar(0) + asunto;
         if (a.dichos.contains(clave)) return;
         a.dichos.insert(clave);
         a.textos.append(texto);

@@ -40,11 +40,34 @@ bool Separar(const QString& ruta, qint64 maximo);
 // first gets a copy of its own (Separar), which the operator is told once.
 int AbrirSeparando(const QString& ruta, int flags, mode_t modo, qint64 maximo);
 
-// Gives `ruta` the content `bytes` in one step: they are written into
-// `auxiliar` (a file of the same folder, opened as Abrir opens it), synced, and
+// Gives `ruta` the content `bytes` in one step: they are written into a new file
+// of the same folder whose name is `auxiliar` followed by a dot and six letters of
+// its own (never a file that exists: two writers never share one), synced, and
 // that file takes the name `ruta`, with the old file's permissions. Whatever
-// fails, `ruta` keeps what it held and `auxiliar` is gone (false; Motivo()).
+// fails, `ruta` keeps what it held and the new file is gone (false; Motivo()).
 bool Reemplazar(const QString& ruta, const QByteArray& bytes, const QString& auxiliar);
+
+// The turn of one writer of the file `ruta`, among the threads and the processes
+// that read it, change it and write it back: while a Turno of the file lives, no
+// other one does, so that no writer writes over what another has just written.
+// It is a lock on a file of its own beside `ruta`, named as `ruta` in capitals
+// followed by ".LCK" (the names of one file in any letter case share it), never
+// on `ruta`, which a replace puts under a new file. The file is removed when the
+// turn ends. A writer that waits `esperaMs` on one other writer's turn (a program
+// stopped while it writes), or cannot make the file, gives up: tomado() is false
+// and Motivo() tells why.
+class Turno {
+public:
+    explicit Turno(const QString& ruta, int esperaMs = 10000);
+    ~Turno();
+    Turno(const Turno&) = delete;
+    Turno& operator=(const Turno&) = delete;
+    bool tomado() const { return fd_ >= 0; }
+
+private:
+    QByteArray archivo_;
+    int fd_ = -1;
+};
 
 // Writes all of `bytes` into `fd`, going on after an interrupted or partial
 // write; false on a write error (errno set).
@@ -72,9 +95,10 @@ Lectura Leer(const QString& ruta, qint64 maximo);
 // ---- Telling the operator --------------------------------------------------------
 
 // Tells `texto` about `ruta`, once in the program's run whatever is said later
-// about the same file. By default it goes to the standard error as one line; the
-// program shows it in a box (AvisarEnCajas).
-void Avisar(const QString& ruta, const QString& texto);
+// about the same file; a notice of another `asunto` (a write that failed, where
+// the others tell of reads) is told once of its own. By default it goes to the
+// standard error as one line; the program shows it in a box (AvisarEnCajas).
+void Avisar(const QString& ruta, const QString& texto, const QString& asunto = {});
 
 // Tells that the file `ruta` is not used, why (Motivo()) and `consecuencia`.
 void AvisarRechazo(const QString& ruta, const QString& consecuencia);

@@ -254,20 +254,23 @@ TEST_P(ArchivoPropioTest, UnSegundoNombreRecibeUnaCopiaPropia) {
 }
 
 TEST_P(ArchivoPropioTest, ReemplazarNoEscribeAtravesDeUnEnlace) {
+    const auto contenido = [&] {
+        QStringList nombres = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        nombres.sort(Qt::CaseSensitive);
+        return nombres;
+    };
     const QString destino = ruta("CONSULTASLEN.VKL");
     const QString auxiliar = ruta("CONSULTASLEN.AUX");
     escribir(destino, "viejo");
     escribir(ruta("carga.db"), "datos");
+    // A link, or a file of another writer, under the auxiliary's bare name is
+    // left alone: the new text goes into a file of its own.
     ASSERT_EQ(::symlink(nombre(ruta("carga.db")).constData(), nombre(auxiliar).constData()), 0);
-    EXPECT_FALSE(ArchivoPropio::Reemplazar(destino, "nuevo", auxiliar));
-    EXPECT_EQ(leer(destino), "viejo");
-    EXPECT_EQ(leer(ruta("carga.db")), "datos");
-
-    ASSERT_EQ(::unlink(nombre(auxiliar).constData()), 0);
     ASSERT_EQ(::chmod(nombre(destino).constData(), 0604), 0);
     EXPECT_TRUE(ArchivoPropio::Reemplazar(destino, "nuevo", auxiliar));
     EXPECT_EQ(leer(destino), "nuevo");
-    EXPECT_FALSE(QFile::exists(auxiliar));
+    EXPECT_EQ(leer(ruta("carga.db")), "datos");
+    EXPECT_EQ(contenido(), (QStringList{"CONSULTASLEN.AUX", "CONSULTASLEN.VKL", "carga.db"}));
     struct stat st {};
     ASSERT_EQ(::stat(nombre(destino).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0604u);
@@ -281,6 +284,36 @@ TEST_P(ArchivoPropioTest, ReemplazarNoEscribeAtravesDeUnEnlace) {
     EXPECT_EQ(leer(ruta("carga.db")), "datos");
     ASSERT_EQ(::lstat(nombre(destino).constData(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
+
+    // A replace that fails (a folder under the name) leaves no file of its own.
+    ASSERT_EQ(::unlink(nombre(destino).constData()), 0);
+    ASSERT_TRUE(QDir().mkpath(destino + "/dentro"));
+    EXPECT_FALSE(ArchivoPropio::Reemplazar(destino, "nuevo", auxiliar));
+    EXPECT_EQ(contenido(), (QStringList{"CONSULTASLEN.AUX", "CONSULTASLEN.VKL", "carga.db"}));
+}
+
+// Two writers of one file replace it at once: each writes a file of its own, and
+// each turn reads what the one before wrote.
+TEST_P(ArchivoPropioTest, CadaEscritorTieneSuTurnoYSuArchivo) {
+    const QString destino = ruta("CONSULTASLEN.VKL");
+    escribir(destino, "");
+    constexpr int kVeces = 100;
+    const auto escritor = [&](char letra) {
+        for (int i = 0; i < kVeces; ++i) {
+            const ArchivoPropio::Turno turno(ruta("consultaslen.vkl"));
+            if (!turno.tomado()) return false;
+            if (!ArchivoPropio::Reemplazar(destino, leer(destino) + letra, ruta("CONSULTASLEN.AUX"))) return false;
+        }
+        return true;
+    };
+    auto otro = std::async(std::launch::async, escritor, 'b');
+    EXPECT_TRUE(escritor('a'));
+    EXPECT_TRUE(otro.get());
+    const QByteArray final = leer(destino);
+    EXPECT_EQ(final.count('a'), kVeces);
+    EXPECT_EQ(final.count('b'), kVeces);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{"CONSULTASLEN.VKL"});
 }
 
 // Two threads reading the same file do not take each other's descriptor for one
