@@ -196,7 +196,9 @@ void NotarConsecuencia(const QString& consecuencia) {
     if (Estado* e = estadoEnVentanas("NotarConsecuencia")) e->consecuencia = consecuencia;
 }
 
-void NotarIncierto(const QString& incierto) { estadoEnVentanas("NotarIncierto").incierto = incierto; }
+void NotarIncierto(const QString& incierto) {
+    if (Estado* e = estadoEnVentanas("NotarIncierto")) e->incierto = incierto;
+}
 
 bool Reportar(const vb::VbError&, QString& registro) {
     if (!Hallada()) return false;
