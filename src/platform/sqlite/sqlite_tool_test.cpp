@@ -620,6 +620,10 @@ TEST(DbTool, TheNewFileIsWrittenOnlyThroughWhatTheToolMade) {
             EXPECT_TRUE(S_ISREG(st.st_mode)) << "the copy's name is no link";
             EXPECT_NE(st.st_ino, victimStat.st_ino) << "the copy's name is the tool's own file";
             EXPECT_EQ(tool({"check", copy}).exitCode, 0);
+            // The name the test moved the tool's file to is a second name of the
+            // copy, which no program writes through: it goes before the copy is used.
+            for (const QString& f : filesIn(home.path()).filter(QRegularExpression(QStringLiteral("\\.aparte$"))))
+                ::unlink(QFile::encodeName(home.file(f)).constData());
             EXPECT_EQ(rowsIn(copy), inSource);
         }
     }
