@@ -2,13 +2,15 @@
 // accounts' table (MA_CUENTAS) a failing disk overwrote: the account typed and
 // Enter, F5 in the account and a save each end with the program's one real box
 // about the damage, with no other box and no window after it, and the error log
-// keeps the errors met.
+// keeps the errors met. On the demo database with a disk that refuses one call
+// of a save, the box says what the next start finds of the order.
 #include "payment_order/frm_mv_pagos.h"
 #include "payment_order/frm_mv_pagos_test_datos.h"
 
 #include "cost_centres/frm_confirma_ccosto.h"
 #include "cost_centres/reparto_ccosto.h"
 #include "payment_means/grilla_pagos.h"
+#include "payment_order/utilvex.h"
 #include "platform/sqlite/testing/test_faults.h"
 #include "platform/ui/grilla.h"
 #include "platform/vb/interaction.h"
@@ -20,6 +22,9 @@
 #include <QLineEdit>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <cerrno>
+#include <cstring>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -38,6 +43,8 @@ protected:
     }
 
     void TearDown() override {
+        ado::testing::QuitarFalla();
+        ado::testing::OlvidarDiscosFallidos();
         if (w_) w_->hide();
         w_.reset();
         ventanatest::ProveedoresDePruebaTest::TearDown();
@@ -88,10 +95,37 @@ protected:
         return f.open(QIODevice::ReadOnly) ? int(f.readAll().count('\n')) : 0;
     }
 
+    // The program started again: the window closed, every connection to the
+    // file closed, the disks it met failing forgotten, and the file opened again.
+    // True when that start finds the order `id` stored. The last connection to
+    // close leaves no journal behind, so each save after a start writes the same.
+    bool Reiniciar(const QString& id = {}) {
+        ado::testing::QuitarFalla();
+        if (w_) w_->hide();
+        w_.reset();
+        gDB().gCnn.Close();
+        admin_.Close();
+        ado::testing::OlvidarDiscosFallidos();
+        admin_.Open(db_.connectionString());
+        const bool guardado =
+            Scalar(QStringLiteral("SELECT COUNT(*) FROM V_MV_CPTE WHERE TC = 'OPG' AND IDCOMPROBANTE = '%1'").arg(id)).toInt() == 1;
+        admin_.Close();
+        gDB().gCnn.Open(db_.connectionString());
+        admin_.Open(db_.connectionString());
+        return guardado;
+    }
+
+    // The voucher's number as the window shows it.
+    QString Numero() const {
+        return w_->Campo(QStringLiteral("SUCURSAL"))->text() + QLatin1Char(' ') + w_->Campo(QStringLiteral("NUMERO"))->text() +
+               w_->Campo(QStringLiteral("LETRA"))->text();
+    }
+
     // One action of the operator: what it shows is exactly the program's box
-    // about the damage, answered with Enter, and no window; the log keeps what
-    // failed.
-    void UnaCaja(const char* accion, const std::function<void()>& hacer) {
+    // about the damage (titled `titulo`, its text in `texto`), answered with
+    // Enter, and no window; the log keeps what failed.
+    void UnaCaja(const char* accion, const std::function<void()>& hacer,
+                 const QString& titulo = QString::fromUtf8("Base de datos dañada"), QString* texto = nullptr) {
         SCOPED_TRACE(accion);
         const int ventanas = operator_.modalCount();
         MessageBoxAnswerer cajas({BoxAnswer::Key(Qt::Key_Return)});
@@ -101,7 +135,8 @@ protected:
         QStringList vistas;
         for (const auto& caja : cajas.shown()) vistas << caja.title + QStringLiteral(": ") + caja.text;
         ASSERT_EQ(vistas.size(), 1) << vistas.join(QLatin1Char('\n')).toStdString();
-        EXPECT_EQ(cajas.shown().first().title, QString::fromUtf8("Base de datos dañada"));
+        EXPECT_EQ(cajas.shown().first().title, titulo);
+        if (texto) *texto = cajas.shown().first().text;
         EXPECT_EQ(operator_.modalCount(), ventanas) << "a window was shown after the damage";
         EXPECT_TRUE(FocoEn(Campo()));
     }
@@ -128,6 +163,63 @@ TEST_F(BaseDanadaUnderX, ASaveThatMeetsTheDamageEndsWithTheOneBox) {
     DanarCuentas();
     UnaCaja("GRABAR", [] { Tecla(Qt::Key_F2); });
     EXPECT_EQ(Count(QStringLiteral("V_MV_CPTE")), cabeceras);
+}
+
+// An order typed in the window and saved with one call to the disk refused, the
+// device failing (EIO) or the disk full (ENOSPC). The commit's sync of the
+// journal, the save's last call, refused after the order's pages went into the
+// journal: the box says the order may have been saved, under the number the
+// window shows, and how to check it, never that nothing was, and the next start
+// finds it. The save's first call refused: the box says nothing was saved, and
+// the next start finds nothing. Either way the order stays on screen.
+TEST_F(BaseDanadaUnderX, ASaveWhoseDiskFailsIsToldAsTheNextStartFindsIt) {
+    // The calls of one whole save right after a start, counted on a save that succeeds.
+    Reiniciar();
+    ASSERT_NO_FATAL_FAILURE(UnaOrdenDeCaja());
+    int llamadas = 0;
+    {
+        MessageBoxAnswerer cajas;
+        ado::testing::FallarLlamadaDeDisco(db_.file, std::numeric_limits<int>::max(), EIO);
+        Tecla(Qt::Key_F2);
+        ASSERT_TRUE(testsupport::WaitUntil([this] { return !w_->Utilvex1->GrabarEnabled(); }));
+        llamadas = ado::testing::LlamadasDeDisco();
+        ado::testing::QuitarFalla();
+        EXPECT_TRUE(cajas.shown().isEmpty()) << cajas.shown().value(0).text.toStdString();
+    }
+    ASSERT_GE(llamadas, 2);
+
+    const QString disco = QStringLiteral("Falla del disco de la base de datos");
+    const struct {
+        int error;
+        int llamada;
+        bool incierto;  // else nothing saved
+        QString titulo;
+    } casos[] = {
+        {EIO, llamadas, true, disco},
+        {ENOSPC, llamadas, true, disco},
+        {EIO, 1, false, disco},
+        {ENOSPC, 1, false, QStringLiteral("Disco de la base de datos lleno")},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(testing::Message() << std::strerror(c.error) << ", call " << c.llamada << " of " << llamadas);
+        Reiniciar();
+        ASSERT_NO_FATAL_FAILURE(UnaOrdenDeCaja());
+        ado::testing::FallarLlamadaDeDisco(db_.file, c.llamada, c.error);
+        QString texto;
+        UnaCaja("GRABAR", [] { Tecla(Qt::Key_F2); }, c.titulo, &texto);
+        ASSERT_TRUE(ado::testing::FallaOcurrida());
+        const QString numero = Numero();
+        EXPECT_EQ(texto.contains(QStringLiteral("El comprobante %1 puede haber quedado grabado").arg(numero)), c.incierto)
+            << texto.toStdString();
+        EXPECT_EQ(texto.contains(QString::fromUtf8("búsquelo por su número")), c.incierto) << texto.toStdString();
+        EXPECT_EQ(texto.contains(QStringLiteral("No se ha grabado nada.")), !c.incierto) << texto.toStdString();
+        EXPECT_EQ(texto.contains(QString::fromUtf8("El archivo quedó como estaba.")), !c.incierto) << texto.toStdString();
+        EXPECT_EQ(w_->Campo(QStringLiteral("CABCUENTA"))->text(), "2.1.09.001");
+        EXPECT_EQ(w_->Campo(QStringLiteral("CABNOMBRE"))->text(), "Ferreteria del Puerto S.A.");
+        EXPECT_EQ(w_->MSFlexGrid2->TextMatrix(1, kColCpte), "CAJA");
+        EXPECT_EQ(Reiniciar(QString(numero).remove(QLatin1Char(' '))), c.incierto)
+            << "the next start, of the order " << numero.toStdString();
+    }
 }
 
 // Damage met inside the cost-centre window that the save opened: F5 in the
