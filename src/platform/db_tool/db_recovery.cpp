@@ -3,6 +3,7 @@
 #include "platform/sqlite/sqlite_admin_handle.h"
 #include "platform/sqlite/sqlite_files.h"
 #include "platform/sqlite/sqlite_reads.h"
+#include "platform/sqlite/sqlite_vfs_forwarding.h"
 #include "platform/tsql/tsql.h"
 
 #include <QDateTime>
@@ -180,8 +181,6 @@ const sqlite3_io_methods kDescriptorMethods = {
     &dCheckReservedLock, &dFileControl, &dSectorSize, &dDeviceCharacteristics,
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 
-sqlite3_vfs* baseVfs(sqlite3_vfs* vfs) { return static_cast<sqlite3_vfs*>(vfs->pAppData); }
-
 int vOpen(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int* outFlags) {
     file->pMethods = nullptr;
     if (name && (flags & SQLITE_OPEN_MAIN_DB)) {
@@ -198,7 +197,7 @@ int vOpen(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int
         return SQLITE_OK;
     }
     // Temporary files without a name (sorting, temporary tables) are the system's.
-    if (!name) return baseVfs(vfs)->xOpen(baseVfs(vfs), name, file, flags, outFlags);
+    if (!name) return VfsBeneath(vfs)->xOpen(VfsBeneath(vfs), name, file, flags, outFlags);
     return SQLITE_CANTOPEN;  // no journal is ever opened by name
 }
 int vDelete(sqlite3_vfs*, const char*, int) { return SQLITE_OK; }
@@ -210,15 +209,6 @@ int vFullPathname(sqlite3_vfs*, const char* name, int size, char* out) {
     sqlite3_snprintf(size, out, "%s", name);
     return SQLITE_OK;
 }
-void* vDlOpen(sqlite3_vfs* vfs, const char* name) { return baseVfs(vfs)->xDlOpen(baseVfs(vfs), name); }
-void vDlError(sqlite3_vfs* vfs, int size, char* out) { baseVfs(vfs)->xDlError(baseVfs(vfs), size, out); }
-void (*vDlSym(sqlite3_vfs* vfs, void* handle, const char* symbol))(void) {
-    return baseVfs(vfs)->xDlSym(baseVfs(vfs), handle, symbol);
-}
-void vDlClose(sqlite3_vfs* vfs, void* handle) { baseVfs(vfs)->xDlClose(baseVfs(vfs), handle); }
-int vRandomness(sqlite3_vfs* vfs, int size, char* out) { return baseVfs(vfs)->xRandomness(baseVfs(vfs), size, out); }
-int vSleep(sqlite3_vfs* vfs, int micro) { return baseVfs(vfs)->xSleep(baseVfs(vfs), micro); }
-int vCurrentTime(sqlite3_vfs* vfs, double* now) { return baseVfs(vfs)->xCurrentTime(baseVfs(vfs), now); }
 int vGetLastError(sqlite3_vfs*, int, char*) { return errno; }
 
 void registerDescriptorVfs() {
@@ -231,18 +221,13 @@ void registerDescriptorVfs() {
         vfs.szOsFile = std::max<int>(base->szOsFile, int(sizeof(DescriptorFile)));
         vfs.mxPathname = 512;
         vfs.zName = kDescriptorVfs;
-        vfs.pAppData = base;
+        ForwardToBeneath(vfs, base);
+        // Names are neither looked up nor removed, and only the tool's own
+        // descriptors opened.
         vfs.xOpen = &vOpen;
         vfs.xDelete = &vDelete;
         vfs.xAccess = &vAccess;
         vfs.xFullPathname = &vFullPathname;
-        vfs.xDlOpen = &vDlOpen;
-        vfs.xDlError = &vDlError;
-        vfs.xDlSym = &vDlSym;
-        vfs.xDlClose = &vDlClose;
-        vfs.xRandomness = &vRandomness;
-        vfs.xSleep = &vSleep;
-        vfs.xCurrentTime = &vCurrentTime;
         vfs.xGetLastError = &vGetLastError;
         sqlite3_vfs_register(&vfs, 0);
     });
