@@ -1,6 +1,7 @@
 #include "platform/sqlite/sqlite_reads.h"
 
 #include "platform/sqlite/sqlite_test_hooks.h"
+#include "platform/sqlite/sqlite_vfs_forwarding.h"
 
 #include <cerrno>
 #include <mutex>
@@ -146,7 +147,7 @@ const sqlite3_io_methods* metodosDe(int version) {
 }
 
 int xOpen(sqlite3_vfs* vfs, const char* nombre, sqlite3_file* f, int flags, int* salida) {
-    sqlite3_vfs* s = static_cast<sqlite3_vfs*>(vfs->pAppData);
+    sqlite3_vfs* s = VfsBeneath(vfs);
     Archivo* a = reinterpret_cast<Archivo*>(f);
     a->real = reinterpret_cast<sqlite3_file*>(a + 1);
     a->nombre = nombre;
@@ -173,20 +174,6 @@ int xOpen(sqlite3_vfs* vfs, const char* nombre, sqlite3_file* f, int flags, int*
     return rc;
 }
 
-sqlite3_vfs* de(sqlite3_vfs* v) { return static_cast<sqlite3_vfs*>(v->pAppData); }
-int xDelete(sqlite3_vfs* v, const char* n, int s) { return de(v)->xDelete(de(v), n, s); }
-int xAccess(sqlite3_vfs* v, const char* n, int fl, int* r) { return de(v)->xAccess(de(v), n, fl, r); }
-int xFullPathname(sqlite3_vfs* v, const char* n, int c, char* o) { return de(v)->xFullPathname(de(v), n, c, o); }
-void* xDlOpen(sqlite3_vfs* v, const char* n) { return de(v)->xDlOpen(de(v), n); }
-void xDlError(sqlite3_vfs* v, int n, char* m) { de(v)->xDlError(de(v), n, m); }
-void (*xDlSym(sqlite3_vfs* v, void* h, const char* s))(void) { return de(v)->xDlSym(de(v), h, s); }
-void xDlClose(sqlite3_vfs* v, void* h) { de(v)->xDlClose(de(v), h); }
-int xRandomness(sqlite3_vfs* v, int n, char* o) { return de(v)->xRandomness(de(v), n, o); }
-int xSleep(sqlite3_vfs* v, int us) { return de(v)->xSleep(de(v), us); }
-int xCurrentTime(sqlite3_vfs* v, double* t) { return de(v)->xCurrentTime(de(v), t); }
-int xGetLastError(sqlite3_vfs* v, int n, char* m) { return de(v)->xGetLastError(de(v), n, m); }
-int xCurrentTimeInt64(sqlite3_vfs* v, sqlite3_int64* t) { return de(v)->xCurrentTimeInt64(de(v), t); }
-
 // Registers `vfs` as `nombre` over the system's layer `base` (nullptr: the default).
 void registrar(sqlite3_vfs& vfs, const char* base, const char* nombre) {
     sqlite3_initialize();
@@ -207,20 +194,8 @@ void registrar(sqlite3_vfs& vfs, const char* base, const char* nombre) {
     vfs.szOsFile = static_cast<int>(sizeof(Archivo)) + s->szOsFile;
     vfs.mxPathname = s->mxPathname;
     vfs.zName = nombre;
-    vfs.pAppData = s;
+    ForwardToBeneath(vfs, s);
     vfs.xOpen = xOpen;
-    vfs.xDelete = xDelete;
-    vfs.xAccess = xAccess;
-    vfs.xFullPathname = xFullPathname;
-    vfs.xDlOpen = xDlOpen;
-    vfs.xDlError = xDlError;
-    vfs.xDlSym = xDlSym;
-    vfs.xDlClose = xDlClose;
-    vfs.xRandomness = xRandomness;
-    vfs.xSleep = xSleep;
-    vfs.xCurrentTime = xCurrentTime;
-    vfs.xGetLastError = xGetLastError;
-    if (vfs.iVersion >= 2) vfs.xCurrentTimeInt64 = xCurrentTimeInt64;
     sqlite3_vfs_register(&vfs, 0);
 }
 

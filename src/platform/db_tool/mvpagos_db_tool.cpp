@@ -9,6 +9,7 @@
 //   mvpagos-db check FILE        SQLite's integrity check; exit status 0 when the file is whole
 // The tool's user owns the file, so it connects without a login, as the server's
 // own tools do on a trusted connection.
+#include "platform/db_tool/db_recovery.h"
 #include "platform/ado/engine.h"
 #include "platform/sqlite/sqlite_admin.h"
 #include "platform/vb/currency.h"

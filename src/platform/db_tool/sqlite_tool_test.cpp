@@ -1,4 +1,5 @@
 // mvpagos-db, the administration tool, and several processes on one database file.
+#include "platform/db_tool/db_recovery.h"
 #include "platform/ado/engine.h"
 #include "platform/sqlite/testing/test_faults.h"
 #include "platform/sqlite/sqlite_admin.h"
