@@ -264,10 +264,13 @@ void DB_Dll::OpenLocalADODB(const QString& ConnString, const QString& CadenaID, 
 
 // ---- Error reporter ---------------------------------------------------------
 
+QString DB_Dll::RutaLogErrores() const {
+    return gLogErr.isEmpty() ? libUtil().RutaConBarra(vb::AppPath()) + QStringLiteral("VKERR.LOG") : gLogErr;
+}
+
 int DB_Dll::TratamientoErrores(const vb::VbError& CodErr, const QVariant& Botones, const QVariant& Rutina) {
     const vb::VbError error = CodErr;  // read before anything else can raise
-    const QString archivo =
-        gLogErr.isEmpty() ? libUtil().RutaConBarra(vb::AppPath()) + QStringLiteral("VKERR.LOG") : gLogErr;
+    const QString archivo = RutaLogErrores();
     const std::optional<QString> rutina = Rutina.isValid() ? std::optional<QString>(Rutina.toString()) : std::nullopt;
     QString mensaje = VkErrLog::TextoMensaje(error.Number, data::OcultarClave(error.Description));
     const QString titulo = VkErrLog::Titulo(error.Source, rutina, 5);

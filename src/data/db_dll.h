@@ -138,6 +138,8 @@ public:
     int TratamientoErrores(const vb::VbError& CodErr, const QVariant& Botones = {}, const QVariant& Rutina = {});
     QVariant ArchivoErrores() const { return gLogErr; }
     void setArchivoErrores(const QVariant& valor) { gLogErr = valor.toString(); }
+    // The error log the reporters write: gLogErr, or VKERR.LOG in the application folder.
+    QString RutaLogErrores() const;
 
     // ---- Oracle dialect -----------------------------------------------------
     // The statement in the Oracle dialect; unchanged unless gConnString names Oracle.

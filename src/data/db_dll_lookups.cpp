@@ -5,7 +5,6 @@
 #include "data/sql_text.h"
 #include "platform/vb/currency.h"
 #include "platform/vb/interaction.h"
-#include "platform/vb/regional.h"
 #include "platform/vb/step_runner.h"
 #include "shared_library/base_danada.h"
 #include "shared_library/lib_util.h"
@@ -49,10 +48,7 @@ QString formaValor(Consulta consulta, const QString& campo, const QString& valor
 int avisoAlOperador(const vb::VbError& e) {
     QString registro = VkErrLog::TextoMensaje(e.Number, data::OcultarClave(e.Description));
     if (BaseDanada::Reportar(e, registro)) {
-        const QString archivo = gDB().gLogErr.isEmpty()
-                                    ? libUtil().RutaConBarra(vb::AppPath()) + QStringLiteral("VKERR.LOG")
-                                    : gDB().gLogErr;
-        VkErrLog::Archivo(archivo).Escribir(
+        VkErrLog::Archivo(gDB().RutaLogErrores()).Escribir(
             VkErrLog::Linea(QDateTime::currentDateTime(), QStringLiteral("Aviso al Operador"), registro, vb::vbAbort));
         return vb::vbAbort;
     }

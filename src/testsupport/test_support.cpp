@@ -2,9 +2,11 @@
 
 #include <QFile>
 #include <csignal>
+#include <linux/capability.h>
 #include <cstdlib>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace testsupport {
@@ -30,15 +32,32 @@ QString AppHome::path() const { return dir_->path(); }
 
 QString AppHome::file(const QString& name) const { return dir_->path() + "/" + name; }
 
+namespace {
+// The powers that pass over a file's mode, which root has.
+constexpr int kPowersOverModes[] = {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER};
+
+bool setEffectivePowers(bool on) {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2] = {};
+    if (::syscall(SYS_capget, &header, data) != 0) return false;
+    for (const int power : kPowersOverModes) {
+        const __u32 bit = 1u << power;  // every power here is below 32
+        if (on) data[0].effective |= bit & data[0].permitted;
+        else data[0].effective &= ~bit;
+    }
+    return ::syscall(SYS_capset, &header, data) == 0;
+}
+}  // namespace
+
 ReadOnlyFolder::ReadOnlyFolder(const QString& folder) : folder_(QFile::encodeName(folder)) {
     struct stat st {};
     if (::stat(folder_.constData(), &st) == 0) mode_ = st.st_mode & 07777;
     ::chmod(folder_.constData(), 0555);
-    asNobody_ = ::geteuid() == 0 && ::seteuid(65534) == 0;
+    withoutPowers_ = ::geteuid() == 0 && setEffectivePowers(false);
 }
 
 ReadOnlyFolder::~ReadOnlyFolder() {
-    if (asNobody_) (void)::seteuid(0);
+    if (withoutPowers_) setEffectivePowers(true);
     ::chmod(folder_.constData(), mode_);
 }
 

@@ -41,8 +41,8 @@ private:
 
 // The folder may not be written while the object lives, as a shared installation's
 // application folder: its mode is 0555 and, when the tests run as root (whom no
-// mode stops), the process acts as the unprivileged user "nobody" (its effective
-// user id) until the object ends. The folder's files stay readable by all.
+// mode stops), the calling thread works without the powers that pass over a
+// file's mode until the object ends, as the folder's owner, wherever it lies.
 class ReadOnlyFolder {
 public:
     explicit ReadOnlyFolder(const QString& folder);
@@ -53,7 +53,7 @@ public:
 private:
     QByteArray folder_;
     unsigned mode_ = 0700;
-    bool asNobody_ = false;
+    bool withoutPowers_ = false;
 };
 
 // A disk that is full for this process while the object lives: no file may grow

@@ -69,6 +69,12 @@ bool failedCommitMayBeStored(int code) {
     }
 }
 
+// " (errno: the system's words)", or nothing for 0.
+QString systemWords(int err) {
+    return err != 0 ? QStringLiteral(" (%1: %2)").arg(QString::number(err), QString::fromLocal8Bit(std::strerror(err)))
+                    : QString();
+}
+
 // Marks an error of the database file `file` with what it says of the file and,
 // for a damaged file, a failing disk or (on an open connection) a full one,
 // counts it for the calling thread. A read of the file that failed since the
@@ -79,9 +85,7 @@ ServerError marked(ServerError e, int code, const QString& file, int systemErrno
     const int read = TomarLecturaFallida();
     const int written = TomarEscrituraFallida();
     e.falla = ClasificarFalla(code, read);
-    const int err = read ? read : written ? written : systemErrno;
-    const QString system =
-        err != 0 ? QStringLiteral(" (%1: %2)").arg(QString::number(err), QString::fromLocal8Bit(std::strerror(err))) : QString();
+    const QString system = systemWords(read ? read : written ? written : systemErrno);
     // SQLite calls them all "disk I/O error": what the system refused is said first.
     if (e.falla == FallaArchivo::Sistema) e.description = QueRechazoElSistema(code) + QStringLiteral(": ") + e.description;
     if (e.falla == FallaArchivo::Disco || e.falla == FallaArchivo::DiscoLleno || e.falla == FallaArchivo::Sistema)
@@ -726,12 +730,8 @@ void SqliteEngine::checkpointIfDue() {
     const int read = TomarLecturaFallida();
     const int written = TomarEscrituraFallida();
     if (rc != SQLITE_OK && ClasificarFalla(sqlite3_extended_errcode(db_), read) == FallaArchivo::Disco) {
-        const int err = read ? read : written;
         noted(ServerError{vb::E_FAIL, rc, QStringLiteral("HY000"),
-                          fromUtf8(sqlite3_errmsg(db_)) +
-                              (err ? QStringLiteral(" (%1: %2)").arg(QString::number(err), QString::fromLocal8Bit(std::strerror(err)))
-                                   : QString()),
-                          false, FallaArchivo::Disco});
+                          fromUtf8(sqlite3_errmsg(db_)) + systemWords(read ? read : written), false, FallaArchivo::Disco});
     }
 }
 
