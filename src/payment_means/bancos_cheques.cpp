@@ -8,6 +8,7 @@
 #include "platform/vb/interaction.h"
 #include "shared_library/lib_util.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <utility>
@@ -178,45 +179,69 @@ std::optional<QString> NumeroChequePropio(const QString& texto) {
     return t.mid(ceros);
 }
 
-std::optional<ChequePropio> ClaveChequePropio(const QString& texto) {
-    // Blanks anywhere are no part of the cheque; the number is the digits at
-    // the end, the separator whatever is neither letter nor digit before them,
-    // the series what stands before the separator.
-    QString t;
-    for (const QChar c : texto)
-        if (!c.isSpace()) t += c;
-    qsizetype inicio = t.size();
-    while (inicio > 0 && t[inicio - 1] >= QLatin1Char('0') && t[inicio - 1] <= QLatin1Char('9')) --inicio;
-    if (inicio == t.size()) return std::nullopt;
-    qsizetype finSerie = inicio;
-    while (finSerie > 0 && !t[finSerie - 1].isLetterOrNumber()) --finSerie;
-    const QString serie = t.left(finSerie);
-    if (serie.isEmpty()) return std::nullopt;
-    for (const QChar c : serie)
-        if (!c.isLetterOrNumber()) return std::nullopt;
-    return ChequePropio{serie.toUpper(), *NumeroChequePropio(t.mid(inicio))};
+QString LecturaCheque(const QString& texto) {
+    QString lectura;
+    // Plain ASCII, as nearly every stored cheque is, has no form to fold.
+    if (std::all_of(texto.begin(), texto.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+        for (const QChar c : texto)
+            if (c.isLetterOrNumber()) lectura += c.toLower();
+        return lectura;
+    }
+    // Case folding after the compatibility fold, which it may leave unfolded
+    // again; digits of any script are read as the digits they are.
+    const QString plegado = texto.normalized(QString::NormalizationForm_KC)
+                                .toCaseFolded()
+                                .normalized(QString::NormalizationForm_KC);
+    for (const char32_t c : plegado.toUcs4()) {
+        if (QChar::isDigit(c))
+            lectura += QLatin1Char(static_cast<char>('0' + QChar::digitValue(c)));
+        else if (QChar::isLetterOrNumber(c))
+            lectura += QString::fromUcs4(&c, 1);
+    }
+    return lectura;
 }
 
-bool ExisteChequeFirmado(const QString& cuenta, const QString& nroComprobanteBancario) {
-    const QString cheque = nroComprobanteBancario.trimmed();
-    const std::optional<ChequePropio> buscado = ClaveChequePropio(cheque);
-    // The statement narrows the account's issued cheques to those whose text
-    // holds the number's digits; each is then read as series and number, so
-    // that blanks, the separator and leading zeros stored by other programs do
-    // not hide it. A text that is no series and number is compared as it is.
-    const QString condicion =
-        buscado ? QStringLiteral(" and NroComprobanteBancario LIKE ") +
-                      Quoted(QLatin1Char('%') + buscado->numero + QLatin1Char('%'))
-                : QStringLiteral(" and NroComprobanteBancario = ") + Quoted(cheque);
+namespace {
+
+// An own cheque read once, to be compared with many stored texts.
+class ChequeLeido {
+public:
+    explicit ChequeLeido(const ChequePropio& cheque)
+        : serie_(LecturaCheque(cheque.serie)), numero_(NumeroChequePropio(LecturaCheque(cheque.numero))) {}
+
+    bool Es(const QString& guardado) const {
+        const QString leido = LecturaCheque(guardado);
+        return numero_ && leido.startsWith(serie_) && NumeroChequePropio(leido.mid(serie_.size())) == numero_;
+    }
+
+private:
+    QString serie_;
+    std::optional<QString> numero_;
+};
+
+}  // namespace
+
+bool EsElChequePropio(const QString& guardado, const ChequePropio& cheque) { return ChequeLeido(cheque).Es(guardado); }
+
+bool ExisteChequeFirmado(const QString& cuenta, const ChequePropio& cheque, bool bajoBloqueo) {
+    const ChequeLeido buscado(cheque);
     ado::Recordset rs;
-    Abrir(QStringLiteral("SELECT NroComprobanteBancario FROM V_ChequesFirmados  with(nolock)  Where CUENTA = ") +
-              Quoted(cuenta.trimmed()) + condicion,
+    Abrir(QStringLiteral("SELECT NroComprobanteBancario FROM V_ChequesFirmados ") +
+              (bajoBloqueo ? QStringLiteral("with(updlock, holdlock)") : QStringLiteral(" with(nolock) ")) +
+              QStringLiteral(" Where CUENTA = ") + Quoted(cuenta.trimmed()),
           rs);
-    bool emitido = !buscado && !rs.Eof();
-    for (; buscado && !emitido && !rs.Eof(); rs.MoveNext())
-        emitido = ClaveChequePropio(Texto(rs, "NroComprobanteBancario")) == buscado;
+    bool emitido = false;
+    for (; !emitido && !rs.Eof(); rs.MoveNext()) emitido = buscado.Es(Texto(rs, "NroComprobanteBancario"));
     gDB().CierraRecordset(rs);
     return emitido;
+}
+
+bool ChequePropioEmitido(const QString& idBanco, const ChequePropio& cheque, bool bajoBloqueo) {
+    for (const bool diferido : {true, false}) {
+        const QString cuenta = ObtieneCuentaBanco(idBanco, diferido, false);
+        if (!cuenta.trimmed().isEmpty() && ExisteChequeFirmado(cuenta, cheque, bajoBloqueo)) return true;
+    }
+    return false;
 }
 
 bool ValidaNumeroChequera(const QString& idBanco, const QString& serie, double numero, bool mostrarMensaje) {

@@ -70,27 +70,39 @@ inline constexpr int kLargoNroComprobanteBancario = 30;
 // text (blanks around it aside) is not made of digits alone.
 std::optional<QString> NumeroChequePropio(const QString& texto);
 
-// An own cheque as series and number, whatever form it was stored in.
+// An own cheque of a chequebook: its series and its number.
 struct ChequePropio {
-    QString serie;   // in capitals
-    QString numero;  // as NumeroChequePropio gives it
-    friend bool operator==(const ChequePropio&, const ChequePropio&) = default;
+    QString serie;
+    QString numero;  // its digits; leading zeros do not count
 };
 
-// The series and number of an own cheque's text: blanks anywhere are ignored,
-// the number is the digits at the end, the series the letters and digits
-// before them, with or without a separator between: any run of characters that
-// are neither letters nor digits (" A-1016", "A1014", "a - 01014", "A/1018",
-// "A . 1019" are the cheques A-1016, A-1014, A-1014, A-1018 and A-1019).
-// Nothing for any other text.
-std::optional<ChequePropio> ClaveChequePropio(const QString& texto);
+// The letters and digits of a cheque's text as the operator reads them:
+// compatibility forms folded (a full-width "Ａ" or "１" is "A" or "1"), letter
+// case folded, every blank and separator left out wherever it stands ("A-1 027.",
+// " a 1027 " and "Ａ１０２７" all read "a1027").
+QString LecturaCheque(const QString& texto);
 
-// True when the own cheque (series, "-", number) has already been issued from
-// the account. A stored cheque is the same cheque when its series and number
-// are (ClaveChequePropio), as other programs of the suite may store it: with
-// leading zeros, blanks, small letters, any separator or none. A text that is no
-// series and number is compared as it stands.
-bool ExisteChequeFirmado(const QString& cuenta, const QString& nroComprobanteBancario);
+// True when a stored text is the own cheque, as other programs of the suite may
+// store it: its reading is the reading of the series followed by the number,
+// with or without leading zeros ("a -/ 01021" and "A-1 021." are the cheque A-1021).
+bool EsElChequePropio(const QString& guardado, const ChequePropio& cheque);
+
+// True when the own cheque has already been issued from the account, in any
+// form it was stored in (EsElChequePropio). Every own cheque of the account is
+// read: no narrowing of the statement finds all the forms. `bajoBloqueo` is the
+// read made inside a write transaction, which keeps what it read until the
+// transaction ends: on a server under update and range locks, so that the same
+// read of a concurrent save waits for this one's commit and then sees its
+// cheque; the embedded engine's write transaction holds the database's write
+// lock from its beginning.
+bool ExisteChequeFirmado(const QString& cuenta, const ChequePropio& cheque, bool bajoBloqueo = false);
+
+// True when the own cheque has been issued from either account of the bank
+// (its deferred account or its current account).
+bool ChequePropioEmitido(const QString& idBanco, const ChequePropio& cheque, bool bajoBloqueo = false);
+
+// Why an own cheque already issued is refused, in the operator's words.
+inline constexpr const char* kChequePropioRegistrado = "El Numero de Cheque ya se encuentra registrado";
 
 // True when an enabled chequebook of the bank and series covers the number
 // (bounds included). A number outside the series' ranges shows the range of

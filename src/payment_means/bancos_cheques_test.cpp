@@ -134,77 +134,108 @@ TEST_F(DatabaseTest, IssuedOwnChequesAreRecognised) {
     // Own cheques of bank 3 as other programs of the suite store them: the
     // number with leading zeros, the series in small letters, the number filled
     // with zeros to the column's width, a leading blank, no separator, blanks
-    // around the separator.
-    for (const char* nro : {"A-01003", "b-0007", "A-0000000000000000000000000005", " A-1016", "A1014", "c - 042"})
+    // around the separator, a blank inside the number, a trailing point, a
+    // full-width letter and digits.
+    for (const char* nro : {"A-01003", "b-0007", "A-0000000000000000000000000005", " A-1016", "A1014", "c - 042",
+                            "A-1 027", "A-1028.", "Ａ1025", "Ａ－１０２９"})
         Exec(QStringLiteral("INSERT INTO MV_ASIENTOS (Cuenta, [DEBE-HABER], Importe, TC, IdBanco, "
                             "NroComprobanteBancario, ChPropio) VALUES ('1102003', 'H', 10, 'OPG', '   3', '%1', 1)")
-                 .arg(QLatin1String(nro)));
+                 .arg(QString::fromUtf8(nro)));
     const struct {
         const char* caso;
         QString cuenta;
-        QString numero;
+        const char* serie;
+        const char* numero;
         bool firmado;
     } casos[] = {
-        {"issued", "1102003", "A-1001", true},
-        {"blanks around account and number", " 1102003 ", " A-1001 ", true},
-        {"not issued yet", "1102003", "A-1002", false},
-        {"another account", "1102012", "A-1001", false},
-        {"a portfolio cheque is not an own cheque", "1101002", "A-500", false},
-        {"apostrophe in the number", "1102003", "A-1001' OR ''='", false},
-        {"asked with leading zeros", "1102003", "A-001001", true},
-        {"stored with a leading zero", "1102003", "A-1003", true},
-        {"stored with a leading zero, asked with others", "1102003", "A-00001003", true},
-        {"stored in small letters", "1102003", "B-7", true},
-        {"stored filled to the column's width", "1102003", "A-5", true},
-        {"the digits of another number", "1102003", "A-10030", false},
-        {"another series", "1102003", "B-1003", false},
-        {"a number of another kind is compared as text", "1102003", "A-1003.0", false},
-        {"stored after a blank", "1102003", "A-1016", true},
-        {"stored without the separator", "1102003", "A-1014", true},
-        {"stored without the separator, asked with zeros", "1102003", "a-01014", true},
-        {"stored with blanks around the separator", "1102003", "C-42", true},
-        {"the stored digits end another number", "1102003", "A-14", false},
-        {"the stored digits begin another number", "1102003", "A-101", false},
-        {"the series' letter stored without separator is no digit", "1102003", "B-1014", false},
+        {"issued", "1102003", "A", "1001", true},
+        {"blanks around account, series and number", " 1102003 ", " A ", " 1001 ", true},
+        {"not issued yet", "1102003", "A", "1002", false},
+        {"another account", "1102012", "A", "1001", false},
+        {"a portfolio cheque is not an own cheque", "1101002", "A", "500", false},
+        {"apostrophe in the account", "1102003' OR ''='", "A", "1001", false},
+        {"asked with leading zeros", "1102003", "A", "001001", true},
+        {"stored with a leading zero", "1102003", "A", "1003", true},
+        {"stored with a leading zero, asked with others", "1102003", "A", "00001003", true},
+        {"stored in small letters", "1102003", "B", "7", true},
+        {"stored filled to the column's width", "1102003", "A", "5", true},
+        {"the digits of another number", "1102003", "A", "10030", false},
+        {"another series", "1102003", "B", "1003", false},
+        {"a number that is not digits alone", "1102003", "A", "1003.0", false},
+        {"stored after a blank", "1102003", "A", "1016", true},
+        {"stored without the separator", "1102003", "A", "1014", true},
+        {"stored without the separator, asked with zeros", "1102003", "a", "01014", true},
+        {"stored with blanks around the separator", "1102003", "C", "42", true},
+        {"the stored digits end another number", "1102003", "A", "14", false},
+        {"the stored digits begin another number", "1102003", "A", "101", false},
+        {"the series' letter stored without separator is no digit", "1102003", "B", "1014", false},
+        {"stored with a blank inside the number", "1102003", "A", "1027", true},
+        {"the digits after the blank alone", "1102003", "A", "27", false},
+        {"stored with a trailing point", "1102003", "A", "1028", true},
+        {"stored with a full-width letter", "1102003", "A", "1025", true},
+        {"stored with full-width digits and separator", "1102003", "A", "1029", true},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caso);
-        EXPECT_EQ(ast::ExisteChequeFirmado(c.cuenta, c.numero), c.firmado);
+        EXPECT_EQ(ast::ExisteChequeFirmado(c.cuenta, {QLatin1String(c.serie), QLatin1String(c.numero)}), c.firmado);
+        EXPECT_EQ(ast::ExisteChequeFirmado(c.cuenta, {QLatin1String(c.serie), QLatin1String(c.numero)}, true),
+                  c.firmado);
     }
     EXPECT_TRUE(operator_.shown().isEmpty());
 }
 
-TEST(OwnChequeKey, SeriesAndNumberWhateverBlanksAndSeparatorStandBetween) {
+// A stored text is the own cheque whose series and number it reads as: letters
+// and digits folded as the operator reads them, whatever blanks and separators
+// stand between or inside them.
+TEST(OwnChequeKey, AStoredTextIsTheChequeItReadsAs) {
     const struct {
-        QString texto;
-        std::optional<ast::ChequePropio> clave;
+        const char* guardado;
+        const char* serie;
+        const char* numero;
+        bool mismo;
     } casos[] = {
-        {"A-1014", ast::ChequePropio{"A", "1014"}},
-        {" A-1016", ast::ChequePropio{"A", "1016"}},
-        {"A1014", ast::ChequePropio{"A", "1014"}},
-        {"a - 001014 ", ast::ChequePropio{"A", "1014"}},
-        {"AB 7", ast::ChequePropio{"AB", "7"}},
-        {"B2-0", ast::ChequePropio{"B2", "0"}},
-        {"1014", std::nullopt},
-        {"A-", std::nullopt},
-        {"A/1018", ast::ChequePropio{"A", "1018"}},
-        {"a.01019", ast::ChequePropio{"A", "1019"}},
-        {"A . 1019", ast::ChequePropio{"A", "1019"}},
-        {"A--1014", ast::ChequePropio{"A", "1014"}},
-        {"A -/. 1020", ast::ChequePropio{"A", "1020"}},
-        {"AB_#7", ast::ChequePropio{"AB", "7"}},
-        {"-1014", std::nullopt},
-        {"/.1014", std::nullopt},
-        {"A-1003.0", std::nullopt},
-        {"A/B-1014", std::nullopt},
-        {"", std::nullopt},
+        {"A-1014", "A", "1014", true},
+        {" A-1016", "A", "1016", true},
+        {"A1014", "A", "1014", true},
+        {"a - 001014 ", "A", "1014", true},
+        {"A/1018", "A", "1018", true},
+        {"A.1019", "A", "1019", true},
+        {"A . 1020", "A", "1020", true},
+        {"a -/ 01021", "A", "1021", true},
+        {"A\\1022", "A", "1022", true},
+        {"A_1023", "A", "1023", true},
+        {"A–1024", "A", "1024", true},  // an en dash
+        {"Ａ1025", "A", "1025", true},  // a full-width letter
+        {" A 1026 ", "A", "1026", true},
+        {"A-1 027", "A", "1027", true},
+        {"A-1028.", "A", "1028", true},
+        {"Ａ－１０２９", "A", "1029", true},  // full-width digits and hyphen
+        {"ａ-1030", "A", "1030", true},      // a full-width small letter
+        {"A-١٠٣١", "A", "1031", true},       // the digits of another script
+        {"A-¹⁰³²", "A", "1032", true},       // superscript digits
+        {"A\t1033\n", "A", "1033", true},
+        {"AB 7", "AB", "7", true},
+        {"B2-0", "B2", "0", true},
+        {"A-1014", "a", "01014", true},
+        {"A-10140", "A", "1014", false},
+        {"A-14", "A", "1014", false},
+        {"A-1003.0", "A", "1003", false},  // the digit after the point is the number's
+        {"B-1014", "A", "1014", false},
+        {"A-1014", "B", "1014", false},
+        {"1014", "A", "1014", false},
+        {"A-", "A", "1014", false},
+        {"A/B-1014", "A", "1014", false},
+        {"A/B-1014", "AB", "1014", true},
+        {"A-1014", "A", "", false},
+        {"", "A", "1014", false},
     };
     for (const auto& c : casos) {
-        SCOPED_TRACE(c.texto.toStdString());
-        const std::optional<ast::ChequePropio> clave = ast::ClaveChequePropio(c.texto);
-        ASSERT_EQ(clave.has_value(), c.clave.has_value());
-        if (clave) EXPECT_EQ((QStringList{clave->serie, clave->numero}), (QStringList{c.clave->serie, c.clave->numero}));
+        SCOPED_TRACE(std::string(c.guardado) + " as " + c.serie + "-" + c.numero);
+        EXPECT_EQ(ast::EsElChequePropio(QString::fromUtf8(c.guardado),
+                                        {QString::fromUtf8(c.serie), QString::fromUtf8(c.numero)}),
+                  c.mismo);
     }
+    EXPECT_EQ(ast::LecturaCheque(QStringLiteral(" Ａ-1 0/2.7. ")), QStringLiteral("a1027"));
 }
 
 TEST_F(DatabaseTest, ChequeNumberMustFallInsideAnEnabledChequebook) {

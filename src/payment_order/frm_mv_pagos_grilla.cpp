@@ -782,26 +782,21 @@ FrmMvPagos::Regla FrmMvPagos::ReglaGrilla(QLineEdit* control, const QString& cam
             // An own cheque is one number, in one form: the digits of the number
             // the chequebook check reads, without leading zeros, after its series
             // in capitals, as the receipt prints it. The cells and the stored
-            // line take that form; the checks compare numbers, so that 01001 is
-            // the cheque 1001 however either was stored.
+            // line take that form; a cheque already issued is found in any form
+            // it was stored in (01001 is the cheque 1001).
             const std::optional<QString> numero = ast::NumeroChequePropio(texto);
             if (!numero) {
                 mensaje = QStringLiteral("Numero de Cheque: Se requieren solo dígitos");
                 return Regla::Rechaza;
             }
             const QString seriePropia = serie.toUpper();
-            const QString cheque = seriePropia + QLatin1Char('-') + *numero;
             if (!ast::ValidaNumeroChequera(celda(kColCodBanco), celda(kColSerie), libUtil().TextoADoble(*numero), true)) {
                 mensaje = QStringLiteral("El Numero informado no es valido, verifique el control de Chequeras");
                 return Regla::Rechaza;
             }
-            // An own cheque may have been issued from either of the bank's accounts.
-            for (bool diferido : {true, false}) {
-                const QString cuenta = ast::ObtieneCuentaBanco(celda(kColCodBanco), diferido, false);
-                if (!cuenta.trimmed().isEmpty() && ast::ExisteChequeFirmado(cuenta, cheque)) {
-                    mensaje = QStringLiteral("El Numero de Cheque ya se encuentra registrado");
-                    return Regla::Rechaza;
-                }
+            if (ast::ChequePropioEmitido(celda(kColCodBanco), {seriePropia, *numero})) {
+                mensaje = QLatin1String(ast::kChequePropioRegistrado);
+                return Regla::Rechaza;
             }
             if (PagoCpteMPDuplicado(celda(kColCpte).trimmed(), banco, serie, *numero, otraFila)) {
                 mensaje = QStringLiteral("El Cheque Informado Ya fue Cargado en la Fila ") + QString::number(otraFila);

@@ -375,40 +375,42 @@ TEST_F(GrillaPagos, OwnChequeNumbers) {
 
 // Own cheques issued and stored by other programs of the suite, each with its
 // own way of writing series and number: typed again on the own-cheque row, each
-// is the cheque already issued. Another series with the same number is not.
+// is the cheque already issued. Other cheques whose texts hold the same digits
+// are not.
 TEST_F(GrillaPagos, AnOwnChequeIsFoundWhateverSeparatorItWasStoredWith) {
     const struct {
         const char* guardado;
         const char* tecleado;
         bool registrado;
     } casos[] = {
-        {"A/1021", "1021", true},
-        {"A.1022", "1022", true},
-        {"A . 1023", "1023", true},
-        {"a -/ 01024", "1024", true},
-        {"A--1025", "01025", true},
-        {"A\\1026", "1026", true},
-        {" A-1027", "1027", true},
-        {"A1028", "1028", true},
-        {"a - 1029", "1029", true},
-        {"A-01030", "1030", true},
+        {"A/1018", "1018", true},
+        {"A.1019", "1019", true},
+        {"A . 1020", "1020", true},
+        {"a -/ 01021", "1021", true},
+        {"A\\1022", "1022", true},
+        {"A_1023", "1023", true},
+        {"A–1024", "1024", true},       // an en dash
+        {"Ａ1025", "01025", true},      // a full-width letter
+        {" A 1026 ", "1026", true},
+        {"A-1 027", "1027", true},      // a blank inside the number
+        {"A-1028.", "1028", true},      // a trailing point
+        {"Ａ－１０２９", "1029", true},  // full-width digits and hyphen
+        {"A--1030", "1030", true},
         {"B/1031", "1031", false},
         {"A/B.1032", "1032", false},
     };
     for (const auto& c : casos)
         Exec(QStringLiteral("INSERT INTO MV_ASIENTOS (Cuenta, [DEBE-HABER], Importe, TC, IdBanco, NroComprobanteBancario, "
                             "ChPropio) VALUES ('1102003', 'H', 70, 'OPG', '   3', '%1', 1)")
-                 .arg(QLatin1String(c.guardado)));
+                 .arg(QString::fromUtf8(c.guardado)));
     Fila(1, {{kColCpte, "BCO3"}, {kColCodBanco, "3"}, {kColSerie, "A"}});
     for (const auto& c : casos) {
         SCOPED_TRACE(c.guardado);
         const qsizetype antes = operator_.shown().size();
         EXPECT_EQ(Valida(1, kColNumero, QLatin1String(c.tecleado)), !c.registrado);
-        if (c.registrado) {
-            ASSERT_EQ(operator_.shown().size(), antes + 1);
+        EXPECT_EQ(operator_.shown().size(), antes + (c.registrado ? 1 : 0));
+        if (c.registrado && operator_.shown().size() > antes) {
             EXPECT_EQ(UltimoMensaje(), "El Numero de Cheque ya se encuentra registrado");
-        } else {
-            EXPECT_EQ(operator_.shown().size(), antes);
         }
     }
 }

@@ -10,6 +10,7 @@
 #include "platform/ado/engine_notices.h"
 #include "platform/vb/interaction.h"
 #include "platform/vb/step_runner.h"
+#include "payment_means/bancos_cheques.h"
 #include "payment_means/medios_pago.h"
 #include "posting/conciliaciones.h"
 #include "posting/lineas_asiento.h"
@@ -48,6 +49,7 @@ private:
     QString Campo(const QString& nombre) const { return v_.txtFields.Texto(nombre); }
     void Detener() { terminado_ = true; }
     void Preparar();
+    void ChequesPropios();
     void ActualizarTalonario();
     void Asiento();
     void VerificarAsiento();
@@ -86,7 +88,8 @@ void Grabacion::Ejecutar() {
             if (!terminado_) (this->*metodo)();
         };
     };
-    const std::vector<vb::Step> pasos{paso(&Grabacion::Preparar),     paso(&Grabacion::ActualizarTalonario),
+    const std::vector<vb::Step> pasos{paso(&Grabacion::Preparar),     paso(&Grabacion::ChequesPropios),
+                                      paso(&Grabacion::ActualizarTalonario),
                                       paso(&Grabacion::Asiento),      paso(&Grabacion::CentrosCosto),
                                       paso(&Grabacion::AgregarAccionCpte), paso(&Grabacion::VerificarAsiento),
                                       paso(&Grabacion::Verificar),
@@ -118,6 +121,26 @@ void Grabacion::Preparar() {
     }
     // The numbering base gives the number alone; the order keeps its own type.
     valores_.TCNumeracion = FrmMvPagosDatos::NumerarEnBaseA(v_.TC);
+}
+
+// Inside the write transaction, before anything is written, each own cheque the
+// order stores is looked up again under the transaction's locks: another window
+// or program may have stored it since this window checked it.
+void Grabacion::ChequesPropios() {
+    if (v_.Fase != FrmMvPagosDatos::FaseGrabacion::Escritura || (v_.bOPG && !v_.bAsientoOPG)) return;
+    for (int i = 0; i < v_.Filas.size(); ++i) {
+        const QString cpte = v_.Celda(i, kColCpte).trimmed();
+        QString cuenta, descripcion;
+        if (FrmMvPagosDatos::ClasificarFila(cpte) != FrmMvPagosDatos::ClaseFila::MedioDePago ||
+            !ast::EsChequePropio(cpte, cuenta, {}, descripcion))
+            continue;
+        const ast::ChequePropio cheque{v_.Celda(i, kColSerie).trimmed(), v_.Celda(i, kColNumero).trimmed()};
+        if (!ast::ChequePropioEmitido(v_.Celda(i, kColCodBanco), cheque, true)) continue;
+        vb::MsgBox(QLatin1String(ast::kChequePropioRegistrado), vb::vbCritical, QStringLiteral("Aviso al operador..."));
+        v_.bError = true;
+        Detener();
+        return;
+    }
 }
 
 void Grabacion::ActualizarTalonario() {

@@ -6,6 +6,9 @@
 
 #include "app/inicio.h"
 #include "app/mensaje_error.h"
+#include "payment_means/bancos_cheques.h"
+#include "payment_means/medios_pago.h"
+#include "platform/sqlite/sqlite_write_queue.h"
 #include "cost_centres/frm_confirma_ccosto.h"
 #include "cost_centres/sentencias_ccosto.h"
 #include "cost_centres/ventanas_ccosto_test.h"
@@ -20,6 +23,8 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <cstdint>
+#include <functional>
 #include <sqlite3.h>
 
 namespace {
@@ -54,18 +59,19 @@ protected:
     }
 
     // What the window holds when the operator presses GRABAR.
-    void LlenarOrden() {
-        v_.bOPG = true;
-        v_.bAsientoOPG = true;
-        v_.bNuevo = true;
-        v_.cboCaja = QStringLiteral("1    Caja Principal");
-        v_.BotonImprimir = true;
-        v_.txtFields.PonerTexto(QStringLiteral("FECHA"), QStringLiteral("02/06/2025"));
-        v_.txtFields.PonerTexto(QStringLiteral("CABCUENTA"), QStringLiteral("2.1.01.003"));
-        v_.txtFields.PonerTexto(QStringLiteral("CABNOMBRE"), QStringLiteral("Transportes Andinos S.A."));
-        v_.txtFields.PonerTexto(QStringLiteral("CONCEPTO"), QStringLiteral("Fletes de mayo"));
-        v_.AsignarNumeroComprobante();
-        v_.Filas = {
+    void LlenarOrden() { LlenarOrden(v_); }
+    void LlenarOrden(FrmMvPagosDatos& v) {
+        v.bOPG = true;
+        v.bAsientoOPG = true;
+        v.bNuevo = true;
+        v.cboCaja = QStringLiteral("1    Caja Principal");
+        v.BotonImprimir = true;
+        v.txtFields.PonerTexto(QStringLiteral("FECHA"), QStringLiteral("02/06/2025"));
+        v.txtFields.PonerTexto(QStringLiteral("CABCUENTA"), QStringLiteral("2.1.01.003"));
+        v.txtFields.PonerTexto(QStringLiteral("CABNOMBRE"), QStringLiteral("Transportes Andinos S.A."));
+        v.txtFields.PonerTexto(QStringLiteral("CONCEPTO"), QStringLiteral("Fletes de mayo"));
+        v.AsignarNumeroComprobante();
+        v.Filas = {
             Fila({{kColCpte, "CAJA"}, {kColImporte, "50000"}}),
             Fila({{kColCpte, "CH1"}, {kColCodBanco, "11"}, {kColSerie, "A"}, {kColNumero, "1001"},
                   {kColVencimiento, "30/06/2025"}, {kColImporte, "120000"}, {kColClearing, "0"}}),
@@ -75,7 +81,7 @@ protected:
             Fila({{kColCpte, "USD"}, {kColImporte, "118050"}, {kColMoneda, "2"}, {kColCotizacion, "1180,5"}}),
             Fila({}),
         };
-        v_.ObtieneTotales();
+        v.ObtieneTotales();
     }
 
     int ventanasCCosto_ = 0;
@@ -209,8 +215,98 @@ TEST_F(OrdenDePago, SplitsTakenWithoutAskingBuildNoWindowAndStoreWhatTheAccepted
 
     Exec("UPDATE MA_CUENTASCCOSTO SET Pideconfirmacion = 0");
     LlenarOrden();
+    v_.Filas.PonerCelda(1, kColNumero, QStringLiteral("1002"));  // the first order issued A-1001
     EXPECT_EQ(grabar(2), sinVentanas);
     EXPECT_TRUE(Prompts().isEmpty()) << Prompts().join(QLatin1Char('\n')).toStdString();
+}
+
+// A payment window whose check before the save finds its own cheque not issued
+// yet, as the payment window's cell check does, and that lets whatever the test
+// puts in `antesDeGrabar` happen once it has passed that check.
+class VentanaConPausa : public FrmMvPagosDatos {
+public:
+    std::function<void()> antesDeGrabar;
+    bool DatosValidos() override {
+        for (int i = 0; i < Filas.size(); ++i) {
+            QString cuenta, descripcion;
+            if (!ast::EsChequePropio(Celda(i, kColCpte).trimmed(), cuenta, {}, descripcion)) continue;
+            const ast::ChequePropio cheque{Celda(i, kColSerie), Celda(i, kColNumero)};
+            if (ast::ChequePropioEmitido(Celda(i, kColCodBanco), cheque)) return false;
+        }
+        if (antesDeGrabar) antesDeGrabar();
+        return true;
+    }
+};
+
+// Two windows take the same own cheque (A-1001 of bank 11) on their orders and
+// both pass their check; then they save in turn. The second save is refused
+// inside its write transaction, in the words the window uses for a cheque
+// already issued, and nothing of its order is stored.
+TEST_F(OrdenDePago, AnOwnChequeTakenByTwoWindowsIsStoredByTheFirstToSaveOnly) {
+    VentanaConPausa primera, segunda;
+    LlenarOrden(primera);
+    LlenarOrden(segunda);
+    segunda.Filas = {
+        Fila({{kColCpte, "CH1"}, {kColCodBanco, "11"}, {kColSerie, "A"}, {kColNumero, "1001"},
+              {kColVencimiento, "30/06/2025"}, {kColImporte, "7000"}, {kColClearing, "0"}}),
+        Fila({}),
+    };
+    segunda.ObtieneTotales();
+    segunda.BotonImprimir = false;
+    const int lineas = Count(QStringLiteral("MV_ASIENTOS"));
+    std::uint64_t transacciones = 0;
+    bool segundaValidada = false;
+    segunda.antesDeGrabar = [&] { segundaValidada = true; };
+    // The first window has passed its check; the second passes its own and saves.
+    primera.antesDeGrabar = [&] {
+        segunda.Grabar();
+        transacciones = ado::sqlite::WriteQueue::TicketsTaken(db_.file);
+    };
+    primera.Grabar();
+
+    ASSERT_TRUE(segundaValidada);
+    EXPECT_FALSE(segunda.bError);
+    EXPECT_TRUE(primera.bError);
+    EXPECT_EQ(Prompts(), QStringList{"El Numero de Cheque ya se encuentra registrado"});
+    // The first window's refusal came from its write transaction, after its
+    // questions (the cost-centre window) had all been asked.
+    EXPECT_GT(ado::sqlite::WriteQueue::TicketsTaken(db_.file), transacciones);
+    EXPECT_EQ(ventanasCCosto_, 2);
+
+    // Only the second window's order is stored, and the cheque once.
+    EXPECT_EQ(postingtest::Filas(admin_, "SELECT IDCOMPROBANTE, Importe FROM V_MV_CPTE"),
+              QStringList{"000100000001X|7000"});
+    EXPECT_EQ(postingtest::Filas(admin_, "SELECT NUMERO, NroComprobanteBancario, Importe FROM V_ChequesFirmados"),
+              QStringList{"00000001|A-1001|7000"});
+    EXPECT_EQ(Count(QStringLiteral("MV_ASIENTOS")), lineas + 2);
+    EXPECT_EQ(Count(QStringLiteral("V_MV_CpteAcciones")), 1);
+    EXPECT_EQ(Scalar("SELECT X_ULTIMO_NRO FROM V_TA_CPTE WHERE CODIGO = ' OPG'").toInt(), 2);
+    // The portfolio cheque of the refused order stays in the portfolio.
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM V_ChequesEnCartera WHERE NroComprobanteBancario = 'A-5001'").toInt(), 1);
+}
+
+// Another program stores the window's own cheque in a form of its own, through
+// its own connection, once the window has checked the cheque: the window's save
+// finds it inside its write transaction.
+TEST_F(OrdenDePago, AnOwnChequeStoredByAnotherProgramAfterTheCheckRefusesTheSave) {
+    VentanaConPausa ventana;
+    LlenarOrden(ventana);
+    const int lineas = Count(QStringLiteral("MV_ASIENTOS"));
+    const QVariant ultimo = Scalar("SELECT X_ULTIMO_NRO FROM V_TA_CPTE WHERE CODIGO = ' OPG'");
+    ventana.antesDeGrabar = [&] {
+        Exec(QStringLiteral("BEGIN TRANSACTION\n"
+                            "INSERT INTO MV_ASIENTOS (Cuenta, [DEBE-HABER], Importe, TC, IdBanco, "
+                            "NroComprobanteBancario, ChPropio) VALUES ('1.1.02.002', 'H', 10, 'OPG', '  11', "
+                            "'ａ－１ 001.', 1)\n"
+                            "COMMIT TRANSACTION"));
+    };
+    ventana.Grabar();
+
+    EXPECT_TRUE(ventana.bError);
+    EXPECT_EQ(Prompts(), QStringList{"El Numero de Cheque ya se encuentra registrado"});
+    EXPECT_EQ(Count(QStringLiteral("V_MV_CPTE")), 0);
+    EXPECT_EQ(Count(QStringLiteral("MV_ASIENTOS")), lineas + 1);
+    EXPECT_EQ(Scalar("SELECT X_ULTIMO_NRO FROM V_TA_CPTE WHERE CODIGO = ' OPG'"), ultimo);
 }
 
 }  // namespace
