@@ -237,9 +237,13 @@ bool ExisteChequeFirmado(const QString& cuenta, const ChequePropio& cheque, bool
 }
 
 bool ChequePropioEmitido(const QString& idBanco, const ChequePropio& cheque, bool bajoBloqueo) {
+    // A bank whose two accounts are one has its cheques read once.
+    QString leida;
     for (const bool diferido : {true, false}) {
-        const QString cuenta = ObtieneCuentaBanco(idBanco, diferido, false);
-        if (!cuenta.trimmed().isEmpty() && ExisteChequeFirmado(cuenta, cheque, bajoBloqueo)) return true;
+        const QString cuenta = ObtieneCuentaBanco(idBanco, diferido, false).trimmed();
+        if (cuenta.isEmpty() || cuenta == leida) continue;
+        if (ExisteChequeFirmado(cuenta, cheque, bajoBloqueo)) return true;
+        leida = cuenta;
     }
     return false;
 }
