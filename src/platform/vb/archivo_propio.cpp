@@ -8,21 +8,22 @@
 #include <QFileInfo>
 #include <QElapsedTimer>
 #include <QMutex>
-#include <QRandomGenerator>
+#include <QCryptographicHash>
 #include <QSet>
 #include <QStringList>
 #include <QThread>
 #include <algorithm>
 #include <atomic>
+#include <tuple>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <climits>
 #include <cstring>
 #include <vector>
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,7 +48,30 @@ int Fallar(const QString& motivo, int error) {
     return -1;
 }
 
-QString MotivoDeError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+// Why a call failed, in the program's words.
+QString MotivoDeError(int error) {
+    switch (error) {
+    case EACCES:
+    case EPERM: return QStringLiteral("el usuario no tiene permiso");
+    case ENOENT: return QStringLiteral("no existe");
+    case ENOTDIR: return QStringLiteral("una parte de su ruta no es una carpeta");
+    case EISDIR: return QStringLiteral("es una carpeta");
+    case ELOOP: return QStringLiteral("es un enlace simbólico que no lleva a ningún archivo");
+    case ENAMETOOLONG: return QStringLiteral("su nombre es demasiado largo");
+    case EROFS: return QStringLiteral("está en un disco de solo lectura");
+    case ENOSPC: return QStringLiteral("el disco está lleno");
+    case EDQUOT: return QStringLiteral("el usuario no tiene más lugar en el disco (cuota)");
+    case EFBIG: return QStringLiteral("el archivo no puede crecer más (el límite de tamaño de archivo)");
+    case EIO: return QStringLiteral("falló el disco al leerlo o escribirlo");
+    case EMFILE:
+    case ENFILE: return QStringLiteral("hay demasiados archivos abiertos");
+    case ETXTBSY:
+    case EBUSY: return QStringLiteral("está en uso");
+    case ENXIO:
+    case ENODEV: return QStringLiteral("es un dispositivo que no está");
+    default: return QStringLiteral("error %1 del sistema").arg(error);
+    }
+}
 
 QString MotivoDeTipo(const struct stat& st) {
     if (S_ISLNK(st.st_mode)) return QStringLiteral("es un enlace simbólico");
@@ -117,16 +141,17 @@ bool AbiertoEnElProceso(const struct stat& st, int excepto) {
 
 // A descriptor, opened with `flags`, of the file `visto` that the path-only
 // descriptor `nombrado` of `ruta` names. Through /proc it is that very file;
-// without /proc the name is opened again (following no link and waiting on no
-// FIFO) and must still be that file.
-int Reabrir(int nombrado, const QByteArray& ruta, const struct stat& visto, int flags) {
+// without /proc the name is opened again (following no link unless `seguir`,
+// and waiting on no FIFO) and must still be that file.
+int Reabrir(int nombrado, const QByteArray& ruta, const struct stat& visto, int flags, bool seguir = false) {
     flags &= ~(O_CREAT | O_EXCL);
     if (!gSinProc.load()) {
         const int fd = ::open(("/proc/self/fd/" + QByteArray::number(nombrado)).constData(), flags | O_CLOEXEC);
         if (fd >= 0) return fd;
         if (errno != ENOENT) return Fallar(MotivoDeError(errno), errno);
     }
-    const int fd = ::open(ruta.constData(), (flags & ~O_TRUNC) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd =
+        ::open(ruta.constData(), (flags & ~O_TRUNC) | (seguir ? 0 : O_NOFOLLOW) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return Fallar(MotivoDeError(errno), errno);
     struct stat ahora{};
     if (::fstat(fd, &ahora) != 0 || !MismoArchivo(ahora, visto)) {
@@ -237,9 +262,315 @@ Avisos& avisos() {
     return a;
 }
 
+// As Separar, for a name that is a plain file with other names, telling the
+// operator once; true when there is nothing to separate.
+bool SepararAvisando(const QString& ruta, qint64 maximo) {
+    struct stat st{};
+    if (::lstat(QFile::encodeName(ruta).constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink <= 1) return true;
+    if (!Separar(ruta, maximo)) return false;
+    Avisar(ruta, QStringLiteral("El archivo %1 tenía %2 nombres (enlaces duros): tiene desde ahora una copia "
+                                "propia, y el otro nombre queda como estaba.")
+                     .arg(QDir::toNativeSeparators(ruta))
+                     .arg(st.st_nlink));
+    return true;
+}
+
+// ---- Files that several programs and users change ----
+
+std::function<void(const char*)> gPaso;
+
+void Paso(const char* paso) {
+    if (gPaso) gPaso(paso);
+}
+
+// How long a writer, and a reader, wait on another program's turn in which the
+// file does not change (a program stopped while it writes); a reader then reads
+// the file as it stands.
+constexpr qint64 kEsperaMs = 1000;
+constexpr qint64 kEsperaLectorMs = 200;
+
+// Takes the turn (F_RDLCK shared among readers, F_WRLCK a writer's own) on the
+// file of `fd`; false, with why, when the file has not changed for `esperaMs`
+// while another program held it. Others' writes in between restart the wait.
+bool Bloquear(int fd, short tipo, qint64 esperaMs) {
+    struct flock turno{};
+    turno.l_type = tipo;
+    turno.l_whence = SEEK_SET;
+    turno.l_len = 1;  // the first byte: never one of a database's locks
+    const auto estado = [fd] {
+        struct stat st{};
+        ::fstat(fd, &st);
+        return std::make_tuple(st.st_size, st.st_ctim.tv_sec, st.st_ctim.tv_nsec);
+    };
+    auto visto = estado();
+    QElapsedTimer reloj;
+    reloj.start();
+    for (;;) {
+        if (::fcntl(fd, F_OFD_SETLK, &turno) == 0) return true;
+        if (errno != EAGAIN && errno != EACCES && errno != EINTR) return Fallar(MotivoDeError(errno), errno) == 0;
+        if (const auto ahora = estado(); ahora != visto) {
+            visto = ahora;
+            reloj.restart();
+        } else if (reloj.elapsed() >= esperaMs) {
+            return Fallar(QStringLiteral("otro programa lo está escribiendo y no terminó"), EWOULDBLOCK) == 0;
+        }
+        QThread::msleep(1);
+    }
+}
+
+// A file opened for a shared read or write, and where it is.
+struct Compartido {
+    int fd = -1;
+    struct stat st{};
+    QByteArray real;  // its path, every link resolved
+    Compartido() = default;
+    Compartido(const Compartido&) = delete;
+    Compartido& operator=(const Compartido&) = delete;
+    ~Compartido() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// The path of the file `st` that the path-only descriptor `nombrado` of `ruta`
+// names, every link resolved by the system.
+QByteArray RutaReal(int nombrado, const QByteArray& ruta, const struct stat& st) {
+    char real[PATH_MAX + 1];
+    if (!gSinProc.load()) {
+        const ssize_t n = ::readlink(("/proc/self/fd/" + QByteArray::number(nombrado)).constData(), real, PATH_MAX);
+        if (n > 0 && real[0] == '/') return QByteArray(real, n);
+    }
+    struct stat visto{};
+    if (::realpath(ruta.constData(), real) && ::stat(real, &visto) == 0 && MismoArchivo(visto, st)) return real;
+    return ruta;
+}
+
+// Opens the file `ruta` for a shared read or write (a writer's descriptor is
+// read and write); false, with why and errno, when it is not to be used.
+bool AbrirCompartido(const QByteArray& ruta, bool seguir, bool escribir, qint64 maximo, Compartido& c) {
+    const int nombrado = ::open(ruta.constData(), O_PATH | O_CLOEXEC | (seguir ? 0 : O_NOFOLLOW));
+    if (nombrado < 0) return Fallar(MotivoDeError(errno), errno) == 0;
+    if (::fstat(nombrado, &c.st) != 0) {
+        Fallar(MotivoDeError(errno), errno);
+    } else if (!S_ISREG(c.st.st_mode)) {
+        Fallar(MotivoDeTipo(c.st), EPERM);
+    } else if (c.st.st_size > maximo) {
+        Fallar(MotivoDeTamano(maximo), EFBIG);
+    } else if (escribir && (c.st.st_mode & 0222) == 0) {
+        // Its mode lets no one write it: an administrator froze it, for root too.
+        Fallar(QStringLiteral("es de solo lectura"), EACCES);
+    } else if (AbiertoEnElProceso(c.st, nombrado)) {
+        Fallar(MotivoAbierto(), EPERM);
+    } else {
+        c.fd = Reabrir(nombrado, ruta, c.st, escribir ? O_RDWR : O_RDONLY, seguir);
+        if (c.fd >= 0) c.real = RutaReal(nombrado, ruta, c.st);
+    }
+    const int error = errno;
+    ::close(nombrado);
+    errno = error;
+    return c.fd >= 0;
+}
+
+QByteArray CarpetaDe(const QByteArray& ruta) {
+    const qsizetype barra = ruta.lastIndexOf('/');
+    return barra < 0 ? QByteArray(".") : barra == 0 ? QByteArray("/") : ruta.left(barra);
+}
+
+void SincronizarCarpeta(const QByteArray& carpeta) {
+    if (const int dir = ::open(carpeta.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+// The first line of a whole copy of the new content of the file `st`.
+QByteArray Cabecera(const struct stat& st, const QByteArray& bytes) {
+    return "MVPAGOS-AUX " + QByteArray::number(quint64(st.st_dev)) + ' ' + QByteArray::number(quint64(st.st_ino)) +
+           ' ' + QByteArray::number(bytes.size()) + ' ' +
+           QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex() + '\n';
+}
+
+// What `<file>.AUX` beside the file `st` is: missing, the whole new content of
+// this very file (Valida, in `bytes`), anything else (Rota: cut while it was
+// written, or not one of ours), or one this user may not read.
+enum class Copia { Falta, Valida, Rota, Ilegible };
+
+Copia LeerCopia(const QByteArray& aux, const struct stat& st, qint64 maximo, QByteArray& bytes) {
+    struct stat visto{};
+    const int nombrado = Nombrar(aux, visto);
+    if (nombrado < 0) return errno == ENOENT ? Copia::Falta : Copia::Ilegible;
+    Copia copia = Copia::Rota;
+    QByteArray todo;
+    if (S_ISREG(visto.st_mode) && visto.st_nlink == 1 && visto.st_size <= maximo + 256 &&
+        !AbiertoEnElProceso(visto, nombrado)) {
+        if (const int fd = Reabrir(nombrado, aux, visto, O_RDONLY); fd < 0) {
+            copia = Copia::Ilegible;
+        } else {
+            if (LeerHasta(fd, maximo + 256, todo)) {
+                const qsizetype fin = todo.indexOf('\n');
+                bytes = todo.mid(fin + 1);
+                if (fin > 0 && todo.left(fin + 1) == Cabecera(st, bytes)) copia = Copia::Valida;
+            }
+            ::close(fd);
+        }
+    }
+    ::close(nombrado);
+    if (copia == Copia::Ilegible)
+        Fallar(QStringLiteral("queda %1, de una escritura que se cortó, y el usuario no puede leerlo")
+                   .arg(QFile::decodeName(aux)),
+               EACCES);
+    return copia;
+}
+
+bool QuitarCopia(const QByteArray& aux) {
+    if (::unlink(aux.constData()) != 0 && errno != ENOENT) {
+        Fallar(QStringLiteral("queda %1, de una escritura que se cortó, y no se puede borrar: %2")
+                   .arg(QFile::decodeName(aux), MotivoDeError(errno)),
+               errno);
+        return false;
+    }
+    SincronizarCarpeta(CarpetaDe(aux));
+    return true;
+}
+
+// Writes the whole copy of `bytes`, the new content of the file `st`, into
+// `aux`, readable by whoever may read the file; Hecha once it is on the disk,
+// SinCarpeta when the folder may not be written (the file is then written
+// without it), Error (with why) otherwise.
+enum class Escrita { Hecha, SinCarpeta, Error };
+
+Escrita EscribirCopia(const QByteArray& aux, const struct stat& st, const QByteArray& bytes) {
+    const int fd = ::open(aux.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (errno == EACCES || errno == EPERM || errno == EROFS) return Escrita::SinCarpeta;
+        Fallar(MotivoDeError(errno), errno);
+        return Escrita::Error;
+    }
+    [[maybe_unused]] const int grupo = ::fchown(fd, static_cast<uid_t>(-1), st.st_gid);  // where the writer may
+    bool ok = ::fchmod(fd, (st.st_mode & 0666) | 0600) == 0 && EscribirTodo(fd, Cabecera(st, bytes) + bytes) &&
+              ::fsync(fd) == 0;
+    const int error = errno;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok) {
+        ::unlink(aux.constData());
+        Fallar(MotivoDeError(error), error);
+        return Escrita::Error;
+    }
+    SincronizarCarpeta(CarpetaDe(aux));
+    return Escrita::Hecha;
+}
+
+// Gives the file of `fd`, `largo` bytes long, the content `bytes`, on the disk.
+// Its room is taken first: a full disk fails before anything is written.
+bool EscribirEnSitio(int fd, const QByteArray& bytes, qint64 largo) {
+    if (bytes.size() > largo && ::fallocate(fd, 0, 0, bytes.size()) != 0 && errno != EOPNOTSUPP && errno != ENOSYS)
+        return Fallar(MotivoDeError(errno), errno) == 0;
+    for (qsizetype hecho = 0; hecho < bytes.size();) {
+        const ssize_t n = ::pwrite(fd, bytes.constData() + hecho, static_cast<size_t>(bytes.size() - hecho), hecho);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return Fallar(MotivoDeError(n < 0 ? errno : EIO), n < 0 ? errno : EIO) == 0;
+        hecho += n;
+    }
+    if (::ftruncate(fd, bytes.size()) != 0 || ::fsync(fd) != 0) return Fallar(MotivoDeError(errno), errno) == 0;
+    return true;
+}
+
 }  // namespace
 
 QString Motivo() { return tMotivo; }
+
+Lectura LeerCompartido(const QString& ruta, qint64 maximo, bool seguirEnlaces) {
+    Lectura lectura;
+    const QByteArray path = QFile::encodeName(ruta);
+    // One descriptor of the file at a time in the process: no reader takes
+    // another's for one that the process keeps.
+    QMutexLocker lock(&lectores());
+    Compartido c;
+    if (!AbrirCompartido(path, seguirEnlaces, false, maximo, c)) {
+        if (errno != ENOENT && errno != ENOTDIR) {
+            lectura.estado = Lectura::Rechazado;
+            lectura.motivo = tMotivo;
+        }
+        return lectura;
+    }
+    // Without the turn (another program stopped while it writes), the file is
+    // read as it stands.
+    Bloquear(c.fd, F_RDLCK, kEsperaLectorMs);
+    QByteArray copia;
+    if (!LeerHasta(c.fd, maximo, lectura.bytes)) {
+        lectura.estado = Lectura::Rechazado;
+        lectura.motivo = MotivoDeError(errno);
+    } else if (lectura.bytes.size() > maximo) {
+        lectura.estado = Lectura::Rechazado;
+        lectura.motivo = MotivoDeTamano(maximo);
+    } else {
+        lectura.estado = Lectura::Leido;
+        // A write cut after its copy was whole: the new content is the copy's.
+        if (LeerCopia(c.real + ".AUX", c.st, maximo, copia) == Copia::Valida) lectura.bytes = copia;
+    }
+    if (!lectura.leido()) lectura.bytes.clear();
+    return lectura;
+}
+
+bool CambiarCompartido(const QString& ruta, qint64 maximo, bool seguirEnlaces, const Cambio& cambio) {
+    const QByteArray path = QFile::encodeName(ruta);
+    if (!seguirEnlaces && !SepararAvisando(ruta, maximo)) return false;
+    QMutexLocker lock(&lectores());
+    Compartido c;
+    for (int intento = 0; !AbrirCompartido(path, seguirEnlaces, true, maximo, c); ++intento) {
+        if (errno != ENOENT || intento > 0) return false;
+        // Missing: made, empty, unless the name is a link that leads nowhere.
+        struct stat st{};
+        if (::lstat(path.constData(), &st) == 0 && S_ISLNK(st.st_mode))
+            return Fallar(MotivoDeError(ELOOP), ENOENT) == 0;
+        const int hecho = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (hecho >= 0) ::close(hecho);
+        else if (errno == ENOENT) return Fallar(QStringLiteral("no existe su carpeta"), ENOENT) == 0;
+        else if (errno != EEXIST) return Fallar(MotivoDeError(errno), errno) == 0;
+    }
+    if (!Bloquear(c.fd, F_WRLCK, kEsperaMs)) return false;
+    Paso("turno");
+    QByteArray actual;
+    if (!LeerHasta(c.fd, maximo, actual)) return Fallar(MotivoDeError(errno), errno) == 0;
+    if (actual.size() > maximo) return Fallar(MotivoDeTamano(maximo), EFBIG) == 0;
+    // A write cut before: the file gets the copy's content when the copy is whole,
+    // and keeps its own when it is not (the file was not touched yet).
+    const QByteArray aux = c.real + ".AUX";
+    QByteArray copia;
+    switch (LeerCopia(aux, c.st, maximo, copia)) {
+    case Copia::Ilegible: return false;
+    case Copia::Valida:
+        if (!EscribirEnSitio(c.fd, copia, actual.size())) return false;
+        actual = copia;
+        [[fallthrough]];
+    case Copia::Rota:
+        if (!QuitarCopia(aux)) return false;
+        break;
+    case Copia::Falta: break;
+    }
+    QByteArray nuevo;
+    QString motivo;
+    if (!cambio(actual, nuevo, motivo)) return Fallar(motivo, EPERM) == 0;
+    if (nuevo == actual) return true;
+    const Escrita escrita = EscribirCopia(aux, c.st, nuevo);
+    if (escrita == Escrita::Error) return false;
+    Paso("copia");
+    if (!EscribirEnSitio(c.fd, nuevo, actual.size())) {
+        // Without a copy, what was there is put back where it can be; with one,
+        // the copy holds the new content for the next reader and writer.
+        if (escrita == Escrita::SinCarpeta) {
+            const QString motivoEscrito = tMotivo;
+            const int error = errno;
+            EscribirEnSitio(c.fd, actual, nuevo.size());
+            Fallar(motivoEscrito, error);
+        }
+        return false;
+    }
+    Paso("escrito");
+    if (escrita == Escrita::Hecha) QuitarCopia(aux);
+    return true;
+}
+
+void SetPasoDeEscritura(std::function<void(const char* paso)> paso) { gPaso = std::move(paso); }
 
 bool EscribirTodo(int fd, const QByteArray& bytes) {
     qsizetype hecho = 0;
@@ -287,14 +618,7 @@ int Abrir(const QString& ruta, int flags, mode_t modo) {
 }
 
 int AbrirSeparando(const QString& ruta, int flags, mode_t modo, qint64 maximo) {
-    struct stat st{};
-    if (::lstat(QFile::encodeName(ruta).constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1) {
-        if (!Separar(ruta, maximo)) return -1;
-        Avisar(ruta, QStringLiteral("El archivo %1 tenía %2 nombres (enlaces duros): tiene desde ahora una copia "
-                                    "propia, y el otro nombre queda como estaba.")
-                         .arg(QDir::toNativeSeparators(ruta))
-                         .arg(st.st_nlink));
-    }
+    if (!SepararAvisando(ruta, maximo)) return -1;
     return Abrir(ruta, flags, modo);
 }
 
@@ -326,76 +650,6 @@ bool Separar(const QString& ruta, qint64 maximo) {
     ::close(nombrado);
     errno = error;
     return hecho;
-}
-
-bool Reemplazar(const QString& ruta, const QByteArray& bytes, const QString& auxiliar) {
-    // A name of its own, made here: created or nothing, never one that exists.
-    static const char kLetras[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    QByteArray nueva;
-    int fd = -1;
-    for (int intento = 0; fd < 0 && intento < 100; ++intento) {
-        nueva = QFile::encodeName(auxiliar) + '.';
-        for (int i = 0; i < 6; ++i) nueva += kLetras[QRandomGenerator::global()->bounded(int(sizeof kLetras) - 1)];
-        fd = ::open(nueva.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) break;
-    }
-    if (fd < 0) {
-        Fallar(MotivoDeError(errno), errno);
-        return false;
-    }
-    const QByteArray path = QFile::encodeName(ruta);
-    struct stat viejo{};
-    const mode_t modo = ::lstat(path.constData(), &viejo) == 0 && S_ISREG(viejo.st_mode) ? viejo.st_mode & 07777
-                                                                                         : kModoQueTiene;
-    return Colocar(fd, nueva, path, bytes, modo);
-}
-
-Turno::Turno(const QString& ruta, int esperaMs) {
-    const QFileInfo info(ruta);
-    const QString archivo = QDir(info.absolutePath()).filePath(info.fileName().toUpper() + QStringLiteral(".LCK"));
-    archivo_ = QFile::encodeName(archivo);
-    QElapsedTimer reloj;
-    reloj.start();
-    for (int vueltas = 0;;) {
-        const int fd = Abrir(archivo, O_RDONLY, 0666);
-        // The writers before may have made it and removed it again meanwhile.
-        if (fd < 0 && (errno == ENOENT || errno == EEXIST || errno == EAGAIN) && ++vueltas < 100) continue;
-        if (fd < 0) return;
-        int hecho;
-        while ((hecho = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && (errno == EINTR || errno == EWOULDBLOCK) &&
-               reloj.elapsed() < esperaMs)
-            QThread::msleep(2);
-        const int error = errno;
-        // The writer before may have ended its turn and removed the file: the turn
-        // is that of the file the name holds now.
-        struct stat abierto{}, nombrado{};
-        const bool mismo = hecho == 0 && ::fstat(fd, &abierto) == 0 && ::lstat(archivo_.constData(), &nombrado) == 0 &&
-                           MismoArchivo(abierto, nombrado);
-        if (mismo) {
-            fd_ = fd;
-            return;
-        }
-        ::close(fd);
-        if (hecho != 0 && error != EWOULDBLOCK && error != EINTR) {
-            Fallar(MotivoDeError(error), error);
-            return;
-        }
-        // Another writer had its turn meanwhile: the wait is for the next one's.
-        if (hecho == 0) reloj.restart();
-        else if (reloj.elapsed() >= esperaMs) {
-            Fallar(QStringLiteral("otro programa lo está escribiendo y no terminó en %1 segundos").arg(esperaMs / 1000),
-                   EWOULDBLOCK);
-            return;
-        }
-    }
-}
-
-Turno::~Turno() {
-    if (fd_ < 0) return;
-    // Removed while it is held: a writer waiting on it sees that it is no longer
-    // the file of the name and takes the next one.
-    ::unlink(archivo_.constData());
-    ::close(fd_);
 }
 
 Lectura Leer(const QString& ruta, qint64 maximo) {
