@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <tuple>
+#include <utility>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -516,18 +517,27 @@ bool CambiarCompartido(const QString& ruta, qint64 maximo, bool seguirEnlaces, c
     if (!seguirEnlaces && !SepararAvisando(ruta, maximo)) return false;
     QMutexLocker lock(&lectores());
     Compartido c;
-    for (int intento = 0; !AbrirCompartido(path, seguirEnlaces, true, maximo, c); ++intento) {
-        if (errno != ENOENT || intento > 0) return false;
-        // Missing: made, empty, unless the name is a link that leads nowhere.
-        struct stat st{};
-        if (::lstat(path.constData(), &st) == 0 && S_ISLNK(st.st_mode))
-            return Fallar(MotivoDeError(ELOOP), ENOENT) == 0;
-        const int hecho = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (hecho >= 0) ::close(hecho);
-        else if (errno == ENOENT) return Fallar(QStringLiteral("no existe su carpeta"), ENOENT) == 0;
-        else if (errno != EEXIST) return Fallar(MotivoDeError(errno), errno) == 0;
+    for (int vuelta = 0;; ++vuelta) {
+        for (int intento = 0; !AbrirCompartido(path, seguirEnlaces, true, maximo, c); ++intento) {
+            if (errno != ENOENT || intento > 0) return false;
+            // Missing: made, empty, unless the name is a link that leads nowhere.
+            struct stat st{};
+            if (::lstat(path.constData(), &st) == 0 && S_ISLNK(st.st_mode))
+                return Fallar(MotivoDeError(ELOOP), ENOENT) == 0;
+            const int hecho = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (hecho >= 0) ::close(hecho);
+            else if (errno == ENOENT) return Fallar(QStringLiteral("no existe su carpeta"), ENOENT) == 0;
+            else if (errno != EEXIST) return Fallar(MotivoDeError(errno), errno) == 0;
+        }
+        if (!Bloquear(c.fd, F_WRLCK, kEsperaMs)) return false;
+        // The turn is that of the file the name leads to now: another file may
+        // have taken the name meanwhile (a copy of its own, an editor's save).
+        struct stat ahora{};
+        const int visto = seguirEnlaces ? ::stat(path.constData(), &ahora) : ::lstat(path.constData(), &ahora);
+        if (visto == 0 && MismoArchivo(ahora, c.st)) break;
+        if (vuelta == 10) return Fallar(QStringLiteral("cambió mientras se abría"), EAGAIN) == 0;
+        ::close(std::exchange(c.fd, -1));
     }
-    if (!Bloquear(c.fd, F_WRLCK, kEsperaMs)) return false;
     Paso("turno");
     QByteArray actual;
     if (!LeerHasta(c.fd, maximo, actual)) return Fallar(MotivoDeError(errno), errno) == 0;
