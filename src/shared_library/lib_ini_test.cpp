@@ -734,7 +734,7 @@ protected:
 // An INI of the group, 0660 root:group in a folder of the group: each user's
 // write keeps it so, with the same file, and every user reads and writes it
 // after another's write, a kill in the middle of one, or a lock file of the old
-// writers made by a user with umask 077.
+// writers made by a user with umask 077, with a second name.
 TEST_F(LibIniUsuarios, AWriteKeepsTheFileItsOwnerGroupAndModeForEveryUser) {
     writeAll(ini(), "[A]\r\nx=1\r\n");
     const QByteArray path = QFile::encodeName(ini());
@@ -759,6 +759,8 @@ TEST_F(LibIniUsuarios, AWriteKeepsTheFileItsOwnerGroupAndModeForEveryUser) {
     writeAll(QFile::decodeName(lck), "");
     ASSERT_EQ(::chown(lck.constData(), kAna, kAna), 0);
     ASSERT_EQ(::chmod(lck.constData(), 0600), 0);
+    // ... and given a second name by a copy of the folder made with cp -al.
+    ASSERT_EQ(::link(lck.constData(), QFile::encodeName(dir_->filePath("RX724TM.INI.LCK")).constData()), 0);
     EXPECT_EQ(comoUsuario(kLuis, {"write", "RX724tm.INI", "A", "Luis", "1"}), 0) << errores_.toStdString();
     EXPECT_TRUE(igual());
 
