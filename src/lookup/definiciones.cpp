@@ -3,7 +3,7 @@
 #include "app/configuracion.h"
 #include "lookup/lib_cls_cons3.h"
 #include "lookup/texto_consulta.h"
-#include "platform/vb/archivo_propio.h"
+#include "platform/files/archivo_propio.h"
 #include "platform/vb/cp1252.h"
 #include "platform/vb/regional.h"
 #include "platform/vb/vb_error.h"

@@ -3,7 +3,7 @@
 #include "app/configuracion.h"
 #include "data/db_dll.h"
 #include "lookup/lib_cls_cons3.h"
-#include "platform/vb/archivo_propio.h"
+#include "platform/files/archivo_propio.h"
 #include "platform/vb/cp1252.h"
 #include "platform/vb/vb_error.h"
 #include "testsupport/test_support.h"

@@ -1,6 +1,6 @@
 #include "shared_library/lib_ini.h"
 
-#include "platform/vb/archivo_propio.h"
+#include "platform/files/archivo_propio.h"
 #include "platform/vb/cp1252.h"
 #include "platform/vb/regional.h"
 #include "shared_library/global_instance.h"

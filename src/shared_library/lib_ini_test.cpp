@@ -1,6 +1,6 @@
 #include "shared_library/lib_ini.h"
 
-#include "platform/vb/archivo_propio.h"
+#include "platform/files/archivo_propio.h"
 #include "testsupport/test_support.h"
 
 #include <QDir>

@@ -1,8 +1,5 @@
-#include "platform/vb/archivo_propio.h"
+#include "platform/files/archivo_propio.h"
 
-#include "platform/vb/interaction.h"
-
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -727,20 +724,6 @@ Avisador SetAvisador(Avisador avisador) {
     if (avisador)
         for (const QString& texto : textos) avisador(texto);
     return anterior;
-}
-
-void AvisarEnCajas() {
-    SetAvisador([](const QString& texto) {
-        QCoreApplication* app = QCoreApplication::instance();
-        if (!app) {
-            std::fprintf(stderr, "%s\n", texto.toLocal8Bit().constData());
-            return;
-        }
-        // Shown when the event loop gets to it: never in the middle of the work
-        // that met the file, whichever thread that was.
-        QMetaObject::invokeMethod(
-            app, [texto] { vb::MsgBox(texto, vb::vbOKOnly + vb::vbExclamation); }, Qt::QueuedConnection);
-    });
 }
 
 void ResetAvisos() {

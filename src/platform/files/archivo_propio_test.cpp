@@ -1,9 +1,5 @@
-#include "platform/vb/archivo_propio.h"
+#include "platform/files/archivo_propio.h"
 
-#include "platform/vb/interaction.h"
-
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QStringList>
@@ -367,23 +363,6 @@ TEST(ArchivoPropioAvisos, CadaArchivoSeDiceUnaVezYQuienLlegaDespuesLosRecibe) {
     ArchivoPropio::SetAvisador([&](const QString& texto) { despues << texto; });
     EXPECT_EQ(despues, (QStringList{"uno", "dos"}));
     ArchivoPropio::SetAvisador(anterior);
-    ArchivoPropio::ResetAvisos();
-}
-
-// In the program a notice is a box with an OK button, shown by the event loop,
-// whichever thread told it.
-TEST(ArchivoPropioAvisos, EnElProgramaUnAvisoEsUnaCajaQueMuestraElBucleDeEventos) {
-    ArchivoPropio::ResetAvisos();
-    vb::ScriptedOperator operador;
-    ArchivoPropio::AvisarEnCajas();
-    std::async(std::launch::async, [] { ArchivoPropio::Avisar(QStringLiteral("/x/-cola"), QStringLiteral("uno")); }).get();
-    EXPECT_TRUE(operador.shown().isEmpty());
-    const QDeadlineTimer plazo(20000);
-    while (operador.shown().isEmpty() && !plazo.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    ASSERT_EQ(operador.shown().size(), 1);
-    EXPECT_EQ(operador.shown()[0].prompt, QStringLiteral("uno"));
-    EXPECT_EQ(operador.shown()[0].buttons, vb::vbOKOnly + vb::vbExclamation);
-    ArchivoPropio::SetAvisador({});
     ArchivoPropio::ResetAvisos();
 }
 

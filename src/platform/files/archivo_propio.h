@@ -106,7 +106,8 @@ void SetPasoDeEscritura(std::function<void(const char* paso)> paso);
 // Tells `texto` about `ruta`, once in the program's run whatever is said later
 // about the same file; a notice of another `asunto` (a write that failed, where
 // the others tell of reads) is told once of its own. By default it goes to the
-// standard error as one line; the program shows it in a box (AvisarEnCajas).
+// standard error as one line; the program shows it in a box
+// (ArchivoPropio::AvisarEnCajas, platform/vb/interaction.h).
 void Avisar(const QString& ruta, const QString& texto, const QString& asunto = {});
 
 // Tells that the file `ruta` is not used, why (Motivo()) and `consecuencia`.
@@ -115,9 +116,6 @@ void AvisarRechazo(const QString& ruta, const QString& consecuencia);
 // Where the notices go. Installing one hands it the notices already told.
 using Avisador = std::function<void(const QString& texto)>;
 Avisador SetAvisador(Avisador avisador);
-// Notices in a message box with an OK button; one told on a thread that is not
-// the application's shows on it when the event loop gets to it.
-void AvisarEnCajas();
 // Tests: every file may be told again, and the notices told are forgotten.
 void ResetAvisos();
 
