@@ -2,10 +2,11 @@
 // Files that the program keeps beside its databases (the error log, the
 // connection list, the query definitions and column widths, the settings INI,
 // the writers' queue): written only when the name is the file's one and only
-// name, read only when it is a plain file of a bounded size, and never through a
-// descriptor of a file that this process already holds open (closing any
-// descriptor of a file drops every lock the process holds on it, SQLite's
-// included).
+// name (but for the settings INI and the column widths, which every program and
+// user of an installation changes in place: see below), read only when it is a
+// plain file of a bounded size, and never through a descriptor of a file that
+// this process already holds open (closing any descriptor of a file drops every
+// lock the process holds on it, SQLite's included).
 #include <QByteArray>
 #include <QString>
 #include <functional>
