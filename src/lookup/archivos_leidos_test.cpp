@@ -5,7 +5,7 @@
 #include "data/bases_txt.h"
 #include "lookup/definiciones.h"
 #include "lookup/lib_cls_cons3.h"
-#include "platform/vb/archivo_propio.h"
+#include "platform/files/archivo_propio.h"
 #include "platform/vb/regional.h"
 #include "platform/vb/vb_error.h"
 #include "shared_library/lib_ini.h"

@@ -3,7 +3,7 @@
 #include "app/configuracion.h"
 #include "lookup/lib_cls_cons3.h"
 #include "lookup/texto_consulta.h"
-#include "platform/vb/archivo_propio.h"
+#include "platform/files/archivo_propio.h"
 #include "platform/vb/cp1252.h"
 #include "platform/vb/regional.h"
 #include "platform/vb/vb_error.h"
@@ -24,7 +24,6 @@ constexpr int kMaximoRegistros = 32767;   // record numbers are 16-bit
 constexpr qint64 kMaximoAnchos = 4 * 1024 * 1024;
 
 const QString kArchivoAnchos = QStringLiteral("CONSULTASLEN.VKL");
-const QString kArchivoAnchosAux = QStringLiteral("CONSULTASLEN.AUX");
 
 [[noreturn]] void FallaArchivo(const QString& ruta) {
     throw vb::VbError(kErrorAccesoArchivo, QStringLiteral("Path/File access error"), ruta);
@@ -112,7 +111,7 @@ QList<LineaAnchos> LineasDeAnchos(const QByteArray& bytes) {
 }
 
 ArchivoPropio::Lectura LeerAnchos(const QString& ruta) {
-    ArchivoPropio::Lectura lectura = ArchivoPropio::Leer(ruta, kMaximoAnchos);
+    ArchivoPropio::Lectura lectura = ArchivoPropio::LeerCompartido(ruta, kMaximoAnchos, false);
     if (lectura.estado == ArchivoPropio::Lectura::Rechazado)
         ArchivoPropio::Avisar(ruta, QStringLiteral("No se lee el archivo de anchos de columna %1: %2. Las listas de "
                                                    "búsqueda muestran sus columnas con el ancho predeterminado, y "
@@ -217,29 +216,20 @@ QString RutaArchivoAnchos() { return ArchivoDelPrograma(kArchivoAnchos); }
 QList<LineaAnchos> LeerArchivoAnchos(const QString& ruta) { return LineasDeAnchos(LeerAnchos(ruta).bytes); }
 
 void ReemplazarLineaAnchos(const QString& tabla, const QString& anchos) {
-    const QString viejo = RutaArchivoAnchos();
-    const QString nuevo = QDir(QFileInfo(viejo).absolutePath()).filePath(kArchivoAnchosAux);
+    const QString ruta = RutaArchivoAnchos();
     // One program at a time reads the file and writes it back: no table's new
     // widths are lost to another's rewrite.
-    const auto noSeEscribe = [&] {
-        ArchivoPropio::Avisar(viejo, QStringLiteral("No se escribe el archivo de anchos de columna %1: %2. El "
-                                                    "archivo queda como estaba.")
-                                         .arg(Nombre(viejo), ArchivoPropio::Motivo()));
+    const auto cambio = [&](const QByteArray& actual, QByteArray& nuevo, QString&) {
+        for (const LineaAnchos& linea : LineasDeAnchos(actual)) {
+            if (!lookup::Iguales(linea.tabla, tabla)) nuevo += LineaEscrita(linea.tabla, linea.anchos);
+        }
+        nuevo += LineaEscrita(tabla, anchos);
+        return true;
     };
-    const ArchivoPropio::Turno turno(viejo);
-    if (!turno.tomado()) return noSeEscribe();
-    // An old file that cannot be read is kept: rewriting it would drop the other
-    // tables' widths.
-    const ArchivoPropio::Lectura lectura = LeerAnchos(viejo);
-    if (lectura.estado == ArchivoPropio::Lectura::Rechazado) return;
-    QByteArray contenido;
-    for (const LineaAnchos& linea : LineasDeAnchos(lectura.bytes)) {
-        if (!lookup::Iguales(linea.tabla, tabla)) contenido += LineaEscrita(linea.tabla, linea.anchos);
-    }
-    contenido += LineaEscrita(tabla, anchos);
-    // The new file is never written through a link or a second name of another
-    // file, and takes the old one's name only once it is whole on the disk.
-    if (!ArchivoPropio::Reemplazar(viejo, contenido, nuevo)) noSeEscribe();
+    if (!ArchivoPropio::CambiarCompartido(ruta, kMaximoAnchos, false, cambio))
+        ArchivoPropio::Avisar(ruta, QStringLiteral("No se escribe el archivo de anchos de columna %1: %2. El "
+                                                   "archivo queda como estaba.")
+                                        .arg(Nombre(ruta), ArchivoPropio::Motivo()));
 }
 
 void CrearMascaraConsultas() {

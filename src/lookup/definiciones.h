@@ -78,11 +78,9 @@ QString RutaArchivoAnchos();
 // then told once). A trailing field without its partner is dropped.
 QList<LineaAnchos> LeerArchivoAnchos(const QString& ruta);
 // Replaces the lines of `tabla` (any letter case) by one line with `anchos` at
-// the end of the file: the new text is written whole into a file of its own in
-// the same folder ("CONSULTASLEN.AUX." and six letters), synced, and renamed over
-// the old file, one program at a time (ArchivoPropio::Turno). The old file is left
-// as it is (the operator told once) when it exists but cannot be read, or the new
-// one cannot be written.
+// the end of the file, one program at a time, in place
+// (ArchivoPropio::CambiarCompartido). The file is left as it is (the operator
+// told once) when it cannot be read or written.
 void ReemplazarLineaAnchos(const QString& tabla, const QString& anchos);
 
 // ---- Procedures of the lookup definitions --------------------------------------

@@ -3,7 +3,7 @@
 #include "app/configuracion.h"
 #include "data/db_dll.h"
 #include "lookup/lib_cls_cons3.h"
-#include "platform/vb/archivo_propio.h"
+#include "platform/files/archivo_propio.h"
 #include "platform/vb/cp1252.h"
 #include "platform/vb/vb_error.h"
 #include "testsupport/test_support.h"
@@ -31,10 +31,10 @@ void Escribir(const QString& ruta, const QByteArray& bytes) {
     f.write(bytes);
 }
 
-// The files a width rewrite may leave behind in `carpeta`: its new text under a
-// name of its own, and the writers' turn.
+// The files a width rewrite may leave behind in `carpeta`: the copy of its new
+// text, and the old writers' lock files.
 QStringList Sobrantes(const QString& carpeta) {
-    return QDir(carpeta).entryList({QStringLiteral("CONSULTASLEN.AUX*"), QStringLiteral("*.LCK")},
+    return QDir(carpeta).entryList({QStringLiteral("CONSULTASLEN*.AUX*"), QStringLiteral("*.LCK")},
                                    QDir::AllEntries | QDir::Hidden | QDir::System);
 }
 
@@ -238,7 +238,7 @@ TEST_F(DefinicionesTest, NeitherFileIsWrittenThroughALinkOrASecondName) {
 
         QFile::remove(ruta());
         ModGlobal::CrearMascaraConsultas();
-        const QString aux = home.file("CONSULTASLEN.AUX");
+        const QString aux = home.file("CONSULTASLEN.VKL.AUX");
         QFile::remove(aux);
         ASSERT_EQ(e.enlazar(target.constData(), QFile::encodeName(aux).constData()), 0);
         ModGlobal::AgregarConsultaTropa(QStringLiteral("V_MV_TROPA"));

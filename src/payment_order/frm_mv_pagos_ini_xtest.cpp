@@ -8,7 +8,7 @@
 #include "app/estilos.h"
 #include "payment_means/grilla_pagos.h"
 #include "platform/ui/grilla.h"
-#include "platform/vb/archivo_propio.h"
+#include "platform/files/archivo_propio.h"
 #include "platform/vb/interaction.h"
 #include "shared_library/lib_ini.h"
 #include "testsupport/message_boxes.h"
@@ -19,11 +19,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
-#include <cerrno>
-#include <cstring>
+#include <csignal>
 #include <functional>
 #include <memory>
 
@@ -32,6 +33,32 @@ namespace {
 using namespace ModMediosDePago;
 using testsupport::BoxAnswer;
 using testsupport::MessageBoxAnswerer;
+
+// The INI tool writing a key of its own into the application folder's INI,
+// stopped (SIGSTOP) once it holds the writers' turn, as it told through its
+// output; it goes on and ends when the object does.
+class EscritorParado {
+public:
+    EscritorParado() {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("MV_INI_TOOL_PARAR"), QStringLiteral("turno"));
+        p_.setProcessEnvironment(env);
+        p_.start(QStringLiteral(MV_INI_TOOL), {"write", "RX724tm.INI", "Otro", "Puesto", "1"});
+        QByteArray linea;
+        while (!linea.endsWith('\n') && p_.waitForReadyRead(60000)) linea += p_.readAllStandardOutput();
+        EXPECT_EQ(linea, "turno\n") << p_.readAllStandardError().toStdString();
+        ::kill(static_cast<pid_t>(p_.processId()), SIGSTOP);
+    }
+    ~EscritorParado() {
+        ::kill(static_cast<pid_t>(p_.processId()), SIGCONT);
+        p_.closeWriteChannel();
+        EXPECT_TRUE(p_.waitForFinished(60000));
+        EXPECT_EQ(p_.exitCode(), 0) << p_.readAllStandardError().toStdString();
+    }
+
+private:
+    QProcess p_;
+};
 
 class IniUnderX : public ventanatest::ProveedoresDePruebaTest {
 protected:
@@ -107,14 +134,15 @@ TEST_F(IniUnderX, ThePrintToggleThatTheIniCannotKeepIsToldOnceAndHeld) {
         {"a link to the database", [this](const QString& ini) { ASSERT_TRUE(QFile::link(db_.file, ini)); }, {},
          QStringLiteral("tiene abierto"), 1},
         {"a folder", [](const QString& ini) { ASSERT_TRUE(QDir().mkdir(ini)); }, {}, QStringLiteral("es una carpeta"), 1},
-        {"a read-only application folder",
+        // Its mode lets no one write it: an administrator froze the settings.
+        {"a read-only INI",
          [&](const QString& ini) {
              QFile f(ini);
              ASSERT_TRUE(f.open(QIODevice::WriteOnly));
              f.write(texto);
+             ASSERT_TRUE(f.setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
          },
-         [](const QString& carpeta) { return std::make_shared<testsupport::ReadOnlyFolder>(carpeta); },
-         QString::fromLocal8Bit(std::strerror(EACCES)), 0},
+         {}, QStringLiteral("es de solo lectura"), 0},
         {"a full disk",
          [&](const QString& ini) {
              QFile f(ini);
@@ -122,7 +150,17 @@ TEST_F(IniUnderX, ThePrintToggleThatTheIniCannotKeepIsToldOnceAndHeld) {
              f.write(texto);
          },
          [&](const QString&) { return std::make_shared<testsupport::FileSizeLimit>(texto.size() - 1); },
-         QString::fromLocal8Bit(std::strerror(EFBIG)), 0},
+         QStringLiteral("el archivo no puede crecer más"), 0},
+        // Another workstation's program stopped in its turn to write the INI: the
+        // window waits a moment, no more, on each press.
+        {"another program stopped while it writes",
+         [&](const QString& ini) {
+             QFile f(ini);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write(texto);
+         },
+         [](const QString&) { return std::make_shared<EscritorParado>(); }, QStringLiteral("otro programa lo está escribiendo"),
+         0},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nombre);

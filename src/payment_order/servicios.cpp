@@ -6,7 +6,8 @@
 #include "data/frm_acceso.h"
 #include "lookup/definiciones.h"
 #include "lookup/lib_cls_cons3.h"
-#include "platform/vb/archivo_propio.h"
+#include "platform/files/archivo_propio.h"
+#include "platform/vb/interaction.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

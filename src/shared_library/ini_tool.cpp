@@ -3,11 +3,20 @@
 //   mv_ini_tool read <file> <section> <key> <default>   (prints the value)
 // With <times>, the keys <key>1 to <key><times> are written one after another,
 // each with <value>. A write that the file does not keep ends the tool with 1.
+// With MV_INI_TOOL_PARAR set to a step of a write ("turno", "copia", "escrito";
+// see ArchivoPropio::SetPasoDeEscritura), the first write that gets there writes
+// the step's name and a line end to the standard output and waits for the end
+// of the standard input before it goes on: a test stops or kills it there.
+#include "platform/files/archivo_propio.h"
 #include "shared_library/lib_ini.h"
 
 #include <QCoreApplication>
 #include <QStringList>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -18,6 +27,17 @@ int main(int argc, char** argv) {
         (args.size() == 7 && (args[1] != "write" || !veces || n < 1))) {
         std::fputs("usage: mv_ini_tool read|write <file> <section> <key> <value-or-default> [<times>]\n", stderr);
         return 2;
+    }
+    if (const char* parar = std::getenv("MV_INI_TOOL_PARAR")) {
+        ArchivoPropio::SetPasoDeEscritura([parar, hecho = false](const char* paso) mutable {
+            if (hecho || std::strcmp(paso, parar) != 0) return;
+            hecho = true;
+            const std::string linea = std::string(paso) + '\n';
+            if (::write(STDOUT_FILENO, linea.data(), linea.size()) < 0) return;
+            char c;
+            while (::read(STDIN_FILENO, &c, 1) > 0) {
+            }
+        });
     }
     if (args[1] == "read") {
         std::fputs(libIni().LeerIni(args[2], args[3], args[4], args[5]).toUtf8().constData(), stdout);

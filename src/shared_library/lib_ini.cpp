@@ -1,6 +1,6 @@
 #include "shared_library/lib_ini.h"
 
-#include "platform/vb/archivo_propio.h"
+#include "platform/files/archivo_propio.h"
 #include "platform/vb/cp1252.h"
 #include "platform/vb/regional.h"
 #include "shared_library/global_instance.h"
@@ -11,7 +11,6 @@
 #include <QStringDecoder>
 #include <QStringList>
 #include <algorithm>
-#include <climits>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -72,12 +71,17 @@ struct IniText {
     }
 };
 
-IniText readText(const QString& path) {
+// A file that Windows' editors saved as "Unicode": two bytes a character.
+bool esUtf16(const QByteArray& bytes) { return bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"); }
+
+const QString& motivoUtf16() {
+    static const QString motivo =
+        QStringLiteral("está guardado en UTF-16 (Unicode), que el programa no lee ni escribe; guárdelo como ANSI o UTF-8");
+    return motivo;
+}
+
+IniText parseText(QByteArray bytes) {
     IniText text;
-    ArchivoPropio::Lectura lectura = ArchivoPropio::Leer(path, kMaximoIni);
-    text.estado = lectura.estado;
-    text.motivo = lectura.motivo;
-    QByteArray& bytes = lectura.bytes;
     text.binary = bytes.contains('\0');
     if (bytes.startsWith(kUtf8Bom)) {
         text.mark = kUtf8Bom;
@@ -116,56 +120,40 @@ IniText readText(const QString& path) {
     return text;
 }
 
-// The file that an INI's name stands for: the name itself, or the file at the end
-// of its symbolic links.
-struct Destino {
-    QString ruta;
-    bool enlace = false;
-    QString motivo;  // why no file is reached through the name; empty when one is
-};
-
-Destino destinoDe(const QString& path) {
-    Destino destino{path, false, {}};
-    for (int saltos = 0; saltos < 40; ++saltos) {
-        const QByteArray nombre = QFile::encodeName(destino.ruta);
-        struct stat st{};
-        if (::lstat(nombre.constData(), &st) != 0 || !S_ISLNK(st.st_mode)) return destino;
-        QByteArray leido(std::max<qint64>(st.st_size, PATH_MAX) + 1, '\0');
-        const ssize_t n = ::readlink(nombre.constData(), leido.data(), static_cast<size_t>(leido.size()));
-        if (n <= 0 || n >= leido.size()) return destino;  // no longer a link, or changed: read as it is
-        leido.truncate(n);
-        destino.enlace = true;
-        const QString a = QFile::decodeName(leido);
-        // A relative link is read from its own folder.
-        destino.ruta = a.startsWith(QLatin1Char('/')) ? a : destino.ruta.left(destino.ruta.lastIndexOf(QLatin1Char('/')) + 1) + a;
+// The file that a name refers to, read by the system's links: a UTF-16 file is
+// not read.
+IniText readText(const QString& path) {
+    const ArchivoPropio::Lectura lectura = ArchivoPropio::LeerCompartido(path, kMaximoIni, true);
+    if (esUtf16(lectura.bytes)) {
+        IniText text;
+        text.estado = ArchivoPropio::Lectura::Rechazado;
+        text.motivo = motivoUtf16();
+        return text;
     }
-    destino.motivo = QStringLiteral("es un enlace simbólico que no lleva a ningún archivo");
-    return destino;
-}
-
-QString nombreDe(const QString& path, const Destino& destino) {
-    return destino.enlace ? QStringLiteral("%1 (enlace a %2)")
-                                .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(destino.ruta))
-                          : QDir::toNativeSeparators(path);
-}
-
-IniText readText(const Destino& destino) {
-    if (destino.motivo.isEmpty()) return readText(destino.ruta);
-    IniText text;
-    text.estado = ArchivoPropio::Lectura::Rechazado;
-    text.motivo = destino.motivo;
+    IniText text = parseText(lectura.bytes);
+    text.estado = lectura.estado;
+    text.motivo = lectura.motivo;
     return text;
 }
 
-QString avisoNoLeido(const QString& path, const Destino& destino, const QString& motivo) {
-    return QStringLiteral("No se lee el archivo de configuración %1: %2. Se usan los valores predeterminados.")
-        .arg(nombreDe(path, destino), motivo);
+// The INI's name in a notice; a link names the file it leads to as well.
+QString nombreDe(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.isSymLink()) return QDir::toNativeSeparators(path);
+    const QString destino = info.canonicalFilePath();
+    return QStringLiteral("%1 (enlace a %2)")
+        .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(destino.isEmpty() ? info.symLinkTarget() : destino));
 }
 
-QString avisoNoGuardado(const QString& path, const Destino& destino, const QString& motivo) {
+QString avisoNoLeido(const QString& path, const QString& motivo) {
+    return QStringLiteral("No se lee el archivo de configuración %1: %2. Se usan los valores predeterminados.")
+        .arg(nombreDe(path), motivo);
+}
+
+QString avisoNoGuardado(const QString& path, const QString& motivo) {
     return QStringLiteral("No se puede guardar la configuración en el archivo %1: %2. Lo que se cambió vale solo "
                           "hasta que se cierre el programa.")
-        .arg(nombreDe(path, destino), motivo);
+        .arg(nombreDe(path), motivo);
 }
 
 // The key of a value kept in memory: the file, the section and the key, in any letter case.
@@ -229,10 +217,28 @@ QString LibIni::RutaArchivo(const QString& archivo) const {
     const QFileInfo info(archivo);
     const QDir folder(info.isAbsolute() ? info.absolutePath() : QDir(vb::AppPath()).filePath(info.path()));
     const QString name = info.fileName();
+    // The name as given, or as found before, when it is there: the folder is
+    // listed only when neither is.
+    const QString exact = QDir::cleanPath(folder.filePath(name));
+    const auto there = [](const QString& path) {
+        struct stat st{};
+        return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+    };
+    if (there(exact)) return exact;
+    {
+        QMutexLocker lock(&mutex_);
+        const QString found = nombres_.value(exact);
+        if (!found.isEmpty() && there(found)) return found;
+    }
     const QStringList entries = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& entry : entries)
-        if (entry.compare(name, Qt::CaseInsensitive) == 0) return QDir::cleanPath(folder.filePath(entry));
-    return QDir::cleanPath(folder.filePath(name));
+    for (const QString& entry : entries) {
+        if (entry.compare(name, Qt::CaseInsensitive) != 0) continue;
+        const QString found = QDir::cleanPath(folder.filePath(entry));
+        QMutexLocker lock(&mutex_);
+        nombres_.insert(exact, found);
+        return found;
+    }
+    return exact;
 }
 
 QString LibIni::LeerIni(const QString& archivo, const QString& seccion, const QString& clave,
@@ -243,10 +249,8 @@ QString LibIni::LeerIni(const QString& archivo, const QString& seccion, const QS
         const auto kept = enMemoria_.constFind(claveEnMemoria(path, seccion, clave));
         if (kept != enMemoria_.cend()) return *kept;
     }
-    const Destino destino = destinoDe(path);
-    const IniText text = readText(destino);
-    if (text.estado == ArchivoPropio::Lectura::Rechazado)
-        ArchivoPropio::Avisar(path, avisoNoLeido(path, destino, text.motivo));
+    const IniText text = readText(path);
+    if (text.estado == ArchivoPropio::Lectura::Rechazado) ArchivoPropio::Avisar(path, avisoNoLeido(path, text.motivo));
     const QStringList& lines = text.lines;
     const auto span = findSection(lines, seccion);
     if (!span) return porDefecto;
@@ -256,34 +260,19 @@ QString LibIni::LeerIni(const QString& archivo, const QString& seccion, const QS
 
 namespace {
 
-// Writes the entry into the file that `archivo` stands for, in the writers'
-// turn; false, with why, when the file is left as it is.
-bool writeEntry(const LibIni& ini, const QString& archivo, const QString& seccion, const QString& clave,
-                const QString& entry, Destino& destino, QString& motivo) {
-    for (int intento = 0;; ++intento) {
-        destino = destinoDe(ini.RutaArchivo(archivo));
-        if (!destino.motivo.isEmpty()) {
-            motivo = destino.motivo;
+// Writes the entry into the file that `path` stands for, in the writers' turn;
+// false, with why, when the file is left as it is.
+bool writeEntry(const QString& path, const QString& seccion, const QString& clave, const QString& entry,
+                QString& motivo) {
+    const auto cambio = [&](const QByteArray& actual, QByteArray& nuevo, QString& por) {
+        if (esUtf16(actual)) {
+            por = motivoUtf16();
             return false;
         }
-        const ArchivoPropio::Turno turno(destino.ruta);
-        if (!turno.tomado()) {
-            motivo = ArchivoPropio::Motivo();
-            return false;
-        }
-        // Another writer may have made the file, in another letter case, or
-        // changed the link while this one waited: the turn must be the file's.
-        if (intento < 3 && destinoDe(ini.RutaArchivo(archivo)).ruta != destino.ruta) continue;
-
-        IniText text = readText(destino.ruta);
-        // A file that cannot be read is not replaced: what it holds would be lost.
-        if (text.estado == ArchivoPropio::Lectura::Rechazado) {
-            motivo = text.motivo;
-            return false;
-        }
+        IniText text = parseText(actual);
         // A link may lead to a database beside the INI: only a text file is written.
-        if (destino.enlace && text.binary) {
-            motivo = QStringLiteral("lleva a un archivo que no es de texto (una base de datos u otro archivo de datos)");
+        if (text.binary) {
+            por = QStringLiteral("es un archivo que no es de texto (una base de datos u otro archivo de datos)");
             return false;
         }
         const QStringList& lines = text.lines;
@@ -299,13 +288,12 @@ bool writeEntry(const LibIni& ini, const QString& archivo, const QString& seccio
             text.insert(lines.size(), QLatin1Char('[') + seccion.trimmed() + QLatin1Char(']'));
             text.insert(lines.size(), entry);
         }
-        // The new text takes the name in one step, written beside it first in the
-        // file's own folder: nothing is written through a link put under the name
-        // meanwhile, and a failed write leaves the INI as it was.
-        if (ArchivoPropio::Reemplazar(destino.ruta, text.bytes(), destino.ruta + QStringLiteral(".AUX"))) return true;
-        motivo = ArchivoPropio::Motivo();
-        return false;
-    }
+        nuevo = text.bytes();
+        return true;
+    };
+    if (ArchivoPropio::CambiarCompartido(path, kMaximoIni, true, cambio)) return true;
+    motivo = ArchivoPropio::Motivo();
+    return false;
 }
 
 }  // namespace
@@ -316,10 +304,9 @@ bool LibIni::EscribirIni(const QString& archivo, const QString& seccion, const Q
     QString value = valor;
     value.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
     const QString entry = clave.trimmed() + QLatin1Char('=') + value;
-    Destino destino;
-    QString motivo;
-    const bool escrito = writeEntry(*this, archivo, seccion, clave, entry, destino, motivo);
     const QString path = RutaArchivo(archivo);
+    QString motivo;
+    const bool escrito = writeEntry(path, seccion, clave, entry, motivo);
     {
         // What the file does not keep is kept for the rest of the run, as read from it.
         QMutexLocker lock(&mutex_);
@@ -328,7 +315,7 @@ bool LibIni::EscribirIni(const QString& archivo, const QString& seccion, const Q
         else enMemoria_.insert(key, valueOf(entry));
     }
     if (!escrito)
-        ArchivoPropio::Avisar(path, avisoNoGuardado(path, destino, motivo), QStringLiteral("escritura"));
+        ArchivoPropio::Avisar(path, avisoNoGuardado(path, motivo), QStringLiteral("escritura"));
     return escrito;
 }
 

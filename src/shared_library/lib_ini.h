@@ -9,11 +9,14 @@
 // is read afresh on every call, so a value written by one process is what the
 // next one reads. A bare file name lives in the application folder
 // (vb::AppPath()), where a file whose name differs only in letter case is the
-// same file. A name that is a symbolic link stands for the file at the end of its
-// links (an administrator's one file for several installations), which is read
-// and written in its own folder. The file is read only when it is a plain file of
-// at most 4 MB that the process does not hold open (ArchivoPropio::Leer);
-// otherwise the operator is told once and every key reads as missing.
+// same file (the folder is looked through only when the name as given is not
+// there). A name that is a symbolic link stands for the file at the end of its
+// links, as the system resolves them (an administrator's one file for several
+// installations). The file is read only when it is a plain file of at most 4 MB
+// that the process does not hold open, and not in UTF-16; otherwise the operator
+// is told once and every key reads as missing. It is read and written as
+// ArchivoPropio::LeerCompartido and CambiarCompartido tell: in place, under a
+// lock on the file itself, so that it keeps its owner, group and mode.
 #include <QHash>
 #include <QMutex>
 #include <QString>
@@ -25,14 +28,14 @@ public:
     QString LeerIni(const QString& archivo, const QString& seccion, const QString& clave,
                     const QString& porDefecto = {}) const;
     // Writes the key, creating the file and the section when missing (line breaks
-    // in the value are written as blanks); the other lines keep their bytes. The
-    // file is replaced in one step, so a reader never sees it half written, and
-    // one writer of the file at a time, in any process, reads it, changes it and
-    // writes it back, so that no write is lost. A file that cannot be read, or
-    // written, is left as it is: the operator is told once that the setting is not
-    // kept there, and why, and the value holds for the rest of the program's run
-    // (false). A file through a link is never written when it is no text file
-    // (a database).
+    // in the value are written as blanks); the other lines keep their bytes. One
+    // writer of the file at a time, in any process, reads it, changes it and
+    // writes it back, so that no write is lost, and a reader never sees it half
+    // written. A file that cannot be read, or written (its mode lets no one write
+    // it, the user may not, another program has been writing it for a second, or
+    // it is no text file, such as a database or a UTF-16 file), is left as it is:
+    // the operator is told once that the setting is not kept there, and why, and
+    // the value holds for the rest of the program's run (false).
     bool EscribirIni(const QString& archivo, const QString& seccion, const QString& clave, const QString& valor) const;
 
     // The file that a name refers to.
@@ -41,6 +44,7 @@ public:
 private:
     mutable QMutex mutex_;
     mutable QHash<QString, QString> enMemoria_;  // values not written, by file, section and key
+    mutable QHash<QString, QString> nombres_;    // the file found for a name in another letter case
 };
 
 LibIni& libIni();

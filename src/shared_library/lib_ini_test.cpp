@@ -1,6 +1,6 @@
 #include "shared_library/lib_ini.h"
 
-#include "platform/vb/archivo_propio.h"
+#include "platform/files/archivo_propio.h"
 #include "testsupport/test_support.h"
 
 #include <QDir>
@@ -8,12 +8,15 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -178,7 +181,8 @@ const QByteArray kBaseDeDatos = QByteArray("SQLite format 3\0\x10\0\x01\x01\0\x4
 // is told once where and why the setting is not kept, the program goes on and
 // the value holds for the rest of the run.
 TEST(LibIni, AWriteThatTheFileDoesNotKeepIsToldOnceAndHoldsForTheRun) {
-    const QByteArray ini = "[Configuraciones Personales]\r\nPC1|ANAImprimeReciboPago=0\r\nOtra=x\r\n";
+    // The key's value is none of those written: each write changes the file.
+    const QByteArray ini = "[Configuraciones Personales]\r\nPC1|ANAImprimeReciboPago=2\r\nOtra=x\r\n";
     const struct {
         const char* name;
         std::function<void(const testsupport::AppHome&)> prepare;
@@ -195,14 +199,25 @@ TEST(LibIni, AWriteThatTheFileDoesNotKeepIsToldOnceAndHoldsForTheRun) {
          {}, "RX724tm.INI", "no es de texto", "-"},
         {"a folder", [](const testsupport::AppHome& home) { ASSERT_TRUE(QDir().mkdir(home.file("RX724tm.INI"))); }, {},
          "RX724tm.INI", "es una carpeta", "-"},
-        {"a read-only application folder",
-         [&](const testsupport::AppHome& home) { writeAll(home.file("RX724tm.INI"), ini); },
-         [](const testsupport::AppHome& home) { return std::make_shared<testsupport::ReadOnlyFolder>(home.path()); },
-         "RX724tm.INI", QString::fromLocal8Bit(std::strerror(EACCES)), "x"},
+        // Its mode lets no one write it (an administrator froze it): not even root writes it.
+        {"a read-only INI",
+         [&](const testsupport::AppHome& home) {
+             writeAll(home.file("RX724tm.INI"), ini);
+             ASSERT_EQ(::chmod(QFile::encodeName(home.file("RX724tm.INI")).constData(), 0444), 0);
+         },
+         {}, "RX724tm.INI", "es de solo lectura", "x"},
         {"a full disk", [&](const testsupport::AppHome& home) { writeAll(home.file("RX724tm.INI"), ini); },
          [&](const testsupport::AppHome&) { return std::make_shared<testsupport::FileSizeLimit>(ini.size() - 1); },
-         "RX724tm.INI", QString::fromLocal8Bit(std::strerror(EFBIG)), "x"},
-        {"a folder that does not exist", {}, {}, "no-such-folder/a.ini", QString::fromLocal8Bit(std::strerror(ENOENT)), "-"},
+         "RX724tm.INI", "el archivo no puede crecer más", "x"},
+        {"a folder that does not exist", {}, {}, "no-such-folder/a.ini", "no existe su carpeta", "-"},
+        // Saved by an editor as "Unicode": told, and never written into.
+        {"a UTF-16 INI",
+         [](const testsupport::AppHome& home) {
+             const QString texto = QStringLiteral("[Configuraciones Personales]\r\nOtra=x\r\n");
+             writeAll(home.file("RX724tm.INI"),
+                      "\xFF\xFE" + QByteArray(reinterpret_cast<const char*>(texto.utf16()), texto.size() * 2));
+         },
+         {}, "RX724tm.INI", "UTF-16", "-"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -335,7 +350,8 @@ TEST(LibIni, ALinkedIniIsReadUnderTheChecksOfItsFile) {
         EXPECT_EQ(libIni().LeerIni("RX724tm.INI", "A", "x", "1"), "1");
         ArchivoPropio::SetAvisador(previous);
         ASSERT_EQ(told.size(), 1);
-        EXPECT_TRUE(told[0].contains(QStringLiteral("(enlace a %1)").arg(QDir::toNativeSeparators(target))))
+        EXPECT_TRUE(told[0].contains(
+            QStringLiteral("(enlace a %1)").arg(QDir::toNativeSeparators(QFileInfo(target).canonicalFilePath()))))
             << told[0].toStdString();
         EXPECT_TRUE(told[0].contains(QString::fromUtf8(c.why))) << told[0].toStdString();
     }
@@ -420,6 +436,355 @@ TEST(LibIni, AValueWrittenByOneProcessIsReadByTheNext) {
     EXPECT_EQ(libIni().LeerIni("RX724tm.INI", "PC|USER", "ImprimeReciboPago", "0"), QStringLiteral("1 ñ"));
     libIni().EscribirIni("RX724tm.INI", "PC|USER", "ImprimeReciboPago", "0");
     EXPECT_EQ(runTool({"read", "RX724tm.INI", "PC|USER", "ImprimeReciboPago", "x"}), "0");
+}
+
+// A file of settings that several users and programs share keeps being theirs:
+// written where the file may be written, whatever its folder, never where its
+// mode forbids it.
+TEST(LibIni, AWritableIniIsWrittenInAFolderTheUserMayNotWrite) {
+    const QByteArray ini = "[A]\r\nx=1\r\n";
+    const struct {
+        const char* name;
+        std::function<QString(const testsupport::AppHome& home, const QString& etc)> make;  // the folder made read-only
+    } cases[] = {
+        {"an application folder", [&](const testsupport::AppHome& home, const QString&) {
+             writeAll(home.file("RX724tm.INI"), ini);
+             return home.path();
+         }},
+        {"an INI linked into a folder of the administrators", [&](const testsupport::AppHome& home, const QString& etc) {
+             writeAll(QDir(etc).filePath("RX724tm.INI"), ini);
+             QFile::link(QDir(etc).filePath("RX724tm.INI"), home.file("RX724tm.INI"));
+             return etc;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::AppHome home;
+        QTemporaryDir etc;
+        const QString folder = c.make(home, etc.path());
+        const QString file = QFileInfo(home.file("RX724tm.INI")).canonicalFilePath();
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0666), 0);
+        ArchivoPropio::ResetAvisos();
+        QStringList told;
+        const ArchivoPropio::Avisador previous = ArchivoPropio::SetAvisador([&](const QString& t) { told << t; });
+        {
+            const testsupport::ReadOnlyFolder readOnly(folder);
+            EXPECT_TRUE(libIni().EscribirIni("RX724tm.INI", "A", "Imprimir", "1"));
+        }
+        ArchivoPropio::SetAvisador(previous);
+        EXPECT_TRUE(told.isEmpty()) << told.join('\n').toStdString();
+        resetLibIni();  // a later run
+        EXPECT_EQ(libIni().LeerIni("RX724tm.INI", "A", "Imprimir", "-"), "1");
+        EXPECT_EQ(readAll(file), "[A]\r\nx=1\r\nImprimir=1\r\n");
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                  QStringList{"RX724tm.INI"});
+    }
+}
+
+// Reading or writing a key looks the file up by its name: the application
+// folder, which may hold thousands of files, is not listed (its listing is what
+// an inotify watch tells as an access to the folder itself).
+TEST(LibIni, ReadsAndWritesDoNotListTheFolder) {
+    testsupport::AppHome home;
+    writeAll(home.file("RX724tm.INI"), "[A]\r\nx=1\r\n");
+    for (int i = 0; i < 50; ++i) writeAll(home.file(QStringLiteral("otro%1.txt").arg(i)), "");
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(home.path()).constData(), IN_ACCESS), 0);
+    const auto listings = [watch] {
+        int count = 0;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;)
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                count += event->len == 0;  // the folder itself, not a file in it
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        return count;
+    };
+    EXPECT_EQ(libIni().LeerIni("RX724tm.INI", "A", "x", "-"), "1");
+    EXPECT_TRUE(libIni().EscribirIni("RX724tm.INI", "A", "y", "2"));
+    EXPECT_EQ(libIni().LeerIni("RX724tm.INI", "A", "y", "-"), "2");
+    EXPECT_EQ(listings(), 0);
+    // A name in another letter case is looked for once.
+    EXPECT_EQ(libIni().LeerIni("rx724tm.ini", "A", "y", "-"), "2");
+    EXPECT_GT(listings(), 0);
+    EXPECT_EQ(libIni().LeerIni("rx724tm.ini", "A", "x", "-"), "1");
+    EXPECT_TRUE(libIni().EscribirIni("rx724tm.ini", "A", "z", "3"));
+    EXPECT_EQ(listings(), 0);
+    EXPECT_EQ(readAll(home.file("RX724tm.INI")), "[A]\r\nx=1\r\ny=2\r\nz=3\r\n");
+    ::close(watch);
+}
+
+// The INI tool run as another program: `args` after the tool's name, as `como`
+// (setpriv's options, or none), stopped at the step `paso` of its write when
+// one is given (the test then has seen it get there).
+class OtroPrograma {
+public:
+    OtroPrograma(const QStringList& args, const char* paso = nullptr, const QStringList& como = {},
+                 const QString& tool = QStringLiteral(MV_INI_TOOL)) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (paso) env.insert(QStringLiteral("MV_INI_TOOL_PARAR"), QString::fromLatin1(paso));
+        p_.setProcessEnvironment(env);
+        if (como.isEmpty()) p_.start(tool, args);
+        else p_.start(QStringLiteral("setpriv"), como + QStringList{"--", tool} + args);
+        if (!paso) return;
+        QByteArray linea;
+        while (!linea.endsWith('\n') && p_.waitForReadyRead(60000)) linea += p_.readAllStandardOutput();
+        llego_ = linea == QByteArray(paso) + '\n';
+    }
+    ~OtroPrograma() {
+        if (p_.state() == QProcess::NotRunning) return;
+        ::kill(static_cast<pid_t>(p_.processId()), SIGKILL);
+        p_.waitForFinished(60000);
+    }
+    bool llego() const { return llego_; }
+    void senal(int s) { ::kill(static_cast<pid_t>(p_.processId()), s); }
+    // Let go on from where it stopped, to its end; its exit code.
+    int terminar() {
+        senal(SIGCONT);
+        p_.closeWriteChannel();
+        if (!p_.waitForFinished(60000) || p_.exitStatus() != QProcess::NormalExit) return -1;
+        return p_.exitCode();
+    }
+    QString salida() { return QString::fromUtf8(p_.readAllStandardOutput()); }
+    QString errores() { return QString::fromUtf8(p_.readAllStandardError()); }
+
+private:
+    QProcess p_;
+    bool llego_ = false;
+};
+
+// Another program stopped while it holds the writers' turn (a frozen
+// workstation): a write waits a moment, then is told once and held for the run;
+// the keys are still read; once it goes on, its write and the next are kept.
+TEST(LibIni, AWriterStoppedInItsTurnHoldsUpNoOne) {
+    testsupport::AppHome home;  // the child processes inherit MVPAGOS_HOME
+    writeAll(home.file("RX724tm.INI"), "[A]\r\nx=1\r\n");
+    OtroPrograma otro({"write", "RX724tm.INI", "A", "Suyo", "1"}, "turno");
+    ASSERT_TRUE(otro.llego()) << otro.errores().toStdString();
+    otro.senal(SIGSTOP);
+    ArchivoPropio::ResetAvisos();
+    QStringList told;
+    const ArchivoPropio::Avisador previous = ArchivoPropio::SetAvisador([&](const QString& t) { told << t; });
+    for (const char* value : {"1", "0"}) {
+        EXPECT_FALSE(libIni().EscribirIni("RX724tm.INI", "A", "Imprimir", value));
+        EXPECT_EQ(libIni().LeerIni("RX724tm.INI", "A", "Imprimir", "-"), value);
+        EXPECT_EQ(libIni().LeerIni("RX724tm.INI", "A", "x", "-"), "1");
+    }
+    ArchivoPropio::SetAvisador(previous);
+    ASSERT_EQ(told.size(), 1) << told.join('\n').toStdString();
+    EXPECT_TRUE(told[0].contains(QStringLiteral("otro programa lo está escribiendo"))) << told[0].toStdString();
+    EXPECT_EQ(otro.terminar(), 0) << otro.errores().toStdString();
+    EXPECT_TRUE(libIni().EscribirIni("RX724tm.INI", "A", "Otra", "2"));
+    EXPECT_EQ(readAll(home.file("RX724tm.INI")), "[A]\r\nx=1\r\nSuyo=1\r\nOtra=2\r\n");
+}
+
+// A writer killed at each step of its write (a power cut leaves what a kill does,
+// once the file's content is synced): the file reads whole, old or new, even when
+// the cut tore it; the next write keeps it, and nothing is left beside it.
+TEST(LibIni, AWriterCutAtAnyStepLeavesTheFileWholeAndNothingBehind) {
+    const struct {
+        const char* paso;
+        bool torn;  // the file torn as a power cut may leave it
+        const char* read;  // the key being written, read after the cut
+    } cases[] = {
+        {"turno", false, "-"},
+        {"copia", false, "2"},
+        {"copia", true, "2"},
+        {"escrito", false, "2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.paso) + (c.torn ? " torn" : ""));
+        testsupport::AppHome home;
+        resetLibIni();
+        writeAll(home.file("RX724tm.INI"), "[A]\r\nx=1\r\nrelleno=" + QByteArray(200, 'r') + "\r\n");
+        {
+            OtroPrograma otro({"write", "RX724tm.INI", "A", "y", "2"}, c.paso);
+            ASSERT_TRUE(otro.llego()) << otro.errores().toStdString();
+            otro.senal(SIGKILL);
+            EXPECT_EQ(otro.terminar(), -1);
+        }
+        if (c.torn) {
+            ASSERT_EQ(::truncate(QFile::encodeName(home.file("RX724tm.INI")).constData(), 60), 0);
+        }
+        EXPECT_EQ(libIni().LeerIni("RX724tm.INI", "A", "y", "-"), c.read);
+        EXPECT_EQ(libIni().LeerIni("RX724tm.INI", "A", "relleno", "-"), QString(200, 'r'));
+        EXPECT_TRUE(libIni().EscribirIni("RX724tm.INI", "A", "z", "3"));
+        EXPECT_EQ(libIni().LeerIni("RX724tm.INI", "A", "y", "-"), c.read);
+        EXPECT_EQ(libIni().LeerIni("RX724tm.INI", "A", "z", "-"), "3");
+        EXPECT_EQ(libIni().LeerIni("RX724tm.INI", "A", "x", "-"), "1");
+        EXPECT_EQ(QDir(home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                  QStringList{"RX724tm.INI"});
+    }
+}
+
+// One writer at a time, whatever path leads to the file: two installations, one
+// reached through a linked folder, share an INI linked as "../shared.ini"; and a
+// chain of links whose "..", read as text, names a folder that is not there.
+TEST(LibIni, OneWriterAtATimeWhateverPathLeadsToTheFile) {
+    QTemporaryDir base;
+    const QDir b(base.path());
+    ASSERT_TRUE(QDir().mkpath(b.filePath("inst/a")));
+    writeAll(b.filePath("inst/shared.ini"), "[Configuraciones Personales]\r\n");
+    ASSERT_TRUE(QFile::link("../shared.ini", b.filePath("inst/a/RX724tm.INI")));
+    ASSERT_TRUE(QFile::link("inst/a", b.filePath("b")));
+    constexpr int kVeces = 150;
+    std::vector<std::unique_ptr<QProcess>> programas;
+    for (const char* carpeta : {"inst/a", "b"}) {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("MVPAGOS_HOME"), b.filePath(carpeta));
+        p->setProcessEnvironment(env);
+        p->start(QStringLiteral(MV_INI_TOOL), {"write", "RX724tm.INI", "Configuraciones Personales",
+                                                QStringLiteral("%1|").arg(carpeta), "1", QString::number(kVeces)});
+        programas.push_back(std::move(p));
+    }
+    for (const auto& p : programas) {
+        ASSERT_TRUE(p->waitForFinished(120000));
+        EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+    }
+    const QByteArray shared = readAll(b.filePath("inst/shared.ini"));
+    EXPECT_EQ(shared.count("inst/a|"), kVeces);
+    EXPECT_EQ(shared.count("b|"), kVeces);
+    EXPECT_EQ(QDir(b.filePath("inst")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              (QStringList{"a", "shared.ini"}));
+    EXPECT_EQ(QDir(b.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              (QStringList{"b", "inst"}));
+
+    // RX724tm.INI -> enlace.ini -> d/../otra/x.ini, with d -> etc/mv: the file is etc/otra/x.ini.
+    testsupport::AppHome home;
+    ASSERT_TRUE(QDir().mkpath(b.filePath("etc/mv")));
+    ASSERT_TRUE(QDir().mkpath(b.filePath("etc/otra")));
+    writeAll(b.filePath("etc/otra/x.ini"), "[A]\r\nx=1\r\n");
+    ASSERT_TRUE(QFile::link(b.filePath("etc/mv"), home.file("d")));
+    ASSERT_TRUE(QFile::link("d/../otra/x.ini", home.file("enlace.ini")));
+    ASSERT_TRUE(QFile::link("enlace.ini", home.file("RX724tm.INI")));
+    EXPECT_EQ(libIni().LeerIni("RX724tm.INI", "A", "x", "-"), "1");
+    EXPECT_TRUE(libIni().EscribirIni("RX724tm.INI", "A", "y", "2"));
+    EXPECT_EQ(readAll(b.filePath("etc/otra/x.ini")), "[A]\r\nx=1\r\ny=2\r\n");
+    EXPECT_EQ(QDir(b.filePath("etc/otra")).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"x.ini"});
+}
+
+// ---- Several users ----------------------------------------------------------------
+
+// Users of one group, as an installation shared by its workstations has them,
+// without root's powers; the INI tool runs as them through setpriv, from a copy
+// in a folder they may go through.
+class LibIniUsuarios : public ::testing::Test {
+protected:
+    static constexpr int kGrupo = 47310, kAna = 47311, kLuis = 47312;
+
+    void SetUp() override {
+        if (::geteuid() != 0) GTEST_SKIP() << "the tests do not run as root: they cannot switch users";
+        QProcess p;
+        p.start(QStringLiteral("setpriv"), {"--reuid=47311", "--regid=47311", "--clear-groups", "--", "true"});
+        if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+            GTEST_SKIP() << "setpriv cannot switch users on this machine";
+        // A folder that every user may go through: the temporary folder, or /tmp.
+        for (const QString& temp : {QDir::tempPath(), QStringLiteral("/tmp")}) {
+            if (!todosPasan(temp)) continue;
+            dir_ = std::make_unique<QTemporaryDir>(temp + QStringLiteral("/mvpagos-XXXXXX"));
+            if (dir_->isValid() && ::chmod(QFile::encodeName(dir_->path()).constData(), 0755) == 0) break;
+            dir_.reset();
+        }
+        if (!dir_) GTEST_SKIP() << "no temporary folder here that other users may go through";
+        tool_ = dir_->filePath("mv_ini_tool");
+        ASSERT_TRUE(QFile::copy(QStringLiteral(MV_INI_TOOL), tool_));
+        ASSERT_EQ(::chmod(QFile::encodeName(tool_).constData(), 0755), 0);
+        app_ = dir_->filePath("app");
+        ASSERT_TRUE(QDir().mkdir(app_));
+        ASSERT_EQ(::chown(QFile::encodeName(app_).constData(), 0, kGrupo), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(app_).constData(), 0775), 0);
+        home_ = std::make_unique<testsupport::EnvVar>("MVPAGOS_HOME", QFile::encodeName(app_));
+    }
+
+    static bool todosPasan(const QString& folder) {
+        QString path = QFileInfo(folder).canonicalFilePath();
+        for (; !path.isEmpty(); path = path == "/" ? QString() : QFileInfo(path).path()) {
+            struct stat st{};
+            if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !(st.st_mode & S_IXOTH)) return false;
+        }
+        return true;
+    }
+
+    // setpriv's options to run as `uid`, of the group.
+    QStringList como(int uid) const {
+        return {QStringLiteral("--reuid=%1").arg(uid), QStringLiteral("--regid=%1").arg(uid),
+                QStringLiteral("--groups=%1").arg(kGrupo)};
+    }
+
+    // The tool run to its end as `uid`: its exit code; its output in `salida`.
+    int comoUsuario(int uid, const QStringList& args, QString* salida = nullptr) {
+        OtroPrograma p(args, nullptr, como(uid), tool_);
+        const int code = p.terminar();
+        if (salida) *salida = p.salida();
+        errores_ = p.errores();
+        return code;
+    }
+
+    QString ini() const { return QDir(app_).filePath("RX724tm.INI"); }
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<testsupport::EnvVar> home_;
+    QString tool_, app_, errores_;
+};
+
+// An INI of the group, 0660 root:group in a folder of the group: each user's
+// write keeps it so, with the same file, and every user reads and writes it
+// after another's write, a kill in the middle of one, or a lock file of the old
+// writers made by a user with umask 077, with a second name.
+TEST_F(LibIniUsuarios, AWriteKeepsTheFileItsOwnerGroupAndModeForEveryUser) {
+    writeAll(ini(), "[A]\r\nx=1\r\n");
+    const QByteArray path = QFile::encodeName(ini());
+    ASSERT_EQ(::chown(path.constData(), 0, kGrupo), 0);
+    ASSERT_EQ(::chmod(path.constData(), 0660), 0);
+    struct stat antes{};
+    ASSERT_EQ(::stat(path.constData(), &antes), 0);
+    const auto igual = [&] {
+        struct stat st{};
+        return ::stat(path.constData(), &st) == 0 && st.st_ino == antes.st_ino && st.st_uid == 0 &&
+               st.st_gid == gid_t(kGrupo) && (st.st_mode & 07777) == 0660;
+    };
+
+    EXPECT_EQ(comoUsuario(kAna, {"write", "RX724tm.INI", "A", "Ana", "1"}), 0) << errores_.toStdString();
+    EXPECT_TRUE(igual());
+    QString leido;
+    EXPECT_EQ(comoUsuario(kLuis, {"read", "RX724tm.INI", "A", "Ana", "-"}, &leido), 0);
+    EXPECT_EQ(leido, "1");
+
+    // A lock file that the old writers left, made by Ana with umask 077.
+    const QByteArray lck = QFile::encodeName(QDir(app_).filePath("RX724TM.INI.LCK"));
+    writeAll(QFile::decodeName(lck), "");
+    ASSERT_EQ(::chown(lck.constData(), kAna, kAna), 0);
+    ASSERT_EQ(::chmod(lck.constData(), 0600), 0);
+    // ... and given a second name by a copy of the folder made with cp -al.
+    ASSERT_EQ(::link(lck.constData(), QFile::encodeName(dir_->filePath("RX724TM.INI.LCK")).constData()), 0);
+    EXPECT_EQ(comoUsuario(kLuis, {"write", "RX724tm.INI", "A", "Luis", "1"}), 0) << errores_.toStdString();
+    EXPECT_TRUE(igual());
+
+    // Ana, with umask 077, killed once the new content is beside the file.
+    {
+        OtroPrograma ana({"-c", "umask 077 && exec \"$0\" \"$@\"", tool_, "write", "RX724tm.INI", "A", "Cortado", "1"},
+                         "copia", como(kAna), QStringLiteral("/bin/sh"));
+        ASSERT_TRUE(ana.llego()) << ana.errores().toStdString();
+        ana.senal(SIGKILL);
+        ana.terminar();
+    }
+    EXPECT_EQ(comoUsuario(kLuis, {"read", "RX724tm.INI", "A", "Cortado", "-"}, &leido), 0);
+    EXPECT_EQ(leido, "1");
+    EXPECT_EQ(comoUsuario(kLuis, {"write", "RX724tm.INI", "A", "Luis2", "1"}), 0) << errores_.toStdString();
+    EXPECT_TRUE(igual());
+    EXPECT_EQ(readAll(ini()), "[A]\r\nx=1\r\nAna=1\r\nLuis=1\r\nCortado=1\r\nLuis2=1\r\n");
+    EXPECT_EQ(QDir(app_).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              (QStringList{"RX724tm.INI", "RX724TM.INI.LCK"}));
+
+    // Frozen by the administrator: no user writes it.
+    ASSERT_EQ(::chmod(path.constData(), 0444), 0);
+    EXPECT_EQ(comoUsuario(kAna, {"write", "RX724tm.INI", "A", "Ana", "2"}), 1);
+    EXPECT_TRUE(errores_.contains(QStringLiteral("es de solo lectura"))) << errores_.toStdString();
+    EXPECT_EQ(readAll(ini()), "[A]\r\nx=1\r\nAna=1\r\nLuis=1\r\nCortado=1\r\nLuis2=1\r\n");
 }
 
 }  // namespace

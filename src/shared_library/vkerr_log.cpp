@@ -1,6 +1,6 @@
 #include "shared_library/vkerr_log.h"
 
-#include "platform/vb/archivo_propio.h"
+#include "platform/files/archivo_propio.h"
 #include "platform/vb/cp1252.h"
 
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 #include "platform/sqlite/sqlite_write_queue.h"
 
-#include "platform/vb/archivo_propio.h"
+#include "platform/files/archivo_propio.h"
 
 #include <QFile>
 #include <QtEndian>

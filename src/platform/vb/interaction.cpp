@@ -1,5 +1,7 @@
 #include "platform/vb/interaction.h"
 
+#include "platform/files/archivo_propio.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QFileInfo>
@@ -7,6 +9,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <utility>
 
@@ -234,3 +237,21 @@ void BoxFilter::restore() {
 }
 
 }  // namespace vb
+
+namespace ArchivoPropio {
+
+void AvisarEnCajas() {
+    SetAvisador([](const QString& texto) {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app) {
+            std::fprintf(stderr, "%s\n", texto.toLocal8Bit().constData());
+            return;
+        }
+        // Shown when the event loop gets to it: never in the middle of the work
+        // that met the file, whichever thread that was.
+        QMetaObject::invokeMethod(
+            app, [texto] { vb::MsgBox(texto, vb::vbOKOnly + vb::vbExclamation); }, Qt::QueuedConnection);
+    });
+}
+
+}  // namespace ArchivoPropio

@@ -1,7 +1,12 @@
 #include "platform/vb/interaction.h"
 
+#include "platform/files/archivo_propio.h"
+
 #include <QDialog>
 #include <QLineEdit>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <future>
 #include <gtest/gtest.h>
 
 namespace {
@@ -73,6 +78,23 @@ TEST(ScriptedOperator, AnInnerOperatorGivesTheSeamsBackToTheOuterOne) {
     ASSERT_EQ(outer.shown().size(), 1);
     EXPECT_EQ(outer.shown()[0].prompt, "outer");
     EXPECT_THROW(vb::End(), vb::ProgramEnded);
+}
+
+// In the program a notice is a box with an OK button, shown by the event loop,
+// whichever thread told it.
+TEST(ArchivoPropioAvisos, EnElProgramaUnAvisoEsUnaCajaQueMuestraElBucleDeEventos) {
+    ArchivoPropio::ResetAvisos();
+    vb::ScriptedOperator operador;
+    ArchivoPropio::AvisarEnCajas();
+    std::async(std::launch::async, [] { ArchivoPropio::Avisar(QStringLiteral("/x/-cola"), QStringLiteral("uno")); }).get();
+    EXPECT_TRUE(operador.shown().isEmpty());
+    const QDeadlineTimer plazo(20000);
+    while (operador.shown().isEmpty() && !plazo.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_EQ(operador.shown().size(), 1);
+    EXPECT_EQ(operador.shown()[0].prompt, QStringLiteral("uno"));
+    EXPECT_EQ(operador.shown()[0].buttons, vb::vbOKOnly + vb::vbExclamation);
+    ArchivoPropio::SetAvisador({});
+    ArchivoPropio::ResetAvisos();
 }
 
 }  // namespace

@@ -2,10 +2,11 @@
 // Files that the program keeps beside its databases (the error log, the
 // connection list, the query definitions and column widths, the settings INI,
 // the writers' queue): written only when the name is the file's one and only
-// name, read only when it is a plain file of a bounded size, and never through a
-// descriptor of a file that this process already holds open (closing any
-// descriptor of a file drops every lock the process holds on it, SQLite's
-// included).
+// name (but for the settings INI and the column widths, which every program and
+// user of an installation changes in place: see below), read only when it is a
+// plain file of a bounded size, and never through a descriptor of a file that
+// this process already holds open (closing any descriptor of a file drops every
+// lock the process holds on it, SQLite's included).
 #include <QByteArray>
 #include <QString>
 #include <functional>
@@ -40,35 +41,6 @@ bool Separar(const QString& ruta, qint64 maximo);
 // first gets a copy of its own (Separar), which the operator is told once.
 int AbrirSeparando(const QString& ruta, int flags, mode_t modo, qint64 maximo);
 
-// Gives `ruta` the content `bytes` in one step: they are written into a new file
-// of the same folder whose name is `auxiliar` followed by a dot and six letters of
-// its own (never a file that exists: two writers never share one), synced, and
-// that file takes the name `ruta`, with the old file's permissions. Whatever
-// fails, `ruta` keeps what it held and the new file is gone (false; Motivo()).
-bool Reemplazar(const QString& ruta, const QByteArray& bytes, const QString& auxiliar);
-
-// The turn of one writer of the file `ruta`, among the threads and the processes
-// that read it, change it and write it back: while a Turno of the file lives, no
-// other one does, so that no writer writes over what another has just written.
-// It is a lock on a file of its own beside `ruta`, named as `ruta` in capitals
-// followed by ".LCK" (the names of one file in any letter case share it), never
-// on `ruta`, which a replace puts under a new file. The file is removed when the
-// turn ends. A writer that waits `esperaMs` on one other writer's turn (a program
-// stopped while it writes), or cannot make the file, gives up: tomado() is false
-// and Motivo() tells why.
-class Turno {
-public:
-    explicit Turno(const QString& ruta, int esperaMs = 10000);
-    ~Turno();
-    Turno(const Turno&) = delete;
-    Turno& operator=(const Turno&) = delete;
-    bool tomado() const { return fd_ >= 0; }
-
-private:
-    QByteArray archivo_;
-    int fd_ = -1;
-};
-
 // Writes all of `bytes` into `fd`, going on after an interrupted or partial
 // write; false on a write error (errno set).
 bool EscribirTodo(int fd, const QByteArray& bytes);
@@ -92,12 +64,51 @@ struct Lectura {
 };
 Lectura Leer(const QString& ruta, qint64 maximo);
 
+// ---- Files that several programs and users change ------------------------------
+//
+// The settings INI and the column widths are read and changed by every program
+// of an installation, as any user of it. They are written in place, on the
+// file's own descriptor, so that the file keeps its owner, group, mode, links
+// and anything else set on it, and a user who may write the file writes it even
+// where its folder is not his. One program at a time changes a file: it holds a
+// lock on the open file itself (an open file description lock on its first
+// byte), which the system finds whatever path led to the file and drops when the
+// program ends, however it ends; readers share it. Where the file's folder may
+// be written, the new content is first written whole and synced into
+// `<file>.AUX` beside it, then into the file, then `<file>.AUX` is removed: after
+// a stop or a power cut at any step a reader finds the old content or the new,
+// and the next writer puts the new one into the file. Nobody waits long on
+// another program's turn in which the file does not change (a program stopped
+// while it writes): a reader, after a fifth of a second, reads without it; a
+// writer, after a second, gives up (false, Motivo()).
+//
+// With `seguirEnlaces` a symbolic link leads to its file (resolved by the
+// system); without it a link is refused, and a second name (hard link) first
+// gets a copy of its own (Separar), which the operator is told once. A file that
+// no one may write (no write permission in its mode) is never written, whoever
+// the writer is.
+Lectura LeerCompartido(const QString& ruta, qint64 maximo, bool seguirEnlaces);
+
+// Gives `cambio` the file's content (empty for a missing file, which is then
+// created with 0666 less the umask) and writes what it leaves in `nuevo`; true
+// when the file holds it (or `cambio` changed nothing). `cambio` returns false,
+// with why in `motivo`, to leave the file as it is.
+using Cambio = std::function<bool(const QByteArray& actual, QByteArray& nuevo, QString& motivo)>;
+bool CambiarCompartido(const QString& ruta, qint64 maximo, bool seguirEnlaces, const Cambio& cambio);
+
+// Tests: `paso` is called by CambiarCompartido at each step of a write, under the
+// lock: "turno" (nothing written yet), "copia" (the new content synced beside the
+// file, the file not yet touched) and "escrito" (the file written, its copy not
+// yet removed).
+void SetPasoDeEscritura(std::function<void(const char* paso)> paso);
+
 // ---- Telling the operator --------------------------------------------------------
 
 // Tells `texto` about `ruta`, once in the program's run whatever is said later
 // about the same file; a notice of another `asunto` (a write that failed, where
 // the others tell of reads) is told once of its own. By default it goes to the
-// standard error as one line; the program shows it in a box (AvisarEnCajas).
+// standard error as one line; the program shows it in a box
+// (ArchivoPropio::AvisarEnCajas, platform/vb/interaction.h).
 void Avisar(const QString& ruta, const QString& texto, const QString& asunto = {});
 
 // Tells that the file `ruta` is not used, why (Motivo()) and `consecuencia`.
@@ -106,9 +117,6 @@ void AvisarRechazo(const QString& ruta, const QString& consecuencia);
 // Where the notices go. Installing one hands it the notices already told.
 using Avisador = std::function<void(const QString& texto)>;
 Avisador SetAvisador(Avisador avisador);
-// Notices in a message box with an OK button; one told on a thread that is not
-// the application's shows on it when the event loop gets to it.
-void AvisarEnCajas();
 // Tests: every file may be told again, and the notices told are forgotten.
 void ResetAvisos();
 

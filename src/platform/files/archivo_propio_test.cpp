@@ -1,9 +1,5 @@
-#include "platform/vb/archivo_propio.h"
+#include "platform/files/archivo_propio.h"
 
-#include "platform/vb/interaction.h"
-
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QStringList>
@@ -164,6 +160,13 @@ TEST_P(ArchivoPropioTest, NoCierraNingunDescriptorDeUnArchivoQueElProcesoTieneAb
     EXPECT_FALSE(ArchivoPropio::Separar(segundo, 1024));
     EXPECT_EQ(ArchivoPropio::AbrirSeparando(segundo, O_WRONLY | O_APPEND, 0600, 1024), -1);
     EXPECT_EQ(ArchivoPropio::Abrir(segundo, O_WRONLY | O_APPEND, 0600), -1);
+    for (const bool seguir : {false, true}) {
+        EXPECT_EQ(ArchivoPropio::LeerCompartido(segundo, 1024, seguir).estado, ArchivoPropio::Lectura::Rechazado);
+        EXPECT_FALSE(ArchivoPropio::CambiarCompartido(segundo, 1024, seguir, [](const QByteArray&, QByteArray& nuevo, QString&) {
+            nuevo = "otro";
+            return true;
+        }));
+    }
     EXPECT_EQ(nombres(segundo), 2u);
 
     const QString movida = ruta("CONSULTASLEN.VKL");  // its only name now
@@ -253,67 +256,84 @@ TEST_P(ArchivoPropioTest, UnSegundoNombreRecibeUnaCopiaPropia) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2) << "no file of its own is left behind";
 }
 
-TEST_P(ArchivoPropioTest, ReemplazarNoEscribeAtravesDeUnEnlace) {
+// A change is written into the file itself: it keeps its inode, and with it its
+// mode and anything else set on it. Nothing is written through a link under the
+// name of its copy, and a failed change leaves nothing beside the file.
+TEST_P(ArchivoPropioTest, UnCambioSeEscribeEnElArchivoMismo) {
     const auto contenido = [&] {
         QStringList nombres = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         nombres.sort(Qt::CaseSensitive);
         return nombres;
     };
+    const auto poner = [](const QByteArray& bytes) {
+        return [bytes](const QByteArray&, QByteArray& nuevo, QString&) {
+            nuevo = bytes;
+            return true;
+        };
+    };
     const QString destino = ruta("CONSULTASLEN.VKL");
-    const QString auxiliar = ruta("CONSULTASLEN.AUX");
+    const QString copia = ruta("CONSULTASLEN.VKL.AUX");
     escribir(destino, "viejo");
     escribir(ruta("carga.db"), "datos");
-    // A link, or a file of another writer, under the auxiliary's bare name is
-    // left alone: the new text goes into a file of its own.
-    ASSERT_EQ(::symlink(nombre(ruta("carga.db")).constData(), nombre(auxiliar).constData()), 0);
     ASSERT_EQ(::chmod(nombre(destino).constData(), 0604), 0);
-    EXPECT_TRUE(ArchivoPropio::Reemplazar(destino, "nuevo", auxiliar));
-    EXPECT_EQ(leer(destino), "nuevo");
+    struct stat antes {}, despues {};
+    ASSERT_EQ(::stat(nombre(destino).constData(), &antes), 0);
+    // A link under the copy's name (left there, or put by someone) is never written through.
+    ASSERT_EQ(::symlink(nombre(ruta("carga.db")).constData(), nombre(copia).constData()), 0);
+    EXPECT_TRUE(ArchivoPropio::CambiarCompartido(destino, 1024, false, poner("nuevo y más largo")))
+        << ArchivoPropio::Motivo().toStdString();
+    EXPECT_EQ(leer(destino), "nuevo y más largo");
     EXPECT_EQ(leer(ruta("carga.db")), "datos");
-    EXPECT_EQ(contenido(), (QStringList{"CONSULTASLEN.AUX", "CONSULTASLEN.VKL", "carga.db"}));
-    struct stat st {};
-    ASSERT_EQ(::stat(nombre(destino).constData(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0604u);
+    ASSERT_EQ(::stat(nombre(destino).constData(), &despues), 0);
+    EXPECT_EQ(despues.st_ino, antes.st_ino);
+    EXPECT_EQ(despues.st_mode & 07777, 0604u);
+    EXPECT_EQ(contenido(), (QStringList{"CONSULTASLEN.VKL", "carga.db"}));
+    EXPECT_TRUE(ArchivoPropio::CambiarCompartido(destino, 1024, false, poner("corto")));
+    EXPECT_EQ(leer(destino), "corto");
+    const ArchivoPropio::Lectura lectura = ArchivoPropio::LeerCompartido(destino, 1024, false);
+    EXPECT_TRUE(lectura.leido());
+    EXPECT_EQ(lectura.bytes, "corto");
 
-    // A link put under the name itself (after a reader looked at it) is
-    // replaced, never written through.
-    ASSERT_EQ(::unlink(nombre(destino).constData()), 0);
-    ASSERT_EQ(::symlink(nombre(ruta("carga.db")).constData(), nombre(destino).constData()), 0);
-    EXPECT_TRUE(ArchivoPropio::Reemplazar(destino, "otro", auxiliar));
-    EXPECT_EQ(leer(destino), "otro");
-    EXPECT_EQ(leer(ruta("carga.db")), "datos");
-    ASSERT_EQ(::lstat(nombre(destino).constData(), &st), 0);
-    EXPECT_TRUE(S_ISREG(st.st_mode));
-
-    // A replace that fails (a folder under the name) leaves no file of its own.
+    // A change refused, or of a folder under the name, leaves everything as it was.
+    EXPECT_FALSE(ArchivoPropio::CambiarCompartido(destino, 1024, false, [](const QByteArray&, QByteArray&, QString& motivo) {
+        motivo = QStringLiteral("no quiere");
+        return false;
+    }));
+    EXPECT_EQ(ArchivoPropio::Motivo(), QStringLiteral("no quiere"));
+    EXPECT_EQ(leer(destino), "corto");
     ASSERT_EQ(::unlink(nombre(destino).constData()), 0);
     ASSERT_TRUE(QDir().mkpath(destino + "/dentro"));
-    EXPECT_FALSE(ArchivoPropio::Reemplazar(destino, "nuevo", auxiliar));
-    EXPECT_EQ(contenido(), (QStringList{"CONSULTASLEN.AUX", "CONSULTASLEN.VKL", "carga.db"}));
+    EXPECT_FALSE(ArchivoPropio::CambiarCompartido(destino, 1024, false, poner("nuevo")));
+    EXPECT_TRUE(ArchivoPropio::Motivo().contains(QStringLiteral("es una carpeta"))) << ArchivoPropio::Motivo().toStdString();
+    EXPECT_EQ(contenido(), (QStringList{"CONSULTASLEN.VKL", "carga.db"}));
 }
 
-// Two writers of one file replace it at once: each writes a file of its own, and
-// each turn reads what the one before wrote.
-TEST_P(ArchivoPropioTest, CadaEscritorTieneSuTurnoYSuArchivo) {
-    const QString destino = ruta("CONSULTASLEN.VKL");
+// Two writers change one file at once, each through a name of its own (one in
+// another letter case is another file here, so a link): each change reads what
+// the one before wrote, and nothing is left beside the file.
+TEST_P(ArchivoPropioTest, CadaEscritorTieneSuTurno) {
+    const QString destino = ruta("RX724tm.INI");
     escribir(destino, "");
+    ASSERT_EQ(::symlink("RX724tm.INI", nombre(ruta("rx724tm.ini")).constData()), 0);
     constexpr int kVeces = 100;
-    const auto escritor = [&](char letra) {
+    const auto escritor = [&](const QString& nombre, char letra) {
         for (int i = 0; i < kVeces; ++i) {
-            const ArchivoPropio::Turno turno(ruta("consultaslen.vkl"));
-            if (!turno.tomado()) return false;
-            if (!ArchivoPropio::Reemplazar(destino, leer(destino) + letra, ruta("CONSULTASLEN.AUX"))) return false;
+            if (!ArchivoPropio::CambiarCompartido(nombre, 1024, true, [letra](const QByteArray& actual, QByteArray& nuevo, QString&) {
+                    nuevo = actual + letra;
+                    return true;
+                }))
+                return false;
         }
         return true;
     };
-    auto otro = std::async(std::launch::async, escritor, 'b');
-    EXPECT_TRUE(escritor('a'));
+    auto otro = std::async(std::launch::async, escritor, ruta("rx724tm.ini"), 'b');
+    EXPECT_TRUE(escritor(destino, 'a'));
     EXPECT_TRUE(otro.get());
     const QByteArray final = leer(destino);
     EXPECT_EQ(final.count('a'), kVeces);
     EXPECT_EQ(final.count('b'), kVeces);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-              QStringList{"CONSULTASLEN.VKL"});
+              (QStringList{"RX724tm.INI", "rx724tm.ini"}));
 }
 
 // Two threads reading the same file do not take each other's descriptor for one
@@ -343,23 +363,6 @@ TEST(ArchivoPropioAvisos, CadaArchivoSeDiceUnaVezYQuienLlegaDespuesLosRecibe) {
     ArchivoPropio::SetAvisador([&](const QString& texto) { despues << texto; });
     EXPECT_EQ(despues, (QStringList{"uno", "dos"}));
     ArchivoPropio::SetAvisador(anterior);
-    ArchivoPropio::ResetAvisos();
-}
-
-// In the program a notice is a box with an OK button, shown by the event loop,
-// whichever thread told it.
-TEST(ArchivoPropioAvisos, EnElProgramaUnAvisoEsUnaCajaQueMuestraElBucleDeEventos) {
-    ArchivoPropio::ResetAvisos();
-    vb::ScriptedOperator operador;
-    ArchivoPropio::AvisarEnCajas();
-    std::async(std::launch::async, [] { ArchivoPropio::Avisar(QStringLiteral("/x/-cola"), QStringLiteral("uno")); }).get();
-    EXPECT_TRUE(operador.shown().isEmpty());
-    const QDeadlineTimer plazo(20000);
-    while (operador.shown().isEmpty() && !plazo.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    ASSERT_EQ(operador.shown().size(), 1);
-    EXPECT_EQ(operador.shown()[0].prompt, QStringLiteral("uno"));
-    EXPECT_EQ(operador.shown()[0].buttons, vb::vbOKOnly + vb::vbExclamation);
-    ArchivoPropio::SetAvisador({});
     ArchivoPropio::ResetAvisos();
 }
 

@@ -1,0 +1,738 @@
+#include "platform/files/archivo_propio.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QCryptographicHash>
+#include <QSet>
+#include <QStringList>
+#include <QThread>
+#include <algorithm>
+#include <atomic>
+#include <tuple>
+#include <utility>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <climits>
+#include <cstring>
+#include <vector>
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ArchivoPropio {
+namespace {
+
+thread_local QString tMotivo;
+
+// Held by a reader from the moment it looks for other descriptors of its file
+// until it has closed its own: two threads reading the same file do not take
+// each other's descriptor for one the process keeps.
+QMutex& lectores() {
+    static QMutex m;
+    return m;
+}
+std::atomic<bool> gSinProc{false};
+
+int Fallar(const QString& motivo, int error) {
+    tMotivo = motivo;
+    errno = error;
+    return -1;
+}
+
+// Why a call failed, in the program's words.
+QString MotivoDeError(int error) {
+    switch (error) {
+    case EACCES:
+    case EPERM: return QStringLiteral("el usuario no tiene permiso");
+    case ENOENT: return QStringLiteral("no existe");
+    case ENOTDIR: return QStringLiteral("una parte de su ruta no es una carpeta");
+    case EISDIR: return QStringLiteral("es una carpeta");
+    case ELOOP: return QStringLiteral("es un enlace simbólico que no lleva a ningún archivo");
+    case ENAMETOOLONG: return QStringLiteral("su nombre es demasiado largo");
+    case EROFS: return QStringLiteral("está en un disco de solo lectura");
+    case ENOSPC: return QStringLiteral("el disco está lleno");
+    case EDQUOT: return QStringLiteral("el usuario no tiene más lugar en el disco (cuota)");
+    case EFBIG: return QStringLiteral("el archivo no puede crecer más (el límite de tamaño de archivo)");
+    case EIO: return QStringLiteral("falló el disco al leerlo o escribirlo");
+    case EMFILE:
+    case ENFILE: return QStringLiteral("hay demasiados archivos abiertos");
+    case ETXTBSY:
+    case EBUSY: return QStringLiteral("está en uso");
+    case ENXIO:
+    case ENODEV: return QStringLiteral("es un dispositivo que no está");
+    default: return QStringLiteral("error %1 del sistema").arg(error);
+    }
+}
+
+QString MotivoDeTipo(const struct stat& st) {
+    if (S_ISLNK(st.st_mode)) return QStringLiteral("es un enlace simbólico");
+    if (S_ISDIR(st.st_mode)) return QStringLiteral("es una carpeta");
+    if (S_ISFIFO(st.st_mode)) return QStringLiteral("es una tubería (FIFO)");
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return QStringLiteral("es un dispositivo");
+    if (S_ISSOCK(st.st_mode)) return QStringLiteral("es un socket");
+    return QStringLiteral("no es un archivo común");
+}
+
+QString MotivoDeNombres(const struct stat& st) {
+    return QStringLiteral("tiene %1 nombres (enlaces duros)").arg(st.st_nlink);
+}
+
+QString MotivoDeTamano(qint64 maximo) { return QStringLiteral("mide más de %1 bytes").arg(maximo); }
+
+const QString& MotivoAbierto() {
+    static const QString motivo = QStringLiteral("es el mismo archivo que otro que el programa tiene abierto");
+    return motivo;
+}
+
+bool MismoArchivo(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Whether `fd` is a descriptor of the file `st` through which a lock can be held
+// (a path-only descriptor, such as another reader's name, holds none).
+bool DeEseArchivo(int fd, const struct stat& st) {
+    struct stat otro{};
+    if (::fstat(fd, &otro) != 0 || !MismoArchivo(otro, st)) return false;
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags == -1 || !(flags & O_PATH);
+}
+
+// Whether a descriptor of this process other than `excepto` is of the file `st`.
+bool AbiertoEnElProceso(const struct stat& st, int excepto) {
+    if (!gSinProc.load()) {
+        if (DIR* carpeta = ::opendir("/proc/self/fd")) {
+            const int propio = ::dirfd(carpeta);
+            bool abierto = false;
+            while (const dirent* entrada = ::readdir(carpeta)) {
+                char* fin = nullptr;
+                const long fd = std::strtol(entrada->d_name, &fin, 10);
+                if (fin == entrada->d_name || *fin != '\0' || fd == propio || fd == excepto) continue;
+                if (DeEseArchivo(static_cast<int>(fd), st)) {
+                    abierto = true;
+                    break;
+                }
+            }
+            ::closedir(carpeta);
+            return abierto;
+        }
+    }
+    // Without /proc: every descriptor number the process may use.
+    struct rlimit limite{};
+    rlim_t hasta = 1 << 16;
+    if (::getrlimit(RLIMIT_NOFILE, &limite) == 0 && limite.rlim_cur != RLIM_INFINITY)
+        hasta = std::min<rlim_t>(limite.rlim_cur, hasta);
+    // One poll tells which of them are open (the others answer POLLNVAL).
+    std::vector<pollfd> fds(hasta);
+    for (rlim_t i = 0; i < hasta; ++i) fds[i] = {static_cast<int>(i), 0, 0};
+    const bool sondeado = ::poll(fds.data(), fds.size(), 0) >= 0;
+    for (const pollfd& p : fds) {
+        if (sondeado && (p.revents & POLLNVAL)) continue;
+        if (p.fd != excepto && DeEseArchivo(p.fd, st)) return true;
+    }
+    return false;
+}
+
+// A descriptor, opened with `flags`, of the file `visto` that the path-only
+// descriptor `nombrado` of `ruta` names. Through /proc it is that very file;
+// without /proc the name is opened again (following no link unless `seguir`,
+// and waiting on no FIFO) and must still be that file.
+int Reabrir(int nombrado, const QByteArray& ruta, const struct stat& visto, int flags, bool seguir = false) {
+    flags &= ~(O_CREAT | O_EXCL);
+    if (!gSinProc.load()) {
+        const int fd = ::open(("/proc/self/fd/" + QByteArray::number(nombrado)).constData(), flags | O_CLOEXEC);
+        if (fd >= 0) return fd;
+        if (errno != ENOENT) return Fallar(MotivoDeError(errno), errno);
+    }
+    const int fd =
+        ::open(ruta.constData(), (flags & ~O_TRUNC) | (seguir ? 0 : O_NOFOLLOW) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return Fallar(MotivoDeError(errno), errno);
+    struct stat ahora{};
+    if (::fstat(fd, &ahora) != 0 || !MismoArchivo(ahora, visto)) {
+        // Another file took the name in between. It may be one whose locks this
+        // process holds, which closing this descriptor would drop: it stays open.
+        return Fallar(QStringLiteral("cambió mientras se abría"), EAGAIN);
+    }
+    if (!(flags & O_NONBLOCK)) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if ((flags & O_TRUNC) && ::ftruncate(fd, 0) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return Fallar(MotivoDeError(error), error);
+    }
+    return fd;
+}
+
+// The name looked at without opening what it names: a path-only descriptor, whose
+// closing drops no lock, and what it is.
+int Nombrar(const QByteArray& ruta, struct stat& st) {
+    const int nombrado = ::open(ruta.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (nombrado < 0) return Fallar(MotivoDeError(errno), errno);
+    if (::fstat(nombrado, &st) != 0) {
+        const int error = errno;
+        ::close(nombrado);
+        return Fallar(MotivoDeError(error), error);
+    }
+    return nombrado;
+}
+
+// Reads up to `maximo` + 1 bytes; false on a read error.
+bool LeerHasta(int fd, qint64 maximo, QByteArray& bytes) {
+    constexpr qint64 kTrozo = 64 * 1024;
+    bytes.clear();
+    for (;;) {
+        const qint64 falta = maximo + 1 - bytes.size();
+        if (falta <= 0) return true;
+        const qint64 antes = bytes.size();
+        bytes.resize(antes + std::min(falta, kTrozo));
+        const ssize_t n = ::read(fd, bytes.data() + antes, static_cast<size_t>(bytes.size() - antes));
+        if (n < 0 && errno == EINTR) {
+            bytes.resize(antes);
+            continue;
+        }
+        bytes.resize(antes + std::max<ssize_t>(n, 0));
+        if (n < 0) return false;
+        if (n == 0) return true;
+    }
+}
+
+// Reads up to `maximo` + 1 bytes of the plain file `visto`, named by `nombrado`,
+// unless the process holds a descriptor of it: closing the one opened here would
+// drop the locks taken through that one. False, with Motivo(), when not read.
+bool LeerSinCerrarAjenos(int nombrado, const QByteArray& ruta, const struct stat& visto, qint64 maximo,
+                         QByteArray& bytes) {
+    QMutexLocker lock(&lectores());
+    if (AbiertoEnElProceso(visto, nombrado)) {
+        Fallar(MotivoAbierto(), EPERM);
+        return false;
+    }
+    const int fd = Reabrir(nombrado, ruta, visto, O_RDONLY);
+    if (fd < 0) return false;
+    const bool leido = LeerHasta(fd, maximo, bytes);
+    const int error = errno;
+    ::close(fd);
+    if (!leido) Fallar(MotivoDeError(error), error);
+    return leido;
+}
+
+// Writes `bytes` into `fd`, the new (empty) file `nueva`, syncs and closes it,
+// then gives it the name `ruta` in one step; on any failure `nueva` is removed
+// and nothing else changes.
+constexpr mode_t kModoQueTiene = static_cast<mode_t>(-1);
+
+bool Colocar(int fd, const QByteArray& nueva, const QByteArray& ruta, const QByteArray& bytes, mode_t modo) {
+    bool ok = (modo == kModoQueTiene || ::fchmod(fd, modo) == 0) && EscribirTodo(fd, bytes) && ::fsync(fd) == 0;
+    int error = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (ok && ::rename(nueva.constData(), ruta.constData()) != 0) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok) {
+        ::unlink(nueva.constData());
+        Fallar(MotivoDeError(error), error);
+        return false;
+    }
+    // The new name itself is kept by the folder: it is synced too.
+    const QByteArray carpeta = QFile::encodeName(QFileInfo(QFile::decodeName(ruta)).absolutePath());
+    if (const int dir = ::open(carpeta.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
+struct Avisos {
+    QMutex mutex;
+    QSet<QString> dichos;
+    QStringList textos;
+    Avisador avisador;
+};
+
+Avisos& avisos() {
+    static Avisos a;
+    return a;
+}
+
+// As Separar, for a name that is a plain file with other names, telling the
+// operator once; true when there is nothing to separate.
+bool SepararAvisando(const QString& ruta, qint64 maximo) {
+    struct stat st{};
+    if (::lstat(QFile::encodeName(ruta).constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink <= 1) return true;
+    if (!Separar(ruta, maximo)) return false;
+    Avisar(ruta, QStringLiteral("El archivo %1 tenía %2 nombres (enlaces duros): tiene desde ahora una copia "
+                                "propia, y el otro nombre queda como estaba.")
+                     .arg(QDir::toNativeSeparators(ruta))
+                     .arg(st.st_nlink));
+    return true;
+}
+
+// ---- Files that several programs and users change ----
+
+std::function<void(const char*)> gPaso;
+
+void Paso(const char* paso) {
+    if (gPaso) gPaso(paso);
+}
+
+// How long a writer, and a reader, wait on another program's turn in which the
+// file does not change (a program stopped while it writes); a reader then reads
+// the file as it stands.
+constexpr qint64 kEsperaMs = 1000;
+constexpr qint64 kEsperaLectorMs = 200;
+
+// Takes the turn (F_RDLCK shared among readers, F_WRLCK a writer's own) on the
+// file of `fd`; false, with why, when the file has not changed for `esperaMs`
+// while another program held it. Others' writes in between restart the wait.
+bool Bloquear(int fd, short tipo, qint64 esperaMs) {
+    struct flock turno{};
+    turno.l_type = tipo;
+    turno.l_whence = SEEK_SET;
+    turno.l_len = 1;  // the first byte: never one of a database's locks
+    const auto estado = [fd] {
+        struct stat st{};
+        ::fstat(fd, &st);
+        return std::make_tuple(st.st_size, st.st_ctim.tv_sec, st.st_ctim.tv_nsec);
+    };
+    auto visto = estado();
+    QElapsedTimer reloj;
+    reloj.start();
+    for (;;) {
+        if (::fcntl(fd, F_OFD_SETLK, &turno) == 0) return true;
+        if (errno != EAGAIN && errno != EACCES && errno != EINTR) return Fallar(MotivoDeError(errno), errno) == 0;
+        if (const auto ahora = estado(); ahora != visto) {
+            visto = ahora;
+            reloj.restart();
+        } else if (reloj.elapsed() >= esperaMs) {
+            return Fallar(QStringLiteral("otro programa lo está escribiendo y no terminó"), EWOULDBLOCK) == 0;
+        }
+        QThread::msleep(1);
+    }
+}
+
+// A file opened for a shared read or write, and where it is.
+struct Compartido {
+    int fd = -1;
+    struct stat st{};
+    QByteArray real;  // its path, every link resolved
+    Compartido() = default;
+    Compartido(const Compartido&) = delete;
+    Compartido& operator=(const Compartido&) = delete;
+    ~Compartido() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// The path of the file `st` that the path-only descriptor `nombrado` of `ruta`
+// names, every link resolved by the system.
+QByteArray RutaReal(int nombrado, const QByteArray& ruta, const struct stat& st) {
+    char real[PATH_MAX + 1];
+    if (!gSinProc.load()) {
+        const ssize_t n = ::readlink(("/proc/self/fd/" + QByteArray::number(nombrado)).constData(), real, PATH_MAX);
+        if (n > 0 && real[0] == '/') return QByteArray(real, n);
+    }
+    struct stat visto{};
+    if (::realpath(ruta.constData(), real) && ::stat(real, &visto) == 0 && MismoArchivo(visto, st)) return real;
+    return ruta;
+}
+
+// Opens the file `ruta` for a shared read or write (a writer's descriptor is
+// read and write); false, with why and errno, when it is not to be used.
+bool AbrirCompartido(const QByteArray& ruta, bool seguir, bool escribir, qint64 maximo, Compartido& c) {
+    const int nombrado = ::open(ruta.constData(), O_PATH | O_CLOEXEC | (seguir ? 0 : O_NOFOLLOW));
+    if (nombrado < 0) return Fallar(MotivoDeError(errno), errno) == 0;
+    if (::fstat(nombrado, &c.st) != 0) {
+        Fallar(MotivoDeError(errno), errno);
+    } else if (!S_ISREG(c.st.st_mode)) {
+        Fallar(MotivoDeTipo(c.st), EPERM);
+    } else if (c.st.st_size > maximo) {
+        Fallar(MotivoDeTamano(maximo), EFBIG);
+    } else if (escribir && (c.st.st_mode & 0222) == 0) {
+        // Its mode lets no one write it: an administrator froze it, for root too.
+        Fallar(QStringLiteral("es de solo lectura"), EACCES);
+    } else if (AbiertoEnElProceso(c.st, nombrado)) {
+        Fallar(MotivoAbierto(), EPERM);
+    } else {
+        c.fd = Reabrir(nombrado, ruta, c.st, escribir ? O_RDWR : O_RDONLY, seguir);
+        if (c.fd >= 0) c.real = RutaReal(nombrado, ruta, c.st);
+    }
+    const int error = errno;
+    ::close(nombrado);
+    errno = error;
+    return c.fd >= 0;
+}
+
+QByteArray CarpetaDe(const QByteArray& ruta) {
+    const qsizetype barra = ruta.lastIndexOf('/');
+    return barra < 0 ? QByteArray(".") : barra == 0 ? QByteArray("/") : ruta.left(barra);
+}
+
+void SincronizarCarpeta(const QByteArray& carpeta) {
+    if (const int dir = ::open(carpeta.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+// The first line of a whole copy of the new content of the file `st`.
+QByteArray Cabecera(const struct stat& st, const QByteArray& bytes) {
+    return "MVPAGOS-AUX " + QByteArray::number(quint64(st.st_dev)) + ' ' + QByteArray::number(quint64(st.st_ino)) +
+           ' ' + QByteArray::number(bytes.size()) + ' ' +
+           QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex() + '\n';
+}
+
+// What `<file>.AUX` beside the file `st` is: missing, the whole new content of
+// this very file (Valida, in `bytes`), anything else (Rota: cut while it was
+// written, or not one of ours), or one this user may not read.
+enum class Copia { Falta, Valida, Rota, Ilegible };
+
+Copia LeerCopia(const QByteArray& aux, const struct stat& st, qint64 maximo, QByteArray& bytes) {
+    struct stat visto{};
+    const int nombrado = Nombrar(aux, visto);
+    if (nombrado < 0) return errno == ENOENT ? Copia::Falta : Copia::Ilegible;
+    Copia copia = Copia::Rota;
+    QByteArray todo;
+    if (S_ISREG(visto.st_mode) && visto.st_nlink == 1 && visto.st_size <= maximo + 256 &&
+        !AbiertoEnElProceso(visto, nombrado)) {
+        if (const int fd = Reabrir(nombrado, aux, visto, O_RDONLY); fd < 0) {
+            copia = Copia::Ilegible;
+        } else {
+            if (LeerHasta(fd, maximo + 256, todo)) {
+                const qsizetype fin = todo.indexOf('\n');
+                bytes = todo.mid(fin + 1);
+                if (fin > 0 && todo.left(fin + 1) == Cabecera(st, bytes)) copia = Copia::Valida;
+            }
+            ::close(fd);
+        }
+    }
+    ::close(nombrado);
+    if (copia == Copia::Ilegible)
+        Fallar(QStringLiteral("queda %1, de una escritura que se cortó, y el usuario no puede leerlo")
+                   .arg(QFile::decodeName(aux)),
+               EACCES);
+    return copia;
+}
+
+bool QuitarCopia(const QByteArray& aux) {
+    if (::unlink(aux.constData()) != 0 && errno != ENOENT) {
+        Fallar(QStringLiteral("queda %1, de una escritura que se cortó, y no se puede borrar: %2")
+                   .arg(QFile::decodeName(aux), MotivoDeError(errno)),
+               errno);
+        return false;
+    }
+    SincronizarCarpeta(CarpetaDe(aux));
+    return true;
+}
+
+// Writes the whole copy of `bytes`, the new content of the file `st`, into
+// `aux`, readable by whoever may read the file; Hecha once it is on the disk,
+// SinCarpeta when the folder may not be written (the file is then written
+// without it), Error (with why) otherwise.
+enum class Escrita { Hecha, SinCarpeta, Error };
+
+Escrita EscribirCopia(const QByteArray& aux, const struct stat& st, const QByteArray& bytes) {
+    const int fd = ::open(aux.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (errno == EACCES || errno == EPERM || errno == EROFS) return Escrita::SinCarpeta;
+        Fallar(MotivoDeError(errno), errno);
+        return Escrita::Error;
+    }
+    [[maybe_unused]] const int grupo = ::fchown(fd, static_cast<uid_t>(-1), st.st_gid);  // where the writer may
+    bool ok = ::fchmod(fd, (st.st_mode & 0666) | 0600) == 0 && EscribirTodo(fd, Cabecera(st, bytes) + bytes) &&
+              ::fsync(fd) == 0;
+    const int error = errno;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok) {
+        ::unlink(aux.constData());
+        Fallar(MotivoDeError(error), error);
+        return Escrita::Error;
+    }
+    SincronizarCarpeta(CarpetaDe(aux));
+    return Escrita::Hecha;
+}
+
+// Gives the file of `fd`, `largo` bytes long, the content `bytes`, on the disk.
+// Its room is taken first: a full disk fails before anything is written.
+bool EscribirEnSitio(int fd, const QByteArray& bytes, qint64 largo) {
+    if (bytes.size() > largo && ::fallocate(fd, 0, 0, bytes.size()) != 0 && errno != EOPNOTSUPP && errno != ENOSYS)
+        return Fallar(MotivoDeError(errno), errno) == 0;
+    for (qsizetype hecho = 0; hecho < bytes.size();) {
+        const ssize_t n = ::pwrite(fd, bytes.constData() + hecho, static_cast<size_t>(bytes.size() - hecho), hecho);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return Fallar(MotivoDeError(n < 0 ? errno : EIO), n < 0 ? errno : EIO) == 0;
+        hecho += n;
+    }
+    if (::ftruncate(fd, bytes.size()) != 0 || ::fsync(fd) != 0) return Fallar(MotivoDeError(errno), errno) == 0;
+    return true;
+}
+
+}  // namespace
+
+QString Motivo() { return tMotivo; }
+
+Lectura LeerCompartido(const QString& ruta, qint64 maximo, bool seguirEnlaces) {
+    Lectura lectura;
+    const QByteArray path = QFile::encodeName(ruta);
+    // One descriptor of the file at a time in the process: no reader takes
+    // another's for one that the process keeps.
+    QMutexLocker lock(&lectores());
+    Compartido c;
+    if (!AbrirCompartido(path, seguirEnlaces, false, maximo, c)) {
+        if (errno != ENOENT && errno != ENOTDIR) {
+            lectura.estado = Lectura::Rechazado;
+            lectura.motivo = tMotivo;
+        }
+        return lectura;
+    }
+    // Without the turn (another program stopped while it writes), the file is
+    // read as it stands.
+    Bloquear(c.fd, F_RDLCK, kEsperaLectorMs);
+    QByteArray copia;
+    if (!LeerHasta(c.fd, maximo, lectura.bytes)) {
+        lectura.estado = Lectura::Rechazado;
+        lectura.motivo = MotivoDeError(errno);
+    } else if (lectura.bytes.size() > maximo) {
+        lectura.estado = Lectura::Rechazado;
+        lectura.motivo = MotivoDeTamano(maximo);
+    } else {
+        lectura.estado = Lectura::Leido;
+        // A write cut after its copy was whole: the new content is the copy's.
+        if (LeerCopia(c.real + ".AUX", c.st, maximo, copia) == Copia::Valida) lectura.bytes = copia;
+    }
+    if (!lectura.leido()) lectura.bytes.clear();
+    return lectura;
+}
+
+bool CambiarCompartido(const QString& ruta, qint64 maximo, bool seguirEnlaces, const Cambio& cambio) {
+    const QByteArray path = QFile::encodeName(ruta);
+    if (!seguirEnlaces && !SepararAvisando(ruta, maximo)) return false;
+    QMutexLocker lock(&lectores());
+    Compartido c;
+    for (int vuelta = 0;; ++vuelta) {
+        for (int intento = 0; !AbrirCompartido(path, seguirEnlaces, true, maximo, c); ++intento) {
+            if (errno != ENOENT || intento > 0) return false;
+            // Missing: made, empty, unless the name is a link that leads nowhere.
+            struct stat st{};
+            if (::lstat(path.constData(), &st) == 0 && S_ISLNK(st.st_mode))
+                return Fallar(MotivoDeError(ELOOP), ENOENT) == 0;
+            const int hecho = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (hecho >= 0) ::close(hecho);
+            else if (errno == ENOENT) return Fallar(QStringLiteral("no existe su carpeta"), ENOENT) == 0;
+            else if (errno != EEXIST) return Fallar(MotivoDeError(errno), errno) == 0;
+        }
+        if (!Bloquear(c.fd, F_WRLCK, kEsperaMs)) return false;
+        // The turn is that of the file the name leads to now: another file may
+        // have taken the name meanwhile (a copy of its own, an editor's save).
+        struct stat ahora{};
+        const int visto = seguirEnlaces ? ::stat(path.constData(), &ahora) : ::lstat(path.constData(), &ahora);
+        if (visto == 0 && MismoArchivo(ahora, c.st)) break;
+        if (vuelta == 10) return Fallar(QStringLiteral("cambió mientras se abría"), EAGAIN) == 0;
+        ::close(std::exchange(c.fd, -1));
+    }
+    Paso("turno");
+    QByteArray actual;
+    if (!LeerHasta(c.fd, maximo, actual)) return Fallar(MotivoDeError(errno), errno) == 0;
+    if (actual.size() > maximo) return Fallar(MotivoDeTamano(maximo), EFBIG) == 0;
+    // A write cut before: the file gets the copy's content when the copy is whole,
+    // and keeps its own when it is not (the file was not touched yet).
+    const QByteArray aux = c.real + ".AUX";
+    QByteArray copia;
+    switch (LeerCopia(aux, c.st, maximo, copia)) {
+    case Copia::Ilegible: return false;
+    case Copia::Valida:
+        if (!EscribirEnSitio(c.fd, copia, actual.size())) return false;
+        actual = copia;
+        [[fallthrough]];
+    case Copia::Rota:
+        if (!QuitarCopia(aux)) return false;
+        break;
+    case Copia::Falta: break;
+    }
+    QByteArray nuevo;
+    QString motivo;
+    if (!cambio(actual, nuevo, motivo)) return Fallar(motivo, EPERM) == 0;
+    if (nuevo == actual) return true;
+    const Escrita escrita = EscribirCopia(aux, c.st, nuevo);
+    if (escrita == Escrita::Error) return false;
+    Paso("copia");
+    if (!EscribirEnSitio(c.fd, nuevo, actual.size())) {
+        // Without a copy, what was there is put back where it can be; with one,
+        // the copy holds the new content for the next reader and writer.
+        if (escrita == Escrita::SinCarpeta) {
+            const QString motivoEscrito = tMotivo;
+            const int error = errno;
+            EscribirEnSitio(c.fd, actual, nuevo.size());
+            Fallar(motivoEscrito, error);
+        }
+        return false;
+    }
+    Paso("escrito");
+    if (escrita == Escrita::Hecha) QuitarCopia(aux);
+    return true;
+}
+
+void SetPasoDeEscritura(std::function<void(const char* paso)> paso) { gPaso = std::move(paso); }
+
+bool EscribirTodo(int fd, const QByteArray& bytes) {
+    qsizetype hecho = 0;
+    while (hecho < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + hecho, static_cast<size_t>(bytes.size() - hecho));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        hecho += n;
+    }
+    return true;
+}
+
+int AbrirExistente(const QString& ruta, int flags) {
+    const QByteArray path = QFile::encodeName(ruta);
+    struct stat st{};
+    const int nombrado = Nombrar(path, st);
+    if (nombrado < 0) return -1;
+    int fd = -1;
+    if (!S_ISREG(st.st_mode))
+        Fallar(MotivoDeTipo(st), EPERM);
+    else if (st.st_nlink == 0)  // removed since it was named: the name is free
+        Fallar(MotivoDeError(ENOENT), ENOENT);
+    else if (st.st_nlink != 1)
+        Fallar(MotivoDeNombres(st), EPERM);
+    else
+        fd = Reabrir(nombrado, path, st, flags);
+    const int error = errno;
+    ::close(nombrado);
+    errno = error;
+    return fd;
+}
+
+int Abrir(const QString& ruta, int flags, mode_t modo) {
+    const QByteArray path = QFile::encodeName(ruta);
+    flags &= ~(O_CREAT | O_EXCL);
+    // Twice at most: a file made by someone else between the two opens is looked at.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int fd = AbrirExistente(ruta, flags);
+        if (fd >= 0 || errno != ENOENT) return fd;
+        const int made = ::open(path.constData(), flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, modo);
+        if (made >= 0) return made;
+        if (errno != EEXIST) return Fallar(MotivoDeError(errno), errno);
+    }
+    return -1;
+}
+
+int AbrirSeparando(const QString& ruta, int flags, mode_t modo, qint64 maximo) {
+    if (!SepararAvisando(ruta, maximo)) return -1;
+    return Abrir(ruta, flags, modo);
+}
+
+bool Separar(const QString& ruta, qint64 maximo) {
+    const QByteArray path = QFile::encodeName(ruta);
+    struct stat st{};
+    const int nombrado = Nombrar(path, st);
+    if (nombrado < 0) return false;
+    bool hecho = false;
+    QByteArray bytes;
+    if (!S_ISREG(st.st_mode)) {
+        Fallar(MotivoDeTipo(st), EPERM);
+    } else if (st.st_nlink == 1) {
+        hecho = true;
+    } else if (st.st_size > maximo) {
+        Fallar(MotivoDeNombres(st) + QStringLiteral(" y ") + MotivoDeTamano(maximo), EPERM);
+    } else if (LeerSinCerrarAjenos(nombrado, path, st, maximo, bytes)) {
+        if (bytes.size() > maximo) {
+            Fallar(MotivoDeNombres(st) + QStringLiteral(" y ") + MotivoDeTamano(maximo), EPERM);
+        } else {
+            // The copy is made under a new name beside it, then takes the name in one step.
+            QByteArray nueva = path + ".XXXXXX";
+            const int copia = ::mkostemp(nueva.data(), O_CLOEXEC);
+            if (copia < 0) Fallar(MotivoDeError(errno), errno);
+            else hecho = Colocar(copia, nueva, path, bytes, st.st_mode & 07777);
+        }
+    }
+    const int error = errno;
+    ::close(nombrado);
+    errno = error;
+    return hecho;
+}
+
+Lectura Leer(const QString& ruta, qint64 maximo) {
+    Lectura lectura;
+    const QByteArray path = QFile::encodeName(ruta);
+    struct stat st{};
+    const int nombrado = Nombrar(path, st);
+    if (nombrado < 0) {
+        if (errno != ENOENT && errno != ENOTDIR) {
+            lectura.estado = Lectura::Rechazado;
+            lectura.motivo = tMotivo;
+        }
+        return lectura;
+    }
+    lectura.estado = Lectura::Rechazado;
+    if (!S_ISREG(st.st_mode)) {
+        lectura.motivo = MotivoDeTipo(st);
+    } else if (st.st_size > maximo) {
+        lectura.motivo = MotivoDeTamano(maximo);
+    } else if (!LeerSinCerrarAjenos(nombrado, path, st, maximo, lectura.bytes)) {
+        lectura.motivo = tMotivo;
+    } else if (lectura.bytes.size() > maximo) {
+        lectura.motivo = MotivoDeTamano(maximo);
+    } else {
+        lectura.estado = Lectura::Leido;
+    }
+    ::close(nombrado);
+    if (!lectura.leido()) {
+        lectura.bytes.clear();
+        tMotivo = lectura.motivo;
+    }
+    return lectura;
+}
+
+void Avisar(const QString& ruta, const QString& texto, const QString& asunto) {
+    Avisos& a = avisos();
+    Avisador avisador;
+    {
+        QMutexLocker lock(&a.mutex);
+        QString clave = QDir::cleanPath(QFileInfo(ruta).absoluteFilePath());
+        if (!asunto.isEmpty()) clave += QChar(0) + asunto;
+        if (a.dichos.contains(clave)) return;
+        a.dichos.insert(clave);
+        a.textos.append(texto);
+        avisador = a.avisador;
+    }
+    if (avisador) avisador(texto);
+    else std::fprintf(stderr, "%s\n", texto.toLocal8Bit().constData());
+}
+
+void AvisarRechazo(const QString& ruta, const QString& consecuencia) {
+    Avisar(ruta, QStringLiteral("No se usa el archivo %1: %2. %3")
+                     .arg(QDir::toNativeSeparators(ruta), Motivo(), consecuencia));
+}
+
+Avisador SetAvisador(Avisador avisador) {
+    Avisos& a = avisos();
+    QStringList textos;
+    Avisador anterior;
+    {
+        QMutexLocker lock(&a.mutex);
+        anterior = std::exchange(a.avisador, avisador);
+        textos = a.textos;
+    }
+    if (avisador)
+        for (const QString& texto : textos) avisador(texto);
+    return anterior;
+}
+
+void ResetAvisos() {
+    Avisos& a = avisos();
+    QMutexLocker lock(&a.mutex);
+    a.dichos.clear();
+    a.textos.clear();
+}
+
+void SimularSinProc(bool sinProc) { gSinProc.store(sinProc); }
+
+}  // namespace ArchivoPropio
