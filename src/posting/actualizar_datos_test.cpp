@@ -8,11 +8,13 @@
 #include "cost_centres/sentencias_ccosto.h"
 #include "data/test_engines.h"
 #include "platform/sqlite/testing/test_faults.h"
+#include "posting/grabacion_incierta.h"
 #include "posting/posting_db_test.h"
 #include "shared_library/lib_sistema.h"
 #include "shared_library/lib_util.h"
 
 #include <QDialog>
+#include <QScopeGuard>
 #include <functional>
 
 namespace {
@@ -453,6 +455,70 @@ TEST_F(ActualizarDatos, AConnectionLostWhileTheOrderIsWrittenIsNotReopenedWithin
     EXPECT_FALSE(v_.bError) << Prompts().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM V_MV_CPTE")).toInt(), 1);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT X_ULTIMO_NRO FROM V_TA_CPTE")).toInt(), 124);
+}
+
+// The link is lost during the COMMIT of the save, after the server committed
+// the order or before it reached it: the operator is told the order may have
+// been saved, without a number, never that nothing was, and the order stays in
+// the window. His next F2, once the link is back, finds the order in the
+// database by what the save wrote and tells it saved under its number (the
+// window reset, so that it is not saved twice) or not saved (it stays, and the
+// next F2 saves it once).
+TEST_F(ActualizarDatos, AnOrderWhoseLinkWasLostAtTheCommitIsSettledOnceTheLinkIsBack) {
+    posting::testing::PonerCarpeta(home_.file(QStringLiteral("inciertas")));
+    const auto restaurar = qScopeGuard([] {
+        posting::testing::OlvidarInciertas();
+        posting::testing::PonerCarpeta({});
+    });
+    datatest::FakeServerScope server;
+    server->withInnerEngine = true;
+    gDB().gCnn.Close();
+    gDB().gCnn.Open(gDB().gConnString);
+    operator_.fallback(vb::vbYes);  // the lost connection: try again
+    for (const bool confirmada : {false, true}) {
+        SCOPED_TRACE(confirmada ? "committed by the server" : "not committed");
+        Llenar();
+        const int antes = Scalar(QStringLiteral("SELECT COUNT(*) FROM V_MV_CPTE")).toInt();
+        server->commitDrops = 1;
+        server->commitReachesServer = confirmada;
+        qsizetype mostrados = operator_.shown().size();
+        v_.Grabar();
+        EXPECT_TRUE(v_.bError);
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM V_MV_CPTE")).toInt(), antes + (confirmada ? 1 : 0));
+        EXPECT_EQ(v_.txtFields.Texto(QStringLiteral("CABCUENTA")), QStringLiteral("2.1.01.001"));
+        const QString numero = v_.txtFields.Texto(QStringLiteral("SUCURSAL")) + QLatin1Char(' ') +
+                               v_.txtFields.Texto(QStringLiteral("NUMERO")) + v_.txtFields.Texto(QStringLiteral("LETRA"));
+        ASSERT_EQ(operator_.shown().size(), mostrados + 1) << Prompts().join(QLatin1Char('\n')).toStdString();
+        const QString dicho = operator_.shown().last().prompt;
+        EXPECT_TRUE(dicho.startsWith(QString::fromUtf8("La orden de pago puede haber quedado grabada: se perdió la "
+                                                       "conexión con la base de datos mientras se confirmaba")))
+            << dicho.toStdString();
+        EXPECT_FALSE(dicho.contains(numero)) << dicho.toStdString();
+        EXPECT_FALSE(dicho.contains(QStringLiteral("grabado nada"), Qt::CaseInsensitive)) << dicho.toStdString();
+
+        // F2 again, the link back: settled first.
+        mostrados = operator_.shown().size();
+        v_.Grabar();
+        const QStringList vistos = Prompts().mid(mostrados);
+        ASSERT_FALSE(vistos.isEmpty());
+        const QString resuelto = vistos.last();
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM V_MV_CPTE")).toInt(), antes + (confirmada ? 1 : 0));
+        if (confirmada) {
+            EXPECT_TRUE(resuelto.startsWith(QString::fromUtf8("La orden de pago que no se había podido confirmar quedó "
+                                                              "grabada con el número ") +
+                                            numero + QLatin1Char('.')))
+                << resuelto.toStdString();
+            EXPECT_EQ(v_.txtFields.Texto(QStringLiteral("CABCUENTA")), QString()) << "the window was reset";
+        } else {
+            EXPECT_TRUE(resuelto.startsWith(QString::fromUtf8("La orden de pago que no se había podido confirmar no "
+                                                              "quedó grabada: sigue en la pantalla, grábela de nuevo.")))
+                << resuelto.toStdString();
+            EXPECT_EQ(v_.txtFields.Texto(QStringLiteral("CABCUENTA")), QStringLiteral("2.1.01.001"));
+            v_.Grabar();
+            EXPECT_FALSE(v_.bError) << Prompts().join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM V_MV_CPTE")).toInt(), antes + 1);
+        }
+    }
 }
 
 }  // namespace
