@@ -2,6 +2,7 @@
 // workstations killed in the middle of a save, and every statement of a save's
 // transaction failing in turn.
 #include "tools/carga.h"
+#include "posting/grabacion_incierta.h"
 
 #include "app/db_test_fixture.h"
 #include "app/configuracion.h"
@@ -14,6 +15,7 @@
 #include "posting/posting_db_test.h"
 #include "testsupport/test_support.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
@@ -24,6 +26,7 @@
 #include <QTimer>
 #include <QSet>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <utility>
@@ -652,25 +655,31 @@ class DiscoFallido : public FallaDeSentencia {
 protected:
     void SetUp() override {
         FallaDeSentencia::SetUp();
+        posting::testing::PonerCarpeta(home_.file(QStringLiteral("inciertas")));
         admin_.Close();
     }
     void TearDown() override {
         ado::testing::QuitarFalla();
         ado::testing::OlvidarDiscosFallidos();
+        posting::testing::OlvidarInciertas();
+        posting::testing::PonerCarpeta({});
         if (admin_.State() == ado::adStateClosed) admin_.Open(base_.CadenaConexion());
         FallaDeSentencia::TearDown();
     }
 
     // The program started again: its connection closed (the last one to the
-    // file, as the other workstations are closed too), the disks it met failing
-    // forgotten, and opened again. What the database holds then is what the
-    // next start finds.
+    // file, unless another workstation has it open), the disks it met failing
+    // and the orders it kept forgotten, and opened again; as it starts, it
+    // settles the orders it left unknown. What the database holds then is what
+    // the next start finds.
     carga::Estado Reiniciar() {
         ado::testing::QuitarFalla();
         gDB().gCnn.Close();
         ado::testing::OlvidarDiscosFallidos();
+        posting::testing::OlvidarInciertas();
         const carga::Estado e = Guardado();
         datatest::ConnectAs(gDB(), ado::testing::TestDatabase{base_.nombre, base_.login, base_.clave, base_.Archivo()});
+        posting::ResolverInciertas(nullptr);
         return e;
     }
 
@@ -832,6 +841,24 @@ protected:
         v.grabando = false;
     }
 
+    // Saves the order with each call of the save failing in turn, from the last
+    // one back, until one leaves its fate unknown (the commit's sync refused):
+    // the box of that one is the last shown. False when none did.
+    bool GrabarIncierta(carga::Puesto& v, int error) {
+        GrabarFallando(v, std::numeric_limits<int>::max(), error);
+        const int llamadas = ado::testing::LlamadasDeDisco();
+        if (!v.guardado) return false;
+        Reiniciar();
+        for (int k = llamadas; k >= 1; --k) {
+            GrabarFallando(v, k, error);
+            if (ado::testing::FallaOcurrida() && !v.guardado &&
+                operator_.shown().last().prompt.contains(QStringLiteral("La orden de pago puede haber quedado grabada")))
+                return true;
+            Reiniciar();
+        }
+        return false;
+    }
+
     static QString Numero(const carga::Puesto& v) {
         return v.txtFields.Texto(QStringLiteral("SUCURSAL")) + QLatin1Char(' ') + v.txtFields.Texto(QStringLiteral("NUMERO")) +
                v.txtFields.Texto(QStringLiteral("LETRA"));
@@ -842,7 +869,8 @@ protected:
 // it (EIO) or the disk full (ENOSPC): the operator is told the order was saved
 // only when the next start finds it, that nothing was saved only when it does
 // not, and otherwise (the commit's sync of the journal refused, its frames
-// written) that it may have been saved, under its number, and how to check it.
+// written) that it may have been saved, without a number; the next start then
+// tells it stored under its number exactly when it is, or not stored.
 TEST_F(DiscoQueFallaUnaVez, EachCallOfASaveFailingInTurnIsToldAsTheNextStartFindsIt) {
     carga::Puesto v;
     for (const int error : {EIO, ENOSPC}) {
@@ -870,19 +898,29 @@ TEST_F(DiscoQueFallaUnaVez, EachCallOfASaveFailingInTurnIsToldAsTheNextStartFind
                 EXPECT_TRUE(guardado) << "told saved, not found";
                 continue;
             }
-            ASSERT_EQ(operator_.shown().size(), mostrados + 1);
-            const vb::ShownBox& caja = operator_.shown().last();
+            ASSERT_GE(operator_.shown().size(), mostrados + 1);
+            const vb::ShownBox caja = operator_.shown()[mostrados];
             const bool dichoNada = caja.prompt.contains(QLatin1String("No se ha grabado nada."));
-            const bool dichoIncierto = caja.prompt.contains(QStringLiteral("El comprobante %1 puede haber quedado grabado").arg(numero));
+            const bool dichoIncierto = caja.prompt.contains(QStringLiteral("La orden de pago puede haber quedado grabada"));
             EXPECT_NE(dichoNada, dichoIncierto) << caja.prompt.toStdString();
             if (dichoNada) {
                 ++nada;
                 EXPECT_FALSE(guardado) << "told that nothing was saved, and found saved: " << caja.prompt.toStdString();
+                EXPECT_EQ(operator_.shown().size(), mostrados + 1);
             }
             if (dichoIncierto) {
                 ++inciertas;
-                EXPECT_TRUE(caja.prompt.contains(QString::fromUtf8("búsquelo por su número"))) << caja.prompt.toStdString();
+                EXPECT_FALSE(caja.prompt.contains(numero)) << caja.prompt.toStdString();
                 EXPECT_FALSE(caja.prompt.contains(QString::fromUtf8("El archivo quedó como estaba."))) << caja.prompt.toStdString();
+                // The next start settles it: one box, which agrees with the database.
+                ASSERT_EQ(operator_.shown().size(), mostrados + 2);
+                const QString dicho = operator_.shown().last().prompt;
+                EXPECT_EQ(dicho.contains(QString::fromUtf8("quedó grabada con el número ") + numero + QLatin1Char('.')),
+                          guardado)
+                    << dicho.toStdString();
+                EXPECT_EQ(dicho.contains(QString::fromUtf8("no quedó grabada: cárguela de nuevo.")), !guardado)
+                    << dicho.toStdString();
+                EXPECT_TRUE(dicho.contains(orden_.nombre)) << dicho.toStdString();
             }
             // A write refused for want of space is a full disk, in the program's words.
             if (caja.title == QStringLiteral("Disco de la base de datos lleno")) {
@@ -897,6 +935,157 @@ TEST_F(DiscoQueFallaUnaVez, EachCallOfASaveFailingInTurnIsToldAsTheNextStartFind
         EXPECT_GT(inciertas, 0);
         EXPECT_GT(nada, 0);
     }
+}
+
+// Another workstation has the database open while the commit's sync of an
+// order fails, and saves after it: the failed order's frames, past the
+// journal's index, are written over, and its voucher number goes to the other
+// workstation's order. The operator is never told that number: the box says
+// the order may have been saved, without a number, and the next start finds
+// the order itself absent (its number holds the other one) and says so, with
+// what he typed.
+TEST_F(DiscoQueFallaUnaVez, AnOrderLeftUnknownIsNeverToldUnderTheNumberAnotherWorkstationTook) {
+    for (const int error : {EIO, ENOSPC}) {
+        SCOPED_TRACE(std::strerror(error));
+        QProcess otro;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("MVPAGOS_HOME"), base_.carpeta);
+        otro.setProcessEnvironment(env);
+        otro.start(QStringLiteral(MV_PUESTO), {QStringLiteral("grabar"), QStringLiteral("--puesto"), QStringLiteral("12"),
+                                               QStringLiteral("--ordenes"), QStringLiteral("5"), QStringLiteral("--pausa")});
+        ASSERT_TRUE(otro.waitForStarted());
+        otro.write((base_.Parametros() + QLatin1Char('\n')).toUtf8());
+        const auto linea = [&otro] {
+            while (!otro.canReadLine())
+                if (!otro.waitForReadyRead(-1)) return QString();
+            return QString::fromUtf8(otro.readLine()).trimmed();
+        };
+        const auto terminar = qScopeGuard([&otro] {
+            otro.closeWriteChannel();
+            otro.waitForFinished(-1);
+        });
+        ASSERT_EQ(linea(), QStringLiteral("listo"));
+
+        // The operator's orders in the database, read with the disk mended.
+        const auto mias = [this] {
+            admin_.Open(base_.CadenaConexion());
+            const int n = datatest::QueryRows(admin_, QStringLiteral("SELECT COUNT(*) FROM V_MV_CPTE WHERE COMENTARIOS = "
+                                                                     "'Pago'"))[0][0]
+                              .toInt();
+            admin_.Close();
+            return n;
+        };
+        const int antes = mias();
+        carga::Puesto v;
+        ASSERT_TRUE(GrabarIncierta(v, error));
+        const QString numero = Numero(v);
+        const vb::ShownBox caja = operator_.shown().last();
+        EXPECT_FALSE(caja.prompt.contains(numero)) << caja.prompt.toStdString();
+        EXPECT_FALSE(caja.prompt.contains(QLatin1String("No se ha grabado nada"))) << caja.prompt.toStdString();
+
+        // The other workstation saves its next order, under the same number.
+        otro.write("sigue\n");
+        QString guardada;
+        do guardada = linea();
+        while (!guardada.isEmpty() && !guardada.startsWith(QLatin1String("orden ")));
+        ASSERT_TRUE(guardada.contains(QLatin1String(" resultado guardado "))) << guardada.toStdString();
+        const QString id = numero.simplified().remove(QLatin1Char(' '));
+        admin_.Open(base_.CadenaConexion());
+        const QList<QVariantList> otra = datatest::QueryRows(
+            admin_, QStringLiteral("SELECT COMENTARIOS FROM V_MV_CPTE WHERE IdComprobante = '%1'").arg(id));
+        admin_.Close();
+        ASSERT_EQ(otra.size(), 1);
+        EXPECT_TRUE(otra[0][0].toString().startsWith(QLatin1String("Pago puesto 12 orden"))) << otra[0][0].toString().toStdString();
+
+        // The next start, the other workstation still open: not stored, said with the order.
+        const int mostrados = operator_.shown().size();
+        const carga::Estado e = Reiniciar();
+        EXPECT_TRUE(e.fallas.isEmpty()) << Lineas(e.fallas);
+        ASSERT_EQ(operator_.shown().size(), mostrados + 1);
+        const QString dicho = operator_.shown().last().prompt;
+        EXPECT_TRUE(dicho.contains(QString::fromUtf8("no quedó grabada: cárguela de nuevo."))) << dicho.toStdString();
+        EXPECT_FALSE(dicho.contains(numero)) << dicho.toStdString();
+        EXPECT_TRUE(dicho.contains(orden_.nombre)) << dicho.toStdString();
+        EXPECT_TRUE(dicho.contains(QStringLiteral("CAJA"))) << dicho.toStdString();
+        // Nor does a later opening of the database find it.
+        otro.closeWriteChannel();
+        otro.waitForFinished(-1);
+        gDB().gCnn.Close();
+        EXPECT_EQ(mias(), antes + 1);  // the order that counted the save's calls
+        datatest::ConnectAs(gDB(), ado::testing::TestDatabase{base_.nombre, base_.login, base_.clave, base_.Archivo()});
+    }
+}
+
+// F2 again on the order whose commit was left unknown: refused, saying why (it
+// may have been saved, and that is not known yet), never that nothing was
+// saved; the next start settles it, and says how.
+TEST_F(DiscoQueFallaUnaVez, ASecondSaveOfAnOrderLeftUnknownIsRefusedUntilItIsSettled) {
+    carga::Puesto v;
+    ASSERT_TRUE(GrabarIncierta(v, EIO));
+    const QString numero = Numero(v);
+    for (int intento = 1; intento <= 2; ++intento) {
+        SCOPED_TRACE(intento);
+        const int mostrados = operator_.shown().size();
+        v.guardado = false;
+        v.grabando = true;
+        v.Grabar();
+        v.grabando = false;
+        EXPECT_FALSE(v.guardado);
+        ASSERT_EQ(operator_.shown().size(), mostrados + 1);
+        const QString dicho = operator_.shown().last().prompt;
+        EXPECT_TRUE(dicho.startsWith(QStringLiteral("No se graba: esta orden de pago puede haber quedado grabada")))
+            << dicho.toStdString();
+        EXPECT_TRUE(dicho.contains(QStringLiteral("cuando se vuelva a iniciar"))) << dicho.toStdString();
+        EXPECT_FALSE(dicho.contains(QLatin1String("No se ha grabado nada"))) << dicho.toStdString();
+        EXPECT_FALSE(dicho.contains(QString::fromUtf8("quedó como estaba"))) << dicho.toStdString();
+        EXPECT_EQ(v.txtFields.Texto(QStringLiteral("CABCUENTA")), orden_.cuenta);
+    }
+    const int mostrados = operator_.shown().size();
+    const int antes = Guardado().comprobantes;
+    const carga::Estado e = Reiniciar();
+    const bool guardado = e.comprobantes == antes + 1;
+    ASSERT_EQ(operator_.shown().size(), mostrados + 1);
+    const QString dicho = operator_.shown().last().prompt;
+    EXPECT_EQ(dicho.contains(QString::fromUtf8("quedó grabada con el número ") + numero + QLatin1Char('.')), guardado)
+        << dicho.toStdString();
+    EXPECT_EQ(dicho.contains(QString::fromUtf8("no quedó grabada")), !guardado) << dicho.toStdString();
+}
+
+// The child of the test below (it runs only as that child): a workstation
+// meets a failing disk, then ends as the program does, at once, its connection
+// still open for the program's own objects to close as it exits.
+TEST_F(DiscoQueFallaUnaVez, ChildThatMeetsAFailingDiskAndEnds) {
+    if (qEnvironmentVariableIsEmpty("MVPAGOS_HIJO_DISCO")) GTEST_SKIP() << "run by AWorkstationThatMetAFailingDiskEndsCleanly";
+    carga::Puesto v;
+    GrabarFallando(v, 1, EIO);
+    ado::testing::QuitarFalla();
+    ASSERT_TRUE(ado::testing::FallaOcurrida());
+    ASSERT_FALSE(v.guardado);
+    std::cout << "sale tras la falla" << std::endl;
+    std::exit(0);
+}
+
+// A workstation that met a failing disk ends cleanly: what the engine keeps of
+// the disks that failed is still there when the program's connection closes as
+// it exits. The child's memory is overwritten as it is freed (glibc's
+// MALLOC_PERTURB_, its per-thread cache off), so that a read of something
+// already destroyed fails every time rather than now and then.
+TEST(Carga, AWorkstationThatMetAFailingDiskEndsCleanly) {
+    QProcess hijo;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("MVPAGOS_HIJO_DISCO"), QStringLiteral("1"));
+    env.insert(QStringLiteral("GLIBC_TUNABLES"), QStringLiteral("glibc.malloc.tcache_count=0"));
+    env.insert(QStringLiteral("MALLOC_PERTURB_"), QStringLiteral("165"));
+    hijo.setProcessEnvironment(env);
+    hijo.setProcessChannelMode(QProcess::MergedChannels);
+    hijo.start(QCoreApplication::applicationFilePath(),
+               {QStringLiteral("--gtest_filter=DiscoQueFallaUnaVez.ChildThatMeetsAFailingDiskAndEnds")});
+    ASSERT_TRUE(hijo.waitForStarted());
+    ASSERT_TRUE(hijo.waitForFinished(-1));
+    const std::string salida = hijo.readAll().toStdString();
+    EXPECT_NE(salida.find("sale tras la falla"), std::string::npos) << salida;
+    EXPECT_EQ(hijo.exitStatus(), QProcess::NormalExit) << salida;
+    EXPECT_EQ(hijo.exitCode(), 0) << salida;
 }
 
 // A full disk met by a write of the journal: the save is refused in the

@@ -1,11 +1,13 @@
 // mvpagos-puesto: a workstation without a window, for load and crash runs.
 //
-//   mvpagos-puesto grabar [--puesto P] [--ordenes N] [--espera S]
+//   mvpagos-puesto grabar [--puesto P] [--ordenes N] [--espera S] [--pausa]
 //       reads the suite's parameter string from its standard input, starts as
 //       the program does, and saves N generated orders (seeded by P) through
 //       the word GRABAR, one line per order:
 //         orden <n> numero <branch-number-letter> intentos <attempts> resultado <guardado|agotado|error> ms <ms>
 //       and one line "mensaje <caption>: <text>" per message box, answered OK.
+//       With --pausa, each order waits for a line on the standard input (after
+//       the parameter string), and the end of the input ends the orders.
 //       S, when given, is the command time-out in seconds, and the most the
 //       opening of the connection waits for a database that another program
 //       holds. A start-up that is refused ends with "fin 1" and exit status 1.
@@ -32,9 +34,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTextStream>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <unistd.h>
 
 namespace {
 
@@ -48,11 +52,21 @@ int Opcion(const QStringList& args, const char* nombre, int omision) {
     return i >= 0 && i + 1 < args.size() ? args[i + 1].toInt() : omision;
 }
 
-QString LeerParametros() {
-    QFile entrada;
-    if (!entrada.open(stdin, QIODevice::ReadOnly)) return {};
-    return QString::fromUtf8(entrada.readLine()).trimmed();
+// A line of the standard input, read a byte at a time so that nothing after
+// it is taken; empty at its end.
+QByteArray LeerLinea() {
+    QByteArray linea;
+    char c = 0;
+    for (;;) {
+        const ssize_t n = ::read(STDIN_FILENO, &c, 1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0 || c == '\n') break;
+        linea += c;
+    }
+    return linea;
 }
+
+QString LeerParametros() { return QString::fromUtf8(LeerLinea()).trimmed(); }
 
 QString Esquema() {
     QFile f(QStringLiteral(":/db/schema.sql"));
@@ -102,10 +116,12 @@ int Grabar(const QStringList& args) {
     const int puesto = Opcion(args, "--puesto", 1);
     const int ordenes = Opcion(args, "--ordenes", 100);
     if (espera > 0) gDB().gCnn.setCommandTimeout(espera);
+    const bool pausa = args.contains(QLatin1String("--pausa"));
     Escribir(QStringLiteral("listo"));
     QRandomGenerator azar(static_cast<quint32>(puesto));
     carga::Puesto ventana;
     for (int n = 1; n <= ordenes; ++n) {
+        if (pausa && LeerLinea().isEmpty()) break;
         const carga::Orden orden = carga::GenerarOrden(azar, puesto, n);
         QElapsedTimer reloj;
         reloj.start();

@@ -6,6 +6,7 @@
 // provider error. With an inner engine (the embedded one) it passes everything
 // else on; without one it answers statements from a table of canned results.
 #include <QStringList>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -43,6 +44,11 @@ struct FakeServer {
     bool unreachable = false;              // every open fails with E_FAIL
     int refusedOpens = 0;                  // the next opens fail with E_FAIL
     int dropsLeft = 0;                     // the next statements drop the connection
+    // The next COMMITs that end a transaction (not one inside another) drop the
+    // connection before their answer comes: after the server committed the
+    // transaction when `commitReachesServer`, else before it reached it.
+    int commitDrops = 0;
+    bool commitReachesServer = false;
     QList<ado::Error> openErrors;          // the next opens fail with these errors, in order
     std::optional<vb::VbError> openRaise;  // the next open raises this, reporting nothing
     std::function<std::optional<ado::Error>(const QString& sql)> statementError;  // per statement
@@ -113,6 +119,7 @@ public:
         if (inner_) inner_->open(settings, errors);
         open_ = true;
         linkLost_ = false;
+        depth_ = 0;
     }
     void close() override {
         if (inner_) inner_->close();
@@ -131,10 +138,20 @@ public:
 
     ado::ExecOutcome execute(const QString& sql, ado::Errors& errors) override {
         server_->executed << sql;
+        const QString sentencia = sql.trimmed();
+        if (!linkLost_ && sentencia.startsWith(QLatin1String("BEGIN TRAN"), Qt::CaseInsensitive)) ++depth_;
+        if (!linkLost_ && sentencia.startsWith(QLatin1String("ROLLBACK"), Qt::CaseInsensitive)) depth_ = 0;
+        if (!linkLost_ && sentencia.startsWith(QLatin1String("COMMIT"), Qt::CaseInsensitive) && depth_ > 0 &&
+            --depth_ == 0 && server_->commitDrops > 0) {
+            --server_->commitDrops;
+            if (server_->commitReachesServer && inner_) inner_->execute(sql, errors);
+            server_->dropsLeft = std::max(server_->dropsLeft, 1);
+        }
         // A dropped link: the server ends the session (its transaction rolled
         // back), while the client's handle stays open and fails every statement
         // until it is opened again.
         if (server_->dropsLeft > 0 || linkLost_) {
+            depth_ = 0;
             if (!linkLost_) --server_->dropsLeft;
             linkLost_ = true;
             if (inner_) inner_->close();
@@ -187,6 +204,7 @@ private:
     std::unique_ptr<ado::Engine> inner_;
     bool open_ = false;
     bool linkLost_ = false;
+    int depth_ = 0;  // transactions begun on the session and not ended
 };
 
 // Puts a fake server in front of every connection opened while it lives.

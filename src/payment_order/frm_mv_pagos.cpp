@@ -14,6 +14,7 @@
 #include "platform/vb/interaction.h"
 #include "platform/vb/regional.h"
 #include "platform/vb/step_runner.h"
+#include "posting/grabacion_incierta.h"
 #include "shared_library/base_danada.h"
 #include "shared_library/lib_controles.h"
 #include "shared_library/lib_util.h"
@@ -277,6 +278,8 @@ void FrmMvPagos::Form_Load() {
         ModGlobal::IniciarAplicacion(false, QString(), cadenaConexion, cursor);
     }};
     for (vb::Step& paso : PasosCarga()) pasos.push_back(std::move(paso));
+    // An order whose save was left unknown when the program last ran is settled now.
+    pasos.push_back([] { posting::ResolverInciertas(nullptr); });
     vb::RunSteps(pasos, [](const vb::VbError& error) { return Reportar(error, QString()); });
 }
 

@@ -12,6 +12,7 @@
 #include "payment_means/grilla_pagos.h"
 #include "payment_order/utilvex.h"
 #include "platform/sqlite/testing/test_faults.h"
+#include "posting/grabacion_incierta.h"
 #include "platform/ui/grilla.h"
 #include "platform/vb/interaction.h"
 #include "testsupport/message_boxes.h"
@@ -40,11 +41,14 @@ protected:
         // Real boxes: the scripted operator restores this seam when the test ends.
         vb::SetMsgBoxHandler({});
         gDB().gLogErr = QDir(home_.path()).filePath(QStringLiteral("VKERR.LOG"));
+        posting::testing::PonerCarpeta(QDir(home_.path()).filePath(QStringLiteral("inciertas")));
     }
 
     void TearDown() override {
         ado::testing::QuitarFalla();
         ado::testing::OlvidarDiscosFallidos();
+        posting::testing::OlvidarInciertas();
+        posting::testing::PonerCarpeta({});
         if (w_) w_->hide();
         w_.reset();
         ventanatest::ProveedoresDePruebaTest::TearDown();
@@ -96,9 +100,10 @@ protected:
     }
 
     // The program started again: the window closed, every connection to the
-    // file closed, the disks it met failing forgotten, and the file opened again.
-    // True when that start finds the order `id` stored. The last connection to
-    // close leaves no journal behind, so each save after a start writes the same.
+    // file closed, the disks it met failing and the orders it kept forgotten,
+    // and the file opened again. True when that start finds the order `id`
+    // stored. The last connection to close leaves no journal behind, so each
+    // save after a start writes the same.
     bool Reiniciar(const QString& id = {}) {
         ado::testing::QuitarFalla();
         if (w_) w_->hide();
@@ -106,6 +111,7 @@ protected:
         gDB().gCnn.Close();
         admin_.Close();
         ado::testing::OlvidarDiscosFallidos();
+        posting::testing::OlvidarInciertas();
         admin_.Open(db_.connectionString());
         const bool guardado =
             Scalar(QStringLiteral("SELECT COUNT(*) FROM V_MV_CPTE WHERE TC = 'OPG' AND IDCOMPROBANTE = '%1'").arg(id)).toInt() == 1;
@@ -168,10 +174,11 @@ TEST_F(BaseDanadaUnderX, ASaveThatMeetsTheDamageEndsWithTheOneBox) {
 // An order typed in the window and saved with one call to the disk refused, the
 // device failing (EIO) or the disk full (ENOSPC). The commit's sync of the
 // journal, the save's last call, refused after the order's pages went into the
-// journal: the box says the order may have been saved, under the number the
-// window shows, and how to check it, never that nothing was, and the next start
-// finds it. The save's first call refused: the box says nothing was saved, and
-// the next start finds nothing. Either way the order stays on screen.
+// journal: the box says the order may have been saved, without a number (it may
+// go to another order), and that the next start will tell, never that nothing
+// was; the next start finds it and its box says it was saved under its number.
+// The save's first call refused: the box says nothing was saved, and the next
+// start finds nothing and says nothing. Either way the order stays on screen.
 TEST_F(BaseDanadaUnderX, ASaveWhoseDiskFailsIsToldAsTheNextStartFindsIt) {
     // The calls of one whole save right after a start, counted on a save that succeeds.
     Reiniciar();
@@ -209,9 +216,11 @@ TEST_F(BaseDanadaUnderX, ASaveWhoseDiskFailsIsToldAsTheNextStartFindsIt) {
         UnaCaja("GRABAR", [] { Tecla(Qt::Key_F2); }, c.titulo, &texto);
         ASSERT_TRUE(ado::testing::FallaOcurrida());
         const QString numero = Numero();
-        EXPECT_EQ(texto.contains(QStringLiteral("El comprobante %1 puede haber quedado grabado").arg(numero)), c.incierto)
+        EXPECT_EQ(texto.contains(QStringLiteral("La orden de pago puede haber quedado grabada")), c.incierto)
             << texto.toStdString();
-        EXPECT_EQ(texto.contains(QString::fromUtf8("búsquelo por su número")), c.incierto) << texto.toStdString();
+        EXPECT_EQ(texto.contains(QStringLiteral("cuando el programa se vuelva a iniciar")), c.incierto)
+            << texto.toStdString();
+        EXPECT_FALSE(texto.contains(numero)) << texto.toStdString();
         EXPECT_EQ(texto.contains(QStringLiteral("No se ha grabado nada.")), !c.incierto) << texto.toStdString();
         EXPECT_EQ(texto.contains(QString::fromUtf8("El archivo quedó como estaba.")), !c.incierto) << texto.toStdString();
         EXPECT_EQ(w_->Campo(QStringLiteral("CABCUENTA"))->text(), "2.1.09.001");
@@ -219,6 +228,15 @@ TEST_F(BaseDanadaUnderX, ASaveWhoseDiskFailsIsToldAsTheNextStartFindsIt) {
         EXPECT_EQ(w_->MSFlexGrid2->TextMatrix(1, kColCpte), "CAJA");
         EXPECT_EQ(Reiniciar(QString(numero).remove(QLatin1Char(' '))), c.incierto)
             << "the next start, of the order " << numero.toStdString();
+        // As the program starts, it settles the order and tells it, in one box.
+        MessageBoxAnswerer cajas({BoxAnswer::Key(Qt::Key_Return)});
+        posting::ResolverInciertas(nullptr);
+        QApplication::processEvents();
+        ASSERT_EQ(cajas.shown().size(), c.incierto ? 1 : 0);
+        if (c.incierto)
+            EXPECT_TRUE(cajas.shown().first().text.contains(QString::fromUtf8("quedó grabada con el número ") + numero +
+                                                            QLatin1Char('.')))
+                << cajas.shown().first().text.toStdString();
     }
 }
 

@@ -269,11 +269,13 @@ void Grabacion::AgregarAccionCpte() {
     agregar(QStringLiteral("IdComprobante"), valores_.IdComprobante, texto);
     agregar(QStringLiteral("IdComplemento"), QStringLiteral("0"), QStringLiteral("@"));
     agregar(QStringLiteral("Tipo_accion"), QStringLiteral("A"), texto);
-    agregar(QStringLiteral("FECHAHORA"),
-            ModGlobal::FormatearFecha(QDateTime::currentDateTime(), ModGlobal::FormatoFechaHora()), texto);
-    agregar(QStringLiteral("Usuario"), ModGlobal::gUsuarioLogeado, texto);
-    agregar(QStringLiteral("PC"), libSistema().NombreEquipo(), texto);
-    agregar(QStringLiteral("SYSTEMUSER"), ModGlobal::gPuestoUsuario, texto);
+    // Kept as written (the apostrophes taken out).
+    v_.AccionEscrita = {ModGlobal::FormatearFecha(QDateTime::currentDateTime(), ModGlobal::FormatoFechaHora()),
+                        libSistema().NombreEquipo(), ModGlobal::gPuestoUsuario, ModGlobal::gUsuarioLogeado};
+    ModGlobal::AgregarCampoValor(QStringLiteral("FECHAHORA"), v_.AccionEscrita[0], texto, false);
+    ModGlobal::AgregarCampoValor(QStringLiteral("Usuario"), v_.AccionEscrita[3], texto, false);
+    ModGlobal::AgregarCampoValor(QStringLiteral("PC"), v_.AccionEscrita[1], texto, false);
+    ModGlobal::AgregarCampoValor(QStringLiteral("SYSTEMUSER"), v_.AccionEscrita[2], texto, false);
     QString sinCondicion;
     ModGlobal::ArmarSentenciaSQL(ModGlobal::gCampos, sentencias_, QStringLiteral("V_MV_CpteAcciones"), false,
                                  sinCondicion, false);

@@ -8,11 +8,16 @@
 #include "cost_centres/sentencias_ccosto.h"
 #include "data/test_engines.h"
 #include "platform/sqlite/testing/test_faults.h"
+#include "posting/grabacion_incierta.h"
 #include "posting/posting_db_test.h"
 #include "shared_library/lib_sistema.h"
 #include "shared_library/lib_util.h"
 
 #include <QDialog>
+#include <QProcess>
+#include <QFile>
+#include <QDir>
+#include <QScopeGuard>
 #include <functional>
 
 namespace {
@@ -453,6 +458,136 @@ TEST_F(ActualizarDatos, AConnectionLostWhileTheOrderIsWrittenIsNotReopenedWithin
     EXPECT_FALSE(v_.bError) << Prompts().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM V_MV_CPTE")).toInt(), 1);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT X_ULTIMO_NRO FROM V_TA_CPTE")).toInt(), 124);
+}
+
+// The link is lost during the COMMIT of the save, after the server committed
+// the order or before it reached it: the operator is told the order may have
+// been saved, without a number, never that nothing was, and the order stays in
+// the window. His next F2, once the link is back, finds the order in the
+// database by what the save wrote and tells it saved under its number (the
+// window reset, so that it is not saved twice) or not saved (it stays, and the
+// next F2 saves it once).
+TEST_F(ActualizarDatos, AnOrderWhoseLinkWasLostAtTheCommitIsSettledOnceTheLinkIsBack) {
+    posting::testing::PonerCarpeta(home_.file(QStringLiteral("inciertas")));
+    const auto restaurar = qScopeGuard([] {
+        posting::testing::OlvidarInciertas();
+        posting::testing::PonerCarpeta({});
+    });
+    datatest::FakeServerScope server;
+    server->withInnerEngine = true;
+    gDB().gCnn.Close();
+    gDB().gCnn.Open(gDB().gConnString);
+    operator_.fallback(vb::vbYes);  // the lost connection: try again
+    // A file where the orders' folder would be made: the order cannot be kept
+    // outside the database, which the box says, listing the order.
+    QFile estorbo(home_.file(QStringLiteral("estorbo")));
+    ASSERT_TRUE(estorbo.open(QIODevice::WriteOnly));
+    estorbo.close();
+    const struct {
+        bool confirmada;
+        bool sinArchivo;
+    } casos[] = {{false, false}, {true, false}, {true, true}};
+    for (const auto& c : casos) {
+        const bool confirmada = c.confirmada;
+        SCOPED_TRACE(confirmada ? "committed by the server" : "not committed");
+        SCOPED_TRACE(c.sinArchivo ? "the order not kept in a file" : "the order kept in a file");
+        posting::testing::PonerCarpeta(c.sinArchivo ? home_.file(QStringLiteral("estorbo/inciertas"))
+                                                    : home_.file(QStringLiteral("inciertas")));
+        Llenar();
+        const int antes = Scalar(QStringLiteral("SELECT COUNT(*) FROM V_MV_CPTE")).toInt();
+        server->commitDrops = 1;
+        server->commitReachesServer = confirmada;
+        qsizetype mostrados = operator_.shown().size();
+        v_.Grabar();
+        EXPECT_TRUE(v_.bError);
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM V_MV_CPTE")).toInt(), antes + (confirmada ? 1 : 0));
+        EXPECT_EQ(v_.txtFields.Texto(QStringLiteral("CABCUENTA")), QStringLiteral("2.1.01.001"));
+        const QString numero = v_.txtFields.Texto(QStringLiteral("SUCURSAL")) + QLatin1Char(' ') +
+                               v_.txtFields.Texto(QStringLiteral("NUMERO")) + v_.txtFields.Texto(QStringLiteral("LETRA"));
+        ASSERT_EQ(operator_.shown().size(), mostrados + 1) << Prompts().join(QLatin1Char('\n')).toStdString();
+        const QString dicho = operator_.shown().last().prompt;
+        EXPECT_TRUE(dicho.startsWith(QString::fromUtf8("La orden de pago puede haber quedado grabada: se perdió la "
+                                                       "conexión con la base de datos mientras se confirmaba")))
+            << dicho.toStdString();
+        EXPECT_FALSE(dicho.contains(numero)) << dicho.toStdString();
+        EXPECT_FALSE(dicho.contains(QStringLiteral("grabado nada"), Qt::CaseInsensitive)) << dicho.toStdString();
+        EXPECT_EQ(dicho.contains(QStringLiteral("No se pudo anotar la orden fuera de la base de datos")), c.sinArchivo)
+            << dicho.toStdString();
+        EXPECT_EQ(dicho.contains(QStringLiteral("Proveedor: 2.1.01.001 Distribuidora del Litoral S.A.")), c.sinArchivo)
+            << dicho.toStdString();
+        EXPECT_EQ(QDir(home_.file(QStringLiteral("inciertas"))).entryList(QDir::Files).size(), c.sinArchivo ? 0 : 1);
+
+        // F2 again, the link back: settled first.
+        mostrados = operator_.shown().size();
+        v_.Grabar();
+        const QStringList vistos = Prompts().mid(mostrados);
+        ASSERT_FALSE(vistos.isEmpty());
+        const QString resuelto = vistos.last();
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM V_MV_CPTE")).toInt(), antes + (confirmada ? 1 : 0));
+        EXPECT_TRUE(QDir(home_.file(QStringLiteral("inciertas"))).entryList(QDir::Files).isEmpty());
+        if (confirmada) {
+            EXPECT_TRUE(resuelto.startsWith(QString::fromUtf8("La orden de pago que no se había podido confirmar quedó "
+                                                              "grabada con el número ") +
+                                            numero + QLatin1Char('.')))
+                << resuelto.toStdString();
+            EXPECT_EQ(v_.txtFields.Texto(QStringLiteral("CABCUENTA")), QString()) << "the window was reset";
+        } else {
+            EXPECT_TRUE(resuelto.startsWith(QString::fromUtf8("La orden de pago que no se había podido confirmar no "
+                                                              "quedó grabada: sigue en la pantalla, grábela de nuevo.")))
+                << resuelto.toStdString();
+            EXPECT_EQ(v_.txtFields.Texto(QStringLiteral("CABCUENTA")), QStringLiteral("2.1.01.001"));
+            v_.Grabar();
+            EXPECT_FALSE(v_.bError) << Prompts().join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM V_MV_CPTE")).toInt(), antes + 1);
+        }
+    }
+}
+
+// An order left unknown by another program of this user that still runs (it
+// holds its file's lock): this program leaves it to that one, and refuses to
+// save the same order, saying why; once that program has ended, this one
+// settles it, once.
+TEST_F(ActualizarDatos, AnOrderLeftUnknownByAnotherRunningProgramIsLeftToIt) {
+    posting::testing::PonerCarpeta(home_.file(QStringLiteral("inciertas")));
+    const auto restaurar = qScopeGuard([] {
+        posting::testing::OlvidarInciertas();
+        posting::testing::PonerCarpeta({});
+    });
+    // The window's order, left unknown by a save that wrote nothing.
+    ASSERT_EQ(posting::AnotarIncierta(posting::OrdenDeVentana(v_)), QString());
+    posting::testing::OlvidarInciertas();
+    const QStringList archivos = QDir(home_.file(QStringLiteral("inciertas"))).entryList(QDir::Files);
+    ASSERT_EQ(archivos.size(), 1);
+    const QString archivo = QDir(home_.file(QStringLiteral("inciertas"))).filePath(archivos.first());
+    // The other program, holding the file's lock until its input ends.
+    QProcess otro;
+    otro.start(QStringLiteral("flock"), {archivo, QStringLiteral("sh"), QStringLiteral("-c"),
+                                         QStringLiteral("echo tomado; exec cat")});
+    ASSERT_TRUE(otro.waitForStarted());
+    while (!otro.canReadLine()) ASSERT_TRUE(otro.waitForReadyRead(-1));
+    ASSERT_EQ(otro.readLine().trimmed(), QByteArray("tomado"));
+
+    const int antes = Scalar(QStringLiteral("SELECT COUNT(*) FROM V_MV_CPTE")).toInt();
+    v_.Grabar();
+    ASSERT_EQ(operator_.shown().size(), 1) << Prompts().join(QLatin1Char('\n')).toStdString();
+    const QString dicho = operator_.shown().last().prompt;
+    EXPECT_TRUE(dicho.startsWith(QStringLiteral("No se graba: esta orden de pago puede haber quedado grabada")))
+        << dicho.toStdString();
+    EXPECT_TRUE(dicho.contains(QStringLiteral("Otra ventana del programa"))) << dicho.toStdString();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM V_MV_CPTE")).toInt(), antes);
+    EXPECT_TRUE(QFile::exists(archivo));
+
+    otro.closeWriteChannel();
+    ASSERT_TRUE(otro.waitForFinished(-1));
+    v_.Grabar();
+    ASSERT_EQ(operator_.shown().size(), 2) << Prompts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(operator_.shown().last().prompt.contains(QString::fromUtf8("no quedó grabada: sigue en la pantalla")))
+        << operator_.shown().last().prompt.toStdString();
+    EXPECT_FALSE(QFile::exists(archivo));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM V_MV_CPTE")).toInt(), antes);
+    v_.Grabar();
+    EXPECT_FALSE(v_.bError) << Prompts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM V_MV_CPTE")).toInt(), antes + 1);
 }
 
 }  // namespace

@@ -164,6 +164,9 @@ public:
     // GRABAR): a statement that failed since, even one passed
     // over, stops the save before anything is sent.
     quint64 ErroresAlIniciar = 0;
+    // The audit row the writing pass wrote, as written: FECHAHORA, PC,
+    // SYSTEMUSER and Usuario. With the order they tell it apart from any other.
+    QStringList AccionEscrita;
 
     // The next free voucher number of the mode into SUCURSAL, NUMERO and LETRA;
     // sets TC. Errors go to the shared library's error dialog.

@@ -11,6 +11,7 @@
 #include "posting/lineas_asiento.h"
 #include "app/espera_visible.h"
 #include "platform/ado/engine_notices.h"
+#include "posting/grabacion_incierta.h"
 #include "posting/numeracion.h"
 #include "posting/posting_comun.h"
 #include "shared_library/base_danada.h"
@@ -18,6 +19,7 @@
 #include "platform/ado/ado.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace {
 
@@ -54,9 +56,10 @@ public:
     }
 
     // Commits (when `confirmar`) or rolls back. False when the commit failed: then
-    // everything is rolled back and the database's errors are shown, after
-    // `incierto` when the failure leaves unknown whether the commit stored them.
-    bool Terminar(bool confirmar, const QString& incierto = {}) {
+    // everything is rolled back and the database's errors are shown, after the
+    // words of `incierto` when the failure leaves unknown whether the commit
+    // stored them (it is called then, before anything is shown).
+    bool Terminar(bool confirmar, const std::function<QString()>& incierto = {}) {
         if (!abierta_) return true;
         abierta_ = false;
         const quint64 inciertas = ado::GrabacionesInciertas();
@@ -67,8 +70,8 @@ public:
         posting::EnviarSentencia(QStringLiteral("ROLLBACK TRANSACTION"), ignorado);
         if (!confirmar) return true;
         if (ado::GrabacionesInciertas() != inciertas)
-            vb::MsgBox(incierto + QStringLiteral("\r\n\r\n") + listado, vb::vbCritical + vb::vbOKOnly,
-                       QStringLiteral("Aviso al Operador!"));
+            vb::MsgBox((incierto ? incierto() : QString()) + QStringLiteral("\r\n\r\n") + listado,
+                       vb::vbCritical + vb::vbOKOnly, QStringLiteral("Aviso al Operador!"));
         else if (ModGlobal::EsEsperaAgotada(listado))
             ModGlobal::AvisarEsperaAgotada(QStringLiteral("No se ha grabado nada: vuelva a grabar en unos momentos."),
                                            listado, QStringLiteral("Grabar"));
@@ -168,6 +171,13 @@ void FrmMvPagosDatos::Grabar() {
     bGrabando = true;
     // A damaged file met while the order is checked ends the word here.
     const BaseDanada::Marca danosAntes;
+    // An order of an earlier save whose fate is unknown is settled first; the
+    // save waits while that cannot be done, when it is this order.
+    if (!posting::ResolverInciertas(this)) {
+        bGrabando = false;
+        FocoCuenta();
+        return;
+    }
     // A number the receipt book did not give is read first: damage there is the
     // one word of the save, before any check of the order's fields.
     if (NumeroSinLeer) AsignarNumeroComprobante();
@@ -229,17 +239,36 @@ void FrmMvPagosDatos::Grabar() {
             ActualizarDatos();
             if (retenidos.asked()) bError = true;
             if (!bError && posting::ErrorMotorDesde(ErroresAlIniciar)) bError = true;
-            // A commit that fails after the order went into the journal may have
-            // stored it: the operator is told so, with its number, never that
-            // nothing was saved (a box kept for after the transaction included;
-            // the note ends with the word).
-            const QString incierto =
-                QStringLiteral("El comprobante ") + numeroVentana() +
-                QStringLiteral(" puede haber quedado grabado: la base de datos falló al confirmarlo y no se sabrá hasta "
-                               "que el programa se vuelva a iniciar. No lo vuelva a cargar antes de verificarlo: cuando el "
-                               "programa se haya vuelto a iniciar, búsquelo por su número; si está, quedó grabado; si no "
-                               "está, no se grabó y puede cargarlo de nuevo.");
-            if (!bError) BaseDanada::NotarIncierto(incierto);
+            // A commit whose failure leaves unknown whether it stored the order
+            // (the journal's sync refused, the link lost during it): the order
+            // is kept until the program finds it, or not, in the database, and
+            // the operator is told so, never its number (another order can take
+            // it), nor that nothing was saved (a box kept for after the
+            // transaction included; the note ends with the word).
+            const auto incierto = [this] {
+                posting::OrdenIncierta orden = posting::OrdenDeVentana(*this);
+                orden.hastaReiniciar = DanosAlIniciar.Hallada();
+                const QString sinAnotar = posting::AnotarIncierta(orden);
+                QString texto =
+                    orden.hastaReiniciar
+                        ? QStringLiteral("La orden de pago puede haber quedado grabada: la base de datos falló al "
+                                         "confirmarla, y no se sabe si quedó ni con qué número (el que mostraba la "
+                                         "ventana puede ser ya el de otra orden). No la vuelva a cargar: cuando el "
+                                         "programa se vuelva a iniciar, él mismo la buscará en la base de datos y le "
+                                         "dirá si quedó grabada, con su número, o si no quedó y debe cargarla de nuevo.")
+                        : QStringLiteral("La orden de pago puede haber quedado grabada: se perdió la conexión con la "
+                                         "base de datos mientras se confirmaba, y no se sabe si quedó ni con qué "
+                                         "número. No la vuelva a cargar: sigue en la pantalla, y al grabarla de nuevo, "
+                                         "cuando la base de datos responda, el programa la buscará primero en ella y le "
+                                         "dirá si quedó grabada, con su número, o si no quedó y puede grabarla.");
+                if (!sinAnotar.isEmpty())
+                    texto += QStringLiteral("\r\n\r\nNo se pudo anotar la orden fuera de la base de datos (") + sinAnotar +
+                             QStringLiteral("): si el programa se cierra antes de verificarla, no lo podrá hacer. Anote "
+                                            "sus datos:\r\n\r\n") +
+                             posting::Resumen(orden);
+                BaseDanada::NotarIncierto(texto);
+                return texto;
+            };
             if (!reserva.Terminar(!bError, incierto) && !bError) {
                 bError = true;
                 bNumeroDuplicado = false;

@@ -1,4 +1,5 @@
 #include "platform/ado/engine.h"
+#include "platform/ado/engine_notices.h"
 
 namespace ado {
 namespace {
@@ -17,6 +18,16 @@ const QString kConnectionSource = QStringLiteral("ADODB.Connection");
                                          "invalid in this context."),
                           kConnectionSource);
     }
+}
+
+// A COMMIT whose link to the server was lost before its answer came (SQL
+// states 08S01, communication link failure, and 08007, connection failure
+// during the transaction): the server may have committed the transaction.
+bool LinkLostAtCommit(const QString& sql, const Errors& errors) {
+    if (!sql.trimmed().startsWith(QLatin1String("COMMIT"), Qt::CaseInsensitive)) return false;
+    for (const Error& e : errors.items())
+        if (e.SQLState == QLatin1String("08S01") || e.SQLState == QLatin1String("08007")) return true;
+    return false;
 }
 
 }  // namespace
@@ -88,7 +99,14 @@ QString Connection::Provider() const {
 std::shared_ptr<Recordset> Connection::Execute(const QString& commandText, long* recordsAffected, long) {
     requireOpen();
     errors_.Clear();
-    ExecOutcome outcome = engine_->execute(commandText, errors_);
+    ExecOutcome outcome = [&] {
+        try {
+            return engine_->execute(commandText, errors_);
+        } catch (...) {
+            if (LinkLostAtCommit(commandText, errors_)) detail::NotarGrabacionIncierta();
+            throw;
+        }
+    }();
     if (recordsAffected) *recordsAffected = outcome.recordsAffected;
     auto rs = std::make_shared<Recordset>();
     if (outcome.hasResult)

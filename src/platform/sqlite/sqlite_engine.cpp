@@ -99,14 +99,15 @@ ServerError marked(ServerError e, int code, const QString& file, int systemErrno
 
 // The databases whose disk failed under this process (canonical paths), with
 // SQLite's and the system's words for the failure: nothing more is written into
-// them until the program starts again.
+// them until the program starts again. Never destroyed: a connection held by a
+// static object closes as the program exits and asks for it then.
 struct FailedDisks {
     std::mutex lock;
     QHash<QString, QString> files;
 };
 FailedDisks& failedDisks() {
-    static FailedDisks disks;
-    return disks;
+    static FailedDisks* const disks = new FailedDisks;
+    return *disks;
 }
 
 std::optional<QString> failedDisk(const QString& file) {
