@@ -294,6 +294,7 @@ public:
     NewFile& operator=(const NewFile&) = delete;
 
     int fd() const { return fd_; }
+    const QString& target() const { return target_; }
     // The name that opens the file through the descriptor VFS.
     QByteArray vfsName() const { return name_.toUtf8(); }
 
@@ -665,17 +666,55 @@ struct stat statOf(const QString& file) {
                .arg(file));
 }
 
+// A file that a program would open by the name `file` has more than one name:
+// what is written into it changes the file under its other names too.
+[[noreturn]] void refuseNames(const QString& file, nlink_t names) {
+    Refuse(QStringLiteral("The file \"%1\" has %2 names (hard links): what the restore wrote into it would change the "
+                          "file under its other names too. Nothing was changed. Make a real copy of the database "
+                          "(mvpagos-db backup) or remove its other names, then run the restore again.")
+               .arg(file)
+               .arg(qulonglong(names)));
+}
+
+// The tool's writes into the restored file and its journal files, and the names
+// it gives the kept copy, each told to a test first: the system's error, or 0.
+void announce(const char* what, const QString& file, off_t offset = 0, const char* bytes = nullptr, size_t size = 0) {
+    if (hooks().beforeStep) hooks().beforeStep(ado::testing::AdminStep{what, file, qint64(offset), QByteArray(bytes, qsizetype(size))});
+}
+int writeAt(int fd, const QString& file, const char* bytes, size_t size, off_t at) {
+    announce("write", file, at, bytes, size);
+    for (size_t done = 0; done < size;) {
+        const ssize_t n = ::pwrite(fd, bytes + done, size - done, at + off_t(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n < 0 ? errno : EIO;
+        done += size_t(n);
+    }
+    return 0;
+}
+int cutAt(int fd, const QString& file, off_t size) {
+    announce("truncate", file, size);
+    return ::ftruncate(fd, size) == 0 ? 0 : errno;
+}
+int syncFile(int fd, const QString& file) {
+    announce("sync", file);
+    return ::fsync(fd) == 0 ? 0 : errno;
+}
+
 // An existing database file and its index (-shm), held under SQLite's exclusive
 // locks as a connection that writes holds them, until the object goes: no
 // program reads or writes the database meanwhile. One that has it open, idle,
 // waits at its next statement, as does one that opens it; one that holds a lock
 // of it (a connection that has read it in write-ahead mode holds one while open)
-// makes the hold refused.
+// makes the hold refused. A file with more than one name is refused.
 class HeldDatabase {
 public:
     explicit HeldDatabase(const QString& file) : file_(file) {
         file_fd_ = open(file, true);
+        struct stat st {};
+        if (::fstat(file_fd_, &st) != 0)
+            Refuse(QStringLiteral("Cannot read \"%1\": %2. Nothing was changed.").arg(file, SystemText(errno)));
         take(file_fd_, kPendingByte, kDatabaseLocks);
+        if (st.st_nlink != 1) refuseNames(file, st.st_nlink);
         index_fd_ = open(file + QStringLiteral("-shm"), false);
         if (index_fd_ >= 0) {
             try {
@@ -694,6 +733,19 @@ public:
     HeldDatabase& operator=(const HeldDatabase&) = delete;
     int fd() const { return file_fd_; }
 
+    // Refuses when the name no longer leads to the held file alone (another
+    // file was put under it, or the file got a second name): what was opened by
+    // the name since was not the held file.
+    void requireStillHeld() const {
+        struct stat held {}, named {};
+        if (::fstat(file_fd_, &held) != 0 || ::stat(QFile::encodeName(file_).constData(), &named) != 0 ||
+            !sameFile(held, named))
+            Refuse(QStringLiteral("\"%1\" was replaced by another file while the restore held it: nothing was written "
+                                  "to it. Make sure that no one else changes that folder and run the restore again.")
+                       .arg(file_));
+        if (held.st_nlink != 1) refuseNames(file_, held.st_nlink);
+    }
+
 private:
     int open(const QString& path, bool required) const {
         const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
@@ -708,8 +760,8 @@ private:
         // connections of this process hold on the file.
         if (error == EAGAIN || error == EACCES) refuseInUse(file_);
         Refuse(QStringLiteral("The database \"%1\" cannot be locked to restore it (%2): the restore cannot keep programs "
-                              "out of it meanwhile. Close the program on every workstation, copy the copy over \"%1\" "
-                              "and its journal files with the tools of the system; nothing was changed.")
+                              "out of it meanwhile, and does not write it. Nothing was changed. Run the restore on the "
+                              "computer whose own disk holds the folder, where the file system offers these locks.")
                    .arg(file_, SystemText(error)));
     }
 
@@ -728,11 +780,17 @@ int readStart(AdminHandle& h) {
 }
 
 // The damaged, held `file` copied with its journal files under a new name beside
-// them ("<file>.damaged-YYYYMMDD-HHMMSS"), each a new file of the tool's own
-// that gets its name once whole; `file` and its journal files stay as they are.
+// them ("<file>.damaged-YYYYMMDD-HHMMSS"), each a new file of the tool's own.
+// The journal files' copies get their names first, the database's copy last,
+// once all are whole and on the disk; `file` and its journal files stay as they
+// are.
 struct Kept {
     QString name;
     QStringList journals;
+    QString told() const {
+        return QLatin1Char('"') + name + QLatin1Char('"') +
+               (journals.isEmpty() ? QString() : QStringLiteral(" with its journal files ") + quotedList(journals));
+    }
 };
 
 Kept keepDamaged(const HeldDatabase& held, const QString& file) {
@@ -742,109 +800,159 @@ Kept keepDamaged(const HeldDatabase& held, const QString& file) {
     const auto copyInto = [&](int from, NewFile& to, const QString& fromName, const QString& toName) {
         bool reading = false;
         if (const int error = copyBytes(from, to.fd(), reading))
-            return QStringLiteral("cannot %1 \"%2\": %3").arg(reading ? QStringLiteral("read") : QStringLiteral("write"),
-                                                              reading ? fromName : toName, SystemText(error));
-        return QString();
+            Refuse(QStringLiteral("Cannot keep the damaged database \"%1\": cannot %2 \"%3\": %4. Nothing was changed.")
+                       .arg(file, reading ? QStringLiteral("read") : QStringLiteral("write"), reading ? fromName : toName,
+                            SystemText(error)));
     };
     for (int n = 1; n < 1000; ++n) {
         const QString name = file + QStringLiteral(".damaged-") + stamp + (n > 1 ? QStringLiteral("-%1").arg(n) : QString());
         if (AnyFileAt(name) || !JournalsBeside(name).isEmpty()) continue;
         NewFile kept(name, like, false);
-        if (const QString failure = copyInto(held.fd(), kept, file, name); !failure.isEmpty())
-            Refuse(QStringLiteral("Cannot keep the damaged database \"%1\": %2. Nothing was changed.").arg(file, failure));
-        if (const int error = kept.give()) {
-            if (error == EEXIST) continue;
-            Refuse(QStringLiteral("Cannot keep the damaged database \"%1\" as \"%2\": %3. Nothing was changed.")
-                       .arg(file, name, SystemText(error)));
-        }
-        Kept done{name, {}};
+        copyInto(held.fd(), kept, file, name);
+        std::vector<std::unique_ptr<NewFile>> journals;
         for (const char* suffix : kJournalSuffixes) {
             const QString journal = file + QString::fromLatin1(suffix), copy = name + QString::fromLatin1(suffix);
-            QString failure;
             const int from = ::open(QFile::encodeName(journal).constData(), O_RDONLY | O_CLOEXEC);
-            struct stat st {};
             if (from < 0 && errno == ENOENT) continue;
-            if (from < 0 || ::fstat(from, &st) != 0) {
-                failure = QStringLiteral("cannot read \"%1\": %2").arg(journal, SystemText(errno));
-            } else {
-                try {
-                    NewFile made(copy, st, false);
-                    failure = copyInto(from, made, journal, copy);
-                    if (failure.isEmpty())
-                        if (const int error = made.give())
-                            failure = QStringLiteral("cannot name \"%1\": %2").arg(copy, SystemText(error));
-                } catch (const vb::VbError& e) {
-                    failure = e.Description;
-                }
+            struct stat st {};
+            if (from < 0 || ::fstat(from, &st) != 0)
+                Refuse(QStringLiteral("Cannot keep the damaged database \"%1\": cannot read \"%2\": %3. Nothing was changed.")
+                           .arg(file, journal, SystemText(errno)));
+            try {
+                journals.push_back(std::make_unique<NewFile>(copy, st, false));
+                copyInto(from, *journals.back(), journal, copy);
+            } catch (...) {
+                ::close(from);  // no connection locks a journal file
+                throw;
             }
-            if (from >= 0) ::close(from);  // no connection locks a journal file
-            if (!failure.isEmpty())
-                Refuse(QStringLiteral("Cannot keep the journal file \"%1\" of the damaged database: %2. Nothing was "
-                                      "written to \"%3\", which lies with its journal files as before; what was "
-                                      "kept so far is \"%4\"%5, which can be removed.")
-                           .arg(journal, failure, file, name,
-                                done.journals.isEmpty() ? QString() : QStringLiteral(" with ") + quotedList(done.journals)));
-            done.journals << copy;
+            ::close(from);
         }
+        Kept done{name, {}};
+        const auto failed = [&](const QString& what, int error) {
+            Refuse(QStringLiteral("Cannot keep the damaged database \"%1\": %2 (%3). Nothing was written to \"%1\", "
+                                  "which lies with its journal files as before%4.")
+                       .arg(file, what, SystemText(error),
+                            done.journals.isEmpty() ? QString()
+                                                    : QStringLiteral("; %1 can be removed").arg(quotedList(done.journals))));
+        };
+        for (const auto& journal : journals) {
+            announce("name", journal->target());
+            if (const int error = journal->give()) failed(QStringLiteral("cannot name \"%1\"").arg(journal->target()), error);
+            done.journals << journal->target();
+        }
+        if (!done.journals.isEmpty())
+            if (const int error = syncFolder(folderOf(file))) failed(QStringLiteral("cannot write its folder to the disk"), error);
+        announce("name", name);
+        if (const int error = kept.give()) failed(QStringLiteral("cannot name \"%1\"").arg(name), error);
         if (const int error = syncFolder(folderOf(file)))
-            Refuse(QStringLiteral("Cannot write the folder of \"%1\" to the disk (%2): the damaged database's copy \"%3\" "
+            Refuse(QStringLiteral("Cannot write the folder of \"%1\" to the disk (%2): the damaged database's copy %3 "
                                   "may not survive a power cut. Nothing was written to \"%1\".")
-                       .arg(file, SystemText(error), name));
+                       .arg(file, SystemText(error), done.told()));
         return done;
     }
     Refuse(QStringLiteral("Cannot find a free name beside \"%1\" to keep the damaged database under.").arg(file));
 }
 
-// Writes the state whole in `made` into the held damaged `file` itself, whose
-// bytes and journal files are kept in `kept`: its journals are emptied first (a
-// program would play them into it), then the pages are written and the file cut
-// to their length. Its change counter moves past both files' own, so that a
-// program that read the damaged file before reads it anew.
-void writeOverDamaged(const HeldDatabase& held, NewFile& made, const QString& copy, const QString& file, const Kept& kept) {
+// Writes the state whole in `made` into the held `file` itself, which stays the
+// same file: a program that has it open reads the restored state. Its first
+// bytes are first replaced by the restore's mark (kRestoreMark), which SQLite
+// refuses as no database and the program and the tool tell as a restore cut
+// short; once the mark is on the disk, its journal files are emptied (a program
+// would play them into it), every other byte is written, and once those are on
+// the disk the database's own first bytes go in last. Cut short at any point
+// (killed, a power cut, a write that fails), the file is its old state or
+// refused as a restore cut short. Its change counter moves past both files'
+// own, so that a program that read it before reads it anew. `kept`: where its
+// old bytes were kept, if they were.
+void writeInPlace(const HeldDatabase& held, NewFile& made, const QString& copy, const QString& file, const QString& kept) {
+    const QString keptText = kept.isEmpty() ? QString() : QStringLiteral(" Its old bytes were kept as %1.").arg(kept);
+    bool marked = false;
     const auto stopped = [&](const QString& where, int error) {
-        Refuse(QStringLiteral("The restore stopped while it wrote \"%1\" (%2): \"%3\" may hold part of the copy. The "
-                              "damaged database was kept as \"%4\"%5; the copy \"%6\" is as it was. Run the restore "
-                              "again once the disk works.")
-                   .arg(where, SystemText(error), file, kept.name,
-                        kept.journals.isEmpty() ? QString() : QStringLiteral(" with its journal files ") + quotedList(kept.journals),
-                        copy));
+        if (!marked)
+            Refuse(QStringLiteral("Cannot restore the database: cannot write \"%1\" (%2). Nothing was written to \"%3\"."
+                                  "%4 Run the restore again once the disk works.")
+                       .arg(where, SystemText(error), file, keptText));
+        Refuse(QStringLiteral("The restore stopped while it wrote \"%1\" (%2): \"%3\" is marked as a restore cut short, "
+                              "which every program and the tool refuse as no database.%4 Once the disk works, run "
+                              "mvpagos-db restore \"%5\" \"%3\" again.")
+                   .arg(where, SystemText(error), file, keptText, copy));
+    };
+    // The journal files, opened by their names: each must be a file of one name.
+    std::vector<std::pair<QString, int>> journals;
+    const auto closeJournals = [&] {
+        for (const auto& j : journals) ::close(j.second);
     };
     for (const char* suffix : {"-wal", "-journal"}) {
         const QString journal = file + QString::fromLatin1(suffix);
-        const int fd = ::open(QFile::encodeName(journal).constData(), O_RDWR | O_CLOEXEC);
+        const int fd = ::open(QFile::encodeName(journal).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
         if (fd < 0 && errno == ENOENT) continue;
-        if (fd < 0) stopped(journal, errno);
-        const int error = ::ftruncate(fd, 0) == 0 && ::fsync(fd) == 0 ? 0 : errno;
-        ::close(fd);
-        if (error) stopped(journal, error);
+        struct stat st {};
+        const int error = fd < 0 || ::fstat(fd, &st) != 0 ? errno : 0;
+        if (fd >= 0) journals.emplace_back(journal, fd);
+        try {
+            if (error) stopped(journal, error);
+            if (st.st_nlink != 1) refuseNames(journal, st.st_nlink);
+        } catch (...) {
+            closeJournals();
+            throw;
+        }
     }
-    const auto counter = [](int fd) {
-        unsigned char b[4] = {};
-        return ::pread(fd, b, 4, 24) == 4 ? quint32(b[0]) << 24 | quint32(b[1]) << 16 | quint32(b[2]) << 8 | b[3] : 0u;
-    };
-    const quint32 next = std::max(counter(held.fd()), counter(made.fd())) + 1;
-    bool reading = false;
-    if (const int error = copyBytes(made.fd(), held.fd(), reading)) stopped(file, error);
-    struct stat st {};
-    if (::fstat(made.fd(), &st) != 0 || ::ftruncate(held.fd(), st.st_size) != 0) stopped(file, errno);
-    const unsigned char bytes[4] = {uchar(next >> 24), uchar(next >> 16), uchar(next >> 8), uchar(next)};
-    // The change counter and the version it is valid for.
-    if (::pwrite(held.fd(), bytes, 4, 24) != 4 || ::pwrite(held.fd(), bytes, 4, 92) != 4 || ::fsync(held.fd()) != 0)
-        stopped(file, errno);
-    if (const int error = syncFolder(folderOf(file)))
-        Refuse(QStringLiteral("\"%1\" was restored, but its folder could not be written to the disk (%2). Have the disk "
-                              "checked, then run mvpagos-db check on \"%1\".")
-                   .arg(file, SystemText(error)));
-}
+    held.requireStillHeld();
 
-// Writes the state whole in `made` into `to`, the held database `file`, through
-// the engine.
-void writeMadeInto(NewFile& made, sqlite3* to, const QString& copy, const QString& file, const QString& what) {
-    setVersion(made, 1, file, what);  // read without a journal of its own
-    sqlite3* from = nullptr;
-    openMade(made, &from, what);
-    const std::unique_ptr<sqlite3, int (*)(sqlite3*)> closing(from, &sqlite3_close_v2);
-    copyPages(from, copy, to, file, what);
+    struct stat st {};
+    if (::fstat(made.fd(), &st) != 0) stopped(file, errno);
+    const off_t size = st.st_size;
+    std::vector<char> buffer(std::min<off_t>(size, 1 << 20));
+    bool reading = false;
+    const auto readMade = [&](off_t at, size_t n) {
+        for (size_t done = 0; done < n;) {
+            const ssize_t r = ::pread(made.fd(), buffer.data() + done, n - done, at + off_t(done));
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) {
+                reading = true;
+                return r < 0 ? errno : EIO;
+            }
+            done += size_t(r);
+        }
+        return 0;
+    };
+    const auto counter = [](const char* b) {
+        return quint32(uchar(b[0])) << 24 | quint32(uchar(b[1])) << 16 | quint32(uchar(b[2])) << 8 | uchar(b[3]);
+    };
+    char old[4] = {};
+    if (::pread(held.fd(), old, 4, 24) != 4) std::memset(old, 0, 4);
+
+    try {
+        if (const int error = writeAt(held.fd(), file, kRestoreMark, sizeof kRestoreMark, 0)) stopped(file, error);
+        marked = true;
+        if (const int error = syncFile(held.fd(), file)) stopped(file, error);
+        for (const auto& [journal, fd] : journals) {
+            if (const int error = cutAt(fd, journal, 0)) stopped(journal, error);
+            if (const int error = syncFile(fd, journal)) stopped(journal, error);
+        }
+        char first[sizeof kRestoreMark] = {};
+        for (off_t at = 0; at < size; at += off_t(buffer.size())) {
+            const size_t n = size_t(std::min<off_t>(off_t(buffer.size()), size - at));
+            if (const int error = readMade(at, n)) stopped(reading ? QStringLiteral("(the copy made of ") + copy + ')' : file, error);
+            size_t from = 0;
+            if (at == 0) {
+                // The change counter and the version it is valid for.
+                const quint32 next = std::max(counter(old), counter(buffer.data() + 24)) + 1;
+                for (int i = 0; i < 4; ++i) buffer[size_t(24 + i)] = buffer[size_t(92 + i)] = char(next >> (24 - 8 * i));
+                std::memcpy(first, buffer.data(), sizeof first);
+                from = sizeof first;
+            }
+            if (const int error = writeAt(held.fd(), file, buffer.data() + from, n - from, at + off_t(from))) stopped(file, error);
+        }
+        if (const int error = cutAt(held.fd(), file, size)) stopped(file, error);
+        if (const int error = syncFile(held.fd(), file)) stopped(file, error);
+        if (const int error = writeAt(held.fd(), file, first, sizeof first, 0)) stopped(file, error);
+        if (const int error = syncFile(held.fd(), file)) stopped(file, error);
+    } catch (...) {
+        closeJournals();
+        throw;
+    }
+    closeJournals();
 }
 
 }  // namespace
@@ -862,38 +970,15 @@ void BackupDatabase(const QString& file, const QString& copy) {
 }
 
 namespace {
-QString restoreOnce(const QString& copy, const QString& file) {
-    struct stat copyStat, fileStat;
-    const bool fileThere = ::stat(QFile::encodeName(file).constData(), &fileStat) == 0;
-    if (fileThere && ::stat(QFile::encodeName(copy).constData(), &copyStat) == 0 && sameFile(copyStat, fileStat))
-        Refuse(QStringLiteral("\"%1\" and \"%2\" are the same file: a database cannot be restored onto itself. Nothing "
-                              "was changed.")
-                   .arg(copy, file));
-    const ReadingHandle source(copy);
-    if (const QStringList problems = integrityProblems(source.db(), copy); !problems.isEmpty()) {
-        source.requireUnchanged();
-        Refuse(QStringLiteral("The copy \"%1\" is not whole: %2").arg(copy, problems.join(QStringLiteral("; "))));
-    }
-
-    if (!AnyFileAt(file)) {
-        if (const QStringList journals = JournalsBeside(file); !journals.isEmpty()) refuseJournals(file, journals);
-        NewFile made(file, statOf(copy));
-        writeCopy(source, made, file, QStringLiteral("Cannot restore the database"));
-        made.name();
-        return {};
-    }
-
-    // Held before anything is decided, until the folder is on the disk.
-    const HeldDatabase held(file);
-    const QString what = QStringLiteral("Cannot restore the database");
+// What is wrong with the held database `file`, read through the engine as its
+// only user: "" when it is whole. A failing disk is refused.
+QString damageOf(const HeldDatabase& held, const QString& file) {
+    if (const auto problem = ProblemWithDatabaseFile(file); problem && problem->native != kNativeNotADb) Refuse(*problem);
+    else if (problem) return QStringLiteral("it is empty");
+    held.requireStillHeld();
+    if (RestoreCutShort(file)) return QStringLiteral("a restore into it was cut short");
     QString damage;
-    if (const auto problem = ProblemWithDatabaseFile(file); problem && problem->native != kNativeNotADb) {
-        Refuse(*problem);
-    } else if (problem) {
-        damage = QStringLiteral("it is empty");
-    } else {
-        // Over a database that opens: through the engine, which reads its
-        // write-ahead journal as the file's only user.
+    {
         AdminHandle target(file, false, 0, true, true);
         if (const auto& foreign = target.foreign(); foreign && foreign->native != kNativeNotADb) {
             refuseForeign(*foreign, file);
@@ -906,15 +991,6 @@ QString restoreOnce(const QString& copy, const QString& file) {
                 QStringList lines = problems.first().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
                 lines.removeIf([](const QString& l) { return l.startsWith(QLatin1String("***")); });
                 damage = QStringLiteral("its integrity check found: ") + lines.value(0, problems.first().simplified());
-            } else {
-                {
-                    // The copy's state, whole and of one reading, first in a file of the tool's own.
-                    NewFile made(file, statOf(copy));
-                    writeCopy(source, made, file, what);
-                    writeMadeInto(made, target.db(), copy, file, what);
-                }
-                target.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"), QStringLiteral("Cannot write the restored database"));
-                return {};
             }
         } else if (const int read = TomarLecturaFallida(); ClasificarFalla(rc, read) == FallaArchivo::Danada) {
             // SQLite refused the file as no database or as damaged when it read it.
@@ -923,18 +999,49 @@ QString restoreOnce(const QString& copy, const QString& file) {
             FailOn(target.db(), rc, read, file, QStringLiteral("Cannot read the database"));
         }
     }
+    // What the engine read was the held file.
+    held.requireStillHeld();
+    return damage;
+}
 
-    // A damaged file: the copy is made whole beside it first, the damaged bytes
-    // are kept with its journal files under a new name, then the copy's state is
-    // written into the file itself, which programs may have open.
+QString restoreOnce(const QString& copy, const QString& file) {
+    struct stat copyStat, fileStat;
+    const bool fileThere = ::stat(QFile::encodeName(file).constData(), &fileStat) == 0;
+    if (fileThere && ::stat(QFile::encodeName(copy).constData(), &copyStat) == 0 && sameFile(copyStat, fileStat))
+        Refuse(QStringLiteral("\"%1\" and \"%2\" are the same file: a database cannot be restored onto itself. Nothing "
+                              "was changed.")
+                   .arg(copy, file));
+    const ReadingHandle source(copy);
+    if (const QStringList problems = integrityProblems(source.db(), copy); !problems.isEmpty()) {
+        source.requireUnchanged();
+        Refuse(QStringLiteral("The copy \"%1\" is not whole: %2").arg(copy, problems.join(QStringLiteral("; "))));
+    }
+    const QString what = QStringLiteral("Cannot restore the database");
+
+    if (!AnyFileAt(file)) {
+        if (const QStringList journals = JournalsBeside(file); !journals.isEmpty()) refuseJournals(file, journals);
+        NewFile made(file, statOf(copy));
+        writeCopy(source, made, file, what);
+        made.name();
+        return {};
+    }
+
+    // Held before anything is decided, until the restore is on the disk.
+    const HeldDatabase held(file);
+    const QString damage = damageOf(held, file);
+    // The copy's state, whole and of one reading, first in a file of the tool's own.
     NewFile made(file, statOf(file));
     writeCopy(source, made, file, what);
+    if (damage.isEmpty()) {
+        writeInPlace(held, made, copy, file, {});
+        return {};
+    }
+    // A damaged file is kept, with its journal files, under a new name first.
     const Kept kept = keepDamaged(held, file);
-    writeOverDamaged(held, made, copy, file, kept);
-    return QStringLiteral("The database file \"%1\" is damaged (%2). Its bytes were kept as \"%3\"%4, and the copy was "
+    writeInPlace(held, made, copy, file, kept.told());
+    return QStringLiteral("The database file \"%1\" is damaged (%2). Its bytes were kept as %3, and the copy was "
                           "restored into it.")
-        .arg(file, damage.trimmed(), kept.name,
-             kept.journals.isEmpty() ? QString() : QStringLiteral(" with its journal files ") + quotedList(kept.journals));
+        .arg(file, damage.trimmed(), kept.told());
 }
 }  // namespace
 

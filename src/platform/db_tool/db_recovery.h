@@ -2,6 +2,7 @@
 // The recovery tool's work on a database file: a consistent copy of it while
 // programs go on using it, SQLite's integrity check of it, and the restore of a
 // copy into it. Everything here throws vb::VbError on failure.
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -43,6 +44,16 @@ QStringList CheckDatabase(const QString& file);
 }  // namespace ado::sqlite
 
 namespace ado::testing {
+// A write of the restore into the database file or its journal files, or a name
+// it gives a kept copy: `what` is "write" (`bytes` at `offset`), "truncate" (to
+// `offset`), "sync" or "name"; `file` the name of the file.
+struct AdminStep {
+    const char* what;
+    QString file;
+    qint64 offset;
+    QByteArray bytes;
+};
+
 // Moments of BackupDatabase, RestoreDatabase and CheckDatabase that a test can
 // act in; nothing in the program sets them.
 struct AdminHooks {
@@ -62,6 +73,8 @@ struct AdminHooks {
     // A system call of the tool ("fsync" of a folder, "fchmod") that fails as
     // though the system refused it: the error to fail with, or 0.
     std::function<int(const char* call)> failCall;
+    // Each step of a restore, before it is taken.
+    std::function<void(const AdminStep&)> beforeStep;
 };
 void SetAdminHooks(AdminHooks hooks);
 }  // namespace ado::testing
