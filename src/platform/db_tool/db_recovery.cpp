@@ -528,8 +528,10 @@ private:
         if (::fcntl(hold_, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK) return;
         Refuse(QStringLiteral("The database file \"%1\" has a rollback journal, \"%2\", of a save that was cut short: "
                               "its state is the file with that journal played back, and nothing was read without it. "
-                              "Run mvpagos-db check on \"%1\" where it may be written (SQLite plays the journal back "
-                              "then), or copy \"%1\" and \"%2\" together to a folder you may write and use that copy.")
+                              "Open it once, with the program closed on every workstation: mvpagos-db sql \"%1\" < "
+                              "/dev/null (SQLite plays the journal back then), and run the command again. Where \"%1\" "
+                              "may not be written, copy \"%1\" and \"%2\" together to a folder you may write and do "
+                              "that with the copy.")
                    .arg(file_, journal));
     }
 
