@@ -132,6 +132,7 @@ void announce(const char* what, const QString& file, off_t offset = 0, const cha
 }
 int writeAt(int fd, const QString& file, const char* bytes, size_t size, off_t at) {
     announce("write", file, at, bytes, size);
+    if (const int injected = failing("write")) return injected;
     for (size_t done = 0; done < size;) {
         const ssize_t n = ::pwrite(fd, bytes + done, size - done, at + off_t(done));
         if (n < 0 && errno == EINTR) continue;

@@ -73,8 +73,9 @@ struct AdminHooks {
     std::function<void()> sourceOpened;
     // The target has its name; its folder is not yet written to the disk.
     std::function<void()> named;
-    // A system call of the tool ("fsync" of a folder, "fchmod") that fails as
-    // though the system refused it: the error to fail with, or 0.
+    // A system call of the tool ("fsync" of a folder, "fchmod", "write" into the
+    // restored file or its journal files) that fails as though the system
+    // refused it: the error to fail with, or 0.
     std::function<int(const char* call)> failCall;
     // Each step of a restore, before it is taken.
     std::function<void(const AdminStep&)> beforeStep;

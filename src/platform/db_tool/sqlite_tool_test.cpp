@@ -1401,6 +1401,47 @@ TEST(DbTool, APowerCutAtAnyPointOfARestoreLeavesTheOldStateTheNewOneOrARefusalTh
     }
 }
 
+// A write of the restore that the disk refuses (a failing device, a full disk),
+// whichever it is: the restore says where the files are and what to do, and
+// the next program finds the old state, the copy's, or a file refused as a
+// restore cut short, which the restore run again restores.
+TEST(DbTool, AWriteOfTheRestoreThatFailsLeavesNoMixedState) {
+    for (const bool damaged : {false, true}) {
+        const CutFixture fx(damaged);
+        ASSERT_TRUE(fx.ready);
+        bool failedAll = false;
+        for (int failAt = 0; !failedAll; ++failAt) {
+            for (const int error : {EIO, ENOSPC}) {
+                SCOPED_TRACE(std::string(damaged ? "damaged" : "whole") + ", write " + std::to_string(failAt) + " failing with " +
+                             std::strerror(error));
+                QTemporaryDir folder;
+                const QString file = fx.putIn(folder.path());
+                int writes = 0;
+                ado::testing::AdminHooks hooks;
+                hooks.failCall = [&](const char* call) { return std::strcmp(call, "write") == 0 && writes++ == failAt ? error : 0; };
+                QString failure;
+                {
+                    HooksInstalled installed(hooks);
+                    failure = failureOf([&] { ado::sqlite::RestoreDatabase(fx.copy, file); });
+                }
+                if (failure.isEmpty()) {
+                    failedAll = true;  // the restore wrote less than that
+                    break;
+                }
+                EXPECT_TRUE(failure.contains(QString::fromLocal8Bit(std::strerror(error)))) << failure.toStdString();
+                if (expectOldNewOrCutShort(fx, file, damaged)) {
+                    EXPECT_TRUE(failure.contains(QLatin1String("is marked as a restore cut short"))) << failure.toStdString();
+                    EXPECT_TRUE(failure.contains(QStringLiteral("mvpagos-db restore \"%1\" \"%2\" again").arg(fx.copy, file)))
+                        << failure.toStdString();
+                    const ToolRun again = tool({"restore", fx.copy, file});
+                    EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
+                    EXPECT_EQ(found(file).rows, 300);
+                }
+            }
+        }
+    }
+}
+
 // The restore writes through no second name: a database file with another name
 // (a hard link), empty or whole, is refused and left as it is under both.
 TEST(DbTool, ARestoreWritesThroughNoSecondName) {
@@ -1425,6 +1466,50 @@ TEST(DbTool, ARestoreWritesThroughNoSecondName) {
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_TRUE(run.err.contains(QLatin1String("has 2 names"))) << run.err.toStdString();
         EXPECT_EQ(contentsOf(folder.path()), before);
+    }
+}
+
+// A name that, after the database was held, leads to another file or gets a
+// second name of the held one, or a journal file with a second name: the
+// restore writes nothing, through no name.
+TEST(DbTool, ARestoreWritesNothingWhenTheNameNoLongerLeadsToTheHeldFileAlone) {
+    const CutFixture fx(false);
+    ASSERT_TRUE(fx.ready);
+    const struct {
+        const char* name;
+        std::function<void(const QString& file)> before;  // before the restore
+        std::function<void(const QString& file)> held;    // once the database is held
+        const char* says;
+    } cases[] = {
+        {"another file under the name", {}, [](const QString& file) {
+             ASSERT_EQ(::rename(QFile::encodeName(file).constData(), QFile::encodeName(file + ".aparte").constData()), 0);
+             QFile f(file);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write("otro archivo");
+         }, "was replaced by another file"},
+        {"a second name of the database", {}, [](const QString& file) {
+             ASSERT_EQ(::link(QFile::encodeName(file).constData(), QFile::encodeName(file + ".otro").constData()), 0);
+         }, "has 2 names"},
+        {"a second name of its -wal", [](const QString& file) {
+             ASSERT_EQ(::link(QFile::encodeName(file + "-wal").constData(), QFile::encodeName(file + ".otro-wal").constData()), 0);
+         }, {}, "has 2 names"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        const QString file = fx.putIn(folder.path());
+        if (c.before) c.before(file);
+        QMap<QString, QByteArray> expected = contentsOf(folder.path());
+        ado::testing::AdminHooks hooks;
+        hooks.fileMade = [&](const QString&) {
+            if (!c.held) return;
+            c.held(file);
+            expected = contentsOf(folder.path());
+        };
+        HooksInstalled installed(hooks);
+        const QString failure = failureOf([&] { ado::sqlite::RestoreDatabase(fx.copy, file); });
+        EXPECT_TRUE(failure.contains(QLatin1String(c.says))) << failure.toStdString();
+        EXPECT_EQ(contentsOf(folder.path()), expected);
     }
 }
 
