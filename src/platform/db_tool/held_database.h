@@ -42,8 +42,9 @@ public:
         struct stat st {};
         if (::fstat(file_fd_, &st) != 0)
             Refuse(QStringLiteral("Cannot read \"%1\": %2. Nothing was changed.").arg(file, SystemText(errno)));
-        take(file_fd_, kPendingByte, kDatabaseLocks);
+        // Refused before it is locked: the descriptor stays open (see take()).
         if (st.st_nlink != 1) refuseNames(file, st.st_nlink);
+        take(file_fd_, kPendingByte, kDatabaseLocks);
         index_fd_ = open(file + QStringLiteral("-shm"), false);
         if (index_fd_ >= 0) {
             try {
