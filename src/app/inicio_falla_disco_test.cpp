@@ -9,6 +9,7 @@
 #include "app/lanzador.h"
 #include "platform/sqlite/testing/test_faults.h"
 #include "platform/sqlite/sqlite_admin.h"
+#include "platform/sqlite/sqlite_files.h"
 #include "shared_library/motor_reportes.h"
 
 #include <QFile>
@@ -119,6 +120,29 @@ TEST_F(InicioConFallaDeDisco, ADatabaseHeldByARestoreIsToldAsHeldNotAsAFailedLog
         << caja.prompt.toStdString();
     EXPECT_TRUE(caja.prompt.contains(QLatin1String("\"mvpagos-db restore\""))) << caja.prompt.toStdString();
     EXPECT_TRUE(caja.prompt.contains(QString::fromUtf8("no la liberó en 1 segundo."))) << caja.prompt.toStdString();
+    EXPECT_FALSE(caja.prompt.contains(QLatin1String("Verifique el Usuario"))) << caja.prompt.toStdString();
+    EXPECT_EQ(caja.buttons & 7, vb::vbOKOnly);
+    EXPECT_FALSE(gDB().gOpenFlag);
+}
+
+// A database that a restore cut short left marked as no database: the operator
+// is told that a restore was cut short and what the administrator runs, without
+// the login's checklist.
+TEST_F(InicioConFallaDeDisco, ADatabaseThatARestoreCutShortIsToldAsSuch) {
+    admin_.Close();
+    {
+        QFile f(db_.file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_EQ(f.write(ado::sqlite::kRestoreMark, sizeof ado::sqlite::kRestoreMark), qint64(sizeof ado::sqlite::kRestoreMark));
+    }
+    Iniciar();
+    ASSERT_EQ(operator_.shown().size(), 1);
+    const vb::ShownBox& caja = operator_.shown().first();
+    const QString archivo = ado::sqlite::DatabaseFile(db_.name);
+    EXPECT_TRUE(caja.prompt.startsWith(QString::fromUtf8("No se pudo abrir la base de datos \"%1\": una restauración").arg(archivo)))
+        << caja.prompt.toStdString();
+    EXPECT_TRUE(caja.prompt.contains(QString::fromUtf8("se cortó antes de terminar"))) << caja.prompt.toStdString();
+    EXPECT_TRUE(caja.prompt.contains(QStringLiteral("\"mvpagos-db restore COPIA %1\"").arg(archivo))) << caja.prompt.toStdString();
     EXPECT_FALSE(caja.prompt.contains(QLatin1String("Verifique el Usuario"))) << caja.prompt.toStdString();
     EXPECT_EQ(caja.buttons & 7, vb::vbOKOnly);
     EXPECT_FALSE(gDB().gOpenFlag);

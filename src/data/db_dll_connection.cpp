@@ -2,6 +2,7 @@
 
 #include "platform/ado/engine.h"
 #include "platform/sqlite/sqlite_admin.h"
+#include "platform/sqlite/sqlite_files.h"
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -67,6 +68,21 @@ std::optional<QString> MensajeBaseRetenida(const ado::Errors& errores, const QSt
                .arg(NombreDeLaBase(cadena), segundos) +
            QStringLiteral("\r\n\r\nNo es un problema del usuario ni de la contraseña: espere a que ese programa "
                           "termine y vuelva a iniciar el programa.");
+}
+
+std::optional<QString> MensajeRestauracionCortada(const ado::Errors& errores, const QString& cadena) {
+    const auto noEsBase = [](const ado::Error& e) { return e.NativeError == ado::sqlite::kNativeNotADb; };
+    if (std::none_of(errores.items().cbegin(), errores.items().cend(), noEsBase)) return std::nullopt;
+    const QString archivo = NombreDeLaBase(cadena);
+    if (!ado::sqlite::RestoreCutShort(archivo)) return std::nullopt;
+    return QStringLiteral("No se pudo abrir la base de datos \"%1\": una restauración de una copia de seguridad "
+                          "(\"mvpagos-db restore\") sobre ella se cortó antes de terminar, y el archivo no es una base "
+                          "de datos hasta que la restauración se haga entera. Quedó como estaba.")
+               .arg(archivo) +
+           QStringLiteral("\r\n\r\nNo es un problema del usuario ni de la contraseña: avise al administrador para que "
+                          "vuelva a ejecutar \"mvpagos-db restore COPIA %1\" con la misma copia, y vuelva a iniciar el "
+                          "programa.")
+               .arg(archivo);
 }
 
 }  // namespace data

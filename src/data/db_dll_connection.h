@@ -23,4 +23,9 @@ std::optional<QString> MensajeFallaDisco(const ado::Errors& errores, const QStri
 // the seconds the open waited.
 std::optional<QString> MensajeBaseRetenida(const ado::Errors& errores, const QString& cadena, int espera);
 
+// The refusal of an embedded database that a restore cut short left as no
+// database (its file starts with the restore's mark), when the open failed on
+// it: what happened and what to do, in the program's words. Nothing otherwise.
+std::optional<QString> MensajeRestauracionCortada(const ado::Errors& errores, const QString& cadena);
+
 }  // namespace data

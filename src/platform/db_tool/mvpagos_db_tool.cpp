@@ -5,7 +5,8 @@
 //   mvpagos-db backup FILE COPY  a consistent copy of FILE while workstations go on saving; FILE is only read
 //   mvpagos-db restore COPY FILE writes a copy's state into FILE, held under SQLite's locks, which no
 //                                program may hold; the bytes of a FILE the engine refuses as damaged
-//                                are first copied under a new name
+//                                are first copied under a new name; cut short, FILE is refused as a
+//                                restore cut short until the restore is run again
 //   mvpagos-db check FILE        SQLite's integrity check; exit status 0 when the file is whole
 // The tool's user owns the file, so it connects without a login, as the server's
 // own tools do on a trusted connection.

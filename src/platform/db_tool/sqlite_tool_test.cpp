@@ -1169,4 +1169,383 @@ TEST(DbTool, ReadsThatTheDiskFailsAreToldAsAFailingDisk) {
     }
 }
 
+// ---------------------------------------------------------------------------
+// A restore cut short: killed before any of its steps, or the power cut with
+// only some of its writes on the disk.
+
+const char* const kCutShortWords = "a restore into it (mvpagos-db restore) was cut short";
+
+// What the next program finds in `file`: its rows, or its refusal.
+struct Found {
+    int rows = -1;
+    QString refusal;
+};
+Found found(const QString& file) {
+    const ToolRun run = tool({"sql", file}, "SELECT count(*) AS N FROM TA_MENU");
+    if (run.exitCode == 0) return {run.out.section(QLatin1Char('\n'), 1, 1).toInt(), {}};
+    return {-1, run.out + run.err};
+}
+
+// A database of 320 rows in its file and 50 more in the -wal of a workstation
+// that was killed (370), and a copy of 300 of them; with `damaged`, pages in the
+// middle of the file are overwritten. Its files are kept as they are, to be put
+// in a folder of their own for each run.
+struct CutFixture {
+    testsupport::AppHome home;
+    ado::testing::TestDatabase db = ado::testing::CreateTestDatabase();
+    QString copy = home.file(QStringLiteral("copia.db"));
+    QString name = QFileInfo(db.file).fileName();
+    QMap<QString, QByteArray> files;  // the database's files, by name
+    bool ready = false;
+
+    explicit CutFixture(bool damaged) {
+        if (!FillAndBackUp(db.file, copy)) return;
+        QByteArray batch;
+        for (int n = 0; n < 20; ++n) batch += QStringLiteral("INSERT INTO TA_MENU (Clave) VALUES ('F%1');\n").arg(n).toUtf8();
+        if (tool({"sql", db.file}, batch).exitCode != 0) return;
+        {
+            HeldOpen workstation(db.connectionString(), 50);
+            if (!workstation.ready()) return;
+        }
+        if (damaged) {
+            QFile f(db.file);
+            if (!f.open(QIODevice::ReadWrite)) return;
+            f.seek((f.size() / 4096 / 2) * 4096);
+            f.write(QByteArray(3 * 4096, '\x5a'));
+        }
+        for (const QString& file : filesIn(home.path()))
+            if (file.startsWith(name)) files[file] = bytesOf(home.file(file));
+        ready = files.contains(name + QStringLiteral("-wal")) && files[name + QStringLiteral("-wal")].size() > 0;
+    }
+    // The database's files as they were, in `folder`: the database's name there.
+    QString putIn(const QString& folder) const {
+        for (auto it = files.cbegin(); it != files.cend(); ++it) {
+            QFile f(QDir(folder).filePath(it.key()));
+            if (!f.open(QIODevice::WriteOnly) || f.write(it.value()) != it.value().size()) ADD_FAILURE() << it.key().toStdString();
+        }
+        return QDir(folder).filePath(name);
+    }
+    // The database's files in `folder` are those it had.
+    bool unchangedIn(const QString& folder) const {
+        QMap<QString, QByteArray> now;
+        for (const QString& file : filesIn(folder))
+            if (file.startsWith(name) && !file.contains(QLatin1String(".damaged-"))) now[file] = bytesOf(QDir(folder).filePath(file));
+        return now == files;
+    }
+};
+
+// What a program finds in `file` after a restore of the fixture's copy was cut
+// short there: the old state whole (its 370 rows; a damaged one, its bytes as
+// they were), the copy's whole (300 rows, and the check finds nothing), or a
+// refusal, by the program and the tool, that says a restore was cut short.
+// Returns true when it was that refusal.
+bool expectOldNewOrCutShort(const CutFixture& fx, const QString& file, bool damaged) {
+    const QString folder = QFileInfo(file).absolutePath();
+    if (damaged && fx.unchangedIn(folder)) return false;
+    const Found f = found(file);
+    if (f.rows == 300) {
+        EXPECT_EQ(tool({"check", file}).exitCode, 0);
+        return false;
+    }
+    if (!damaged && f.rows == 370) return false;
+    EXPECT_TRUE(f.refusal.contains(QLatin1String(kCutShortWords)))
+        << "rows " << f.rows << ": " << f.refusal.toStdString();
+    const ToolRun check = tool({"check", file});
+    EXPECT_EQ(check.exitCode, 1);
+    EXPECT_TRUE(check.err.contains(QLatin1String(kCutShortWords))) << check.err.toStdString();
+    return true;
+}
+
+// Killed (here: stopped where it stands, as by SIGKILL) before each of its
+// steps, the restore leaves the old state, the new one or a file refused as a
+// restore cut short, whose words say to run it again; doing so restores the
+// copy. A kept copy of a damaged database has a name only with every journal
+// file of it beside it.
+TEST(DbTool, ARestoreKilledAtAnyStepLeavesTheOldStateTheNewOneOrARefusalThatSaysWhatToDo) {
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "damaged" : "whole");
+        const CutFixture fx(damaged);
+        ASSERT_TRUE(fx.ready);
+        int refused = 0;
+        bool completed = false;
+        for (int stopAt = 0; !completed && stopAt < 100; ++stopAt) {
+            SCOPED_TRACE("killed before step " + std::to_string(stopAt));
+            QTemporaryDir folder;
+            const QString file = fx.putIn(folder.path());
+            const pid_t pid = fork();
+            if (pid == 0) {
+                int step = 0;
+                ado::testing::AdminHooks hooks;
+                hooks.beforeStep = [&](const ado::testing::AdminStep&) {
+                    if (step++ == stopAt) _exit(9);
+                };
+                ado::testing::SetAdminHooks(hooks);
+                try {
+                    ado::sqlite::RestoreDatabase(fx.copy, file);
+                } catch (...) {
+                    _exit(1);
+                }
+                _exit(0);
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+            ASSERT_TRUE(WIFEXITED(status) && (WEXITSTATUS(status) == 9 || WEXITSTATUS(status) == 0)) << status;
+            completed = WEXITSTATUS(status) == 0;
+            // A kept copy that has its name is whole, with its journal files.
+            for (const QString& kept : filesIn(folder.path()).filter(QRegularExpression(QStringLiteral("\\.damaged-[0-9-]+$")))) {
+                for (auto it = fx.files.cbegin(); it != fx.files.cend(); ++it) {
+                    const QString suffix = it.key().mid(fx.name.size());
+                    if (!QStringList{"", "-wal", "-shm", "-journal"}.contains(suffix)) continue;  // no file of SQLite's
+                    const QString keptFile = QDir(folder.path()).filePath(kept + it.key().mid(fx.name.size()));
+                    EXPECT_TRUE(QFileInfo::exists(keptFile)) << keptFile.toStdString();
+                    EXPECT_EQ(bytesOf(keptFile), it.value()) << keptFile.toStdString();
+                }
+            }
+            if (completed) {
+                EXPECT_EQ(found(file).rows, 300);
+                EXPECT_EQ(tool({"check", file}).exitCode, 0);
+            } else if (expectOldNewOrCutShort(fx, file, damaged)) {
+                ++refused;
+                // As the words say: the restore run again restores the copy.
+                const ToolRun again = tool({"restore", fx.copy, file});
+                EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
+                EXPECT_EQ(found(file).rows, 300);
+                EXPECT_EQ(tool({"check", file}).exitCode, 0);
+            }
+        }
+        EXPECT_TRUE(completed);
+        EXPECT_GT(refused, 0) << "some cut left the file refused";
+    }
+}
+
+// A power cut at any point of a restore keeps the writes made to the disk
+// (synced) and of the others (each in two parts, its first page's and the
+// rest) any part: none, all, any one alone, or all but one. The next
+// program finds the old state, the new one or a refusal that says a restore
+// was cut short.
+TEST(DbTool, APowerCutAtAnyPointOfARestoreLeavesTheOldStateTheNewOneOrARefusalThatSaysWhatToDo) {
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "damaged" : "whole");
+        const CutFixture fx(damaged);
+        ASSERT_TRUE(fx.ready);
+        struct Step {
+            std::string what;
+            QString file;
+            qint64 offset;
+            QByteArray bytes;
+        };
+        std::vector<Step> steps;
+        {
+            QTemporaryDir folder;
+            const QString file = fx.putIn(folder.path());
+            ado::testing::AdminHooks hooks;
+            hooks.beforeStep = [&](const ado::testing::AdminStep& s) {
+                if (std::strcmp(s.what, "name") != 0) steps.push_back({s.what, QFileInfo(s.file).fileName(), s.offset, s.bytes});
+            };
+            HooksInstalled installed(hooks);
+            ASSERT_EQ(failureOf([&] { ado::sqlite::RestoreDatabase(fx.copy, file); }), QString());
+        }
+        ASSERT_FALSE(steps.empty());
+        // A write reaches the disk in parts: its first page's part, and the rest.
+        for (size_t i = 0; i < steps.size(); ++i) {
+            Step& s = steps[i];
+            const qint64 split = (s.offset / 4096 + 1) * 4096 - s.offset;
+            if (s.what != "write" || split >= s.bytes.size()) continue;
+            Step rest{s.what, s.file, s.offset + split, s.bytes.mid(split)};
+            s.bytes.truncate(split);
+            steps.insert(steps.begin() + qsizetype(++i), rest);
+        }
+        const auto apply = [](const QString& folder, const Step& s) {
+            QFile f(QDir(folder).filePath(s.file));
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            if (s.what == "truncate") {
+                f.resize(s.offset);
+            } else if (s.what == "write") {
+                f.seek(s.offset);
+                f.write(s.bytes);
+            }
+        };
+        int refused = 0;
+        for (size_t cut = 0; cut <= steps.size(); ++cut) {
+            // The writes before the cut that their file's last sync before it did not cover.
+            std::vector<size_t> pending;
+            std::vector<bool> durable(cut, false);
+            for (size_t i = 0; i < cut; ++i) {
+                bool synced = false;
+                for (size_t j = i + 1; j < cut; ++j)
+                    synced = synced || (steps[j].what == "sync" && steps[j].file == steps[i].file);
+                if (steps[i].what == "sync") continue;
+                if (synced)
+                    durable[i] = true;
+                else
+                    pending.push_back(i);
+            }
+            std::vector<std::vector<size_t>> kept = {{}, pending};
+            for (const size_t one : pending) {
+                kept.push_back({one});
+                std::vector<size_t> others = pending;
+                others.erase(std::find(others.begin(), others.end(), one));
+                if (!others.empty()) kept.push_back(others);
+            }
+            for (const auto& some : kept) {
+                SCOPED_TRACE("cut before step " + std::to_string(cut) + " keeping " + std::to_string(some.size()) + " of " +
+                             std::to_string(pending.size()) + " unsynced writes");
+                QTemporaryDir folder;
+                const QString file = fx.putIn(folder.path());
+                for (size_t i = 0; i < cut; ++i)
+                    if (durable[i] || std::find(some.begin(), some.end(), i) != some.end()) apply(folder.path(), steps[i]);
+                if (expectOldNewOrCutShort(fx, file, damaged)) ++refused;
+            }
+        }
+        EXPECT_GT(refused, 0);
+    }
+}
+
+// A write of the restore that the disk refuses (a failing device, a full disk),
+// whichever it is: the restore says where the files are and what to do, and
+// the next program finds the old state, the copy's, or a file refused as a
+// restore cut short, which the restore run again restores.
+TEST(DbTool, AWriteOfTheRestoreThatFailsLeavesNoMixedState) {
+    for (const bool damaged : {false, true}) {
+        const CutFixture fx(damaged);
+        ASSERT_TRUE(fx.ready);
+        bool failedAll = false;
+        for (int failAt = 0; !failedAll; ++failAt) {
+            for (const int error : {EIO, ENOSPC}) {
+                SCOPED_TRACE(std::string(damaged ? "damaged" : "whole") + ", write " + std::to_string(failAt) + " failing with " +
+                             std::strerror(error));
+                QTemporaryDir folder;
+                const QString file = fx.putIn(folder.path());
+                int writes = 0;
+                ado::testing::AdminHooks hooks;
+                hooks.failCall = [&](const char* call) { return std::strcmp(call, "write") == 0 && writes++ == failAt ? error : 0; };
+                QString failure;
+                {
+                    HooksInstalled installed(hooks);
+                    failure = failureOf([&] { ado::sqlite::RestoreDatabase(fx.copy, file); });
+                }
+                if (failure.isEmpty()) {
+                    failedAll = true;  // the restore wrote less than that
+                    break;
+                }
+                EXPECT_TRUE(failure.contains(QString::fromLocal8Bit(std::strerror(error)))) << failure.toStdString();
+                if (expectOldNewOrCutShort(fx, file, damaged)) {
+                    EXPECT_TRUE(failure.contains(QLatin1String("is marked as a restore cut short"))) << failure.toStdString();
+                    EXPECT_TRUE(failure.contains(QStringLiteral("mvpagos-db restore \"%1\" \"%2\" again").arg(fx.copy, file)))
+                        << failure.toStdString();
+                    const ToolRun again = tool({"restore", fx.copy, file});
+                    EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
+                    EXPECT_EQ(found(file).rows, 300);
+                }
+            }
+        }
+    }
+}
+
+// The restore writes through no second name: a database file with another name
+// (a hard link), empty or whole, is refused and left as it is under both.
+TEST(DbTool, ARestoreWritesThroughNoSecondName) {
+    for (const bool empty : {true, false}) {
+        SCOPED_TRACE(empty ? "empty" : "whole");
+        testsupport::AppHome home;
+        const auto db = ado::testing::CreateTestDatabase();
+        const QString copy = home.file(QStringLiteral("copia.db"));
+        ASSERT_TRUE(FillAndBackUp(db.file, copy));
+        QTemporaryDir folder;
+        const QString target = QDir(folder.path()).filePath(QStringLiteral("destino.db"));
+        const QString other = QDir(folder.path()).filePath(QStringLiteral("otro.db"));
+        if (empty) {
+            QFile f(target);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        } else {
+            ASSERT_EQ(tool({"create", target}).exitCode, 0);
+        }
+        ASSERT_EQ(::link(QFile::encodeName(target).constData(), QFile::encodeName(other).constData()), 0);
+        const QMap<QString, QByteArray> before = contentsOf(folder.path());
+        const ToolRun run = tool({"restore", copy, target});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.contains(QLatin1String("has 2 names"))) << run.err.toStdString();
+        EXPECT_EQ(contentsOf(folder.path()), before);
+    }
+}
+
+// A name that, after the database was held, leads to another file or gets a
+// second name of the held one, or a journal file with a second name: the
+// restore writes nothing, through no name.
+TEST(DbTool, ARestoreWritesNothingWhenTheNameNoLongerLeadsToTheHeldFileAlone) {
+    const CutFixture fx(false);
+    ASSERT_TRUE(fx.ready);
+    const struct {
+        const char* name;
+        std::function<void(const QString& file)> before;  // before the restore
+        std::function<void(const QString& file)> held;    // once the database is held
+        const char* says;
+    } cases[] = {
+        {"another file under the name", {}, [](const QString& file) {
+             ASSERT_EQ(::rename(QFile::encodeName(file).constData(), QFile::encodeName(file + ".aparte").constData()), 0);
+             QFile f(file);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write("otro archivo");
+         }, "was replaced by another file"},
+        {"a second name of the database", {}, [](const QString& file) {
+             ASSERT_EQ(::link(QFile::encodeName(file).constData(), QFile::encodeName(file + ".otro").constData()), 0);
+         }, "has 2 names"},
+        {"a second name of its -wal", [](const QString& file) {
+             ASSERT_EQ(::link(QFile::encodeName(file + "-wal").constData(), QFile::encodeName(file + ".otro-wal").constData()), 0);
+         }, {}, "has 2 names"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        const QString file = fx.putIn(folder.path());
+        if (c.before) c.before(file);
+        QMap<QString, QByteArray> expected = contentsOf(folder.path());
+        ado::testing::AdminHooks hooks;
+        hooks.fileMade = [&](const QString&) {
+            if (!c.held) return;
+            c.held(file);
+            expected = contentsOf(folder.path());
+        };
+        HooksInstalled installed(hooks);
+        const QString failure = failureOf([&] { ado::sqlite::RestoreDatabase(fx.copy, file); });
+        EXPECT_TRUE(failure.contains(QLatin1String(c.says))) << failure.toStdString();
+        EXPECT_EQ(contentsOf(folder.path()), expected);
+    }
+}
+
+// The refusal of a rollback journal of a save cut short says what makes the
+// file readable again, and doing it does: SQLite plays the journal back.
+TEST(DbTool, TheAdviceForARollbackJournalOfASaveCutShortWorks) {
+    testsupport::AppHome home;
+    const auto db = ado::testing::CreateTestDatabase();
+    const QString copy = home.file(QStringLiteral("copia.db"));
+    ASSERT_TRUE(FillAndBackUp(db.file, copy));
+    // A program in rollback mode killed in the middle of a save that spilled into the file.
+    const pid_t pid = fork();
+    if (pid == 0) {
+        sqlite3* h = nullptr;
+        if (sqlite3_open(QFile::encodeName(copy).constData(), &h) != SQLITE_OK) _exit(1);
+        ado::tsql::RegisterFunctions(h);
+        const int rc = sqlite3_exec(h,
+                                    "PRAGMA journal_mode = DELETE; PRAGMA cache_size = 2; BEGIN; "
+                                    "INSERT INTO TA_MENU (Clave) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                    "WHERE i < 3000) SELECT 'Z' || i FROM n;",
+                                    nullptr, nullptr, nullptr);
+        _exit(rc == SQLITE_OK ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_GT(QFileInfo(copy + QStringLiteral("-journal")).size(), 0);
+
+    const ToolRun refused = tool({"check", copy});
+    ASSERT_EQ(refused.exitCode, 1);
+    const QString advice = QStringLiteral("mvpagos-db sql \"%1\" < /dev/null").arg(copy);
+    ASSERT_TRUE(refused.err.contains(advice)) << refused.err.toStdString();
+    EXPECT_EQ(tool({"sql", copy}).exitCode, 0);
+    const ToolRun check = tool({"check", copy});
+    EXPECT_EQ(check.exitCode, 0) << check.err.toStdString();
+    EXPECT_EQ(rowsIn(copy), 300);
+}
+
 }  // namespace

@@ -95,12 +95,28 @@ std::optional<ServerError> ForeignDatabaseFile(sqlite3* db, const QString& file)
     if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &opened) == SQLITE_OK && opened && opened->pMethods)
         rc = opened->pMethods->xRead(opened, header, sizeof header, 0);
     if (rc == SQLITE_OK && std::memcmp(header, kHeader, sizeof kHeader) == 0) return std::nullopt;
+    if (rc == SQLITE_OK && std::memcmp(header, kRestoreMark, sizeof kRestoreMark) == 0) return RestoreCutShortError(file);
     // A file shorter than the header is no database; a read that failed says
     // nothing of what the file holds.
     if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ)
         return fileError(kNativeIoErr, QStringLiteral("Cannot read the database file \"%1\": %2. It was left as it is.")
                                            .arg(file, QString::fromUtf8(sqlite3_errstr(rc))));
     return fileError(kNativeNotADb, QStringLiteral("The file \"%1\" is not a database. It was left as it is.").arg(file));
+}
+
+bool RestoreCutShort(const QString& file) {
+    char header[sizeof kRestoreMark] = {};
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) && f.read(header, sizeof header) == qint64(sizeof header) &&
+           std::memcmp(header, kRestoreMark, sizeof header) == 0;
+}
+
+ServerError RestoreCutShortError(const QString& file) {
+    return fileError(kNativeNotADb,
+                     QStringLiteral("The database file \"%1\" is not a database: a restore into it (mvpagos-db restore) "
+                                    "was cut short, and it holds part of the copy. Run mvpagos-db restore again with the "
+                                    "same copy: mvpagos-db restore COPY \"%1\". It was left as it is.")
+                         .arg(file));
 }
 
 ServerError DamagedDatabase(const QString& file, const QString& detail) {

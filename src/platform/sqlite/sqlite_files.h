@@ -32,9 +32,21 @@ std::optional<ServerError> ProblemWithReadingDatabaseFile(const QString& file);
 
 // The error of a file, just opened by SQLite as `db`'s main database and not yet
 // read, that does not start as a database does; its first bytes are read through
-// SQLite's own descriptor. Nothing when it is a database; a read that fails
+// SQLite's own descriptor. A file that a restore cut short left is told as such
+// (RestoreCutShortError). Nothing when it is a database; a read that fails
 // other than by finding the file too short is told as the read's own error.
 std::optional<ServerError> ForeignDatabaseFile(sqlite3* db, const QString& file);
+
+// The first bytes that `mvpagos-db restore` puts in place of a database's own
+// while it writes a copy into the file, and takes away last: SQLite refuses such
+// a file as no database.
+inline constexpr char kRestoreMark[16] = "mvpagos-restore";
+
+// Whether `file` starts with kRestoreMark: a restore into it was cut short.
+bool RestoreCutShort(const QString& file);
+
+// The refusal of `file`, which a restore cut short left as no database.
+ServerError RestoreCutShortError(const QString& file);
 
 // The error of a database whose pages do not hold together.
 ServerError DamagedDatabase(const QString& file, const QString& detail);

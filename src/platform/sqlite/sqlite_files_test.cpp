@@ -59,6 +59,8 @@ TEST(DatabaseFiles, EmptyAndForeignFilesAreRefusedAndLeftAsTheyAre) {
         {"empty", QByteArray(), "is empty"},
         {"text", QByteArray("Esto no es una base de datos\n"), "is not a database"},
         {"short header", QByteArray("SQLite format"), "is not a database"},
+        {"a restore cut short", QByteArray(ado::sqlite::kRestoreMark, sizeof ado::sqlite::kRestoreMark) + QByteArray(4080, '\x07'),
+         "a restore into it (mvpagos-db restore) was cut short"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,0 +1,149 @@
+#pragma once
+#include "platform/db_tool/descriptor_vfs.h"
+#include "platform/db_tool/recovery_files.h"
+#include "platform/sqlite/sqlite_admin_handle.h"
+
+#include <QFile>
+#include <QString>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ado::sqlite::recovery {
+
+// A new file of the tool's own in the folder of `target`, which gets that name
+// only once it is whole. Where the file system allows it, the file has no name
+// at all until then; elsewhere it has a new name of its own beside `target`
+// ("<target>.XXXXXX.part"). Either way SQLite writes it through its descriptor,
+// so a name swapped meanwhile (a link to another file) is never written through.
+class NewFile {
+public:
+    // `like`: the file whose permissions and group the new one gets. `announced`:
+    // the test's hook hears of it.
+    NewFile(const QString& target, const struct stat& like, bool announced = true) : target_(target) {
+        const QByteArray folder = QFile::encodeName(folderOf(target));
+        if (!hooks().namedTemporary) fd_ = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (fd_ < 0 && (hooks().namedTemporary || errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+            QByteArray name = QFile::encodeName(target) + ".XXXXXX.part";
+            fd_ = mkostemps(name.data(), 5, O_CLOEXEC);
+            if (fd_ >= 0) temporary_ = QFile::decodeName(name);
+        }
+        if (fd_ < 0)
+            Refuse(QStringLiteral("Cannot create a file in the folder of \"%1\": %2").arg(target, SystemText(errno)));
+        try {
+            if (::fstat(fd_, &made_) != 0) Refuse(QStringLiteral("Cannot read the file made for \"%1\": %2").arg(target, SystemText(errno)));
+            // The source's permissions and group; only an owner that the tool may
+            // give. The owner keeps reading and writing it (a copy on read-only
+            // media is 0444).
+            mode_t mode = (like.st_mode & 0777) | 0600;
+            if (::fchown(fd_, geteuid() == 0 ? like.st_uid : uid_t(-1), like.st_gid) != 0) {
+                if (errno != EPERM)
+                    Refuse(QStringLiteral("Cannot give the file made for \"%1\" its owner and group: %2. Nothing was "
+                                          "given the name.")
+                               .arg(target, SystemText(errno)));
+                mode = (mode & ~mode_t(0070)) | ((mode & 0007) << 3);  // a group of its own gets no more than others
+            }
+            int error = ::fchmod(fd_, mode) == 0 ? 0 : errno;
+            if (const int injected = failing("fchmod")) error = injected;
+            if (error != 0)
+                Refuse(QStringLiteral("Cannot give the file made for \"%1\" its permissions: %2. Nothing was given "
+                                      "the name.")
+                           .arg(target, SystemText(error)));
+        } catch (...) {
+            discard();
+            throw;
+        }
+        name_ = QStringLiteral("mvpagos-new-%1-%2").arg(::getpid()).arg(quintptr(this));
+        AddDescriptor(name_.toStdString(), fd_);
+        if (announced && hooks().fileMade) hooks().fileMade(temporary_);
+    }
+    ~NewFile() {
+        DropDescriptor(name_.toStdString());
+        discard();
+    }
+    NewFile(const NewFile&) = delete;
+    NewFile& operator=(const NewFile&) = delete;
+
+    int fd() const { return fd_; }
+    const QString& target() const { return target_; }
+    // The name that opens the file through the descriptor VFS.
+    QByteArray vfsName() const { return name_.toUtf8(); }
+
+    // Gives the file the name `target`: never over a file, nor beside journal
+    // files of that name (looked at right before and again after). The file is
+    // held under SQLite's exclusive lock from before it has the name until the
+    // object goes: a program that opens it meanwhile waits at its first statement.
+    void name() {
+        if (const QStringList journals = JournalsBeside(target_); !journals.isEmpty()) refuseJournals(target_, journals);
+        if (hooks().beforeNaming) hooks().beforeNaming();
+        if (const int error = lockExclusively(fd_, kPendingByte, kDatabaseLocks))
+            Refuse(QStringLiteral("Cannot lock the file made for \"%1\": %2. Nothing was given the name.").arg(target_, SystemText(error)));
+        if (const int error = give()) failToName(error);
+        if (hooks().named) hooks().named();
+        // Never taken back: a program may have opened the name already.
+        if (const QStringList journals = JournalsBeside(target_); !journals.isEmpty())
+            Refuse(QStringLiteral("\"%1\" was written and given its name, but then the journal file%2 %3 of another "
+                                  "database appeared beside it, and SQLite would play %4 into it. \"%1\" stays as it "
+                                  "is; move %4 out of this folder before any program opens \"%1\", then run "
+                                  "mvpagos-db check on it.")
+                       .arg(target_, journals.size() == 1 ? QString() : QStringLiteral("s"), quotedList(journals),
+                            journals.size() == 1 ? QStringLiteral("it") : QStringLiteral("them")));
+        if (const int error = syncFolder(folderOf(target_)))
+            Refuse(QStringLiteral("\"%1\" was written and given its name, but its folder could not be written to the "
+                                  "disk (%2): after a power cut the name may be gone. Have the disk checked, then run "
+                                  "mvpagos-db check on \"%1\".")
+                       .arg(target_, SystemText(error)));
+    }
+
+    // Gives the file the name `name` (the target's unless told) as a link of its
+    // own descriptor, never over a file, and drops its temporary name: the
+    // system's error, or 0. Whatever lies under the temporary name meanwhile,
+    // only this file gets the name.
+    int give(const QString& name = {}) {
+        const QByteArray target = QFile::encodeName(name.isEmpty() ? target_ : name);
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd_);
+        int rc = ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW);
+        if (rc != 0 && errno == ENOENT && !AnyFileAt(QStringLiteral("/proc/self/fd")))
+            rc = ::linkat(fd_, "", AT_FDCWD, target.constData(), AT_EMPTY_PATH);
+        if (rc != 0) return errno;
+        named_ = true;
+        // A second name of the file would have journal files of its own.
+        if (!temporary_.isEmpty() && stillOurs(temporary_) && ::unlink(QFile::encodeName(temporary_).constData()) != 0)
+            Refuse(QStringLiteral("\"%1\" was given its name, but its temporary name \"%2\" could not be removed "
+                                  "(%3): remove \"%2\" before any program opens the database; it is a second name "
+                                  "of the same file.")
+                       .arg(QFile::decodeName(target), temporary_, SystemText(errno)));
+        return 0;
+    }
+
+private:
+    bool stillOurs(const QString& path) const {
+        struct stat st;
+        return lookAt(path, st) && sameFile(st, made_);
+    }
+    void discard() {
+        if (!named_ && !temporary_.isEmpty() && stillOurs(temporary_)) ::unlink(QFile::encodeName(temporary_).constData());
+        ::close(fd_);
+    }
+    [[noreturn]] void failToName(int error) {
+        // A file with no name left is linked only where it was made without one.
+        if (error == ENOENT && !temporary_.isEmpty() && !stillOurs(temporary_))
+            Refuse(QStringLiteral("The file made for \"%1\" was removed from its temporary name \"%2\" by another "
+                                  "program: nothing was given the name. Make sure that no one else writes in that "
+                                  "folder and run the command again.")
+                       .arg(target_, temporary_));
+        if (error == EEXIST) Refuse(QStringLiteral("The file \"%1\" already exists.").arg(target_));
+        Refuse(QStringLiteral("Cannot name the file \"%1\": %2").arg(target_, SystemText(error)));
+    }
+
+    QString target_;
+    QString temporary_;
+    QString name_;
+    int fd_ = -1;
+    struct stat made_ {};
+    bool named_ = false;
+};
+
+}  // namespace ado::sqlite::recovery

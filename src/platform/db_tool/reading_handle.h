@@ -1,0 +1,207 @@
+#pragma once
+// A database file read as it stands, by the tool alone: its state of one
+// reading, or a refusal; nothing is written to it or beside it.
+#include "platform/db_tool/recovery_files.h"
+#include "platform/sqlite/sqlite_admin_handle.h"
+#include "platform/sqlite/sqlite_files.h"
+#include "platform/sqlite/sqlite_reads.h"
+#include "platform/tsql/tsql.h"
+
+#include <QFile>
+#include <QString>
+#include <cerrno>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace ado::sqlite::recovery {
+
+// "file:" URI of `file` for SQLite's query parameters.
+inline QByteArray uriOf(const QString& file) {
+    QByteArray uri = "file:";
+    for (const char c : QFile::encodeName(file)) {
+        if (c == '%' || c == '?' || c == '#')
+            uri += '%' + QByteArray::number(static_cast<unsigned char>(c), 16).rightJustified(2, '0');
+        else
+            uri += c;
+    }
+    return uri;
+}
+
+// A file whose start is no database's, or whose start the disk failed to give.
+[[noreturn]] inline void refuseForeign(const ServerError& foreign, const QString& file) {
+    const int read = TomarLecturaFallida();
+    if (ClasificarFalla(int(foreign.native), read) == FallaArchivo::Disco) RefuseFailingDisk(file, read);
+    Refuse(foreign);
+}
+
+// Thrown when a file read as it stands changed while it was read: what was read
+// is not used, and the file is read again.
+struct SourceChanged {};
+
+inline constexpr int kReadPasses = 3;
+
+// A database file that is only read: opened read-only, so that nothing is written
+// to it or beside it. Without a -wal its state is the file alone, read as it
+// stands without locks or journal files; with one, SQLite reads the journal
+// through its index (-shm), which it may have to make beside it.
+class ReadingHandle {
+public:
+    explicit ReadingHandle(const QString& file) : file_(file) {
+        if (const auto problem = ProblemWithReadingDatabaseFile(file)) Refuse(*problem);
+        if (RestoreCutShort(file)) Refuse(RestoreCutShortError(file));
+        try {
+            open();
+        } catch (const vb::VbError&) {
+            const bool moved = changed();
+            close();
+            if (moved) throw SourceChanged{};
+            throw;
+        } catch (...) {
+            close();
+            throw;
+        }
+        if (hooks().sourceOpened) hooks().sourceOpened();
+    }
+    ~ReadingHandle() { close(); }
+    ReadingHandle(const ReadingHandle&) = delete;
+    ReadingHandle& operator=(const ReadingHandle&) = delete;
+    sqlite3* db() const { return db_; }
+    const QString& file() const { return file_; }
+
+    // Throws SourceChanged when the file, read as it stands, may have changed
+    // since it was opened: what was read since may mix two states.
+    void requireUnchanged() const {
+        if (changed()) throw SourceChanged{};
+    }
+
+private:
+    // Without a journal no program has the database open in write-ahead mode. A
+    // program in rollback mode writes the file only under the exclusive lock,
+    // which a shared lock of SQLite's kind, held here while the file is read,
+    // keeps it from taking. One that opens the database in write-ahead mode
+    // meanwhile makes its journal and may write the journal back into the file
+    // without any lock of it; the journal, once made, stays while the shared lock
+    // is held (removing it takes the exclusive lock). So the file read as it
+    // stands is one state when, at the end, no -wal lies beside it and the file
+    // is as it was once the lock was held.
+    bool changed() const {
+        if (!asItStands_) return false;
+        struct stat now {};
+        return AnyFileAt(file_ + QStringLiteral("-wal")) || ::stat(QFile::encodeName(file_).constData(), &now) != 0 ||
+               !sameFile(now, noted_) || now.st_size != noted_.st_size || now.st_mtim.tv_sec != noted_.st_mtim.tv_sec ||
+               now.st_mtim.tv_nsec != noted_.st_mtim.tv_nsec || now.st_ctim.tv_sec != noted_.st_ctim.tv_sec ||
+               now.st_ctim.tv_nsec != noted_.st_ctim.tv_nsec;
+    }
+
+    void close() {
+        sqlite3_close_v2(std::exchange(db_, nullptr));
+        if (hold_ >= 0) ::close(std::exchange(hold_, -1));
+    }
+
+    void holdShared() {
+        hold_ = ::open(QFile::encodeName(file_).constData(), O_RDONLY | O_CLOEXEC);
+        if (hold_ < 0) Refuse(QStringLiteral("Cannot read the database file \"%1\": %2").arg(file_, SystemText(errno)));
+        struct flock shared {};
+        shared.l_type = F_RDLCK;
+        shared.l_whence = SEEK_SET;
+        shared.l_start = kPendingByte + 2;
+        shared.l_len = 510;
+        for (int waited = 0; ::fcntl(hold_, F_OFD_SETLK, &shared) != 0; waited += 10) {
+            if ((errno != EAGAIN && errno != EACCES) || waited >= kAdminBusySeconds * 1000)
+                Refuse(QStringLiteral("Cannot read the database file \"%1\": another program is writing it (%2); close "
+                                      "the program on every workstation and try again.")
+                           .arg(file_, SystemText(errno)));
+            ::usleep(10000);
+        }
+        if (::stat(QFile::encodeName(file_).constData(), &noted_) != 0)
+            Refuse(QStringLiteral("Cannot read the database file \"%1\": %2").arg(file_, SystemText(errno)));
+        asItStands_ = true;
+    }
+
+    void open() {
+        const bool withJournal = AnyFileAt(file_ + QStringLiteral("-wal"));
+        if (!withJournal) {
+            holdShared();
+            refuseRollbackJournal();
+        }
+        const QByteArray name = withJournal ? QFile::encodeName(file_) : uriOf(file_) + "?immutable=1";
+        TomarLecturaFallida();
+        const int rc = sqlite3_open_v2(name.constData(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, VfsLecturas());
+        if (rc != SQLITE_OK)
+            FailOn(db_, rc, TomarLecturaFallida(), file_, QStringLiteral("Cannot open the database file \"%1\"").arg(file_));
+        if (const auto foreign = ForeignDatabaseFile(db_, file_)) refuseForeign(*foreign, file_);
+        sqlite3_extended_result_codes(db_, 1);
+        sqlite3_busy_timeout(db_, kAdminBusySeconds * 1000);
+        tsql::RegisterFunctions(db_);
+        const int read = sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+        if (read == SQLITE_OK) return;
+        const int primary = read & 0xff;
+        if (withJournal && (primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY))
+            Refuse(QStringLiteral("The database file \"%1\" has a journal file, \"%1-wal\", that holds part of its "
+                                  "state, and SQLite can read it only by writing its index \"%1-shm\" beside it, which "
+                                  "cannot be done here (%2). Nothing was read without it. Copy \"%1\" and \"%1-wal\" "
+                                  "together to a folder you may write and use that copy.")
+                       .arg(file_, QString::fromUtf8(sqlite3_errmsg(db_))));
+        FailOn(db_, read, TomarLecturaFallida(), file_, QStringLiteral("Cannot read the database file \"%1\"").arg(file_));
+    }
+
+    // A rollback journal beside the file holds the pages of a save that was cut
+    // short, which SQLite plays back before anything is read; read as it stands
+    // the file would mix two states. It is no such journal while it starts with
+    // a zero byte, or while the program that writes it is at work (it holds the
+    // reserved lock, and cannot write the file while the shared one is held here).
+    void refuseRollbackJournal() const {
+        const QString journal = file_ + QStringLiteral("-journal");
+        const int fd = ::open(QFile::encodeName(journal).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT) return;
+        if (fd < 0) Refuse(QStringLiteral("Cannot read \"%1\", the journal file of \"%2\": %3").arg(journal, file_, SystemText(errno)));
+        char first = 0;
+        const ssize_t n = ::pread(fd, &first, 1, 0);
+        const int error = errno;
+        ::close(fd);
+        if (n < 0) Refuse(QStringLiteral("Cannot read \"%1\", the journal file of \"%2\": %3").arg(journal, file_, SystemText(error)));
+        if (n == 0 || first == 0) return;
+        struct flock probe {};
+        probe.l_type = F_WRLCK;
+        probe.l_whence = SEEK_SET;
+        probe.l_start = kPendingByte + 1;
+        probe.l_len = 1;
+        if (::fcntl(hold_, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK) return;
+        Refuse(QStringLiteral("The database file \"%1\" has a rollback journal, \"%2\", of a save that was cut short: "
+                              "its state is the file with that journal played back, and nothing was read without it. "
+                              "Open it once, with the program closed on every workstation: mvpagos-db sql \"%1\" < "
+                              "/dev/null (SQLite plays the journal back then), and run the command again. Where \"%1\" "
+                              "may not be written, copy \"%1\" and \"%2\" together to a folder you may write and do "
+                              "that with the copy.")
+                   .arg(file_, journal));
+    }
+
+    QString file_;
+    sqlite3* db_ = nullptr;
+    int hold_ = -1;  // the descriptor that holds the shared lock
+    bool asItStands_ = false;  // read without a journal, under the shared lock
+    struct stat noted_ {};     // the file once the lock was held
+};
+
+// Runs `read`, which opens `file` with a ReadingHandle and reads it, again while
+// the file changed as it was read; a later pass finds the -wal of the program
+// that wrote it and reads one state through it.
+template <typename Read>
+auto readSteadily(const QString& file, Read read) {
+    for (int pass = 1;; ++pass) {
+        try {
+            return read();
+        } catch (const SourceChanged&) {
+            if (pass == kReadPasses)
+                Refuse(QStringLiteral("The database file \"%1\" kept changing while it was read: a program wrote to it "
+                                      "each time, and nothing that was read was used. Run the command again, or close "
+                                      "the program on every workstation first.")
+                           .arg(file));
+        }
+    }
+}
+
+}  // namespace ado::sqlite::recovery
