@@ -2,6 +2,7 @@
 
 #include "platform/sqlite/sqlite_admin_handle.h"
 #include "platform/sqlite/sqlite_files.h"
+#include "platform/sqlite/sqlite_functions.h"
 #include "platform/sqlite/sqlite_reads.h"
 #include "platform/sqlite/sqlite_vfs_forwarding.h"
 #include "platform/tsql/tsql.h"
@@ -490,7 +491,7 @@ private:
         if (const auto foreign = ForeignDatabaseFile(db_, file_)) refuseForeign(*foreign, file_);
         sqlite3_extended_result_codes(db_, 1);
         sqlite3_busy_timeout(db_, kAdminBusySeconds * 1000);
-        tsql::RegisterFunctions(db_);
+        RegisterFunctions(db_);
         const int read = sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
         if (read == SQLITE_OK) return;
         const int primary = read & 0xff;
@@ -609,7 +610,7 @@ void openMade(NewFile& made, sqlite3** db, const QString& what) {
     sqlite3_extended_result_codes(*db, 1);
     // The file is the tool's alone until it is named: no journal beside it.
     sqlite3_exec(*db, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
-    tsql::RegisterFunctions(*db);
+    RegisterFunctions(*db);
 }
 
 // Writes `version` into the header of `made` as the database's read and write

@@ -7,6 +7,7 @@
 #include "platform/sqlite/sqlite_admin.h"
 #include "platform/sqlite/sqlite_errors.h"
 #include "platform/sqlite/sqlite_files.h"
+#include "platform/sqlite/sqlite_functions.h"
 #include "platform/sqlite/sqlite_reads.h"
 #include "platform/sqlite/sqlite_types.h"
 #include "platform/sqlite/sqlite_write_queue.h"
@@ -587,7 +588,7 @@ void SqliteEngine::open(const ConnectionSettings& settings, Errors& errors) {
     }
     db_ = db;
     sqlite3_extended_result_codes(db_, 1);
-    tsql::RegisterFunctions(db_);
+    RegisterFunctions(db_);
     sqlite3_busy_handler(db_, &SqliteEngine::onBusy, this);
     sqlite3_wal_hook(db_, &SqliteEngine::onWal, this);
     sqlite3_progress_handler(db_, 10000, &SqliteEngine::onProgress, this);
