@@ -132,7 +132,7 @@ ServerError namesError(const ArchivoConNombres& f) {
                                       "of its own (cp without -l, or mvpagos-db backup) and use that.")
                            .arg(f.archivo)
                            .arg(f.nombres),
-                       false, FallaArchivo::Nombres};
+                       false, FallaArchivo::Nombres, f.archivo, f.nombres};
 }
 
 qint64 millis(Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); }
