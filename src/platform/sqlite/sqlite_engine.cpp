@@ -1407,9 +1407,3 @@ void OlvidarDiscosFallidos() {
 }  // namespace testing
 
 }  // namespace ado
-
-// The engine's place behind the stand-in's connections. Its users keep this
-// object in the link by the variable's name (CMakeLists.txt).
-extern "C" {
-bool mv_sqlite_engine_registered = (ado::RegisterEngine(ado::EngineKind::Embedded, ado::MakeSqliteEngine), true);
-}
