@@ -369,9 +369,9 @@ struct SteppedClock {
     std::chrono::milliseconds previousGrace = ado::testing::SetWriteQueueGrace(kGrace);
 };
 
-// The ticket in its turn on the queue file `queue`, open as `fd`: a ticket in its
-// turn locks its byte in the range after the counter's bytes and the slots. -1
-// when no ticket is in its turn.
+// The ticket in its turn on the queue file open as `fd` (its number modulo the
+// slots): a ticket in its turn locks its byte in the range after the counter's
+// bytes and the slots. -1 when no ticket is in its turn.
 std::int64_t ticketInTurn(int fd) {
     constexpr off_t kSlots = off_t(1) << 30;
     constexpr off_t kTurns = 8 + kSlots;
