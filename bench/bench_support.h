@@ -4,6 +4,7 @@
 // two sides run in turn; the main.
 #include "platform/ado/ado.h"
 #include "platform/sqlite/sqlite_admin.h"
+#include "platform/sqlite/sqlite_functions.h"
 #include "platform/tsql/tsql.h"
 
 #include <QFile>
@@ -37,7 +38,7 @@ public:
         ado::sqlite::CreateDatabase(file, schema);
         ado::sqlite::SetLogin(file, QString::fromLatin1(kLogin), kPassword);
         check(sqlite3_open(QFile::encodeName(file).constData(), &db_), db_);
-        ado::tsql::RegisterFunctions(db_);
+        ado::sqlite::RegisterFunctions(db_);
     }
     ~EmbeddedDatabase() { sqlite3_close(db_); }
     EmbeddedDatabase(const EmbeddedDatabase&) = delete;

@@ -23,6 +23,7 @@
 #include "platform/ado/engine.h"
 #include "platform/sqlite/sqlite_engine.h"
 #include "platform/sqlite/sqlite_admin.h"
+#include "platform/sqlite/sqlite_functions.h"
 #include "platform/tsql/tsql.h"
 #include "platform/vb/interaction.h"
 #include "platform/vb/regional.h"
@@ -248,7 +249,7 @@ INSERT INTO MA_CUENTASCCOSTO (CODIGO, CCOSTO, PORCENTAJE, Pideconfirmacion) VALU
         cuerpo = Grabadora::ultimoScript.mid(20).trimmed();
 
         Check(sqlite3_open(QFile::encodeName(base.Archivo()).constData(), &db), db);
-        ado::tsql::RegisterFunctions(db);
+        ado::sqlite::RegisterFunctions(db);
         Check(sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON; "
                                "PRAGMA busy_timeout = 5000",
                            nullptr, nullptr, nullptr),
@@ -463,7 +464,7 @@ void Historias(Entorno& e) {
     sqlite3_backup* respaldo = sqlite3_backup_init(copia, "main", e.db, "main");
     if (!respaldo || sqlite3_backup_step(respaldo, -1) != SQLITE_DONE) Check(SQLITE_ERROR, copia);
     sqlite3_backup_finish(respaldo);
-    ado::tsql::RegisterFunctions(copia);
+    ado::sqlite::RegisterFunctions(copia);
     Historia(copia, 100000);
     sqlite3_close(copia);
     Historia(e.db, 1000);

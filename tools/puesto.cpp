@@ -23,6 +23,8 @@
 #include "app/inicio.h"
 #include "data/db_dll.h"
 #include "platform/ado/ado.h"
+#include "platform/odbc/odbc_engine.h"
+#include "platform/sqlite/sqlite_engine.h"
 #include "platform/vb/interaction.h"
 #include "platform/vb/regional.h"
 #include "shared_library/lib_progreso.h"
@@ -222,6 +224,9 @@ int Ejecutar(const QStringList& args) {
 }
 
 }  // namespace
+
+// The workstation's databases, as the program's.
+const ado::ProgramEngines ado::kProgramEngines{ado::MakeSqliteEngine, ado::MakeOdbcEngine};
 
 int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

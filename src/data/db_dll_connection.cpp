@@ -4,7 +4,6 @@
 #include "platform/sqlite/sqlite_admin.h"
 #include "platform/sqlite/sqlite_files.h"
 
-#include <QRegularExpression>
 #include <algorithm>
 
 namespace data {
@@ -22,15 +21,10 @@ QString NombreDeLaBase(const QString& cadena) {
 std::optional<QString> MensajeFallaDisco(const ado::Errors& errores, const QString& cadena) {
     for (const ado::Error& e : errores.items()) {
         if (e.Falla == ado::FallaArchivo::Nombres) {
-            // The engine names the file and its count of names.
-            static const QRegularExpression nombrado(QStringLiteral("^The file \"(.*)\" has (\\d+) names"));
-            const QRegularExpressionMatch m = nombrado.match(e.Description);
-            const QString archivo = m.hasMatch() ? m.captured(1) : NombreDeLaBase(cadena);
-            const QString nombres = m.hasMatch() ? m.captured(2) : QStringLiteral("más de un");
             return QStringLiteral("No se pudo abrir la base de datos \"%1\": el archivo \"%2\" tiene %3 nombres "
                                   "(enlaces duros, como los que deja una copia de la carpeta hecha con \"cp -al\"), y lo "
                                   "que se grabara en él cambiaría también el archivo bajo los otros nombres.")
-                       .arg(NombreDeLaBase(cadena), archivo, nombres) +
+                       .arg(NombreDeLaBase(cadena), e.File, QString::number(e.FileNames)) +
                    QStringLiteral("\r\n\r\nNo es un problema del usuario ni de la contraseña: haga una copia verdadera "
                                   "de la base (\"mvpagos-db backup\", o \"cp\" sin \"-l\") y use esa, o borre los "
                                   "otros nombres del archivo; luego vuelva a iniciar el programa.");

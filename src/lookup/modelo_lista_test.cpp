@@ -2,6 +2,7 @@
 // any other, with the same answer; and the order the halves rely on.
 #include "lookup/lookup_db_test.h"
 #include "lookup/modelo_lista.h"
+#include "platform/sqlite/sqlite_functions.h"
 #include "platform/tsql/tsql.h"
 
 #include <QCoreApplication>
@@ -206,7 +207,7 @@ protected:
     QString Plan(const QString& sentencia) {
         sqlite3* db = nullptr;
         EXPECT_EQ(sqlite3_open_v2(QFile::encodeName(db_.file).constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-        ado::tsql::RegisterFunctions(db);
+        ado::sqlite::RegisterFunctions(db);
         const QByteArray sql =
             "EXPLAIN QUERY PLAN " + ado::tsql::TranslateBatch(sentencia, Esquema(db)).front().sql.toUtf8();
         QString plan;

@@ -4,8 +4,13 @@
 #include "app/inicio.h"
 #include "payment_order/frm_mv_pagos.h"
 #include "payment_order/servicios.h"
+#include "platform/odbc/odbc_engine.h"
+#include "platform/sqlite/sqlite_engine.h"
 
 #include <QApplication>
+
+// The program's databases: embedded ones and servers through ODBC.
+const ado::ProgramEngines ado::kProgramEngines{ado::MakeSqliteEngine, ado::MakeOdbcEngine};
 
 int main(int argc, char* argv[]) {
     // The arguments are the program's own: Qt gets only the program's name, so

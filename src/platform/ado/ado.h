@@ -85,6 +85,8 @@ struct Error {
     QString SQLState;
     long NativeError = 0;   // the server's own number (2627, 547, 18456, ...)
     FallaArchivo Falla = FallaArchivo::Ninguna;  // marked by the embedded engine
+    QString File{};     // FallaArchivo::Nombres: the file refused,
+    int FileNames = 0;  // and its count of names
 };
 
 // The provider's error collection of a connection, 0-based as ADO's Errors(0).

@@ -8,11 +8,6 @@ EngineFactory& overrideFactory() {
     return f;
 }
 
-std::function<std::unique_ptr<Engine>()>& registered(EngineKind kind) {
-    static std::function<std::unique_ptr<Engine>()> engines[2];
-    return engines[static_cast<int>(kind)];
-}
-
 }  // namespace
 
 bool IsEmbeddedServer(const QString& server) {
@@ -24,16 +19,15 @@ std::unique_ptr<Engine> CreateEngine(const ConnectionSettings& settings) {
     if (overrideFactory()) {
         if (auto e = overrideFactory()(settings)) return e;
     }
-    const EngineKind kind =
-        IsEmbeddedServer(settings.attributes.value(QStringLiteral("server"))) ? EngineKind::Embedded : EngineKind::Odbc;
-    if (const auto& make = registered(kind)) return make();
+    const EngineMaker make = IsEmbeddedServer(settings.attributes.value(QStringLiteral("server")))
+                                 ? kProgramEngines.embedded
+                                 : kProgramEngines.odbc;
+    if (make) return make();
     throw vb::VbError(vb::adErrProviderNotFound, QStringLiteral("Provider cannot be found. It may not be properly installed."),
                       QStringLiteral("ADODB.Connection"));
 }
 
 void SetEngineOverride(EngineFactory factory) { overrideFactory() = std::move(factory); }
-
-void RegisterEngine(EngineKind kind, std::function<std::unique_ptr<Engine>()> make) { registered(kind) = std::move(make); }
 
 void RaiseFirst(const Errors& errors) {
     if (errors.isEmpty()) throw vb::VbError(vb::E_FAIL, QStringLiteral("Unspecified error"));

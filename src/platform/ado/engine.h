@@ -1,6 +1,6 @@
 #pragma once
 // The engines behind the ADO stand-in. A Connection parses its connection string
-// and asks CreateEngine for the engine that serves it, among those registered:
+// and asks CreateEngine for the engine that serves it, among the program's own:
 //   - Server "(localdb)" or "(localdb)\name" (any case): the embedded SQLite engine
 //     on "<Database>.db" in the application folder;
 //   - any other SQL Server / Oracle / Jet / Driver= / DSN= string: the ODBC engine.
@@ -101,12 +101,24 @@ std::unique_ptr<Engine> CreateEngine(const ConnectionSettings& settings);
 // applies.
 void SetEngineOverride(EngineFactory factory);
 
-// The engines that serve the two kinds of connection string. Each engine's library
-// registers its own as the program starts (platform/sqlite, platform/odbc: linking
-// the library keeps its registration); CreateEngine raises adErrProviderNotFound
-// for a kind whose engine the program was not linked with.
-enum class EngineKind { Embedded, Odbc };
-void RegisterEngine(EngineKind kind, std::function<std::unique_ptr<Engine>()> make);
+// The engines a program serves the two kinds of connection string with: the
+// embedded one (platform/sqlite/sqlite_engine.h) and the ODBC one
+// (platform/odbc/odbc_engine.h), each named, or nullptr for a kind the program
+// does not serve (CreateEngine then raises adErrProviderNotFound for it).
+using EngineMaker = std::unique_ptr<Engine> (*)();
+struct ProgramEngines {
+    constexpr ProgramEngines(EngineMaker embedded, EngineMaker odbc) : embedded(embedded), odbc(odbc) {}
+    EngineMaker embedded;
+    EngineMaker odbc;
+};
+
+// Every program that opens connections defines its engines once, beside its
+// main() (the test programs through mv_program_engines, CMakeLists.txt):
+//   const ado::ProgramEngines ado::kProgramEngines{ado::MakeSqliteEngine, ado::MakeOdbcEngine};
+// A program that leaves it out does not link ("undefined reference to
+// ado::kProgramEngines"), nor one that names an engine whose library it does not
+// link; both kinds are named, one the program does not serve as nullptr.
+extern const ProgramEngines kProgramEngines;
 
 // True when the connection string names the embedded engine's server.
 bool IsEmbeddedServer(const QString& server);

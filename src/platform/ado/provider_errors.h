@@ -25,6 +25,8 @@ struct ServerError {
     QString description;
     bool terminatesStatement = true;  // followed by "The statement has been terminated."
     FallaArchivo falla = FallaArchivo::Ninguna;
+    QString file{};     // FallaArchivo::Nombres: the file refused,
+    int fileNames = 0;  // and its count of names
 };
 
 ServerError FeatureNotAvailable();  // a schema rowset the provider does not offer

@@ -6,6 +6,7 @@
 #include "platform/db_tool/recovery_files.h"
 #include "platform/sqlite/sqlite_admin_handle.h"
 #include "platform/sqlite/sqlite_files.h"
+#include "platform/sqlite/sqlite_functions.h"
 #include "platform/sqlite/sqlite_reads.h"
 #include "platform/tsql/tsql.h"
 
@@ -82,7 +83,7 @@ void openMade(NewFile& made, sqlite3** db, const QString& what) {
     sqlite3_extended_result_codes(*db, 1);
     // The file is the tool's alone until it is named: no journal beside it.
     sqlite3_exec(*db, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
-    tsql::RegisterFunctions(*db);
+    RegisterFunctions(*db);
 }
 
 // Writes `version` into the header of `made` as the database's read and write

@@ -13,6 +13,7 @@
 #include "platform/db_tool/db_recovery.h"
 #include "platform/ado/engine.h"
 #include "platform/sqlite/sqlite_admin.h"
+#include "platform/sqlite/sqlite_engine.h"
 #include "platform/vb/currency.h"
 
 #include <QCoreApplication>
@@ -111,6 +112,10 @@ int runBatch(const QString& file) {
 }
 
 }  // namespace
+
+// Embedded databases only, which the tool opens through the trusted engine it puts
+// in front (SetEngineOverride).
+const ado::ProgramEngines ado::kProgramEngines{ado::MakeSqliteEngine, nullptr};
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

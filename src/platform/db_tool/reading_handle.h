@@ -4,6 +4,7 @@
 #include "platform/db_tool/recovery_files.h"
 #include "platform/sqlite/sqlite_admin_handle.h"
 #include "platform/sqlite/sqlite_files.h"
+#include "platform/sqlite/sqlite_functions.h"
 #include "platform/sqlite/sqlite_reads.h"
 #include "platform/tsql/tsql.h"
 
@@ -135,7 +136,7 @@ private:
         if (const auto foreign = ForeignDatabaseFile(db_, file_)) refuseForeign(*foreign, file_);
         sqlite3_extended_result_codes(db_, 1);
         sqlite3_busy_timeout(db_, kAdminBusySeconds * 1000);
-        tsql::RegisterFunctions(db_);
+        RegisterFunctions(db_);
         const int read = sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
         if (read == SQLITE_OK) return;
         const int primary = read & 0xff;

@@ -3,6 +3,7 @@
 #include "platform/ado/engine.h"
 #include "platform/sqlite/testing/test_faults.h"
 #include "platform/sqlite/sqlite_admin.h"
+#include "platform/sqlite/sqlite_functions.h"
 #include "platform/sqlite/sqlite_write_queue.h"
 #include "platform/sqlite/testing/test_database.h"
 #include "platform/tsql/tsql.h"
@@ -802,7 +803,7 @@ TEST(DbTool, AProgramWithTheDatabaseOpenSavesIntoTheRestoredState) {
         std::atomic<bool> waited{false};
         explicit Program(const QString& file) {
             sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-            ado::tsql::RegisterFunctions(db);  // the schema's collation
+            ado::sqlite::RegisterFunctions(db);  // the schema's collation
             sqlite3_busy_handler(
                 db,
                 [](void* self, int tries) {
@@ -1525,7 +1526,7 @@ TEST(DbTool, TheAdviceForARollbackJournalOfASaveCutShortWorks) {
     if (pid == 0) {
         sqlite3* h = nullptr;
         if (sqlite3_open(QFile::encodeName(copy).constData(), &h) != SQLITE_OK) _exit(1);
-        ado::tsql::RegisterFunctions(h);
+        ado::sqlite::RegisterFunctions(h);
         const int rc = sqlite3_exec(h,
                                     "PRAGMA journal_mode = DELETE; PRAGMA cache_size = 2; BEGIN; "
                                     "INSERT INTO TA_MENU (Clave) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "

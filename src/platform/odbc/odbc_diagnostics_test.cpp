@@ -1,7 +1,7 @@
 // From ODBC diagnostic records to the numbers and entries the callers test.
 #include "platform/odbc/odbc_diagnostics.h"
 
-#include "platform/sqlite/sqlite_errors.h"
+#include "platform/ado/provider_errors.h"
 
 #include <gtest/gtest.h>
 
@@ -31,15 +31,15 @@ TEST(OdbcDiagnostics, FailureNumberFollowsTheStateAndThePhase) {
         {"driver says the connection is dead", {rec("HY000")}, {Phase::Statement, false, true}, vb::E_FAIL},
         {"server not found", {rec("08S01", 20009), rec("08001")}, connect, vb::E_FAIL},
         {"login time-out", {rec("HYT00"), rec("08001")}, connect, vb::E_FAIL},
-        {"login refused", {rec("28000", 18456)}, connect, ado::sqlite::kAuthFailed},
+        {"login refused", {rec("28000", 18456)}, connect, ado::kAuthFailed},
         {"query time-out", {rec("HYT00")}, statement, vb::DB_E_ABORTLIMITREACHED},
         {"duplicate key after a context message", {rec("01000", 5701), rec("23000", 2627), rec("01000", 3621)}, statement,
          vb::DB_E_INTEGRITYVIOLATION},
         {"SQLite constraint through its driver", {rec("HY000", 19)}, sqlite, vb::DB_E_INTEGRITYVIOLATION},
         {"SQLite extended primary-key code", {rec("HY000", 1555)}, sqlite, vb::DB_E_INTEGRITYVIOLATION},
         {"native 19 of another driver is no constraint", {rec("HY000", 19)}, statement, vb::DB_E_ERRORSINCOMMAND},
-        {"truncation", {rec("22001", 8152), rec("01000", 3621)}, statement, ado::sqlite::kDataOverflow},
-        {"conversion", {rec("22018", 245)}, statement, ado::sqlite::kCantConvertValue},
+        {"truncation", {rec("22001", 8152), rec("01000", 3621)}, statement, ado::kDataOverflow},
+        {"conversion", {rec("22018", 245)}, statement, ado::kCantConvertValue},
         {"unknown table", {rec("42S02", 208)}, statement, vb::DB_E_ERRORSINCOMMAND},
         {"syntax", {rec("42000", 102)}, statement, vb::DB_E_ERRORSINCOMMAND},
     };

@@ -541,9 +541,3 @@ void OdbcEngine::updateRow(const QString& table, const QVector<ColumnInfo>& colu
 std::unique_ptr<Engine> MakeOdbcEngine() { return std::make_unique<odbc::OdbcEngine>(); }
 
 }  // namespace ado
-
-// The engine's place behind the stand-in's connections. Its users keep this
-// object in the link by the variable's name (CMakeLists.txt).
-extern "C" {
-bool mv_odbc_engine_registered = (ado::RegisterEngine(ado::EngineKind::Odbc, ado::MakeOdbcEngine), true);
-}

@@ -6,7 +6,8 @@
 
 namespace ado {
 
-// A new engine for an ODBC connection, as CreateEngine makes it.
+// A new engine for an ODBC connection, as CreateEngine makes it in a program
+// that names it among its engines (ado::kProgramEngines, platform/ado/engine.h).
 std::unique_ptr<Engine> MakeOdbcEngine();
 
 }  // namespace ado

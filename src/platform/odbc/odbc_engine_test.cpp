@@ -2,8 +2,8 @@
 // ado::Connection: on the SQLite ODBC driver always, and on SQL Server when
 // MVPAGOS_TEST_MSSQL holds the connection string of a reachable server.
 #include "platform/ado/engine.h"
+#include "platform/ado/provider_errors.h"
 #include "platform/odbc/odbc_engine.h"
-#include "platform/sqlite/sqlite_errors.h"
 #include "platform/vb/currency.h"
 
 #include <QDateTime>
@@ -250,7 +250,7 @@ TEST_P(OdbcContract, RowChangesTravelAsParametersNotAsText) {
     QVector<QVariant> gone = read;
     gone[0] = 99;  // a row that is not there
     const vb::VbError e = raised([&] { engine_->updateRow(table_, cols, gone, changed, which, errors_); });
-    EXPECT_EQ(e.Number, ado::sqlite::kRowNotFound);
+    EXPECT_EQ(e.Number, ado::kRowNotFound);
     ASSERT_EQ(errors_.Count(), 1);
 }
 
@@ -278,7 +278,7 @@ TEST_P(OdbcContract, RowValueThatCannotBecomeTheColumnTypeIsRefused) {
     const QVector<QVariant> values{QStringLiteral("twelve"), QStringLiteral("n")};
     const QVector<bool> assigned{true, true, false, false, false, false};
     const vb::VbError e = raised([&] { engine_->insertRow(table_, cols, values, assigned, errors_); });
-    EXPECT_EQ(e.Number, ado::sqlite::kCantConvertValue);
+    EXPECT_EQ(e.Number, ado::kCantConvertValue);
     EXPECT_EQ(count(), 0);
 }
 

@@ -1,6 +1,7 @@
 #include "platform/sqlite/sqlite_admin.h"
 #include "platform/sqlite/sqlite_admin_handle.h"
 #include "platform/sqlite/sqlite_files.h"
+#include "platform/sqlite/sqlite_functions.h"
 #include "platform/sqlite/sqlite_reads.h"
 #include "platform/tsql/tsql.h"
 
@@ -86,7 +87,7 @@ AdminHandle::AdminHandle(const QString& file, bool create, int busySeconds, bool
     }
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, busySeconds * 1000);
-    tsql::RegisterFunctions(db_);
+    RegisterFunctions(db_);
 }
 
 AdminHandle::~AdminHandle() {

@@ -7,6 +7,7 @@
 #include "platform/sqlite/sqlite_admin.h"
 #include "platform/sqlite/sqlite_errors.h"
 #include "platform/sqlite/sqlite_files.h"
+#include "platform/sqlite/sqlite_functions.h"
 #include "platform/sqlite/sqlite_reads.h"
 #include "platform/sqlite/sqlite_types.h"
 #include "platform/sqlite/sqlite_write_queue.h"
@@ -132,7 +133,7 @@ ServerError namesError(const ArchivoConNombres& f) {
                                       "of its own (cp without -l, or mvpagos-db backup) and use that.")
                            .arg(f.archivo)
                            .arg(f.nombres),
-                       false, FallaArchivo::Nombres};
+                       false, FallaArchivo::Nombres, f.archivo, f.nombres};
 }
 
 qint64 millis(Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); }
@@ -588,7 +589,7 @@ void SqliteEngine::open(const ConnectionSettings& settings, Errors& errors) {
     }
     db_ = db;
     sqlite3_extended_result_codes(db_, 1);
-    tsql::RegisterFunctions(db_);
+    RegisterFunctions(db_);
     sqlite3_busy_handler(db_, &SqliteEngine::onBusy, this);
     sqlite3_wal_hook(db_, &SqliteEngine::onWal, this);
     sqlite3_progress_handler(db_, 10000, &SqliteEngine::onProgress, this);
@@ -1407,9 +1408,3 @@ void OlvidarDiscosFallidos() {
 }  // namespace testing
 
 }  // namespace ado
-
-// The engine's place behind the stand-in's connections. Its users keep this
-// object in the link by the variable's name (CMakeLists.txt).
-extern "C" {
-bool mv_sqlite_engine_registered = (ado::RegisterEngine(ado::EngineKind::Embedded, ado::MakeSqliteEngine), true);
-}

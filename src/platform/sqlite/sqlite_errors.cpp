@@ -1,6 +1,6 @@
 #include "platform/sqlite/sqlite_errors.h"
 
-#include "platform/tsql/tsql_builtins.h"
+#include "platform/sqlite/sqlite_builtins.h"
 #include "platform/vb/vb_error.h"
 
 #include <QRegularExpression>
@@ -375,7 +375,7 @@ ServerError ErrorMapper::general(int code, const QString& message, const QString
     };
     long native = 0;
     QString text;
-    if (tsql::SplitServerError(message, &native, &text)) {
+    if (SplitServerError(message, &native, &text)) {
         // A function of the engine failed as the server's does.
         const char* state = native == 245 || native == 8114 || native == 235 ? "22018"
                           : native == 241 || native == 517 ? "22007"

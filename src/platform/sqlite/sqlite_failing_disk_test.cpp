@@ -355,6 +355,8 @@ TEST(FailingDisk, ADatabaseFileWithTwoNamesIsNotOpenedForWriting) {
         EXPECT_THROW(engine->open(ado::ConnectionSettings{}, errors), vb::VbError);
         ASSERT_FALSE(errors.isEmpty());
         EXPECT_EQ(errors.Item(0).Falla, FallaArchivo::Nombres);
+        EXPECT_EQ(errors.Item(0).File, name);
+        EXPECT_EQ(errors.Item(0).FileNames, 2);
         EXPECT_TRUE(errors.Item(0).Description.startsWith(QStringLiteral("The file \"%1\" has 2 names").arg(name)))
             << errors.Item(0).Description.toStdString();
         try {

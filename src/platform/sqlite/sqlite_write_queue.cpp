@@ -1,5 +1,7 @@
 #include "platform/sqlite/sqlite_write_queue.h"
 
+#include "platform/sqlite/sqlite_write_queue_timing.h"
+
 #include "platform/files/archivo_propio.h"
 
 #include <QFile>
@@ -28,10 +30,11 @@ using Clock = std::chrono::steady_clock;
 constexpr off_t kHeader = 8;
 constexpr std::uint64_t kSlots = std::uint64_t(1) << 30;
 constexpr std::uint64_t kWindow = std::uint64_t(1) << 20;
-// Where the bytes of the tickets in their turn begin, after the slots, and after
-// them the bytes of the tickets taken.
+// Where the bytes of the tickets in their turn begin, after the slots, after
+// them the bytes of the tickets taken, and last those of the tickets passed.
 constexpr off_t kTurns = kHeader + static_cast<off_t>(kSlots);
 constexpr off_t kTaken = kTurns + static_cast<off_t>(kSlots);
+constexpr off_t kPassed = kTaken + static_cast<off_t>(kSlots);
 // A writer that finds its slot overtaken tries again above, and steps past the
 // held slots one at a time; past this many tries or steps (locks that no writer
 // of the queue leaves, such as another program's lock on the whole file), it goes
@@ -44,18 +47,14 @@ constexpr int kTicketSteps = 4096;
 constexpr auto kNextPoll = std::chrono::microseconds(250);
 constexpr auto kFarPoll = std::chrono::microseconds(8000);
 
-// How long the first held ticket before a waiter may stay the same before the
-// first waiter behind it tries SQLite's lock: many times a save's hold, even on a
-// loaded machine, and well under the second a stopped workstation may cost others.
-std::atomic<std::int64_t> graceMilliseconds{500};
-
-Clock::duration grace() { return std::chrono::milliseconds(graceMilliseconds.load(std::memory_order_relaxed)); }
-
-std::atomic<WriteQueue::Now> clockNow{nullptr};
+Clock::duration grace() {
+    const WriteQueueTiming* timing = writeQueueTiming.load(std::memory_order_acquire);
+    return timing ? timing->grace() : kWriteQueueGrace;
+}
 
 Clock::time_point now() {
-    const WriteQueue::Now clock = clockNow.load(std::memory_order_relaxed);
-    return clock ? clock() : Clock::now();
+    const WriteQueueTiming* timing = writeQueueTiming.load(std::memory_order_acquire);
+    return timing ? timing->now() : Clock::now();
 }
 
 off_t slotOf(std::uint64_t ticket) { return kHeader + static_cast<off_t>(ticket % kSlots); }
@@ -73,6 +72,21 @@ bool setLock(int fd, short type, off_t start, off_t length) {
 }
 
 enum class Probe { Free, Held, Failed };
+
+// Locks (F_RDLCK, shared) or lets go (F_UNLCK) the bytes of the tickets in
+// [first, last) of the range of bytes that starts at `base`.
+void lockTickets(int fd, short type, std::uint64_t first, std::uint64_t last, off_t base) {
+    if (first >= last) return;
+    const std::uint64_t from = first % kSlots;
+    const std::uint64_t count = std::min(last - first, kSlots);
+    if (from + count <= kSlots) {
+        setLock(fd, type, base + static_cast<off_t>(from), static_cast<off_t>(count));
+        return;
+    }
+    const std::uint64_t head = kSlots - from;
+    setLock(fd, type, base + static_cast<off_t>(from), static_cast<off_t>(head));
+    setLock(fd, type, base, static_cast<off_t>(count - head));
+}
 
 // Whether another open file description holds a lock on [start, start + length);
 // `holder` gets where the lock it found starts.
@@ -134,6 +148,23 @@ std::vector<std::uint64_t> ticketsInTurn(int fd, std::uint64_t first, std::uint6
     return found;
 }
 
+// Whether another connection passed the held ticket `held`, and passed nothing
+// from `ticket` on: a writer before `ticket` went ahead of it, or saw one go
+// ahead of it, so `ticket` passes it too. The kernel names one connection that
+// locks its byte, with the range of tickets it passed around it; when that
+// connection passed tickets from `ticket` on, it went ahead of that live one too,
+// and `ticket` waits for it as before.
+bool passedBefore(int fd, std::uint64_t held, std::uint64_t ticket) {
+    const off_t at = kPassed + static_cast<off_t>(held % kSlots);
+    struct flock fl{};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = at;
+    fl.l_len = 1;
+    if (fcntl(fd, F_OFD_GETLK, &fl) != 0 || fl.l_type == F_UNLCK || fl.l_len <= 0) return false;
+    return held + static_cast<std::uint64_t>(fl.l_start + fl.l_len - at) <= ticket;
+}
+
 // How many tickets in [first, last) hold their slots.
 std::int64_t heldBefore(int fd, std::uint64_t first, std::uint64_t last) {
     std::int64_t held = 0;
@@ -160,12 +191,6 @@ void tellFailure(const QString& file, const char* what, int error) {
 }
 
 }  // namespace
-
-std::chrono::milliseconds WriteQueue::SetGrace(std::chrono::milliseconds grace) {
-    return std::chrono::milliseconds(graceMilliseconds.exchange(grace.count()));
-}
-
-WriteQueue::Now WriteQueue::SetClock(Now now) { return clockNow.exchange(now); }
 
 QString WriteQueue::FileOf(const QString& databaseFile) { return databaseFile + QStringLiteral("-cola"); }
 
@@ -290,12 +315,17 @@ bool WriteQueue::takeTurn(const std::function<bool()>& keepWaiting, const std::f
 
     // Earlier slots are only ever let go, so the search starts where the last ended.
     // Tickets before `passed_` that still hold their slots are passed: a writer
-    // after them was seen in its turn while they stayed held, or this connection
-    // went ahead of them after their graces, so they neither write nor let go
-    // (writers stopped while they wait, or in their turn before they took SQLite's
-    // lock). A writer that gave up or died was never in its turn. The pass is kept
-    // for the connection's later turns, so such a writer costs it one grace in all.
-    if (passed_ > ticket) passed_ = 0;  // the counter went back: the file was replaced
+    // after them was seen in its turn while they stayed held, this connection went
+    // ahead of them after their graces, or another connection open on the queue
+    // had passed them, so they neither write nor let go (writers stopped while they
+    // wait, or in their turn before they took SQLite's lock). A writer that gave up
+    // or died was never in its turn. The pass is kept for the connection's later
+    // turns, and shown to the connections that start afterwards, so such a writer
+    // costs the others one grace in all.
+    if (passed_ > ticket) {  // the counter went back: the file was replaced
+        passed_ = 0;
+        setLock(fd_, F_UNLCK, kPassed, 0);
+    }
     std::uint64_t front = ticket > kWindow ? ticket - kWindow : 0;
     // `inTurn` holds the tickets after the first held one that were in their turn
     // when it became the first: a writer that went ahead of an earlier one. Only a
@@ -307,6 +337,11 @@ bool WriteQueue::takeTurn(const std::function<bool()>& keepWaiting, const std::f
     for (;;) {
         front = firstHeld(fd_, std::max(front, passed_), ticket);
         if (front == ticket) return beginTurn();
+        if (front != seen && passedBefore(fd_, front, ticket)) {
+            // A writer before this one passed it: so does this one, without a grace.
+            pass(front, front + 1);
+            continue;
+        }
         const Clock::time_point looked = now();
         const std::vector<std::uint64_t> turns = ticketsInTurn(fd_, front + 1, front + kWindow);
         // The tickets after the first held one that began their turn since it
@@ -328,7 +363,7 @@ bool WriteQueue::takeTurn(const std::function<bool()>& keepWaiting, const std::f
             // ahead of every ticket held before it, and this one waits for it in
             // any case: they are all passed. One after it went ahead of this live
             // one too, and so of others that may be: the first alone is passed.
-            passed_ = ahead != front ? ahead : front + 1;
+            pass(front, ahead != front ? ahead : front + 1);
             continue;
         } else if (looked - since >= grace() && looked - since >= grace() * heldBefore(fd_, front, ticket)) {
             // A grace for each ticket held before this one: the first waiter behind
@@ -336,7 +371,7 @@ bool WriteQueue::takeTurn(const std::function<bool()>& keepWaiting, const std::f
             // live waiter between adds one, time for it to go first; the others
             // then see a writer after the held ones in its turn and pass them.
             if (goAhead()) {
-                passed_ = ticket;  // this one went ahead of them all
+                pass(front, ticket);  // this one went ahead of them all
                 return beginTurn();  // the ticket is kept: the tickets after it wait for it or pass it
             }
             since = now();
@@ -350,6 +385,16 @@ bool WriteQueue::takeTurn(const std::function<bool()>& keepWaiting, const std::f
     }
 }
 
+// The tickets in [first, last) that still hold their slots are passed from now on,
+// in every later turn of this connection. Their bytes in the range of passed
+// tickets stay locked, shared, while the connection has the file open: a
+// connection that starts afterwards passes them too, as soon as it finds one
+// of them first before its own ticket.
+void WriteQueue::pass(std::uint64_t first, std::uint64_t last) {
+    passed_ = std::max(passed_, last);
+    lockTickets(fd_, F_RDLCK, first, last, kPassed);
+}
+
 // A ticket in its turn also locks its byte in a second range, after the slots, so
 // that the writers behind a ticket it went ahead of can tell.
 bool WriteQueue::beginTurn() {
@@ -359,7 +404,7 @@ bool WriteQueue::beginTurn() {
 
 void WriteQueue::endTurn() {
     if (!holding_) return;
-    setLock(fd_, F_UNLCK, 0, 0);  // its slot, its taken ticket and its turn at once: the only locks of this file description
+    setLock(fd_, F_UNLCK, 0, kPassed);  // its slot, its taken ticket and its turn at once; the passes stay
     holding_ = false;
 }
 

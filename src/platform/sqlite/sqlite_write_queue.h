@@ -35,10 +35,15 @@
 //     from then on without a grace of their own: t passes every ticket held
 //     before that writer when it is before t, and the first held ticket alone when
 //     it is after t (it went ahead of t too, which is live, and so perhaps of
-//     others that are). A connection that passed tickets, or went ahead of them,
-//     passes them in all its later turns too: n stopped writers, side by side or
-//     apart, cost each connection n graces at most;
-//   - the ticket's locks are let go at once when the transaction ends.
+//     others that are);
+//   - a connection that passed tickets, or went ahead of them, passes them in all
+//     its later turns too, and keeps their bytes of a fourth range, after the
+//     taken tickets, locked (shared) while it has the file open: a connection
+//     that finds the first held ticket before its own locked there, one that
+//     started after the others passed it, passes it at once. n stopped writers,
+//     side by side or apart, cost the others n graces in all;
+//   - the ticket's locks are let go at once when the transaction ends; the
+//     passes stay.
 // Each connection opens the file itself, so two connections of one process queue
 // apart as two processes do. Where the file cannot be opened or made (a read-only
 // folder, another user's file) or is anything but a plain file of its own, the
@@ -51,7 +56,6 @@
 // queue goes on from its locks. Whatever the file holds, the worst a damaged or
 // replaced file does is to lose the order for a while.
 #include <QString>
-#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -68,15 +72,6 @@ public:
     static QString FileOf(const QString& databaseFile);
     // Tickets taken so far on the queue of `databaseFile` (0 when it has none).
     static std::uint64_t TicketsTaken(const QString& databaseFile);
-
-    // The grace of every queue of this process (and of the processes it starts
-    // afterwards); returns the one it replaces. Tests that check the order lengthen it.
-    static std::chrono::milliseconds SetGrace(std::chrono::milliseconds grace);
-    // The clock the queues of this process read, and so when their graces end;
-    // returns the one it replaces. nullptr is the steady clock. Tests make the
-    // time pass at the points they choose.
-    using Now = std::chrono::steady_clock::time_point (*)();
-    static Now SetClock(Now now);
 
     // Opens the queue of `databaseFile`, making its file with the database file's
     // permissions when there is none. False, and no queue, when it cannot (it is
@@ -103,6 +98,7 @@ private:
     bool followName();
     bool takeTicket();
     bool beginTurn();
+    void pass(std::uint64_t first, std::uint64_t last);
 
     QString databaseFile_;  // the database whose queue it is; empty when none was opened
     int fd_ = -1;

@@ -7,6 +7,7 @@
 #include "platform/ado/engine.h"
 #include "platform/sqlite/sqlite_write_queue.h"
 #include "platform/sqlite/testing/test_database.h"
+#include "platform/sqlite/testing/write_queue_timing.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -314,8 +315,8 @@ protected:
 // The order is kept for the grace only: tests of the order make it long enough
 // for any machine.
 struct LongGrace {
-    std::chrono::milliseconds previous = WriteQueue::SetGrace(std::chrono::hours(1));
-    ~LongGrace() { WriteQueue::SetGrace(previous); }
+    std::chrono::milliseconds previous = ado::testing::SetWriteQueueGrace(std::chrono::hours(1));
+    ~LongGrace() { ado::testing::SetWriteQueueGrace(previous); }
 };
 
 // Eight connections of this process queue behind one that holds the write lock,
@@ -350,26 +351,74 @@ TEST_F(WriteQueueTest, ConnectionsGetTheWriteLockInTheOrderTheyAskedForIt) {
     expectConnectionsInOrder();
 }
 
+// The queues' clock while a test steps the writers: it moves a grace at a time,
+// and only when the test moves it.
+struct SteppedClock {
+    static constexpr std::chrono::milliseconds kGrace{500};
+    static inline std::atomic<std::int64_t> graces{0};
+    static std::chrono::steady_clock::time_point now() { return std::chrono::steady_clock::time_point(kGrace * graces.load()); }
+
+    SteppedClock() { graces = 0; }
+    ~SteppedClock() {
+        ado::testing::SetWriteQueueClock(previousClock);
+        ado::testing::SetWriteQueueGrace(previousGrace);
+    }
+    void advance() { ++graces; }
+
+    ado::testing::WriteQueueClock previousClock = ado::testing::SetWriteQueueClock(&now);
+    std::chrono::milliseconds previousGrace = ado::testing::SetWriteQueueGrace(kGrace);
+};
+
+// The ticket in its turn on the queue file open as `fd` (its number modulo the
+// slots): a ticket in its turn locks its byte in the range after the counter's
+// bytes and the slots. -1 when no ticket is in its turn.
+std::int64_t ticketInTurn(int fd) {
+    constexpr off_t kSlots = off_t(1) << 30;
+    constexpr off_t kTurns = 8 + kSlots;
+    struct flock fl{};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = kTurns;
+    fl.l_len = kSlots;
+    if (fcntl(fd, F_OFD_GETLK, &fl) != 0 || fl.l_type == F_UNLCK) return -1;
+    return fl.l_start - kTurns;
+}
+
 TEST_F(WriteQueueTest, WritersThatTakeTheirTicketsAllAtOnceAreInTheirTurnsOneAtATime) {
     // Queues of this process, each with its own file description as a process has,
     // take turns as fast as they can, and give up every third look, to take a new
-    // ticket while the others take theirs; the grace is an hour, so none may go ahead.
-    const LongGrace order;
-    constexpr int kQueues = 8, kTurns = 200;
+    // ticket while the others take theirs. The queues' clock never moves, so no
+    // grace ends and none may go ahead: each turn is that of a ticket after the
+    // ticket of the turn before, one turn at a time.
+    const SteppedClock clock;
+    constexpr int kQueues = 8, kTurns = 60;
     std::atomic<int> inTurn{0}, together{0}, turns{0};
     std::atomic<bool> wentAhead{false};
+    std::mutex orderLock;
+    std::int64_t lastTicket = -1;
+    int outOfTurn = 0, outOfOrder = 0;
+    {
+        WriteQueue made;
+        ASSERT_TRUE(made.open(db_.file)) << "no queue file";
+    }
+    const int fd = ::open(QFile::encodeName(WriteQueue::FileOf(db_.file)).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
     Threads queues(*this);
     for (int q = 0; q < kQueues; ++q) {
         queues.run([&] {
             WriteQueue queue;
             if (!queue.open(db_.file)) throw std::runtime_error("the queue did not open");
-            QElapsedTimer waited;
-            waited.start();
             int looks = 0;
             for (int t = 0; t < kTurns;) {
-                if (waited.elapsed() > 45000) throw std::runtime_error("the turns did not come in 45 s");
                 if (!queue.takeTurn([&] { return ++looks % 3 != 0; }, [&] { return wentAhead = true; })) continue;
                 if (++inTurn != 1) ++together;
+                {
+                    const std::lock_guard<std::mutex> lock(orderLock);
+                    const std::int64_t ticket = ticketInTurn(fd);
+                    if (ticket < 0) ++outOfTurn;
+                    else if (ticket <= lastTicket) ++outOfOrder;
+                    lastTicket = std::max(lastTicket, ticket);
+                }
                 std::this_thread::yield();
                 --inTurn;
                 ++turns;
@@ -379,8 +428,11 @@ TEST_F(WriteQueueTest, WritersThatTakeTheirTicketsAllAtOnceAreInTheirTurnsOneAtA
         });
     }
     EXPECT_EQ(queues.join(), "");
+    ::close(fd);
     EXPECT_EQ(turns.load(), kQueues * kTurns);
     EXPECT_EQ(together.load(), 0) << "two writers were in their turns at once";
+    EXPECT_EQ(outOfTurn, 0) << "turns taken without a ticket in its turn";
+    EXPECT_EQ(outOfOrder, 0) << "turns of a ticket before the ticket of an earlier turn";
     EXPECT_FALSE(wentAhead.load());
 }
 
@@ -774,7 +826,7 @@ TEST_F(WriteQueueTest, OnceAWriterWentAheadOfAStoppedOneTheOthersFollowInTheirOr
         ASSERT_EQ(pipe(ready), 0);
         ASSERT_EQ(pipe(release), 0);
         const int aheadWho = who++;
-        WriteQueue::SetGrace(std::chrono::milliseconds(10));
+        ado::testing::SetWriteQueueGrace(std::chrono::milliseconds(10));
         const pid_t ahead = spawn([&] {
             char c;
             if (read(go[0], &c, 1) != 1) return 2;
@@ -788,7 +840,7 @@ TEST_F(WriteQueueTest, OnceAWriterWentAheadOfAStoppedOneTheOthersFollowInTheirOr
             cn.Execute("COMMIT TRANSACTION");
             return 0;
         });
-        WriteQueue::SetGrace(std::chrono::hours(1));
+        ado::testing::SetWriteQueueGrace(std::chrono::hours(1));
         expected.push_back(aheadWho);
 
         const std::uint64_t first = firstTicketAfter(where);
@@ -830,7 +882,7 @@ TEST_F(WriteQueueTest, AStoppedWriterCostsEachConnectionOneGraceInAllAndTheOther
     int who = 0;
     for (const Stop where : {Stop::TakingItsTicket, Stop::Waiting, Stop::InItsTurn}) {
         SCOPED_TRACE(nameOf(where));
-        WriteQueue::SetGrace(std::chrono::milliseconds(500));
+        ado::testing::SetWriteQueueGrace(std::chrono::milliseconds(500));
         // The children first, while this process has no connection open.
         std::vector<int> written;
         const pid_t stale = spawnStoppedWriter(where, who, written);
@@ -863,7 +915,7 @@ TEST_F(WriteQueueTest, AStoppedWriterCostsEachConnectionOneGraceInAllAndTheOther
         // Each waiter looks at the queue while the holder holds the lock; then
         // each looks again under the hour's grace.
         ASSERT_NO_FATAL_FAILURE(waitUntilEachLooked(notices, 3));
-        WriteQueue::SetGrace(std::chrono::hours(1));
+        ado::testing::SetWriteQueueGrace(std::chrono::hours(1));
         ASSERT_NO_FATAL_FAILURE(waitUntilEachLooked(notices, 3));
         connections[0].Execute("COMMIT TRANSACTION");
         ASSERT_EQ(writers.join(), "") << "a connection waited for the stopped writer again";
@@ -933,42 +985,27 @@ TEST_F(WriteQueueTest, OnlyTheFirstWaiterBehindAStoppedWriterGoesAheadOfItAndThe
     }
     commit(holder);
     EXPECT_EQ(exitOf(holder.pid), 0);
-    WriteQueue::SetGrace(std::chrono::seconds(5));
+    ado::testing::SetWriteQueueGrace(std::chrono::seconds(5));
     EXPECT_EQ(waiters.join(), "");
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
     for (size_t k = 1; k < tried.size(); ++k) EXPECT_FALSE(tried[k]) << "waiter " << k << " tried to go ahead of the waiters before it";
     EXPECT_TRUE(continuedAndEnded(stale));
 }
 
-// The queues' clock while a test steps the writers: it moves a grace at a time,
-// and only when the test moves it.
-struct SteppedClock {
-    static constexpr std::chrono::milliseconds kGrace{500};
-    static inline std::atomic<std::int64_t> graces{0};
-    static std::chrono::steady_clock::time_point now() { return std::chrono::steady_clock::time_point(kGrace * graces.load()); }
-
-    SteppedClock() { graces = 0; }
-    ~SteppedClock() {
-        WriteQueue::SetClock(previousClock);
-        WriteQueue::SetGrace(previousGrace);
-    }
-    void advance() { ++graces; }
-
-    WriteQueue::Now previousClock = WriteQueue::SetClock(&now);
-    std::chrono::milliseconds previousGrace = WriteQueue::SetGrace(kGrace);
-};
-
 // A writer of the queue on a thread of its own (a file description of its own, as
 // a process has) that moves only when the test lets it: each step runs it to its
 // next look at the queue while it waits, into its turn, or out of it into its next
 // wait. Made, it has taken its ticket and stopped at its first look, or in its
 // turn. One never stepped again stays stopped where the test saw it last. It takes
-// `saves` turns, one after the other, each noted in `turns` as `who`.
+// `saves` turns, one after the other, each noted in `turns` as `who`; with `rests`,
+// it stops after each turn but the last, its queue open, before it takes its next
+// ticket.
 class SteppedWriter {
 public:
-    enum class State { Waiting, InTurn, Done, Stuck };
+    enum class State { Waiting, InTurn, Resting, Done, Stuck };
 
-    SteppedWriter(const QString& database, int who, int saves, std::vector<int>& turns, std::mutex& turnsLock)
+    SteppedWriter(const QString& database, int who, int saves, std::vector<int>& turns, std::mutex& turnsLock,
+                  bool rests = false)
         : thread_([=, this, &turns, &turnsLock] {
               try {
                   WriteQueue queue;
@@ -983,6 +1020,7 @@ public:
                       }
                       stop(State::InTurn);
                       queue.endTurn();
+                      if (rests && s + 1 < saves) stop(State::Resting);
                   }
               } catch (const std::exception& e) {
                   const std::lock_guard<std::mutex> lock(lock_);
@@ -1054,6 +1092,54 @@ private:
     std::thread thread_;  // last: it uses the members above
 };
 
+// Runs the live writers until each has ended (or, without `wake`, rests or has
+// ended): every waiter is stepped to its next look until none changes, then each
+// writer in its turn, and with `wake` each resting one, steps on; the queues' clock
+// moves a grace only when nothing else moved: every live waiter looked at the queue
+// once more after the last change and no writer is in its turn (a turn ends once
+// every waiter has looked at the queue during it). `graces` counts the graces it
+// moved, at most `limit`.
+::testing::AssertionResult runWriters(std::vector<std::unique_ptr<SteppedWriter>>& live, SteppedClock& clock,
+                                      bool wake, int limit, int& graces) {
+    using State = SteppedWriter::State;
+    for (;;) {
+        bool moved = false;
+        for (bool changed = true; changed;) {
+            changed = false;
+            for (auto& w : live) {
+                if (w->state() != State::Waiting) continue;
+                const State now = w->step();
+                if (now == State::Stuck) return ::testing::AssertionFailure() << "a writer did not look at the queue again in 30 s";
+                if (now != State::Waiting) changed = moved = true;
+            }
+        }
+        for (auto& w : live) {
+            const State state = w->state();
+            if (state != State::InTurn && !(wake && state == State::Resting)) continue;
+            if (w->step() == State::Stuck) return ::testing::AssertionFailure() << "a writer did not end its turn in 30 s";
+            moved = true;
+        }
+        if (std::all_of(live.begin(), live.end(), [&](auto& w) {
+                const State state = w->state();
+                return state == State::Done || (!wake && state == State::Resting);
+            }))
+            return ::testing::AssertionSuccess();
+        if (!moved) {
+            clock.advance();
+            if (++graces > limit) return ::testing::AssertionFailure() << "the live writers still wait after " << limit << " graces";
+        }
+    }
+}
+
+// Lets go every writer of the lists given, before any is joined, when a test leaves early.
+struct ReleaseAll {
+    std::vector<std::vector<std::unique_ptr<SteppedWriter>>*> lists;
+    ~ReleaseAll() {
+        for (auto* writers : lists)
+            for (auto& w : *writers) w->release();
+    }
+};
+
 TEST_F(WriteQueueTest, StoppedWritersSideBySideOrApartCostTheOthersOneGraceEachInAll) {
     // A writer in its turn, one waiting behind it, then runs of writers stopped side
     // by side as they wait, a live writer after each run and two more after the
@@ -1074,14 +1160,7 @@ TEST_F(WriteQueueTest, StoppedWritersSideBySideOrApartCostTheOthersOneGraceEachI
         std::mutex turnsLock;
         // Made in ticket order, each once the one before it has taken its ticket and stopped.
         std::vector<std::unique_ptr<SteppedWriter>> live, stale;
-        // Leaving early, all are let go before any is joined.
-        struct ReleaseAll {
-            std::vector<std::unique_ptr<SteppedWriter>>*live, *stale;
-            ~ReleaseAll() {
-                for (auto* writers : {live, stale})
-                    for (auto& w : *writers) w->release();
-            }
-        } releaseAll{&live, &stale};
+        const ReleaseAll releaseAll{{&live, &stale}};
         const auto add = [&](std::vector<std::unique_ptr<SteppedWriter>>& to, int who, int saves) {
             to.push_back(std::make_unique<SteppedWriter>(db_.file, who, saves, turns, turnsLock));
             return to.back()->state();
@@ -1096,28 +1175,7 @@ TEST_F(WriteQueueTest, StoppedWritersSideBySideOrApartCostTheOthersOneGraceEachI
         for (int k = 0; k < 2; ++k) ASSERT_EQ(add(live, who++, 2), State::Waiting);
 
         int graces = 0;
-        for (;;) {
-            bool moved = false;
-            for (bool changed = true; changed;) {
-                changed = false;
-                for (auto& w : live) {
-                    if (w->state() != State::Waiting) continue;
-                    const State now = w->step();
-                    ASSERT_NE(now, State::Stuck) << "a writer did not look at the queue again in 30 s";
-                    if (now != State::Waiting) changed = moved = true;
-                }
-            }
-            for (auto& w : live) {
-                if (w->state() != State::InTurn) continue;
-                ASSERT_NE(w->step(), State::Stuck);
-                moved = true;
-            }
-            if (std::all_of(live.begin(), live.end(), [](auto& w) { return w->state() == State::Done; })) break;
-            if (!moved) {
-                clock.advance();
-                ASSERT_LE(++graces, 4 * stopped) << "the live writers still wait";
-            }
-        }
+        ASSERT_TRUE(runWriters(live, clock, false, 4 * stopped, graces));
         EXPECT_EQ(graces, stopped) << "graces the live writers waited in all";
         std::vector<int> expected;
         for (int save = 0; save < 2; ++save)
@@ -1137,6 +1195,54 @@ TEST_F(WriteQueueTest, StoppedWritersSideBySideOrApartCostTheOthersOneGraceEachI
     }
 }
 
+TEST_F(WriteQueueTest, AWriterThatStartsBehindStoppedOnesTheOthersPassedCostsNoOneAGrace) {
+    // Two live writers pass a run of stopped ones: A in its turn before them, B
+    // behind them, A again behind B. B goes ahead of them after their graces, A
+    // sees it in its turn, and both rest with their queues open. A writer that
+    // starts then takes the ticket right behind the stopped ones, no live writer
+    // between, and A and B queue behind it: it passes them as the others did, and
+    // the three save in their order without a grace more.
+    using State = SteppedWriter::State;
+    for (const int stopped : {1, 3}) {
+        SCOPED_TRACE(std::to_string(stopped) + " stopped writers");
+        SteppedClock clock;
+        std::vector<int> turns;
+        std::mutex turnsLock;
+        std::vector<std::unique_ptr<SteppedWriter>> live, stale;
+        const ReleaseAll releaseAll{{&live, &stale}};
+        const auto add = [&](std::vector<std::unique_ptr<SteppedWriter>>& to, int who, int saves) {
+            to.push_back(std::make_unique<SteppedWriter>(db_.file, who, saves, turns, turnsLock, true));
+            return to.back()->state();
+        };
+        ASSERT_EQ(add(live, 0, 3), State::InTurn);
+        for (int k = 0; k < stopped; ++k) ASSERT_EQ(add(stale, 100 + k, 1), State::Waiting);
+        ASSERT_EQ(add(live, 1, 2), State::Waiting);
+        ASSERT_EQ(live[0]->step(), State::Resting);
+        ASSERT_EQ(live[0]->step(), State::Waiting);
+        int graces = 0;
+        ASSERT_TRUE(runWriters(live, clock, false, 4 * stopped, graces));
+        ASSERT_EQ(graces, stopped) << "graces A and B waited to pass the stopped writers";
+        ASSERT_EQ(turns, (std::vector<int>{0, 1, 0}));
+
+        // The writer that starts.
+        add(live, 2, 1);
+        for (int k = 0; k < 2; ++k) ASSERT_NE(live[static_cast<size_t>(k)]->step(), State::Stuck);
+        int more = 0;
+        ASSERT_TRUE(runWriters(live, clock, true, 4 * stopped, more));
+        EXPECT_EQ(more, 0) << "graces waited after a writer started behind the passed ones";
+        EXPECT_EQ(turns, (std::vector<int>{0, 1, 0, 2, 0, 1}));
+        std::vector<int> wentAhead;
+        for (auto& w : live) {
+            EXPECT_EQ(w->finish(), "");
+            wentAhead.push_back(w->wentAhead());
+        }
+        EXPECT_EQ(wentAhead, (std::vector<int>{0, 1, 0})) << "writers that went ahead, of A, B and the one that started";
+
+        for (auto& w : stale) w->release();
+        for (auto& w : stale) EXPECT_EQ(w->finish(), "");
+    }
+}
+
 TEST_F(WriteQueueTest, WritersBehindATurnHolderThatHoldsTheLockPastTheGraceKeepTheirOrder) {
     // The waiters (threads of this process, which share its grace) pass a short grace
     // many times while the holder keeps SQLite's lock, stopped or not. The grace is
@@ -1147,7 +1253,7 @@ TEST_F(WriteQueueTest, WritersBehindATurnHolderThatHoldsTheLockPastTheGraceKeepT
     int who = 0;
     for (const bool stop : {false, true}) {
         SCOPED_TRACE(stop ? "the holder stopped" : "the holder holding");
-        WriteQueue::SetGrace(std::chrono::milliseconds(20));
+        ado::testing::SetWriteQueueGrace(std::chrono::milliseconds(20));
         Holder holder = spawnHolder(who++);
         const std::uint64_t first = WriteQueue::TicketsTaken(db_.file);
         Threads writers(*this);
@@ -1165,7 +1271,7 @@ TEST_F(WriteQueueTest, WritersBehindATurnHolderThatHoldsTheLockPastTheGraceKeepT
         if (stop) kill(holder.pid, SIGSTOP);
         // Each waiter has waited a second, many short graces, while the holder held the lock.
         ASSERT_NO_FATAL_FAILURE(waitUntilEachLooked(notices, 4));
-        WriteQueue::SetGrace(std::chrono::hours(1));
+        ado::testing::SetWriteQueueGrace(std::chrono::hours(1));
         ASSERT_NO_FATAL_FAILURE(waitUntilEachLooked(notices, 4));
         if (stop) kill(holder.pid, SIGCONT);
         commit(holder);

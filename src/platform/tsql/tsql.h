@@ -8,8 +8,6 @@
 
 #include <QDateTime>
 
-struct sqlite3;
-
 namespace ado::tsql {
 
 // The collation of every text column: case-insensitive (accented letters too),
@@ -86,10 +84,6 @@ std::vector<Statement> TranslateForEngine(const QString& tsql, const SchemaInfo&
 
 // Empties the translations kept by TranslateForEngine.
 void ForgetTranslations();
-
-// Registers the collation and the functions that translated statements use
-// (LEN, CHARINDEX, ...). Called on every new SQLite connection.
-void RegisterFunctions(sqlite3* db);
 
 // Dates as the suite writes them: "dd/mm/yyyy", "dd/mm/yy hh:mm",
 // "dd/mm/yyyy hh:mm:ss", and ISO forms. Two-digit years below 50 are 20xx.

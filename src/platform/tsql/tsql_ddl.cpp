@@ -3,7 +3,7 @@
 // declared widths checked, identity columns numbered by SQLite).
 #include "platform/tsql/tsql_translator.h"
 
-#include "platform/tsql/tsql_builtins.h"
+#include "platform/tsql/tsql_types.h"
 
 namespace ado::tsql {
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 // Test fixture: an in-memory SQLite database that runs T-SQL through the
 // translator and nothing else (no ADO engine), statement by statement.
+#include "platform/sqlite/sqlite_functions.h"
 #include "platform/tsql/tsql.h"
 #include "platform/vb/currency.h"
 #include "testsupport/test_support.h"
@@ -39,7 +40,7 @@ class RawDatabase : public ado::tsql::SchemaInfo {
 public:
     RawDatabase() {
         sqlite3_open(":memory:", &db_);
-        ado::tsql::RegisterFunctions(db_);
+        ado::sqlite::RegisterFunctions(db_);
     }
     ~RawDatabase() override { sqlite3_close(db_); }
     RawDatabase(const RawDatabase&) = delete;

@@ -1,6 +1,6 @@
 #include "platform/tsql/tsql_translator.h"
 
-#include "platform/tsql/tsql_builtins.h"
+#include "platform/tsql/tsql_types.h"
 #include "platform/tsql/tsql_dates.h"
 
 #include <QHash>

@@ -1,9 +1,8 @@
 // The collation, LIKE and the functions that translated statements call, run
 // as SQLite evaluates them.
-#include "platform/tsql/tsql_functions.h"
+#include "platform/sqlite/sqlite_functions.h"
 
-#include "platform/tsql/tsql_builtins.h"
-
+#include "platform/sqlite/sqlite_builtins.h"
 #include "platform/tsql/tsql_fixture.h"
 
 #include <QDateTime>
@@ -43,8 +42,8 @@ TEST(TsqlCollation, IgnoresCaseAndTrailingBlanksButNotAccentsOrLeadingBlanks) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.a) + " | " + c.b);
-        EXPECT_EQ(sign(ado::tsql::CompareText(c.a, c.b)), c.order);
-        EXPECT_EQ(sign(ado::tsql::CompareText(c.b, c.a)), -c.order);
+        EXPECT_EQ(sign(ado::sqlite::CompareText(c.a, c.b)), c.order);
+        EXPECT_EQ(sign(ado::sqlite::CompareText(c.b, c.a)), -c.order);
     }
 }
 
@@ -94,7 +93,7 @@ TEST(TsqlLike, ReadsPatternsAsTheServer) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.value) + " LIKE " + c.pattern);
-        EXPECT_EQ(ado::tsql::LikePattern(c.pattern, static_cast<char32_t>(c.escape)).matches(c.value), c.matches);
+        EXPECT_EQ(ado::sqlite::LikePattern(c.pattern, static_cast<char32_t>(c.escape)).matches(c.value), c.matches);
     }
     // Through SQLite's LIKE operator, with and without ESCAPE.
     RawDatabase db;
@@ -205,7 +204,7 @@ TEST(TsqlFunctions, FailWhereTheServerFails) {
             long native = 0;
             QString text;
             const QString message = QString::fromUtf8(e.what()).section(QStringLiteral(" in: "), 0, 0);
-            ASSERT_TRUE(ado::tsql::SplitServerError(message, &native, &text)) << e.what();
+            ASSERT_TRUE(ado::sqlite::SplitServerError(message, &native, &text)) << e.what();
             EXPECT_EQ(native, c.native);
             EXPECT_EQ(text, QString::fromUtf8(c.message));
         }

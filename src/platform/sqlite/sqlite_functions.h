@@ -1,11 +1,18 @@
 #pragma once
-// Text rules of the suite's server, shared by the collation and the SQL
-// functions: letter case never counts (accented letters too), accents do, and
-// trailing blanks of a compared value are ignored.
+// The collation and the SQL functions, in SQLite, that translated statements
+// call, and the text rules of the suite's server they share: letter case never
+// counts (accented letters too), accents do, and trailing blanks of a compared
+// value are ignored.
 #include <string_view>
 #include <vector>
 
-namespace ado::tsql {
+struct sqlite3;
+
+namespace ado::sqlite {
+
+// Registers the collation and the functions that translated statements use
+// (LEN, CHARINDEX, ...). Called on every new SQLite connection.
+void RegisterFunctions(sqlite3* db);
 
 // The collation's order: <0, 0, >0 as a is before, equal to or after b.
 int CompareText(std::string_view a, std::string_view b);
@@ -36,4 +43,4 @@ private:
     std::vector<Element> elements_;
 };
 
-}  // namespace ado::tsql
+}  // namespace ado::sqlite

@@ -1,10 +1,11 @@
 // The collation and the SQL functions that translated statements call.
-#include "platform/tsql/tsql_functions.h"
+#include "platform/sqlite/sqlite_functions.h"
 
+#include "platform/sqlite/sqlite_builtins.h"
 #include "platform/tsql/tsql.h"
-#include "platform/tsql/tsql_builtins.h"
 #include "platform/tsql/tsql_dates.h"
 #include "platform/tsql/tsql_translator.h"
+#include "platform/tsql/tsql_types.h"
 
 #include <QChar>
 #include <QDateTime>
@@ -18,7 +19,10 @@
 #include <sqlite3.h>
 #include <string>
 
-namespace ado::tsql {
+namespace ado::sqlite {
+
+using namespace tsql;
+
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -665,4 +669,4 @@ void RegisterFunctions(sqlite3* db) {
     RegisterBuiltins(db);
 }
 
-}  // namespace ado::tsql
+}  // namespace ado::sqlite
