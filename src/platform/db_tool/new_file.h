@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/db_tool/descriptor_vfs.h"
 #include "platform/db_tool/recovery_files.h"
+#include "platform/files/new_file.h"
 #include "platform/sqlite/sqlite_admin_handle.h"
 
 #include <QFile>
@@ -22,47 +23,33 @@ class NewFile {
 public:
     // `like`: the file whose permissions and group the new one gets. `announced`:
     // the test's hook hears of it.
-    NewFile(const QString& target, const struct stat& like, bool announced = true) : target_(target) {
-        const QByteArray folder = QFile::encodeName(folderOf(target));
-        if (!hooks().namedTemporary) fd_ = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-        if (fd_ < 0 && (hooks().namedTemporary || errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-            QByteArray name = QFile::encodeName(target) + ".XXXXXX.part";
-            fd_ = mkostemps(name.data(), 5, O_CLOEXEC);
-            if (fd_ >= 0) temporary_ = QFile::decodeName(name);
-        }
+    NewFile(const QString& target, const struct stat& like, bool announced = true)
+        : target_(target), file_(QFile::encodeName(target), hooks().namedTemporary),
+          fd_(file_.fd()), temporary_(QFile::decodeName(file_.temporary())) {
         if (fd_ < 0)
-            Refuse(QStringLiteral("Cannot create a file in the folder of \"%1\": %2").arg(target, SystemText(errno)));
-        try {
-            if (::fstat(fd_, &made_) != 0) Refuse(QStringLiteral("Cannot read the file made for \"%1\": %2").arg(target, SystemText(errno)));
-            // The source's permissions and group; only an owner that the tool may
-            // give. The owner keeps reading and writing it (a copy on read-only
-            // media is 0444).
-            mode_t mode = (like.st_mode & 0777) | 0600;
-            if (::fchown(fd_, geteuid() == 0 ? like.st_uid : uid_t(-1), like.st_gid) != 0) {
-                if (errno != EPERM)
-                    Refuse(QStringLiteral("Cannot give the file made for \"%1\" its owner and group: %2. Nothing was "
-                                          "given the name.")
-                               .arg(target, SystemText(errno)));
-                mode = (mode & ~mode_t(0070)) | ((mode & 0007) << 3);  // a group of its own gets no more than others
-            }
-            int error = ::fchmod(fd_, mode) == 0 ? 0 : errno;
-            if (const int injected = failing("fchmod")) error = injected;
-            if (error != 0)
-                Refuse(QStringLiteral("Cannot give the file made for \"%1\" its permissions: %2. Nothing was given "
-                                      "the name.")
-                           .arg(target, SystemText(error)));
-        } catch (...) {
-            discard();
-            throw;
+            Refuse(QStringLiteral("Cannot create a file in the folder of \"%1\": %2").arg(target, SystemText(file_.error())));
+        // The source's permissions and group; only an owner that the tool may
+        // give. The owner keeps reading and writing it (a copy on read-only
+        // media is 0444).
+        mode_t mode = (like.st_mode & 0777) | 0600;
+        if (::fchown(fd_, geteuid() == 0 ? like.st_uid : uid_t(-1), like.st_gid) != 0) {
+            if (errno != EPERM)
+                Refuse(QStringLiteral("Cannot give the file made for \"%1\" its owner and group: %2. Nothing was "
+                                      "given the name.")
+                           .arg(target, SystemText(errno)));
+            mode = (mode & ~mode_t(0070)) | ((mode & 0007) << 3);  // a group of its own gets no more than others
         }
+        int error = ::fchmod(fd_, mode) == 0 ? 0 : errno;
+        if (const int injected = failing("fchmod")) error = injected;
+        if (error != 0)
+            Refuse(QStringLiteral("Cannot give the file made for \"%1\" its permissions: %2. Nothing was given "
+                                  "the name.")
+                       .arg(target, SystemText(error)));
         name_ = QStringLiteral("mvpagos-new-%1-%2").arg(::getpid()).arg(quintptr(this));
         AddDescriptor(name_.toStdString(), fd_);
         if (announced && hooks().fileMade) hooks().fileMade(temporary_);
     }
-    ~NewFile() {
-        DropDescriptor(name_.toStdString());
-        discard();
-    }
+    ~NewFile() { DropDescriptor(name_.toStdString()); }
     NewFile(const NewFile&) = delete;
     NewFile& operator=(const NewFile&) = delete;
 
@@ -103,29 +90,20 @@ public:
     // only this file gets the name.
     int give(const QString& name = {}) {
         const QByteArray target = QFile::encodeName(name.isEmpty() ? target_ : name);
-        const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd_);
-        int rc = ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW);
-        if (rc != 0 && errno == ENOENT && !AnyFileAt(QStringLiteral("/proc/self/fd")))
-            rc = ::linkat(fd_, "", AT_FDCWD, target.constData(), AT_EMPTY_PATH);
-        if (rc != 0) return errno;
-        named_ = true;
+        if (const int error = file_.link(target)) return error;
         // A second name of the file would have journal files of its own.
-        if (!temporary_.isEmpty() && stillOurs(temporary_) && ::unlink(QFile::encodeName(temporary_).constData()) != 0)
+        if (const int error = file_.dropTemporary())
             Refuse(QStringLiteral("\"%1\" was given its name, but its temporary name \"%2\" could not be removed "
                                   "(%3): remove \"%2\" before any program opens the database; it is a second name "
                                   "of the same file.")
-                       .arg(QFile::decodeName(target), temporary_, SystemText(errno)));
+                       .arg(QFile::decodeName(target), temporary_, SystemText(error)));
         return 0;
     }
 
 private:
     bool stillOurs(const QString& path) const {
         struct stat st;
-        return lookAt(path, st) && sameFile(st, made_);
-    }
-    void discard() {
-        if (!named_ && !temporary_.isEmpty() && stillOurs(temporary_)) ::unlink(QFile::encodeName(temporary_).constData());
-        ::close(fd_);
+        return lookAt(path, st) && sameFile(st, file_.made());
     }
     [[noreturn]] void failToName(int error) {
         // A file with no name left is linked only where it was made without one.
@@ -139,11 +117,10 @@ private:
     }
 
     QString target_;
+    files::NewFile file_;
+    int fd_;
     QString temporary_;
     QString name_;
-    int fd_ = -1;
-    struct stat made_ {};
-    bool named_ = false;
 };
 
 }  // namespace ado::sqlite::recovery

@@ -1,5 +1,7 @@
 #include "platform/files/archivo_propio.h"
 
+#include "platform/files/new_file.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -218,33 +220,15 @@ bool LeerSinCerrarAjenos(int nombrado, const QByteArray& ruta, const struct stat
     return leido;
 }
 
-// Writes `bytes` into `fd`, the new (empty) file `nueva`, syncs and closes it,
-// then gives it the name `ruta` in one step; on any failure `nueva` is removed
-// and nothing else changes.
-constexpr mode_t kModoQueTiene = static_cast<mode_t>(-1);
-
-bool Colocar(int fd, const QByteArray& nueva, const QByteArray& ruta, const QByteArray& bytes, mode_t modo) {
-    bool ok = (modo == kModoQueTiene || ::fchmod(fd, modo) == 0) && EscribirTodo(fd, bytes) && ::fsync(fd) == 0;
-    int error = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
+// Gives `ruta` in one step a new file of `bytes` with the mode `modo`, written
+// whole and on the disk first; on any failure nothing changes.
+bool Colocar(const QByteArray& ruta, const QByteArray& bytes, mode_t modo) {
+    files::NewFile nueva(ruta);
+    int error = nueva.error();
+    if (error == 0 && (::fchmod(nueva.fd(), modo) != 0 || !EscribirTodo(nueva.fd(), bytes) || ::fsync(nueva.fd()) != 0))
         error = errno;
-    }
-    if (ok && ::rename(nueva.constData(), ruta.constData()) != 0) {
-        ok = false;
-        error = errno;
-    }
-    if (!ok) {
-        ::unlink(nueva.constData());
-        Fallar(MotivoDeError(error), error);
-        return false;
-    }
-    // The new name itself is kept by the folder: it is synced too.
-    const QByteArray carpeta = QFile::encodeName(QFileInfo(QFile::decodeName(ruta)).absolutePath());
-    if (const int dir = ::open(carpeta.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    if (error == 0) error = nueva.replace(ruta);
+    if (error != 0) return Fallar(MotivoDeError(error), error) == 0;
     return true;
 }
 
@@ -368,18 +352,6 @@ bool AbrirCompartido(const QByteArray& ruta, bool seguir, bool escribir, qint64 
     return c.fd >= 0;
 }
 
-QByteArray CarpetaDe(const QByteArray& ruta) {
-    const qsizetype barra = ruta.lastIndexOf('/');
-    return barra < 0 ? QByteArray(".") : barra == 0 ? QByteArray("/") : ruta.left(barra);
-}
-
-void SincronizarCarpeta(const QByteArray& carpeta) {
-    if (const int dir = ::open(carpeta.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-}
-
 // The first line of a whole copy of the new content of the file `st`.
 QByteArray Cabecera(const struct stat& st, const QByteArray& bytes) {
     return "MVPAGOS-AUX " + QByteArray::number(quint64(st.st_dev)) + ' ' + QByteArray::number(quint64(st.st_ino)) +
@@ -426,7 +398,7 @@ bool QuitarCopia(const QByteArray& aux) {
                errno);
         return false;
     }
-    SincronizarCarpeta(CarpetaDe(aux));
+    files::SyncFolder(files::FolderOf(aux));
     return true;
 }
 
@@ -453,7 +425,7 @@ Escrita EscribirCopia(const QByteArray& aux, const struct stat& st, const QByteA
         Fallar(MotivoDeError(error), error);
         return Escrita::Error;
     }
-    SincronizarCarpeta(CarpetaDe(aux));
+    files::SyncFolder(files::FolderOf(aux));
     return Escrita::Hecha;
 }
 
@@ -646,11 +618,7 @@ bool Separar(const QString& ruta, qint64 maximo) {
         if (bytes.size() > maximo) {
             Fallar(MotivoDeNombres(st) + QStringLiteral(" y ") + MotivoDeTamano(maximo), EPERM);
         } else {
-            // The copy is made under a new name beside it, then takes the name in one step.
-            QByteArray nueva = path + ".XXXXXX";
-            const int copia = ::mkostemp(nueva.data(), O_CLOEXEC);
-            if (copia < 0) Fallar(MotivoDeError(errno), errno);
-            else hecho = Colocar(copia, nueva, path, bytes, st.st_mode & 07777);
+            hecho = Colocar(path, bytes, st.st_mode & 07777);
         }
     }
     const int error = errno;
