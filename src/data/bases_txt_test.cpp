@@ -4,6 +4,7 @@
 #include "platform/vb/vb_error.h"
 #include "shared_library/lib_util.h"
 #include "testsupport/test_support.h"
+#include "platform/files/testing/file_seams.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -92,7 +93,7 @@ TEST_F(GrabarConexion, AppendsOneTrimmedLineInWindows1252WithCrLf) {
 // raised and the operator told once which file and why. A second name of a file
 // not open here gets a copy of its own, and the other name keeps its bytes.
 TEST_F(GrabarConexion, AFileThatCannotBeWrittenRaises) {
-    ArchivoPropio::ResetAvisos();
+    files::testing::ForgetNotices();
     QStringList avisos;
     const ArchivoPropio::Avisador anterior = ArchivoPropio::SetAvisador([&](const QString& t) { avisos << t; });
     QDir(home.path()).mkdir(QStringLiteral("carpeta"));
@@ -129,7 +130,7 @@ TEST_F(GrabarConexion, AFileThatCannotBeWrittenRaises) {
     EXPECT_EQ(Contenido(database), QByteArray("datos"));
     EXPECT_EQ(Contenido(home.file("SEGUNDO.TXT")), QByteArray("datosA / B,a,a,61,b\r\n"));
     ArchivoPropio::SetAvisador(anterior);
-    ArchivoPropio::ResetAvisos();
+    files::testing::ForgetNotices();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/vb/vb_error.h"
 #include "shared_library/lib_ini.h"
 #include "testsupport/test_support.h"
+#include "platform/files/testing/file_seams.h"
 
 #include <QDir>
 #include <QFile>
@@ -62,7 +63,7 @@ void PruebaLector(const Lector& l, const char* tipo, void (*preparar)(const QByt
     resetConsulta();
     resetLibIni();
     gConsulta().gRutaMascaraConsultas = home.file(QStringLiteral("consultas.vkl"));
-    ArchivoPropio::ResetAvisos();
+    files::testing::ForgetNotices();
     QStringList avisos;
     const ArchivoPropio::Avisador anterior =
         ArchivoPropio::SetAvisador([&](const QString& texto) { avisos << texto; });
@@ -94,7 +95,7 @@ void PruebaLector(const Lector& l, const char* tipo, void (*preparar)(const QByt
     EXPECT_TRUE(avisos[0].contains(ruta)) << avisos[0].toStdString();
 
     ArchivoPropio::SetAvisador(anterior);
-    ArchivoPropio::ResetAvisos();
+    files::testing::ForgetNotices();
     resetConsulta();
 }
 

@@ -7,6 +7,7 @@
 #include "platform/vb/cp1252.h"
 #include "platform/vb/vb_error.h"
 #include "testsupport/test_support.h"
+#include "platform/files/testing/file_seams.h"
 
 #include <QDir>
 #include <QFile>
@@ -291,7 +292,7 @@ TEST_F(DefinicionesTest, WidthRewritesKeepOneLinePerTableAtTheEnd) {
 TEST_F(DefinicionesTest, AWidthRewriteThatCannotBeWrittenWholeLeavesTheFileAsItWas) {
     const QByteArray antes = "\"A\",\"5|\"\r\n\"B\",\"6|\"\r\n";
     Escribir(home.file("CONSULTASLEN.VKL"), antes);
-    ArchivoPropio::ResetAvisos();
+    files::testing::ForgetNotices();
     QStringList avisos;
     const ArchivoPropio::Avisador anterior = ArchivoPropio::SetAvisador([&](const QString& t) { avisos << t; });
     struct rlimit limite {};

@@ -13,6 +13,7 @@
 #include "shared_library/lib_ini.h"
 #include "testsupport/message_boxes.h"
 #include "testsupport/test_support.h"
+#include "platform/files/testing/file_seams.h"
 
 #include <QApplication>
 #include <QDir>
@@ -66,7 +67,7 @@ protected:
         ventanatest::ProveedoresDePruebaTest::SetUp();
         // Real boxes, and the notices about files in boxes, as the program shows them.
         vb::SetMsgBoxHandler({});
-        ArchivoPropio::ResetAvisos();
+        files::testing::ForgetNotices();
         avisador_ = ArchivoPropio::SetAvisador({});
         ArchivoPropio::AvisarEnCajas();
     }
@@ -75,7 +76,7 @@ protected:
         if (w_) w_->hide();
         w_.reset();
         ArchivoPropio::SetAvisador(avisador_);
-        ArchivoPropio::ResetAvisos();
+        files::testing::ForgetNotices();
         ventanatest::ProveedoresDePruebaTest::TearDown();
     }
 
@@ -165,7 +166,7 @@ TEST_F(IniUnderX, ThePrintToggleThatTheIniCannotKeepIsToldOnceAndHeld) {
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nombre);
         // A run of its own: nothing told, nothing held from the case before.
-        ArchivoPropio::ResetAvisos();
+        files::testing::ForgetNotices();
         resetLibIni();
         if (w_) w_->hide();
         w_.reset();

@@ -4,11 +4,12 @@
 // With <times>, the keys <key>1 to <key><times> are written one after another,
 // each with <value>. A write that the file does not keep ends the tool with 1.
 // With MV_INI_TOOL_PARAR set to a step of a write ("turno", "copia", "escrito";
-// see ArchivoPropio::SetPasoDeEscritura), the first write that gets there writes
+// see files::testing::SetWriteStep), the first write that gets there writes
 // the step's name and a line end to the standard output and waits for the end
 // of the standard input before it goes on: a test stops or kills it there.
 #include "platform/files/archivo_propio.h"
 #include "shared_library/lib_ini.h"
+#include "platform/files/testing/file_seams.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -29,7 +30,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (const char* parar = std::getenv("MV_INI_TOOL_PARAR")) {
-        ArchivoPropio::SetPasoDeEscritura([parar, hecho = false](const char* paso) mutable {
+        files::testing::SetWriteStep([parar, hecho = false](const char* paso) mutable {
             if (hecho || std::strcmp(paso, parar) != 0) return;
             hecho = true;
             const std::string linea = std::string(paso) + '\n';

@@ -2,6 +2,7 @@
 
 #include "platform/files/archivo_propio.h"
 #include "testsupport/test_support.h"
+#include "platform/files/testing/file_seams.h"
 
 #include <QDir>
 #include <QFile>
@@ -226,7 +227,7 @@ TEST(LibIni, AWriteThatTheFileDoesNotKeepIsToldOnceAndHoldsForTheRun) {
             ASSERT_NO_FATAL_FAILURE(c.prepare(home));
         }
         const auto before = contents(home.path());
-        ArchivoPropio::ResetAvisos();
+        files::testing::ForgetNotices();
         QStringList told;
         const ArchivoPropio::Avisador previous = ArchivoPropio::SetAvisador([&](const QString& t) { told << t; });
         {
@@ -289,7 +290,7 @@ TEST(LibIni, AnIniLinkedFromAnotherFolderIsReadAndWritten) {
         ASSERT_EQ(::symlink(QFile::encodeName(l.target(home.path())).constData(),
                             QFile::encodeName(home.file("RX724tm.INI")).constData()),
                   0);
-        ArchivoPropio::ResetAvisos();
+        files::testing::ForgetNotices();
         QStringList told;
         const ArchivoPropio::Avisador previous = ArchivoPropio::SetAvisador([&](const QString& t) { told << t; });
         EXPECT_EQ(libIni().LeerIni("rx724tm.ini", "PC1|ANA", "Styles", "1"), "2");
@@ -344,7 +345,7 @@ TEST(LibIni, ALinkedIniIsReadUnderTheChecksOfItsFile) {
         ASSERT_FALSE(target.isEmpty());
         QFile::remove(home.file("RX724tm.INI"));
         ASSERT_TRUE(QFile::link(target, home.file("RX724tm.INI")));
-        ArchivoPropio::ResetAvisos();
+        files::testing::ForgetNotices();
         QStringList told;
         const ArchivoPropio::Avisador previous = ArchivoPropio::SetAvisador([&](const QString& t) { told << t; });
         EXPECT_EQ(libIni().LeerIni("RX724tm.INI", "A", "x", "1"), "1");
@@ -464,7 +465,7 @@ TEST(LibIni, AWritableIniIsWrittenInAFolderTheUserMayNotWrite) {
         const QString folder = c.make(home, etc.path());
         const QString file = QFileInfo(home.file("RX724tm.INI")).canonicalFilePath();
         ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0666), 0);
-        ArchivoPropio::ResetAvisos();
+        files::testing::ForgetNotices();
         QStringList told;
         const ArchivoPropio::Avisador previous = ArchivoPropio::SetAvisador([&](const QString& t) { told << t; });
         {
@@ -564,7 +565,7 @@ TEST(LibIni, AWriterStoppedInItsTurnHoldsUpNoOne) {
     OtroPrograma otro({"write", "RX724tm.INI", "A", "Suyo", "1"}, "turno");
     ASSERT_TRUE(otro.llego()) << otro.errores().toStdString();
     otro.senal(SIGSTOP);
-    ArchivoPropio::ResetAvisos();
+    files::testing::ForgetNotices();
     QStringList told;
     const ArchivoPropio::Avisador previous = ArchivoPropio::SetAvisador([&](const QString& t) { told << t; });
     for (const char* value : {"1", "0"}) {

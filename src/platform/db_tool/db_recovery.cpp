@@ -129,7 +129,7 @@ void writeCopy(const ReadingHandle& source, NewFile& made, const QString& target
 // The tool's writes into the restored file and its journal files, and the names
 // it gives the kept copy, each told to a test first: the system's error, or 0.
 void announce(const char* what, const QString& file, off_t offset = 0, const char* bytes = nullptr, size_t size = 0) {
-    if (hooks().beforeStep) hooks().beforeStep(ado::testing::AdminStep{what, file, qint64(offset), QByteArray(bytes, qsizetype(size))});
+    if (hooks().beforeStep) hooks().beforeStep(Step{what, file, qint64(offset), QByteArray(bytes, qsizetype(size))});
 }
 int writeAt(int fd, const QString& file, const char* bytes, size_t size, off_t at) {
     announce("write", file, at, bytes, size);
@@ -445,7 +445,3 @@ QStringList CheckDatabase(const QString& file) {
 }
 
 }  // namespace ado::sqlite
-
-namespace ado::testing {
-void SetAdminHooks(AdminHooks installed) { sqlite::recovery::hooks() = std::move(installed); }
-}  // namespace ado::testing

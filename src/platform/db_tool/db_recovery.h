@@ -5,7 +5,6 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-#include <functional>
 
 namespace ado::sqlite {
 
@@ -45,40 +44,3 @@ QString RestoreDatabase(const QString& copy, const QString& file);
 QStringList CheckDatabase(const QString& file);
 
 }  // namespace ado::sqlite
-
-namespace ado::testing {
-// A write of the restore into the database file or its journal files, or a name
-// it gives a kept copy: `what` is "write" (`bytes` at `offset`), "truncate" (to
-// `offset`), "sync" or "name"; `file` the name of the file.
-struct AdminStep {
-    const char* what;
-    QString file;
-    qint64 offset;
-    QByteArray bytes;
-};
-
-// Moments of BackupDatabase, RestoreDatabase and CheckDatabase that a test can
-// act in; nothing in the program sets them.
-struct AdminHooks {
-    // Make the new file under a temporary name, as where the file system offers
-    // no file without one.
-    bool namedTemporary = false;
-    // The new file exists (its temporary name, or "" when it has none); nothing
-    // is written to it yet.
-    std::function<void(const QString& temporary)> fileMade;
-    // The target's name was found free of journal files and is about to be given.
-    std::function<void()> beforeNaming;
-    // The file to be read is open (at every reading of it), and nothing of it
-    // is read yet but its start and its list of tables.
-    std::function<void()> sourceOpened;
-    // The target has its name; its folder is not yet written to the disk.
-    std::function<void()> named;
-    // A system call of the tool ("fsync" of a folder, "fchmod", "write" into the
-    // restored file or its journal files) that fails as though the system
-    // refused it: the error to fail with, or 0.
-    std::function<int(const char* call)> failCall;
-    // Each step of a restore, before it is taken.
-    std::function<void(const AdminStep&)> beforeStep;
-};
-void SetAdminHooks(AdminHooks hooks);
-}  // namespace ado::testing

@@ -11,9 +11,10 @@
 
 namespace ado::sqlite::recovery {
 
-ado::testing::AdminHooks& hooks() {
-    static ado::testing::AdminHooks installed;
-    return installed;
+const Hooks& hooks() {
+    static const Hooks none;
+    const Hooks* installed = installedHooks.load(std::memory_order_acquire);
+    return installed ? *installed : none;
 }
 
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }

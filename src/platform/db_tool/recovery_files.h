@@ -3,6 +3,7 @@
 // file, folders written to the disk, SQLite's lock bytes taken as its own
 // connections take them, and bytes copied between descriptors.
 #include "platform/db_tool/db_recovery.h"
+#include "platform/db_tool/recovery_hooks.h"
 
 #include <QString>
 #include <QStringList>
@@ -14,8 +15,8 @@ inline constexpr off_t kPendingByte = 0x40000000;  // SQLite's lock bytes start 
 inline constexpr off_t kDatabaseLocks = 2 + 510;   // from kPendingByte
 inline constexpr off_t kIndexLocks = 120, kIndexLockCount = 9;
 
-// The hooks a test installed (SetAdminHooks).
-ado::testing::AdminHooks& hooks();
+// The hooks a test installed, or none.
+const Hooks& hooks();
 
 // The error that a test makes the system call `call` fail with, or 0.
 int failing(const char* call);

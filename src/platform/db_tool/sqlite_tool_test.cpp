@@ -1,5 +1,6 @@
 // mvpagos-db, the administration tool, and several processes on one database file.
 #include "platform/db_tool/db_recovery.h"
+#include "platform/db_tool/testing/admin_hooks.h"
 #include "platform/ado/engine.h"
 #include "platform/sqlite/testing/test_faults.h"
 #include "platform/sqlite/sqlite_admin.h"

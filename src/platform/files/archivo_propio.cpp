@@ -1,5 +1,6 @@
 #include "platform/files/archivo_propio.h"
 
+#include "platform/files/file_seams.h"
 #include "platform/files/new_file.h"
 
 #include <QDir>
@@ -40,7 +41,11 @@ QMutex& lectores() {
     static QMutex m;
     return m;
 }
-std::atomic<bool> gSinProc{false};
+// Whether a test asked to behave as without /proc.
+bool SinProc() {
+    const files::Seams* s = files::seams.load(std::memory_order_acquire);
+    return s && s->noProc();
+}
 
 int Fallar(const QString& motivo, int error) {
     tMotivo = motivo;
@@ -106,7 +111,7 @@ bool DeEseArchivo(int fd, const struct stat& st) {
 
 // Whether a descriptor of this process other than `excepto` is of the file `st`.
 bool AbiertoEnElProceso(const struct stat& st, int excepto) {
-    if (!gSinProc.load()) {
+    if (!SinProc()) {
         if (DIR* carpeta = ::opendir("/proc/self/fd")) {
             const int propio = ::dirfd(carpeta);
             bool abierto = false;
@@ -145,7 +150,7 @@ bool AbiertoEnElProceso(const struct stat& st, int excepto) {
 // and waiting on no FIFO) and must still be that file.
 int Reabrir(int nombrado, const QByteArray& ruta, const struct stat& visto, int flags, bool seguir = false) {
     flags &= ~(O_CREAT | O_EXCL);
-    if (!gSinProc.load()) {
+    if (!SinProc()) {
         const int fd = ::open(("/proc/self/fd/" + QByteArray::number(nombrado)).constData(), flags | O_CLOEXEC);
         if (fd >= 0) return fd;
         if (errno != ENOENT) return Fallar(MotivoDeError(errno), errno);
@@ -237,7 +242,19 @@ struct Avisos {
     QSet<QString> dichos;
     QStringList textos;
     Avisador avisador;
+    unsigned ronda = 0;
 };
+
+// Forgets the notices told when a test asked to (files::Seams::noticesRound);
+// under the mutex.
+void AlDia(Avisos& a) {
+    const files::Seams* s = files::seams.load(std::memory_order_acquire);
+    const unsigned ronda = s ? s->noticesRound() : 0;
+    if (ronda == a.ronda) return;
+    a.ronda = ronda;
+    a.dichos.clear();
+    a.textos.clear();
+}
 
 Avisos& avisos() {
     static Avisos a;
@@ -259,10 +276,8 @@ bool SepararAvisando(const QString& ruta, qint64 maximo) {
 
 // ---- Files that several programs and users change ----
 
-std::function<void(const char*)> gPaso;
-
 void Paso(const char* paso) {
-    if (gPaso) gPaso(paso);
+    if (const files::Seams* s = files::seams.load(std::memory_order_acquire)) s->writeStep(paso);
 }
 
 // How long a writer, and a reader, wait on another program's turn in which the
@@ -317,7 +332,7 @@ struct Compartido {
 // names, every link resolved by the system.
 QByteArray RutaReal(int nombrado, const QByteArray& ruta, const struct stat& st) {
     char real[PATH_MAX + 1];
-    if (!gSinProc.load()) {
+    if (!SinProc()) {
         const ssize_t n = ::readlink(("/proc/self/fd/" + QByteArray::number(nombrado)).constData(), real, PATH_MAX);
         if (n > 0 && real[0] == '/') return QByteArray(real, n);
     }
@@ -549,8 +564,6 @@ bool CambiarCompartido(const QString& ruta, qint64 maximo, bool seguirEnlaces, c
     return true;
 }
 
-void SetPasoDeEscritura(std::function<void(const char* paso)> paso) { gPaso = std::move(paso); }
-
 bool EscribirTodo(int fd, const QByteArray& bytes) {
     qsizetype hecho = 0;
     while (hecho < bytes.size()) {
@@ -664,6 +677,7 @@ void Avisar(const QString& ruta, const QString& texto, const QString& asunto) {
     Avisador avisador;
     {
         QMutexLocker lock(&a.mutex);
+        AlDia(a);
         QString clave = QDir::cleanPath(QFileInfo(ruta).absoluteFilePath());
         if (!asunto.isEmpty()) clave += QChar(0) + asunto;
         if (a.dichos.contains(clave)) return;
@@ -686,6 +700,7 @@ Avisador SetAvisador(Avisador avisador) {
     Avisador anterior;
     {
         QMutexLocker lock(&a.mutex);
+        AlDia(a);
         anterior = std::exchange(a.avisador, avisador);
         textos = a.textos;
     }
@@ -693,14 +708,5 @@ Avisador SetAvisador(Avisador avisador) {
         for (const QString& texto : textos) avisador(texto);
     return anterior;
 }
-
-void ResetAvisos() {
-    Avisos& a = avisos();
-    QMutexLocker lock(&a.mutex);
-    a.dichos.clear();
-    a.textos.clear();
-}
-
-void SimularSinProc(bool sinProc) { gSinProc.store(sinProc); }
 
 }  // namespace ArchivoPropio

@@ -96,12 +96,6 @@ Lectura LeerCompartido(const QString& ruta, qint64 maximo, bool seguirEnlaces);
 using Cambio = std::function<bool(const QByteArray& actual, QByteArray& nuevo, QString& motivo)>;
 bool CambiarCompartido(const QString& ruta, qint64 maximo, bool seguirEnlaces, const Cambio& cambio);
 
-// Tests: `paso` is called by CambiarCompartido at each step of a write, under the
-// lock: "turno" (nothing written yet), "copia" (the new content synced beside the
-// file, the file not yet touched) and "escrito" (the file written, its copy not
-// yet removed).
-void SetPasoDeEscritura(std::function<void(const char* paso)> paso);
-
 // ---- Telling the operator --------------------------------------------------------
 
 // Tells `texto` about `ruta`, once in the program's run whatever is said later
@@ -117,10 +111,5 @@ void AvisarRechazo(const QString& ruta, const QString& consecuencia);
 // Where the notices go. Installing one hands it the notices already told.
 using Avisador = std::function<void(const QString& texto)>;
 Avisador SetAvisador(Avisador avisador);
-// Tests: every file may be told again, and the notices told are forgotten.
-void ResetAvisos();
-
-// Tests: behave as on a system without /proc.
-void SimularSinProc(bool sinProc);
 
 }  // namespace ArchivoPropio

@@ -1,4 +1,5 @@
 #include "platform/files/archivo_propio.h"
+#include "platform/files/testing/file_seams.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,14 +68,14 @@ bool bloqueadoParaOtro(const QString& ruta) {
 class ArchivoPropioTest : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
-        ArchivoPropio::SimularSinProc(GetParam());
-        ArchivoPropio::ResetAvisos();
+        files::testing::SimulateNoProc(GetParam());
+        files::testing::ForgetNotices();
         anterior_ = ArchivoPropio::SetAvisador([this](const QString& texto) { avisos << texto; });
     }
     void TearDown() override {
-        ArchivoPropio::SimularSinProc(false);
+        files::testing::SimulateNoProc(false);
         ArchivoPropio::SetAvisador(anterior_);
-        ArchivoPropio::ResetAvisos();
+        files::testing::ForgetNotices();
     }
     QString ruta(const char* n) const { return dir.filePath(QString::fromLatin1(n)); }
 
@@ -352,7 +353,7 @@ TEST_P(ArchivoPropioTest, DosLectoresDelMismoArchivoNoSeRechazan) {
 }
 
 TEST(ArchivoPropioAvisos, CadaArchivoSeDiceUnaVezYQuienLlegaDespuesLosRecibe) {
-    ArchivoPropio::ResetAvisos();
+    files::testing::ForgetNotices();
     QStringList primeros, despues;
     const ArchivoPropio::Avisador anterior =
         ArchivoPropio::SetAvisador([&](const QString& texto) { primeros << texto; });
@@ -363,7 +364,7 @@ TEST(ArchivoPropioAvisos, CadaArchivoSeDiceUnaVezYQuienLlegaDespuesLosRecibe) {
     ArchivoPropio::SetAvisador([&](const QString& texto) { despues << texto; });
     EXPECT_EQ(despues, (QStringList{"uno", "dos"}));
     ArchivoPropio::SetAvisador(anterior);
-    ArchivoPropio::ResetAvisos();
+    files::testing::ForgetNotices();
 }
 
 }  // namespace

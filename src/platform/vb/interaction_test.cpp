@@ -1,6 +1,7 @@
 #include "platform/vb/interaction.h"
 
 #include "platform/files/archivo_propio.h"
+#include "platform/files/testing/file_seams.h"
 
 #include <QDialog>
 #include <QLineEdit>
@@ -83,7 +84,7 @@ TEST(ScriptedOperator, AnInnerOperatorGivesTheSeamsBackToTheOuterOne) {
 // In the program a notice is a box with an OK button, shown by the event loop,
 // whichever thread told it.
 TEST(ArchivoPropioAvisos, EnElProgramaUnAvisoEsUnaCajaQueMuestraElBucleDeEventos) {
-    ArchivoPropio::ResetAvisos();
+    files::testing::ForgetNotices();
     vb::ScriptedOperator operador;
     ArchivoPropio::AvisarEnCajas();
     std::async(std::launch::async, [] { ArchivoPropio::Avisar(QStringLiteral("/x/-cola"), QStringLiteral("uno")); }).get();
@@ -94,7 +95,7 @@ TEST(ArchivoPropioAvisos, EnElProgramaUnAvisoEsUnaCajaQueMuestraElBucleDeEventos
     EXPECT_EQ(operador.shown()[0].prompt, QStringLiteral("uno"));
     EXPECT_EQ(operador.shown()[0].buttons, vb::vbOKOnly + vb::vbExclamation);
     ArchivoPropio::SetAvisador({});
-    ArchivoPropio::ResetAvisos();
+    files::testing::ForgetNotices();
 }
 
 }  // namespace

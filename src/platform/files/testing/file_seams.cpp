@@ -1,0 +1,44 @@
+#include "platform/files/testing/file_seams.h"
+
+#include "platform/files/file_seams.h"
+
+#include <atomic>
+#include <utility>
+
+namespace files::testing {
+namespace {
+
+std::atomic<bool> gNoProc{false};
+std::function<void(const char*)> gWriteStep;
+std::atomic<unsigned> gNoticesRound{0};
+
+bool noProc() { return gNoProc.load(); }
+
+void writeStep(const char* step) {
+    if (gWriteStep) gWriteStep(step);
+}
+
+unsigned noticesRound() { return gNoticesRound.load(); }
+
+const Seams kSeams{noProc, writeStep, noticesRound};
+
+void install() { seams.store(&kSeams, std::memory_order_release); }
+
+}  // namespace
+
+void SimulateNoProc(bool noProc) {
+    install();
+    gNoProc.store(noProc);
+}
+
+void SetWriteStep(std::function<void(const char* step)> step) {
+    install();
+    gWriteStep = std::move(step);
+}
+
+void ForgetNotices() {
+    install();
+    ++gNoticesRound;
+}
+
+}  // namespace files::testing

@@ -1,0 +1,18 @@
+#pragma once
+// The file routines' seams, for tests only: nothing in the program calls these
+// functions. The first call installs the seams (platform/files/file_seams.h).
+#include <functional>
+
+namespace files::testing {
+
+// The file routines of this process behave as on a system without /proc.
+void SimulateNoProc(bool noProc);
+
+// `step` is called at each step of a write of a file that several programs
+// change (files::Seams::writeStep); an empty one removes it.
+void SetWriteStep(std::function<void(const char* step)> step);
+
+// Every file may be told again, and the notices told are forgotten.
+void ForgetNotices();
+
+}  // namespace files::testing
