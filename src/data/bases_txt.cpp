@@ -1,6 +1,6 @@
 #include "data/bases_txt.h"
 
-#include "platform/files/archivo_propio.h"
+#include "platform/files/own_files.h"
 #include "platform/vb/cp1252.h"
 #include "platform/vb/regional.h"
 #include "platform/vb/vb_error.h"
@@ -18,7 +18,7 @@ constexpr qint64 kMaximoBases = 4 * 1024 * 1024;
 
 // The platform's error 75; the operator is told once which file and why.
 vb::VbError ErrorAcceso(const QString& ruta, const QString& motivo, const QString& consecuencia) {
-    ArchivoPropio::Avisar(ruta, QStringLiteral("No se usa el archivo de conexiones %1: %2. %3")
+    files::Notify(ruta, QStringLiteral("No se usa el archivo de conexiones %1: %2. %3")
                                     .arg(QDir::toNativeSeparators(ruta), motivo, consecuencia));
     return vb::VbError(75, QStringLiteral("Path/File access error"), ruta);
 }
@@ -52,8 +52,8 @@ void GrabarConexion(const QString& nombre, const QString& base1, const QString& 
     // second name first gets a copy of its own.
     QFile archivo;
     const QByteArray bytes = vb::ToCp1252(linea);
-    const int fd = ArchivoPropio::AbrirSeparando(gArchivoBases, O_WRONLY | O_APPEND, 0666, kMaximoBases);
-    if (fd < 0) throw ErrorAcceso(gArchivoBases, ArchivoPropio::Motivo(), NoSeRegistra());
+    const int fd = files::OpenSeparating(gArchivoBases, O_WRONLY | O_APPEND, 0666, kMaximoBases);
+    if (fd < 0) throw ErrorAcceso(gArchivoBases, files::Reason(), NoSeRegistra());
     if (!archivo.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle) ||
         archivo.write(bytes) != bytes.size() || !archivo.flush())
         throw ErrorAcceso(gArchivoBases, archivo.errorString(), NoSeRegistra());
@@ -124,11 +124,11 @@ LecturaBases LeerRegistrosBases(const QByteArray& contenido) {
 }
 
 LecturaBases LeerArchivoBases(const QString& ruta) {
-    const ArchivoPropio::Lectura lectura = ArchivoPropio::Leer(ruta, kMaximoBases);
-    if (lectura.estado == ArchivoPropio::Lectura::Falta)
+    const files::Reading lectura = files::Read(ruta, kMaximoBases);
+    if (lectura.state == files::Reading::Missing)
         throw vb::VbError(vb::kFileNotFound, QStringLiteral("File not found"), ruta);
-    if (!lectura.leido())
-        throw ErrorAcceso(ruta, lectura.motivo, QStringLiteral("La lista de conexiones queda vacía."));
+    if (!lectura.wasRead())
+        throw ErrorAcceso(ruta, lectura.reason, QStringLiteral("La lista de conexiones queda vacía."));
     return LeerRegistrosBases(lectura.bytes);
 }
 

@@ -1,6 +1,6 @@
 #include "data/bases_txt.h"
 
-#include "platform/files/archivo_propio.h"
+#include "platform/files/own_files.h"
 #include "platform/vb/vb_error.h"
 #include "shared_library/lib_util.h"
 #include "testsupport/test_support.h"
@@ -95,7 +95,7 @@ TEST_F(GrabarConexion, AppendsOneTrimmedLineInWindows1252WithCrLf) {
 TEST_F(GrabarConexion, AFileThatCannotBeWrittenRaises) {
     files::testing::ForgetNotices();
     QStringList avisos;
-    const ArchivoPropio::Avisador anterior = ArchivoPropio::SetAvisador([&](const QString& t) { avisos << t; });
+    const files::Notifier anterior = files::SetNotifier([&](const QString& t) { avisos << t; });
     QDir(home.path()).mkdir(QStringLiteral("carpeta"));
     const QString database = home.file("carga.db");
     QFile abierta(database);
@@ -129,7 +129,7 @@ TEST_F(GrabarConexion, AFileThatCannotBeWrittenRaises) {
     grabar();
     EXPECT_EQ(Contenido(database), QByteArray("datos"));
     EXPECT_EQ(Contenido(home.file("SEGUNDO.TXT")), QByteArray("datosA / B,a,a,61,b\r\n"));
-    ArchivoPropio::SetAvisador(anterior);
+    files::SetNotifier(anterior);
     files::testing::ForgetNotices();
 }
 

@@ -5,7 +5,7 @@
 #include "data/bases_txt.h"
 #include "lookup/definiciones.h"
 #include "lookup/lib_cls_cons3.h"
-#include "platform/files/archivo_propio.h"
+#include "platform/files/own_files.h"
 #include "platform/vb/regional.h"
 #include "platform/vb/vb_error.h"
 #include "shared_library/lib_ini.h"
@@ -65,8 +65,8 @@ void PruebaLector(const Lector& l, const char* tipo, void (*preparar)(const QByt
     gConsulta().gRutaMascaraConsultas = home.file(QStringLiteral("consultas.vkl"));
     files::testing::ForgetNotices();
     QStringList avisos;
-    const ArchivoPropio::Avisador anterior =
-        ArchivoPropio::SetAvisador([&](const QString& texto) { avisos << texto; });
+    const files::Notifier anterior =
+        files::SetNotifier([&](const QString& texto) { avisos << texto; });
 
     const QString ruta = home.file(QString::fromLatin1(l.archivo));
     preparar(nombre(ruta));
@@ -94,7 +94,7 @@ void PruebaLector(const Lector& l, const char* tipo, void (*preparar)(const QByt
     ASSERT_EQ(avisos.size(), 1) << avisos.join('\n').toStdString();
     EXPECT_TRUE(avisos[0].contains(ruta)) << avisos[0].toStdString();
 
-    ArchivoPropio::SetAvisador(anterior);
+    files::SetNotifier(anterior);
     files::testing::ForgetNotices();
     resetConsulta();
 }

@@ -3,7 +3,7 @@
 #include "app/configuracion.h"
 #include "lookup/lib_cls_cons3.h"
 #include "lookup/texto_consulta.h"
-#include "platform/files/archivo_propio.h"
+#include "platform/files/own_files.h"
 #include "platform/vb/cp1252.h"
 #include "platform/vb/regional.h"
 #include "platform/vb/vb_error.h"
@@ -110,13 +110,13 @@ QList<LineaAnchos> LineasDeAnchos(const QByteArray& bytes) {
     return lineas;
 }
 
-ArchivoPropio::Lectura LeerAnchos(const QString& ruta) {
-    ArchivoPropio::Lectura lectura = ArchivoPropio::LeerCompartido(ruta, kMaximoAnchos, false);
-    if (lectura.estado == ArchivoPropio::Lectura::Rechazado)
-        ArchivoPropio::Avisar(ruta, QStringLiteral("No se lee el archivo de anchos de columna %1: %2. Las listas de "
+files::Reading LeerAnchos(const QString& ruta) {
+    files::Reading lectura = files::ReadShared(ruta, kMaximoAnchos, false);
+    if (lectura.state == files::Reading::Refused)
+        files::Notify(ruta, QStringLiteral("No se lee el archivo de anchos de columna %1: %2. Las listas de "
                                                    "búsqueda muestran sus columnas con el ancho predeterminado, y "
                                                    "el archivo no se cambia.")
-                                        .arg(Nombre(ruta), lectura.motivo));
+                                        .arg(Nombre(ruta), lectura.reason));
     return lectura;
 }
 
@@ -155,12 +155,12 @@ QString ClaveTabla(const QString& campo) {
 std::optional<RegistroConsulta> BuscarRegistroConsulta(const QString& ruta,
                                                        const std::function<bool(const QString&)>& coincide) {
     const QString archivo = ResolverRuta(ruta);
-    const ArchivoPropio::Lectura lectura =
-        ArchivoPropio::Leer(archivo, qint64(kMaximoRegistros) * RegistroConsulta::kLargo);
-    if (lectura.estado == ArchivoPropio::Lectura::Rechazado)
-        ArchivoPropio::Avisar(archivo, QStringLiteral("No se lee el archivo de consultas %1: %2. Las búsquedas "
+    const files::Reading lectura =
+        files::Read(archivo, qint64(kMaximoRegistros) * RegistroConsulta::kLargo);
+    if (lectura.state == files::Reading::Refused)
+        files::Notify(archivo, QStringLiteral("No se lee el archivo de consultas %1: %2. Las búsquedas "
                                                       "muestran las columnas predeterminadas.")
-                                           .arg(Nombre(archivo), lectura.motivo));
+                                           .arg(Nombre(archivo), lectura.reason));
     const qint64 registros = lectura.bytes.size() / RegistroConsulta::kLargo;
     for (qint64 n = 0; n < registros; ++n) {
         RegistroConsulta registro =
@@ -181,9 +181,9 @@ void AgregarRegistrosConsulta(const QString& ruta, const QList<RegistroConsulta>
     QFile archivo;
     const QString resuelta = ResolverRuta(ruta);
     const int fd =
-        ArchivoPropio::AbrirSeparando(resuelta, O_RDWR, 0666, qint64(kMaximoRegistros) * RegistroConsulta::kLargo);
+        files::OpenSeparating(resuelta, O_RDWR, 0666, qint64(kMaximoRegistros) * RegistroConsulta::kLargo);
     if (fd < 0) {
-        ArchivoPropio::AvisarRechazo(resuelta, QStringLiteral("Las definiciones de consulta no se agregan."));
+        files::NotifyRefusal(resuelta, QStringLiteral("Las definiciones de consulta no se agregan."));
         FallaArchivo(ruta);
     }
     if (!archivo.open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) FallaArchivo(ruta);
@@ -226,10 +226,10 @@ void ReemplazarLineaAnchos(const QString& tabla, const QString& anchos) {
         nuevo += LineaEscrita(tabla, anchos);
         return true;
     };
-    if (!ArchivoPropio::CambiarCompartido(ruta, kMaximoAnchos, false, cambio))
-        ArchivoPropio::Avisar(ruta, QStringLiteral("No se escribe el archivo de anchos de columna %1: %2. El "
+    if (!files::ChangeShared(ruta, kMaximoAnchos, false, cambio))
+        files::Notify(ruta, QStringLiteral("No se escribe el archivo de anchos de columna %1: %2. El "
                                                    "archivo queda como estaba.")
-                                        .arg(Nombre(ruta), ArchivoPropio::Motivo()));
+                                        .arg(Nombre(ruta), files::Reason()));
 }
 
 void CrearMascaraConsultas() {

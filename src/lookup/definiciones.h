@@ -43,7 +43,7 @@ QString ClaveTabla(const QString& campo);
 
 // The first record, in file order, whose key satisfies `coincide`; nothing when
 // the file is missing, unreadable or has no such record. The file is read only
-// when its name is a plain file of at most 32,767 records (ArchivoPropio::Leer);
+// when its name is a plain file of at most 32,767 records (files::Read);
 // otherwise the operator is told once.
 std::optional<RegistroConsulta> BuscarRegistroConsulta(const QString& ruta,
                                                        const std::function<bool(const QString&)>& coincide);
@@ -79,7 +79,7 @@ QString RutaArchivoAnchos();
 QList<LineaAnchos> LeerArchivoAnchos(const QString& ruta);
 // Replaces the lines of `tabla` (any letter case) by one line with `anchos` at
 // the end of the file, one program at a time, in place
-// (ArchivoPropio::CambiarCompartido). The file is left as it is (the operator
+// (files::ChangeShared). The file is left as it is (the operator
 // told once) when it cannot be read or written.
 void ReemplazarLineaAnchos(const QString& tabla, const QString& anchos);
 

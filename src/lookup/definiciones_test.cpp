@@ -3,7 +3,7 @@
 #include "app/configuracion.h"
 #include "data/db_dll.h"
 #include "lookup/lib_cls_cons3.h"
-#include "platform/files/archivo_propio.h"
+#include "platform/files/own_files.h"
 #include "platform/vb/cp1252.h"
 #include "platform/vb/vb_error.h"
 #include "testsupport/test_support.h"
@@ -294,7 +294,7 @@ TEST_F(DefinicionesTest, AWidthRewriteThatCannotBeWrittenWholeLeavesTheFileAsItW
     Escribir(home.file("CONSULTASLEN.VKL"), antes);
     files::testing::ForgetNotices();
     QStringList avisos;
-    const ArchivoPropio::Avisador anterior = ArchivoPropio::SetAvisador([&](const QString& t) { avisos << t; });
+    const files::Notifier anterior = files::SetNotifier([&](const QString& t) { avisos << t; });
     struct rlimit limite {};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limite), 0);
     const struct rlimit corto = {rlim_t(antes.size() - 4), limite.rlim_max};
@@ -303,7 +303,7 @@ TEST_F(DefinicionesTest, AWidthRewriteThatCannotBeWrittenWholeLeavesTheFileAsItW
     ModGlobal::GrabarAnchosConsulta(QStringLiteral("T"), QStringLiteral("1|2|"));
     ::setrlimit(RLIMIT_FSIZE, &limite);
     ::signal(SIGXFSZ, senal);
-    ArchivoPropio::SetAvisador(anterior);
+    files::SetNotifier(anterior);
     EXPECT_EQ(Leer(home.file("CONSULTASLEN.VKL")), antes);
     EXPECT_EQ(Sobrantes(home.path()), QStringList());
     EXPECT_EQ(avisos.size(), 1);

@@ -8,7 +8,7 @@
 #include "app/estilos.h"
 #include "payment_means/grilla_pagos.h"
 #include "platform/ui/grilla.h"
-#include "platform/files/archivo_propio.h"
+#include "platform/files/own_files.h"
 #include "platform/vb/interaction.h"
 #include "shared_library/lib_ini.h"
 #include "testsupport/message_boxes.h"
@@ -68,14 +68,14 @@ protected:
         // Real boxes, and the notices about files in boxes, as the program shows them.
         vb::SetMsgBoxHandler({});
         files::testing::ForgetNotices();
-        avisador_ = ArchivoPropio::SetAvisador({});
-        ArchivoPropio::AvisarEnCajas();
+        avisador_ = files::SetNotifier({});
+        files::NotifyInBoxes();
     }
 
     void TearDown() override {
         if (w_) w_->hide();
         w_.reset();
-        ArchivoPropio::SetAvisador(avisador_);
+        files::SetNotifier(avisador_);
         files::testing::ForgetNotices();
         ventanatest::ProveedoresDePruebaTest::TearDown();
     }
@@ -117,7 +117,7 @@ protected:
     }
 
     std::unique_ptr<FrmMvPagos> w_;
-    ArchivoPropio::Avisador avisador_;
+    files::Notifier avisador_;
 };
 
 // Each way the INI's write can fail: one box on the first press, none on the

@@ -6,7 +6,7 @@
 #include "data/frm_acceso.h"
 #include "lookup/definiciones.h"
 #include "lookup/lib_cls_cons3.h"
-#include "platform/files/archivo_propio.h"
+#include "platform/files/own_files.h"
 #include "platform/vb/interaction.h"
 
 #include <QCoreApplication>
@@ -33,7 +33,7 @@ QTranslator* InstalarTraduccionQt() {
 }
 
 void InstalarServicios() {
-    ArchivoPropio::AvisarEnCajas();
+    files::NotifyInBoxes();
     ModGlobal::SetPreparacionConsultas(PrepararConsultas);
     frmAcceso::SetReporterLista(
         [](const vb::VbError& error, const QString& rutina) { return ModGlobal::MensajeError(error, {}, rutina); });

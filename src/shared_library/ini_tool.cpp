@@ -7,7 +7,7 @@
 // see files::testing::SetWriteStep), the first write that gets there writes
 // the step's name and a line end to the standard output and waits for the end
 // of the standard input before it goes on: a test stops or kills it there.
-#include "platform/files/archivo_propio.h"
+#include "platform/files/own_files.h"
 #include "shared_library/lib_ini.h"
 #include "platform/files/testing/file_seams.h"
 

@@ -1,6 +1,6 @@
 #include "shared_library/lib_ini.h"
 
-#include "platform/files/archivo_propio.h"
+#include "platform/files/own_files.h"
 #include "platform/vb/cp1252.h"
 #include "platform/vb/regional.h"
 #include "shared_library/global_instance.h"
@@ -48,7 +48,7 @@ struct IniText {
     QByteArray mark;           // the byte-order mark the file began with, or nothing
     bool utf8 = false;
     bool binary = false;       // it holds a NUL byte: no text file
-    ArchivoPropio::Lectura::Estado estado = ArchivoPropio::Lectura::Falta;
+    files::Reading::State estado = files::Reading::Missing;
     QString motivo;  // why it was not read
 
     void set(qsizetype at, const QString& line) {
@@ -123,16 +123,16 @@ IniText parseText(QByteArray bytes) {
 // The file that a name refers to, read by the system's links: a UTF-16 file is
 // not read.
 IniText readText(const QString& path) {
-    const ArchivoPropio::Lectura lectura = ArchivoPropio::LeerCompartido(path, kMaximoIni, true);
+    const files::Reading lectura = files::ReadShared(path, kMaximoIni, true);
     if (esUtf16(lectura.bytes)) {
         IniText text;
-        text.estado = ArchivoPropio::Lectura::Rechazado;
+        text.estado = files::Reading::Refused;
         text.motivo = motivoUtf16();
         return text;
     }
     IniText text = parseText(lectura.bytes);
-    text.estado = lectura.estado;
-    text.motivo = lectura.motivo;
+    text.estado = lectura.state;
+    text.motivo = lectura.reason;
     return text;
 }
 
@@ -250,7 +250,7 @@ QString LibIni::LeerIni(const QString& archivo, const QString& seccion, const QS
         if (kept != enMemoria_.cend()) return *kept;
     }
     const IniText text = readText(path);
-    if (text.estado == ArchivoPropio::Lectura::Rechazado) ArchivoPropio::Avisar(path, avisoNoLeido(path, text.motivo));
+    if (text.estado == files::Reading::Refused) files::Notify(path, avisoNoLeido(path, text.motivo));
     const QStringList& lines = text.lines;
     const auto span = findSection(lines, seccion);
     if (!span) return porDefecto;
@@ -291,8 +291,8 @@ bool writeEntry(const QString& path, const QString& seccion, const QString& clav
         nuevo = text.bytes();
         return true;
     };
-    if (ArchivoPropio::CambiarCompartido(path, kMaximoIni, true, cambio)) return true;
-    motivo = ArchivoPropio::Motivo();
+    if (files::ChangeShared(path, kMaximoIni, true, cambio)) return true;
+    motivo = files::Reason();
     return false;
 }
 
@@ -315,7 +315,7 @@ bool LibIni::EscribirIni(const QString& archivo, const QString& seccion, const Q
         else enMemoria_.insert(key, valueOf(entry));
     }
     if (!escrito)
-        ArchivoPropio::Avisar(path, avisoNoGuardado(path, motivo), QStringLiteral("escritura"));
+        files::Notify(path, avisoNoGuardado(path, motivo), QStringLiteral("escritura"));
     return escrito;
 }
 

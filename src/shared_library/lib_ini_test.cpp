@@ -1,6 +1,6 @@
 #include "shared_library/lib_ini.h"
 
-#include "platform/files/archivo_propio.h"
+#include "platform/files/own_files.h"
 #include "testsupport/test_support.h"
 #include "platform/files/testing/file_seams.h"
 
@@ -229,7 +229,7 @@ TEST(LibIni, AWriteThatTheFileDoesNotKeepIsToldOnceAndHoldsForTheRun) {
         const auto before = contents(home.path());
         files::testing::ForgetNotices();
         QStringList told;
-        const ArchivoPropio::Avisador previous = ArchivoPropio::SetAvisador([&](const QString& t) { told << t; });
+        const files::Notifier previous = files::SetNotifier([&](const QString& t) { told << t; });
         {
             const std::shared_ptr<void> failure = c.during ? c.during(home) : nullptr;
             for (const char* value : {"1", "0", "1"}) {
@@ -240,7 +240,7 @@ TEST(LibIni, AWriteThatTheFileDoesNotKeepIsToldOnceAndHoldsForTheRun) {
                 EXPECT_EQ(libIni().LeerIni(c.file, "configuraciones personales", "pc1|anaimprimerecibopago", "-"), value);
             }
         }
-        ArchivoPropio::SetAvisador(previous);
+        files::SetNotifier(previous);
         EXPECT_EQ(contents(home.path()), before);
         const QStringList writes = told.filter(QStringLiteral("No se puede guardar"));
         ASSERT_EQ(writes.size(), 1) << told.join('\n').toStdString();
@@ -292,11 +292,11 @@ TEST(LibIni, AnIniLinkedFromAnotherFolderIsReadAndWritten) {
                   0);
         files::testing::ForgetNotices();
         QStringList told;
-        const ArchivoPropio::Avisador previous = ArchivoPropio::SetAvisador([&](const QString& t) { told << t; });
+        const files::Notifier previous = files::SetNotifier([&](const QString& t) { told << t; });
         EXPECT_EQ(libIni().LeerIni("rx724tm.ini", "PC1|ANA", "Styles", "1"), "2");
         EXPECT_TRUE(libIni().EscribirIni("RX724tm.INI", "PC1|ANA", l.otherKey, "1"));
         written << l.otherKey;
-        ArchivoPropio::SetAvisador(previous);
+        files::SetNotifier(previous);
         EXPECT_TRUE(told.isEmpty()) << told.join('\n').toStdString();
         EXPECT_TRUE(QFileInfo(home.file("RX724tm.INI")).isSymLink());
         EXPECT_EQ(QDir(home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
@@ -347,9 +347,9 @@ TEST(LibIni, ALinkedIniIsReadUnderTheChecksOfItsFile) {
         ASSERT_TRUE(QFile::link(target, home.file("RX724tm.INI")));
         files::testing::ForgetNotices();
         QStringList told;
-        const ArchivoPropio::Avisador previous = ArchivoPropio::SetAvisador([&](const QString& t) { told << t; });
+        const files::Notifier previous = files::SetNotifier([&](const QString& t) { told << t; });
         EXPECT_EQ(libIni().LeerIni("RX724tm.INI", "A", "x", "1"), "1");
-        ArchivoPropio::SetAvisador(previous);
+        files::SetNotifier(previous);
         ASSERT_EQ(told.size(), 1);
         EXPECT_TRUE(told[0].contains(
             QStringLiteral("(enlace a %1)").arg(QDir::toNativeSeparators(QFileInfo(target).canonicalFilePath()))))
@@ -467,12 +467,12 @@ TEST(LibIni, AWritableIniIsWrittenInAFolderTheUserMayNotWrite) {
         ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0666), 0);
         files::testing::ForgetNotices();
         QStringList told;
-        const ArchivoPropio::Avisador previous = ArchivoPropio::SetAvisador([&](const QString& t) { told << t; });
+        const files::Notifier previous = files::SetNotifier([&](const QString& t) { told << t; });
         {
             const testsupport::ReadOnlyFolder readOnly(folder);
             EXPECT_TRUE(libIni().EscribirIni("RX724tm.INI", "A", "Imprimir", "1"));
         }
-        ArchivoPropio::SetAvisador(previous);
+        files::SetNotifier(previous);
         EXPECT_TRUE(told.isEmpty()) << told.join('\n').toStdString();
         resetLibIni();  // a later run
         EXPECT_EQ(libIni().LeerIni("RX724tm.INI", "A", "Imprimir", "-"), "1");
@@ -567,13 +567,13 @@ TEST(LibIni, AWriterStoppedInItsTurnHoldsUpNoOne) {
     otro.senal(SIGSTOP);
     files::testing::ForgetNotices();
     QStringList told;
-    const ArchivoPropio::Avisador previous = ArchivoPropio::SetAvisador([&](const QString& t) { told << t; });
+    const files::Notifier previous = files::SetNotifier([&](const QString& t) { told << t; });
     for (const char* value : {"1", "0"}) {
         EXPECT_FALSE(libIni().EscribirIni("RX724tm.INI", "A", "Imprimir", value));
         EXPECT_EQ(libIni().LeerIni("RX724tm.INI", "A", "Imprimir", "-"), value);
         EXPECT_EQ(libIni().LeerIni("RX724tm.INI", "A", "x", "-"), "1");
     }
-    ArchivoPropio::SetAvisador(previous);
+    files::SetNotifier(previous);
     ASSERT_EQ(told.size(), 1) << told.join('\n').toStdString();
     EXPECT_TRUE(told[0].contains(QStringLiteral("otro programa lo está escribiendo"))) << told[0].toStdString();
     EXPECT_EQ(otro.terminar(), 0) << otro.errores().toStdString();

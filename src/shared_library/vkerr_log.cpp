@@ -1,6 +1,6 @@
 #include "shared_library/vkerr_log.h"
 
-#include "platform/files/archivo_propio.h"
+#include "platform/files/own_files.h"
 #include "platform/vb/cp1252.h"
 
 #include <fcntl.h>
@@ -44,8 +44,8 @@ constexpr qint64 kMaximoCopia = 64 * 1024 * 1024;
 }  // namespace
 
 Archivo::Archivo(const QString& ruta, mode_t modo)
-    : fd_(ArchivoPropio::AbrirSeparando(ruta, O_WRONLY | O_APPEND, modo, kMaximoCopia)) {
-    if (fd_ < 0) ArchivoPropio::AvisarRechazo(ruta, QStringLiteral("Los errores no se anotan en él."));
+    : fd_(files::OpenSeparating(ruta, O_WRONLY | O_APPEND, modo, kMaximoCopia)) {
+    if (fd_ < 0) files::NotifyRefusal(ruta, QStringLiteral("Los errores no se anotan en él."));
 }
 
 Archivo::~Archivo() {
@@ -54,7 +54,7 @@ Archivo::~Archivo() {
 
 bool Archivo::Escribir(const QString& linea) {
     if (fd_ < 0) return false;
-    return ArchivoPropio::EscribirTodo(fd_, vb::ToCp1252(linea) + "\r\n");
+    return files::WriteAll(fd_, vb::ToCp1252(linea) + "\r\n");
 }
 
 }  // namespace VkErrLog

@@ -24,7 +24,7 @@ QString Linea(const QDateTime& momento, const std::optional<QString>& rutina, co
 // The log file opened for appending, created with `modo` when missing. The file is
 // never opened through a symbolic link and must be a regular file; one with a
 // second name (hard link) first gets a copy of its own, so that the other name is
-// never written (ArchivoPropio::AbrirSeparando). When it cannot be opened the
+// never written (files::OpenSeparating). When it cannot be opened the
 // object stays closed and writes nothing, and the operator is told once why.
 class Archivo {
 public:

@@ -2,7 +2,7 @@
 
 #include "platform/sqlite/sqlite_write_queue_timing.h"
 
-#include "platform/files/archivo_propio.h"
+#include "platform/files/own_files.h"
 
 #include <QFile>
 #include <QtEndian>
@@ -185,7 +185,7 @@ std::uint64_t readCounter(int fd, int* error = nullptr) {
 // A read or write of the queue's file that the system refused: the queue goes
 // on from the locks alone, which the operator is told once.
 void tellFailure(const QString& file, const char* what, int error) {
-    ArchivoPropio::Avisar(file, QStringLiteral("No se pudo %1 el archivo \"%2\": %3. Los puestos se turnan para grabar "
+    files::Notify(file, QStringLiteral("No se pudo %1 el archivo \"%2\": %3. Los puestos se turnan para grabar "
                                                "sin el número de turno que guarda.")
                                     .arg(QLatin1String(what), file, QString::fromLocal8Bit(std::strerror(error))));
 }
@@ -195,7 +195,7 @@ void tellFailure(const QString& file, const char* what, int error) {
 QString WriteQueue::FileOf(const QString& databaseFile) { return databaseFile + QStringLiteral("-cola"); }
 
 std::uint64_t WriteQueue::TicketsTaken(const QString& databaseFile) {
-    const int fd = ArchivoPropio::AbrirExistente(FileOf(databaseFile), O_RDONLY);
+    const int fd = files::OpenExisting(FileOf(databaseFile), O_RDONLY);
     if (fd < 0) return 0;
     const std::uint64_t taken = readCounter(fd);
     ::close(fd);
@@ -224,8 +224,8 @@ bool WriteQueue::openFile() {
         // Only a plain file of its own, and so neither the database nor one of its
         // journals (each has a name of its own): writing the counter would damage
         // it, and closing a descriptor of one of those would drop SQLite's locks.
-        fd = ArchivoPropio::AbrirExistente(FileOf(databaseFile), O_RDWR);
-        if (fd < 0) ArchivoPropio::AvisarRechazo(FileOf(databaseFile), QStringLiteral("Se graba sin turnos en la cola."));
+        fd = files::OpenExisting(FileOf(databaseFile), O_RDWR);
+        if (fd < 0) files::NotifyRefusal(FileOf(databaseFile), QStringLiteral("Se graba sin turnos en la cola."));
     }
     if (fd < 0) return false;
     file_ = FileOf(databaseFile);

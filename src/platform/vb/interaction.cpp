@@ -1,6 +1,6 @@
 #include "platform/vb/interaction.h"
 
-#include "platform/files/archivo_propio.h"
+#include "platform/files/own_files.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -238,10 +238,10 @@ void BoxFilter::restore() {
 
 }  // namespace vb
 
-namespace ArchivoPropio {
+namespace files {
 
-void AvisarEnCajas() {
-    SetAvisador([](const QString& texto) {
+void NotifyInBoxes() {
+    SetNotifier([](const QString& texto) {
         QCoreApplication* app = QCoreApplication::instance();
         if (!app) {
             std::fprintf(stderr, "%s\n", texto.toLocal8Bit().constData());
@@ -254,4 +254,4 @@ void AvisarEnCajas() {
     });
 }
 
-}  // namespace ArchivoPropio
+}  // namespace files

@@ -166,9 +166,9 @@ private:
 
 }  // namespace vb
 
-namespace ArchivoPropio {
-// The notices about the program's files (ArchivoPropio::Avisar) in a message box
+namespace files {
+// The notices about the program's files (files::Notify) in a message box
 // with an OK button; one told on a thread that is not the application's shows on
 // it when the event loop gets to it.
-void AvisarEnCajas();
-}  // namespace ArchivoPropio
+void NotifyInBoxes();
+}  // namespace files

@@ -1,6 +1,6 @@
 #include "platform/vb/interaction.h"
 
-#include "platform/files/archivo_propio.h"
+#include "platform/files/own_files.h"
 #include "platform/files/testing/file_seams.h"
 
 #include <QDialog>
@@ -86,15 +86,15 @@ TEST(ScriptedOperator, AnInnerOperatorGivesTheSeamsBackToTheOuterOne) {
 TEST(ArchivoPropioAvisos, EnElProgramaUnAvisoEsUnaCajaQueMuestraElBucleDeEventos) {
     files::testing::ForgetNotices();
     vb::ScriptedOperator operador;
-    ArchivoPropio::AvisarEnCajas();
-    std::async(std::launch::async, [] { ArchivoPropio::Avisar(QStringLiteral("/x/-cola"), QStringLiteral("uno")); }).get();
+    files::NotifyInBoxes();
+    std::async(std::launch::async, [] { files::Notify(QStringLiteral("/x/-cola"), QStringLiteral("uno")); }).get();
     EXPECT_TRUE(operador.shown().isEmpty());
     const QDeadlineTimer plazo(20000);
     while (operador.shown().isEmpty() && !plazo.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     ASSERT_EQ(operador.shown().size(), 1);
     EXPECT_EQ(operador.shown()[0].prompt, QStringLiteral("uno"));
     EXPECT_EQ(operador.shown()[0].buttons, vb::vbOKOnly + vb::vbExclamation);
-    ArchivoPropio::SetAvisador({});
+    files::SetNotifier({});
     files::testing::ForgetNotices();
 }
 

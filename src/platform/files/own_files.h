@@ -12,7 +12,7 @@
 #include <functional>
 #include <sys/types.h>
 
-namespace ArchivoPropio {
+namespace files {
 
 // ---- Writing -------------------------------------------------------------------
 
@@ -22,32 +22,32 @@ namespace ArchivoPropio {
 // written through, and no descriptor of such a file is opened or closed. The name
 // is looked at without opening what it names, then what was looked at is opened
 // (through /proc, or by its name again, checked to be the same file, where /proc
-// is missing). On failure errno is set and Motivo() tells why.
-int AbrirExistente(const QString& ruta, int flags);
+// is missing). On failure errno is set and Reason() tells why.
+int OpenExisting(const QString& ruta, int flags);
 
-// As AbrirExistente, and a missing file is created with `modo` (less the umask).
-int Abrir(const QString& ruta, int flags, mode_t modo);
+// As OpenExisting, and a missing file is created with `modo` (less the umask).
+int Open(const QString& ruta, int flags, mode_t modo);
 
 // For a file that only this program writes and that has a second name (a copy of
 // the folder made with hard links gives every file two): the name gets a copy of
 // the file of its own, so that what is written next changes that name alone and
 // never the other. Nothing is done, and false returned, when the name is not a
 // plain file, is the same file as one this process holds open, or is larger than
-// `maximo`; Motivo() tells why. True when the name is now the file's only one.
-bool Separar(const QString& ruta, qint64 maximo);
+// `maximo`; Reason() tells why. True when the name is now the file's only one.
+bool Separate(const QString& ruta, qint64 maximo);
 
 // For a file that only this program writes, and only appends to (a log, the
-// connection list): as Abrir, and a name that is a plain file with other names
-// first gets a copy of its own (Separar), which the operator is told once.
-int AbrirSeparando(const QString& ruta, int flags, mode_t modo, qint64 maximo);
+// connection list): as Open, and a name that is a plain file with other names
+// first gets a copy of its own (Separate), which the operator is told once.
+int OpenSeparating(const QString& ruta, int flags, mode_t modo, qint64 maximo);
 
 // Writes all of `bytes` into `fd`, going on after an interrupted or partial
 // write; false on a write error (errno set).
-bool EscribirTodo(int fd, const QByteArray& bytes);
+bool WriteAll(int fd, const QByteArray& bytes);
 
 // Why the last failing call of this thread to this guard failed, in words for the
 // operator ("es un enlace simbólico", "tiene 2 nombres (enlaces duros)", ...).
-QString Motivo();
+QString Reason();
 
 // ---- Reading -------------------------------------------------------------------
 
@@ -55,14 +55,14 @@ QString Motivo();
 // through a symbolic link, nor when it is a FIFO, a device or a folder (nothing
 // waits or reads without end), nor when it is the same file as one that this
 // process holds open, nor when it holds more than `maximo` bytes.
-struct Lectura {
-    enum Estado { Leido, Falta, Rechazado };
-    Estado estado = Falta;
+struct Reading {
+    enum State { Read, Missing, Refused };
+    State state = Missing;
     QByteArray bytes;
-    QString motivo;  // why it was refused
-    bool leido() const { return estado == Leido; }
+    QString reason;  // why it was refused
+    bool wasRead() const { return state == Read; }
 };
-Lectura Leer(const QString& ruta, qint64 maximo);
+Reading Read(const QString& ruta, qint64 maximo);
 
 // ---- Files that several programs and users change ------------------------------
 //
@@ -80,21 +80,21 @@ Lectura Leer(const QString& ruta, qint64 maximo);
 // and the next writer puts the new one into the file. Nobody waits long on
 // another program's turn in which the file does not change (a program stopped
 // while it writes): a reader, after a fifth of a second, reads without it; a
-// writer, after a second, gives up (false, Motivo()).
+// writer, after a second, gives up (false, Reason()).
 //
-// With `seguirEnlaces` a symbolic link leads to its file (resolved by the
+// With `followLinks` a symbolic link leads to its file (resolved by the
 // system); without it a link is refused, and a second name (hard link) first
-// gets a copy of its own (Separar), which the operator is told once. A file that
+// gets a copy of its own (Separate), which the operator is told once. A file that
 // no one may write (no write permission in its mode) is never written, whoever
 // the writer is.
-Lectura LeerCompartido(const QString& ruta, qint64 maximo, bool seguirEnlaces);
+Reading ReadShared(const QString& ruta, qint64 maximo, bool followLinks);
 
-// Gives `cambio` the file's content (empty for a missing file, which is then
+// Gives `change` the file's content (empty for a missing file, which is then
 // created with 0666 less the umask) and writes what it leaves in `nuevo`; true
-// when the file holds it (or `cambio` changed nothing). `cambio` returns false,
-// with why in `motivo`, to leave the file as it is.
-using Cambio = std::function<bool(const QByteArray& actual, QByteArray& nuevo, QString& motivo)>;
-bool CambiarCompartido(const QString& ruta, qint64 maximo, bool seguirEnlaces, const Cambio& cambio);
+// when the file holds it (or `change` changed nothing). `change` returns false,
+// with why in `reason`, to leave the file as it is.
+using Change = std::function<bool(const QByteArray& actual, QByteArray& nuevo, QString& reason)>;
+bool ChangeShared(const QString& ruta, qint64 maximo, bool followLinks, const Change& change);
 
 // ---- Telling the operator --------------------------------------------------------
 
@@ -102,14 +102,14 @@ bool CambiarCompartido(const QString& ruta, qint64 maximo, bool seguirEnlaces, c
 // about the same file; a notice of another `asunto` (a write that failed, where
 // the others tell of reads) is told once of its own. By default it goes to the
 // standard error as one line; the program shows it in a box
-// (ArchivoPropio::AvisarEnCajas, platform/vb/interaction.h).
-void Avisar(const QString& ruta, const QString& texto, const QString& asunto = {});
+// (files::NotifyInBoxes, platform/vb/interaction.h).
+void Notify(const QString& ruta, const QString& texto, const QString& asunto = {});
 
-// Tells that the file `ruta` is not used, why (Motivo()) and `consecuencia`.
-void AvisarRechazo(const QString& ruta, const QString& consecuencia);
+// Tells that the file `ruta` is not used, why (Reason()) and `consecuencia`.
+void NotifyRefusal(const QString& ruta, const QString& consecuencia);
 
 // Where the notices go. Installing one hands it the notices already told.
-using Avisador = std::function<void(const QString& texto)>;
-Avisador SetAvisador(Avisador avisador);
+using Notifier = std::function<void(const QString& texto)>;
+Notifier SetNotifier(Notifier notifier);
 
-}  // namespace ArchivoPropio
+}  // namespace files

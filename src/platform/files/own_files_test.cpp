@@ -1,4 +1,4 @@
-#include "platform/files/archivo_propio.h"
+#include "platform/files/own_files.h"
 #include "platform/files/testing/file_seams.h"
 
 #include <QDir>
@@ -65,63 +65,63 @@ bool bloqueadoParaOtro(const QString& ruta) {
 }
 
 // Every case runs with /proc and as on a system without it.
-class ArchivoPropioTest : public ::testing::TestWithParam<bool> {
+class OwnFilesTest : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
         files::testing::SimulateNoProc(GetParam());
         files::testing::ForgetNotices();
-        anterior_ = ArchivoPropio::SetAvisador([this](const QString& texto) { avisos << texto; });
+        anterior_ = files::SetNotifier([this](const QString& texto) { notices << texto; });
     }
     void TearDown() override {
         files::testing::SimulateNoProc(false);
-        ArchivoPropio::SetAvisador(anterior_);
+        files::SetNotifier(anterior_);
         files::testing::ForgetNotices();
     }
     QString ruta(const char* n) const { return dir.filePath(QString::fromLatin1(n)); }
 
     QTemporaryDir dir;
-    QStringList avisos;
+    QStringList notices;
 
 private:
-    ArchivoPropio::Avisador anterior_;
+    files::Notifier anterior_;
 };
 
-INSTANTIATE_TEST_SUITE_P(Sistema, ArchivoPropioTest, ::testing::Values(false, true),
+INSTANTIATE_TEST_SUITE_P(Sistema, OwnFilesTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "SinProc" : "ConProc"; });
 
-TEST_P(ArchivoPropioTest, LeeSoloUnArchivoComunYHastaSuLimite) {
+TEST_P(OwnFilesTest, LeeSoloUnArchivoComunYHastaSuLimite) {
     constexpr qint64 kLimite = 16;
-    using E = ArchivoPropio::Lectura;
+    using E = files::Reading;
     const struct {
         const char* nombre;
         std::function<void(const QString&)> preparar;
-        E::Estado estado;
+        E::State state;
         QByteArray bytes;
-        const char* motivo;
+        const char* reason;
     } casos[] = {
-        {"plain file", [](const QString& r) { escribir(r, "abc"); }, E::Leido, "abc", ""},
-        {"exactly the limit", [](const QString& r) { escribir(r, QByteArray(kLimite, 'x')); }, E::Leido,
+        {"plain file", [](const QString& r) { escribir(r, "abc"); }, E::Read, "abc", ""},
+        {"exactly the limit", [](const QString& r) { escribir(r, QByteArray(kLimite, 'x')); }, E::Read,
          QByteArray(kLimite, 'x'), ""},
-        {"one byte over the limit", [](const QString& r) { escribir(r, QByteArray(kLimite + 1, 'x')); }, E::Rechazado,
+        {"one byte over the limit", [](const QString& r) { escribir(r, QByteArray(kLimite + 1, 'x')); }, E::Refused,
          {}, "mide más de 16 bytes"},
         {"a gigabyte with nothing in it",
          [](const QString& r) {
              escribir(r, "");
              ASSERT_EQ(::truncate(nombre(r).constData(), 1 << 30), 0);
          },
-         E::Rechazado, {}, "mide más de"},
-        {"missing", [](const QString&) {}, E::Falta, {}, ""},
-        {"FIFO", [](const QString& r) { ASSERT_EQ(::mkfifo(nombre(r).constData(), 0600), 0); }, E::Rechazado, {},
+         E::Refused, {}, "mide más de"},
+        {"missing", [](const QString&) {}, E::Missing, {}, ""},
+        {"FIFO", [](const QString& r) { ASSERT_EQ(::mkfifo(nombre(r).constData(), 0600), 0); }, E::Refused, {},
          "FIFO"},
         {"link to /dev/zero", [](const QString& r) { ASSERT_EQ(::symlink("/dev/zero", nombre(r).constData()), 0); },
-         E::Rechazado, {}, "enlace simbólico"},
+         E::Refused, {}, "enlace simbólico"},
         {"link to a plain file",
          [this](const QString& r) {
              escribir(ruta("otro"), "abc");
              ASSERT_EQ(::symlink(nombre(ruta("otro")).constData(), nombre(r).constData()), 0);
          },
-         E::Rechazado, {}, "enlace simbólico"},
-        {"folder", [](const QString& r) { ASSERT_EQ(::mkdir(nombre(r).constData(), 0700), 0); }, E::Rechazado, {},
+         E::Refused, {}, "enlace simbólico"},
+        {"folder", [](const QString& r) { ASSERT_EQ(::mkdir(nombre(r).constData(), 0700), 0); }, E::Refused, {},
          "carpeta"},
     };
     int n = 0;
@@ -129,19 +129,19 @@ TEST_P(ArchivoPropioTest, LeeSoloUnArchivoComunYHastaSuLimite) {
         SCOPED_TRACE(c.nombre);
         const QString archivo = ruta("caso") + QString::number(++n);
         c.preparar(archivo);
-        ArchivoPropio::Lectura lectura;
-        ASSERT_TRUE(terminaAPlazo([&] { lectura = ArchivoPropio::Leer(archivo, kLimite); }, archivo));
-        EXPECT_EQ(lectura.estado, c.estado);
+        files::Reading lectura;
+        ASSERT_TRUE(terminaAPlazo([&] { lectura = files::Read(archivo, kLimite); }, archivo));
+        EXPECT_EQ(lectura.state, c.state);
         EXPECT_EQ(lectura.bytes, c.bytes);
-        EXPECT_TRUE(lectura.motivo.contains(QString::fromUtf8(c.motivo))) << lectura.motivo.toStdString();
+        EXPECT_TRUE(lectura.reason.contains(QString::fromUtf8(c.reason))) << lectura.reason.toStdString();
     }
-    EXPECT_EQ(ArchivoPropio::Leer(ruta("carpeta-que-no-esta/archivo"), kLimite).estado, E::Falta);
+    EXPECT_EQ(files::Read(ruta("carpeta-que-no-esta/archivo"), kLimite).state, E::Missing);
 }
 
 // Closing any descriptor of a file drops every lock the process holds on it: a
 // name that is the same file as one held open here (a database under another
 // name, or renamed) is neither read, nor written, nor copied.
-TEST_P(ArchivoPropioTest, NoCierraNingunDescriptorDeUnArchivoQueElProcesoTieneAbierto) {
+TEST_P(OwnFilesTest, NoCierraNingunDescriptorDeUnArchivoQueElProcesoTieneAbierto) {
     const QString base = ruta("carga.db");
     escribir(base, "SQLite format 3");
     const int fd = ::open(nombre(base).constData(), O_RDWR | O_CLOEXEC);
@@ -155,15 +155,15 @@ TEST_P(ArchivoPropioTest, NoCierraNingunDescriptorDeUnArchivoQueElProcesoTieneAb
 
     const QString segundo = ruta("RX724tm.INI");
     ASSERT_EQ(::link(nombre(base).constData(), nombre(segundo).constData()), 0);
-    const ArchivoPropio::Lectura lectura = ArchivoPropio::Leer(segundo, 1024);
-    EXPECT_EQ(lectura.estado, ArchivoPropio::Lectura::Rechazado);
-    EXPECT_TRUE(lectura.motivo.contains(QStringLiteral("tiene abierto"))) << lectura.motivo.toStdString();
-    EXPECT_FALSE(ArchivoPropio::Separar(segundo, 1024));
-    EXPECT_EQ(ArchivoPropio::AbrirSeparando(segundo, O_WRONLY | O_APPEND, 0600, 1024), -1);
-    EXPECT_EQ(ArchivoPropio::Abrir(segundo, O_WRONLY | O_APPEND, 0600), -1);
+    const files::Reading lectura = files::Read(segundo, 1024);
+    EXPECT_EQ(lectura.state, files::Reading::Refused);
+    EXPECT_TRUE(lectura.reason.contains(QStringLiteral("tiene abierto"))) << lectura.reason.toStdString();
+    EXPECT_FALSE(files::Separate(segundo, 1024));
+    EXPECT_EQ(files::OpenSeparating(segundo, O_WRONLY | O_APPEND, 0600, 1024), -1);
+    EXPECT_EQ(files::Open(segundo, O_WRONLY | O_APPEND, 0600), -1);
     for (const bool seguir : {false, true}) {
-        EXPECT_EQ(ArchivoPropio::LeerCompartido(segundo, 1024, seguir).estado, ArchivoPropio::Lectura::Rechazado);
-        EXPECT_FALSE(ArchivoPropio::CambiarCompartido(segundo, 1024, seguir, [](const QByteArray&, QByteArray& nuevo, QString&) {
+        EXPECT_EQ(files::ReadShared(segundo, 1024, seguir).state, files::Reading::Refused);
+        EXPECT_FALSE(files::ChangeShared(segundo, 1024, seguir, [](const QByteArray&, QByteArray& nuevo, QString&) {
             nuevo = "otro";
             return true;
         }));
@@ -173,7 +173,7 @@ TEST_P(ArchivoPropioTest, NoCierraNingunDescriptorDeUnArchivoQueElProcesoTieneAb
     const QString movida = ruta("CONSULTASLEN.VKL");  // its only name now
     ASSERT_EQ(::unlink(nombre(segundo).constData()), 0);
     ASSERT_EQ(::rename(nombre(base).constData(), nombre(movida).constData()), 0);
-    EXPECT_EQ(ArchivoPropio::Leer(movida, 1024).estado, ArchivoPropio::Lectura::Rechazado);
+    EXPECT_EQ(files::Read(movida, 1024).state, files::Reading::Refused);
 
     EXPECT_TRUE(bloqueadoParaOtro(movida)) << "a lock of this process was dropped";
     EXPECT_EQ(leer(movida), "SQLite format 3");
@@ -182,11 +182,11 @@ TEST_P(ArchivoPropioTest, NoCierraNingunDescriptorDeUnArchivoQueElProcesoTieneAb
 
 // The writers' files: only a plain file that is its name's only one, and a new
 // one is made; with or without /proc.
-TEST_P(ArchivoPropioTest, EscribeSoloEnUnArchivoComunDeNombreUnico) {
+TEST_P(OwnFilesTest, EscribeSoloEnUnArchivoComunDeNombreUnico) {
     const QString log = ruta("VKERR.LOG");
     for (const char* linea : {"uno\n", "dos\n"}) {  // made, then opened
-        const int fd = ArchivoPropio::Abrir(log, O_WRONLY | O_APPEND, 0600);
-        ASSERT_GE(fd, 0) << ArchivoPropio::Motivo().toStdString();
+        const int fd = files::Open(log, O_WRONLY | O_APPEND, 0600);
+        ASSERT_GE(fd, 0) << files::Reason().toStdString();
         EXPECT_EQ(::write(fd, linea, 4), 4);
         ::close(fd);
     }
@@ -197,7 +197,7 @@ TEST_P(ArchivoPropioTest, EscribeSoloEnUnArchivoComunDeNombreUnico) {
     const struct {
         const char* nombre;
         std::function<void(const QByteArray&)> preparar;
-        const char* motivo;
+        const char* reason;
     } casos[] = {
         {"symbolic link", [&](const QByteArray& r) { ASSERT_EQ(::symlink(base.constData(), r.constData()), 0); },
          "enlace simbólico"},
@@ -212,37 +212,37 @@ TEST_P(ArchivoPropioTest, EscribeSoloEnUnArchivoComunDeNombreUnico) {
         const QString archivo = ruta("caso") + QString::number(++n);
         c.preparar(nombre(archivo));
         int fd = 0;
-        QString motivo;  // the reason is the thread's own, as errno
+        QString reason;  // the reason is the thread's own, as errno
         ASSERT_TRUE(terminaAPlazo(
             [&] {
-                fd = ArchivoPropio::Abrir(archivo, O_WRONLY | O_TRUNC, 0600);
-                motivo = ArchivoPropio::Motivo();
-                ArchivoPropio::AvisarRechazo(archivo, QStringLiteral("Sigue sin él."));
+                fd = files::Open(archivo, O_WRONLY | O_TRUNC, 0600);
+                reason = files::Reason();
+                files::NotifyRefusal(archivo, QStringLiteral("Sigue sin él."));
             },
             archivo));
         EXPECT_EQ(fd, -1);
-        EXPECT_TRUE(motivo.contains(QString::fromUtf8(c.motivo))) << motivo.toStdString();
+        EXPECT_TRUE(reason.contains(QString::fromUtf8(c.reason))) << reason.toStdString();
     }
     EXPECT_EQ(leer(ruta("carga.db")), "datos");
-    ASSERT_EQ(avisos.size(), 4);
-    EXPECT_TRUE(avisos[1].startsWith(QStringLiteral("No se usa el archivo %1: tiene 2 nombres").arg(ruta("caso2"))))
-        << avisos[1].toStdString();
+    ASSERT_EQ(notices.size(), 4);
+    EXPECT_TRUE(notices[1].startsWith(QStringLiteral("No se usa el archivo %1: tiene 2 nombres").arg(ruta("caso2"))))
+        << notices[1].toStdString();
 }
 
 // A second name of a file that is not open here (a copy of the folder made with
 // hard links) gets a copy of its own: the other name keeps its bytes.
-TEST_P(ArchivoPropioTest, UnSegundoNombreRecibeUnaCopiaPropia) {
+TEST_P(OwnFilesTest, UnSegundoNombreRecibeUnaCopiaPropia) {
     const QString original = ruta("BASES.TXT");
     const QString copia = ruta("copia-BASES.TXT");
     escribir(original, "A,b,b,61,s\r\n");
     ASSERT_EQ(::chmod(nombre(original).constData(), 0640), 0);
     ASSERT_EQ(::link(nombre(original).constData(), nombre(copia).constData()), 0);
 
-    EXPECT_EQ(ArchivoPropio::Separar(copia, 5), false) << "larger than the copy's limit";
+    EXPECT_EQ(files::Separate(copia, 5), false) << "larger than the copy's limit";
     EXPECT_EQ(nombres(copia), 2u);
 
-    const int fd = ArchivoPropio::AbrirSeparando(copia, O_WRONLY | O_APPEND, 0600, 1024);
-    ASSERT_GE(fd, 0) << ArchivoPropio::Motivo().toStdString();
+    const int fd = files::OpenSeparating(copia, O_WRONLY | O_APPEND, 0600, 1024);
+    ASSERT_GE(fd, 0) << files::Reason().toStdString();
     EXPECT_EQ(::write(fd, "B\r\n", 3), 3);
     ::close(fd);
     EXPECT_EQ(leer(original), "A,b,b,61,s\r\n");
@@ -252,15 +252,15 @@ TEST_P(ArchivoPropioTest, UnSegundoNombreRecibeUnaCopiaPropia) {
     struct stat st {};
     ASSERT_EQ(::stat(nombre(copia).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
-    ASSERT_EQ(avisos.size(), 1);
-    EXPECT_TRUE(avisos[0].contains(copia) && avisos[0].contains(QStringLiteral("2 nombres")));
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices[0].contains(copia) && notices[0].contains(QStringLiteral("2 nombres")));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2) << "no file of its own is left behind";
 }
 
 // A change is written into the file itself: it keeps its inode, and with it its
 // mode and anything else set on it. Nothing is written through a link under the
 // name of its copy, and a failed change leaves nothing beside the file.
-TEST_P(ArchivoPropioTest, UnCambioSeEscribeEnElArchivoMismo) {
+TEST_P(OwnFilesTest, UnCambioSeEscribeEnElArchivoMismo) {
     const auto contenido = [&] {
         QStringList nombres = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         nombres.sort(Qt::CaseSensitive);
@@ -281,45 +281,45 @@ TEST_P(ArchivoPropioTest, UnCambioSeEscribeEnElArchivoMismo) {
     ASSERT_EQ(::stat(nombre(destino).constData(), &antes), 0);
     // A link under the copy's name (left there, or put by someone) is never written through.
     ASSERT_EQ(::symlink(nombre(ruta("carga.db")).constData(), nombre(copia).constData()), 0);
-    EXPECT_TRUE(ArchivoPropio::CambiarCompartido(destino, 1024, false, poner("nuevo y más largo")))
-        << ArchivoPropio::Motivo().toStdString();
+    EXPECT_TRUE(files::ChangeShared(destino, 1024, false, poner("nuevo y más largo")))
+        << files::Reason().toStdString();
     EXPECT_EQ(leer(destino), "nuevo y más largo");
     EXPECT_EQ(leer(ruta("carga.db")), "datos");
     ASSERT_EQ(::stat(nombre(destino).constData(), &despues), 0);
     EXPECT_EQ(despues.st_ino, antes.st_ino);
     EXPECT_EQ(despues.st_mode & 07777, 0604u);
     EXPECT_EQ(contenido(), (QStringList{"CONSULTASLEN.VKL", "carga.db"}));
-    EXPECT_TRUE(ArchivoPropio::CambiarCompartido(destino, 1024, false, poner("corto")));
+    EXPECT_TRUE(files::ChangeShared(destino, 1024, false, poner("corto")));
     EXPECT_EQ(leer(destino), "corto");
-    const ArchivoPropio::Lectura lectura = ArchivoPropio::LeerCompartido(destino, 1024, false);
-    EXPECT_TRUE(lectura.leido());
+    const files::Reading lectura = files::ReadShared(destino, 1024, false);
+    EXPECT_TRUE(lectura.wasRead());
     EXPECT_EQ(lectura.bytes, "corto");
 
     // A change refused, or of a folder under the name, leaves everything as it was.
-    EXPECT_FALSE(ArchivoPropio::CambiarCompartido(destino, 1024, false, [](const QByteArray&, QByteArray&, QString& motivo) {
-        motivo = QStringLiteral("no quiere");
+    EXPECT_FALSE(files::ChangeShared(destino, 1024, false, [](const QByteArray&, QByteArray&, QString& reason) {
+        reason = QStringLiteral("no quiere");
         return false;
     }));
-    EXPECT_EQ(ArchivoPropio::Motivo(), QStringLiteral("no quiere"));
+    EXPECT_EQ(files::Reason(), QStringLiteral("no quiere"));
     EXPECT_EQ(leer(destino), "corto");
     ASSERT_EQ(::unlink(nombre(destino).constData()), 0);
     ASSERT_TRUE(QDir().mkpath(destino + "/dentro"));
-    EXPECT_FALSE(ArchivoPropio::CambiarCompartido(destino, 1024, false, poner("nuevo")));
-    EXPECT_TRUE(ArchivoPropio::Motivo().contains(QStringLiteral("es una carpeta"))) << ArchivoPropio::Motivo().toStdString();
+    EXPECT_FALSE(files::ChangeShared(destino, 1024, false, poner("nuevo")));
+    EXPECT_TRUE(files::Reason().contains(QStringLiteral("es una carpeta"))) << files::Reason().toStdString();
     EXPECT_EQ(contenido(), (QStringList{"CONSULTASLEN.VKL", "carga.db"}));
 }
 
 // Two writers change one file at once, each through a name of its own (one in
 // another letter case is another file here, so a link): each change reads what
 // the one before wrote, and nothing is left beside the file.
-TEST_P(ArchivoPropioTest, CadaEscritorTieneSuTurno) {
+TEST_P(OwnFilesTest, CadaEscritorTieneSuTurno) {
     const QString destino = ruta("RX724tm.INI");
     escribir(destino, "");
     ASSERT_EQ(::symlink("RX724tm.INI", nombre(ruta("rx724tm.ini")).constData()), 0);
     constexpr int kVeces = 100;
     const auto escritor = [&](const QString& nombre, char letra) {
         for (int i = 0; i < kVeces; ++i) {
-            if (!ArchivoPropio::CambiarCompartido(nombre, 1024, true, [letra](const QByteArray& actual, QByteArray& nuevo, QString&) {
+            if (!files::ChangeShared(nombre, 1024, true, [letra](const QByteArray& actual, QByteArray& nuevo, QString&) {
                     nuevo = actual + letra;
                     return true;
                 }))
@@ -339,12 +339,12 @@ TEST_P(ArchivoPropioTest, CadaEscritorTieneSuTurno) {
 
 // Two threads reading the same file do not take each other's descriptor for one
 // the process keeps.
-TEST_P(ArchivoPropioTest, DosLectoresDelMismoArchivoNoSeRechazan) {
+TEST_P(OwnFilesTest, DosLectoresDelMismoArchivoNoSeRechazan) {
     const QString ini = ruta("RX724tm.INI");
     escribir(ini, "[A]\r\nx=1\r\n");
     const auto leerMuchasVeces = [&] {
         int leidas = 0;
-        for (int i = 0; i < 50; ++i) leidas += ArchivoPropio::Leer(ini, 1024).leido();
+        for (int i = 0; i < 50; ++i) leidas += files::Read(ini, 1024).wasRead();
         return leidas;
     };
     auto otro = std::async(std::launch::async, leerMuchasVeces);
@@ -355,15 +355,15 @@ TEST_P(ArchivoPropioTest, DosLectoresDelMismoArchivoNoSeRechazan) {
 TEST(ArchivoPropioAvisos, CadaArchivoSeDiceUnaVezYQuienLlegaDespuesLosRecibe) {
     files::testing::ForgetNotices();
     QStringList primeros, despues;
-    const ArchivoPropio::Avisador anterior =
-        ArchivoPropio::SetAvisador([&](const QString& texto) { primeros << texto; });
-    ArchivoPropio::Avisar(QStringLiteral("/x/VKERR.LOG"), QStringLiteral("uno"));
-    ArchivoPropio::Avisar(QStringLiteral("/x/../x/VKERR.LOG"), QStringLiteral("otra vez"));
-    ArchivoPropio::Avisar(QStringLiteral("/x/BASES.TXT"), QStringLiteral("dos"));
+    const files::Notifier anterior =
+        files::SetNotifier([&](const QString& texto) { primeros << texto; });
+    files::Notify(QStringLiteral("/x/VKERR.LOG"), QStringLiteral("uno"));
+    files::Notify(QStringLiteral("/x/../x/VKERR.LOG"), QStringLiteral("otra vez"));
+    files::Notify(QStringLiteral("/x/BASES.TXT"), QStringLiteral("dos"));
     EXPECT_EQ(primeros, (QStringList{"uno", "dos"}));
-    ArchivoPropio::SetAvisador([&](const QString& texto) { despues << texto; });
+    files::SetNotifier([&](const QString& texto) { despues << texto; });
     EXPECT_EQ(despues, (QStringList{"uno", "dos"}));
-    ArchivoPropio::SetAvisador(anterior);
+    files::SetNotifier(anterior);
     files::testing::ForgetNotices();
 }
 

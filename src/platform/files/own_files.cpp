@@ -1,4 +1,4 @@
-#include "platform/files/archivo_propio.h"
+#include "platform/files/own_files.h"
 
 #include "platform/files/file_seams.h"
 #include "platform/files/new_file.h"
@@ -29,32 +29,32 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace ArchivoPropio {
+namespace files {
 namespace {
 
-thread_local QString tMotivo;
+thread_local QString tReason;
 
 // Held by a reader from the moment it looks for other descriptors of its file
 // until it has closed its own: two threads reading the same file do not take
 // each other's descriptor for one the process keeps.
-QMutex& lectores() {
+QMutex& readers() {
     static QMutex m;
     return m;
 }
 // Whether a test asked to behave as without /proc.
-bool SinProc() {
+bool NoProc() {
     const files::Seams* s = files::seams.load(std::memory_order_acquire);
     return s && s->noProc();
 }
 
-int Fallar(const QString& motivo, int error) {
-    tMotivo = motivo;
+int Fail(const QString& reason, int error) {
+    tReason = reason;
     errno = error;
     return -1;
 }
 
 // Why a call failed, in the program's words.
-QString MotivoDeError(int error) {
+QString ReasonOfError(int error) {
     switch (error) {
     case EACCES:
     case EPERM: return QStringLiteral("el usuario no tiene permiso");
@@ -78,7 +78,7 @@ QString MotivoDeError(int error) {
     }
 }
 
-QString MotivoDeTipo(const struct stat& st) {
+QString ReasonOfType(const struct stat& st) {
     if (S_ISLNK(st.st_mode)) return QStringLiteral("es un enlace simbólico");
     if (S_ISDIR(st.st_mode)) return QStringLiteral("es una carpeta");
     if (S_ISFIFO(st.st_mode)) return QStringLiteral("es una tubería (FIFO)");
@@ -87,31 +87,31 @@ QString MotivoDeTipo(const struct stat& st) {
     return QStringLiteral("no es un archivo común");
 }
 
-QString MotivoDeNombres(const struct stat& st) {
+QString ReasonOfNames(const struct stat& st) {
     return QStringLiteral("tiene %1 nombres (enlaces duros)").arg(st.st_nlink);
 }
 
-QString MotivoDeTamano(qint64 maximo) { return QStringLiteral("mide más de %1 bytes").arg(maximo); }
+QString ReasonOfSize(qint64 maximo) { return QStringLiteral("mide más de %1 bytes").arg(maximo); }
 
-const QString& MotivoAbierto() {
-    static const QString motivo = QStringLiteral("es el mismo archivo que otro que el programa tiene abierto");
-    return motivo;
+const QString& ReasonOpenHere() {
+    static const QString reason = QStringLiteral("es el mismo archivo que otro que el programa tiene abierto");
+    return reason;
 }
 
-bool MismoArchivo(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // Whether `fd` is a descriptor of the file `st` through which a lock can be held
 // (a path-only descriptor, such as another reader's name, holds none).
-bool DeEseArchivo(int fd, const struct stat& st) {
+bool OfThatFile(int fd, const struct stat& st) {
     struct stat otro{};
-    if (::fstat(fd, &otro) != 0 || !MismoArchivo(otro, st)) return false;
+    if (::fstat(fd, &otro) != 0 || !SameFile(otro, st)) return false;
     const int flags = ::fcntl(fd, F_GETFL);
     return flags == -1 || !(flags & O_PATH);
 }
 
 // Whether a descriptor of this process other than `excepto` is of the file `st`.
-bool AbiertoEnElProceso(const struct stat& st, int excepto) {
-    if (!SinProc()) {
+bool OpenInProcess(const struct stat& st, int excepto) {
+    if (!NoProc()) {
         if (DIR* carpeta = ::opendir("/proc/self/fd")) {
             const int propio = ::dirfd(carpeta);
             bool abierto = false;
@@ -119,7 +119,7 @@ bool AbiertoEnElProceso(const struct stat& st, int excepto) {
                 char* fin = nullptr;
                 const long fd = std::strtol(entrada->d_name, &fin, 10);
                 if (fin == entrada->d_name || *fin != '\0' || fd == propio || fd == excepto) continue;
-                if (DeEseArchivo(static_cast<int>(fd), st)) {
+                if (OfThatFile(static_cast<int>(fd), st)) {
                     abierto = true;
                     break;
                 }
@@ -139,7 +139,7 @@ bool AbiertoEnElProceso(const struct stat& st, int excepto) {
     const bool sondeado = ::poll(fds.data(), fds.size(), 0) >= 0;
     for (const pollfd& p : fds) {
         if (sondeado && (p.revents & POLLNVAL)) continue;
-        if (p.fd != excepto && DeEseArchivo(p.fd, st)) return true;
+        if (p.fd != excepto && OfThatFile(p.fd, st)) return true;
     }
     return false;
 }
@@ -148,46 +148,46 @@ bool AbiertoEnElProceso(const struct stat& st, int excepto) {
 // descriptor `nombrado` of `ruta` names. Through /proc it is that very file;
 // without /proc the name is opened again (following no link unless `seguir`,
 // and waiting on no FIFO) and must still be that file.
-int Reabrir(int nombrado, const QByteArray& ruta, const struct stat& visto, int flags, bool seguir = false) {
+int Reopen(int nombrado, const QByteArray& ruta, const struct stat& visto, int flags, bool seguir = false) {
     flags &= ~(O_CREAT | O_EXCL);
-    if (!SinProc()) {
+    if (!NoProc()) {
         const int fd = ::open(("/proc/self/fd/" + QByteArray::number(nombrado)).constData(), flags | O_CLOEXEC);
         if (fd >= 0) return fd;
-        if (errno != ENOENT) return Fallar(MotivoDeError(errno), errno);
+        if (errno != ENOENT) return Fail(ReasonOfError(errno), errno);
     }
     const int fd =
         ::open(ruta.constData(), (flags & ~O_TRUNC) | (seguir ? 0 : O_NOFOLLOW) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return Fallar(MotivoDeError(errno), errno);
+    if (fd < 0) return Fail(ReasonOfError(errno), errno);
     struct stat ahora{};
-    if (::fstat(fd, &ahora) != 0 || !MismoArchivo(ahora, visto)) {
+    if (::fstat(fd, &ahora) != 0 || !SameFile(ahora, visto)) {
         // Another file took the name in between. It may be one whose locks this
         // process holds, which closing this descriptor would drop: it stays open.
-        return Fallar(QStringLiteral("cambió mientras se abría"), EAGAIN);
+        return Fail(QStringLiteral("cambió mientras se abría"), EAGAIN);
     }
     if (!(flags & O_NONBLOCK)) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if ((flags & O_TRUNC) && ::ftruncate(fd, 0) != 0) {
         const int error = errno;
         ::close(fd);
-        return Fallar(MotivoDeError(error), error);
+        return Fail(ReasonOfError(error), error);
     }
     return fd;
 }
 
 // The name looked at without opening what it names: a path-only descriptor, whose
 // closing drops no lock, and what it is.
-int Nombrar(const QByteArray& ruta, struct stat& st) {
+int LookAt(const QByteArray& ruta, struct stat& st) {
     const int nombrado = ::open(ruta.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    if (nombrado < 0) return Fallar(MotivoDeError(errno), errno);
+    if (nombrado < 0) return Fail(ReasonOfError(errno), errno);
     if (::fstat(nombrado, &st) != 0) {
         const int error = errno;
         ::close(nombrado);
-        return Fallar(MotivoDeError(error), error);
+        return Fail(ReasonOfError(error), error);
     }
     return nombrado;
 }
 
 // Reads up to `maximo` + 1 bytes; false on a read error.
-bool LeerHasta(int fd, qint64 maximo, QByteArray& bytes) {
+bool ReadUpTo(int fd, qint64 maximo, QByteArray& bytes) {
     constexpr qint64 kTrozo = 64 * 1024;
     bytes.clear();
     for (;;) {
@@ -208,66 +208,66 @@ bool LeerHasta(int fd, qint64 maximo, QByteArray& bytes) {
 
 // Reads up to `maximo` + 1 bytes of the plain file `visto`, named by `nombrado`,
 // unless the process holds a descriptor of it: closing the one opened here would
-// drop the locks taken through that one. False, with Motivo(), when not read.
-bool LeerSinCerrarAjenos(int nombrado, const QByteArray& ruta, const struct stat& visto, qint64 maximo,
+// drop the locks taken through that one. False, with Reason(), when not read.
+bool ReadClosingNoOtherDescriptor(int nombrado, const QByteArray& ruta, const struct stat& visto, qint64 maximo,
                          QByteArray& bytes) {
-    QMutexLocker lock(&lectores());
-    if (AbiertoEnElProceso(visto, nombrado)) {
-        Fallar(MotivoAbierto(), EPERM);
+    QMutexLocker lock(&readers());
+    if (OpenInProcess(visto, nombrado)) {
+        Fail(ReasonOpenHere(), EPERM);
         return false;
     }
-    const int fd = Reabrir(nombrado, ruta, visto, O_RDONLY);
+    const int fd = Reopen(nombrado, ruta, visto, O_RDONLY);
     if (fd < 0) return false;
-    const bool leido = LeerHasta(fd, maximo, bytes);
+    const bool wasRead = ReadUpTo(fd, maximo, bytes);
     const int error = errno;
     ::close(fd);
-    if (!leido) Fallar(MotivoDeError(error), error);
-    return leido;
+    if (!wasRead) Fail(ReasonOfError(error), error);
+    return wasRead;
 }
 
 // Gives `ruta` in one step a new file of `bytes` with the mode `modo`, written
 // whole and on the disk first; on any failure nothing changes.
-bool Colocar(const QByteArray& ruta, const QByteArray& bytes, mode_t modo) {
+bool Place(const QByteArray& ruta, const QByteArray& bytes, mode_t modo) {
     files::NewFile nueva(ruta);
     int error = nueva.error();
-    if (error == 0 && (::fchmod(nueva.fd(), modo) != 0 || !EscribirTodo(nueva.fd(), bytes) || ::fsync(nueva.fd()) != 0))
+    if (error == 0 && (::fchmod(nueva.fd(), modo) != 0 || !WriteAll(nueva.fd(), bytes) || ::fsync(nueva.fd()) != 0))
         error = errno;
     if (error == 0) error = nueva.replace(ruta);
-    if (error != 0) return Fallar(MotivoDeError(error), error) == 0;
+    if (error != 0) return Fail(ReasonOfError(error), error) == 0;
     return true;
 }
 
-struct Avisos {
+struct Notices {
     QMutex mutex;
-    QSet<QString> dichos;
-    QStringList textos;
-    Avisador avisador;
-    unsigned ronda = 0;
+    QSet<QString> told;
+    QStringList texts;
+    Notifier notifier;
+    unsigned round = 0;
 };
 
 // Forgets the notices told when a test asked to (files::Seams::noticesRound);
 // under the mutex.
-void AlDia(Avisos& a) {
+void CatchUp(Notices& a) {
     const files::Seams* s = files::seams.load(std::memory_order_acquire);
-    const unsigned ronda = s ? s->noticesRound() : 0;
-    if (ronda == a.ronda) return;
-    a.ronda = ronda;
-    a.dichos.clear();
-    a.textos.clear();
+    const unsigned round = s ? s->noticesRound() : 0;
+    if (round == a.round) return;
+    a.round = round;
+    a.told.clear();
+    a.texts.clear();
 }
 
-Avisos& avisos() {
-    static Avisos a;
+Notices& notices() {
+    static Notices a;
     return a;
 }
 
-// As Separar, for a name that is a plain file with other names, telling the
+// As Separate, for a name that is a plain file with other names, telling the
 // operator once; true when there is nothing to separate.
-bool SepararAvisando(const QString& ruta, qint64 maximo) {
+bool SeparateTelling(const QString& ruta, qint64 maximo) {
     struct stat st{};
     if (::lstat(QFile::encodeName(ruta).constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink <= 1) return true;
-    if (!Separar(ruta, maximo)) return false;
-    Avisar(ruta, QStringLiteral("El archivo %1 tenía %2 nombres (enlaces duros): tiene desde ahora una copia "
+    if (!Separate(ruta, maximo)) return false;
+    Notify(ruta, QStringLiteral("El archivo %1 tenía %2 nombres (enlaces duros): tiene desde ahora una copia "
                                 "propia, y el otro nombre queda como estaba.")
                      .arg(QDir::toNativeSeparators(ruta))
                      .arg(st.st_nlink));
@@ -276,90 +276,90 @@ bool SepararAvisando(const QString& ruta, qint64 maximo) {
 
 // ---- Files that several programs and users change ----
 
-void Paso(const char* paso) {
+void Step(const char* paso) {
     if (const files::Seams* s = files::seams.load(std::memory_order_acquire)) s->writeStep(paso);
 }
 
 // How long a writer, and a reader, wait on another program's turn in which the
 // file does not change (a program stopped while it writes); a reader then reads
 // the file as it stands.
-constexpr qint64 kEsperaMs = 1000;
-constexpr qint64 kEsperaLectorMs = 200;
+constexpr qint64 kWaitMs = 1000;
+constexpr qint64 kReaderWaitMs = 200;
 
 // Takes the turn (F_RDLCK shared among readers, F_WRLCK a writer's own) on the
 // file of `fd`; false, with why, when the file has not changed for `esperaMs`
 // while another program held it. Others' writes in between restart the wait.
-bool Bloquear(int fd, short tipo, qint64 esperaMs) {
+bool TakeTurn(int fd, short tipo, qint64 esperaMs) {
     struct flock turno{};
     turno.l_type = tipo;
     turno.l_whence = SEEK_SET;
     turno.l_len = 1;  // the first byte: never one of a database's locks
-    const auto estado = [fd] {
+    const auto state = [fd] {
         struct stat st{};
         ::fstat(fd, &st);
         return std::make_tuple(st.st_size, st.st_ctim.tv_sec, st.st_ctim.tv_nsec);
     };
-    auto visto = estado();
+    auto visto = state();
     QElapsedTimer reloj;
     reloj.start();
     for (;;) {
         if (::fcntl(fd, F_OFD_SETLK, &turno) == 0) return true;
-        if (errno != EAGAIN && errno != EACCES && errno != EINTR) return Fallar(MotivoDeError(errno), errno) == 0;
-        if (const auto ahora = estado(); ahora != visto) {
+        if (errno != EAGAIN && errno != EACCES && errno != EINTR) return Fail(ReasonOfError(errno), errno) == 0;
+        if (const auto ahora = state(); ahora != visto) {
             visto = ahora;
             reloj.restart();
         } else if (reloj.elapsed() >= esperaMs) {
-            return Fallar(QStringLiteral("otro programa lo está escribiendo y no terminó"), EWOULDBLOCK) == 0;
+            return Fail(QStringLiteral("otro programa lo está escribiendo y no terminó"), EWOULDBLOCK) == 0;
         }
         QThread::msleep(1);
     }
 }
 
 // A file opened for a shared read or write, and where it is.
-struct Compartido {
+struct SharedFile {
     int fd = -1;
     struct stat st{};
     QByteArray real;  // its path, every link resolved
-    Compartido() = default;
-    Compartido(const Compartido&) = delete;
-    Compartido& operator=(const Compartido&) = delete;
-    ~Compartido() {
+    SharedFile() = default;
+    SharedFile(const SharedFile&) = delete;
+    SharedFile& operator=(const SharedFile&) = delete;
+    ~SharedFile() {
         if (fd >= 0) ::close(fd);
     }
 };
 
 // The path of the file `st` that the path-only descriptor `nombrado` of `ruta`
 // names, every link resolved by the system.
-QByteArray RutaReal(int nombrado, const QByteArray& ruta, const struct stat& st) {
+QByteArray RealPath(int nombrado, const QByteArray& ruta, const struct stat& st) {
     char real[PATH_MAX + 1];
-    if (!SinProc()) {
+    if (!NoProc()) {
         const ssize_t n = ::readlink(("/proc/self/fd/" + QByteArray::number(nombrado)).constData(), real, PATH_MAX);
         if (n > 0 && real[0] == '/') return QByteArray(real, n);
     }
     struct stat visto{};
-    if (::realpath(ruta.constData(), real) && ::stat(real, &visto) == 0 && MismoArchivo(visto, st)) return real;
+    if (::realpath(ruta.constData(), real) && ::stat(real, &visto) == 0 && SameFile(visto, st)) return real;
     return ruta;
 }
 
 // Opens the file `ruta` for a shared read or write (a writer's descriptor is
 // read and write); false, with why and errno, when it is not to be used.
-bool AbrirCompartido(const QByteArray& ruta, bool seguir, bool escribir, qint64 maximo, Compartido& c) {
+bool OpenShared(const QByteArray& ruta, bool seguir, bool escribir, qint64 maximo, SharedFile& c) {
     const int nombrado = ::open(ruta.constData(), O_PATH | O_CLOEXEC | (seguir ? 0 : O_NOFOLLOW));
-    if (nombrado < 0) return Fallar(MotivoDeError(errno), errno) == 0;
+    if (nombrado < 0) return Fail(ReasonOfError(errno), errno) == 0;
     if (::fstat(nombrado, &c.st) != 0) {
-        Fallar(MotivoDeError(errno), errno);
+        Fail(ReasonOfError(errno), errno);
     } else if (!S_ISREG(c.st.st_mode)) {
-        Fallar(MotivoDeTipo(c.st), EPERM);
+        Fail(ReasonOfType(c.st), EPERM);
     } else if (c.st.st_size > maximo) {
-        Fallar(MotivoDeTamano(maximo), EFBIG);
+        Fail(ReasonOfSize(maximo), EFBIG);
     } else if (escribir && (c.st.st_mode & 0222) == 0) {
         // Its mode lets no one write it: an administrator froze it, for root too.
-        Fallar(QStringLiteral("es de solo lectura"), EACCES);
-    } else if (AbiertoEnElProceso(c.st, nombrado)) {
-        Fallar(MotivoAbierto(), EPERM);
+        Fail(QStringLiteral("es de solo lectura"), EACCES);
+    } else if (OpenInProcess(c.st, nombrado)) {
+        Fail(ReasonOpenHere(), EPERM);
     } else {
-        c.fd = Reabrir(nombrado, ruta, c.st, escribir ? O_RDWR : O_RDONLY, seguir);
-        if (c.fd >= 0) c.real = RutaReal(nombrado, ruta, c.st);
+        c.fd = Reopen(nombrado, ruta, c.st, escribir ? O_RDWR : O_RDONLY, seguir);
+        if (c.fd >= 0) c.real = RealPath(nombrado, ruta, c.st);
     }
     const int error = errno;
     ::close(nombrado);
@@ -368,48 +368,48 @@ bool AbrirCompartido(const QByteArray& ruta, bool seguir, bool escribir, qint64 
 }
 
 // The first line of a whole copy of the new content of the file `st`.
-QByteArray Cabecera(const struct stat& st, const QByteArray& bytes) {
+QByteArray Header(const struct stat& st, const QByteArray& bytes) {
     return "MVPAGOS-AUX " + QByteArray::number(quint64(st.st_dev)) + ' ' + QByteArray::number(quint64(st.st_ino)) +
            ' ' + QByteArray::number(bytes.size()) + ' ' +
            QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex() + '\n';
 }
 
 // What `<file>.AUX` beside the file `st` is: missing, the whole new content of
-// this very file (Valida, in `bytes`), anything else (Rota: cut while it was
+// this very file (Whole, in `bytes`), anything else (Broken: cut while it was
 // written, or not one of ours), or one this user may not read.
-enum class Copia { Falta, Valida, Rota, Ilegible };
+enum class Copy { Missing, Whole, Broken, Unreadable };
 
-Copia LeerCopia(const QByteArray& aux, const struct stat& st, qint64 maximo, QByteArray& bytes) {
+Copy ReadCopy(const QByteArray& aux, const struct stat& st, qint64 maximo, QByteArray& bytes) {
     struct stat visto{};
-    const int nombrado = Nombrar(aux, visto);
-    if (nombrado < 0) return errno == ENOENT ? Copia::Falta : Copia::Ilegible;
-    Copia copia = Copia::Rota;
+    const int nombrado = LookAt(aux, visto);
+    if (nombrado < 0) return errno == ENOENT ? Copy::Missing : Copy::Unreadable;
+    Copy copia = Copy::Broken;
     QByteArray todo;
     if (S_ISREG(visto.st_mode) && visto.st_nlink == 1 && visto.st_size <= maximo + 256 &&
-        !AbiertoEnElProceso(visto, nombrado)) {
-        if (const int fd = Reabrir(nombrado, aux, visto, O_RDONLY); fd < 0) {
-            copia = Copia::Ilegible;
+        !OpenInProcess(visto, nombrado)) {
+        if (const int fd = Reopen(nombrado, aux, visto, O_RDONLY); fd < 0) {
+            copia = Copy::Unreadable;
         } else {
-            if (LeerHasta(fd, maximo + 256, todo)) {
+            if (ReadUpTo(fd, maximo + 256, todo)) {
                 const qsizetype fin = todo.indexOf('\n');
                 bytes = todo.mid(fin + 1);
-                if (fin > 0 && todo.left(fin + 1) == Cabecera(st, bytes)) copia = Copia::Valida;
+                if (fin > 0 && todo.left(fin + 1) == Header(st, bytes)) copia = Copy::Whole;
             }
             ::close(fd);
         }
     }
     ::close(nombrado);
-    if (copia == Copia::Ilegible)
-        Fallar(QStringLiteral("queda %1, de una escritura que se cortó, y el usuario no puede leerlo")
+    if (copia == Copy::Unreadable)
+        Fail(QStringLiteral("queda %1, de una escritura que se cortó, y el usuario no puede leerlo")
                    .arg(QFile::decodeName(aux)),
                EACCES);
     return copia;
 }
 
-bool QuitarCopia(const QByteArray& aux) {
+bool RemoveCopy(const QByteArray& aux) {
     if (::unlink(aux.constData()) != 0 && errno != ENOENT) {
-        Fallar(QStringLiteral("queda %1, de una escritura que se cortó, y no se puede borrar: %2")
-                   .arg(QFile::decodeName(aux), MotivoDeError(errno)),
+        Fail(QStringLiteral("queda %1, de una escritura que se cortó, y no se puede borrar: %2")
+                   .arg(QFile::decodeName(aux), ReasonOfError(errno)),
                errno);
         return false;
     }
@@ -418,153 +418,153 @@ bool QuitarCopia(const QByteArray& aux) {
 }
 
 // Writes the whole copy of `bytes`, the new content of the file `st`, into
-// `aux`, readable by whoever may read the file; Hecha once it is on the disk,
-// SinCarpeta when the folder may not be written (the file is then written
+// `aux`, readable by whoever may read the file; Done once it is on the disk,
+// NoFolder when the folder may not be written (the file is then written
 // without it), Error (with why) otherwise.
-enum class Escrita { Hecha, SinCarpeta, Error };
+enum class Written { Done, NoFolder, Error };
 
-Escrita EscribirCopia(const QByteArray& aux, const struct stat& st, const QByteArray& bytes) {
+Written WriteCopy(const QByteArray& aux, const struct stat& st, const QByteArray& bytes) {
     const int fd = ::open(aux.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
-        if (errno == EACCES || errno == EPERM || errno == EROFS) return Escrita::SinCarpeta;
-        Fallar(MotivoDeError(errno), errno);
-        return Escrita::Error;
+        if (errno == EACCES || errno == EPERM || errno == EROFS) return Written::NoFolder;
+        Fail(ReasonOfError(errno), errno);
+        return Written::Error;
     }
     [[maybe_unused]] const int grupo = ::fchown(fd, static_cast<uid_t>(-1), st.st_gid);  // where the writer may
-    bool ok = ::fchmod(fd, (st.st_mode & 0666) | 0600) == 0 && EscribirTodo(fd, Cabecera(st, bytes) + bytes) &&
+    bool ok = ::fchmod(fd, (st.st_mode & 0666) | 0600) == 0 && WriteAll(fd, Header(st, bytes) + bytes) &&
               ::fsync(fd) == 0;
     const int error = errno;
     ok = ::close(fd) == 0 && ok;
     if (!ok) {
         ::unlink(aux.constData());
-        Fallar(MotivoDeError(error), error);
-        return Escrita::Error;
+        Fail(ReasonOfError(error), error);
+        return Written::Error;
     }
     files::SyncFolder(files::FolderOf(aux));
-    return Escrita::Hecha;
+    return Written::Done;
 }
 
 // Gives the file of `fd`, `largo` bytes long, the content `bytes`, on the disk.
 // Its room is taken first: a full disk fails before anything is written.
-bool EscribirEnSitio(int fd, const QByteArray& bytes, qint64 largo) {
+bool WriteInPlace(int fd, const QByteArray& bytes, qint64 largo) {
     if (bytes.size() > largo && ::fallocate(fd, 0, 0, bytes.size()) != 0 && errno != EOPNOTSUPP && errno != ENOSYS)
-        return Fallar(MotivoDeError(errno), errno) == 0;
+        return Fail(ReasonOfError(errno), errno) == 0;
     for (qsizetype hecho = 0; hecho < bytes.size();) {
         const ssize_t n = ::pwrite(fd, bytes.constData() + hecho, static_cast<size_t>(bytes.size() - hecho), hecho);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return Fallar(MotivoDeError(n < 0 ? errno : EIO), n < 0 ? errno : EIO) == 0;
+        if (n <= 0) return Fail(ReasonOfError(n < 0 ? errno : EIO), n < 0 ? errno : EIO) == 0;
         hecho += n;
     }
-    if (::ftruncate(fd, bytes.size()) != 0 || ::fsync(fd) != 0) return Fallar(MotivoDeError(errno), errno) == 0;
+    if (::ftruncate(fd, bytes.size()) != 0 || ::fsync(fd) != 0) return Fail(ReasonOfError(errno), errno) == 0;
     return true;
 }
 
 }  // namespace
 
-QString Motivo() { return tMotivo; }
+QString Reason() { return tReason; }
 
-Lectura LeerCompartido(const QString& ruta, qint64 maximo, bool seguirEnlaces) {
-    Lectura lectura;
+Reading ReadShared(const QString& ruta, qint64 maximo, bool followLinks) {
+    Reading lectura;
     const QByteArray path = QFile::encodeName(ruta);
     // One descriptor of the file at a time in the process: no reader takes
     // another's for one that the process keeps.
-    QMutexLocker lock(&lectores());
-    Compartido c;
-    if (!AbrirCompartido(path, seguirEnlaces, false, maximo, c)) {
+    QMutexLocker lock(&readers());
+    SharedFile c;
+    if (!OpenShared(path, followLinks, false, maximo, c)) {
         if (errno != ENOENT && errno != ENOTDIR) {
-            lectura.estado = Lectura::Rechazado;
-            lectura.motivo = tMotivo;
+            lectura.state = Reading::Refused;
+            lectura.reason = tReason;
         }
         return lectura;
     }
     // Without the turn (another program stopped while it writes), the file is
     // read as it stands.
-    Bloquear(c.fd, F_RDLCK, kEsperaLectorMs);
+    TakeTurn(c.fd, F_RDLCK, kReaderWaitMs);
     QByteArray copia;
-    if (!LeerHasta(c.fd, maximo, lectura.bytes)) {
-        lectura.estado = Lectura::Rechazado;
-        lectura.motivo = MotivoDeError(errno);
+    if (!ReadUpTo(c.fd, maximo, lectura.bytes)) {
+        lectura.state = Reading::Refused;
+        lectura.reason = ReasonOfError(errno);
     } else if (lectura.bytes.size() > maximo) {
-        lectura.estado = Lectura::Rechazado;
-        lectura.motivo = MotivoDeTamano(maximo);
+        lectura.state = Reading::Refused;
+        lectura.reason = ReasonOfSize(maximo);
     } else {
-        lectura.estado = Lectura::Leido;
+        lectura.state = Reading::Read;
         // A write cut after its copy was whole: the new content is the copy's.
-        if (LeerCopia(c.real + ".AUX", c.st, maximo, copia) == Copia::Valida) lectura.bytes = copia;
+        if (ReadCopy(c.real + ".AUX", c.st, maximo, copia) == Copy::Whole) lectura.bytes = copia;
     }
-    if (!lectura.leido()) lectura.bytes.clear();
+    if (!lectura.wasRead()) lectura.bytes.clear();
     return lectura;
 }
 
-bool CambiarCompartido(const QString& ruta, qint64 maximo, bool seguirEnlaces, const Cambio& cambio) {
+bool ChangeShared(const QString& ruta, qint64 maximo, bool followLinks, const Change& change) {
     const QByteArray path = QFile::encodeName(ruta);
-    if (!seguirEnlaces && !SepararAvisando(ruta, maximo)) return false;
-    QMutexLocker lock(&lectores());
-    Compartido c;
+    if (!followLinks && !SeparateTelling(ruta, maximo)) return false;
+    QMutexLocker lock(&readers());
+    SharedFile c;
     for (int vuelta = 0;; ++vuelta) {
-        for (int intento = 0; !AbrirCompartido(path, seguirEnlaces, true, maximo, c); ++intento) {
+        for (int intento = 0; !OpenShared(path, followLinks, true, maximo, c); ++intento) {
             if (errno != ENOENT || intento > 0) return false;
             // Missing: made, empty, unless the name is a link that leads nowhere.
             struct stat st{};
             if (::lstat(path.constData(), &st) == 0 && S_ISLNK(st.st_mode))
-                return Fallar(MotivoDeError(ELOOP), ENOENT) == 0;
+                return Fail(ReasonOfError(ELOOP), ENOENT) == 0;
             const int hecho = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
             if (hecho >= 0) ::close(hecho);
-            else if (errno == ENOENT) return Fallar(QStringLiteral("no existe su carpeta"), ENOENT) == 0;
-            else if (errno != EEXIST) return Fallar(MotivoDeError(errno), errno) == 0;
+            else if (errno == ENOENT) return Fail(QStringLiteral("no existe su carpeta"), ENOENT) == 0;
+            else if (errno != EEXIST) return Fail(ReasonOfError(errno), errno) == 0;
         }
-        if (!Bloquear(c.fd, F_WRLCK, kEsperaMs)) return false;
+        if (!TakeTurn(c.fd, F_WRLCK, kWaitMs)) return false;
         // The turn is that of the file the name leads to now: another file may
         // have taken the name meanwhile (a copy of its own, an editor's save).
         struct stat ahora{};
-        const int visto = seguirEnlaces ? ::stat(path.constData(), &ahora) : ::lstat(path.constData(), &ahora);
-        if (visto == 0 && MismoArchivo(ahora, c.st)) break;
-        if (vuelta == 10) return Fallar(QStringLiteral("cambió mientras se abría"), EAGAIN) == 0;
+        const int visto = followLinks ? ::stat(path.constData(), &ahora) : ::lstat(path.constData(), &ahora);
+        if (visto == 0 && SameFile(ahora, c.st)) break;
+        if (vuelta == 10) return Fail(QStringLiteral("cambió mientras se abría"), EAGAIN) == 0;
         ::close(std::exchange(c.fd, -1));
     }
-    Paso("turno");
+    Step("turno");
     QByteArray actual;
-    if (!LeerHasta(c.fd, maximo, actual)) return Fallar(MotivoDeError(errno), errno) == 0;
-    if (actual.size() > maximo) return Fallar(MotivoDeTamano(maximo), EFBIG) == 0;
+    if (!ReadUpTo(c.fd, maximo, actual)) return Fail(ReasonOfError(errno), errno) == 0;
+    if (actual.size() > maximo) return Fail(ReasonOfSize(maximo), EFBIG) == 0;
     // A write cut before: the file gets the copy's content when the copy is whole,
     // and keeps its own when it is not (the file was not touched yet).
     const QByteArray aux = c.real + ".AUX";
     QByteArray copia;
-    switch (LeerCopia(aux, c.st, maximo, copia)) {
-    case Copia::Ilegible: return false;
-    case Copia::Valida:
-        if (!EscribirEnSitio(c.fd, copia, actual.size())) return false;
+    switch (ReadCopy(aux, c.st, maximo, copia)) {
+    case Copy::Unreadable: return false;
+    case Copy::Whole:
+        if (!WriteInPlace(c.fd, copia, actual.size())) return false;
         actual = copia;
         [[fallthrough]];
-    case Copia::Rota:
-        if (!QuitarCopia(aux)) return false;
+    case Copy::Broken:
+        if (!RemoveCopy(aux)) return false;
         break;
-    case Copia::Falta: break;
+    case Copy::Missing: break;
     }
     QByteArray nuevo;
-    QString motivo;
-    if (!cambio(actual, nuevo, motivo)) return Fallar(motivo, EPERM) == 0;
+    QString reason;
+    if (!change(actual, nuevo, reason)) return Fail(reason, EPERM) == 0;
     if (nuevo == actual) return true;
-    const Escrita escrita = EscribirCopia(aux, c.st, nuevo);
-    if (escrita == Escrita::Error) return false;
-    Paso("copia");
-    if (!EscribirEnSitio(c.fd, nuevo, actual.size())) {
+    const Written escrita = WriteCopy(aux, c.st, nuevo);
+    if (escrita == Written::Error) return false;
+    Step("copia");
+    if (!WriteInPlace(c.fd, nuevo, actual.size())) {
         // Without a copy, what was there is put back where it can be; with one,
         // the copy holds the new content for the next reader and writer.
-        if (escrita == Escrita::SinCarpeta) {
-            const QString motivoEscrito = tMotivo;
+        if (escrita == Written::NoFolder) {
+            const QString motivoEscrito = tReason;
             const int error = errno;
-            EscribirEnSitio(c.fd, actual, nuevo.size());
-            Fallar(motivoEscrito, error);
+            WriteInPlace(c.fd, actual, nuevo.size());
+            Fail(motivoEscrito, error);
         }
         return false;
     }
-    Paso("escrito");
-    if (escrita == Escrita::Hecha) QuitarCopia(aux);
+    Step("escrito");
+    if (escrita == Written::Done) RemoveCopy(aux);
     return true;
 }
 
-bool EscribirTodo(int fd, const QByteArray& bytes) {
+bool WriteAll(int fd, const QByteArray& bytes) {
     qsizetype hecho = 0;
     while (hecho < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.constData() + hecho, static_cast<size_t>(bytes.size() - hecho));
@@ -575,63 +575,63 @@ bool EscribirTodo(int fd, const QByteArray& bytes) {
     return true;
 }
 
-int AbrirExistente(const QString& ruta, int flags) {
+int OpenExisting(const QString& ruta, int flags) {
     const QByteArray path = QFile::encodeName(ruta);
     struct stat st{};
-    const int nombrado = Nombrar(path, st);
+    const int nombrado = LookAt(path, st);
     if (nombrado < 0) return -1;
     int fd = -1;
     if (!S_ISREG(st.st_mode))
-        Fallar(MotivoDeTipo(st), EPERM);
+        Fail(ReasonOfType(st), EPERM);
     else if (st.st_nlink == 0)  // removed since it was named: the name is free
-        Fallar(MotivoDeError(ENOENT), ENOENT);
+        Fail(ReasonOfError(ENOENT), ENOENT);
     else if (st.st_nlink != 1)
-        Fallar(MotivoDeNombres(st), EPERM);
+        Fail(ReasonOfNames(st), EPERM);
     else
-        fd = Reabrir(nombrado, path, st, flags);
+        fd = Reopen(nombrado, path, st, flags);
     const int error = errno;
     ::close(nombrado);
     errno = error;
     return fd;
 }
 
-int Abrir(const QString& ruta, int flags, mode_t modo) {
+int Open(const QString& ruta, int flags, mode_t modo) {
     const QByteArray path = QFile::encodeName(ruta);
     flags &= ~(O_CREAT | O_EXCL);
     // Twice at most: a file made by someone else between the two opens is looked at.
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const int fd = AbrirExistente(ruta, flags);
+        const int fd = OpenExisting(ruta, flags);
         if (fd >= 0 || errno != ENOENT) return fd;
         const int made = ::open(path.constData(), flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, modo);
         if (made >= 0) return made;
-        if (errno != EEXIST) return Fallar(MotivoDeError(errno), errno);
+        if (errno != EEXIST) return Fail(ReasonOfError(errno), errno);
     }
     return -1;
 }
 
-int AbrirSeparando(const QString& ruta, int flags, mode_t modo, qint64 maximo) {
-    if (!SepararAvisando(ruta, maximo)) return -1;
-    return Abrir(ruta, flags, modo);
+int OpenSeparating(const QString& ruta, int flags, mode_t modo, qint64 maximo) {
+    if (!SeparateTelling(ruta, maximo)) return -1;
+    return Open(ruta, flags, modo);
 }
 
-bool Separar(const QString& ruta, qint64 maximo) {
+bool Separate(const QString& ruta, qint64 maximo) {
     const QByteArray path = QFile::encodeName(ruta);
     struct stat st{};
-    const int nombrado = Nombrar(path, st);
+    const int nombrado = LookAt(path, st);
     if (nombrado < 0) return false;
     bool hecho = false;
     QByteArray bytes;
     if (!S_ISREG(st.st_mode)) {
-        Fallar(MotivoDeTipo(st), EPERM);
+        Fail(ReasonOfType(st), EPERM);
     } else if (st.st_nlink == 1) {
         hecho = true;
     } else if (st.st_size > maximo) {
-        Fallar(MotivoDeNombres(st) + QStringLiteral(" y ") + MotivoDeTamano(maximo), EPERM);
-    } else if (LeerSinCerrarAjenos(nombrado, path, st, maximo, bytes)) {
+        Fail(ReasonOfNames(st) + QStringLiteral(" y ") + ReasonOfSize(maximo), EPERM);
+    } else if (ReadClosingNoOtherDescriptor(nombrado, path, st, maximo, bytes)) {
         if (bytes.size() > maximo) {
-            Fallar(MotivoDeNombres(st) + QStringLiteral(" y ") + MotivoDeTamano(maximo), EPERM);
+            Fail(ReasonOfNames(st) + QStringLiteral(" y ") + ReasonOfSize(maximo), EPERM);
         } else {
-            hecho = Colocar(path, bytes, st.st_mode & 07777);
+            hecho = Place(path, bytes, st.st_mode & 07777);
         }
     }
     const int error = errno;
@@ -640,73 +640,73 @@ bool Separar(const QString& ruta, qint64 maximo) {
     return hecho;
 }
 
-Lectura Leer(const QString& ruta, qint64 maximo) {
-    Lectura lectura;
+Reading Read(const QString& ruta, qint64 maximo) {
+    Reading lectura;
     const QByteArray path = QFile::encodeName(ruta);
     struct stat st{};
-    const int nombrado = Nombrar(path, st);
+    const int nombrado = LookAt(path, st);
     if (nombrado < 0) {
         if (errno != ENOENT && errno != ENOTDIR) {
-            lectura.estado = Lectura::Rechazado;
-            lectura.motivo = tMotivo;
+            lectura.state = Reading::Refused;
+            lectura.reason = tReason;
         }
         return lectura;
     }
-    lectura.estado = Lectura::Rechazado;
+    lectura.state = Reading::Refused;
     if (!S_ISREG(st.st_mode)) {
-        lectura.motivo = MotivoDeTipo(st);
+        lectura.reason = ReasonOfType(st);
     } else if (st.st_size > maximo) {
-        lectura.motivo = MotivoDeTamano(maximo);
-    } else if (!LeerSinCerrarAjenos(nombrado, path, st, maximo, lectura.bytes)) {
-        lectura.motivo = tMotivo;
+        lectura.reason = ReasonOfSize(maximo);
+    } else if (!ReadClosingNoOtherDescriptor(nombrado, path, st, maximo, lectura.bytes)) {
+        lectura.reason = tReason;
     } else if (lectura.bytes.size() > maximo) {
-        lectura.motivo = MotivoDeTamano(maximo);
+        lectura.reason = ReasonOfSize(maximo);
     } else {
-        lectura.estado = Lectura::Leido;
+        lectura.state = Reading::Read;
     }
     ::close(nombrado);
-    if (!lectura.leido()) {
+    if (!lectura.wasRead()) {
         lectura.bytes.clear();
-        tMotivo = lectura.motivo;
+        tReason = lectura.reason;
     }
     return lectura;
 }
 
-void Avisar(const QString& ruta, const QString& texto, const QString& asunto) {
-    Avisos& a = avisos();
-    Avisador avisador;
+void Notify(const QString& ruta, const QString& texto, const QString& asunto) {
+    Notices& a = notices();
+    Notifier notifier;
     {
         QMutexLocker lock(&a.mutex);
-        AlDia(a);
+        CatchUp(a);
         QString clave = QDir::cleanPath(QFileInfo(ruta).absoluteFilePath());
         if (!asunto.isEmpty()) clave += QChar(0) + asunto;
-        if (a.dichos.contains(clave)) return;
-        a.dichos.insert(clave);
-        a.textos.append(texto);
-        avisador = a.avisador;
+        if (a.told.contains(clave)) return;
+        a.told.insert(clave);
+        a.texts.append(texto);
+        notifier = a.notifier;
     }
-    if (avisador) avisador(texto);
+    if (notifier) notifier(texto);
     else std::fprintf(stderr, "%s\n", texto.toLocal8Bit().constData());
 }
 
-void AvisarRechazo(const QString& ruta, const QString& consecuencia) {
-    Avisar(ruta, QStringLiteral("No se usa el archivo %1: %2. %3")
-                     .arg(QDir::toNativeSeparators(ruta), Motivo(), consecuencia));
+void NotifyRefusal(const QString& ruta, const QString& consecuencia) {
+    Notify(ruta, QStringLiteral("No se usa el archivo %1: %2. %3")
+                     .arg(QDir::toNativeSeparators(ruta), Reason(), consecuencia));
 }
 
-Avisador SetAvisador(Avisador avisador) {
-    Avisos& a = avisos();
-    QStringList textos;
-    Avisador anterior;
+Notifier SetNotifier(Notifier notifier) {
+    Notices& a = notices();
+    QStringList texts;
+    Notifier anterior;
     {
         QMutexLocker lock(&a.mutex);
-        AlDia(a);
-        anterior = std::exchange(a.avisador, avisador);
-        textos = a.textos;
+        CatchUp(a);
+        anterior = std::exchange(a.notifier, notifier);
+        texts = a.texts;
     }
-    if (avisador)
-        for (const QString& texto : textos) avisador(texto);
+    if (notifier)
+        for (const QString& texto : texts) notifier(texto);
     return anterior;
 }
 
-}  // namespace ArchivoPropio
+}  // namespace files
