@@ -91,7 +91,7 @@ QString ReasonOfNames(const struct stat& st) {
     return QStringLiteral("tiene %1 nombres (enlaces duros)").arg(st.st_nlink);
 }
 
-QString ReasonOfSize(qint64 maximo) { return QStringLiteral("mide más de %1 bytes").arg(maximo); }
+QString ReasonOfSize(qint64 limit) { return QStringLiteral("mide más de %1 bytes").arg(limit); }
 
 const QString& ReasonOpenHere() {
     static const QString reason = QStringLiteral("es el mismo archivo que otro que el programa tiene abierto");
@@ -103,63 +103,63 @@ bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b
 // Whether `fd` is a descriptor of the file `st` through which a lock can be held
 // (a path-only descriptor, such as another reader's name, holds none).
 bool OfThatFile(int fd, const struct stat& st) {
-    struct stat otro{};
-    if (::fstat(fd, &otro) != 0 || !SameFile(otro, st)) return false;
+    struct stat other{};
+    if (::fstat(fd, &other) != 0 || !SameFile(other, st)) return false;
     const int flags = ::fcntl(fd, F_GETFL);
     return flags == -1 || !(flags & O_PATH);
 }
 
-// Whether a descriptor of this process other than `excepto` is of the file `st`.
-bool OpenInProcess(const struct stat& st, int excepto) {
+// Whether a descriptor of this process other than `except` is of the file `st`.
+bool OpenInProcess(const struct stat& st, int except) {
     if (!NoProc()) {
-        if (DIR* carpeta = ::opendir("/proc/self/fd")) {
-            const int propio = ::dirfd(carpeta);
-            bool abierto = false;
-            while (const dirent* entrada = ::readdir(carpeta)) {
-                char* fin = nullptr;
-                const long fd = std::strtol(entrada->d_name, &fin, 10);
-                if (fin == entrada->d_name || *fin != '\0' || fd == propio || fd == excepto) continue;
+        if (DIR* folder = ::opendir("/proc/self/fd")) {
+            const int own = ::dirfd(folder);
+            bool isOpen = false;
+            while (const dirent* entry = ::readdir(folder)) {
+                char* end = nullptr;
+                const long fd = std::strtol(entry->d_name, &end, 10);
+                if (end == entry->d_name || *end != '\0' || fd == own || fd == except) continue;
                 if (OfThatFile(static_cast<int>(fd), st)) {
-                    abierto = true;
+                    isOpen = true;
                     break;
                 }
             }
-            ::closedir(carpeta);
-            return abierto;
+            ::closedir(folder);
+            return isOpen;
         }
     }
     // Without /proc: every descriptor number the process may use.
-    struct rlimit limite{};
-    rlim_t hasta = 1 << 16;
-    if (::getrlimit(RLIMIT_NOFILE, &limite) == 0 && limite.rlim_cur != RLIM_INFINITY)
-        hasta = std::min<rlim_t>(limite.rlim_cur, hasta);
+    struct rlimit limits{};
+    rlim_t upTo = 1 << 16;
+    if (::getrlimit(RLIMIT_NOFILE, &limits) == 0 && limits.rlim_cur != RLIM_INFINITY)
+        upTo = std::min<rlim_t>(limits.rlim_cur, upTo);
     // One poll tells which of them are open (the others answer POLLNVAL).
-    std::vector<pollfd> fds(hasta);
-    for (rlim_t i = 0; i < hasta; ++i) fds[i] = {static_cast<int>(i), 0, 0};
-    const bool sondeado = ::poll(fds.data(), fds.size(), 0) >= 0;
+    std::vector<pollfd> fds(upTo);
+    for (rlim_t i = 0; i < upTo; ++i) fds[i] = {static_cast<int>(i), 0, 0};
+    const bool polled = ::poll(fds.data(), fds.size(), 0) >= 0;
     for (const pollfd& p : fds) {
-        if (sondeado && (p.revents & POLLNVAL)) continue;
-        if (p.fd != excepto && OfThatFile(p.fd, st)) return true;
+        if (polled && (p.revents & POLLNVAL)) continue;
+        if (p.fd != except && OfThatFile(p.fd, st)) return true;
     }
     return false;
 }
 
-// A descriptor, opened with `flags`, of the file `visto` that the path-only
-// descriptor `nombrado` of `ruta` names. Through /proc it is that very file;
-// without /proc the name is opened again (following no link unless `seguir`,
+// A descriptor, opened with `flags`, of the file `seen` that the path-only
+// descriptor `named` of `fileName` names. Through /proc it is that very file;
+// without /proc the name is opened again (following no link unless `follow`,
 // and waiting on no FIFO) and must still be that file.
-int Reopen(int nombrado, const QByteArray& ruta, const struct stat& visto, int flags, bool seguir = false) {
+int Reopen(int named, const QByteArray& fileName, const struct stat& seen, int flags, bool follow = false) {
     flags &= ~(O_CREAT | O_EXCL);
     if (!NoProc()) {
-        const int fd = ::open(("/proc/self/fd/" + QByteArray::number(nombrado)).constData(), flags | O_CLOEXEC);
+        const int fd = ::open(("/proc/self/fd/" + QByteArray::number(named)).constData(), flags | O_CLOEXEC);
         if (fd >= 0) return fd;
         if (errno != ENOENT) return Fail(ReasonOfError(errno), errno);
     }
     const int fd =
-        ::open(ruta.constData(), (flags & ~O_TRUNC) | (seguir ? 0 : O_NOFOLLOW) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        ::open(fileName.constData(), (flags & ~O_TRUNC) | (follow ? 0 : O_NOFOLLOW) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return Fail(ReasonOfError(errno), errno);
-    struct stat ahora{};
-    if (::fstat(fd, &ahora) != 0 || !SameFile(ahora, visto)) {
+    struct stat now{};
+    if (::fstat(fd, &now) != 0 || !SameFile(now, seen)) {
         // Another file took the name in between. It may be one whose locks this
         // process holds, which closing this descriptor would drop: it stays open.
         return Fail(QStringLiteral("cambió mientras se abría"), EAGAIN);
@@ -175,64 +175,64 @@ int Reopen(int nombrado, const QByteArray& ruta, const struct stat& visto, int f
 
 // The name looked at without opening what it names: a path-only descriptor, whose
 // closing drops no lock, and what it is.
-int LookAt(const QByteArray& ruta, struct stat& st) {
-    const int nombrado = ::open(ruta.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    if (nombrado < 0) return Fail(ReasonOfError(errno), errno);
-    if (::fstat(nombrado, &st) != 0) {
+int LookAt(const QByteArray& fileName, struct stat& st) {
+    const int named = ::open(fileName.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (named < 0) return Fail(ReasonOfError(errno), errno);
+    if (::fstat(named, &st) != 0) {
         const int error = errno;
-        ::close(nombrado);
+        ::close(named);
         return Fail(ReasonOfError(error), error);
     }
-    return nombrado;
+    return named;
 }
 
-// Reads up to `maximo` + 1 bytes; false on a read error.
-bool ReadUpTo(int fd, qint64 maximo, QByteArray& bytes) {
-    constexpr qint64 kTrozo = 64 * 1024;
+// Reads up to `limit` + 1 bytes; false on a read error.
+bool ReadUpTo(int fd, qint64 limit, QByteArray& bytes) {
+    constexpr qint64 kChunk = 64 * 1024;
     bytes.clear();
     for (;;) {
-        const qint64 falta = maximo + 1 - bytes.size();
-        if (falta <= 0) return true;
-        const qint64 antes = bytes.size();
-        bytes.resize(antes + std::min(falta, kTrozo));
-        const ssize_t n = ::read(fd, bytes.data() + antes, static_cast<size_t>(bytes.size() - antes));
+        const qint64 left = limit + 1 - bytes.size();
+        if (left <= 0) return true;
+        const qint64 before = bytes.size();
+        bytes.resize(before + std::min(left, kChunk));
+        const ssize_t n = ::read(fd, bytes.data() + before, static_cast<size_t>(bytes.size() - before));
         if (n < 0 && errno == EINTR) {
-            bytes.resize(antes);
+            bytes.resize(before);
             continue;
         }
-        bytes.resize(antes + std::max<ssize_t>(n, 0));
+        bytes.resize(before + std::max<ssize_t>(n, 0));
         if (n < 0) return false;
         if (n == 0) return true;
     }
 }
 
-// Reads up to `maximo` + 1 bytes of the plain file `visto`, named by `nombrado`,
+// Reads up to `limit` + 1 bytes of the plain file `seen`, named by `named`,
 // unless the process holds a descriptor of it: closing the one opened here would
 // drop the locks taken through that one. False, with Reason(), when not read.
-bool ReadClosingNoOtherDescriptor(int nombrado, const QByteArray& ruta, const struct stat& visto, qint64 maximo,
+bool ReadClosingNoOtherDescriptor(int named, const QByteArray& fileName, const struct stat& seen, qint64 limit,
                          QByteArray& bytes) {
     QMutexLocker lock(&readers());
-    if (OpenInProcess(visto, nombrado)) {
+    if (OpenInProcess(seen, named)) {
         Fail(ReasonOpenHere(), EPERM);
         return false;
     }
-    const int fd = Reopen(nombrado, ruta, visto, O_RDONLY);
+    const int fd = Reopen(named, fileName, seen, O_RDONLY);
     if (fd < 0) return false;
-    const bool wasRead = ReadUpTo(fd, maximo, bytes);
+    const bool wasRead = ReadUpTo(fd, limit, bytes);
     const int error = errno;
     ::close(fd);
     if (!wasRead) Fail(ReasonOfError(error), error);
     return wasRead;
 }
 
-// Gives `ruta` in one step a new file of `bytes` with the mode `modo`, written
+// Gives `fileName` in one step a new file of `bytes` with the mode `mode`, written
 // whole and on the disk first; on any failure nothing changes.
-bool Place(const QByteArray& ruta, const QByteArray& bytes, mode_t modo) {
-    files::NewFile nueva(ruta);
-    int error = nueva.error();
-    if (error == 0 && (::fchmod(nueva.fd(), modo) != 0 || !WriteAll(nueva.fd(), bytes) || ::fsync(nueva.fd()) != 0))
+bool Place(const QByteArray& fileName, const QByteArray& bytes, mode_t mode) {
+    files::NewFile fresh(fileName);
+    int error = fresh.error();
+    if (error == 0 && (::fchmod(fresh.fd(), mode) != 0 || !WriteAll(fresh.fd(), bytes) || ::fsync(fresh.fd()) != 0))
         error = errno;
-    if (error == 0) error = nueva.replace(ruta);
+    if (error == 0) error = fresh.replace(fileName);
     if (error != 0) return Fail(ReasonOfError(error), error) == 0;
     return true;
 }
@@ -263,21 +263,21 @@ Notices& notices() {
 
 // As Separate, for a name that is a plain file with other names, telling the
 // operator once; true when there is nothing to separate.
-bool SeparateTelling(const QString& ruta, qint64 maximo) {
+bool SeparateTelling(const QString& fileName, qint64 limit) {
     struct stat st{};
-    if (::lstat(QFile::encodeName(ruta).constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink <= 1) return true;
-    if (!Separate(ruta, maximo)) return false;
-    Notify(ruta, QStringLiteral("El archivo %1 tenía %2 nombres (enlaces duros): tiene desde ahora una copia "
+    if (::lstat(QFile::encodeName(fileName).constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink <= 1) return true;
+    if (!Separate(fileName, limit)) return false;
+    Notify(fileName, QStringLiteral("El archivo %1 tenía %2 nombres (enlaces duros): tiene desde ahora una copia "
                                 "propia, y el otro nombre queda como estaba.")
-                     .arg(QDir::toNativeSeparators(ruta))
+                     .arg(QDir::toNativeSeparators(fileName))
                      .arg(st.st_nlink));
     return true;
 }
 
 // ---- Files that several programs and users change ----
 
-void Step(const char* paso) {
-    if (const files::Seams* s = files::seams.load(std::memory_order_acquire)) s->writeStep(paso);
+void Step(const char* step) {
+    if (const files::Seams* s = files::seams.load(std::memory_order_acquire)) s->writeStep(step);
 }
 
 // How long a writer, and a reader, wait on another program's turn in which the
@@ -287,28 +287,28 @@ constexpr qint64 kWaitMs = 1000;
 constexpr qint64 kReaderWaitMs = 200;
 
 // Takes the turn (F_RDLCK shared among readers, F_WRLCK a writer's own) on the
-// file of `fd`; false, with why, when the file has not changed for `esperaMs`
+// file of `fd`; false, with why, when the file has not changed for `waitMs`
 // while another program held it. Others' writes in between restart the wait.
-bool TakeTurn(int fd, short tipo, qint64 esperaMs) {
-    struct flock turno{};
-    turno.l_type = tipo;
-    turno.l_whence = SEEK_SET;
-    turno.l_len = 1;  // the first byte: never one of a database's locks
+bool TakeTurn(int fd, short type, qint64 waitMs) {
+    struct flock turn{};
+    turn.l_type = type;
+    turn.l_whence = SEEK_SET;
+    turn.l_len = 1;  // the first byte: never one of a database's locks
     const auto state = [fd] {
         struct stat st{};
         ::fstat(fd, &st);
         return std::make_tuple(st.st_size, st.st_ctim.tv_sec, st.st_ctim.tv_nsec);
     };
-    auto visto = state();
-    QElapsedTimer reloj;
-    reloj.start();
+    auto seen = state();
+    QElapsedTimer timer;
+    timer.start();
     for (;;) {
-        if (::fcntl(fd, F_OFD_SETLK, &turno) == 0) return true;
+        if (::fcntl(fd, F_OFD_SETLK, &turn) == 0) return true;
         if (errno != EAGAIN && errno != EACCES && errno != EINTR) return Fail(ReasonOfError(errno), errno) == 0;
-        if (const auto ahora = state(); ahora != visto) {
-            visto = ahora;
-            reloj.restart();
-        } else if (reloj.elapsed() >= esperaMs) {
+        if (const auto now = state(); now != seen) {
+            seen = now;
+            timer.restart();
+        } else if (timer.elapsed() >= waitMs) {
             return Fail(QStringLiteral("otro programa lo está escribiendo y no terminó"), EWOULDBLOCK) == 0;
         }
         QThread::msleep(1);
@@ -328,41 +328,41 @@ struct SharedFile {
     }
 };
 
-// The path of the file `st` that the path-only descriptor `nombrado` of `ruta`
+// The path of the file `st` that the path-only descriptor `named` of `fileName`
 // names, every link resolved by the system.
-QByteArray RealPath(int nombrado, const QByteArray& ruta, const struct stat& st) {
+QByteArray RealPath(int named, const QByteArray& fileName, const struct stat& st) {
     char real[PATH_MAX + 1];
     if (!NoProc()) {
-        const ssize_t n = ::readlink(("/proc/self/fd/" + QByteArray::number(nombrado)).constData(), real, PATH_MAX);
+        const ssize_t n = ::readlink(("/proc/self/fd/" + QByteArray::number(named)).constData(), real, PATH_MAX);
         if (n > 0 && real[0] == '/') return QByteArray(real, n);
     }
-    struct stat visto{};
-    if (::realpath(ruta.constData(), real) && ::stat(real, &visto) == 0 && SameFile(visto, st)) return real;
-    return ruta;
+    struct stat seen{};
+    if (::realpath(fileName.constData(), real) && ::stat(real, &seen) == 0 && SameFile(seen, st)) return real;
+    return fileName;
 }
 
-// Opens the file `ruta` for a shared read or write (a writer's descriptor is
+// Opens the file `fileName` for a shared read or write (a writer's descriptor is
 // read and write); false, with why and errno, when it is not to be used.
-bool OpenShared(const QByteArray& ruta, bool seguir, bool escribir, qint64 maximo, SharedFile& c) {
-    const int nombrado = ::open(ruta.constData(), O_PATH | O_CLOEXEC | (seguir ? 0 : O_NOFOLLOW));
-    if (nombrado < 0) return Fail(ReasonOfError(errno), errno) == 0;
-    if (::fstat(nombrado, &c.st) != 0) {
+bool OpenShared(const QByteArray& fileName, bool follow, bool forWriting, qint64 limit, SharedFile& c) {
+    const int named = ::open(fileName.constData(), O_PATH | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
+    if (named < 0) return Fail(ReasonOfError(errno), errno) == 0;
+    if (::fstat(named, &c.st) != 0) {
         Fail(ReasonOfError(errno), errno);
     } else if (!S_ISREG(c.st.st_mode)) {
         Fail(ReasonOfType(c.st), EPERM);
-    } else if (c.st.st_size > maximo) {
-        Fail(ReasonOfSize(maximo), EFBIG);
-    } else if (escribir && (c.st.st_mode & 0222) == 0) {
+    } else if (c.st.st_size > limit) {
+        Fail(ReasonOfSize(limit), EFBIG);
+    } else if (forWriting && (c.st.st_mode & 0222) == 0) {
         // Its mode lets no one write it: an administrator froze it, for root too.
         Fail(QStringLiteral("es de solo lectura"), EACCES);
-    } else if (OpenInProcess(c.st, nombrado)) {
+    } else if (OpenInProcess(c.st, named)) {
         Fail(ReasonOpenHere(), EPERM);
     } else {
-        c.fd = Reopen(nombrado, ruta, c.st, escribir ? O_RDWR : O_RDONLY, seguir);
-        if (c.fd >= 0) c.real = RealPath(nombrado, ruta, c.st);
+        c.fd = Reopen(named, fileName, c.st, forWriting ? O_RDWR : O_RDONLY, follow);
+        if (c.fd >= 0) c.real = RealPath(named, fileName, c.st);
     }
     const int error = errno;
-    ::close(nombrado);
+    ::close(named);
     errno = error;
     return c.fd >= 0;
 }
@@ -379,31 +379,31 @@ QByteArray Header(const struct stat& st, const QByteArray& bytes) {
 // written, or not one of ours), or one this user may not read.
 enum class Copy { Missing, Whole, Broken, Unreadable };
 
-Copy ReadCopy(const QByteArray& aux, const struct stat& st, qint64 maximo, QByteArray& bytes) {
-    struct stat visto{};
-    const int nombrado = LookAt(aux, visto);
-    if (nombrado < 0) return errno == ENOENT ? Copy::Missing : Copy::Unreadable;
-    Copy copia = Copy::Broken;
-    QByteArray todo;
-    if (S_ISREG(visto.st_mode) && visto.st_nlink == 1 && visto.st_size <= maximo + 256 &&
-        !OpenInProcess(visto, nombrado)) {
-        if (const int fd = Reopen(nombrado, aux, visto, O_RDONLY); fd < 0) {
-            copia = Copy::Unreadable;
+Copy ReadCopy(const QByteArray& aux, const struct stat& st, qint64 limit, QByteArray& bytes) {
+    struct stat seen{};
+    const int named = LookAt(aux, seen);
+    if (named < 0) return errno == ENOENT ? Copy::Missing : Copy::Unreadable;
+    Copy copy = Copy::Broken;
+    QByteArray all;
+    if (S_ISREG(seen.st_mode) && seen.st_nlink == 1 && seen.st_size <= limit + 256 &&
+        !OpenInProcess(seen, named)) {
+        if (const int fd = Reopen(named, aux, seen, O_RDONLY); fd < 0) {
+            copy = Copy::Unreadable;
         } else {
-            if (ReadUpTo(fd, maximo + 256, todo)) {
-                const qsizetype fin = todo.indexOf('\n');
-                bytes = todo.mid(fin + 1);
-                if (fin > 0 && todo.left(fin + 1) == Header(st, bytes)) copia = Copy::Whole;
+            if (ReadUpTo(fd, limit + 256, all)) {
+                const qsizetype end = all.indexOf('\n');
+                bytes = all.mid(end + 1);
+                if (end > 0 && all.left(end + 1) == Header(st, bytes)) copy = Copy::Whole;
             }
             ::close(fd);
         }
     }
-    ::close(nombrado);
-    if (copia == Copy::Unreadable)
+    ::close(named);
+    if (copy == Copy::Unreadable)
         Fail(QStringLiteral("queda %1, de una escritura que se cortó, y el usuario no puede leerlo")
                    .arg(QFile::decodeName(aux)),
                EACCES);
-    return copia;
+    return copy;
 }
 
 bool RemoveCopy(const QByteArray& aux) {
@@ -430,7 +430,7 @@ Written WriteCopy(const QByteArray& aux, const struct stat& st, const QByteArray
         Fail(ReasonOfError(errno), errno);
         return Written::Error;
     }
-    [[maybe_unused]] const int grupo = ::fchown(fd, static_cast<uid_t>(-1), st.st_gid);  // where the writer may
+    [[maybe_unused]] const int group = ::fchown(fd, static_cast<uid_t>(-1), st.st_gid);  // where the writer may
     bool ok = ::fchmod(fd, (st.st_mode & 0666) | 0600) == 0 && WriteAll(fd, Header(st, bytes) + bytes) &&
               ::fsync(fd) == 0;
     const int error = errno;
@@ -444,16 +444,16 @@ Written WriteCopy(const QByteArray& aux, const struct stat& st, const QByteArray
     return Written::Done;
 }
 
-// Gives the file of `fd`, `largo` bytes long, the content `bytes`, on the disk.
+// Gives the file of `fd`, `length` bytes long, the content `bytes`, on the disk.
 // Its room is taken first: a full disk fails before anything is written.
-bool WriteInPlace(int fd, const QByteArray& bytes, qint64 largo) {
-    if (bytes.size() > largo && ::fallocate(fd, 0, 0, bytes.size()) != 0 && errno != EOPNOTSUPP && errno != ENOSYS)
+bool WriteInPlace(int fd, const QByteArray& bytes, qint64 length) {
+    if (bytes.size() > length && ::fallocate(fd, 0, 0, bytes.size()) != 0 && errno != EOPNOTSUPP && errno != ENOSYS)
         return Fail(ReasonOfError(errno), errno) == 0;
-    for (qsizetype hecho = 0; hecho < bytes.size();) {
-        const ssize_t n = ::pwrite(fd, bytes.constData() + hecho, static_cast<size_t>(bytes.size() - hecho), hecho);
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n = ::pwrite(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done), done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return Fail(ReasonOfError(n < 0 ? errno : EIO), n < 0 ? errno : EIO) == 0;
-        hecho += n;
+        done += n;
     }
     if (::ftruncate(fd, bytes.size()) != 0 || ::fsync(fd) != 0) return Fail(ReasonOfError(errno), errno) == 0;
     return true;
@@ -463,123 +463,123 @@ bool WriteInPlace(int fd, const QByteArray& bytes, qint64 largo) {
 
 QString Reason() { return tReason; }
 
-Reading ReadShared(const QString& ruta, qint64 maximo, bool followLinks) {
-    Reading lectura;
-    const QByteArray path = QFile::encodeName(ruta);
+Reading ReadShared(const QString& fileName, qint64 limit, bool followLinks) {
+    Reading reading;
+    const QByteArray path = QFile::encodeName(fileName);
     // One descriptor of the file at a time in the process: no reader takes
     // another's for one that the process keeps.
     QMutexLocker lock(&readers());
     SharedFile c;
-    if (!OpenShared(path, followLinks, false, maximo, c)) {
+    if (!OpenShared(path, followLinks, false, limit, c)) {
         if (errno != ENOENT && errno != ENOTDIR) {
-            lectura.state = Reading::Refused;
-            lectura.reason = tReason;
+            reading.state = Reading::Refused;
+            reading.reason = tReason;
         }
-        return lectura;
+        return reading;
     }
     // Without the turn (another program stopped while it writes), the file is
     // read as it stands.
     TakeTurn(c.fd, F_RDLCK, kReaderWaitMs);
-    QByteArray copia;
-    if (!ReadUpTo(c.fd, maximo, lectura.bytes)) {
-        lectura.state = Reading::Refused;
-        lectura.reason = ReasonOfError(errno);
-    } else if (lectura.bytes.size() > maximo) {
-        lectura.state = Reading::Refused;
-        lectura.reason = ReasonOfSize(maximo);
+    QByteArray copy;
+    if (!ReadUpTo(c.fd, limit, reading.bytes)) {
+        reading.state = Reading::Refused;
+        reading.reason = ReasonOfError(errno);
+    } else if (reading.bytes.size() > limit) {
+        reading.state = Reading::Refused;
+        reading.reason = ReasonOfSize(limit);
     } else {
-        lectura.state = Reading::Read;
+        reading.state = Reading::Read;
         // A write cut after its copy was whole: the new content is the copy's.
-        if (ReadCopy(c.real + ".AUX", c.st, maximo, copia) == Copy::Whole) lectura.bytes = copia;
+        if (ReadCopy(c.real + ".AUX", c.st, limit, copy) == Copy::Whole) reading.bytes = copy;
     }
-    if (!lectura.wasRead()) lectura.bytes.clear();
-    return lectura;
+    if (!reading.wasRead()) reading.bytes.clear();
+    return reading;
 }
 
-bool ChangeShared(const QString& ruta, qint64 maximo, bool followLinks, const Change& change) {
-    const QByteArray path = QFile::encodeName(ruta);
-    if (!followLinks && !SeparateTelling(ruta, maximo)) return false;
+bool ChangeShared(const QString& fileName, qint64 limit, bool followLinks, const Change& change) {
+    const QByteArray path = QFile::encodeName(fileName);
+    if (!followLinks && !SeparateTelling(fileName, limit)) return false;
     QMutexLocker lock(&readers());
     SharedFile c;
-    for (int vuelta = 0;; ++vuelta) {
-        for (int intento = 0; !OpenShared(path, followLinks, true, maximo, c); ++intento) {
-            if (errno != ENOENT || intento > 0) return false;
+    for (int round = 0;; ++round) {
+        for (int attempt = 0; !OpenShared(path, followLinks, true, limit, c); ++attempt) {
+            if (errno != ENOENT || attempt > 0) return false;
             // Missing: made, empty, unless the name is a link that leads nowhere.
             struct stat st{};
             if (::lstat(path.constData(), &st) == 0 && S_ISLNK(st.st_mode))
                 return Fail(ReasonOfError(ELOOP), ENOENT) == 0;
-            const int hecho = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-            if (hecho >= 0) ::close(hecho);
+            const int done = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (done >= 0) ::close(done);
             else if (errno == ENOENT) return Fail(QStringLiteral("no existe su carpeta"), ENOENT) == 0;
             else if (errno != EEXIST) return Fail(ReasonOfError(errno), errno) == 0;
         }
         if (!TakeTurn(c.fd, F_WRLCK, kWaitMs)) return false;
         // The turn is that of the file the name leads to now: another file may
         // have taken the name meanwhile (a copy of its own, an editor's save).
-        struct stat ahora{};
-        const int visto = followLinks ? ::stat(path.constData(), &ahora) : ::lstat(path.constData(), &ahora);
-        if (visto == 0 && SameFile(ahora, c.st)) break;
-        if (vuelta == 10) return Fail(QStringLiteral("cambió mientras se abría"), EAGAIN) == 0;
+        struct stat now{};
+        const int seen = followLinks ? ::stat(path.constData(), &now) : ::lstat(path.constData(), &now);
+        if (seen == 0 && SameFile(now, c.st)) break;
+        if (round == 10) return Fail(QStringLiteral("cambió mientras se abría"), EAGAIN) == 0;
         ::close(std::exchange(c.fd, -1));
     }
     Step("turno");
-    QByteArray actual;
-    if (!ReadUpTo(c.fd, maximo, actual)) return Fail(ReasonOfError(errno), errno) == 0;
-    if (actual.size() > maximo) return Fail(ReasonOfSize(maximo), EFBIG) == 0;
+    QByteArray current;
+    if (!ReadUpTo(c.fd, limit, current)) return Fail(ReasonOfError(errno), errno) == 0;
+    if (current.size() > limit) return Fail(ReasonOfSize(limit), EFBIG) == 0;
     // A write cut before: the file gets the copy's content when the copy is whole,
     // and keeps its own when it is not (the file was not touched yet).
     const QByteArray aux = c.real + ".AUX";
-    QByteArray copia;
-    switch (ReadCopy(aux, c.st, maximo, copia)) {
+    QByteArray copy;
+    switch (ReadCopy(aux, c.st, limit, copy)) {
     case Copy::Unreadable: return false;
     case Copy::Whole:
-        if (!WriteInPlace(c.fd, copia, actual.size())) return false;
-        actual = copia;
+        if (!WriteInPlace(c.fd, copy, current.size())) return false;
+        current = copy;
         [[fallthrough]];
     case Copy::Broken:
         if (!RemoveCopy(aux)) return false;
         break;
     case Copy::Missing: break;
     }
-    QByteArray nuevo;
+    QByteArray updated;
     QString reason;
-    if (!change(actual, nuevo, reason)) return Fail(reason, EPERM) == 0;
-    if (nuevo == actual) return true;
-    const Written escrita = WriteCopy(aux, c.st, nuevo);
-    if (escrita == Written::Error) return false;
+    if (!change(current, updated, reason)) return Fail(reason, EPERM) == 0;
+    if (updated == current) return true;
+    const Written written = WriteCopy(aux, c.st, updated);
+    if (written == Written::Error) return false;
     Step("copia");
-    if (!WriteInPlace(c.fd, nuevo, actual.size())) {
+    if (!WriteInPlace(c.fd, updated, current.size())) {
         // Without a copy, what was there is put back where it can be; with one,
         // the copy holds the new content for the next reader and writer.
-        if (escrita == Written::NoFolder) {
-            const QString motivoEscrito = tReason;
+        if (written == Written::NoFolder) {
+            const QString writeReason = tReason;
             const int error = errno;
-            WriteInPlace(c.fd, actual, nuevo.size());
-            Fail(motivoEscrito, error);
+            WriteInPlace(c.fd, current, updated.size());
+            Fail(writeReason, error);
         }
         return false;
     }
     Step("escrito");
-    if (escrita == Written::Done) RemoveCopy(aux);
+    if (written == Written::Done) RemoveCopy(aux);
     return true;
 }
 
 bool WriteAll(int fd, const QByteArray& bytes) {
-    qsizetype hecho = 0;
-    while (hecho < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + hecho, static_cast<size_t>(bytes.size() - hecho));
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
-        hecho += n;
+        done += n;
     }
     return true;
 }
 
-int OpenExisting(const QString& ruta, int flags) {
-    const QByteArray path = QFile::encodeName(ruta);
+int OpenExisting(const QString& fileName, int flags) {
+    const QByteArray path = QFile::encodeName(fileName);
     struct stat st{};
-    const int nombrado = LookAt(path, st);
-    if (nombrado < 0) return -1;
+    const int named = LookAt(path, st);
+    if (named < 0) return -1;
     int fd = -1;
     if (!S_ISREG(st.st_mode))
         Fail(ReasonOfType(st), EPERM);
@@ -588,125 +588,125 @@ int OpenExisting(const QString& ruta, int flags) {
     else if (st.st_nlink != 1)
         Fail(ReasonOfNames(st), EPERM);
     else
-        fd = Reopen(nombrado, path, st, flags);
+        fd = Reopen(named, path, st, flags);
     const int error = errno;
-    ::close(nombrado);
+    ::close(named);
     errno = error;
     return fd;
 }
 
-int Open(const QString& ruta, int flags, mode_t modo) {
-    const QByteArray path = QFile::encodeName(ruta);
+int Open(const QString& fileName, int flags, mode_t mode) {
+    const QByteArray path = QFile::encodeName(fileName);
     flags &= ~(O_CREAT | O_EXCL);
     // Twice at most: a file made by someone else between the two opens is looked at.
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const int fd = OpenExisting(ruta, flags);
+        const int fd = OpenExisting(fileName, flags);
         if (fd >= 0 || errno != ENOENT) return fd;
-        const int made = ::open(path.constData(), flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, modo);
+        const int made = ::open(path.constData(), flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (made >= 0) return made;
         if (errno != EEXIST) return Fail(ReasonOfError(errno), errno);
     }
     return -1;
 }
 
-int OpenSeparating(const QString& ruta, int flags, mode_t modo, qint64 maximo) {
-    if (!SeparateTelling(ruta, maximo)) return -1;
-    return Open(ruta, flags, modo);
+int OpenSeparating(const QString& fileName, int flags, mode_t mode, qint64 limit) {
+    if (!SeparateTelling(fileName, limit)) return -1;
+    return Open(fileName, flags, mode);
 }
 
-bool Separate(const QString& ruta, qint64 maximo) {
-    const QByteArray path = QFile::encodeName(ruta);
+bool Separate(const QString& fileName, qint64 limit) {
+    const QByteArray path = QFile::encodeName(fileName);
     struct stat st{};
-    const int nombrado = LookAt(path, st);
-    if (nombrado < 0) return false;
-    bool hecho = false;
+    const int named = LookAt(path, st);
+    if (named < 0) return false;
+    bool done = false;
     QByteArray bytes;
     if (!S_ISREG(st.st_mode)) {
         Fail(ReasonOfType(st), EPERM);
     } else if (st.st_nlink == 1) {
-        hecho = true;
-    } else if (st.st_size > maximo) {
-        Fail(ReasonOfNames(st) + QStringLiteral(" y ") + ReasonOfSize(maximo), EPERM);
-    } else if (ReadClosingNoOtherDescriptor(nombrado, path, st, maximo, bytes)) {
-        if (bytes.size() > maximo) {
-            Fail(ReasonOfNames(st) + QStringLiteral(" y ") + ReasonOfSize(maximo), EPERM);
+        done = true;
+    } else if (st.st_size > limit) {
+        Fail(ReasonOfNames(st) + QStringLiteral(" y ") + ReasonOfSize(limit), EPERM);
+    } else if (ReadClosingNoOtherDescriptor(named, path, st, limit, bytes)) {
+        if (bytes.size() > limit) {
+            Fail(ReasonOfNames(st) + QStringLiteral(" y ") + ReasonOfSize(limit), EPERM);
         } else {
-            hecho = Place(path, bytes, st.st_mode & 07777);
+            done = Place(path, bytes, st.st_mode & 07777);
         }
     }
     const int error = errno;
-    ::close(nombrado);
+    ::close(named);
     errno = error;
-    return hecho;
+    return done;
 }
 
-Reading Read(const QString& ruta, qint64 maximo) {
-    Reading lectura;
-    const QByteArray path = QFile::encodeName(ruta);
+Reading Read(const QString& fileName, qint64 limit) {
+    Reading reading;
+    const QByteArray path = QFile::encodeName(fileName);
     struct stat st{};
-    const int nombrado = LookAt(path, st);
-    if (nombrado < 0) {
+    const int named = LookAt(path, st);
+    if (named < 0) {
         if (errno != ENOENT && errno != ENOTDIR) {
-            lectura.state = Reading::Refused;
-            lectura.reason = tReason;
+            reading.state = Reading::Refused;
+            reading.reason = tReason;
         }
-        return lectura;
+        return reading;
     }
-    lectura.state = Reading::Refused;
+    reading.state = Reading::Refused;
     if (!S_ISREG(st.st_mode)) {
-        lectura.reason = ReasonOfType(st);
-    } else if (st.st_size > maximo) {
-        lectura.reason = ReasonOfSize(maximo);
-    } else if (!ReadClosingNoOtherDescriptor(nombrado, path, st, maximo, lectura.bytes)) {
-        lectura.reason = tReason;
-    } else if (lectura.bytes.size() > maximo) {
-        lectura.reason = ReasonOfSize(maximo);
+        reading.reason = ReasonOfType(st);
+    } else if (st.st_size > limit) {
+        reading.reason = ReasonOfSize(limit);
+    } else if (!ReadClosingNoOtherDescriptor(named, path, st, limit, reading.bytes)) {
+        reading.reason = tReason;
+    } else if (reading.bytes.size() > limit) {
+        reading.reason = ReasonOfSize(limit);
     } else {
-        lectura.state = Reading::Read;
+        reading.state = Reading::Read;
     }
-    ::close(nombrado);
-    if (!lectura.wasRead()) {
-        lectura.bytes.clear();
-        tReason = lectura.reason;
+    ::close(named);
+    if (!reading.wasRead()) {
+        reading.bytes.clear();
+        tReason = reading.reason;
     }
-    return lectura;
+    return reading;
 }
 
-void Notify(const QString& ruta, const QString& texto, const QString& asunto) {
+void Notify(const QString& fileName, const QString& text, const QString& subject) {
     Notices& a = notices();
     Notifier notifier;
     {
         QMutexLocker lock(&a.mutex);
         CatchUp(a);
-        QString clave = QDir::cleanPath(QFileInfo(ruta).absoluteFilePath());
-        if (!asunto.isEmpty()) clave += QChar(0) + asunto;
-        if (a.told.contains(clave)) return;
-        a.told.insert(clave);
-        a.texts.append(texto);
+        QString key = QDir::cleanPath(QFileInfo(fileName).absoluteFilePath());
+        if (!subject.isEmpty()) key += QChar(0) + subject;
+        if (a.told.contains(key)) return;
+        a.told.insert(key);
+        a.texts.append(text);
         notifier = a.notifier;
     }
-    if (notifier) notifier(texto);
-    else std::fprintf(stderr, "%s\n", texto.toLocal8Bit().constData());
+    if (notifier) notifier(text);
+    else std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
 }
 
-void NotifyRefusal(const QString& ruta, const QString& consecuencia) {
-    Notify(ruta, QStringLiteral("No se usa el archivo %1: %2. %3")
-                     .arg(QDir::toNativeSeparators(ruta), Reason(), consecuencia));
+void NotifyRefusal(const QString& fileName, const QString& consequence) {
+    Notify(fileName, QStringLiteral("No se usa el archivo %1: %2. %3")
+                     .arg(QDir::toNativeSeparators(fileName), Reason(), consequence));
 }
 
 Notifier SetNotifier(Notifier notifier) {
     Notices& a = notices();
     QStringList texts;
-    Notifier anterior;
+    Notifier previous;
     {
         QMutexLocker lock(&a.mutex);
         CatchUp(a);
-        anterior = std::exchange(a.notifier, notifier);
+        previous = std::exchange(a.notifier, notifier);
         texts = a.texts;
     }
     if (notifier)
-        for (const QString& texto : texts) notifier(texto);
-    return anterior;
+        for (const QString& text : texts) notifier(text);
+    return previous;
 }
 
 }  // namespace files

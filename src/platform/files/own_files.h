@@ -16,30 +16,30 @@ namespace files {
 
 // ---- Writing -------------------------------------------------------------------
 
-// A descriptor of the existing file `ruta` opened with `flags`, or -1. It is
+// A descriptor of the existing file `fileName` opened with `flags`, or -1. It is
 // opened only when it is a plain file with no other name: neither a symbolic link
 // nor a second name (hard link) of another file, such as a database, is ever
 // written through, and no descriptor of such a file is opened or closed. The name
 // is looked at without opening what it names, then what was looked at is opened
 // (through /proc, or by its name again, checked to be the same file, where /proc
 // is missing). On failure errno is set and Reason() tells why.
-int OpenExisting(const QString& ruta, int flags);
+int OpenExisting(const QString& fileName, int flags);
 
-// As OpenExisting, and a missing file is created with `modo` (less the umask).
-int Open(const QString& ruta, int flags, mode_t modo);
+// As OpenExisting, and a missing file is created with `mode` (less the umask).
+int Open(const QString& fileName, int flags, mode_t mode);
 
 // For a file that only this program writes and that has a second name (a copy of
 // the folder made with hard links gives every file two): the name gets a copy of
 // the file of its own, so that what is written next changes that name alone and
 // never the other. Nothing is done, and false returned, when the name is not a
 // plain file, is the same file as one this process holds open, or is larger than
-// `maximo`; Reason() tells why. True when the name is now the file's only one.
-bool Separate(const QString& ruta, qint64 maximo);
+// `limit`; Reason() tells why. True when the name is now the file's only one.
+bool Separate(const QString& fileName, qint64 limit);
 
 // For a file that only this program writes, and only appends to (a log, the
 // connection list): as Open, and a name that is a plain file with other names
 // first gets a copy of its own (Separate), which the operator is told once.
-int OpenSeparating(const QString& ruta, int flags, mode_t modo, qint64 maximo);
+int OpenSeparating(const QString& fileName, int flags, mode_t mode, qint64 limit);
 
 // Writes all of `bytes` into `fd`, going on after an interrupted or partial
 // write; false on a write error (errno set).
@@ -51,10 +51,10 @@ QString Reason();
 
 // ---- Reading -------------------------------------------------------------------
 
-// The bytes of a plain file, at most `maximo` of them. The file is never read
+// The bytes of a plain file, at most `limit` of them. The file is never read
 // through a symbolic link, nor when it is a FIFO, a device or a folder (nothing
 // waits or reads without end), nor when it is the same file as one that this
-// process holds open, nor when it holds more than `maximo` bytes.
+// process holds open, nor when it holds more than `limit` bytes.
 struct Reading {
     enum State { Read, Missing, Refused };
     State state = Missing;
@@ -62,7 +62,7 @@ struct Reading {
     QString reason;  // why it was refused
     bool wasRead() const { return state == Read; }
 };
-Reading Read(const QString& ruta, qint64 maximo);
+Reading Read(const QString& fileName, qint64 limit);
 
 // ---- Files that several programs and users change ------------------------------
 //
@@ -87,29 +87,29 @@ Reading Read(const QString& ruta, qint64 maximo);
 // gets a copy of its own (Separate), which the operator is told once. A file that
 // no one may write (no write permission in its mode) is never written, whoever
 // the writer is.
-Reading ReadShared(const QString& ruta, qint64 maximo, bool followLinks);
+Reading ReadShared(const QString& fileName, qint64 limit, bool followLinks);
 
 // Gives `change` the file's content (empty for a missing file, which is then
-// created with 0666 less the umask) and writes what it leaves in `nuevo`; true
+// created with 0666 less the umask) and writes what it leaves in `updated`; true
 // when the file holds it (or `change` changed nothing). `change` returns false,
 // with why in `reason`, to leave the file as it is.
-using Change = std::function<bool(const QByteArray& actual, QByteArray& nuevo, QString& reason)>;
-bool ChangeShared(const QString& ruta, qint64 maximo, bool followLinks, const Change& change);
+using Change = std::function<bool(const QByteArray& current, QByteArray& updated, QString& reason)>;
+bool ChangeShared(const QString& fileName, qint64 limit, bool followLinks, const Change& change);
 
 // ---- Telling the operator --------------------------------------------------------
 
-// Tells `texto` about `ruta`, once in the program's run whatever is said later
-// about the same file; a notice of another `asunto` (a write that failed, where
+// Tells `text` about `fileName`, once in the program's run whatever is said later
+// about the same file; a notice of another `subject` (a write that failed, where
 // the others tell of reads) is told once of its own. By default it goes to the
 // standard error as one line; the program shows it in a box
 // (files::NotifyInBoxes, platform/vb/interaction.h).
-void Notify(const QString& ruta, const QString& texto, const QString& asunto = {});
+void Notify(const QString& fileName, const QString& text, const QString& subject = {});
 
-// Tells that the file `ruta` is not used, why (Reason()) and `consecuencia`.
-void NotifyRefusal(const QString& ruta, const QString& consecuencia);
+// Tells that the file `fileName` is not used, why (Reason()) and `consequence`.
+void NotifyRefusal(const QString& fileName, const QString& consequence);
 
 // Where the notices go. Installing one hands it the notices already told.
-using Notifier = std::function<void(const QString& texto)>;
+using Notifier = std::function<void(const QString& text)>;
 Notifier SetNotifier(Notifier notifier);
 
 }  // namespace files
