@@ -352,7 +352,7 @@ TEST_P(OwnFilesTest, DosLectoresDelMismoArchivoNoSeRechazan) {
     EXPECT_EQ(otro.get(), 50);
 }
 
-TEST(ArchivoPropioAvisos, CadaArchivoSeDiceUnaVezYQuienLlegaDespuesLosRecibe) {
+TEST(OwnFilesNotices, CadaArchivoSeDiceUnaVezYQuienLlegaDespuesLosRecibe) {
     files::testing::ForgetNotices();
     QStringList primeros, despues;
     const files::Notifier anterior =

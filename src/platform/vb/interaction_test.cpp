@@ -83,7 +83,7 @@ TEST(ScriptedOperator, AnInnerOperatorGivesTheSeamsBackToTheOuterOne) {
 
 // In the program a notice is a box with an OK button, shown by the event loop,
 // whichever thread told it.
-TEST(ArchivoPropioAvisos, EnElProgramaUnAvisoEsUnaCajaQueMuestraElBucleDeEventos) {
+TEST(OwnFilesNotices, EnElProgramaUnAvisoEsUnaCajaQueMuestraElBucleDeEventos) {
     files::testing::ForgetNotices();
     vb::ScriptedOperator operador;
     files::NotifyInBoxes();
