@@ -3,6 +3,7 @@
 // transaction failing in turn.
 #include "tools/carga.h"
 #include "posting/grabacion_incierta.h"
+#include "posting/grabacion_incierta_prueba.h"
 
 #include "app/db_test_fixture.h"
 #include "app/configuracion.h"
@@ -655,14 +656,14 @@ class DiscoFallido : public FallaDeSentencia {
 protected:
     void SetUp() override {
         FallaDeSentencia::SetUp();
-        posting::testing::PonerCarpeta(home_.file(QStringLiteral("inciertas")));
+        posting::prueba::PonerCarpeta(home_.file(QStringLiteral("inciertas")));
         admin_.Close();
     }
     void TearDown() override {
         ado::testing::QuitarFalla();
         ado::testing::OlvidarDiscosFallidos();
-        posting::testing::OlvidarInciertas();
-        posting::testing::PonerCarpeta({});
+        posting::prueba::OlvidarInciertas();
+        posting::prueba::PonerCarpeta({});
         if (admin_.State() == ado::adStateClosed) admin_.Open(base_.CadenaConexion());
         FallaDeSentencia::TearDown();
     }
@@ -676,7 +677,7 @@ protected:
         ado::testing::QuitarFalla();
         gDB().gCnn.Close();
         ado::testing::OlvidarDiscosFallidos();
-        posting::testing::OlvidarInciertas();
+        posting::prueba::OlvidarInciertas();
         const carga::Estado e = Guardado();
         datatest::ConnectAs(gDB(), ado::testing::TestDatabase{base_.nombre, base_.login, base_.clave, base_.Archivo()});
         posting::ResolverInciertas(nullptr);

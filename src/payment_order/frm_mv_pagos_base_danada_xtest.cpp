@@ -13,6 +13,7 @@
 #include "payment_order/utilvex.h"
 #include "platform/sqlite/testing/test_faults.h"
 #include "posting/grabacion_incierta.h"
+#include "posting/grabacion_incierta_prueba.h"
 #include "platform/ui/grilla.h"
 #include "platform/vb/interaction.h"
 #include "testsupport/message_boxes.h"
@@ -41,14 +42,14 @@ protected:
         // Real boxes: the scripted operator restores this seam when the test ends.
         vb::SetMsgBoxHandler({});
         gDB().gLogErr = QDir(home_.path()).filePath(QStringLiteral("VKERR.LOG"));
-        posting::testing::PonerCarpeta(QDir(home_.path()).filePath(QStringLiteral("inciertas")));
+        posting::prueba::PonerCarpeta(QDir(home_.path()).filePath(QStringLiteral("inciertas")));
     }
 
     void TearDown() override {
         ado::testing::QuitarFalla();
         ado::testing::OlvidarDiscosFallidos();
-        posting::testing::OlvidarInciertas();
-        posting::testing::PonerCarpeta({});
+        posting::prueba::OlvidarInciertas();
+        posting::prueba::PonerCarpeta({});
         if (w_) w_->hide();
         w_.reset();
         ventanatest::ProveedoresDePruebaTest::TearDown();
@@ -111,7 +112,7 @@ protected:
         gDB().gCnn.Close();
         admin_.Close();
         ado::testing::OlvidarDiscosFallidos();
-        posting::testing::OlvidarInciertas();
+        posting::prueba::OlvidarInciertas();
         admin_.Open(db_.connectionString());
         const bool guardado =
             Scalar(QStringLiteral("SELECT COUNT(*) FROM V_MV_CPTE WHERE TC = 'OPG' AND IDCOMPROBANTE = '%1'").arg(id)).toInt() == 1;

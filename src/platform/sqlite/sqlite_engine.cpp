@@ -2,7 +2,7 @@
 // translated on the way in and SQL Server's errors on the way out.
 #include "platform/ado/engine_notices.h"
 #include "platform/sqlite/sqlite_engine.h"
-#include "platform/sqlite/sqlite_test_hooks.h"
+#include "platform/sqlite/sqlite_fault_hooks.h"
 #include "platform/ado/schema_rowsets.h"
 #include "platform/sqlite/sqlite_admin.h"
 #include "platform/sqlite/sqlite_errors.h"
@@ -98,19 +98,6 @@ ServerError marked(ServerError e, int code, const QString& file, int systemErrno
     return e;
 }
 
-// The databases whose disk failed under this process (canonical paths), with
-// SQLite's and the system's words for the failure: nothing more is written into
-// them until the program starts again. Never destroyed: a connection held by a
-// static object closes as the program exits and asks for it then.
-struct FailedDisks {
-    std::mutex lock;
-    QHash<QString, QString> files;
-};
-FailedDisks& failedDisks() {
-    static FailedDisks* const disks = new FailedDisks;
-    return *disks;
-}
-
 std::optional<QString> failedDisk(const QString& file) {
     FailedDisks& d = failedDisks();
     const std::lock_guard<std::mutex> guard(d.lock);
@@ -156,7 +143,7 @@ void append(Errors& errors, const ServerError& e) {
 bool injectedFault(Errors& errors, const QString& sql) {
     long native = 0;
     QString text;
-    if (!testing::detail::FallaDebida(sql, native, text)) return false;
+    if (!StatementFails(sql, native, text)) return false;
     const bool duplicate = native == 2627;
     append(errors, ServerError{duplicate ? kIntegrityViolation : vb::E_FAIL, native,
                                duplicate ? QStringLiteral("23000") : QStringLiteral("HY000"), text});
@@ -784,7 +771,7 @@ bool SqliteEngine::control(const char* sql, Errors& errors, bool bounded) {
     internal_ = true;
     deadlineActive_ = wasActive && bounded;
     int injected = 0;
-    const int rc = testing::detail::LecturaFallida(QString::fromLatin1(sql), injected)
+    const int rc = ReadFails(QString::fromLatin1(sql), injected)
                        ? injected
                        : sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
     internal_ = wasInternal;
@@ -987,7 +974,7 @@ void SqliteEngine::keepReading(const QString& sql, std::unique_ptr<Prepared> p) 
 bool SqliteEngine::runPrepared(Prepared& p, const QString& sql, const std::vector<tsql::Literal>& params,
                                ExecOutcome& out, Errors& errors, const tsql::Statement* translated) {
     if (p.tx != TxOp::None) return transaction(p.tx, errors);
-    if (int code = 0; testing::detail::LecturaFallida(sql, code))
+    if (int code = 0; ReadFails(sql, code))
         return fail(errors, sql, code, fromUtf8(sqlite3_errstr(code)));
     sqlite3_stmt* st = p.stmt;
     if (!params.empty()) bindParams(st, params);
@@ -1186,7 +1173,7 @@ ExecOutcome SqliteEngine::executeStreaming(const QString& sql, Errors& errors, s
         }
         if (p && p->stmt && single && p->tx == TxOp::None && sqlite3_stmt_readonly(p->stmt) &&
             sqlite3_column_count(p->stmt) > 0) {
-            if (int code = 0; testing::detail::LecturaFallida(text, code)) {
+            if (int code = 0; ReadFails(text, code)) {
                 fail(errors, text, code, fromUtf8(sqlite3_errstr(code)));
                 RaiseFirst(errors);
             }
@@ -1398,13 +1385,5 @@ std::unique_ptr<Engine> MakeEngineOnFile(const QString& file) { return std::make
 }  // namespace sqlite
 
 std::unique_ptr<Engine> MakeSqliteEngine() { return std::make_unique<sqlite::SqliteEngine>(QString()); }
-
-namespace testing {
-void OlvidarDiscosFallidos() {
-    sqlite::FailedDisks& d = sqlite::failedDisks();
-    const std::lock_guard<std::mutex> guard(d.lock);
-    d.files.clear();
-}
-}  // namespace testing
 
 }  // namespace ado

@@ -1,6 +1,6 @@
 #include "platform/sqlite/testing/test_faults.h"
 
-#include "platform/sqlite/sqlite_test_hooks.h"
+#include "platform/sqlite/sqlite_fault_hooks.h"
 
 #include <QFileInfo>
 #include <atomic>
@@ -76,7 +76,7 @@ void FallarLecturasDeDisco(const QString& archivo, int desde, bool diarios) {
     llamadaFallida = 0;
     llamadasDisco = 0;
     ocurrida = false;
-    detail::discoArmado = true;
+    sqlite::diskFaultArmed = true;
 }
 
 void FallarLlamadaDeDisco(const QString& archivo, int k, int error) {
@@ -92,11 +92,11 @@ void FallarLlamadaDeDisco(const QString& archivo, int k, int error) {
     errorLlamada = error;
     llamadasDisco = 0;
     ocurrida = false;
-    detail::discoArmado = true;
+    sqlite::diskFaultArmed = true;
 }
 
 void QuitarFalla() {
-    detail::discoArmado = false;
+    sqlite::diskFaultArmed = false;
     lecturaArmada = false;
     contando = false;
     objetivo = 0;
@@ -121,6 +121,12 @@ int EscriturasTrasLaFalla() {
 int LlamadasDeDisco() {
     const std::lock_guard<std::mutex> lock(discoLock);
     return llamadasDisco;
+}
+
+void OlvidarDiscosFallidos() {
+    sqlite::FailedDisks& d = sqlite::failedDisks();
+    const std::lock_guard<std::mutex> guard(d.lock);
+    d.files.clear();
 }
 
 namespace {
@@ -164,9 +170,9 @@ int escrituraDeDisco(const char* nombre, bool diario) {
     return errorLlamada;
 }
 
-const detail::Hooks kHooks{fallaDebida, lecturaFallida, lecturaDeDiscoFallida, escrituraDeDisco};
+const sqlite::FaultHooks kHooks{fallaDebida, lecturaFallida, lecturaDeDiscoFallida, escrituraDeDisco};
 
-void instalar() { detail::hooks.store(&kHooks, std::memory_order_release); }
+void instalar() { sqlite::faultHooks.store(&kHooks, std::memory_order_release); }
 
 }  // namespace
 }  // namespace ado::testing

@@ -1,7 +1,7 @@
 #pragma once
 // Fault injection of the embedded engine, for tests only: nothing in the
 // program calls these functions. The first fault armed installs the engine's
-// hook (sqlite_test_hooks.h); before, the engine only reads that no hook is
+// hook (sqlite_fault_hooks.h); before, the engine only reads that no hook is
 // installed, once per statement, and its file layer one flag per read or write.
 //
 //   ado::testing::FallarSentencia(3);     // the 3rd statement of a transaction fails
