@@ -160,7 +160,7 @@ public:
     // Made when the save began: a damaged file or a failing disk met after it
     // stops the save before its commit, even one passed over.
     BaseDanada::Marca DanosAlIniciar;
-    // ado::ErroresMotor() when the writing began (the transaction of the word
+    // ado::EngineErrors() when the writing began (the transaction of the word
     // GRABAR): a statement that failed since, even one passed
     // over, stops the save before anything is sent.
     quint64 ErroresAlIniciar = 0;

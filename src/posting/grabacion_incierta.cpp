@@ -137,7 +137,7 @@ enum class Desenlace { Grabada, NoGrabada, SinSaber };
 // supplier, the total and the concept of the order. Empty when the reading failed.
 std::optional<bool> Encontrada(const OrdenIncierta& o) {
     bool hallada = false, leido = false;
-    const quint64 errores = ado::ErroresMotor();
+    const quint64 errores = ado::EngineErrors();
     vb::RunStepsIgnoringErrors({[&] {
         ado::Recordset rs;
         AbrirLectura(QStringLiteral("SELECT A.Usuario, C.Cuenta, C.Importe, C.COMENTARIOS FROM "
@@ -159,7 +159,7 @@ std::optional<bool> Encontrada(const OrdenIncierta& o) {
             rs.MoveNext();
         }
         gDB().CierraRecordset(rs);
-        leido = ado::ErroresMotor() == errores;
+        leido = ado::EngineErrors() == errores;
     }});
     gDB().gCnn.Errors().Clear();
     if (!leido) return std::nullopt;
@@ -175,7 +175,7 @@ std::optional<bool> Encontrada(const OrdenIncierta& o) {
 Desenlace Resolver(const OrdenIncierta& o, QString& motivo) {
     const std::optional<bool> antes = Encontrada(o);
     if (!antes) {
-        motivo = ado::UltimoErrorMotor();
+        motivo = ado::LastEngineError();
         return Desenlace::SinSaber;
     }
     if (*antes) return Desenlace::Grabada;
@@ -191,7 +191,7 @@ Desenlace Resolver(const OrdenIncierta& o, QString& motivo) {
         bien = EnviarSentencia(QStringLiteral("UPDATE V_TA_CPTE SET TALONARIO = TALONARIO + 1 WHERE ") + libro, listado) &&
                EnviarSentencia(QStringLiteral("UPDATE V_TA_CPTE SET TALONARIO = TALONARIO - 1 WHERE ") + libro, listado);
     else if (!bien)
-        listado = ado::UltimoErrorMotor();
+        listado = ado::LastEngineError();
     if (bien && EnviarSentencia(QStringLiteral("COMMIT TRANSACTION"), listado))
         return *dentro ? Desenlace::Grabada : Desenlace::NoGrabada;
     QString ignorado;

@@ -92,9 +92,9 @@ ServerError marked(ServerError e, int code, const QString& file, int systemErrno
     if (e.falla == FallaArchivo::Disco || e.falla == FallaArchivo::DiscoLleno || e.falla == FallaArchivo::Sistema)
         e.description += system;
     const bool uncertain = atCommit && failedCommitMayBeStored(code);
-    if (uncertain) detail::NotarGrabacionIncierta();
+    if (uncertain) detail::NoteUncertainCommit();
     if (e.falla == FallaArchivo::Danada || e.falla == FallaArchivo::Disco || (open && e.falla == FallaArchivo::DiscoLleno))
-        detail::NotarBaseDanada(file, e.description, e.falla, uncertain);
+        detail::NoteFailedFile(file, e.description, e.falla, uncertain);
     return e;
 }
 
@@ -134,7 +134,7 @@ QString plainName(QString name) {
 }
 
 void append(Errors& errors, const ServerError& e) {
-    detail::NotarErrorMotor(e.native, e.description);
+    detail::NoteEngineError(e.native, e.description);
     errors.Append(EntryOf(e, kSource));
     if (e.terminatesStatement) errors.Append(EntryOf(TerminatedEntry(e.number), kSource));
 }
@@ -466,7 +466,7 @@ int SqliteEngine::onBusy(void* self, int count) {
     if (e->deadlinePassed()) return 0;
     const Clock::time_point now = Clock::now();
     if (count == 0 && !e->waitingToWrite_) e->waitStart_ = now;
-    detail::AvisarEspera(millis(now - e->waitStart_), e->deadlineActive_ ? millis(e->deadline_ - now) : -1);
+    detail::NotifyWait(millis(now - e->waitStart_), e->deadlineActive_ ? millis(e->deadline_ - now) : -1);
     // Waiters here contend with each other (writers outside the queue): they back off.
     std::this_thread::sleep_for(std::chrono::milliseconds(std::min(1 + count, 20)));
     return 1;
@@ -810,7 +810,7 @@ bool SqliteEngine::beginImmediate(Errors& errors) {
     if (const std::optional<QString> failure = diskFailed()) {
         // Refused as the failure itself was told: the disk's box, with its words.
         const QString file = fromUtf8(sqlite3_db_filename(db_, "main"));
-        detail::NotarBaseDanada(file, *failure, FallaArchivo::Disco);
+        detail::NoteFailedFile(file, *failure, FallaArchivo::Disco);
         append(errors, ServerError{vb::E_FAIL, SQLITE_IOERR, QStringLiteral("HY000"),
                                    QStringLiteral("The disk under the database file \"%1\" failed earlier (%2): nothing "
                                                   "more is written into it until the program starts again.")
@@ -832,7 +832,7 @@ bool SqliteEngine::waitTurn(Errors& errors) {
     const bool turn = queue_.takeTurn([this] {
         if (deadlinePassed()) return false;
         const Clock::time_point now = Clock::now();
-        detail::AvisarEspera(millis(now - waitStart_), deadlineActive_ ? millis(deadline_ - now) : -1);
+        detail::NotifyWait(millis(now - waitStart_), deadlineActive_ ? millis(deadline_ - now) : -1);
         return true;
     }, [this] {
         // Past the queue's grace, SQLite's lock is tried without waiting: a writer
