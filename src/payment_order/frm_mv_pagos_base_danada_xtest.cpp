@@ -47,7 +47,7 @@ protected:
 
     void TearDown() override {
         ado::testing::QuitarFalla();
-        ado::testing::OlvidarDiscosFallidos();
+        ado::testing::ForgetFailedDisks();
         posting::prueba::OlvidarInciertas();
         posting::prueba::PonerCarpeta({});
         if (w_) w_->hide();
@@ -111,7 +111,7 @@ protected:
         w_.reset();
         gDB().gCnn.Close();
         admin_.Close();
-        ado::testing::OlvidarDiscosFallidos();
+        ado::testing::ForgetFailedDisks();
         posting::prueba::OlvidarInciertas();
         admin_.Open(db_.connectionString());
         const bool guardado =
@@ -187,10 +187,10 @@ TEST_F(BaseDanadaUnderX, ASaveWhoseDiskFailsIsToldAsTheNextStartFindsIt) {
     int llamadas = 0;
     {
         MessageBoxAnswerer cajas;
-        ado::testing::FallarLlamadaDeDisco(db_.file, std::numeric_limits<int>::max(), EIO);
+        ado::testing::FailDiskCall(db_.file, std::numeric_limits<int>::max(), EIO);
         Tecla(Qt::Key_F2);
         ASSERT_TRUE(testsupport::WaitUntil([this] { return !w_->Utilvex1->GrabarEnabled(); }));
-        llamadas = ado::testing::LlamadasDeDisco();
+        llamadas = ado::testing::DiskCalls();
         ado::testing::QuitarFalla();
         EXPECT_TRUE(cajas.shown().isEmpty()) << cajas.shown().value(0).text.toStdString();
     }
@@ -212,7 +212,7 @@ TEST_F(BaseDanadaUnderX, ASaveWhoseDiskFailsIsToldAsTheNextStartFindsIt) {
         SCOPED_TRACE(testing::Message() << std::strerror(c.error) << ", call " << c.llamada << " of " << llamadas);
         Reiniciar();
         ASSERT_NO_FATAL_FAILURE(UnaOrdenDeCaja());
-        ado::testing::FallarLlamadaDeDisco(db_.file, c.llamada, c.error);
+        ado::testing::FailDiskCall(db_.file, c.llamada, c.error);
         QString texto;
         UnaCaja("GRABAR", [] { Tecla(Qt::Key_F2); }, c.titulo, &texto);
         ASSERT_TRUE(ado::testing::FallaOcurrida());
@@ -288,7 +288,7 @@ TEST_F(BaseDanadaUnderX, DamageMetInTheCostCentreWindowEndsTheSaveWithTheOneBox)
             v->QDialog::done(QDialog::Rejected);
             return;
         }
-        ado::testing::FallarLectura(QStringLiteral("Ta_Ccosto"), 11 /* database disk image is malformed */);
+        ado::testing::FailRead(QStringLiteral("Ta_Ccosto"), 11 /* database disk image is malformed */);
         testsupport::TeclaAlFoco(Qt::Key_F5);
         cerradaTrasLaCaja = cajas.shown().size() == 1 && (!ventana || !ventana->isVisible());
         if (ventana && ventana->isVisible()) ventana->QDialog::done(QDialog::Rejected);

@@ -213,7 +213,7 @@ Compromiso commitFailing(const QString& file, int a, int k, int error) {
     auto engine = ado::sqlite::MakeTrustedEngine(file);
     engine->open(ado::ConnectionSettings{}, c.errors);
     const quint64 inciertas = ado::UncertainCommits();
-    ado::testing::FallarLlamadaDeDisco(file, k, error);
+    ado::testing::FailDiskCall(file, k, error);
     try {
         engine->execute(QStringLiteral("BEGIN TRANSACTION"), c.errors);
         engine->execute(QStringLiteral("INSERT INTO t (a, b) VALUES (%1, 'x')").arg(a), c.errors);
@@ -224,11 +224,11 @@ Compromiso commitFailing(const QString& file, int a, int k, int error) {
         } catch (const vb::VbError&) {
         }
     }
-    c.llamadas = ado::testing::LlamadasDeDisco();
+    c.llamadas = ado::testing::DiskCalls();
     ado::testing::QuitarFalla();
     c.incierto = ado::UncertainCommits() != inciertas;
     engine->close();
-    ado::testing::OlvidarDiscosFallidos();  // the program started again
+    ado::testing::ForgetFailedDisks();  // the program started again
     c.guardado = rowsOf(file, a) == 1;
     return c;
 }
@@ -282,7 +282,7 @@ TEST(FailingDisk, AfterTheDiskFailedNoConnectionWritesUntilTheProgramStartsAgain
     auto reader = ado::sqlite::MakeTrustedEngine(file);
     ado::Errors errors;
     reader->open(ado::ConnectionSettings{}, errors);
-    ado::testing::FallarLlamadaDeDisco(file, 1, EIO);
+    ado::testing::FailDiskCall(file, 1, EIO);
     EXPECT_THROW(reader->execute(QStringLiteral("UPDATE t SET b = 'y' WHERE a = 1"), errors), vb::VbError);
     ASSERT_TRUE(ado::testing::FallaOcurrida());
     const QByteArray fileBefore = bytesOf(file), walBefore = bytesOf(file + QStringLiteral("-wal"));
@@ -301,13 +301,13 @@ TEST(FailingDisk, AfterTheDiskFailedNoConnectionWritesUntilTheProgramStartsAgain
         ado::Errors read;
         EXPECT_EQ(engine->execute(QStringLiteral("SELECT COUNT(*) FROM t"), read).result.rows.value(0).value(0).toInt(), 3000);
     }
-    EXPECT_EQ(ado::testing::EscriturasTrasLaFalla(), 0);
+    EXPECT_EQ(ado::testing::WritesAfterFailure(), 0);
     ado::testing::QuitarFalla();
     writer->close();
     reader->close();
     EXPECT_EQ(bytesOf(file), fileBefore);
     EXPECT_EQ(bytesOf(file + QStringLiteral("-wal")), walBefore);
-    ado::testing::OlvidarDiscosFallidos();
+    ado::testing::ForgetFailedDisks();
     auto again = ado::sqlite::MakeTrustedEngine(file);
     again->open(ado::ConnectionSettings{}, errors);
     EXPECT_NO_THROW(again->execute(QStringLiteral("UPDATE t SET b = 'z' WHERE a = 2"), errors));
@@ -329,7 +329,7 @@ TEST(FailingDisk, ALockOrTheJournalsIndexRefusedIsNoFailingDisk) {
         SCOPED_TRACE(c.code);
         const quint64 failures = ado::FailedFiles();
         const ado::Errors errors = readOn(file, QStringLiteral("SELECT MAX(b) FROM t"),
-                                          [&] { ado::testing::FallarLectura(QStringLiteral("MAX(b)"), c.code); });
+                                          [&] { ado::testing::FailRead(QStringLiteral("MAX(b)"), c.code); });
         ASSERT_FALSE(errors.isEmpty());
         EXPECT_EQ(errors.Item(0).Failure, FallaArchivo::Sistema);
         EXPECT_TRUE(errors.Item(0).Description.contains(QLatin1String(c.said))) << errors.Item(0).Description.toStdString();
