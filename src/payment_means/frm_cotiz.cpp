@@ -5,7 +5,7 @@
 #include "data/db_dll.h"
 #include "lookup/consultas_negocio.h"
 #include "payment_means/uc_teclado_num.h"
-#include "platform/ui/teclas.h"
+#include "platform/ui/keys.h"
 #include "platform/ado/ado.h"
 #include "platform/vb/interaction.h"
 #include "platform/vb/regional.h"
@@ -208,7 +208,7 @@ bool FrmCotiz::eventFilter(QObject* objeto, QEvent* evento) {
         if (caja) AlPerderFoco(caja);
         break;
     case QEvent::KeyPress: {
-        const bool aceptar = libControles().EsTeclaAceptar(ui::CodigoTecla(*static_cast<QKeyEvent*>(evento)));
+        const bool aceptar = libControles().EsTeclaAceptar(ui::VbKeyCode(*static_cast<QKeyEvent*>(evento)));
         if (objeto == CmbMoneda) {
             // The list takes no key but Enter.
             if (aceptar) libControles().SiguienteControl(vbKeyReturn);

@@ -14,7 +14,7 @@
 #include "platform/sqlite/testing/test_faults.h"
 #include "posting/grabacion_incierta.h"
 #include "posting/grabacion_incierta_prueba.h"
-#include "platform/ui/grilla.h"
+#include "platform/ui/grid.h"
 #include "platform/vb/interaction.h"
 #include "testsupport/message_boxes.h"
 
