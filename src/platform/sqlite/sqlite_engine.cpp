@@ -84,17 +84,17 @@ QString systemWords(int err) {
 // commit, which may have stored its transaction all the same.
 ServerError marked(ServerError e, int code, const QString& file, int systemErrno, bool open = true, bool atCommit = false) {
     const int read = TomarLecturaFallida();
-    const int written = TomarEscrituraFallida();
-    e.falla = ClasificarFalla(code, read);
+    const int written = TakeFailedWrite();
+    e.failure = ClasificarFalla(code, read);
     const QString system = systemWords(read ? read : written ? written : systemErrno);
     // SQLite calls them all "disk I/O error": what the system refused is said first.
-    if (e.falla == FallaArchivo::Sistema) e.description = QueRechazoElSistema(code) + QStringLiteral(": ") + e.description;
-    if (e.falla == FallaArchivo::Disco || e.falla == FallaArchivo::DiscoLleno || e.falla == FallaArchivo::Sistema)
+    if (e.failure == FallaArchivo::Sistema) e.description = WhatTheSystemRefused(code) + QStringLiteral(": ") + e.description;
+    if (e.failure == FallaArchivo::Disco || e.failure == FallaArchivo::DiscoLleno || e.failure == FallaArchivo::Sistema)
         e.description += system;
     const bool uncertain = atCommit && failedCommitMayBeStored(code);
     if (uncertain) detail::NoteUncertainCommit();
-    if (e.falla == FallaArchivo::Danada || e.falla == FallaArchivo::Disco || (open && e.falla == FallaArchivo::DiscoLleno))
-        detail::NoteFailedFile(file, e.description, e.falla, uncertain);
+    if (e.failure == FallaArchivo::Danada || e.failure == FallaArchivo::Disco || (open && e.failure == FallaArchivo::DiscoLleno))
+        detail::NoteFailedFile(file, e.description, e.failure, uncertain);
     return e;
 }
 
@@ -113,14 +113,14 @@ void noteFailedDisk(const QString& file, const QString& detail) {
 }
 
 // A file refused because it has more than one name.
-ServerError namesError(const ArchivoConNombres& f) {
+ServerError namesError(const MultiNamedFile& f) {
     return ServerError{vb::E_FAIL, SQLITE_CANTOPEN, QStringLiteral("08001"),
                        QStringLiteral("The file \"%1\" has %2 names (hard links): what is written into it would change "
                                       "the file under its other names too, so it is not opened for writing. Make a copy "
                                       "of its own (cp without -l, or mvpagos-db backup) and use that.")
-                           .arg(f.archivo)
-                           .arg(f.nombres),
-                       false, FallaArchivo::Nombres, f.archivo, f.nombres};
+                           .arg(f.file)
+                           .arg(f.names),
+                       false, FallaArchivo::Nombres, f.file, f.names};
 }
 
 qint64 millis(Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); }
@@ -330,7 +330,7 @@ private:
     // read that failed before it taken for its own failure.
     void startDeadline(int seconds) {
         TomarLecturaFallida();
-        TomarEscrituraFallida();
+        TakeFailedWrite();
         deadlineActive_ = seconds > 0;
         deadline_ = Clock::now() + std::chrono::seconds(seconds);
     }
@@ -550,8 +550,8 @@ void SqliteEngine::open(const ConnectionSettings& settings, Errors& errors) {
     sqlite3* db = nullptr;
     TakeJournalRecovered();
     TomarLecturaFallida();
-    TomarEscrituraFallida();
-    TomarArchivoConNombres();
+    TakeFailedWrite();
+    TakeMultiNamedFile();
     canonical_ = QFileInfo(file).canonicalFilePath();
     const int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
                                    VfsLecturas());
@@ -560,7 +560,7 @@ void SqliteEngine::open(const ConnectionSettings& settings, Errors& errors) {
         const int code = db ? sqlite3_extended_errcode(db) : rc;
         const int systemErrno = db ? sqlite3_system_errno(db) : 0;
         sqlite3_close_v2(db);
-        if (const ArchivoConNombres names = TomarArchivoConNombres(); names.nombres > 1) raise(errors, namesError(names));
+        if (const MultiNamedFile names = TakeMultiNamedFile(); names.names > 1) raise(errors, namesError(names));
         raise(errors, marked(ServerError{vb::E_FAIL, rc, QStringLiteral("08001"),
                                          QStringLiteral("Cannot open the database file \"%1\": %2").arg(file, message),
                                          false},
@@ -616,7 +616,7 @@ void SqliteEngine::open(const ConnectionSettings& settings, Errors& errors) {
     }
     internal_ = false;
     // A journal with more than one name, refused as the journal mode opened it.
-    if (const ArchivoConNombres names = TomarArchivoConNombres(); names.nombres > 1) {
+    if (const MultiNamedFile names = TakeMultiNamedFile(); names.names > 1) {
         close();
         errors.Clear();
         raise(errors, namesError(names));
@@ -712,12 +712,12 @@ void SqliteEngine::checkpointIfDue() {
     if (!checkpointDue_ || diskFailed()) return;
     checkpointDue_ = false;
     TomarLecturaFallida();
-    TomarEscrituraFallida();
+    TakeFailedWrite();
     const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     // The committed transactions stay in the journal; a disk that refused the
     // checkpoint gets nothing more written, and the next write is refused.
     const int read = TomarLecturaFallida();
-    const int written = TomarEscrituraFallida();
+    const int written = TakeFailedWrite();
     if (rc != SQLITE_OK && ClasificarFalla(sqlite3_extended_errcode(db_), read) == FallaArchivo::Disco) {
         noted(ServerError{vb::E_FAIL, rc, QStringLiteral("HY000"),
                           fromUtf8(sqlite3_errmsg(db_)) + systemWords(read ? read : written), false, FallaArchivo::Disco});
@@ -730,7 +730,7 @@ void SqliteEngine::checkpointIfDue() {
 // connection closes. The journal keeps every committed transaction, and the next
 // opening, on a mended disk, writes it back.
 ServerError SqliteEngine::noted(ServerError e) {
-    if (e.falla == FallaArchivo::Disco && db_) {
+    if (e.failure == FallaArchivo::Disco && db_) {
         if (!canonical_.isEmpty()) noteFailedDisk(canonical_, e.description);
         sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     }

@@ -14,7 +14,7 @@ namespace {
 
 thread_local int lecturaFallida = 0;
 thread_local int escrituraFallida = 0;
-thread_local ArchivoConNombres archivoConNombres;
+thread_local MultiNamedFile archivoConNombres;
 
 // What the system's layer found of the descriptor it opened last on this thread:
 // every fstat it makes while it opens a file is of that descriptor.
@@ -208,7 +208,7 @@ const char* VfsLecturas() {
     return vfs.zName;
 }
 
-const char* VfsLecturasSinBloqueos() {
+const char* VfsWithoutLocks() {
     static sqlite3_vfs vfs{};
     static std::once_flag hecho;
     std::call_once(hecho, [] { registrar(vfs, "unix-none", "mvpagos-lecturas-sin-bloqueos"); });
@@ -217,8 +217,8 @@ const char* VfsLecturasSinBloqueos() {
 
 int TomarLecturaFallida() { return std::exchange(lecturaFallida, 0); }
 
-int TomarEscrituraFallida() { return std::exchange(escrituraFallida, 0); }
+int TakeFailedWrite() { return std::exchange(escrituraFallida, 0); }
 
-ArchivoConNombres TomarArchivoConNombres() { return std::exchange(archivoConNombres, ArchivoConNombres{}); }
+MultiNamedFile TakeMultiNamedFile() { return std::exchange(archivoConNombres, MultiNamedFile{}); }
 
 }  // namespace ado::sqlite
