@@ -444,7 +444,7 @@ void FrmConfirmaCCosto::ReglaPorcentaje(const QString& valor) {
     }
     if (porcentaje < vb::Currency() || porcentaje > vb::Currency::FromLong(100)) return Rechazar(fueraDeRango);
     // The percentage is kept as typed, to the four decimals the split reads.
-    if (vb::MasDeCuatroDecimales(valor)) return Rechazar(QStringLiteral("El porcentaje admite hasta 4 decimales!!!"));
+    if (vb::MoreThanFourDecimals(valor)) return Rechazar(QStringLiteral("El porcentaje admite hasta 4 decimales!!!"));
     const QString mostrado = Cifra(porcentaje);
     FgCCosto->setTextMatrix(fila, kColImporte, Moneda(TotalLinea().toDouble() * porcentaje.toDouble() / 100));
     txtEdit2->setText(mostrado);
@@ -470,7 +470,7 @@ void FrmConfirmaCCosto::ReglaImporte(const QString& valor) {
     if (leido->toDouble() < 0) return Rechazar(QStringLiteral("Debe ingresar un valor positivo!!!"));
     const vb::Currency total = TotalLinea();
     if (*leido > total) return Rechazar(QStringLiteral("El importe no puede ser mayor al importe total!!!"));
-    if (vb::MasDeCuatroDecimales(valor)) return Rechazar(QStringLiteral("El importe admite hasta 4 decimales!!!"));
+    if (vb::MoreThanFourDecimals(valor)) return Rechazar(QStringLiteral("El importe admite hasta 4 decimales!!!"));
     // The amount is kept as typed; the percentage follows it to four decimals.
     const QString mostrado = Cifra(*leido);
     PasoCampoValida([&] {

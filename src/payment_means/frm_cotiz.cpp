@@ -266,7 +266,7 @@ void FrmCotiz::CmdOK_Click() {
     // The quote is stored beside the line's amount: it is kept as typed, or
     // refused. A fifth decimal is told first, as it is what rounds a quote
     // such as 0.00004 to zero.
-    if (vb::MasDeCuatroDecimales(texto)) {
+    if (vb::MoreThanFourDecimals(texto)) {
         vb::MsgBox(QStringLiteral("La cotización admite hasta 4 decimales"), vb::vbCritical + vb::vbOKOnly, kAviso);
         return;
     }
