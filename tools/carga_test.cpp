@@ -3,6 +3,7 @@
 // transaction failing in turn.
 #include "tools/carga.h"
 #include "posting/grabacion_incierta.h"
+#include "posting/grabacion_incierta_prueba.h"
 
 #include "app/db_test_fixture.h"
 #include "app/configuracion.h"
@@ -175,8 +176,8 @@ TEST_F(FallaDeSentencia, EachStatementOfTheTransactionFailingInTurnLeavesNothing
     // The statements of one whole save, counted on a save that succeeds.
     ado::testing::FallarSentencia(0);
     const carga::Resultado primero = carga::GrabarOrden(v, orden, {});
-    const int sentencias = ado::testing::SentenciasContadas();
-    const QStringList textos = ado::testing::TextosContados();
+    const int sentencias = ado::testing::CountedStatements();
+    const QStringList textos = ado::testing::CountedTexts();
     ado::testing::QuitarFalla();
     ASSERT_EQ(primero.resultado, QStringLiteral("guardado"));
     // BEGIN, the book, four payment lines and the supplier's, the header, cost
@@ -290,7 +291,7 @@ TEST_F(FallaDeSentencia, ARenumberedOrderWhoseHeldBookDoesNotCommitIsNotSaved) {
     ado::testing::FallarSentencia(0);
     ASSERT_EQ(carga::GrabarOrden(v, orden, {}).resultado, QStringLiteral("guardado"));
     int insercion = 0;
-    const QStringList textos = ado::testing::TextosContados();
+    const QStringList textos = ado::testing::CountedTexts();
     while (insercion < textos.size() && !textos.at(insercion).trimmed().startsWith(QLatin1String("INSERT"), Qt::CaseInsensitive))
         ++insercion;
     ++insercion;
@@ -300,7 +301,7 @@ TEST_F(FallaDeSentencia, ARenumberedOrderWhoseHeldBookDoesNotCommitIsNotSaved) {
     ado::testing::FallarSentencia(insercion, 2627);
     v.alSegundo = [] { ado::testing::FallarSentencia(0); };
     ASSERT_EQ(carga::GrabarOrden(v, orden, {}).resultado, QStringLiteral("guardado"));
-    const int hastaCommit = ado::testing::SentenciasContadas();
+    const int hastaCommit = ado::testing::CountedStatements();
     ado::testing::QuitarFalla();
 
     const QList<QVariantList> antes = Escrito();
@@ -345,7 +346,7 @@ TEST_F(FallaDeSentencia, ADamagedFileMetByAReadInsideTheSaveWritesNothing) {
         const int mostrados = operator_.shown().size();
         carga::LlenarOrden(v, orden);
         operator_.fallback(c.respuesta);
-        ado::testing::FallarLectura(QString::fromLatin1(c.lectura), c.codigo);
+        ado::testing::FailRead(QString::fromLatin1(c.lectura), c.codigo);
         v.guardado = false;
         v.grabando = true;
         v.Grabar();
@@ -655,14 +656,14 @@ class DiscoFallido : public FallaDeSentencia {
 protected:
     void SetUp() override {
         FallaDeSentencia::SetUp();
-        posting::testing::PonerCarpeta(home_.file(QStringLiteral("inciertas")));
+        posting::prueba::PonerCarpeta(home_.file(QStringLiteral("inciertas")));
         admin_.Close();
     }
     void TearDown() override {
         ado::testing::QuitarFalla();
-        ado::testing::OlvidarDiscosFallidos();
-        posting::testing::OlvidarInciertas();
-        posting::testing::PonerCarpeta({});
+        ado::testing::ForgetFailedDisks();
+        posting::prueba::OlvidarInciertas();
+        posting::prueba::PonerCarpeta({});
         if (admin_.State() == ado::adStateClosed) admin_.Open(base_.CadenaConexion());
         FallaDeSentencia::TearDown();
     }
@@ -675,8 +676,8 @@ protected:
     carga::Estado Reiniciar() {
         ado::testing::QuitarFalla();
         gDB().gCnn.Close();
-        ado::testing::OlvidarDiscosFallidos();
-        posting::testing::OlvidarInciertas();
+        ado::testing::ForgetFailedDisks();
+        posting::prueba::OlvidarInciertas();
         const carga::Estado e = Guardado();
         datatest::ConnectAs(gDB(), ado::testing::TestDatabase{base_.nombre, base_.login, base_.clave, base_.Archivo()});
         posting::ResolverInciertas(nullptr);
@@ -741,7 +742,7 @@ TEST_F(DiscoFallido, ReadsFailingBetweenTwoSavesEndNothingAndWriteNothing) {
         EXPECT_NO_THROW(segundo = carga::GrabarOrden(v, orden_, {}));
         ado::testing::QuitarFalla();
         ASSERT_TRUE(ado::testing::FallaOcurrida());
-        EXPECT_EQ(ado::testing::EscriturasTrasLaFalla(), 0);
+        EXPECT_EQ(ado::testing::WritesAfterFailure(), 0);
         EXPECT_NE(segundo.resultado, QStringLiteral("guardado"));
         ExpectUnaCajaDelDisco(mostrados, false);
         const carga::Estado e = Guardado();
@@ -767,7 +768,7 @@ TEST_F(DiscoFallido, AWorkstationThatEndsWhileTheDiskFailsWritesNothingAsItClose
     EXPECT_NE(carga::GrabarOrden(v, orden_, {}).resultado, QStringLiteral("guardado"));
     ASSERT_TRUE(ado::testing::FallaOcurrida());
     gDB().gCnn.Close();  // the last connection to the file
-    EXPECT_EQ(ado::testing::EscriturasTrasLaFalla(), 0);
+    EXPECT_EQ(ado::testing::WritesAfterFailure(), 0);
     ado::testing::QuitarFalla();
     const carga::Estado e = Guardado();
     EXPECT_TRUE(e.fallas.isEmpty()) << Lineas(e.fallas);
@@ -790,7 +791,7 @@ TEST_F(DiscoFallido, EachReadOfASaveFailingInTurnEndsNothingAndWritesNothingAfte
         v.grabando = true;
         v.Grabar();
         v.grabando = false;
-        const int lecturas = ado::testing::LecturasDeDisco();
+        const int lecturas = ado::testing::DiskReads();
         ado::testing::QuitarFalla();
         ASSERT_TRUE(v.guardado);
         ASSERT_GE(lecturas, 1);
@@ -813,7 +814,7 @@ TEST_F(DiscoFallido, EachReadOfASaveFailingInTurnEndsNothingAndWritesNothingAfte
             ++fallidas;
             // Nothing more is saved on that database until the program starts again.
             const auto reiniciar = qScopeGuard([this] { Reiniciar(); });
-            EXPECT_EQ(ado::testing::EscriturasTrasLaFalla(), 0);
+            EXPECT_EQ(ado::testing::WritesAfterFailure(), 0);
             ExpectUnaCajaDelDisco(mostrados, v.guardado);
             const carga::Estado e = Guardado();
             EXPECT_TRUE(e.fallas.isEmpty()) << Lineas(e.fallas);
@@ -834,7 +835,7 @@ protected:
     // truncation of the file and its journals failing with `error`.
     void GrabarFallando(carga::Puesto& v, int k, int error) {
         carga::LlenarOrden(v, orden_);
-        ado::testing::FallarLlamadaDeDisco(base_.Archivo(), k, error);
+        ado::testing::FailDiskCall(base_.Archivo(), k, error);
         v.guardado = false;
         v.grabando = true;
         EXPECT_NO_THROW(v.Grabar());
@@ -846,7 +847,7 @@ protected:
     // the box of that one is the last shown. False when none did.
     bool GrabarIncierta(carga::Puesto& v, int error) {
         GrabarFallando(v, std::numeric_limits<int>::max(), error);
-        const int llamadas = ado::testing::LlamadasDeDisco();
+        const int llamadas = ado::testing::DiskCalls();
         if (!v.guardado) return false;
         Reiniciar();
         for (int k = llamadas; k >= 1; --k) {
@@ -877,7 +878,7 @@ TEST_F(DiscoQueFallaUnaVez, EachCallOfASaveFailingInTurnIsToldAsTheNextStartFind
         SCOPED_TRACE(std::strerror(error));
         // The calls of one whole save, counted on a save that succeeds.
         GrabarFallando(v, std::numeric_limits<int>::max(), error);
-        const int llamadas = ado::testing::LlamadasDeDisco();
+        const int llamadas = ado::testing::DiskCalls();
         ASSERT_TRUE(v.guardado);
         ASSERT_GE(llamadas, 2);
         int comprobantes = Reiniciar().comprobantes;
@@ -1145,7 +1146,7 @@ TEST_F(DiscoQueFallaUnaVez, AfterTheDiskFailedNothingMoreIsSavedUntilTheProgramS
         EXPECT_TRUE(operator_.shown().last().prompt.contains(promesa)) << operator_.shown().last().prompt.toStdString();
         EXPECT_TRUE(operator_.shown().last().prompt.contains(QLatin1String("No se ha grabado nada.")));
     }
-    EXPECT_EQ(ado::testing::EscriturasTrasLaFalla(), 0);
+    EXPECT_EQ(ado::testing::WritesAfterFailure(), 0);
     EXPECT_EQ(Reiniciar().comprobantes, antes);
     EXPECT_EQ(carga::GrabarOrden(v, orden_, {}).resultado, QStringLiteral("guardado"));
     EXPECT_EQ(Guardado().comprobantes, antes + 1);

@@ -63,8 +63,8 @@ public:
             // The thread that opened counted the file's failure as its own: it
             // is this thread's to tell.
             for (const ado::Error& e : a.errores.items()) {
-                if (e.Falla != ado::FallaArchivo::Danada && e.Falla != ado::FallaArchivo::Disco) continue;
-                ado::detail::NotarBaseDanada(archivo_, e.Description, e.Falla);
+                if (e.Failure != ado::FallaArchivo::Danada && e.Failure != ado::FallaArchivo::Disco) continue;
+                ado::detail::NoteFailedFile(archivo_, e.Description, e.Failure);
                 break;
             }
             std::rethrow_exception(a.falla);

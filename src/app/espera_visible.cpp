@@ -11,11 +11,11 @@ namespace ModGlobal {
 
 EsperaVisible::EsperaVisible(const QString& titulo, int segundos)
     : titulo_(titulo), segundos_(segundos),
-      anterior_(ado::PonerAvisoEspera(
+      anterior_(ado::SetWaitNotice(
           [this](qint64 esperadoMs, qint64 restanteMs) { mostrar(esperadoMs, restanteMs); })) {}
 
 EsperaVisible::~EsperaVisible() {
-    ado::PonerAvisoEspera(anterior_);
+    ado::SetWaitNotice(anterior_);
     if (mostrada_) libProgreso().Cerrar();
 }
 

@@ -25,7 +25,7 @@ private:
     QString titulo_;
     int segundos_;
     bool mostrada_ = false;
-    ado::AvisoEspera anterior_;
+    ado::WaitNotice anterior_;
 };
 
 }  // namespace ModGlobal

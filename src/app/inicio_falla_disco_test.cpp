@@ -72,7 +72,7 @@ TEST_F(InicioConFallaDeDisco, ADiskThatFailsWhileTheConnectionOpensIsToldAsSuchW
         const int desde = operator_.shown().size();
         resetDataGlobals();
         if (c.codigoSqlite != 0)
-            ado::testing::FallarLectura(QStringLiteral("journal_mode"), c.codigoSqlite);
+            ado::testing::FailRead(QStringLiteral("journal_mode"), c.codigoSqlite);
         else
             ado::testing::FallarLecturasDeDisco(db_.file, 1);
         Iniciar();

@@ -330,7 +330,7 @@ TEST_F(ReportesBaseDanada, DamageMetOnAnotherThreadMutesNoAction) {
     });
     otro.join();
     EXPECT_FALSE(BaseDanada::Hallada());
-    ado::testing::FallarLectura(QStringLiteral("TA_CONFIGURACION"), 5);
+    ado::testing::FailRead(QStringLiteral("TA_CONFIGURACION"), 5);
     vb::RunSteps({[] { gDB().gCnn.Execute(QStringLiteral("SELECT * FROM TA_CONFIGURACION")); }},
                  [](const vb::VbError& e) { return ModGlobal::MensajeError(e, QVariant(), QStringLiteral("Leer")); });
     ado::testing::QuitarFalla();
@@ -369,7 +369,7 @@ TEST_F(ReportesBaseDanada, AfterAnActionThatMetTheDamageOtherErrorsAreToldAsThem
                 return ModGlobal::MensajeError(e, QVariant(), QStringLiteral("Leer"));
             };
             if (c.codigoSqlite != 0) {
-                ado::testing::FallarLectura(QStringLiteral("TA_CONFIGURACION"), c.codigoSqlite);
+                ado::testing::FailRead(QStringLiteral("TA_CONFIGURACION"), c.codigoSqlite);
                 vb::RunSteps({[] { gDB().gCnn.Execute(QStringLiteral("SELECT * FROM TA_CONFIGURACION")); }},
                              reportero);
                 ado::testing::QuitarFalla();

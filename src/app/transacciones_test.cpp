@@ -255,7 +255,7 @@ TEST_F(TransactionRunner, ADatabaseThatFailedUnderTheScriptGetsNoErrorRowAndTheL
     ReconnectThrough(server);
     server->executed.clear();
     // The engine fails the insert as SQLite fails a read the disk refused.
-    ado::testing::FallarLectura(QStringLiteral("INSERT INTO T"), 266);
+    ado::testing::FailRead(QStringLiteral("INSERT INTO T"), 266);
     const Outcome run = Send({QString(), QStringLiteral("INSERT INTO T (id, nombre) VALUES (2, 'dos')"), QString()});
     const bool fallo = ado::testing::FallaOcurrida();
     ado::testing::QuitarFalla();
@@ -279,7 +279,7 @@ TEST_F(TransactionRunner, ADatabaseThatFailedUnderTheScriptGetsNoErrorRowAndTheL
     // Nothing is written into a database whose disk failed until the program
     // starts again; started again, no transaction of the runner holds it.
     EXPECT_THROW(Exec(QStringLiteral("INSERT INTO T (id, nombre) VALUES (99, 'libre')")), vb::VbError);
-    ado::testing::OlvidarDiscosFallidos();
+    ado::testing::ForgetFailedDisks();
     ExpectNoOpenTransaction();
 }
 

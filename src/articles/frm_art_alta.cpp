@@ -7,7 +7,7 @@
 #include "articles/frm_art_alta_precios.h"
 #include "data/db_dll.h"
 #include "lookup/def_qconsulta.h"
-#include "platform/ui/teclas.h"
+#include "platform/ui/keys.h"
 #include "platform/vb/interaction.h"
 #include "platform/vb/step_runner.h"
 #include "shared_library/lib_dialogo_archivo.h"
@@ -500,12 +500,12 @@ bool Formulario::eventFilter(QObject* objeto, QEvent* evento) {
     switch (evento->type()) {
     case QEvent::KeyPress: {
         auto* tecla = static_cast<QKeyEvent*>(evento);
-        const int codigo = ui::CodigoTecla(*tecla);
+        const int codigo = ui::VbKeyCode(*tecla);
         AnalizarTecla(codigo);
         if (indice < 0) return false;
         CampoTeclaAbajo(indice, codigo);
         if (libControles().EsTeclaAceptar(codigo)) return true;
-        int ascii = ui::CodigoAscii(*tecla);
+        int ascii = ui::VbKeyAscii(*tecla);
         if (ascii == 0) return false;
         libControles().FiltrarTecla(widget, ascii);
         return ascii == 0;

@@ -104,7 +104,7 @@ QString ErrorDeImporte(const QString& campo, const QString& texto) {
         return fueraDeRango;
     // Read from the text: near the largest amount a fifth decimal is finer
     // than a double can tell.
-    if (vb::MasDeCuatroDecimales(t)) return nombre + QStringLiteral(" admite hasta 4 decimales");
+    if (vb::MoreThanFourDecimals(t)) return nombre + QStringLiteral(" admite hasta 4 decimales");
     if (Igual(campo, "Precio") && importe < Currency()) return nombre + QStringLiteral(" no puede ser negativo");
     return {};
 }

@@ -12,7 +12,7 @@
 #include "lookup/lib_cls_cons3.h"
 #include "platform/ado/ado.h"
 #include "platform/sqlite/testing/test_database.h"
-#include "platform/ui/grilla.h"
+#include "platform/ui/grid.h"
 #include "platform/vb/interaction.h"
 #include "platform/vb/regional.h"
 #include "testsupport/test_support.h"

@@ -11,8 +11,8 @@
 #include "data/db_dll.h"
 #include "lookup/lib_cls_cons3.h"
 #include "platform/ado/ado.h"
-#include "platform/ui/grilla.h"
-#include "platform/ui/teclas.h"
+#include "platform/ui/grid.h"
+#include "platform/ui/keys.h"
 #include "platform/vb/cp1252.h"
 #include "platform/vb/interaction.h"
 #include "platform/vb/regional.h"
@@ -69,7 +69,7 @@ using ModCCosto::kColPorcentaje;
 // The window's grid as the cells of a split.
 class CeldasGrilla : public ModCCosto::CeldasReparto {
 public:
-    explicit CeldasGrilla(ui::Grilla& grilla) : grilla_(grilla) {}
+    explicit CeldasGrilla(ui::Grid& grilla) : grilla_(grilla) {}
     int Filas() const override { return grilla_.Rows(); }
     QString Celda(int fila, int columna) const override { return grilla_.TextMatrix(fila, columna); }
     void EscribirCelda(int fila, int columna, const QString& texto) override {
@@ -77,12 +77,12 @@ public:
     }
 
 private:
-    ui::Grilla& grilla_;
+    ui::Grid& grilla_;
 };
 
 const QString kAvisoOperador = QStringLiteral("Aviso al operador...");
 
-int Pixeles(int twips) { return static_cast<int>(std::lround(twips / double(ui::kTwipsPorPixel))); }
+int Pixeles(int twips) { return static_cast<int>(std::lround(twips / double(ui::kTwipsPerPixel))); }
 
 QString Texto(const QVariant& valor) { return libUtil().ValorNoNulo(valor).toString(); }
 
@@ -136,7 +136,7 @@ FrmConfirmaCCosto::FrmConfirmaCCosto(QWidget* parent) : QDialog(parent) {
     cboTablasDist = new QComboBox(this);
     cboTablasDist->setObjectName(QStringLiteral("cboTablasDist"));
     cboTablasDist->setFixedSize(Pixeles(7290), Pixeles(315));
-    FgCCosto = new ui::Grilla(this);
+    FgCCosto = new ui::Grid(this);
     FgCCosto->setObjectName(QStringLiteral("FgCCosto"));
     FgCCosto->setFixedSize(Pixeles(7380), Pixeles(2355));
     LblMensaje = Etiqueta(this, "LblMensaje", 7665, 375,
@@ -181,18 +181,18 @@ FrmConfirmaCCosto::FrmConfirmaCCosto(QWidget* parent) : QDialog(parent) {
     setTabOrder(CmdAceptar, cmdConsultar);
     setTabOrder(cmdConsultar, CmdCancelar);
 
-    connect(FgCCosto, &ui::Grilla::Click, this, [this] { TextPropiedades(txtEdit2, FgCCosto->Col()); });
-    connect(FgCCosto, &ui::Grilla::EnterCell, this, [this] {
+    connect(FgCCosto, &ui::Grid::Click, this, [this] { TextPropiedades(txtEdit2, FgCCosto->Col()); });
+    connect(FgCCosto, &ui::Grid::EnterCell, this, [this] {
         TextPropiedades(txtEdit2, FgCCosto->Col());
         if (txtEdit2->isHidden()) txtEdit2->clear();
     });
-    connect(FgCCosto, &ui::Grilla::LeaveCell, this, &FrmConfirmaCCosto::CerrarEditor);
-    connect(FgCCosto, &ui::Grilla::GotFocus, this, &FrmConfirmaCCosto::CerrarEditor);
-    connect(FgCCosto, &ui::Grilla::DblClick, this, [this] { MsflexGridEdt(FgCCosto, txtEdit2, ui::vbKeySpace); });
-    connect(FgCCosto, &ui::Grilla::KeyPress, this,
+    connect(FgCCosto, &ui::Grid::LeaveCell, this, &FrmConfirmaCCosto::CerrarEditor);
+    connect(FgCCosto, &ui::Grid::GotFocus, this, &FrmConfirmaCCosto::CerrarEditor);
+    connect(FgCCosto, &ui::Grid::DblClick, this, [this] { MsflexGridEdt(FgCCosto, txtEdit2, ui::vbKeySpace); });
+    connect(FgCCosto, &ui::Grid::KeyPress, this,
             [this](int& keyAscii) { MsflexGridEdt(FgCCosto, txtEdit2, keyAscii); });
-    connect(FgCCosto, &ui::Grilla::KeyDown, this, [this](int& keyCode, int) { MsflexKey(FgCCosto, keyCode); });
-    connect(FgCCosto, &ui::Grilla::AnchoColumnasCambio, this, &FrmConfirmaCCosto::AjustarDescripcion);
+    connect(FgCCosto, &ui::Grid::KeyDown, this, [this](int& keyCode, int) { MsflexKey(FgCCosto, keyCode); });
+    connect(FgCCosto, &ui::Grid::ColumnsWidthChanged, this, &FrmConfirmaCCosto::AjustarDescripcion);
     connect(cboTablasDist, &QComboBox::currentIndexChanged, this, &FrmConfirmaCCosto::cboTablasDist_Click);
     connect(CmdAceptar, &QPushButton::clicked, this, &FrmConfirmaCCosto::CmdAceptar_Click);
     connect(cmdConsultar, &QPushButton::clicked, this, &FrmConfirmaCCosto::cmdConsultar_Click);
@@ -235,7 +235,7 @@ void FrmConfirmaCCosto::MSFLEX_InicializaCC() {
                                  QStringLiteral("Porcentaje"), QStringLiteral("Importe")};
     for (int c = 0; c < titulos.size(); ++c) FgCCosto->setTextMatrix(0, c, titulos[c]);
     const QFontMetrics medidas(font());
-    auto ancho = [&](int letras) { return medidas.horizontalAdvance(QString(letras, QLatin1Char('X'))) * ui::kTwipsPorPixel; };
+    auto ancho = [&](int letras) { return medidas.horizontalAdvance(QString(letras, QLatin1Char('X'))) * ui::kTwipsPerPixel; };
     FgCCosto->setColWidth(kColLinea, ancho(6));
     FgCCosto->setColWidth(kColCCosto, ancho(8));
     FgCCosto->setColWidth(kColPorcentaje, ancho(10));
@@ -244,7 +244,7 @@ void FrmConfirmaCCosto::MSFLEX_InicializaCC() {
                           std::max(0, FgCCosto->Width() - ancho(6) - ancho(8) - 2 * ancho(10) - 400));
     // Shares show whole: their columns widen with their texts, and the
     // description gives up the room they take.
-    for (int columna : {kColPorcentaje, kColImporte}) FgCCosto->setCreceConElTexto(columna, true);
+    for (int columna : {kColPorcentaje, kColImporte}) FgCCosto->setGrowsWithText(columna, true);
     AjustarDescripcion();
 }
 
@@ -260,9 +260,9 @@ void FrmConfirmaCCosto::AjustarEtiquetaImporte() {
 }
 
 void FrmConfirmaCCosto::AjustarDescripcion() {
-    const int sobra = FgCCosto->Width() - FgCCosto->AnchoColumnas();
+    const int sobra = FgCCosto->Width() - FgCCosto->ColumnsWidth();
     if (sobra >= 0) return;
-    const int minimo = QFontMetrics(font()).horizontalAdvance(QString(8, QLatin1Char('X'))) * ui::kTwipsPorPixel;
+    const int minimo = QFontMetrics(font()).horizontalAdvance(QString(8, QLatin1Char('X'))) * ui::kTwipsPerPixel;
     const int actual = FgCCosto->ColWidth(kColDescripcion);
     if (actual > minimo) FgCCosto->setColWidth(kColDescripcion, std::max(minimo, actual + sobra));
 }
@@ -444,7 +444,7 @@ void FrmConfirmaCCosto::ReglaPorcentaje(const QString& valor) {
     }
     if (porcentaje < vb::Currency() || porcentaje > vb::Currency::FromLong(100)) return Rechazar(fueraDeRango);
     // The percentage is kept as typed, to the four decimals the split reads.
-    if (vb::MasDeCuatroDecimales(valor)) return Rechazar(QStringLiteral("El porcentaje admite hasta 4 decimales!!!"));
+    if (vb::MoreThanFourDecimals(valor)) return Rechazar(QStringLiteral("El porcentaje admite hasta 4 decimales!!!"));
     const QString mostrado = Cifra(porcentaje);
     FgCCosto->setTextMatrix(fila, kColImporte, Moneda(TotalLinea().toDouble() * porcentaje.toDouble() / 100));
     txtEdit2->setText(mostrado);
@@ -470,7 +470,7 @@ void FrmConfirmaCCosto::ReglaImporte(const QString& valor) {
     if (leido->toDouble() < 0) return Rechazar(QStringLiteral("Debe ingresar un valor positivo!!!"));
     const vb::Currency total = TotalLinea();
     if (*leido > total) return Rechazar(QStringLiteral("El importe no puede ser mayor al importe total!!!"));
-    if (vb::MasDeCuatroDecimales(valor)) return Rechazar(QStringLiteral("El importe admite hasta 4 decimales!!!"));
+    if (vb::MoreThanFourDecimals(valor)) return Rechazar(QStringLiteral("El importe admite hasta 4 decimales!!!"));
     // The amount is kept as typed; the percentage follows it to four decimals.
     const QString mostrado = Cifra(*leido);
     PasoCampoValida([&] {
@@ -613,11 +613,11 @@ void FrmConfirmaCCosto::TextPropiedades(QLineEdit* editor, int columna) {
     editor->setProperty("Tag", QString::fromLatin1(p.tag));
 }
 
-void FrmConfirmaCCosto::Desplazar(ui::Grilla* grilla) {
+void FrmConfirmaCCosto::Desplazar(ui::Grid* grilla) {
     if (grilla->CellTop() + grilla->CellHeight() > grilla->Height()) grilla->setTopRow(grilla->TopRow() + 1);
 }
 
-void FrmConfirmaCCosto::MsflexGridEdt(ui::Grilla* grilla, QLineEdit* editor, int KeyCode) {
+void FrmConfirmaCCosto::MsflexGridEdt(ui::Grid* grilla, QLineEdit* editor, int KeyCode) {
     if (grilla->Col() == kColLinea || grilla->Col() == kColDescripcion) {
         grilla->setCol(grilla->Col() + 1);
         return;
@@ -644,7 +644,7 @@ void FrmConfirmaCCosto::CerrarEditor() {
     txtEdit2->hide();
 }
 
-void FrmConfirmaCCosto::EditKeyCode(ui::Grilla* grilla, QLineEdit* editor, int KeyCode, int Shift) {
+void FrmConfirmaCCosto::EditKeyCode(ui::Grid* grilla, QLineEdit* editor, int KeyCode, int Shift) {
     auto alaGrilla = [&] {
         CerrarEditor();
         grilla->setFocus();
@@ -696,7 +696,7 @@ void FrmConfirmaCCosto::EditKeyCode(ui::Grilla* grilla, QLineEdit* editor, int K
     }
 }
 
-void FrmConfirmaCCosto::MsflexKey(ui::Grilla* grilla, int& KeyCode) {
+void FrmConfirmaCCosto::MsflexKey(ui::Grid* grilla, int& KeyCode) {
     for (;;) try {
         switch (KeyCode) {
         case ui::vbKeyDelete:
@@ -730,7 +730,7 @@ void FrmConfirmaCCosto::EditorKeyDown(int KeyCode) {
 }
 
 bool FrmConfirmaCCosto::EditorTecla(QKeyEvent* evento) {
-    const int codigo = ui::CodigoTecla(*evento);
+    const int codigo = ui::VbKeyCode(*evento);
     if (codigo == ui::vbKeyReturn || codigo == ui::vbKeyUp || codigo == ui::vbKeyDown) {
         EditorKeyDown(codigo);
         return true;
@@ -750,7 +750,7 @@ bool FrmConfirmaCCosto::EditorTecla(QKeyEvent* evento) {
 bool FrmConfirmaCCosto::eventFilter(QObject* objeto, QEvent* evento) {
     if (evento->type() == QEvent::KeyPress) {
         auto* tecla = static_cast<QKeyEvent*>(evento);
-        switch (ui::CodigoTecla(*tecla)) {
+        switch (ui::VbKeyCode(*tecla)) {
         case ui::vbKeyF2: CmdAceptar_Click(); return true;
         case ui::vbKeyF5: cmdConsultar_Click(); return true;
         case ui::vbKeyEscape: CmdCancelar->click(); return true;

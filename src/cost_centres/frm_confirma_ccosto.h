@@ -33,7 +33,7 @@ namespace ado {
 class Recordset;
 }
 namespace ui {
-class Grilla;
+class Grid;
 }
 
 class FrmConfirmaCCosto : public QDialog {
@@ -55,7 +55,7 @@ public:
     QLabel* lblImporte;
     QFrame* Line1;
     QComboBox* cboTablasDist;
-    ui::Grilla* FgCCosto;
+    ui::Grid* FgCCosto;
     QLineEdit* txtEdit2;
     QLabel* LblMensaje;
     QPushButton* CmdAceptar;
@@ -113,11 +113,11 @@ public:
     void TextPropiedades(QLineEdit* editor, int columna);
     // Opens the editor over the current cell for a typed character (32 for a
     // double click).
-    void MsflexGridEdt(ui::Grilla* grilla, QLineEdit* editor, int KeyCode);
+    void MsflexGridEdt(ui::Grid* grilla, QLineEdit* editor, int KeyCode);
     // Moves between cells after Enter, Escape, Up or Down in the editor.
-    void EditKeyCode(ui::Grilla* grilla, QLineEdit* editor, int KeyCode, int Shift);
+    void EditKeyCode(ui::Grid* grilla, QLineEdit* editor, int KeyCode, int Shift);
     // The grid's own keys: Delete, End, Insert.
-    void MsflexKey(ui::Grilla* grilla, int& KeyCode);
+    void MsflexKey(ui::Grid* grilla, int& KeyCode);
     // Resets the grid (error 5 ignored, others reported as "Inicializa").
     void Inicializa();
 
@@ -146,7 +146,7 @@ private:
     void EditorKeyDown(int KeyCode);
     // The editor's keys; true when the key is consumed.
     bool EditorTecla(QKeyEvent* evento);
-    void Desplazar(ui::Grilla* grilla);
+    void Desplazar(ui::Grid* grilla);
     void ReglaPorcentaje(const QString& valor);
     void ReglaImporte(const QString& valor);
     void ReglaCCosto(const QString& valor);

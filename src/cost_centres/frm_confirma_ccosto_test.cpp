@@ -6,7 +6,7 @@
 
 #include "lookup/lib_frm_cons3_tree.h"
 
-#include "platform/ui/grilla.h"
+#include "platform/ui/grid.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -323,11 +323,11 @@ TEST_F(VentanaTest, LargeSharesShowWhole) {
         for (int columna : {3, 4}) {
             const QString texto = frm_->FgCCosto->TextMatrix(fila, columna);
             SCOPED_TRACE(texto.toStdString());
-            EXPECT_GE(frm_->FgCCosto->ColWidth(columna) / ui::kTwipsPorPixel, medidas.horizontalAdvance(texto));
+            EXPECT_GE(frm_->FgCCosto->ColWidth(columna) / ui::kTwipsPerPixel, medidas.horizontalAdvance(texto));
         }
     }
     EXPECT_EQ(frm_->FgCCosto->TextMatrix(3, 4), QStringLiteral("183288588350,26"));
-    EXPECT_LE(frm_->FgCCosto->AnchoColumnas(), frm_->FgCCosto->Width()) << "the grid needs horizontal scrolling";
+    EXPECT_LE(frm_->FgCCosto->ColumnsWidth(), frm_->FgCCosto->Width()) << "the grid needs horizontal scrolling";
     QFont negrita = frm_->lblImporte->font();
     negrita.setBold(true);
     EXPECT_GE(frm_->lblImporte->width(), QFontMetrics(negrita).horizontalAdvance(frm_->lblImporte->text()))
@@ -384,7 +384,7 @@ TEST_F(VentanaTest, AceptarOutsideTheLimitExplainsAndStaysOpen) {
 TEST_F(VentanaTest, KeyboardEditingAndNavigation) {
     frm_->CargarCcostos(QStringLiteral("5.1"), Pesos(200), {}, {});
     Mostrar();
-    ui::Grilla* g = frm_->FgCCosto;
+    ui::Grid* g = frm_->FgCCosto;
     g->setRow(2);
     g->setCol(0);
     // A character typed on the Línea column moves right without opening the editor.
@@ -427,7 +427,7 @@ TEST_F(VentanaTest, KeyboardEditingAndNavigation) {
 TEST_F(VentanaTest, GridKeysAddAndRemoveRows) {
     frm_->CargarCcostos(QStringLiteral("5.1"), Pesos(200), {}, {});
     Mostrar();
-    ui::Grilla* g = frm_->FgCCosto;
+    ui::Grid* g = frm_->FgCCosto;
     g->setRow(2);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Insert);
     EXPECT_EQ(Filas(*frm_), (QStringList{"1|A1|Administracion|50,00|100,00", "2|V1|Ventas|50,00|100,00", "3||||"}));
@@ -450,7 +450,7 @@ TEST_F(VentanaTest, TheLookupFillsTheCostCentreCell) {
         arbol.findChild<QPushButton*>(QStringLiteral("CmdAceptar"))->click();
         return d.result();
     });
-    ui::Grilla* g = frm_->FgCCosto;
+    ui::Grid* g = frm_->FgCCosto;
     g->setRow(2);
     g->setCol(3);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);

@@ -9,7 +9,7 @@
 #include "lookup/modelo_lista.h"
 #include "lookup/texto_consulta.h"
 #include "platform/ado/ado.h"
-#include "platform/ui/teclas.h"
+#include "platform/ui/keys.h"
 #include "platform/vb/interaction.h"
 #include "platform/vb/regional.h"
 #include "platform/vb/step_runner.h"
@@ -58,7 +58,7 @@ namespace {
 
 // The virtual-key number of a key; digits of the keypad count as digits.
 int CodigoTecla(const QKeyEvent* evento) {
-    return ui::CodigoTecla(evento->key(), evento->modifiers() & ~Qt::KeypadModifier);
+    return ui::VbKeyCode(evento->key(), evento->modifiers() & ~Qt::KeypadModifier);
 }
 
 // Rows read before the window shows; then slices of this many milliseconds at

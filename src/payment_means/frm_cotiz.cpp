@@ -5,7 +5,7 @@
 #include "data/db_dll.h"
 #include "lookup/consultas_negocio.h"
 #include "payment_means/uc_teclado_num.h"
-#include "platform/ui/teclas.h"
+#include "platform/ui/keys.h"
 #include "platform/ado/ado.h"
 #include "platform/vb/interaction.h"
 #include "platform/vb/regional.h"
@@ -208,7 +208,7 @@ bool FrmCotiz::eventFilter(QObject* objeto, QEvent* evento) {
         if (caja) AlPerderFoco(caja);
         break;
     case QEvent::KeyPress: {
-        const bool aceptar = libControles().EsTeclaAceptar(ui::CodigoTecla(*static_cast<QKeyEvent*>(evento)));
+        const bool aceptar = libControles().EsTeclaAceptar(ui::VbKeyCode(*static_cast<QKeyEvent*>(evento)));
         if (objeto == CmbMoneda) {
             // The list takes no key but Enter.
             if (aceptar) libControles().SiguienteControl(vbKeyReturn);
@@ -266,7 +266,7 @@ void FrmCotiz::CmdOK_Click() {
     // The quote is stored beside the line's amount: it is kept as typed, or
     // refused. A fifth decimal is told first, as it is what rounds a quote
     // such as 0.00004 to zero.
-    if (vb::MasDeCuatroDecimales(texto)) {
+    if (vb::MoreThanFourDecimals(texto)) {
         vb::MsgBox(QStringLiteral("La cotización admite hasta 4 decimales"), vb::vbCritical + vb::vbOKOnly, kAviso);
         return;
     }

@@ -2,7 +2,7 @@
 
 #include "app/estilos.h"
 #include "payment_means/uc_teclado_num.h"
-#include "platform/ui/teclas.h"
+#include "platform/ui/keys.h"
 #include "platform/vb/interaction.h"
 #include "shared_library/lib_util.h"
 
@@ -201,7 +201,7 @@ bool FrmDatosTarjeta::eventFilter(QObject* objeto, QEvent* evento) {
     }
     case QEvent::KeyPress: {
         auto* tecla = static_cast<QKeyEvent*>(evento);
-        if (libControles().EsTeclaAceptar(ui::CodigoTecla(*tecla))) {
+        if (libControles().EsTeclaAceptar(ui::VbKeyCode(*tecla))) {
             CampoAceptado(campo);
             // The remarks take Enter as a line break; the other fields are done with it.
             return campo != Campo(kObservaciones);

@@ -1,7 +1,7 @@
 #include "payment_means/grilla_pagos.h"
 
 #include "data/db_dll.h"
-#include "platform/ui/grilla.h"
+#include "platform/ui/grid.h"
 #include "platform/vb/step_runner.h"
 
 #include <QFontMetrics>
@@ -46,12 +46,12 @@ constexpr ColumnaPagos kColumnas[] = {
 
 }  // namespace
 
-void InicializaGridsMP(ui::Grilla& grilla, const QWidget& ventana) {
+void InicializaGridsMP(ui::Grid& grilla, const QWidget& ventana) {
     int NroErr = 0;
     bool ancha = false;
     const QFontMetrics medidas(ventana.font());
     const auto anchoTexto = [&medidas](int equis) {
-        return medidas.horizontalAdvance(QString(equis, QLatin1Char('X'))) * ui::kTwipsPorPixel;
+        return medidas.horizontalAdvance(QString(equis, QLatin1Char('X'))) * ui::kTwipsPerPixel;
     };
 
     std::vector<vb::Step> pasos = {
@@ -71,11 +71,11 @@ void InicializaGridsMP(ui::Grilla& grilla, const QWidget& ventana) {
         pasos.push_back([&, columna] {
             if (grilla.ColWidth(columna.indice) > 0)
                 grilla.setColWidth(columna.indice,
-                                   std::max(grilla.ColWidth(columna.indice), grilla.AnchoTitulo(columna.indice)));
+                                   std::max(grilla.ColWidth(columna.indice), grilla.TitleWidth(columna.indice)));
         });
         // A description, a bank's name or any other value shows whole: its
         // column widens to it.
-        pasos.push_back([&, columna] { grilla.setCreceConElTexto(columna.indice, grilla.ColWidth(columna.indice) > 0); });
+        pasos.push_back([&, columna] { grilla.setGrowsWithText(columna.indice, grilla.ColWidth(columna.indice) > 0); });
     }
     vb::RunSteps(pasos, [&NroErr](const vb::VbError& error) {
         return gDB().TratamientoErrores(error, {}, QStringLiteral("InicializaGridsMP NroErr% = ") + QString::number(NroErr));

@@ -5,7 +5,7 @@
 class QWidget;
 
 namespace ui {
-class Grilla;
+class Grid;
 }
 
 namespace ModMediosDePago {
@@ -39,6 +39,6 @@ inline constexpr int kColumnasGrillaPagos = 18;
 // set when the grid is wider than 8000 twips. A failing step goes to the
 // database error reporter with the number of the column step reached; its answer
 // retries the step (4), goes on (5) or leaves the layout where it stopped.
-void InicializaGridsMP(ui::Grilla& grilla, const QWidget& ventana);
+void InicializaGridsMP(ui::Grid& grilla, const QWidget& ventana);
 
 }  // namespace ModMediosDePago

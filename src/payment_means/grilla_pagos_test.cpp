@@ -1,6 +1,6 @@
 #include "payment_means/grilla_pagos.h"
 
-#include "platform/ui/grilla.h"
+#include "platform/ui/grid.h"
 #include "testsupport/test_support.h"
 
 #include <QFontMetrics>
@@ -12,7 +12,7 @@
 namespace {
 
 using ModMediosDePago::InicializaGridsMP;
-using ui::kTwipsPorPixel;
+using ui::kTwipsPerPixel;
 
 const QStringList kTitulos = {"Cpte",          "Descripción",     "Cod.Bco.",       "Banco",  "Serie",
                               "Numero",        "Vencimiento",     "Importe",        "Clearing", "SocioNro",
@@ -25,7 +25,7 @@ constexpr int kEquisAncha[18] = {6, 23, 6, 16, 4, 8, 10, 10, 6, 0, 0, 0, 0, 0, 0
 
 class GrillaPagosTest : public ::testing::Test {
 protected:
-    GrillaPagosTest() : grilla(new ui::Grilla(&ventana)) {}
+    GrillaPagosTest() : grilla(new ui::Grid(&ventana)) {}
 
     // The grid as wide as the payment window's (9495 twips) unless told otherwise.
     void Disponer(int anchoPixeles = 633) {
@@ -34,17 +34,17 @@ protected:
     }
 
     int Equis(int cantidad) const {
-        return QFontMetrics(ventana.font()).horizontalAdvance(QString(cantidad, QLatin1Char('X'))) * kTwipsPorPixel;
+        return QFontMetrics(ventana.font()).horizontalAdvance(QString(cantidad, QLatin1Char('X'))) * kTwipsPerPixel;
     }
 
     // The sample's width, widened where the title needs more in the grid's font.
     int Esperado(int columna, int equis) const {
         const int ancho = Equis(equis);
-        return ancho == 0 ? 0 : std::max(ancho, grilla->AnchoTitulo(columna));
+        return ancho == 0 ? 0 : std::max(ancho, grilla->TitleWidth(columna));
     }
 
     QWidget ventana;
-    ui::Grilla* grilla;
+    ui::Grid* grilla;
 };
 
 TEST_F(GrillaPagosTest, LaysOutTitlesAndOneEmptyDataRowWhateverTheGridHeld) {
@@ -123,9 +123,9 @@ TEST_F(GrillaPagosTest, EveryTitleAndItsSampleFitTheColumnInTheFontInUse) {
             Disponer(ancho);
             for (int c = 0; c < 9; ++c) {
                 const QFontMetrics medidas(letra);
-                EXPECT_GE(grilla->ColWidth(c), grilla->AnchoTitulo(c)) << pixeles << " px, column " << c;
+                EXPECT_GE(grilla->ColWidth(c), grilla->TitleWidth(c)) << pixeles << " px, column " << c;
                 // The title text itself, with room to spare for the header's margins.
-                EXPECT_GT(grilla->ColWidth(c), medidas.horizontalAdvance(kTitulos[c]) * ui::kTwipsPorPixel)
+                EXPECT_GT(grilla->ColWidth(c), medidas.horizontalAdvance(kTitulos[c]) * ui::kTwipsPerPixel)
                     << pixeles << " px, column " << c;
             }
         }

@@ -1,6 +1,6 @@
 #include "payment_means/uc_teclado_num.h"
 
-#include "platform/ui/teclas.h"
+#include "platform/ui/keys.h"
 #include "platform/vb/regional.h"
 #include "platform/vb/vb_error.h"
 #include "shared_library/lib_util.h"
@@ -142,7 +142,7 @@ bool UCTecladoNum::eventFilter(QObject* objeto, QEvent* evento) {
         Colorear(CmdAceptar, abajo);
     } else if (objeto == TxtImporte && tecla) {
         const auto* k = static_cast<QKeyEvent*>(evento);
-        const int codigo = ui::CodigoTecla(*k);
+        const int codigo = ui::VbKeyCode(*k);
         if (abajo || !k->isAutoRepeat()) ColorTeclaPresionada(codigo, abajo);
         // Enter in the keypad's text does nothing; in particular it never
         // presses the host window's default button.

@@ -1,7 +1,7 @@
 // The on-screen numeric keypad: the number its keys build, the events it raises
 // and the keys it shows pressed.
 #include "payment_means/uc_teclado_num.h"
-#include "platform/ui/teclas.h"
+#include "platform/ui/keys.h"
 
 #include "platform/vb/regional.h"
 #include "testsupport/test_support.h"
@@ -245,7 +245,7 @@ TEST_F(KeypadTest, KeyCodesOfTheKeyboard) {
     };
     for (const Caso& c : casos) {
         QKeyEvent evento(QEvent::KeyPress, c.tecla, c.modificadores);
-        EXPECT_EQ(ui::CodigoTecla(evento), c.codigo) << c.tecla;
+        EXPECT_EQ(ui::VbKeyCode(evento), c.codigo) << c.tecla;
     }
 }
 

@@ -9,8 +9,8 @@
 #include "data/sql_text.h"
 #include "payment_order/utilvex.h"
 #include "platform/ado/ado.h"
-#include "platform/ui/grilla.h"
-#include "platform/ui/teclas.h"
+#include "platform/ui/grid.h"
+#include "platform/ui/keys.h"
 #include "platform/vb/interaction.h"
 #include "platform/vb/regional.h"
 #include "platform/vb/step_runner.h"
@@ -44,7 +44,7 @@ namespace {
 // 9495 x 5040 twips.
 constexpr int kAncho = 633;
 constexpr int kAlto = 336;
-constexpr int kAnchoConcepto = 5655 / ui::kTwipsPorPixel;
+constexpr int kAnchoConcepto = 5655 / ui::kTwipsPerPixel;
 
 const char* const kCausesValidation = "CausesValidation";
 const char* const kTagProperty = "Tag";
@@ -200,7 +200,7 @@ void FrmMvPagos::CrearControles() {
     Label1->setStyleSheet(QStringLiteral("font-weight: bold; background-color: #C0E0FF;"));
     columna->addWidget(Label1);
 
-    MSFlexGrid2 = new ui::Grilla(central);
+    MSFlexGrid2 = new ui::Grid(central);
     MSFlexGrid2->setObjectName(QStringLiteral("MSFlexGrid2"));
     columna->addWidget(MSFlexGrid2, 1);
     Label2->setBuddy(MSFlexGrid2);  // Alt+M goes to the payment grid
@@ -656,9 +656,9 @@ bool FrmMvPagos::eventFilter(QObject* objeto, QEvent* evento) {
     QWidget* foco = QApplication::focusWidget();
     if (evento->type() == QEvent::KeyPress && widget && !(foco && foco != widget && widget->isAncestorOf(foco))) {
         auto* tecla = static_cast<QKeyEvent*>(evento);
-        const int codigoTecla = ui::CodigoTecla(*tecla);
+        const int codigoTecla = ui::VbKeyCode(*tecla);
         int codigo = codigoTecla;
-        Form_KeyDown(codigo, ui::EstadoShift(tecla->modifiers()));
+        Form_KeyDown(codigo, ui::VbShiftState(tecla->modifiers()));
         // A key the preview took goes no further; a key without a code of its
         // own ("/", "@", "(") still types its character.
         if (codigoTecla != 0 && codigo == 0) return true;
@@ -672,9 +672,9 @@ bool FrmMvPagos::eventFilter(QObject* objeto, QEvent* evento) {
         }
         const int indice = IndiceDe(objeto);
         if (indice >= 0) {
-            txtFields_KeyDown(indice, codigo, ui::EstadoShift(tecla->modifiers()));
-            if (libControles().EsTeclaAceptar(ui::CodigoTecla(*tecla))) return true;
-            int ascii = ui::CodigoAscii(*tecla);
+            txtFields_KeyDown(indice, codigo, ui::VbShiftState(tecla->modifiers()));
+            if (libControles().EsTeclaAceptar(ui::VbKeyCode(*tecla))) return true;
+            int ascii = ui::VbKeyAscii(*tecla);
             if (ascii != 0) {
                 txtFields_KeyPress(indice, ascii);
                 if (ascii == 0) return true;

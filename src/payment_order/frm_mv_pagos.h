@@ -24,7 +24,7 @@ class QToolBar;
 class Utilvex;
 
 namespace ui {
-class Grilla;
+class Grid;
 }
 
 class FrmMvPagos : public QMainWindow, public FrmMvPagosDatos {
@@ -42,7 +42,7 @@ public:
     QList<QLineEdit*> txtFieldsControles;     // the header fields, in index order; each carries "DataField" and "Tag"
     QComboBox* cboCajaControl = nullptr;      // the cash boxes
     QLabel* Label1 = nullptr;
-    ui::Grilla* MSFlexGrid2 = nullptr;        // the payment grid
+    ui::Grid* MSFlexGrid2 = nullptr;        // the payment grid
     QLineEdit* txtEdit2 = nullptr;            // the grid's floating cell editor
     QStatusBar* StatB = nullptr;
     QList<QLabel*> StatBPaneles;              // panels 1 to 5 of the status bar: StatBPaneles[n - 1]
@@ -117,12 +117,12 @@ public:
     // for its row kind; KeyAscii is the character that asked for it (32 for a
     // double click): 0 to 32 seed the editor with the cell's text, any other
     // character replaces it.
-    void MsflexGridEdt(ui::Grilla* MSFlexGrid, QLineEdit* Edt, int KeyAscii);
+    void MsflexGridEdt(ui::Grid* MSFlexGrid, QLineEdit* Edt, int KeyAscii);
     // An accepted key of the editor: Enter commits the cell and moves to the next
     // cell of the row kind, Esc drops the text, Up and Down move a row.
-    void EditKeyCode(ui::Grilla* MSFlexGrid, QLineEdit* Edt, int KeyCode, int Shift);
+    void EditKeyCode(ui::Grid* MSFlexGrid, QLineEdit* Edt, int KeyCode, int Shift);
     // Insert and Delete on the grid.
-    void MsflexKey(ui::Grilla* MSFlexGrid, int KeyCode);
+    void MsflexKey(ui::Grid* MSFlexGrid, int KeyCode);
     // Removes data row Enfila, or blanks it when it is the only one; the totals
     // follow unless a save is running.
     void CpteMPVaciaLinea(int Enfila);
@@ -135,7 +135,7 @@ public:
     bool CpteMPDuplicado(const QString& Tco, const QString& Banco, const QString& Serie, const QString& Numero,
                          int& Enfila);
     // Empties the cells of row Fila from column Desde on.
-    void BlanqueaFila(ui::Grilla* MSFlexGrid, int Fila, int Desde);
+    void BlanqueaFila(ui::Grid* MSFlexGrid, int Fila, int Desde);
     // Fills the current row from the portfolio cheque of bank CodBanco and
     // identifier NroCheque ("series-number"). False when the portfolio has no
     // such cheque or another row already holds it (the operator is told which;

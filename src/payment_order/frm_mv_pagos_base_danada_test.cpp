@@ -10,7 +10,7 @@
 #include "app/lanzador.h"
 #include "app/estilos.h"
 #include "payment_means/grilla_pagos.h"
-#include "platform/ui/grilla.h"
+#include "platform/ui/grid.h"
 #include "shared_library/motor_reportes.h"
 
 #include <QFileInfo>

@@ -13,7 +13,8 @@
 #include "payment_order/utilvex.h"
 #include "platform/sqlite/testing/test_faults.h"
 #include "posting/grabacion_incierta.h"
-#include "platform/ui/grilla.h"
+#include "posting/grabacion_incierta_prueba.h"
+#include "platform/ui/grid.h"
 #include "platform/vb/interaction.h"
 #include "testsupport/message_boxes.h"
 
@@ -41,14 +42,14 @@ protected:
         // Real boxes: the scripted operator restores this seam when the test ends.
         vb::SetMsgBoxHandler({});
         gDB().gLogErr = QDir(home_.path()).filePath(QStringLiteral("VKERR.LOG"));
-        posting::testing::PonerCarpeta(QDir(home_.path()).filePath(QStringLiteral("inciertas")));
+        posting::prueba::PonerCarpeta(QDir(home_.path()).filePath(QStringLiteral("inciertas")));
     }
 
     void TearDown() override {
         ado::testing::QuitarFalla();
-        ado::testing::OlvidarDiscosFallidos();
-        posting::testing::OlvidarInciertas();
-        posting::testing::PonerCarpeta({});
+        ado::testing::ForgetFailedDisks();
+        posting::prueba::OlvidarInciertas();
+        posting::prueba::PonerCarpeta({});
         if (w_) w_->hide();
         w_.reset();
         ventanatest::ProveedoresDePruebaTest::TearDown();
@@ -110,8 +111,8 @@ protected:
         w_.reset();
         gDB().gCnn.Close();
         admin_.Close();
-        ado::testing::OlvidarDiscosFallidos();
-        posting::testing::OlvidarInciertas();
+        ado::testing::ForgetFailedDisks();
+        posting::prueba::OlvidarInciertas();
         admin_.Open(db_.connectionString());
         const bool guardado =
             Scalar(QStringLiteral("SELECT COUNT(*) FROM V_MV_CPTE WHERE TC = 'OPG' AND IDCOMPROBANTE = '%1'").arg(id)).toInt() == 1;
@@ -186,10 +187,10 @@ TEST_F(BaseDanadaUnderX, ASaveWhoseDiskFailsIsToldAsTheNextStartFindsIt) {
     int llamadas = 0;
     {
         MessageBoxAnswerer cajas;
-        ado::testing::FallarLlamadaDeDisco(db_.file, std::numeric_limits<int>::max(), EIO);
+        ado::testing::FailDiskCall(db_.file, std::numeric_limits<int>::max(), EIO);
         Tecla(Qt::Key_F2);
         ASSERT_TRUE(testsupport::WaitUntil([this] { return !w_->Utilvex1->GrabarEnabled(); }));
-        llamadas = ado::testing::LlamadasDeDisco();
+        llamadas = ado::testing::DiskCalls();
         ado::testing::QuitarFalla();
         EXPECT_TRUE(cajas.shown().isEmpty()) << cajas.shown().value(0).text.toStdString();
     }
@@ -211,7 +212,7 @@ TEST_F(BaseDanadaUnderX, ASaveWhoseDiskFailsIsToldAsTheNextStartFindsIt) {
         SCOPED_TRACE(testing::Message() << std::strerror(c.error) << ", call " << c.llamada << " of " << llamadas);
         Reiniciar();
         ASSERT_NO_FATAL_FAILURE(UnaOrdenDeCaja());
-        ado::testing::FallarLlamadaDeDisco(db_.file, c.llamada, c.error);
+        ado::testing::FailDiskCall(db_.file, c.llamada, c.error);
         QString texto;
         UnaCaja("GRABAR", [] { Tecla(Qt::Key_F2); }, c.titulo, &texto);
         ASSERT_TRUE(ado::testing::FallaOcurrida());
@@ -287,7 +288,7 @@ TEST_F(BaseDanadaUnderX, DamageMetInTheCostCentreWindowEndsTheSaveWithTheOneBox)
             v->QDialog::done(QDialog::Rejected);
             return;
         }
-        ado::testing::FallarLectura(QStringLiteral("Ta_Ccosto"), 11 /* database disk image is malformed */);
+        ado::testing::FailRead(QStringLiteral("Ta_Ccosto"), 11 /* database disk image is malformed */);
         testsupport::TeclaAlFoco(Qt::Key_F5);
         cerradaTrasLaCaja = cajas.shown().size() == 1 && (!ventana || !ventana->isVisible());
         if (ventana && ventana->isVisible()) ventana->QDialog::done(QDialog::Rejected);

@@ -13,8 +13,8 @@
 #include "payment_means/frm_cotiz.h"
 #include "payment_means/grilla_pagos.h"
 #include "payment_means/medios_pago.h"
-#include "platform/ui/grilla.h"
-#include "platform/ui/teclas.h"
+#include "platform/ui/grid.h"
+#include "platform/ui/keys.h"
 #include "platform/vb/cp1252.h"
 #include "platform/vb/interaction.h"
 #include "platform/vb/regional.h"
@@ -141,15 +141,15 @@ QString Hoy() { return QDate::currentDate().toString(vb::RegionalSettings::Curre
 void FrmMvPagos::ConectarGrilla() {
     if (grillaConectada_) return;
     grillaConectada_ = true;
-    ui::Grilla* g = MSFlexGrid2;
-    connect(g, &ui::Grilla::Click, this, [this] { MSFlexGrid2_Click(); });
-    connect(g, &ui::Grilla::EnterCell, this, [this] { MSFlexGrid2_EnterCell(); });
-    connect(g, &ui::Grilla::LeaveCell, this, [this] { MSFlexGrid2_LeaveCell(); });
-    connect(g, &ui::Grilla::GotFocus, this, [this] { MSFlexGrid2_GotFocus(); });
-    connect(g, &ui::Grilla::DblClick, this, [this] { MSFlexGrid2_DblClick(); });
-    connect(g, &ui::Grilla::KeyDown, this, [this](int& KeyCode, int Shift) { MSFlexGrid2_KeyDown(KeyCode, Shift); });
-    connect(g, &ui::Grilla::KeyPress, this, [this](int& KeyAscii) { MSFlexGrid2_KeyPress(KeyAscii); });
-    connect(g, &ui::Grilla::AnchoColumnasCambio, this, [this] {
+    ui::Grid* g = MSFlexGrid2;
+    connect(g, &ui::Grid::Click, this, [this] { MSFlexGrid2_Click(); });
+    connect(g, &ui::Grid::EnterCell, this, [this] { MSFlexGrid2_EnterCell(); });
+    connect(g, &ui::Grid::LeaveCell, this, [this] { MSFlexGrid2_LeaveCell(); });
+    connect(g, &ui::Grid::GotFocus, this, [this] { MSFlexGrid2_GotFocus(); });
+    connect(g, &ui::Grid::DblClick, this, [this] { MSFlexGrid2_DblClick(); });
+    connect(g, &ui::Grid::KeyDown, this, [this](int& KeyCode, int Shift) { MSFlexGrid2_KeyDown(KeyCode, Shift); });
+    connect(g, &ui::Grid::KeyPress, this, [this](int& KeyAscii) { MSFlexGrid2_KeyPress(KeyAscii); });
+    connect(g, &ui::Grid::ColumnsWidthChanged, this, [this] {
         if (tamanoAjustado_) CrecerConLaGrilla();
     });
 }
@@ -179,8 +179,8 @@ void FrmMvPagos::AjustarTamano() {
     FijarTamanoMinimo();
     // Wide enough for every column of the grid and tall enough for a dozen rows,
     // within the screen's free area.
-    const int ancho = MSFlexGrid2->AnchoColumnas() / ui::kTwipsPorPixel - MSFlexGrid2->width();
-    const int alto = 12 * MSFlexGrid2->CellHeight() / ui::kTwipsPorPixel - MSFlexGrid2->height();
+    const int ancho = MSFlexGrid2->ColumnsWidth() / ui::kTwipsPerPixel - MSFlexGrid2->width();
+    const int alto = 12 * MSFlexGrid2->CellHeight() / ui::kTwipsPerPixel - MSFlexGrid2->height();
     QSize tamano(width() + std::max(ancho, 0), height() + std::max(alto, 0));
     if (const QScreen* pantalla = screen()) {
         const QSize libre = pantalla->availableGeometry().size() - (frameGeometry().size() - geometry().size());
@@ -192,7 +192,7 @@ void FrmMvPagos::AjustarTamano() {
 void FrmMvPagos::CrecerConLaGrilla() {
     // A column grew to show a long value: the window widens so that the grid
     // still shows every column, within the screen's free area; it never narrows.
-    const int falta = MSFlexGrid2->AnchoColumnas() / ui::kTwipsPorPixel - MSFlexGrid2->width();
+    const int falta = MSFlexGrid2->ColumnsWidth() / ui::kTwipsPerPixel - MSFlexGrid2->width();
     if (falta <= 0) return;
     int ancho = width() + falta;
     const QScreen* pantalla = screen();
@@ -249,13 +249,13 @@ bool FrmMvPagos::CeldaEditable(int fila, int columna) const {
 
 void FrmMvPagos::ColocarEditor() {
     // The editor is a child of the grid: the cell rectangle is already relative to it.
-    txtEdit2->setGeometry(MSFlexGrid2->CellLeft() / ui::kTwipsPorPixel, MSFlexGrid2->CellTop() / ui::kTwipsPorPixel,
-                          MSFlexGrid2->CellWidth() / ui::kTwipsPorPixel,
-                          MSFlexGrid2->CellHeight() / ui::kTwipsPorPixel);
+    txtEdit2->setGeometry(MSFlexGrid2->CellLeft() / ui::kTwipsPerPixel, MSFlexGrid2->CellTop() / ui::kTwipsPerPixel,
+                          MSFlexGrid2->CellWidth() / ui::kTwipsPerPixel,
+                          MSFlexGrid2->CellHeight() / ui::kTwipsPerPixel);
     txtEdit2->raise();
 }
 
-void FrmMvPagos::MsflexGridEdt(ui::Grilla* MSFlexGrid, QLineEdit* Edt, int KeyAscii) {
+void FrmMvPagos::MsflexGridEdt(ui::Grid* MSFlexGrid, QLineEdit* Edt, int KeyAscii) {
     vb::RunSteps(
         {[&] {
             const int columna = MSFlexGrid->Col();
@@ -358,7 +358,7 @@ void FrmMvPagos::SiguienteFila() {
     MSFlexGrid2->setCol(kColCpte);
 }
 
-void FrmMvPagos::EditKeyCode(ui::Grilla* MSFlexGrid, QLineEdit* Edt, int KeyCode, int /*Shift*/) {
+void FrmMvPagos::EditKeyCode(ui::Grid* MSFlexGrid, QLineEdit* Edt, int KeyCode, int /*Shift*/) {
     std::vector<vb::Step> pasos;
     switch (KeyCode) {
     case ui::vbKeyReturn:
@@ -415,7 +415,7 @@ void FrmMvPagos::EditKeyCode(ui::Grilla* MSFlexGrid, QLineEdit* Edt, int KeyCode
 
 // ---- Insert, Delete, row removal, duplicates ---------------------------------------
 
-void FrmMvPagos::MsflexKey(ui::Grilla* MSFlexGrid, int KeyCode) {
+void FrmMvPagos::MsflexKey(ui::Grid* MSFlexGrid, int KeyCode) {
     vb::RunSteps({[&] {
                      if (KeyCode == ui::vbKeyDelete) CpteMPVaciaLinea(MSFlexGrid->Row());
                      else if (KeyCode == ui::vbKeyInsert) MSFlexGrid->AddItem(QString(), MSFlexGrid->Row() + 1);
@@ -463,7 +463,7 @@ bool FrmMvPagos::CpteMPDuplicado(const QString& Tco, const QString& Banco, const
     return PagoCpteMPDuplicado(Tco, Banco, Serie, Numero, Enfila);
 }
 
-void FrmMvPagos::BlanqueaFila(ui::Grilla* MSFlexGrid, int Fila, int Desde) {
+void FrmMvPagos::BlanqueaFila(ui::Grid* MSFlexGrid, int Fila, int Desde) {
     for (int c = std::max(Desde, 0); c < MSFlexGrid->Cols(); ++c) MSFlexGrid->setTextMatrix(Fila, c, QString());
 }
 
@@ -557,14 +557,14 @@ bool FrmMvPagos::EventoEditor(QObject* objeto, QEvent* evento) {
     switch (evento->type()) {
     case QEvent::KeyPress: {
         auto* tecla = static_cast<QKeyEvent*>(evento);
-        int codigo = ui::CodigoTecla(*tecla);
+        int codigo = ui::VbKeyCode(*tecla);
         if (libControles().EsTeclaAceptar(codigo) || codigo == ui::vbKeyEscape) {
-            txtEdit2_KeyDown(codigo, ui::EstadoShift(tecla->modifiers()));
+            txtEdit2_KeyDown(codigo, ui::VbShiftState(tecla->modifiers()));
             return true;
         }
         // Function keys belong to the window (the toolbar's words); the editor has no use for them.
         if (codigo >= ui::vbKeyF1 && codigo <= ui::vbKeyF16) return true;
-        int ascii = ui::CodigoAscii(*tecla);
+        int ascii = ui::VbKeyAscii(*tecla);
         if (ascii != 0) {
             txtEdit2_KeyPress(ascii);
             if (ascii == 0) return true;

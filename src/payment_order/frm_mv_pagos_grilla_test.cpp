@@ -13,7 +13,7 @@
 #include "payment_means/bancos_cheques.h"
 #include "payment_means/frm_cotiz.h"
 #include "payment_means/grilla_pagos.h"
-#include "platform/ui/grilla.h"
+#include "platform/ui/grid.h"
 #include "platform/vb/regional.h"
 
 #include <QApplication>
@@ -111,7 +111,7 @@ protected:
     QString UltimoMensaje() const { return operator_.shown().isEmpty() ? QString() : operator_.shown().last().prompt; }
 
     std::unique_ptr<FrmMvPagos> v;
-    ui::Grilla* g = nullptr;
+    ui::Grid* g = nullptr;
     QLineEdit* e = nullptr;
 };
 

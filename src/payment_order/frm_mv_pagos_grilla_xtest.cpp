@@ -11,7 +11,7 @@
 #include "payment_means/frm_cotiz.h"
 #include "payment_means/grilla_pagos.h"
 #include "payment_order/utilvex.h"
-#include "platform/ui/grilla.h"
+#include "platform/ui/grid.h"
 #include "platform/vb/regional.h"
 #include "posting/empresa_demo_test.h"
 #include "testsupport/message_boxes.h"
@@ -118,7 +118,7 @@ protected:
         return testsupport::WaitUntil([widget] { return QApplication::focusWidget() == widget; });
     }
     bool FocoEnLaGrilla() const {
-        ui::Grilla* grilla = g_;
+        ui::Grid* grilla = g_;
         return testsupport::WaitUntil([grilla] {
             QWidget* foco = QApplication::focusWidget();
             return foco && grilla->isAncestorOf(foco) && foco->objectName() != QLatin1String("txtEdit2");
@@ -203,7 +203,7 @@ protected:
     }
 
     std::unique_ptr<FrmMvPagos> w_;
-    ui::Grilla* g_ = nullptr;
+    ui::Grid* g_ = nullptr;
     QLineEdit* e_ = nullptr;
 };
 
@@ -424,9 +424,9 @@ TEST_F(GrillaUnderX, EveryColumnIsReadableAndTheCurrentCellIsAlwaysInView) {
     const QRect marco = w_->frameGeometry();
     EXPECT_LE(marco.width(), 1280);
     EXPECT_LE(marco.height(), 800);
-    EXPECT_LE(g_->AnchoColumnas(), g_->Width()) << "the grid needs horizontal scrolling";
+    EXPECT_LE(g_->ColumnsWidth(), g_->Width()) << "the grid needs horizontal scrolling";
     for (int c = 0; c <= kColClearing; ++c) {
-        EXPECT_GE(g_->ColWidth(c), g_->AnchoTitulo(c)) << "title of column " << c;
+        EXPECT_GE(g_->ColWidth(c), g_->TitleWidth(c)) << "title of column " << c;
         EXPECT_GT(g_->ColWidth(c), 0) << c;
     }
     // At least a dozen rows show.
@@ -503,7 +503,7 @@ TEST_F(GrillaUnderX, LongDescriptionsAndBankNamesShowWhole) {
                 << "row " << fila << " column " << c << ": " << texto.toStdString();
         }
     EXPECT_GT(w_->width(), anchoInicial);
-    EXPECT_LE(g_->AnchoColumnas(), g_->Width()) << "the grid needs horizontal scrolling";
+    EXPECT_LE(g_->ColumnsWidth(), g_->Width()) << "the grid needs horizontal scrolling";
     const QRect libre = w_->screen()->availableGeometry();
     EXPECT_LE(w_->frameGeometry().width(), libre.width());
     EXPECT_TRUE(libre.contains(w_->frameGeometry().topRight())) << "the widened window left the screen";

@@ -7,7 +7,7 @@
 
 #include "app/estilos.h"
 #include "payment_means/grilla_pagos.h"
-#include "platform/ui/grilla.h"
+#include "platform/ui/grid.h"
 #include "platform/files/own_files.h"
 #include "platform/vb/interaction.h"
 #include "shared_library/lib_ini.h"

@@ -13,7 +13,7 @@
 #include "cost_centres/sentencias_ccosto.h"
 #include "payment_means/grilla_pagos.h"
 #include "payment_order/utilvex.h"
-#include "platform/ui/grilla.h"
+#include "platform/ui/grid.h"
 #include "posting/posting_db_test.h"
 
 #include <QApplication>

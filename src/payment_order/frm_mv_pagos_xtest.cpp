@@ -11,7 +11,7 @@
 #include "cost_centres/sentencias_ccosto.h"
 #include "payment_means/grilla_pagos.h"
 #include "payment_order/utilvex.h"
-#include "platform/ui/grilla.h"
+#include "platform/ui/grid.h"
 #include "platform/vb/interaction.h"
 #include "platform/vb/regional.h"
 #include "posting/posting_db_test.h"
@@ -63,7 +63,7 @@ protected:
     static bool FocoEn(QWidget* widget) {
         return testsupport::WaitUntil([widget] { return QApplication::focusWidget() == widget; });
     }
-    static bool FocoEnLaGrilla(ui::Grilla* grilla) {
+    static bool FocoEnLaGrilla(ui::Grid* grilla) {
         return testsupport::WaitUntil([grilla] {
             QWidget* foco = QApplication::focusWidget();
             return foco && (foco == grilla || grilla->isAncestorOf(foco));
@@ -239,7 +239,7 @@ TEST_F(FrmMvPagosUnderX, EscOnTheGridEditorDropsTheEditOnly) {
     Abrir();
     MessageBoxAnswerer boxes;  // none expected: the question to abandon the order would fail the test
     AceptarProveedor();
-    ui::Grilla* grilla = w_->MSFlexGrid2;
+    ui::Grid* grilla = w_->MSFlexGrid2;
     grilla->setTextMatrix(1, kColCpte, QStringLiteral("CAJA"));
     grilla->setTextMatrix(1, kColImporte, QStringLiteral("100,00"));
     grilla->setFocus(Qt::OtherFocusReason);

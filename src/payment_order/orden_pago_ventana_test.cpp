@@ -13,7 +13,7 @@
 #include "payment_means/frm_cotiz.h"
 #include "payment_means/grilla_pagos.h"
 #include "payment_order/utilvex.h"
-#include "platform/ui/grilla.h"
+#include "platform/ui/grid.h"
 #include "posting/empresa_demo_test.h"
 #include "shared_library/lib_sistema.h"
 #include "shared_library/lib_util.h"
@@ -247,7 +247,7 @@ protected:
     int ventanasCCosto_ = 0;
     int ventanasCotiz_ = 0;
     std::unique_ptr<Ventana> w_;
-    ui::Grilla* g_ = nullptr;
+    ui::Grid* g_ = nullptr;
     QLineEdit* e_ = nullptr;
 };
 

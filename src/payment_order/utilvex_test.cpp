@@ -1,6 +1,6 @@
 #include "payment_order/utilvex.h"
 
-#include "platform/ui/teclas.h"
+#include "platform/ui/keys.h"
 #include "shared_library/lib_ini.h"
 #include "shared_library/lib_sistema.h"
 #include "testsupport/test_support.h"

@@ -337,10 +337,10 @@ bool EsErrorMotor(const vb::VbError& error) {
 }
 
 bool ErrorMotorDesde(quint64 marca) {
-    if (ado::ErroresMotor() == marca) return false;
+    if (ado::EngineErrors() == marca) return false;
     vb::MsgBox(QStringLiteral("La base de datos informó un error mientras se grababa el comprobante. No se ha grabado "
                               "nada.\r\n\r\n") +
-                   ado::UltimoErrorMotor(),
+                   ado::LastEngineError(),
                vb::vbCritical + vb::vbOKOnly, QStringLiteral("Aviso al Operador!"));
     return true;
 }
@@ -364,7 +364,7 @@ bool AsientoBalanceado(const FrmMvPagosDatos& v, const QString& idComprobante) {
     double debe = 0, haber = 0, cabecera = 0;
     int lineas = 0;
     bool hayCabecera = false, leido = false;
-    const quint64 errores = ado::ErroresMotor();
+    const quint64 errores = ado::EngineErrors();
     vb::RunStepsIgnoringErrors({[&] {
         ado::Recordset rs;
         AbrirLectura(QStringLiteral("SELECT COUNT(*) AS N, SUM(CASE WHEN [DEBE-HABER] = 'D' THEN Importe ELSE 0 END) AS "
@@ -384,7 +384,7 @@ bool AsientoBalanceado(const FrmMvPagosDatos& v, const QString& idComprobante) {
         hayCabecera = !rs.Eof();
         if (hayCabecera) cabecera = Numero(rs, QStringLiteral("Importe"));
         gDB().CierraRecordset(rs);
-        leido = ado::ErroresMotor() == errores;
+        leido = ado::EngineErrors() == errores;
     }});
     gDB().gCnn.Errors().Clear();
     const auto centavos = [](double valor) { return std::llround(valor * 100.0); };
@@ -394,7 +394,7 @@ bool AsientoBalanceado(const FrmMvPagosDatos& v, const QString& idComprobante) {
     if (v.DanosAlIniciar.Hallada()) return false;
     if (!leido) {
         vb::MsgBox(QStringLiteral("No se pudo verificar el asiento del comprobante. No se ha grabado nada.\r\n\r\n") +
-                       ado::UltimoErrorMotor(),
+                       ado::LastEngineError(),
                    vb::vbCritical + vb::vbOKOnly, QStringLiteral("Aviso al Operador!"));
         return false;
     }

@@ -9,6 +9,7 @@
 #include "data/test_engines.h"
 #include "platform/sqlite/testing/test_faults.h"
 #include "posting/grabacion_incierta.h"
+#include "posting/grabacion_incierta_prueba.h"
 #include "posting/posting_db_test.h"
 #include "shared_library/lib_sistema.h"
 #include "shared_library/lib_util.h"
@@ -468,10 +469,10 @@ TEST_F(ActualizarDatos, AConnectionLostWhileTheOrderIsWrittenIsNotReopenedWithin
 // window reset, so that it is not saved twice) or not saved (it stays, and the
 // next F2 saves it once).
 TEST_F(ActualizarDatos, AnOrderWhoseLinkWasLostAtTheCommitIsSettledOnceTheLinkIsBack) {
-    posting::testing::PonerCarpeta(home_.file(QStringLiteral("inciertas")));
+    posting::prueba::PonerCarpeta(home_.file(QStringLiteral("inciertas")));
     const auto restaurar = qScopeGuard([] {
-        posting::testing::OlvidarInciertas();
-        posting::testing::PonerCarpeta({});
+        posting::prueba::OlvidarInciertas();
+        posting::prueba::PonerCarpeta({});
     });
     datatest::FakeServerScope server;
     server->withInnerEngine = true;
@@ -491,7 +492,7 @@ TEST_F(ActualizarDatos, AnOrderWhoseLinkWasLostAtTheCommitIsSettledOnceTheLinkIs
         const bool confirmada = c.confirmada;
         SCOPED_TRACE(confirmada ? "committed by the server" : "not committed");
         SCOPED_TRACE(c.sinArchivo ? "the order not kept in a file" : "the order kept in a file");
-        posting::testing::PonerCarpeta(c.sinArchivo ? home_.file(QStringLiteral("estorbo/inciertas"))
+        posting::prueba::PonerCarpeta(c.sinArchivo ? home_.file(QStringLiteral("estorbo/inciertas"))
                                                     : home_.file(QStringLiteral("inciertas")));
         Llenar();
         const int antes = Scalar(QStringLiteral("SELECT COUNT(*) FROM V_MV_CPTE")).toInt();
@@ -548,14 +549,14 @@ TEST_F(ActualizarDatos, AnOrderWhoseLinkWasLostAtTheCommitIsSettledOnceTheLinkIs
 // save the same order, saying why; once that program has ended, this one
 // settles it, once.
 TEST_F(ActualizarDatos, AnOrderLeftUnknownByAnotherRunningProgramIsLeftToIt) {
-    posting::testing::PonerCarpeta(home_.file(QStringLiteral("inciertas")));
+    posting::prueba::PonerCarpeta(home_.file(QStringLiteral("inciertas")));
     const auto restaurar = qScopeGuard([] {
-        posting::testing::OlvidarInciertas();
-        posting::testing::PonerCarpeta({});
+        posting::prueba::OlvidarInciertas();
+        posting::prueba::PonerCarpeta({});
     });
     // The window's order, left unknown by a save that wrote nothing.
     ASSERT_EQ(posting::AnotarIncierta(posting::OrdenDeVentana(v_)), QString());
-    posting::testing::OlvidarInciertas();
+    posting::prueba::OlvidarInciertas();
     const QStringList archivos = QDir(home_.file(QStringLiteral("inciertas"))).entryList(QDir::Files);
     ASSERT_EQ(archivos.size(), 1);
     const QString archivo = QDir(home_.file(QStringLiteral("inciertas"))).filePath(archivos.first());

@@ -3,7 +3,7 @@
 #include "app/formatting.h"
 #include "app/inicio.h"
 #include "payment_means/medios_pago.h"
-#include "platform/ui/grilla.h"
+#include "platform/ui/grid.h"
 #include "platform/vb/interaction.h"
 #include "platform/vb/step_runner.h"
 #include "posting/numeracion.h"

@@ -22,7 +22,7 @@
 #include <utility>
 
 namespace ui {
-class Grilla;
+class Grid;
 }
 
 // A value that lives here until a control is bound to it; then the control holds it.
@@ -77,12 +77,12 @@ public:
     QString Celda(int fila, int columna) const;
     void PonerCelda(int fila, int columna, const QString& texto);
     FilasPagos& operator=(const QVector<FilaPagos>& filas);
-    void Enlazar(ui::Grilla* grilla) { grilla_ = grilla; }
-    ui::Grilla* Grilla() const { return grilla_; }
+    void Enlazar(ui::Grid* grilla) { grilla_ = grilla; }
+    ui::Grid* Grilla() const { return grilla_; }
 
 private:
     QVector<FilaPagos> filas_;
-    ui::Grilla* grilla_ = nullptr;
+    ui::Grid* grilla_ = nullptr;
 };
 
 class FrmMvPagosDatos {
@@ -160,7 +160,7 @@ public:
     // Made when the save began: a damaged file or a failing disk met after it
     // stops the save before its commit, even one passed over.
     BaseDanada::Marca DanosAlIniciar;
-    // ado::ErroresMotor() when the writing began (the transaction of the word
+    // ado::EngineErrors() when the writing began (the transaction of the word
     // GRABAR): a statement that failed since, even one passed
     // over, stops the save before anything is sent.
     quint64 ErroresAlIniciar = 0;

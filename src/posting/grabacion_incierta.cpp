@@ -1,4 +1,5 @@
 #include "posting/grabacion_incierta.h"
+#include "posting/inciertas_del_programa.h"
 
 #include "app/formatting.h"
 #include "app/tipo_comprobante.h"
@@ -33,54 +34,26 @@
 #include <vector>
 
 namespace posting {
+
+InciertasDelPrograma& inciertasDelPrograma() {
+    static auto* const inciertas = new InciertasDelPrograma;
+    return *inciertas;
+}
+
 namespace {
 
 const QString kTitulo = QStringLiteral("Aviso al Operador");
 
-// An order kept by this program: its file (none when it could not be
-// written) and the descriptor that holds the file's lock while the program runs.
-struct Propia {
-    OrdenIncierta orden;
-    QString ruta;
-    int fd = -1;
-};
-
-// Never destroyed: nothing kept here is needed after the program ends, and a
-// static object's destructor may look at it as the program exits.
-std::vector<Propia>& propias() {
-    static auto* const lista = new std::vector<Propia>;
-    return *lista;
-}
-
 QString Sistema(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
-QString& CarpetaDePrueba() {
-    static auto* const carpeta = new QString;
-    return *carpeta;
-}
-
 QString Carpeta() {
-    if (!CarpetaDePrueba().isEmpty()) return CarpetaDePrueba();
+    if (!inciertasDelPrograma().carpeta.isEmpty()) return inciertasDelPrograma().carpeta;
     // The user's folder stays the same while the program runs.
     static const QString* const carpeta = [] {
         const QString base = libSistema().CarpetaPredeterminada();
         return new QString(base.isEmpty() ? QString() : QDir(base).filePath(QStringLiteral("ordenes-inciertas")));
     }();
     return *carpeta;
-}
-
-// The folder as it was when it was last gone through: whether it was there,
-// when it last changed, and whether it held an order of the database left
-// unsettled. While it stays so, a save need not go through it again.
-struct Vistazo {
-    bool visto = false;
-    bool existe = false;
-    timespec cambio{};
-    bool pendientes = false;
-};
-Vistazo& vistazo() {
-    static auto* const v = new Vistazo;
-    return *v;
 }
 
 // The program's database: the same on every start on it.
@@ -164,7 +137,7 @@ enum class Desenlace { Grabada, NoGrabada, SinSaber };
 // supplier, the total and the concept of the order. Empty when the reading failed.
 std::optional<bool> Encontrada(const OrdenIncierta& o) {
     bool hallada = false, leido = false;
-    const quint64 errores = ado::ErroresMotor();
+    const quint64 errores = ado::EngineErrors();
     vb::RunStepsIgnoringErrors({[&] {
         ado::Recordset rs;
         AbrirLectura(QStringLiteral("SELECT A.Usuario, C.Cuenta, C.Importe, C.COMENTARIOS FROM "
@@ -186,7 +159,7 @@ std::optional<bool> Encontrada(const OrdenIncierta& o) {
             rs.MoveNext();
         }
         gDB().CierraRecordset(rs);
-        leido = ado::ErroresMotor() == errores;
+        leido = ado::EngineErrors() == errores;
     }});
     gDB().gCnn.Errors().Clear();
     if (!leido) return std::nullopt;
@@ -202,7 +175,7 @@ std::optional<bool> Encontrada(const OrdenIncierta& o) {
 Desenlace Resolver(const OrdenIncierta& o, QString& motivo) {
     const std::optional<bool> antes = Encontrada(o);
     if (!antes) {
-        motivo = ado::UltimoErrorMotor();
+        motivo = ado::LastEngineError();
         return Desenlace::SinSaber;
     }
     if (*antes) return Desenlace::Grabada;
@@ -218,7 +191,7 @@ Desenlace Resolver(const OrdenIncierta& o, QString& motivo) {
         bien = EnviarSentencia(QStringLiteral("UPDATE V_TA_CPTE SET TALONARIO = TALONARIO + 1 WHERE ") + libro, listado) &&
                EnviarSentencia(QStringLiteral("UPDATE V_TA_CPTE SET TALONARIO = TALONARIO - 1 WHERE ") + libro, listado);
     else if (!bien)
-        listado = ado::UltimoErrorMotor();
+        listado = ado::LastEngineError();
     if (bien && EnviarSentencia(QStringLiteral("COMMIT TRANSACTION"), listado))
         return *dentro ? Desenlace::Grabada : Desenlace::NoGrabada;
     QString ignorado;
@@ -328,7 +301,7 @@ QString Resumen(const OrdenIncierta& o) {
 }
 
 QString AnotarIncierta(const OrdenIncierta& orden) {
-    Propia propia{orden, QString(), -1};
+    OrdenPropia propia{orden, QString(), -1};
     const QString carpeta = Carpeta();
     QString motivo;
     if (carpeta.isEmpty()) {
@@ -366,17 +339,17 @@ QString AnotarIncierta(const OrdenIncierta& orden) {
             propia.fd = fd;
         }
     }
-    propias().push_back(propia);
+    inciertasDelPrograma().propias.push_back(propia);
     return motivo;
 }
 
 bool ResolverInciertas(FrmMvPagosDatos* ventana) {
     if (gDB().gCnn.State() == ado::adStateClosed) return true;
-    std::vector<Propia>& lista = propias();
+    std::vector<OrdenPropia>& lista = inciertasDelPrograma().propias;
     const QString carpeta = Carpeta();
     struct stat estado {};
     const bool existe = !carpeta.isEmpty() && ::stat(QFile::encodeName(carpeta).constData(), &estado) == 0;
-    Vistazo& visto = vistazo();
+    Vistazo& visto = inciertasDelPrograma().vistazo;
     const bool igual = visto.visto && existe == visto.existe &&
                        (!existe || (estado.st_mtim.tv_sec == visto.cambio.tv_sec &&
                                     estado.st_mtim.tv_nsec == visto.cambio.tv_nsec));
@@ -387,7 +360,7 @@ bool ResolverInciertas(FrmMvPagosDatos* ventana) {
     bool seguir = true;
     // This program's own first.
     for (std::size_t i = 0; i < lista.size();) {
-        Propia& p = lista[i];
+        OrdenPropia& p = lista[i];
         if (p.orden.base != base) {
             ++i;
             continue;
@@ -424,7 +397,7 @@ bool ResolverInciertas(FrmMvPagosDatos* ventana) {
     const QStringList archivos = QDir(carpeta).entryList({QStringLiteral("orden-*.json")}, QDir::Files, QDir::Name);
     for (const QString& nombre : archivos) {
         const QString ruta = QDir(carpeta).filePath(nombre);
-        if (std::any_of(lista.cbegin(), lista.cend(), [&](const Propia& p) { return p.ruta == ruta; })) continue;
+        if (std::any_of(lista.cbegin(), lista.cend(), [&](const OrdenPropia& p) { return p.ruta == ruta; })) continue;
         const QByteArray archivo = QFile::encodeName(ruta);
         const int fd = ::open(archivo.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
         if (fd < 0) continue;
@@ -472,16 +445,5 @@ bool ResolverInciertas(FrmMvPagosDatos* ventana) {
     }
     return seguir;
 }
-
-namespace testing {
-void OlvidarInciertas() {
-    for (const Propia& p : propias()) Soltar(p.fd);
-    propias().clear();
-}
-void PonerCarpeta(const QString& carpeta) {
-    CarpetaDePrueba() = carpeta;
-    vistazo() = {};
-}
-}  // namespace testing
 
 }  // namespace posting

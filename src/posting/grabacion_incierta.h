@@ -50,11 +50,4 @@ QString AnotarIncierta(const OrdenIncierta& orden);
 // cannot be settled yet (told why).
 bool ResolverInciertas(FrmMvPagosDatos* ventana);
 
-namespace testing {
-// Forgets the orders this program keeps, as a new start does (their files stay).
-void OlvidarInciertas();
-// The folder of the orders' files instead of the user's (empty: the user's again).
-void PonerCarpeta(const QString& carpeta);
-}  // namespace testing
-
 }  // namespace posting

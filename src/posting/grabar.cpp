@@ -62,14 +62,14 @@ public:
     bool Terminar(bool confirmar, const std::function<QString()>& incierto = {}) {
         if (!abierta_) return true;
         abierta_ = false;
-        const quint64 inciertas = ado::GrabacionesInciertas();
+        const quint64 inciertas = ado::UncertainCommits();
         if (confirmar && posting::EnviarSentencia(QStringLiteral("COMMIT TRANSACTION"), listado_)) return true;
         const QString listado = listado_;
         QString ignorado;
         // After a failed save the save's own rollback has already ended it.
         posting::EnviarSentencia(QStringLiteral("ROLLBACK TRANSACTION"), ignorado);
         if (!confirmar) return true;
-        if (ado::GrabacionesInciertas() != inciertas)
+        if (ado::UncertainCommits() != inciertas)
             vb::MsgBox((incierto ? incierto() : QString()) + QStringLiteral("\r\n\r\n") + listado,
                        vb::vbCritical + vb::vbOKOnly, QStringLiteral("Aviso al Operador!"));
         else if (ModGlobal::EsEsperaAgotada(listado))
@@ -231,7 +231,7 @@ void FrmMvPagosDatos::Grabar() {
             // Nothing inside the transaction waits for the operator: a box is
             // kept for after it, and one that asks refuses the save. Nor is any
             // failed statement passed over into the commit.
-            ErroresAlIniciar = ado::ErroresMotor();
+            ErroresAlIniciar = ado::EngineErrors();
             vb::HeldBoxes retenidos;
             // A number the operator typed stands, unless another workstation took it.
             if (renumeraciones > 0 || !NumeracionModificable()) AsignarNumeroComprobante();

@@ -63,7 +63,7 @@ ResultadoAsiento GenerarAsiento(const FrmMvPagosDatos& ventana, ValoresGrabacion
 // True for an error raised by the database layer (a provider's error).
 bool EsErrorMotor(const vb::VbError& error);
 // True, with the operator told that nothing was saved and why, when the embedded
-// engine reported an error since `marca` (a value of ado::ErroresMotor()).
+// engine reported an error since `marca` (a value of ado::EngineErrors()).
 bool ErrorMotorDesde(quint64 marca);
 // Sends one statement on the program's connection; false, with the provider's
 // errors listed (native number " : " description CR LF), when it was refused.

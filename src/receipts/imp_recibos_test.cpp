@@ -335,7 +335,7 @@ TEST_F(RecibosTest, TheReceiptsRowsAreWrittenInOneTransaction) {
     for (int i = 0; i < 3; ++i) Linea("1101001", QString::number(10 + i));
     ado::testing::FallarSentencia(0);
     Generar();
-    const int sentencias = ado::testing::SentenciasContadas();
+    const int sentencias = ado::testing::CountedStatements();
     ado::testing::QuitarFalla();
     EXPECT_GE(sentencias, 3) << "BEGIN, the rows and COMMIT";
     ASSERT_EQ(Filas().size(), 3u);

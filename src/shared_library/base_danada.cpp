@@ -20,7 +20,7 @@ const QString kTituloLleno = QStringLiteral("Disco de la base de datos lleno");
 // lives on the windows' thread, where the boxes and the reporters run.
 struct Estado {
     int profundidad = 0;  // actions open, one inside the other
-    quint64 marca = 0;    // ado::ErroresBaseDanada() when the action began
+    quint64 marca = 0;    // ado::FailedFiles() when the action began
     bool avisada = false;     // the box was shown in the action
     bool registrada = false;  // the failure went to the error log in the action
     QString hecho;            // what the action did that stands
@@ -50,7 +50,7 @@ Estado* estadoEnVentanas(const char* quien) {
 
 void Empezar() {
     Estado& e = estado();
-    e.marca = ado::ErroresBaseDanada();
+    e.marca = ado::FailedFiles();
     e.avisada = false;
     e.registrada = false;
     e.hecho.clear();
@@ -100,17 +100,17 @@ void CerrarVentanas(const Estado& e) {
     }
 }
 
-QString Texto(const ado::BaseDanada& falla, const QString& hecho, const QString& consecuencia, const QString& incierto) {
-    const bool disco = falla.falla == ado::FallaArchivo::Disco;
-    const bool lleno = falla.falla == ado::FallaArchivo::DiscoLleno;
+QString Texto(const ado::FailedFile& falla, const QString& hecho, const QString& consecuencia, const QString& incierto) {
+    const bool disco = falla.failure == ado::FallaArchivo::Disco;
+    const bool lleno = falla.failure == ado::FallaArchivo::DiscoLleno;
     // A commit that failed after its pages went into the journal may have stored
     // them: the file is then not said to be as it was, nor anything unsaved.
-    const bool incierta = falla.incierta && hecho.isEmpty();
+    const bool incierta = falla.uncertain && hecho.isEmpty();
     QString que =
-        lleno   ? QStringLiteral("El disco que guarda la base de datos \"%1\" está lleno: \"%2\".").arg(falla.archivo, falla.detalle)
-        : disco ? QStringLiteral("El disco que guarda la base de datos \"%1\" falló: \"%2\".").arg(falla.archivo, falla.detalle)
+        lleno   ? QStringLiteral("El disco que guarda la base de datos \"%1\" está lleno: \"%2\".").arg(falla.file, falla.detail)
+        : disco ? QStringLiteral("El disco que guarda la base de datos \"%1\" falló: \"%2\".").arg(falla.file, falla.detail)
                 : QStringLiteral("La base de datos \"%1\" está dañada: una lectura falló con \"%2\".")
-                      .arg(falla.archivo, falla.detalle);
+                      .arg(falla.file, falla.detail);
     if ((disco || lleno) && !incierta) que += QStringLiteral(" El archivo quedó como estaba.");
     const QString dicho = consecuencia.isEmpty() ? que : que + QStringLiteral("\r\n\r\n") + consecuencia;
     const QString consejo =
@@ -122,7 +122,7 @@ QString Texto(const ado::BaseDanada& falla, const QString& hecho, const QString&
                                  "grabado después de ella.")
                 : QStringLiteral("No siga grabando en esta base: avise al administrador para que la verifique con "
                                  "\"mvpagos-db check %1\" y, si hace falta, restaure su última copia de seguridad.")
-                      .arg(falla.archivo);
+                      .arg(falla.file);
     if (incierta) {
         const QString queda =
             incierto.isEmpty()
@@ -137,9 +137,9 @@ QString Texto(const ado::BaseDanada& falla, const QString& hecho, const QString&
 
 }  // namespace
 
-Marca::Marca() : desde_(ado::ErroresBaseDanada()) {}
+Marca::Marca() : desde_(ado::FailedFiles()) {}
 
-bool Marca::Hallada() const { return ado::ErroresBaseDanada() != desde_; }
+bool Marca::Hallada() const { return ado::FailedFiles() != desde_; }
 
 Accion::Accion() {
     Estado* estadoAccion = estadoEnVentanas("Accion");
@@ -173,14 +173,14 @@ Accion::~Accion() {
     --e.profundidad;
 }
 
-bool Hallada() { return EnVentanas() && ado::ErroresBaseDanada() != estado().marca; }
+bool Hallada() { return EnVentanas() && ado::FailedFiles() != estado().marca; }
 
 void Avisar() {
     Estado* estadoAccion = estadoEnVentanas("Avisar");
     if (!estadoAccion || estadoAccion->avisada) return;
     Estado& e = *estadoAccion;
-    const ado::BaseDanada falla = ado::UltimaBaseDanada();
-    const QString titulo = Titulo(falla.falla);
+    const ado::FailedFile falla = ado::LastFailedFile();
+    const QString titulo = Titulo(falla.failure);
     // Inside an action its filter notes the box when it reaches the operator (a
     // box held for after a transaction is shown then).
     if (e.profundidad == 0) e.avisada = true;
@@ -205,13 +205,13 @@ bool Reportar(const vb::VbError&, QString& registro) {
     Estado& e = estado();
     if (!e.registrada) {
         e.registrada = true;
-        const ado::BaseDanada falla = ado::UltimaBaseDanada();
-        const QString nota = falla.falla == ado::FallaArchivo::Disco
+        const ado::FailedFile falla = ado::LastFailedFile();
+        const QString nota = falla.failure == ado::FallaArchivo::Disco
                                  ? QStringLiteral("falló el disco de la base de datos \"%1\": %2")
-                             : falla.falla == ado::FallaArchivo::DiscoLleno
+                             : falla.failure == ado::FallaArchivo::DiscoLleno
                                  ? QStringLiteral("el disco de la base de datos \"%1\" está lleno: %2")
                                  : QStringLiteral("la base de datos \"%1\" está dañada: %2");
-        registro += QStringLiteral(" (") + nota.arg(falla.archivo, falla.detalle) + QLatin1Char(')');
+        registro += QStringLiteral(" (") + nota.arg(falla.file, falla.detail) + QLatin1Char(')');
     }
     Avisar();
     return true;

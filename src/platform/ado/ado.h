@@ -84,7 +84,7 @@ struct Error {
     QString Source;         // the provider's name
     QString SQLState;
     long NativeError = 0;   // the server's own number (2627, 547, 18456, ...)
-    FallaArchivo Falla = FallaArchivo::Ninguna;  // marked by the embedded engine
+    FallaArchivo Failure = FallaArchivo::Ninguna;  // marked by the embedded engine
     QString File{};     // FallaArchivo::Nombres: the file refused,
     int FileNames = 0;  // and its count of names
 };

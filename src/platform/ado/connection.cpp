@@ -103,7 +103,7 @@ std::shared_ptr<Recordset> Connection::Execute(const QString& commandText, long*
         try {
             return engine_->execute(commandText, errors_);
         } catch (...) {
-            if (LinkLostAtCommit(commandText, errors_)) detail::NotarGrabacionIncierta();
+            if (LinkLostAtCommit(commandText, errors_)) detail::NoteUncertainCommit();
             throw;
         }
     }();

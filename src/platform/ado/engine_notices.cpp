@@ -12,51 +12,51 @@ thread_local quint64 danos = 0;
 thread_local quint64 errores = 0;
 thread_local quint64 inciertas = 0;
 thread_local QString ultimoError;
-thread_local BaseDanada ultimaDanada;
+thread_local FailedFile ultimaDanada;
 
 // Each thread waits with its own notice: a connection opened on another thread
 // never calls the one the windows' thread installed.
-thread_local AvisoEspera aviso;
+thread_local WaitNotice aviso;
 
 }  // namespace
 
-quint64 ErroresBaseDanada() { return danos; }
+quint64 FailedFiles() { return danos; }
 
-quint64 ErroresMotor() { return errores; }
+quint64 EngineErrors() { return errores; }
 
-BaseDanada UltimaBaseDanada() { return ultimaDanada; }
+FailedFile LastFailedFile() { return ultimaDanada; }
 
-quint64 GrabacionesInciertas() { return inciertas; }
+quint64 UncertainCommits() { return inciertas; }
 
-QString UltimoErrorMotor() { return ultimoError; }
+QString LastEngineError() { return ultimoError; }
 
-AvisoEspera PonerAvisoEspera(AvisoEspera nuevo) { return std::exchange(aviso, std::move(nuevo)); }
+WaitNotice SetWaitNotice(WaitNotice nuevo) { return std::exchange(aviso, std::move(nuevo)); }
 
 namespace detail {
 
-void NotarBaseDanada(const QString& archivo, const QString& detalle, FallaArchivo falla, bool incierta) {
-    ultimaDanada = {archivo, detalle, falla, incierta};
+void NoteFailedFile(const QString& file, const QString& detail, FallaArchivo failure, bool uncertain) {
+    ultimaDanada = {file, detail, failure, uncertain};
     ++danos;
 }
 
-void NotarGrabacionIncierta() { ++inciertas; }
+void NoteUncertainCommit() { ++inciertas; }
 
-void NotarErrorMotor(long nativo, const QString& descripcion) {
+void NoteEngineError(long native, const QString& description) {
     ++errores;
-    ultimoError = QString::number(nativo) + QStringLiteral(" : ") + descripcion;
+    ultimoError = QString::number(native) + QStringLiteral(" : ") + description;
 }
 
-void AvisarEspera(qint64 esperadoMs, qint64 restanteMs) {
-    if (esperadoMs < 1000) return;
+void NotifyWait(qint64 waitedMs, qint64 remainingMs) {
+    if (waitedMs < 1000) return;
     static thread_local QElapsedTimer ultimo;
     static thread_local bool dentro = false;
     if (dentro || (ultimo.isValid() && ultimo.elapsed() < 100)) return;
     if (!aviso) return;
     // A copy: the notice may replace itself while it runs.
-    const AvisoEspera llamar = aviso;
+    const WaitNotice llamar = aviso;
     ultimo.start();
     dentro = true;
-    llamar(esperadoMs, restanteMs);
+    llamar(waitedMs, remainingMs);
     dentro = false;
 }
 

@@ -16,53 +16,53 @@ namespace ado {
 // connection on another thread meets is not counted here. A caller that notes
 // the count before a piece of work knows afterwards whether the file failed
 // under it, even where the error itself was passed over.
-quint64 ErroresBaseDanada();
+quint64 FailedFiles();
 // The last of them on the calling thread: the database file, SQLite's words (and
 // the system's, for a disk) and what failed.
-// `incierta`: it failed a commit after the transaction's pages were written
+// `uncertain`: it failed a commit after the transaction's pages were written
 // into the journal, so that whether the transaction is stored is known only to
 // the next opening of the database.
-struct BaseDanada {
-    QString archivo;
-    QString detalle;
-    FallaArchivo falla = FallaArchivo::Danada;
-    bool incierta = false;
+struct FailedFile {
+    QString file;
+    QString detail;
+    FallaArchivo failure = FallaArchivo::Danada;
+    bool uncertain = false;
 };
-BaseDanada UltimaBaseDanada();
+FailedFile LastFailedFile();
 
 // Commits that failed on the calling thread's connections after their pages
 // were written into the journal (a sync of it refused, its index not updated):
 // the transaction may be stored all the same, as the next opening of the
 // database finds. A caller that notes the count before a commit knows
 // afterwards whether its failure leaves that unknown.
-quint64 GrabacionesInciertas();
+quint64 UncertainCommits();
 
 // Errors the database engines (embedded and ODBC) reported on the connections the
 // calling thread used, and the last of them ("native : description"). A caller that
 // notes the count before a piece of work knows afterwards whether a statement
 // failed inside it, even where the failure was passed over.
-quint64 ErroresMotor();
-QString UltimoErrorMotor();
+quint64 EngineErrors();
+QString LastEngineError();
 
 // Called, on the thread that installed it, while a statement waits for a lock held by
 // another connection: the milliseconds waited so far and those left before the
 // command time-out refuses the statement. First called after about a second of
 // waiting, then about ten times a second. It must not use the waiting connection.
-using AvisoEspera = std::function<void(qint64 esperadoMs, qint64 restanteMs)>;
+using WaitNotice = std::function<void(qint64 waitedMs, qint64 remainingMs)>;
 
 // Installs the notice of the calling thread (an empty function removes it) and
 // returns the one it replaces. Each thread has its own: waits on other threads do
 // not call it.
-AvisoEspera PonerAvisoEspera(AvisoEspera aviso);
+WaitNotice SetWaitNotice(WaitNotice notice);
 
 namespace detail {
-// Counts a failure of a file for the calling thread; `falla` is Danada, Disco
+// Counts a failure of a file for the calling thread; `failure` is Danada, Disco
 // or DiscoLleno.
-void NotarBaseDanada(const QString& archivo, const QString& detalle, FallaArchivo falla, bool incierta = false);
-void NotarGrabacionIncierta();
-void NotarErrorMotor(long nativo, const QString& descripcion);
+void NoteFailedFile(const QString& file, const QString& detail, FallaArchivo failure, bool uncertain = false);
+void NoteUncertainCommit();
+void NoteEngineError(long native, const QString& description);
 // The engine's side of the wait notice; throttled here.
-void AvisarEspera(qint64 esperadoMs, qint64 restanteMs);
+void NotifyWait(qint64 waitedMs, qint64 remainingMs);
 }  // namespace detail
 
 }  // namespace ado

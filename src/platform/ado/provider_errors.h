@@ -24,7 +24,7 @@ struct ServerError {
     QString sqlState;
     QString description;
     bool terminatesStatement = true;  // followed by "The statement has been terminated."
-    FallaArchivo falla = FallaArchivo::Ninguna;
+    FallaArchivo failure = FallaArchivo::Ninguna;
     QString file{};     // FallaArchivo::Nombres: the file refused,
     int fileNames = 0;  // and its count of names
 };

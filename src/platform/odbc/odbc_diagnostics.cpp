@@ -56,7 +56,7 @@ void AppendFailure(Errors& errors, const QList<DiagRecord>& records, const Failu
     }
     for (const DiagRecord& r : records)
         if (IsErrorRecord(r)) {
-            ado::detail::NotarErrorMotor(r.nativeError, r.message);
+            ado::detail::NoteEngineError(r.nativeError, r.message);
             break;
         }
 }

@@ -115,7 +115,7 @@ private:
         if (call.failed || HasFailure(call.records)) raise(call, Phase::Statement, errors);
     }
     [[noreturn]] void raiseError(const Error& error, Errors& errors) {
-        ado::detail::NotarErrorMotor(error.NativeError, error.Description);
+        ado::detail::NoteEngineError(error.NativeError, error.Description);
         errors.Append(error);
         RaiseFirst(errors);
     }

@@ -47,12 +47,12 @@ QStringList JournalsBeside(const QString& file) {
 
 [[noreturn]] void FailOn(sqlite3* db, int rc, int read, const QString& file, const QString& what) {
     // A file to be written that has another name is refused as it opens.
-    if (const ArchivoConNombres names = TomarArchivoConNombres(); names.nombres > 1)
+    if (const MultiNamedFile names = TakeMultiNamedFile(); names.names > 1)
         Refuse(QStringLiteral("The file \"%1\" has %2 names (hard links): what is written into it would change the file "
                               "under its other names too, so it is not written. Make a copy of its own (cp without -l, "
                               "or mvpagos-db backup) and use that.")
-                   .arg(names.archivo)
-                   .arg(names.nombres));
+                   .arg(names.file)
+                   .arg(names.names));
     switch (ClasificarFalla(rc, read)) {
     case FallaArchivo::Disco:
         RefuseFailingDisk(file, read);
@@ -68,7 +68,7 @@ QStringList JournalsBeside(const QString& file) {
 AdminHandle::AdminHandle(const QString& file, bool create, int busySeconds, bool keep, bool held) {
     const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
     TomarLecturaFallida();
-    const char* vfs = held ? VfsLecturasSinBloqueos() : VfsLecturas();
+    const char* vfs = held ? VfsWithoutLocks() : VfsLecturas();
     // A journal that SQLite makes for a write-ahead database without one.
     if (keep && !AnyFileAt(file + QStringLiteral("-wal"))) made_ = file + QStringLiteral("-wal");
     if (const int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &db_, flags, vfs); rc != SQLITE_OK) {

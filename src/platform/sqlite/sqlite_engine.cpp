@@ -2,7 +2,7 @@
 // translated on the way in and SQL Server's errors on the way out.
 #include "platform/ado/engine_notices.h"
 #include "platform/sqlite/sqlite_engine.h"
-#include "platform/sqlite/sqlite_test_hooks.h"
+#include "platform/sqlite/sqlite_fault_hooks.h"
 #include "platform/ado/schema_rowsets.h"
 #include "platform/sqlite/sqlite_admin.h"
 #include "platform/sqlite/sqlite_errors.h"
@@ -84,31 +84,18 @@ QString systemWords(int err) {
 // commit, which may have stored its transaction all the same.
 ServerError marked(ServerError e, int code, const QString& file, int systemErrno, bool open = true, bool atCommit = false) {
     const int read = TomarLecturaFallida();
-    const int written = TomarEscrituraFallida();
-    e.falla = ClasificarFalla(code, read);
+    const int written = TakeFailedWrite();
+    e.failure = ClasificarFalla(code, read);
     const QString system = systemWords(read ? read : written ? written : systemErrno);
     // SQLite calls them all "disk I/O error": what the system refused is said first.
-    if (e.falla == FallaArchivo::Sistema) e.description = QueRechazoElSistema(code) + QStringLiteral(": ") + e.description;
-    if (e.falla == FallaArchivo::Disco || e.falla == FallaArchivo::DiscoLleno || e.falla == FallaArchivo::Sistema)
+    if (e.failure == FallaArchivo::Sistema) e.description = WhatTheSystemRefused(code) + QStringLiteral(": ") + e.description;
+    if (e.failure == FallaArchivo::Disco || e.failure == FallaArchivo::DiscoLleno || e.failure == FallaArchivo::Sistema)
         e.description += system;
     const bool uncertain = atCommit && failedCommitMayBeStored(code);
-    if (uncertain) detail::NotarGrabacionIncierta();
-    if (e.falla == FallaArchivo::Danada || e.falla == FallaArchivo::Disco || (open && e.falla == FallaArchivo::DiscoLleno))
-        detail::NotarBaseDanada(file, e.description, e.falla, uncertain);
+    if (uncertain) detail::NoteUncertainCommit();
+    if (e.failure == FallaArchivo::Danada || e.failure == FallaArchivo::Disco || (open && e.failure == FallaArchivo::DiscoLleno))
+        detail::NoteFailedFile(file, e.description, e.failure, uncertain);
     return e;
-}
-
-// The databases whose disk failed under this process (canonical paths), with
-// SQLite's and the system's words for the failure: nothing more is written into
-// them until the program starts again. Never destroyed: a connection held by a
-// static object closes as the program exits and asks for it then.
-struct FailedDisks {
-    std::mutex lock;
-    QHash<QString, QString> files;
-};
-FailedDisks& failedDisks() {
-    static FailedDisks* const disks = new FailedDisks;
-    return *disks;
 }
 
 std::optional<QString> failedDisk(const QString& file) {
@@ -126,14 +113,14 @@ void noteFailedDisk(const QString& file, const QString& detail) {
 }
 
 // A file refused because it has more than one name.
-ServerError namesError(const ArchivoConNombres& f) {
+ServerError namesError(const MultiNamedFile& f) {
     return ServerError{vb::E_FAIL, SQLITE_CANTOPEN, QStringLiteral("08001"),
                        QStringLiteral("The file \"%1\" has %2 names (hard links): what is written into it would change "
                                       "the file under its other names too, so it is not opened for writing. Make a copy "
                                       "of its own (cp without -l, or mvpagos-db backup) and use that.")
-                           .arg(f.archivo)
-                           .arg(f.nombres),
-                       false, FallaArchivo::Nombres, f.archivo, f.nombres};
+                           .arg(f.file)
+                           .arg(f.names),
+                       false, FallaArchivo::Nombres, f.file, f.names};
 }
 
 qint64 millis(Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); }
@@ -147,7 +134,7 @@ QString plainName(QString name) {
 }
 
 void append(Errors& errors, const ServerError& e) {
-    detail::NotarErrorMotor(e.native, e.description);
+    detail::NoteEngineError(e.native, e.description);
     errors.Append(EntryOf(e, kSource));
     if (e.terminatesStatement) errors.Append(EntryOf(TerminatedEntry(e.number), kSource));
 }
@@ -156,7 +143,7 @@ void append(Errors& errors, const ServerError& e) {
 bool injectedFault(Errors& errors, const QString& sql) {
     long native = 0;
     QString text;
-    if (!testing::detail::FallaDebida(sql, native, text)) return false;
+    if (!StatementFails(sql, native, text)) return false;
     const bool duplicate = native == 2627;
     append(errors, ServerError{duplicate ? kIntegrityViolation : vb::E_FAIL, native,
                                duplicate ? QStringLiteral("23000") : QStringLiteral("HY000"), text});
@@ -343,7 +330,7 @@ private:
     // read that failed before it taken for its own failure.
     void startDeadline(int seconds) {
         TomarLecturaFallida();
-        TomarEscrituraFallida();
+        TakeFailedWrite();
         deadlineActive_ = seconds > 0;
         deadline_ = Clock::now() + std::chrono::seconds(seconds);
     }
@@ -479,7 +466,7 @@ int SqliteEngine::onBusy(void* self, int count) {
     if (e->deadlinePassed()) return 0;
     const Clock::time_point now = Clock::now();
     if (count == 0 && !e->waitingToWrite_) e->waitStart_ = now;
-    detail::AvisarEspera(millis(now - e->waitStart_), e->deadlineActive_ ? millis(e->deadline_ - now) : -1);
+    detail::NotifyWait(millis(now - e->waitStart_), e->deadlineActive_ ? millis(e->deadline_ - now) : -1);
     // Waiters here contend with each other (writers outside the queue): they back off.
     std::this_thread::sleep_for(std::chrono::milliseconds(std::min(1 + count, 20)));
     return 1;
@@ -563,8 +550,8 @@ void SqliteEngine::open(const ConnectionSettings& settings, Errors& errors) {
     sqlite3* db = nullptr;
     TakeJournalRecovered();
     TomarLecturaFallida();
-    TomarEscrituraFallida();
-    TomarArchivoConNombres();
+    TakeFailedWrite();
+    TakeMultiNamedFile();
     canonical_ = QFileInfo(file).canonicalFilePath();
     const int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
                                    VfsLecturas());
@@ -573,7 +560,7 @@ void SqliteEngine::open(const ConnectionSettings& settings, Errors& errors) {
         const int code = db ? sqlite3_extended_errcode(db) : rc;
         const int systemErrno = db ? sqlite3_system_errno(db) : 0;
         sqlite3_close_v2(db);
-        if (const ArchivoConNombres names = TomarArchivoConNombres(); names.nombres > 1) raise(errors, namesError(names));
+        if (const MultiNamedFile names = TakeMultiNamedFile(); names.names > 1) raise(errors, namesError(names));
         raise(errors, marked(ServerError{vb::E_FAIL, rc, QStringLiteral("08001"),
                                          QStringLiteral("Cannot open the database file \"%1\": %2").arg(file, message),
                                          false},
@@ -629,7 +616,7 @@ void SqliteEngine::open(const ConnectionSettings& settings, Errors& errors) {
     }
     internal_ = false;
     // A journal with more than one name, refused as the journal mode opened it.
-    if (const ArchivoConNombres names = TomarArchivoConNombres(); names.nombres > 1) {
+    if (const MultiNamedFile names = TakeMultiNamedFile(); names.names > 1) {
         close();
         errors.Clear();
         raise(errors, namesError(names));
@@ -725,12 +712,12 @@ void SqliteEngine::checkpointIfDue() {
     if (!checkpointDue_ || diskFailed()) return;
     checkpointDue_ = false;
     TomarLecturaFallida();
-    TomarEscrituraFallida();
+    TakeFailedWrite();
     const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     // The committed transactions stay in the journal; a disk that refused the
     // checkpoint gets nothing more written, and the next write is refused.
     const int read = TomarLecturaFallida();
-    const int written = TomarEscrituraFallida();
+    const int written = TakeFailedWrite();
     if (rc != SQLITE_OK && ClasificarFalla(sqlite3_extended_errcode(db_), read) == FallaArchivo::Disco) {
         noted(ServerError{vb::E_FAIL, rc, QStringLiteral("HY000"),
                           fromUtf8(sqlite3_errmsg(db_)) + systemWords(read ? read : written), false, FallaArchivo::Disco});
@@ -743,7 +730,7 @@ void SqliteEngine::checkpointIfDue() {
 // connection closes. The journal keeps every committed transaction, and the next
 // opening, on a mended disk, writes it back.
 ServerError SqliteEngine::noted(ServerError e) {
-    if (e.falla == FallaArchivo::Disco && db_) {
+    if (e.failure == FallaArchivo::Disco && db_) {
         if (!canonical_.isEmpty()) noteFailedDisk(canonical_, e.description);
         sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     }
@@ -784,7 +771,7 @@ bool SqliteEngine::control(const char* sql, Errors& errors, bool bounded) {
     internal_ = true;
     deadlineActive_ = wasActive && bounded;
     int injected = 0;
-    const int rc = testing::detail::LecturaFallida(QString::fromLatin1(sql), injected)
+    const int rc = ReadFails(QString::fromLatin1(sql), injected)
                        ? injected
                        : sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
     internal_ = wasInternal;
@@ -823,7 +810,7 @@ bool SqliteEngine::beginImmediate(Errors& errors) {
     if (const std::optional<QString> failure = diskFailed()) {
         // Refused as the failure itself was told: the disk's box, with its words.
         const QString file = fromUtf8(sqlite3_db_filename(db_, "main"));
-        detail::NotarBaseDanada(file, *failure, FallaArchivo::Disco);
+        detail::NoteFailedFile(file, *failure, FallaArchivo::Disco);
         append(errors, ServerError{vb::E_FAIL, SQLITE_IOERR, QStringLiteral("HY000"),
                                    QStringLiteral("The disk under the database file \"%1\" failed earlier (%2): nothing "
                                                   "more is written into it until the program starts again.")
@@ -845,7 +832,7 @@ bool SqliteEngine::waitTurn(Errors& errors) {
     const bool turn = queue_.takeTurn([this] {
         if (deadlinePassed()) return false;
         const Clock::time_point now = Clock::now();
-        detail::AvisarEspera(millis(now - waitStart_), deadlineActive_ ? millis(deadline_ - now) : -1);
+        detail::NotifyWait(millis(now - waitStart_), deadlineActive_ ? millis(deadline_ - now) : -1);
         return true;
     }, [this] {
         // Past the queue's grace, SQLite's lock is tried without waiting: a writer
@@ -987,7 +974,7 @@ void SqliteEngine::keepReading(const QString& sql, std::unique_ptr<Prepared> p) 
 bool SqliteEngine::runPrepared(Prepared& p, const QString& sql, const std::vector<tsql::Literal>& params,
                                ExecOutcome& out, Errors& errors, const tsql::Statement* translated) {
     if (p.tx != TxOp::None) return transaction(p.tx, errors);
-    if (int code = 0; testing::detail::LecturaFallida(sql, code))
+    if (int code = 0; ReadFails(sql, code))
         return fail(errors, sql, code, fromUtf8(sqlite3_errstr(code)));
     sqlite3_stmt* st = p.stmt;
     if (!params.empty()) bindParams(st, params);
@@ -1186,7 +1173,7 @@ ExecOutcome SqliteEngine::executeStreaming(const QString& sql, Errors& errors, s
         }
         if (p && p->stmt && single && p->tx == TxOp::None && sqlite3_stmt_readonly(p->stmt) &&
             sqlite3_column_count(p->stmt) > 0) {
-            if (int code = 0; testing::detail::LecturaFallida(text, code)) {
+            if (int code = 0; ReadFails(text, code)) {
                 fail(errors, text, code, fromUtf8(sqlite3_errstr(code)));
                 RaiseFirst(errors);
             }
@@ -1398,13 +1385,5 @@ std::unique_ptr<Engine> MakeEngineOnFile(const QString& file) { return std::make
 }  // namespace sqlite
 
 std::unique_ptr<Engine> MakeSqliteEngine() { return std::make_unique<sqlite::SqliteEngine>(QString()); }
-
-namespace testing {
-void OlvidarDiscosFallidos() {
-    sqlite::FailedDisks& d = sqlite::failedDisks();
-    const std::lock_guard<std::mutex> guard(d.lock);
-    d.files.clear();
-}
-}  // namespace testing
 
 }  // namespace ado

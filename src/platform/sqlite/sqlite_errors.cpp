@@ -148,8 +148,8 @@ FallaArchivo ClasificarFalla(int codigo, int errnoLectura) {
     }
 }
 
-QString QueRechazoElSistema(int codigo) {
-    switch (codigo) {
+QString WhatTheSystemRefused(int code) {
+    switch (code) {
     case SQLITE_IOERR_LOCK:
     case SQLITE_IOERR_RDLOCK:
     case SQLITE_IOERR_UNLOCK:

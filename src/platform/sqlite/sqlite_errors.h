@@ -45,7 +45,7 @@ FallaArchivo ClasificarFalla(int codigo, int errnoLectura);
 
 // What the system refused, for an error that ClasificarFalla calls Sistema
 // (SQLite says "disk I/O error" of them all).
-QString QueRechazoElSistema(int codigo);
+QString WhatTheSystemRefused(int code);
 
 // Maps SQLite errors of one connection; keeps what it has read of the schema
 // until told that the schema changed.

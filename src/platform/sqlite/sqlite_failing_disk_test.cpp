@@ -117,18 +117,18 @@ TEST(FailingDisk, AReadTheDiskRefusesIsToldAsTheDiskAndTheFileIsLeftAsItIs) {
     const QByteArray before = bytesOf(file);
     for (const int from : {1, 4}) {
         SCOPED_TRACE("reads failing from the read " + std::to_string(from));
-        const quint64 failures = ado::ErroresBaseDanada();
+        const quint64 failures = ado::FailedFiles();
         const ado::Errors errors = readOn(file, QStringLiteral("SELECT MAX(b) FROM t"),
                                           [&] { ado::testing::FallarLecturasDeDisco(file, from); });
         ASSERT_FALSE(errors.isEmpty());
-        EXPECT_EQ(errors.Item(0).Falla, FallaArchivo::Disco) << errors.Item(0).Description.toStdString();
+        EXPECT_EQ(errors.Item(0).Failure, FallaArchivo::Disco) << errors.Item(0).Description.toStdString();
         // SQLite's own words for it: the file malformed.
         EXPECT_TRUE(errors.Item(0).Description.contains(QLatin1String("malformed"))) << errors.Item(0).Description.toStdString();
-        EXPECT_EQ(ado::ErroresBaseDanada(), failures + 1);
-        const ado::BaseDanada met = ado::UltimaBaseDanada();
-        EXPECT_EQ(met.falla, FallaArchivo::Disco);
-        EXPECT_EQ(QFileInfo(met.archivo).canonicalFilePath(), QFileInfo(file).canonicalFilePath());
-        EXPECT_TRUE(met.detalle.contains(QString::fromLocal8Bit(std::strerror(EIO)))) << met.detalle.toStdString();
+        EXPECT_EQ(ado::FailedFiles(), failures + 1);
+        const ado::FailedFile met = ado::LastFailedFile();
+        EXPECT_EQ(met.failure, FallaArchivo::Disco);
+        EXPECT_EQ(QFileInfo(met.file).canonicalFilePath(), QFileInfo(file).canonicalFilePath());
+        EXPECT_TRUE(met.detail.contains(QString::fromLocal8Bit(std::strerror(EIO)))) << met.detail.toStdString();
         EXPECT_EQ(bytesOf(file), before);
     }
 }
@@ -140,8 +140,8 @@ TEST(FailingDisk, APageThatHoldsGarbageIsDamage) {
     damageTable(file);
     const ado::Errors errors = readOn(file, QStringLiteral("SELECT MAX(b) FROM t"));
     ASSERT_FALSE(errors.isEmpty());
-    EXPECT_EQ(errors.Item(0).Falla, FallaArchivo::Danada) << errors.Item(0).Description.toStdString();
-    EXPECT_EQ(ado::UltimaBaseDanada().falla, FallaArchivo::Danada);
+    EXPECT_EQ(errors.Item(0).Failure, FallaArchivo::Danada) << errors.Item(0).Description.toStdString();
+    EXPECT_EQ(ado::LastFailedFile().failure, FallaArchivo::Danada);
 }
 
 // A journal that no connection owned, played into a damaged file as a
@@ -165,7 +165,7 @@ TEST(FailingDisk, ADamagedFileFoundAfterItsJournalWasRecoveredIsLeftWithItsJourn
     EXPECT_THROW(engine->open(ado::ConnectionSettings{}, errors), vb::VbError);
     engine->close();
     ASSERT_FALSE(errors.isEmpty());
-    EXPECT_EQ(errors.Item(0).Falla, FallaArchivo::Danada) << errors.Item(0).Description.toStdString();
+    EXPECT_EQ(errors.Item(0).Failure, FallaArchivo::Danada) << errors.Item(0).Description.toStdString();
     EXPECT_EQ(bytesOf(file), fileBefore);
     EXPECT_EQ(bytesOf(wal), walBefore);
 }
@@ -176,16 +176,16 @@ TEST(FailingDisk, DamageIsCountedForTheThreadWhoseConnectionMetIt) {
     testsupport::AppHome home;
     const QString file = makeFile(home.path());
     damageTable(file);
-    const quint64 here = ado::ErroresBaseDanada();
+    const quint64 here = ado::FailedFiles();
     quint64 there = 0;
     std::thread other([&] {
-        const quint64 from = ado::ErroresBaseDanada();
+        const quint64 from = ado::FailedFiles();
         readOn(file, QStringLiteral("SELECT MAX(b) FROM t"));
-        there = ado::ErroresBaseDanada() - from;
+        there = ado::FailedFiles() - from;
     });
     other.join();
     EXPECT_EQ(there, 1u);
-    EXPECT_EQ(ado::ErroresBaseDanada(), here);
+    EXPECT_EQ(ado::FailedFiles(), here);
 }
 
 // One transaction on a fresh connection, the only one to the file, with the
@@ -212,8 +212,8 @@ Compromiso commitFailing(const QString& file, int a, int k, int error) {
     Compromiso c;
     auto engine = ado::sqlite::MakeTrustedEngine(file);
     engine->open(ado::ConnectionSettings{}, c.errors);
-    const quint64 inciertas = ado::GrabacionesInciertas();
-    ado::testing::FallarLlamadaDeDisco(file, k, error);
+    const quint64 inciertas = ado::UncertainCommits();
+    ado::testing::FailDiskCall(file, k, error);
     try {
         engine->execute(QStringLiteral("BEGIN TRANSACTION"), c.errors);
         engine->execute(QStringLiteral("INSERT INTO t (a, b) VALUES (%1, 'x')").arg(a), c.errors);
@@ -224,11 +224,11 @@ Compromiso commitFailing(const QString& file, int a, int k, int error) {
         } catch (const vb::VbError&) {
         }
     }
-    c.llamadas = ado::testing::LlamadasDeDisco();
+    c.llamadas = ado::testing::DiskCalls();
     ado::testing::QuitarFalla();
-    c.incierto = ado::GrabacionesInciertas() != inciertas;
+    c.incierto = ado::UncertainCommits() != inciertas;
     engine->close();
-    ado::testing::OlvidarDiscosFallidos();  // the program started again
+    ado::testing::ForgetFailedDisks();  // the program started again
     c.guardado = rowsOf(file, a) == 1;
     return c;
 }
@@ -255,17 +255,17 @@ TEST(FailingDisk, ACommitWhoseSyncFailsMayBeStoredAndIsToldSo) {
                 continue;
             }
             const ado::Error& e = c.errors.Item(0);
-            EXPECT_NE(e.Falla, FallaArchivo::Ninguna) << e.Description.toStdString();
+            EXPECT_NE(e.Failure, FallaArchivo::Ninguna) << e.Description.toStdString();
             if (!c.incierto) {
                 EXPECT_FALSE(c.guardado) << "told not stored, found stored: " << e.Description.toStdString();
             }
             if (c.incierto) {
                 ++inciertos;
-                EXPECT_TRUE(ado::UltimaBaseDanada().incierta);
-                EXPECT_EQ(e.Falla, FallaArchivo::Disco);
+                EXPECT_TRUE(ado::LastFailedFile().uncertain);
+                EXPECT_EQ(e.Failure, FallaArchivo::Disco);
                 EXPECT_TRUE(e.Description.contains(QString::fromLocal8Bit(std::strerror(error)))) << e.Description.toStdString();
             }
-            if (e.Falla == FallaArchivo::DiscoLleno) {
+            if (e.Failure == FallaArchivo::DiscoLleno) {
                 EXPECT_EQ(error, ENOSPC);
             }
         }
@@ -282,7 +282,7 @@ TEST(FailingDisk, AfterTheDiskFailedNoConnectionWritesUntilTheProgramStartsAgain
     auto reader = ado::sqlite::MakeTrustedEngine(file);
     ado::Errors errors;
     reader->open(ado::ConnectionSettings{}, errors);
-    ado::testing::FallarLlamadaDeDisco(file, 1, EIO);
+    ado::testing::FailDiskCall(file, 1, EIO);
     EXPECT_THROW(reader->execute(QStringLiteral("UPDATE t SET b = 'y' WHERE a = 1"), errors), vb::VbError);
     ASSERT_TRUE(ado::testing::FallaOcurrida());
     const QByteArray fileBefore = bytesOf(file), walBefore = bytesOf(file + QStringLiteral("-wal"));
@@ -290,24 +290,24 @@ TEST(FailingDisk, AfterTheDiskFailedNoConnectionWritesUntilTheProgramStartsAgain
     writer->open(ado::ConnectionSettings{}, errors);
     for (ado::Engine* engine : {reader.get(), writer.get()}) {
         ado::Errors refused;
-        const quint64 failures = ado::ErroresBaseDanada();
+        const quint64 failures = ado::FailedFiles();
         EXPECT_THROW(engine->execute(QStringLiteral("UPDATE t SET b = 'z' WHERE a = 2"), refused), vb::VbError);
         ASSERT_FALSE(refused.isEmpty());
-        EXPECT_EQ(refused.Item(0).Falla, FallaArchivo::Disco);
+        EXPECT_EQ(refused.Item(0).Failure, FallaArchivo::Disco);
         EXPECT_TRUE(refused.Item(0).Description.contains(QLatin1String("until the program starts again")))
             << refused.Item(0).Description.toStdString();
-        EXPECT_EQ(ado::ErroresBaseDanada(), failures + 1);
-        EXPECT_EQ(ado::UltimaBaseDanada().falla, FallaArchivo::Disco);
+        EXPECT_EQ(ado::FailedFiles(), failures + 1);
+        EXPECT_EQ(ado::LastFailedFile().failure, FallaArchivo::Disco);
         ado::Errors read;
         EXPECT_EQ(engine->execute(QStringLiteral("SELECT COUNT(*) FROM t"), read).result.rows.value(0).value(0).toInt(), 3000);
     }
-    EXPECT_EQ(ado::testing::EscriturasTrasLaFalla(), 0);
+    EXPECT_EQ(ado::testing::WritesAfterFailure(), 0);
     ado::testing::QuitarFalla();
     writer->close();
     reader->close();
     EXPECT_EQ(bytesOf(file), fileBefore);
     EXPECT_EQ(bytesOf(file + QStringLiteral("-wal")), walBefore);
-    ado::testing::OlvidarDiscosFallidos();
+    ado::testing::ForgetFailedDisks();
     auto again = ado::sqlite::MakeTrustedEngine(file);
     again->open(ado::ConnectionSettings{}, errors);
     EXPECT_NO_THROW(again->execute(QStringLiteral("UPDATE t SET b = 'z' WHERE a = 2"), errors));
@@ -327,13 +327,13 @@ TEST(FailingDisk, ALockOrTheJournalsIndexRefusedIsNoFailingDisk) {
                  {SQLITE_IOERR_DELETE, "could not be removed"}, {SQLITE_IOERR_ACCESS, "permission"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
-        const quint64 failures = ado::ErroresBaseDanada();
+        const quint64 failures = ado::FailedFiles();
         const ado::Errors errors = readOn(file, QStringLiteral("SELECT MAX(b) FROM t"),
-                                          [&] { ado::testing::FallarLectura(QStringLiteral("MAX(b)"), c.code); });
+                                          [&] { ado::testing::FailRead(QStringLiteral("MAX(b)"), c.code); });
         ASSERT_FALSE(errors.isEmpty());
-        EXPECT_EQ(errors.Item(0).Falla, FallaArchivo::Sistema);
+        EXPECT_EQ(errors.Item(0).Failure, FallaArchivo::Sistema);
         EXPECT_TRUE(errors.Item(0).Description.contains(QLatin1String(c.said))) << errors.Item(0).Description.toStdString();
-        EXPECT_EQ(ado::ErroresBaseDanada(), failures);
+        EXPECT_EQ(ado::FailedFiles(), failures);
         const ado::Errors later = readOn(file, QStringLiteral("UPDATE t SET b = 'w' WHERE a = 3"));
         EXPECT_TRUE(later.isEmpty()) << later.Item(0).Description.toStdString();
     }
@@ -354,7 +354,7 @@ TEST(FailingDisk, ADatabaseFileWithTwoNamesIsNotOpenedForWriting) {
         ado::Errors errors;
         EXPECT_THROW(engine->open(ado::ConnectionSettings{}, errors), vb::VbError);
         ASSERT_FALSE(errors.isEmpty());
-        EXPECT_EQ(errors.Item(0).Falla, FallaArchivo::Nombres);
+        EXPECT_EQ(errors.Item(0).Failure, FallaArchivo::Nombres);
         EXPECT_EQ(errors.Item(0).File, name);
         EXPECT_EQ(errors.Item(0).FileNames, 2);
         EXPECT_TRUE(errors.Item(0).Description.startsWith(QStringLiteral("The file \"%1\" has 2 names").arg(name)))

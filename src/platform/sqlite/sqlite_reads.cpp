@@ -1,6 +1,6 @@
 #include "platform/sqlite/sqlite_reads.h"
 
-#include "platform/sqlite/sqlite_test_hooks.h"
+#include "platform/sqlite/sqlite_fault_hooks.h"
 #include "platform/sqlite/sqlite_vfs_forwarding.h"
 
 #include <cerrno>
@@ -14,7 +14,7 @@ namespace {
 
 thread_local int lecturaFallida = 0;
 thread_local int escrituraFallida = 0;
-thread_local ArchivoConNombres archivoConNombres;
+thread_local MultiNamedFile archivoConNombres;
 
 // What the system's layer found of the descriptor it opened last on this thread:
 // every fstat it makes while it opens a file is of that descriptor.
@@ -48,8 +48,8 @@ int xClose(sqlite3_file* f) { return real(f)->pMethods->xClose(real(f)); }
 
 int xRead(sqlite3_file* f, void* buffer, int cantidad, sqlite3_int64 desde) {
     const Archivo* a = reinterpret_cast<Archivo*>(f);
-    if (testing::detail::discoArmado.load(std::memory_order_relaxed) && (a->principal || a->diario) && a->nombre &&
-        testing::detail::LecturaDeDiscoFallida(a->nombre, a->diario)) {
+    if (diskFaultArmed.load(std::memory_order_relaxed) && (a->principal || a->diario) && a->nombre &&
+        DiskReadFails(a->nombre, a->diario)) {
         // As the system's layer answers a read the disk refused (EIO).
         lecturaFallida = EIO;
         return SQLITE_IOERR_CORRUPTFS;
@@ -64,8 +64,8 @@ int xRead(sqlite3_file* f, void* buffer, int cantidad, sqlite3_int64 desde) {
 // failing disk armed in a test; the system error it is to fail with, or 0.
 int notarEscritura(sqlite3_file* f) {
     const Archivo* a = reinterpret_cast<Archivo*>(f);
-    if (testing::detail::discoArmado.load(std::memory_order_relaxed) && (a->principal || a->diario) && a->nombre)
-        return testing::detail::EscrituraDeDisco(a->nombre, a->diario);
+    if (diskFaultArmed.load(std::memory_order_relaxed) && (a->principal || a->diario) && a->nombre)
+        return DiskCall(a->nombre, a->diario);
     return 0;
 }
 
@@ -208,7 +208,7 @@ const char* VfsLecturas() {
     return vfs.zName;
 }
 
-const char* VfsLecturasSinBloqueos() {
+const char* VfsWithoutLocks() {
     static sqlite3_vfs vfs{};
     static std::once_flag hecho;
     std::call_once(hecho, [] { registrar(vfs, "unix-none", "mvpagos-lecturas-sin-bloqueos"); });
@@ -217,8 +217,8 @@ const char* VfsLecturasSinBloqueos() {
 
 int TomarLecturaFallida() { return std::exchange(lecturaFallida, 0); }
 
-int TomarEscrituraFallida() { return std::exchange(escrituraFallida, 0); }
+int TakeFailedWrite() { return std::exchange(escrituraFallida, 0); }
 
-ArchivoConNombres TomarArchivoConNombres() { return std::exchange(archivoConNombres, ArchivoConNombres{}); }
+MultiNamedFile TakeMultiNamedFile() { return std::exchange(archivoConNombres, MultiNamedFile{}); }
 
 }  // namespace ado::sqlite

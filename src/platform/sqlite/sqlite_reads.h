@@ -15,7 +15,7 @@ const char* VfsLecturas();
 // The same over the system's layer without locks ("unix-none"), for a file whose
 // locks the caller holds itself; a write-ahead database opens in it only in the
 // exclusive locking mode, set before anything is read.
-const char* VfsLecturasSinBloqueos();
+const char* VfsWithoutLocks();
 
 // The system error (errno) of the last read through VfsLecturas() that failed on
 // the calling thread since the last call, or 0; forgets it.
@@ -23,15 +23,15 @@ int TomarLecturaFallida();
 
 // The system error of the last write, sync or truncation through VfsLecturas()
 // that failed on the calling thread since the last call, or 0; forgets it.
-int TomarEscrituraFallida();
+int TakeFailedWrite();
 
 // A file refused on the calling thread because it has more than one name: its
 // name and its count of names (0 when none was refused since the last call);
 // forgets it.
-struct ArchivoConNombres {
-    QString archivo;
-    int nombres = 0;
+struct MultiNamedFile {
+    QString file;
+    int names = 0;
 };
-ArchivoConNombres TomarArchivoConNombres();
+MultiNamedFile TakeMultiNamedFile();
 
 }  // namespace ado::sqlite

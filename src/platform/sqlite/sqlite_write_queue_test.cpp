@@ -289,7 +289,7 @@ protected:
     struct Notices {
         static constexpr int kWriters = 8;
         std::array<std::atomic<bool>, kWriters> looked{};
-        ado::AvisoEspera aviso(int writer) {
+        ado::WaitNotice aviso(int writer) {
             return [this, writer](qint64, qint64) { looked[static_cast<size_t>(writer)] = true; };
         }
     };
@@ -518,7 +518,7 @@ TEST_F(WriteQueueTest, AWaitBeyondTheCommandTimeoutIsRefusedAsALockWaitAndTheNex
     bool wasRefused = false;
     Threads lateWriter(*this);
     lateWriter.run([&] {
-        ado::PonerAvisoEspera([&](qint64 waited, qint64 left) { notices.push_back({waited, left}); });
+        ado::SetWaitNotice([&](qint64 waited, qint64 left) { notices.push_back({waited, left}); });
         try {
             late.Execute(insertOf(2));
         } catch (const vb::VbError& e) {
@@ -848,7 +848,7 @@ TEST_F(WriteQueueTest, OnceAWriterWentAheadOfAStoppedOneTheOthersFollowInTheirOr
         for (int k = 1; k <= 3; ++k) {
             expected.push_back(who);
             writers.run([&, w = who++, k] {
-                ado::PonerAvisoEspera(notices.aviso(k - 1));
+                ado::SetWaitNotice(notices.aviso(k - 1));
                 Connection cn;
                 cn.setCommandTimeout(20);
                 open(cn);
@@ -907,7 +907,7 @@ TEST_F(WriteQueueTest, AStoppedWriterCostsEachConnectionOneGraceInAllAndTheOther
         for (int k = 1; k <= 3; ++k) {
             ordered.push_back(who);
             writers.run([&, w = who++, k] {
-                ado::PonerAvisoEspera(notices.aviso(k - 1));
+                ado::SetWaitNotice(notices.aviso(k - 1));
                 connections[static_cast<size_t>(k)].Execute(insertOf(w));
             });
             ASSERT_TRUE(waitForTickets(first + static_cast<std::uint64_t>(k)));
@@ -1259,7 +1259,7 @@ TEST_F(WriteQueueTest, WritersBehindATurnHolderThatHoldsTheLockPastTheGraceKeepT
         Threads writers(*this);
         for (int k = 1; k <= 4; ++k) {
             writers.run([&, w = who++, k] {
-                ado::PonerAvisoEspera(notices.aviso(k - 1));
+                ado::SetWaitNotice(notices.aviso(k - 1));
                 Connection cn;
                 cn.setCommandTimeout(30);
                 open(cn);

@@ -8,13 +8,13 @@ namespace vb {
 // decimal: a Currency keeps four and rounds the rest away. The decimals are the
 // digits that end the text after "." or ","; a group of thousands has three
 // digits and never counts.
-inline bool MasDeCuatroDecimales(const QString& texto) {
-    const QString t = texto.trimmed();
-    const auto cifra = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
-    qsizetype inicio = t.size();
-    while (inicio > 0 && cifra(t[inicio - 1])) --inicio;
-    if (inicio == 0 || (t[inicio - 1] != QLatin1Char('.') && t[inicio - 1] != QLatin1Char(','))) return false;
-    for (qsizetype i = inicio + 4; i < t.size(); ++i)
+inline bool MoreThanFourDecimals(const QString& text) {
+    const QString t = text.trimmed();
+    const auto digit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
+    qsizetype start = t.size();
+    while (start > 0 && digit(t[start - 1])) --start;
+    if (start == 0 || (t[start - 1] != QLatin1Char('.') && t[start - 1] != QLatin1Char(','))) return false;
+    for (qsizetype i = start + 4; i < t.size(); ++i)
         if (t[i] != QLatin1Char('0')) return true;
     return false;
 }

@@ -1,6 +1,6 @@
 #include "platform/sqlite/testing/test_faults.h"
 
-#include "platform/sqlite/sqlite_test_hooks.h"
+#include "platform/sqlite/sqlite_fault_hooks.h"
 
 #include <QFileInfo>
 #include <atomic>
@@ -26,7 +26,7 @@ int desdeDisco = 0;
 bool diariosDisco = false;
 bool discoFallo = false;  // a read or call of the disk failed since it was armed
 int escriturasTrasFalla = 0;
-int llamadaFallida = 0;  // the call of FallarLlamadaDeDisco to fail (1-based), 0 for none
+int llamadaFallida = 0;  // the call of FailDiskCall to fail (1-based), 0 for none
 int errorLlamada = 0;
 int llamadasDisco = 0;
 
@@ -56,10 +56,10 @@ void FallarSentencia(int k, long nativo) {
     contando = true;
 }
 
-void FallarLectura(const QString& fragmento, int codigo) {
+void FailRead(const QString& fragment, int code) {
     instalar();
-    fragmentoLectura = fragmento;
-    codigoLectura = codigo;
+    fragmentoLectura = fragment;
+    codigoLectura = code;
     ocurrida = false;
     lecturaArmada = true;
 }
@@ -76,13 +76,13 @@ void FallarLecturasDeDisco(const QString& archivo, int desde, bool diarios) {
     llamadaFallida = 0;
     llamadasDisco = 0;
     ocurrida = false;
-    detail::discoArmado = true;
+    sqlite::diskFaultArmed = true;
 }
 
-void FallarLlamadaDeDisco(const QString& archivo, int k, int error) {
+void FailDiskCall(const QString& file, int k, int error) {
     instalar();
     const std::lock_guard<std::mutex> lock(discoLock);
-    archivoDisco = QFileInfo(archivo).canonicalFilePath();
+    archivoDisco = QFileInfo(file).canonicalFilePath();
     lecturasDisco = 0;
     desdeDisco = std::numeric_limits<int>::max();  // reads are the system's
     diariosDisco = true;
@@ -92,35 +92,41 @@ void FallarLlamadaDeDisco(const QString& archivo, int k, int error) {
     errorLlamada = error;
     llamadasDisco = 0;
     ocurrida = false;
-    detail::discoArmado = true;
+    sqlite::diskFaultArmed = true;
 }
 
 void QuitarFalla() {
-    detail::discoArmado = false;
+    sqlite::diskFaultArmed = false;
     lecturaArmada = false;
     contando = false;
     objetivo = 0;
 }
 
-int SentenciasContadas() { return contadas; }
+int CountedStatements() { return contadas; }
 
-QStringList TextosContados() { return textos; }
+QStringList CountedTexts() { return textos; }
 
 bool FallaOcurrida() { return ocurrida; }
 
-int LecturasDeDisco() {
+int DiskReads() {
     const std::lock_guard<std::mutex> lock(discoLock);
     return lecturasDisco;
 }
 
-int EscriturasTrasLaFalla() {
+int WritesAfterFailure() {
     const std::lock_guard<std::mutex> lock(discoLock);
     return escriturasTrasFalla;
 }
 
-int LlamadasDeDisco() {
+int DiskCalls() {
     const std::lock_guard<std::mutex> lock(discoLock);
     return llamadasDisco;
+}
+
+void ForgetFailedDisks() {
+    sqlite::FailedDisks& d = sqlite::failedDisks();
+    const std::lock_guard<std::mutex> guard(d.lock);
+    d.files.clear();
 }
 
 namespace {
@@ -164,9 +170,9 @@ int escrituraDeDisco(const char* nombre, bool diario) {
     return errorLlamada;
 }
 
-const detail::Hooks kHooks{fallaDebida, lecturaFallida, lecturaDeDiscoFallida, escrituraDeDisco};
+const sqlite::FaultHooks kHooks{fallaDebida, lecturaFallida, lecturaDeDiscoFallida, escrituraDeDisco};
 
-void instalar() { detail::hooks.store(&kHooks, std::memory_order_release); }
+void instalar() { sqlite::faultHooks.store(&kHooks, std::memory_order_release); }
 
 }  // namespace
 }  // namespace ado::testing

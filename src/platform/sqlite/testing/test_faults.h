@@ -1,7 +1,7 @@
 #pragma once
 // Fault injection of the embedded engine, for tests only: nothing in the
 // program calls these functions. The first fault armed installs the engine's
-// hook (sqlite_test_hooks.h); before, the engine only reads that no hook is
+// hook (sqlite_fault_hooks.h); before, the engine only reads that no hook is
 // installed, once per statement, and its file layer one flag per read or write.
 //
 //   ado::testing::FallarSentencia(3);     // the 3rd statement of a transaction fails
@@ -24,12 +24,12 @@ namespace ado::testing {
 void FallarSentencia(int k, long nativo = 50000);
 
 // Arms a read fault: the next statement of an embedded connection whose text
-// contains `fragmento` (letter case ignored), inside a transaction or not, those
+// contains `fragment` (letter case ignored), inside a transaction or not, those
 // the engine runs itself to open a connection included, fails as SQLite fails it
-// with the (extended) result code `codigo` (11: "database disk image is
+// with the (extended) result code `code` (11: "database disk image is
 // malformed", 26: "file is not a database", 10: "disk I/O error", 13: "database
 // or disk is full"), through the engine's own error path. It fires once.
-void FallarLectura(const QString& fragmento, int codigo);
+void FailRead(const QString& fragment, int code);
 
 // Arms a failing disk under the database file `archivo` (a path that names the
 // same file): from the `desde`-th read of it on (1-based, counted from now), on
@@ -39,41 +39,41 @@ void FallarLectura(const QString& fragmento, int codigo);
 // Pages SQLite holds in its cache are not read again.
 void FallarLecturasDeDisco(const QString& archivo, int desde = 1, bool diarios = false);
 
-// Arms a disk that refuses one call under the database file `archivo`: counted
+// Arms a disk that refuses one call under the database file `file`: counted
 // from now (1-based), on any connection of the engine, the k-th write, sync or
 // truncation of the file or of its journals ("-wal", "-journal") fails as the
 // system fails one the device refused with `error` (EIO; ENOSPC for a full
 // disk: a write then fails as SQLite's "database or disk is full"). It fails
 // once: the calls after it are the system's again, until QuitarFalla.
-void FallarLlamadaDeDisco(const QString& archivo, int k, int error);
+void FailDiskCall(const QString& file, int k, int error);
 
 // Disarms the faults and stops counting.
 void QuitarFalla();
 
 // Statements counted since the last FallarSentencia.
-int SentenciasContadas();
+int CountedStatements();
 
 // The texts of the statements counted since the last FallarSentencia, as the
 // engine ran them.
-QStringList TextosContados();
+QStringList CountedTexts();
 
 // True once the armed fault has fired.
 bool FallaOcurrida();
 
 // The failing disk's reads counted since FallarLecturasDeDisco, failed or not.
-int LecturasDeDisco();
+int DiskReads();
 
 // The writes (and truncations) of the failing disk's file and of its journals
 // since its first failed read or call, up to QuitarFalla: a connection that met
 // the failure is to write nothing more into the file.
-int EscriturasTrasLaFalla();
+int WritesAfterFailure();
 
 // The writes, syncs and truncations of the failing disk's file and of its
-// journals counted since FallarLlamadaDeDisco, the failed one included.
-int LlamadasDeDisco();
+// journals counted since FailDiskCall, the failed one included.
+int DiskCalls();
 
 // Forgets the databases whose disk failed under this process, as a program
 // started again knows none: their files are written again.
-void OlvidarDiscosFallidos();
+void ForgetFailedDisks();
 
 }  // namespace ado::testing

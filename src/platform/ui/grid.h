@@ -1,5 +1,5 @@
 #pragma once
-// Grilla: the grid control of the windows. A table of text cells addressed by
+// Grid: the grid control of the windows. A table of text cells addressed by
 // row and column; row 0 is the fixed title row (shown as the column headers and
 // never scrolled), rows 1 to Rows() - 1 are data rows; there is no fixed column.
 // Sizes and positions are in twips (15 to a pixel). The current cell (Row, Col)
@@ -30,61 +30,61 @@ class QKeyEvent;
 
 namespace ui {
 
-inline constexpr int kTwipsPorPixel = 15;
+inline constexpr int kTwipsPerPixel = 15;
 
-class ModeloGrilla;
-class VistaGrilla;
+class GridModel;
+class GridView;
 
-class Grilla : public QWidget {
+class Grid : public QWidget {
     Q_OBJECT
 public:
-    explicit Grilla(QWidget* parent = nullptr);
-    ~Grilla() override;
+    explicit Grid(QWidget* parent = nullptr);
+    ~Grid() override;
 
     // Rows, including the fixed row; at least 1. New rows are empty; rows past the
     // new count are dropped.
     int Rows() const;
-    void setRows(int filas);
+    void setRows(int rows);
     // Columns; at least 1. New columns are empty with the default width.
     int Cols() const;
-    void setCols(int columnas);
+    void setCols(int cols);
     // The number of fixed rows: the title row.
     int FixedRows() const { return 1; }
 
-    QString TextMatrix(int fila, int columna) const;
-    void setTextMatrix(int fila, int columna, const QString& texto);
+    QString TextMatrix(int row, int col) const;
+    void setTextMatrix(int row, int col, const QString& text);
     // The current cell's text.
     QString Text() const;
-    void setText(const QString& texto);
+    void setText(const QString& text);
     // Empties every cell, titles included; the grid keeps its size.
     void Clear();
-    // A new row at `indice` (the end when -1), its cells filled from `elemento`
+    // A new row at `index` (the end when -1), its cells filled from `item`
     // split at tab characters from column 0 on.
-    void AddItem(const QString& elemento, int indice = -1);
+    void AddItem(const QString& item, int index = -1);
     // Removes a data row; the last data row cannot be removed.
-    void RemoveItem(int indice);
+    void RemoveItem(int index);
 
     // Column width in twips; 0 hides the column (its cells keep their texts);
     // -1 restores the default width.
-    int ColWidth(int columna) const;
-    void setColWidth(int columna, int twips);
+    int ColWidth(int col) const;
+    void setColWidth(int col, int twips);
 
     // The width in twips that shows a column's title whole in the grid's font.
-    int AnchoTitulo(int columna) const;
+    int TitleWidth(int col) const;
     // A visible column that grows with its texts widens whenever a data cell's
-    // text would not show whole in it, and raises AnchoColumnasCambio; it never
+    // text would not show whole in it, and raises ColumnsWidthChanged; it never
     // narrows by itself (setColWidth still sets any width). Off by default.
-    void setCreceConElTexto(int columna, bool crece);
+    void setGrowsWithText(int col, bool grows);
     // The width in twips that shows every visible column whole, with the
     // vertical scroll bar and the frame: the grid needs no horizontal scrolling.
-    int AnchoColumnas() const;
+    int ColumnsWidth() const;
 
     // The current cell. Setting either raises LeaveCell and EnterCell when the
     // cell changes.
     int Row() const;
-    void setRow(int fila);
+    void setRow(int row);
     int Col() const;
-    void setCol(int columna);
+    void setCol(int col);
 
     // The current cell's rectangle in twips, relative to the grid's own top-left
     // corner (the floating editor sits at Left() + CellLeft(), Top() + CellTop()).
@@ -97,7 +97,7 @@ public:
     // The first data row shown below the titles; setting it scrolls the grid
     // (as far as the scroll range allows).
     int TopRow() const;
-    void setTopRow(int fila);
+    void setTopRow(int row);
 
     // The grid's place in its parent and its size, in twips.
     int Left() const;
@@ -117,30 +117,30 @@ signals:
     void KeyDown(int& KeyCode, int Shift);
     void KeyPress(int& KeyAscii);
     // A column grew to show a text whole.
-    void AnchoColumnasCambio();
+    void ColumnsWidthChanged();
 
 protected:
     // Keys sent to the grid itself are handled as keys typed on its table.
-    void keyPressEvent(QKeyEvent* evento) override;
-    bool eventFilter(QObject* objeto, QEvent* evento) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* object, QEvent* event) override;
 
 private:
-    void ValidarFila(int fila) const;
-    void ValidarColumna(int columna) const;
+    void CheckRow(int fila) const;
+    void CheckCol(int columna) const;
     // Moves the current cell, raising LeaveCell and EnterCell when it changes.
-    void CambiarCelda(int fila, int columna);
+    void MoveCurrentCell(int fila, int columna);
     // The table's current index follows (Row, Col) without raising events.
-    void SincronizarVista();
-    void AplicarAncho(int columna);
+    void SyncView();
+    void ApplyWidth(int columna);
     // Widens the growing columns among [desde, hasta] to the data rows
     // [filaDesde, filaHasta] (model rows) that their current widths cut.
-    void CrecerConElTexto(int filaDesde, int filaHasta, int desde, int hasta);
+    void GrowWithText(int filaDesde, int filaHasta, int desde, int hasta);
     // Raises KeyDown and KeyPress for a key typed on the grid; true when the grid
     // goes on to act on the key itself.
-    bool Tecla(QKeyEvent* evento);
+    bool TypedKey(QKeyEvent* evento);
 
-    ModeloGrilla* modelo_;
-    VistaGrilla* vista_;
+    GridModel* modelo_;
+    GridView* vista_;
     int fila_ = 1;
     int columna_ = 0;
     QList<int> anchos_;  // pixels; -1 the default width

@@ -58,16 +58,16 @@ inline constexpr int vbAltMask = 4;
 
 // The virtual-key number of a Qt key; keys of the numeric keypad are told apart
 // by Qt::KeypadModifier. 0 for a key the platform has no number for.
-int CodigoTecla(int teclaQt, Qt::KeyboardModifiers modificadores = Qt::NoModifier);
-int CodigoTecla(const QKeyEvent& evento);
+int VbKeyCode(int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+int VbKeyCode(const QKeyEvent& event);
 
 // The shift state: vbShiftMask, vbCtrlMask and vbAltMask added up.
-int EstadoShift(Qt::KeyboardModifiers modificadores);
+int VbShiftState(Qt::KeyboardModifiers modifiers);
 
 // KeyAscii of a key event: the code of the character it types (Enter 13,
 // Backspace 8, Escape 27, Ctrl+letter 1 to 26, other characters by their
 // Windows-1252 byte, a character the code page lacks by its own code, above 255);
 // 0 when the key types no character (arrows, F keys, Delete).
-int CodigoAscii(const QKeyEvent& evento);
+int VbKeyAscii(const QKeyEvent& event);
 
 }  // namespace ui

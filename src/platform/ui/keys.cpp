@@ -1,4 +1,4 @@
-#include "platform/ui/teclas.h"
+#include "platform/ui/keys.h"
 
 #include "platform/vb/cp1252.h"
 
@@ -46,7 +46,7 @@ int Buscar(const auto& tabla, int teclaQt) {
 
 }  // namespace
 
-int CodigoTecla(int teclaQt, Qt::KeyboardModifiers modificadores) {
+int VbKeyCode(int teclaQt, Qt::KeyboardModifiers modificadores) {
     const bool teclado = modificadores.testFlag(Qt::KeypadModifier);
     if (teclaQt >= Qt::Key_0 && teclaQt <= Qt::Key_9)
         return (teclado ? vbKeyNumpad0 : vbKey0) + (teclaQt - Qt::Key_0);
@@ -59,9 +59,9 @@ int CodigoTecla(int teclaQt, Qt::KeyboardModifiers modificadores) {
     return Buscar(kTeclas, teclaQt);
 }
 
-int CodigoTecla(const QKeyEvent& evento) { return CodigoTecla(evento.key(), evento.modifiers()); }
+int VbKeyCode(const QKeyEvent& evento) { return VbKeyCode(evento.key(), evento.modifiers()); }
 
-int EstadoShift(Qt::KeyboardModifiers modificadores) {
+int VbShiftState(Qt::KeyboardModifiers modificadores) {
     int estado = 0;
     if (modificadores.testFlag(Qt::ShiftModifier)) estado += vbShiftMask;
     if (modificadores.testFlag(Qt::ControlModifier)) estado += vbCtrlMask;
@@ -69,7 +69,7 @@ int EstadoShift(Qt::KeyboardModifiers modificadores) {
     return estado;
 }
 
-int CodigoAscii(const QKeyEvent& evento) {
+int VbKeyAscii(const QKeyEvent& evento) {
     const QString texto = evento.text();
     if (texto.isEmpty()) return 0;
     const char16_t caracter = texto.at(0).unicode();

@@ -1,6 +1,6 @@
-#include "platform/ui/grilla.h"
+#include "platform/ui/grid.h"
 
-#include "platform/ui/teclas.h"
+#include "platform/ui/keys.h"
 #include "platform/vb/vb_error.h"
 
 #include <QAbstractTableModel>
@@ -25,7 +25,7 @@ constexpr long kColumnaNoValida = 30010;
 constexpr long kUltimaFila = 30015;
 
 [[noreturn]] void Fallar(long numero, const char* descripcion) {
-    throw vb::VbError(numero, QString::fromLatin1(descripcion), QStringLiteral("Grilla"));
+    throw vb::VbError(numero, QString::fromLatin1(descripcion), QStringLiteral("Grid"));
 }
 
 // Keys the grid acts on itself: they move the current cell or the focus.
@@ -51,9 +51,9 @@ bool EsTabulador(int teclaQt) { return teclaQt == Qt::Key_Tab || teclaQt == Qt::
 
 // The cells of every row, the title row included. The table shows the data rows;
 // the title row is its horizontal header.
-class ModeloGrilla : public QAbstractTableModel {
+class GridModel : public QAbstractTableModel {
 public:
-    ModeloGrilla(int filas, int columnas, QObject* parent) : QAbstractTableModel(parent) {
+    GridModel(int filas, int columnas, QObject* parent) : QAbstractTableModel(parent) {
         for (int i = 0; i < filas; ++i) celdas_.append(FilaVacia(columnas));
         columnas_ = columnas;
     }
@@ -145,15 +145,15 @@ private:
     int columnas_ = 0;
 };
 
-class VistaGrilla : public QTableView {
+class GridView : public QTableView {
 public:
     using QTableView::QTableView;
     using QTableView::keyPressEvent;
     using QTableView::updateGeometries;
 };
 
-Grilla::Grilla(QWidget* parent)
-    : QWidget(parent), modelo_(new ModeloGrilla(2, 2, this)), vista_(new VistaGrilla(this)), anchos_(2, -1), crecen_(2, false) {
+Grid::Grid(QWidget* parent)
+    : QWidget(parent), modelo_(new GridModel(2, 2, this)), vista_(new GridView(this)), anchos_(2, -1), crecen_(2, false) {
     auto* disposicion = new QVBoxLayout(this);
     disposicion->setContentsMargins(0, 0, 0, 0);
     disposicion->addWidget(vista_);
@@ -164,7 +164,7 @@ Grilla::Grilla(QWidget* parent)
     vista_->setSelectionBehavior(QAbstractItemView::SelectItems);
     vista_->setTabKeyNavigation(false);
     vista_->setWordWrap(false);
-    // The current cell is scrolled into view when it changes (CambiarCelda), not
+    // The current cell is scrolled into view when it changes (MoveCurrentCell), not
     // while the mouse drags over the grid.
     vista_->setAutoScroll(false);
     vista_->verticalHeader()->hide();
@@ -179,36 +179,36 @@ Grilla::Grilla(QWidget* parent)
 
     connect(vista_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& actual, const QModelIndex&) {
-                if (!sincronizando_ && actual.isValid()) CambiarCelda(actual.row() + FixedRows(), actual.column());
+                if (!sincronizando_ && actual.isValid()) MoveCurrentCell(actual.row() + FixedRows(), actual.column());
             });
     connect(modelo_, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex& desde, const QModelIndex& hasta) {
-                CrecerConElTexto(desde.row(), hasta.row(), desde.column(), hasta.column());
+                GrowWithText(desde.row(), hasta.row(), desde.column(), hasta.column());
             });
     connect(modelo_, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int desde, int hasta) {
-        CrecerConElTexto(desde, hasta, 0, Cols() - 1);
+        GrowWithText(desde, hasta, 0, Cols() - 1);
     });
-    connect(vista_, &QAbstractItemView::clicked, this, &Grilla::Click);
-    connect(vista_, &QAbstractItemView::doubleClicked, this, &Grilla::DblClick);
-    SincronizarVista();
+    connect(vista_, &QAbstractItemView::clicked, this, &Grid::Click);
+    connect(vista_, &QAbstractItemView::doubleClicked, this, &Grid::DblClick);
+    SyncView();
 }
 
-Grilla::~Grilla() = default;
+Grid::~Grid() = default;
 
-int Grilla::Rows() const { return modelo_->Filas(); }
+int Grid::Rows() const { return modelo_->Filas(); }
 
-void Grilla::setRows(int filas) {
+void Grid::setRows(int filas) {
     if (filas < FixedRows()) Fallar(kValorNoValido, "Invalid property value");
     sincronizando_ = true;
     modelo_->CambiarFilas(filas);
     sincronizando_ = false;
     fila_ = std::min(fila_, filas - 1);
-    SincronizarVista();
+    SyncView();
 }
 
-int Grilla::Cols() const { return modelo_->Columnas(); }
+int Grid::Cols() const { return modelo_->Columnas(); }
 
-void Grilla::setCols(int columnas) {
+void Grid::setCols(int columnas) {
     if (columnas < 1) Fallar(kValorNoValido, "Invalid property value");
     const int antes = Cols();
     sincronizando_ = true;
@@ -216,71 +216,71 @@ void Grilla::setCols(int columnas) {
     sincronizando_ = false;
     anchos_.resize(columnas, -1);
     crecen_.resize(columnas, false);
-    for (int c = antes; c < columnas; ++c) AplicarAncho(c);
+    for (int c = antes; c < columnas; ++c) ApplyWidth(c);
     columna_ = std::min(columna_, columnas - 1);
-    SincronizarVista();
+    SyncView();
 }
 
-void Grilla::ValidarFila(int fila) const {
+void Grid::CheckRow(int fila) const {
     if (fila < 0 || fila >= Rows()) Fallar(kSubindiceFueraDeRango, "Subscript out of range");
 }
 
-void Grilla::ValidarColumna(int columna) const {
+void Grid::CheckCol(int columna) const {
     if (columna < 0 || columna >= Cols()) Fallar(kSubindiceFueraDeRango, "Subscript out of range");
 }
 
-QString Grilla::TextMatrix(int fila, int columna) const {
-    ValidarFila(fila);
-    ValidarColumna(columna);
+QString Grid::TextMatrix(int fila, int columna) const {
+    CheckRow(fila);
+    CheckCol(columna);
     return modelo_->Texto(fila, columna);
 }
 
-void Grilla::setTextMatrix(int fila, int columna, const QString& texto) {
-    ValidarFila(fila);
-    ValidarColumna(columna);
+void Grid::setTextMatrix(int fila, int columna, const QString& texto) {
+    CheckRow(fila);
+    CheckCol(columna);
     modelo_->PonerTexto(fila, columna, texto);
 }
 
-QString Grilla::Text() const { return modelo_->Texto(fila_, columna_); }
+QString Grid::Text() const { return modelo_->Texto(fila_, columna_); }
 
-void Grilla::setText(const QString& texto) { modelo_->PonerTexto(fila_, columna_, texto); }
+void Grid::setText(const QString& texto) { modelo_->PonerTexto(fila_, columna_, texto); }
 
-void Grilla::Clear() { modelo_->Vaciar(); }
+void Grid::Clear() { modelo_->Vaciar(); }
 
-void Grilla::AddItem(const QString& elemento, int indice) {
+void Grid::AddItem(const QString& elemento, int indice) {
     const int fila = indice == -1 ? Rows() : indice;
     if (fila < FixedRows() || fila > Rows()) Fallar(kSubindiceFueraDeRango, "Subscript out of range");
     sincronizando_ = true;
     modelo_->InsertarFila(fila, elemento.split(QLatin1Char('\t')));
     sincronizando_ = false;
-    SincronizarVista();
+    SyncView();
 }
 
-void Grilla::RemoveItem(int indice) {
+void Grid::RemoveItem(int indice) {
     if (indice < FixedRows() || indice >= Rows()) Fallar(kSubindiceFueraDeRango, "Subscript out of range");
     if (Rows() == FixedRows() + 1) Fallar(kUltimaFila, "Cannot remove last non-fixed row");
     sincronizando_ = true;
     modelo_->QuitarFila(indice);
     sincronizando_ = false;
     fila_ = std::min(fila_, Rows() - 1);
-    SincronizarVista();
+    SyncView();
 }
 
-int Grilla::ColWidth(int columna) const {
-    ValidarColumna(columna);
+int Grid::ColWidth(int columna) const {
+    CheckCol(columna);
     const int ancho = anchos_[columna];
-    return (ancho < 0 ? vista_->horizontalHeader()->defaultSectionSize() : ancho) * kTwipsPorPixel;
+    return (ancho < 0 ? vista_->horizontalHeader()->defaultSectionSize() : ancho) * kTwipsPerPixel;
 }
 
-void Grilla::setColWidth(int columna, int twips) {
-    ValidarColumna(columna);
+void Grid::setColWidth(int columna, int twips) {
+    CheckCol(columna);
     if (twips < -1) Fallar(kValorNoValido, "Invalid property value");
-    anchos_[columna] = twips < 0 ? -1 : (twips + kTwipsPorPixel / 2) / kTwipsPorPixel;
-    AplicarAncho(columna);
+    anchos_[columna] = twips < 0 ? -1 : (twips + kTwipsPerPixel / 2) / kTwipsPerPixel;
+    ApplyWidth(columna);
 }
 
-int Grilla::AnchoTitulo(int columna) const {
-    ValidarColumna(columna);
+int Grid::TitleWidth(int columna) const {
+    CheckCol(columna);
     QHeaderView* cabecera = vista_->horizontalHeader();
     const bool oculta = cabecera->isSectionHidden(columna);
     // A hidden section has no size hint of its own: measure it as if shown.
@@ -290,24 +290,24 @@ int Grilla::AnchoTitulo(int columna) const {
     opcion.section = columna;
     opcion.fontMetrics = cabecera->fontMetrics();
     const QSize tamano = cabecera->style()->sizeFromContents(QStyle::CT_HeaderSection, &opcion, QSize(), cabecera);
-    return (oculta ? tamano.width() : std::max(tamano.width(), cabecera->sectionSizeHint(columna))) * kTwipsPorPixel;
+    return (oculta ? tamano.width() : std::max(tamano.width(), cabecera->sectionSizeHint(columna))) * kTwipsPerPixel;
 }
 
-int Grilla::AnchoColumnas() const {
+int Grid::ColumnsWidth() const {
     const QHeaderView* cabecera = vista_->horizontalHeader();
     int ancho = 2 * vista_->frameWidth() + vista_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, vista_);
     for (int c = 0; c < Cols(); ++c)
         if (!cabecera->isSectionHidden(c)) ancho += cabecera->sectionSize(c);
-    return ancho * kTwipsPorPixel;
+    return ancho * kTwipsPerPixel;
 }
 
-void Grilla::setCreceConElTexto(int columna, bool crece) {
-    ValidarColumna(columna);
+void Grid::setGrowsWithText(int columna, bool crece) {
+    CheckCol(columna);
     crecen_[columna] = crece;
-    if (crece && Rows() > FixedRows()) CrecerConElTexto(0, Rows() - FixedRows() - 1, columna, columna);
+    if (crece && Rows() > FixedRows()) GrowWithText(0, Rows() - FixedRows() - 1, columna, columna);
 }
 
-void Grilla::CrecerConElTexto(int filaDesde, int filaHasta, int desde, int hasta) {
+void Grid::GrowWithText(int filaDesde, int filaHasta, int desde, int hasta) {
     QHeaderView* cabecera = vista_->horizontalHeader();
     bool crecio = false;
     for (int c = std::max(desde, 0); c <= hasta && c < Cols(); ++c) {
@@ -320,39 +320,39 @@ void Grilla::CrecerConElTexto(int filaDesde, int filaHasta, int desde, int hasta
         }
         if (necesario <= cabecera->sectionSize(c)) continue;
         anchos_[c] = necesario;
-        AplicarAncho(c);
+        ApplyWidth(c);
         crecio = true;
     }
-    if (crecio) emit AnchoColumnasCambio();
+    if (crecio) emit ColumnsWidthChanged();
 }
 
-void Grilla::AplicarAncho(int columna) {
+void Grid::ApplyWidth(int columna) {
     QHeaderView* cabecera = vista_->horizontalHeader();
     const int ancho = anchos_[columna];
     vista_->setColumnHidden(columna, ancho == 0);
     if (ancho != 0) cabecera->resizeSection(columna, ancho < 0 ? cabecera->defaultSectionSize() : ancho);
 }
 
-int Grilla::Row() const { return fila_; }
+int Grid::Row() const { return fila_; }
 
-void Grilla::setRow(int fila) {
+void Grid::setRow(int fila) {
     if (fila < 0 || fila >= Rows()) Fallar(kFilaNoValida, "Invalid Row value");
-    CambiarCelda(fila, columna_);
+    MoveCurrentCell(fila, columna_);
 }
 
-int Grilla::Col() const { return columna_; }
+int Grid::Col() const { return columna_; }
 
-void Grilla::setCol(int columna) {
+void Grid::setCol(int columna) {
     if (columna < 0 || columna >= Cols()) Fallar(kColumnaNoValida, "Invalid Col value");
-    CambiarCelda(fila_, columna);
+    MoveCurrentCell(fila_, columna);
 }
 
-void Grilla::CambiarCelda(int fila, int columna) {
+void Grid::MoveCurrentCell(int fila, int columna) {
     if (fila == fila_ && columna == columna_) return;
     emit LeaveCell();
     fila_ = fila;
     columna_ = columna;
-    SincronizarVista();
+    SyncView();
     // The current cell is always shown: the operator never types into a cell he cannot see.
     if (fila_ >= FixedRows()) {
         vista_->updateGeometries();
@@ -361,7 +361,7 @@ void Grilla::CambiarCelda(int fila, int columna) {
     emit EnterCell();
 }
 
-void Grilla::SincronizarVista() {
+void Grid::SyncView() {
     sincronizando_ = true;
     QItemSelectionModel* seleccion = vista_->selectionModel();
     if (fila_ >= FixedRows())
@@ -371,62 +371,62 @@ void Grilla::SincronizarVista() {
     sincronizando_ = false;
 }
 
-int Grilla::CellLeft() const {
+int Grid::CellLeft() const {
     const QHeaderView* cabecera = vista_->horizontalHeader();
     int x = vista_->x() + vista_->viewport()->x() - cabecera->offset();
     for (int c = 0; c < columna_; ++c)
         if (!cabecera->isSectionHidden(c)) x += cabecera->sectionSize(c);
-    return x * kTwipsPorPixel;
+    return x * kTwipsPerPixel;
 }
 
-int Grilla::CellTop() const {
+int Grid::CellTop() const {
     const int y = fila_ < FixedRows()
                       ? vista_->horizontalHeader()->y()
                       : vista_->viewport()->y() + vista_->verticalHeader()->sectionViewportPosition(fila_ - FixedRows());
-    return (vista_->y() + y) * kTwipsPorPixel;
+    return (vista_->y() + y) * kTwipsPerPixel;
 }
 
-int Grilla::CellWidth() const {
+int Grid::CellWidth() const {
     const QHeaderView* cabecera = vista_->horizontalHeader();
-    return cabecera->isSectionHidden(columna_) ? 0 : cabecera->sectionSize(columna_) * kTwipsPorPixel;
+    return cabecera->isSectionHidden(columna_) ? 0 : cabecera->sectionSize(columna_) * kTwipsPerPixel;
 }
 
-int Grilla::CellHeight() const {
+int Grid::CellHeight() const {
     const int alto = fila_ < FixedRows() ? vista_->horizontalHeader()->height()
                                          : vista_->verticalHeader()->sectionSize(fila_ - FixedRows());
-    return alto * kTwipsPorPixel;
+    return alto * kTwipsPerPixel;
 }
 
-int Grilla::TopRow() const {
+int Grid::TopRow() const {
     const int fila = vista_->rowAt(0);
     return fila < 0 ? FixedRows() : fila + FixedRows();
 }
 
-void Grilla::setTopRow(int fila) {
+void Grid::setTopRow(int fila) {
     if (fila < FixedRows() || fila >= Rows()) Fallar(kFilaNoValida, "Invalid Row value");
     vista_->updateGeometries();
     vista_->verticalScrollBar()->setValue(fila - FixedRows());
 }
 
-int Grilla::Left() const { return x() * kTwipsPorPixel; }
-int Grilla::Top() const { return y() * kTwipsPorPixel; }
-int Grilla::Width() const { return width() * kTwipsPorPixel; }
-int Grilla::Height() const { return height() * kTwipsPorPixel; }
+int Grid::Left() const { return x() * kTwipsPerPixel; }
+int Grid::Top() const { return y() * kTwipsPerPixel; }
+int Grid::Width() const { return width() * kTwipsPerPixel; }
+int Grid::Height() const { return height() * kTwipsPerPixel; }
 
-void Grilla::Refresh() {
+void Grid::Refresh() {
     vista_->horizontalHeader()->viewport()->update();
     vista_->viewport()->update();
 }
 
-void Grilla::keyPressEvent(QKeyEvent* evento) { QCoreApplication::sendEvent(vista_, evento); }
+void Grid::keyPressEvent(QKeyEvent* evento) { QCoreApplication::sendEvent(vista_, evento); }
 
-bool Grilla::eventFilter(QObject* objeto, QEvent* evento) {
+bool Grid::eventFilter(QObject* objeto, QEvent* evento) {
     if (objeto == vista_) {
         if (evento->type() == QEvent::KeyPress) {
             // Every key ends here: none reaches the grid's parent. Tab goes on to
             // the focus chain; the other keys the grid acts on move the current cell.
             auto* tecla = static_cast<QKeyEvent*>(evento);
-            if (!Tecla(tecla)) return true;
+            if (!TypedKey(tecla)) return true;
             if (EsTabulador(tecla->key())) return false;
             vista_->keyPressEvent(tecla);
             vista_->scrollTo(vista_->currentIndex());
@@ -438,14 +438,14 @@ bool Grilla::eventFilter(QObject* objeto, QEvent* evento) {
     return QWidget::eventFilter(objeto, evento);
 }
 
-bool Grilla::Tecla(QKeyEvent* evento) {
+bool Grid::TypedKey(QKeyEvent* evento) {
     bool detenida = false;
-    int keyCode = CodigoTecla(*evento);
+    int keyCode = VbKeyCode(*evento);
     if (keyCode != 0) {
-        emit KeyDown(keyCode, EstadoShift(evento->modifiers()));
+        emit KeyDown(keyCode, VbShiftState(evento->modifiers()));
         detenida = keyCode == 0;
     }
-    int keyAscii = CodigoAscii(*evento);
+    int keyAscii = VbKeyAscii(*evento);
     if (keyAscii != 0) emit KeyPress(keyAscii);
     return !detenida && EsNavegacion(evento->key());
 }

@@ -1,4 +1,4 @@
-#include "platform/ui/grilla.h"
+#include "platform/ui/grid.h"
 
 #include "platform/vb/vb_error.h"
 #include "testsupport/test_support.h"
@@ -13,8 +13,8 @@
 
 namespace {
 
-using ui::Grilla;
-using ui::kTwipsPorPixel;
+using ui::Grid;
+using ui::kTwipsPerPixel;
 
 // A grid shown in a window at a known place, with every event written to a log
 // together with the current cell that the handler sees.
@@ -22,7 +22,7 @@ class GrillaTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ventana.resize(400, 300);
-        grilla = new Grilla(&ventana);
+        grilla = new Grid(&ventana);
         grilla->setGeometry(10, 20, 300, 200);
         otro = new QLineEdit(&ventana);
         otro->setGeometry(10, 250, 100, 20);
@@ -31,16 +31,16 @@ protected:
         auto anotar = [this](const char* nombre) {
             return [this, nombre] { log << QStringLiteral("%1 %2,%3").arg(nombre).arg(grilla->Row()).arg(grilla->Col()); };
         };
-        QObject::connect(grilla, &Grilla::LeaveCell, grilla, anotar("Leave"));
-        QObject::connect(grilla, &Grilla::EnterCell, grilla, anotar("Enter"));
-        QObject::connect(grilla, &Grilla::Click, grilla, anotar("Click"));
-        QObject::connect(grilla, &Grilla::DblClick, grilla, anotar("DblClick"));
-        QObject::connect(grilla, &Grilla::GotFocus, grilla, anotar("GotFocus"));
-        QObject::connect(grilla, &Grilla::KeyDown, grilla, [this](int& keyCode, int shift) {
+        QObject::connect(grilla, &Grid::LeaveCell, grilla, anotar("Leave"));
+        QObject::connect(grilla, &Grid::EnterCell, grilla, anotar("Enter"));
+        QObject::connect(grilla, &Grid::Click, grilla, anotar("Click"));
+        QObject::connect(grilla, &Grid::DblClick, grilla, anotar("DblClick"));
+        QObject::connect(grilla, &Grid::GotFocus, grilla, anotar("GotFocus"));
+        QObject::connect(grilla, &Grid::KeyDown, grilla, [this](int& keyCode, int shift) {
             log << QStringLiteral("KeyDown %1 %2").arg(keyCode).arg(shift);
             if (alTeclear) alTeclear(keyCode);
         });
-        QObject::connect(grilla, &Grilla::KeyPress, grilla,
+        QObject::connect(grilla, &Grid::KeyPress, grilla,
                          [this](int& keyAscii) { log << QStringLiteral("KeyPress %1").arg(keyAscii); });
     }
 
@@ -50,7 +50,7 @@ protected:
     void Llenar(int filas) {
         grilla->setCols(5);
         grilla->setRows(filas);
-        for (int c = 0; c < 5; ++c) grilla->setColWidth(c, 60 * kTwipsPorPixel);
+        for (int c = 0; c < 5; ++c) grilla->setColWidth(c, 60 * kTwipsPerPixel);
         for (int r = 0; r < filas; ++r)
             for (int c = 0; c < 5; ++c) grilla->setTextMatrix(r, c, QStringLiteral("%1.%2").arg(r).arg(c));
     }
@@ -63,13 +63,13 @@ protected:
 
     // The centre of the current cell, in the table's viewport.
     QPoint CentroCeldaActual() const {
-        const QPoint enGrilla(grilla->CellLeft() / kTwipsPorPixel + grilla->CellWidth() / kTwipsPorPixel / 2,
-                              grilla->CellTop() / kTwipsPorPixel + grilla->CellHeight() / kTwipsPorPixel / 2);
+        const QPoint enGrilla(grilla->CellLeft() / kTwipsPerPixel + grilla->CellWidth() / kTwipsPerPixel / 2,
+                              grilla->CellTop() / kTwipsPerPixel + grilla->CellHeight() / kTwipsPerPixel / 2);
         return Vista()->viewport()->mapFrom(grilla, enGrilla);
     }
 
     QWidget ventana;
-    Grilla* grilla = nullptr;
+    Grid* grilla = nullptr;
     QLineEdit* otro = nullptr;
     QStringList log;
     std::function<void(int&)> alTeclear;
@@ -247,7 +247,7 @@ TEST_F(GrillaTest, WidthsAreTwipsAtFifteenToAPixel) {
     }
     grilla->setColWidth(1, -1);
     EXPECT_FALSE(Vista()->isColumnHidden(1));
-    EXPECT_EQ(grilla->ColWidth(1), Vista()->horizontalHeader()->defaultSectionSize() * kTwipsPorPixel);
+    EXPECT_EQ(grilla->ColWidth(1), Vista()->horizontalHeader()->defaultSectionSize() * kTwipsPerPixel);
 }
 
 TEST_F(GrillaTest, AHiddenColumnKeepsItsTextsAndTitle) {
@@ -277,7 +277,7 @@ TEST_F(GrillaTest, SettingTheCurrentCellRaisesLeaveThenEnter) {
 
 TEST_F(GrillaTest, ALeaveCellHandlerWritesTheCellBeingLeft) {
     Llenar(3);
-    QObject::connect(grilla, &Grilla::LeaveCell, grilla, [this] { grilla->setText("dejada"); });
+    QObject::connect(grilla, &Grid::LeaveCell, grilla, [this] { grilla->setText("dejada"); });
     grilla->setRow(2);
     EXPECT_EQ(grilla->TextMatrix(1, 0), "dejada");
     EXPECT_EQ(grilla->TextMatrix(2, 0), "2.0");
@@ -286,7 +286,7 @@ TEST_F(GrillaTest, ALeaveCellHandlerWritesTheCellBeingLeft) {
 TEST_F(GrillaTest, CellRectanglesFollowWidthsHeadersAndHiddenColumns) {
     Llenar(4);
     grilla->setColWidth(1, 0);
-    grilla->setColWidth(2, 45 * kTwipsPorPixel);
+    grilla->setColWidth(2, 45 * kTwipsPerPixel);
 
     grilla->setRow(0);
     const int arribaTitulo = grilla->CellTop();
@@ -295,16 +295,16 @@ TEST_F(GrillaTest, CellRectanglesFollowWidthsHeadersAndHiddenColumns) {
     grilla->setRow(1);
     const int izquierda0 = grilla->CellLeft();
     EXPECT_EQ(grilla->CellTop(), arribaTitulo + altoTitulo);
-    EXPECT_EQ(grilla->CellWidth(), 60 * kTwipsPorPixel);
+    EXPECT_EQ(grilla->CellWidth(), 60 * kTwipsPerPixel);
     const int alto = grilla->CellHeight();
     EXPECT_GT(alto, 0);
 
     const struct {
         int fila, columna, izquierda, arriba, ancho;
     } casos[] = {
-        {1, 1, izquierda0 + 60 * kTwipsPorPixel, arribaTitulo + altoTitulo, 0},
-        {1, 2, izquierda0 + 60 * kTwipsPorPixel, arribaTitulo + altoTitulo, 45 * kTwipsPorPixel},
-        {3, 3, izquierda0 + 105 * kTwipsPorPixel, arribaTitulo + altoTitulo + 2 * alto, 60 * kTwipsPorPixel},
+        {1, 1, izquierda0 + 60 * kTwipsPerPixel, arribaTitulo + altoTitulo, 0},
+        {1, 2, izquierda0 + 60 * kTwipsPerPixel, arribaTitulo + altoTitulo, 45 * kTwipsPerPixel},
+        {3, 3, izquierda0 + 105 * kTwipsPerPixel, arribaTitulo + altoTitulo + 2 * alto, 60 * kTwipsPerPixel},
     };
     for (const auto& caso : casos) {
         grilla->setRow(caso.fila);
@@ -317,7 +317,7 @@ TEST_F(GrillaTest, CellRectanglesFollowWidthsHeadersAndHiddenColumns) {
     // The rectangle is the one the table paints.
     const QRect pintada = Vista()->visualRect(Vista()->model()->index(2, 3));
     EXPECT_EQ(Vista()->viewport()->mapTo(grilla, pintada.topLeft()),
-              QPoint(grilla->CellLeft() / kTwipsPorPixel, grilla->CellTop() / kTwipsPorPixel));
+              QPoint(grilla->CellLeft() / kTwipsPerPixel, grilla->CellTop() / kTwipsPerPixel));
 }
 
 TEST_F(GrillaTest, PlaceAndSizeAreInTwips) {

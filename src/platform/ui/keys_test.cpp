@@ -1,4 +1,4 @@
-#include "platform/ui/teclas.h"
+#include "platform/ui/keys.h"
 
 #include <QKeyEvent>
 #include <gtest/gtest.h>
@@ -66,10 +66,10 @@ TEST(Teclas, CodigoTeclaGivesThePlatformNumber) {
         {Qt::Key_unknown, Qt::NoModifier, 0},
     };
     for (const CasoTecla& caso : casos) {
-        EXPECT_EQ(ui::CodigoTecla(caso.teclaQt, caso.modificadores), caso.codigo)
+        EXPECT_EQ(ui::VbKeyCode(caso.teclaQt, caso.modificadores), caso.codigo)
             << "Qt key 0x" << std::hex << caso.teclaQt << " modifiers 0x" << caso.modificadores.toInt();
         const QKeyEvent evento(QEvent::KeyPress, caso.teclaQt, caso.modificadores);
-        EXPECT_EQ(ui::CodigoTecla(evento), caso.codigo) << "Qt key 0x" << std::hex << caso.teclaQt;
+        EXPECT_EQ(ui::VbKeyCode(evento), caso.codigo) << "Qt key 0x" << std::hex << caso.teclaQt;
     }
 }
 
@@ -86,7 +86,7 @@ TEST(Teclas, EstadoShiftAddsTheMasks) {
         {Qt::MetaModifier, 0},
     };
     for (const auto& [modificadores, estado] : casos)
-        EXPECT_EQ(ui::EstadoShift(modificadores), estado) << "modifiers 0x" << std::hex << modificadores.toInt();
+        EXPECT_EQ(ui::VbShiftState(modificadores), estado) << "modifiers 0x" << std::hex << modificadores.toInt();
 }
 
 TEST(Teclas, CodigoAsciiIsTheTypedCharacterInTheAnsiCodePage) {
@@ -116,7 +116,7 @@ TEST(Teclas, CodigoAsciiIsTheTypedCharacterInTheAnsiCodePage) {
     };
     for (const auto& caso : casos) {
         const QKeyEvent evento(QEvent::KeyPress, caso.teclaQt, Qt::NoModifier, caso.texto);
-        EXPECT_EQ(ui::CodigoAscii(evento), caso.ascii) << caso.texto.toStdString();
+        EXPECT_EQ(ui::VbKeyAscii(evento), caso.ascii) << caso.texto.toStdString();
     }
 }
 

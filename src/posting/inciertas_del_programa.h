@@ -1,0 +1,43 @@
+#pragma once
+// What this program keeps of the uncertain orders while it runs: the orders it
+// kept (each file's lock held) and what it last saw of their folder. A program
+// started again keeps nothing of it; tests start it again by emptying it
+// (grabacion_incierta_prueba.h).
+#include "posting/grabacion_incierta.h"
+
+#include <QString>
+#include <ctime>
+#include <vector>
+
+namespace posting {
+
+// An order kept by this program: its file (none when it could not be
+// written) and the descriptor that holds the file's lock while the program runs.
+struct OrdenPropia {
+    OrdenIncierta orden;
+    QString ruta;
+    int fd = -1;
+};
+
+// The folder as it was when it was last gone through: whether it was there,
+// when it last changed, and whether it held an order of the database left
+// unsettled. While it stays so, a save need not go through it again.
+struct Vistazo {
+    bool visto = false;
+    bool existe = false;
+    timespec cambio{};
+    bool pendientes = false;
+};
+
+struct InciertasDelPrograma {
+    // The folder of the orders' files; empty: the user's, which the program uses.
+    QString carpeta;
+    std::vector<OrdenPropia> propias;
+    Vistazo vistazo;
+};
+
+// Never destroyed: nothing kept here is needed after the program ends, and a
+// static object's destructor may look at it as the program exits.
+InciertasDelPrograma& inciertasDelPrograma();
+
+}  // namespace posting
