@@ -111,7 +111,7 @@ protected:
     }
 
     void TearDown() override {
-        ado::testing::QuitarFalla();
+        ado::testing::ClearFaults();
         admin_.Close();
         ModGlobal::ResetGlobalsCCosto();
         postingtest::ResetProgramState();
@@ -174,11 +174,11 @@ TEST_F(FallaDeSentencia, EachStatementOfTheTransactionFailingInTurnLeavesNothing
     carga::Puesto v;
 
     // The statements of one whole save, counted on a save that succeeds.
-    ado::testing::FallarSentencia(0);
+    ado::testing::FailStatement(0);
     const carga::Resultado primero = carga::GrabarOrden(v, orden, {});
     const int sentencias = ado::testing::CountedStatements();
     const QStringList textos = ado::testing::CountedTexts();
-    ado::testing::QuitarFalla();
+    ado::testing::ClearFaults();
     ASSERT_EQ(primero.resultado, QStringLiteral("guardado"));
     // BEGIN, the book, four payment lines and the supplier's, the header, cost
     // centres, the audit row, COMMIT, with the reads made inside the transaction.
@@ -196,10 +196,10 @@ TEST_F(FallaDeSentencia, EachStatementOfTheTransactionFailingInTurnLeavesNothing
         {
             const QList<QVariantList> antes = Escrito();
             const int mostrados = operator_.shown().size();
-            ado::testing::FallarSentencia(k);
+            ado::testing::FailStatement(k);
             const carga::Resultado r = carga::GrabarOrden(v, orden, {});
-            ado::testing::QuitarFalla();
-            EXPECT_TRUE(ado::testing::FallaOcurrida());
+            ado::testing::ClearFaults();
+            EXPECT_TRUE(ado::testing::FaultFired());
             EXPECT_EQ(r.resultado, QStringLiteral("error"));
             EXPECT_LE(r.intentos, 1);  // none when the transaction itself did not begin
             EXPECT_EQ(Escrito(), antes);
@@ -218,9 +218,9 @@ TEST_F(FallaDeSentencia, EachStatementOfTheTransactionFailingInTurnLeavesNothing
         // A duplicate key on a write: renumbered and saved once by the next attempt.
         if (escribe(k)) {
             const int comprobantes = carga::Verificar(admin_).comprobantes;
-            ado::testing::FallarSentencia(k, 2627);
+            ado::testing::FailStatement(k, 2627);
             const carga::Resultado r = carga::GrabarOrden(v, orden, {});
-            ado::testing::QuitarFalla();
+            ado::testing::ClearFaults();
             EXPECT_EQ(r.resultado, QStringLiteral("guardado"));
             EXPECT_EQ(r.intentos, 2);
             const carga::Estado e = carga::Verificar(admin_);
@@ -288,7 +288,7 @@ TEST_F(FallaDeSentencia, ARenumberedOrderWhoseHeldBookDoesNotCommitIsNotSaved) {
                              QStringLiteral("Pago"), {Fila({{kColCpte, "CAJA"}, {kColImporte, "150"}})}};
 
     // The first write of the order: where the first attempt collides.
-    ado::testing::FallarSentencia(0);
+    ado::testing::FailStatement(0);
     ASSERT_EQ(carga::GrabarOrden(v, orden, {}).resultado, QStringLiteral("guardado"));
     int insercion = 0;
     const QStringList textos = ado::testing::CountedTexts();
@@ -298,19 +298,19 @@ TEST_F(FallaDeSentencia, ARenumberedOrderWhoseHeldBookDoesNotCommitIsNotSaved) {
     ASSERT_LE(insercion, textos.size());
 
     // The statements from the start of the renumbered attempt to the book's commit.
-    ado::testing::FallarSentencia(insercion, 2627);
-    v.alSegundo = [] { ado::testing::FallarSentencia(0); };
+    ado::testing::FailStatement(insercion, 2627);
+    v.alSegundo = [] { ado::testing::FailStatement(0); };
     ASSERT_EQ(carga::GrabarOrden(v, orden, {}).resultado, QStringLiteral("guardado"));
     const int hastaCommit = ado::testing::CountedStatements();
-    ado::testing::QuitarFalla();
+    ado::testing::ClearFaults();
 
     const QList<QVariantList> antes = Escrito();
     const int mostrados = operator_.shown().size();
-    ado::testing::FallarSentencia(insercion, 2627);
-    v.alSegundo = [hastaCommit] { ado::testing::FallarSentencia(hastaCommit); };
+    ado::testing::FailStatement(insercion, 2627);
+    v.alSegundo = [hastaCommit] { ado::testing::FailStatement(hastaCommit); };
     const carga::Resultado r = carga::GrabarOrden(v, orden, {});
-    ado::testing::QuitarFalla();
-    EXPECT_TRUE(ado::testing::FallaOcurrida());
+    ado::testing::ClearFaults();
+    EXPECT_TRUE(ado::testing::FaultFired());
     EXPECT_EQ(r.resultado, QStringLiteral("error"));
     EXPECT_EQ(r.intentos, 2);
     EXPECT_EQ(Escrito(), antes);
@@ -351,8 +351,8 @@ TEST_F(FallaDeSentencia, ADamagedFileMetByAReadInsideTheSaveWritesNothing) {
         v.grabando = true;
         v.Grabar();
         v.grabando = false;
-        const bool ocurrida = ado::testing::FallaOcurrida();
-        ado::testing::QuitarFalla();
+        const bool ocurrida = ado::testing::FaultFired();
+        ado::testing::ClearFaults();
         operator_.fallback(vb::vbOK);
         ASSERT_TRUE(ocurrida);
         EXPECT_FALSE(v.guardado);
@@ -660,7 +660,7 @@ protected:
         admin_.Close();
     }
     void TearDown() override {
-        ado::testing::QuitarFalla();
+        ado::testing::ClearFaults();
         ado::testing::ForgetFailedDisks();
         posting::prueba::OlvidarInciertas();
         posting::prueba::PonerCarpeta({});
@@ -674,7 +674,7 @@ protected:
     // settles the orders it left unknown. What the database holds then is what
     // the next start finds.
     carga::Estado Reiniciar() {
-        ado::testing::QuitarFalla();
+        ado::testing::ClearFaults();
         gDB().gCnn.Close();
         ado::testing::ForgetFailedDisks();
         posting::prueba::OlvidarInciertas();
@@ -686,7 +686,7 @@ protected:
 
     // From the n-th read on (1 the next one), every read of the database file
     // fails, and with `diario` those of its journal too.
-    void FallarDesde(int n, bool diario) { ado::testing::FallarLecturasDeDisco(base_.Archivo(), n, diario); }
+    void FallarDesde(int n, bool diario) { ado::testing::FailDiskReads(base_.Archivo(), n, diario); }
 
     void OtroPuestoGraba() {
         admin_.Open(base_.CadenaConexion());
@@ -740,8 +740,8 @@ TEST_F(DiscoFallido, ReadsFailingBetweenTwoSavesEndNothingAndWriteNothing) {
         FallarDesde(1, diario);
         carga::Resultado segundo;
         EXPECT_NO_THROW(segundo = carga::GrabarOrden(v, orden_, {}));
-        ado::testing::QuitarFalla();
-        ASSERT_TRUE(ado::testing::FallaOcurrida());
+        ado::testing::ClearFaults();
+        ASSERT_TRUE(ado::testing::FaultFired());
         EXPECT_EQ(ado::testing::WritesAfterFailure(), 0);
         EXPECT_NE(segundo.resultado, QStringLiteral("guardado"));
         ExpectUnaCajaDelDisco(mostrados, false);
@@ -766,10 +766,10 @@ TEST_F(DiscoFallido, AWorkstationThatEndsWhileTheDiskFailsWritesNothingAsItClose
     OtroPuestoGraba();  // the workstation's cached pages are stale: the save reads the file
     FallarDesde(1, false);
     EXPECT_NE(carga::GrabarOrden(v, orden_, {}).resultado, QStringLiteral("guardado"));
-    ASSERT_TRUE(ado::testing::FallaOcurrida());
+    ASSERT_TRUE(ado::testing::FaultFired());
     gDB().gCnn.Close();  // the last connection to the file
     EXPECT_EQ(ado::testing::WritesAfterFailure(), 0);
-    ado::testing::QuitarFalla();
+    ado::testing::ClearFaults();
     const carga::Estado e = Guardado();
     EXPECT_TRUE(e.fallas.isEmpty()) << Lineas(e.fallas);
     EXPECT_TRUE(e.numeros.contains(primero.numero));
@@ -792,7 +792,7 @@ TEST_F(DiscoFallido, EachReadOfASaveFailingInTurnEndsNothingAndWritesNothingAfte
         v.Grabar();
         v.grabando = false;
         const int lecturas = ado::testing::DiskReads();
-        ado::testing::QuitarFalla();
+        ado::testing::ClearFaults();
         ASSERT_TRUE(v.guardado);
         ASSERT_GE(lecturas, 1);
         int comprobantes = Guardado().comprobantes;
@@ -809,8 +809,8 @@ TEST_F(DiscoFallido, EachReadOfASaveFailingInTurnEndsNothingAndWritesNothingAfte
             v.grabando = true;
             EXPECT_NO_THROW(v.Grabar());
             v.grabando = false;
-            ado::testing::QuitarFalla();
-            if (!ado::testing::FallaOcurrida()) continue;  // a save that read less this time
+            ado::testing::ClearFaults();
+            if (!ado::testing::FaultFired()) continue;  // a save that read less this time
             ++fallidas;
             // Nothing more is saved on that database until the program starts again.
             const auto reiniciar = qScopeGuard([this] { Reiniciar(); });
@@ -852,7 +852,7 @@ protected:
         Reiniciar();
         for (int k = llamadas; k >= 1; --k) {
             GrabarFallando(v, k, error);
-            if (ado::testing::FallaOcurrida() && !v.guardado &&
+            if (ado::testing::FaultFired() && !v.guardado &&
                 operator_.shown().last().prompt.contains(QStringLiteral("La orden de pago puede haber quedado grabada")))
                 return true;
             Reiniciar();
@@ -887,7 +887,7 @@ TEST_F(DiscoQueFallaUnaVez, EachCallOfASaveFailingInTurnIsToldAsTheNextStartFind
             SCOPED_TRACE(k);
             const int mostrados = operator_.shown().size();
             GrabarFallando(v, k, error);
-            const bool fallo = ado::testing::FallaOcurrida();
+            const bool fallo = ado::testing::FaultFired();
             const QString numero = Numero(v);
             const carga::Estado e = Reiniciar();
             EXPECT_TRUE(e.fallas.isEmpty()) << Lineas(e.fallas);
@@ -1059,8 +1059,8 @@ TEST_F(DiscoQueFallaUnaVez, ChildThatMeetsAFailingDiskAndEnds) {
     if (qEnvironmentVariableIsEmpty("MVPAGOS_HIJO_DISCO")) GTEST_SKIP() << "run by AWorkstationThatMetAFailingDiskEndsCleanly";
     carga::Puesto v;
     GrabarFallando(v, 1, EIO);
-    ado::testing::QuitarFalla();
-    ASSERT_TRUE(ado::testing::FallaOcurrida());
+    ado::testing::ClearFaults();
+    ASSERT_TRUE(ado::testing::FaultFired());
     ASSERT_FALSE(v.guardado);
     std::cout << "sale tras la falla" << std::endl;
     std::exit(0);
@@ -1097,8 +1097,8 @@ TEST_F(DiscoQueFallaUnaVez, AFullDiskIsToldInTheProgramsWords) {
     const int antes = Guardado().comprobantes;
     const int mostrados = operator_.shown().size();
     GrabarFallando(v, 1, ENOSPC);
-    ASSERT_TRUE(ado::testing::FallaOcurrida());
-    ado::testing::QuitarFalla();
+    ASSERT_TRUE(ado::testing::FaultFired());
+    ado::testing::ClearFaults();
     EXPECT_FALSE(v.guardado);
     ASSERT_EQ(operator_.shown().size(), mostrados + 1);
     const vb::ShownBox& caja = operator_.shown().last();
@@ -1125,7 +1125,7 @@ TEST_F(DiscoQueFallaUnaVez, AfterTheDiskFailedNothingMoreIsSavedUntilTheProgramS
     const int antes = Guardado().comprobantes;
     int mostrados = operator_.shown().size();
     GrabarFallando(v, 1, EIO);  // the first write of the journal, then the disk works
-    ASSERT_TRUE(ado::testing::FallaOcurrida());
+    ASSERT_TRUE(ado::testing::FaultFired());
     EXPECT_FALSE(v.guardado);
     ASSERT_EQ(operator_.shown().size(), mostrados + 1);
     const vb::ShownBox primera = operator_.shown().last();

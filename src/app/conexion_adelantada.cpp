@@ -63,7 +63,7 @@ public:
             // The thread that opened counted the file's failure as its own: it
             // is this thread's to tell.
             for (const ado::Error& e : a.errores.items()) {
-                if (e.Failure != ado::FallaArchivo::Danada && e.Failure != ado::FallaArchivo::Disco) continue;
+                if (e.Failure != ado::FileFailure::Damaged && e.Failure != ado::FileFailure::Disk) continue;
                 ado::detail::NoteFailedFile(archivo_, e.Description, e.Failure);
                 break;
             }

@@ -41,7 +41,7 @@ protected:
     }
 
     void TearDown() override {
-        ado::testing::QuitarFalla();
+        ado::testing::ClearFaults();
         ModGlobal::ResetGlobalsInicio();
         ModGlobal::ResetGlobalsEstilos();
         resetMotorReportes();
@@ -74,10 +74,10 @@ TEST_F(InicioConFallaDeDisco, ADiskThatFailsWhileTheConnectionOpensIsToldAsSuchW
         if (c.codigoSqlite != 0)
             ado::testing::FailRead(QStringLiteral("journal_mode"), c.codigoSqlite);
         else
-            ado::testing::FallarLecturasDeDisco(db_.file, 1);
+            ado::testing::FailDiskReads(db_.file, 1);
         Iniciar();
-        EXPECT_TRUE(ado::testing::FallaOcurrida());
-        ado::testing::QuitarFalla();
+        EXPECT_TRUE(ado::testing::FaultFired());
+        ado::testing::ClearFaults();
         ASSERT_EQ(operator_.shown().size(), desde + 1);
         const vb::ShownBox& caja = operator_.shown().last();
         EXPECT_EQ(caja.title, QString::fromUtf8(c.titulo));

@@ -333,7 +333,7 @@ TEST_F(ReportesBaseDanada, DamageMetOnAnotherThreadMutesNoAction) {
     ado::testing::FailRead(QStringLiteral("TA_CONFIGURACION"), 5);
     vb::RunSteps({[] { gDB().gCnn.Execute(QStringLiteral("SELECT * FROM TA_CONFIGURACION")); }},
                  [](const vb::VbError& e) { return ModGlobal::MensajeError(e, QVariant(), QStringLiteral("Leer")); });
-    ado::testing::QuitarFalla();
+    ado::testing::ClearFaults();
     ASSERT_EQ(operator_.shown().size(), 1);
     EXPECT_TRUE(operator_.shown().first().prompt.contains(QLatin1String("Lock request time out period exceeded.")))
         << operator_.shown().first().prompt.toStdString();
@@ -372,7 +372,7 @@ TEST_F(ReportesBaseDanada, AfterAnActionThatMetTheDamageOtherErrorsAreToldAsThem
                 ado::testing::FailRead(QStringLiteral("TA_CONFIGURACION"), c.codigoSqlite);
                 vb::RunSteps({[] { gDB().gCnn.Execute(QStringLiteral("SELECT * FROM TA_CONFIGURACION")); }},
                              reportero);
-                ado::testing::QuitarFalla();
+                ado::testing::ClearFaults();
             } else {
                 ado::Recordset cerrado;
                 vb::RunSteps({[&] { (void)cerrado.Eof(); }}, reportero);

@@ -42,8 +42,8 @@ QString TextoAcotado(const QString& texto, int largo) {
 // (a damaged file, a disk that failed or is full): not a refused statement.
 bool FalloDeLaBase(const ado::Errors& errores) {
     return std::any_of(errores.items().cbegin(), errores.items().cend(), [](const ado::Error& e) {
-        return e.Failure == ado::FallaArchivo::Danada || e.Failure == ado::FallaArchivo::Disco ||
-               e.Failure == ado::FallaArchivo::DiscoLleno;
+        return e.Failure == ado::FileFailure::Damaged || e.Failure == ado::FileFailure::Disk ||
+               e.Failure == ado::FileFailure::DiskFull;
     });
 }
 

@@ -257,8 +257,8 @@ TEST_F(TransactionRunner, ADatabaseThatFailedUnderTheScriptGetsNoErrorRowAndTheL
     // The engine fails the insert as SQLite fails a read the disk refused.
     ado::testing::FailRead(QStringLiteral("INSERT INTO T"), 266);
     const Outcome run = Send({QString(), QStringLiteral("INSERT INTO T (id, nombre) VALUES (2, 'dos')"), QString()});
-    const bool fallo = ado::testing::FallaOcurrida();
-    ado::testing::QuitarFalla();
+    const bool fallo = ado::testing::FaultFired();
+    ado::testing::ClearFaults();
     ASSERT_TRUE(fallo);
     EXPECT_TRUE(run.error);
     EXPECT_EQ(run.native, 266);

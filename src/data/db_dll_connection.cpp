@@ -20,7 +20,7 @@ QString NombreDeLaBase(const QString& cadena) {
 
 std::optional<QString> MensajeFallaDisco(const ado::Errors& errores, const QString& cadena) {
     for (const ado::Error& e : errores.items()) {
-        if (e.Failure == ado::FallaArchivo::Nombres) {
+        if (e.Failure == ado::FileFailure::Names) {
             return QStringLiteral("No se pudo abrir la base de datos \"%1\": el archivo \"%2\" tiene %3 nombres "
                                   "(enlaces duros, como los que deja una copia de la carpeta hecha con \"cp -al\"), y lo "
                                   "que se grabara en él cambiaría también el archivo bajo los otros nombres.")
@@ -29,15 +29,15 @@ std::optional<QString> MensajeFallaDisco(const ado::Errors& errores, const QStri
                                   "de la base (\"mvpagos-db backup\", o \"cp\" sin \"-l\") y use esa, o borre los "
                                   "otros nombres del archivo; luego vuelva a iniciar el programa.");
         }
-        if (e.Failure == ado::FallaArchivo::Sistema)
+        if (e.Failure == ado::FileFailure::System)
             return QStringLiteral("No se pudo abrir la base de datos \"%1\": el sistema rechazó una operación sobre sus "
                                   "archivos (un bloqueo, el índice compartido de su diario, un permiso), sin que fallara "
                                   "el disco. El sistema informó \"%2\".")
                        .arg(NombreDeLaBase(cadena), e.Description.trimmed()) +
                    QStringLiteral("\r\n\r\nNo es un problema del usuario ni de la contraseña: avise al administrador "
                                   "para que lo revise, y vuelva a iniciar el programa.");
-        if (e.Failure != ado::FallaArchivo::Disco && e.Failure != ado::FallaArchivo::DiscoLleno) continue;
-        const bool lleno = e.Failure == ado::FallaArchivo::DiscoLleno;
+        if (e.Failure != ado::FileFailure::Disk && e.Failure != ado::FileFailure::DiskFull) continue;
+        const bool lleno = e.Failure == ado::FileFailure::DiskFull;
         const QString falla = lleno ? QStringLiteral("el disco que la guarda está lleno")
                                     : QStringLiteral("falló una lectura o escritura del disco que la guarda");
         const QString consejo =
@@ -53,7 +53,7 @@ std::optional<QString> MensajeFallaDisco(const ado::Errors& errores, const QStri
 }
 
 std::optional<QString> MensajeBaseRetenida(const ado::Errors& errores, const QString& cadena, int espera) {
-    const auto retenida = [](const ado::Error& e) { return e.Failure == ado::FallaArchivo::Retenida; };
+    const auto retenida = [](const ado::Error& e) { return e.Failure == ado::FileFailure::Held; };
     if (std::none_of(errores.items().cbegin(), errores.items().cend(), retenida)) return std::nullopt;
     const QString segundos = espera == 1 ? QStringLiteral("1 segundo") : QStringLiteral("%1 segundos").arg(espera);
     return QStringLiteral("No se pudo abrir la base de datos \"%1\": otro programa la tiene tomada para sí solo, por "

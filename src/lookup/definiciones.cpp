@@ -25,7 +25,7 @@ constexpr qint64 kMaximoAnchos = 4 * 1024 * 1024;
 
 const QString kArchivoAnchos = QStringLiteral("CONSULTASLEN.VKL");
 
-[[noreturn]] void FallaArchivo(const QString& ruta) {
+[[noreturn]] void FileFailure(const QString& ruta) {
     throw vb::VbError(kErrorAccesoArchivo, QStringLiteral("Path/File access error"), ruta);
 }
 
@@ -184,18 +184,18 @@ void AgregarRegistrosConsulta(const QString& ruta, const QList<RegistroConsulta>
         files::OpenSeparating(resuelta, O_RDWR, 0666, qint64(kMaximoRegistros) * RegistroConsulta::kLargo);
     if (fd < 0) {
         files::NotifyRefusal(resuelta, QStringLiteral("Las definiciones de consulta no se agregan."));
-        FallaArchivo(ruta);
+        FileFailure(ruta);
     }
-    if (!archivo.open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) FallaArchivo(ruta);
+    if (!archivo.open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) FileFailure(ruta);
     qint64 numero = archivo.size() / RegistroConsulta::kLargo + 1;
     for (const RegistroConsulta& registro : registros) {
         if (numero > kMaximoRegistros) throw vb::VbError(vb::kOverflow, QStringLiteral("Overflow"), ruta);
         const QByteArray bytes = registro.Bytes();
         if (!archivo.seek((numero - 1) * RegistroConsulta::kLargo) || archivo.write(bytes) != bytes.size())
-            FallaArchivo(ruta);
+            FileFailure(ruta);
         ++numero;
     }
-    if (!archivo.flush()) FallaArchivo(ruta);
+    if (!archivo.flush()) FileFailure(ruta);
 }
 
 QString ResolverRuta(const QString& ruta) {

@@ -46,7 +46,7 @@ protected:
     }
 
     void TearDown() override {
-        ado::testing::QuitarFalla();
+        ado::testing::ClearFaults();
         ado::testing::ForgetFailedDisks();
         posting::prueba::OlvidarInciertas();
         posting::prueba::PonerCarpeta({});
@@ -106,7 +106,7 @@ protected:
     // stored. The last connection to close leaves no journal behind, so each
     // save after a start writes the same.
     bool Reiniciar(const QString& id = {}) {
-        ado::testing::QuitarFalla();
+        ado::testing::ClearFaults();
         if (w_) w_->hide();
         w_.reset();
         gDB().gCnn.Close();
@@ -191,7 +191,7 @@ TEST_F(BaseDanadaUnderX, ASaveWhoseDiskFailsIsToldAsTheNextStartFindsIt) {
         Tecla(Qt::Key_F2);
         ASSERT_TRUE(testsupport::WaitUntil([this] { return !w_->Utilvex1->GrabarEnabled(); }));
         llamadas = ado::testing::DiskCalls();
-        ado::testing::QuitarFalla();
+        ado::testing::ClearFaults();
         EXPECT_TRUE(cajas.shown().isEmpty()) << cajas.shown().value(0).text.toStdString();
     }
     ASSERT_GE(llamadas, 2);
@@ -215,7 +215,7 @@ TEST_F(BaseDanadaUnderX, ASaveWhoseDiskFailsIsToldAsTheNextStartFindsIt) {
         ado::testing::FailDiskCall(db_.file, c.llamada, c.error);
         QString texto;
         UnaCaja("GRABAR", [] { Tecla(Qt::Key_F2); }, c.titulo, &texto);
-        ASSERT_TRUE(ado::testing::FallaOcurrida());
+        ASSERT_TRUE(ado::testing::FaultFired());
         const QString numero = Numero();
         EXPECT_EQ(texto.contains(QStringLiteral("La orden de pago puede haber quedado grabada")), c.incierto)
             << texto.toStdString();
@@ -296,7 +296,7 @@ TEST_F(BaseDanadaUnderX, DamageMetInTheCostCentreWindowEndsTheSaveWithTheOneBox)
     operador.start();
     Tecla(Qt::Key_F2);
     operador.stop();
-    ado::testing::QuitarFalla();
+    ado::testing::ClearFaults();
 
     ASSERT_TRUE(enVentana) << "the cost-centre window was not shown";
     QStringList vistas;

@@ -299,10 +299,10 @@ TEST_F(ActualizarDatos, OnlyASavedOrderWithThePrintTogglePressedRebuildsTheRecei
         Llenar();
         v_.BotonImprimir = c.imprimir;
         // The write transaction's third statement, past its BEGIN and the book's row.
-        if (c.fallida) ado::testing::FallarSentencia(3);
+        if (c.fallida) ado::testing::FailStatement(3);
         v_.Grabar();
-        const bool fallo = ado::testing::FallaOcurrida();
-        ado::testing::QuitarFalla();
+        const bool fallo = ado::testing::FaultFired();
+        ado::testing::ClearFaults();
         EXPECT_EQ(fallo, c.fallida);
         EXPECT_EQ(v_.bError, c.fallida);
         EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM AUX_MV_CPTE WHERE IDCOMPROBANTE = 'viejo'")).toInt(),

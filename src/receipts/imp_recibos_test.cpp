@@ -333,10 +333,10 @@ TEST_F(RecibosTest, TheReceiptsRowsAreWrittenInOneTransaction) {
     Exec("INSERT INTO AUX_MV_CPTE (TC, USUARIO, TIPO, IDCOMPROBANTE, COLUMNA4) VALUES ('OPG', " +
          Q(recibostest::kPuesto) + ", '1', '000100000001X', 'anterior')");
     for (int i = 0; i < 3; ++i) Linea("1101001", QString::number(10 + i));
-    ado::testing::FallarSentencia(0);
+    ado::testing::FailStatement(0);
     Generar();
     const int sentencias = ado::testing::CountedStatements();
-    ado::testing::QuitarFalla();
+    ado::testing::ClearFaults();
     EXPECT_GE(sentencias, 3) << "BEGIN, the rows and COMMIT";
     ASSERT_EQ(Filas().size(), 3u);
 
@@ -344,10 +344,10 @@ TEST_F(RecibosTest, TheReceiptsRowsAreWrittenInOneTransaction) {
     Exec("INSERT INTO AUX_MV_CPTE (TC, USUARIO, TIPO, IDCOMPROBANTE, COLUMNA4) VALUES ('OPG', " +
          Q(recibostest::kPuesto) + ", '1', '000100000001X', 'anterior')");
     vb::ScriptedOperator operador;
-    ado::testing::FallarSentencia(sentencias);  // the commit
+    ado::testing::FailStatement(sentencias);  // the commit
     const QStringList formulas = Generar();
-    EXPECT_TRUE(ado::testing::FallaOcurrida());
-    ado::testing::QuitarFalla();
+    EXPECT_TRUE(ado::testing::FaultFired());
+    ado::testing::ClearFaults();
     EXPECT_TRUE(operador.shown().isEmpty());
     QStringList columna4;
     for (const Fila& f : Filas()) columna4 << f.columna(4);

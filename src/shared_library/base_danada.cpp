@@ -60,8 +60,8 @@ void Empezar() {
 
 bool EsCaja(const QString& titulo) { return titulo == kTitulo || titulo == kTituloDisco || titulo == kTituloLleno; }
 
-QString Titulo(ado::FallaArchivo falla) {
-    return falla == ado::FallaArchivo::Disco ? kTituloDisco : falla == ado::FallaArchivo::DiscoLleno ? kTituloLleno : kTitulo;
+QString Titulo(ado::FileFailure falla) {
+    return falla == ado::FileFailure::Disk ? kTituloDisco : falla == ado::FileFailure::DiskFull ? kTituloLleno : kTitulo;
 }
 
 // Inside an action: the box about the damage passes once, every other box and
@@ -101,8 +101,8 @@ void CerrarVentanas(const Estado& e) {
 }
 
 QString Texto(const ado::FailedFile& falla, const QString& hecho, const QString& consecuencia, const QString& incierto) {
-    const bool disco = falla.failure == ado::FallaArchivo::Disco;
-    const bool lleno = falla.failure == ado::FallaArchivo::DiscoLleno;
+    const bool disco = falla.failure == ado::FileFailure::Disk;
+    const bool lleno = falla.failure == ado::FileFailure::DiskFull;
     // A commit that failed after its pages went into the journal may have stored
     // them: the file is then not said to be as it was, nor anything unsaved.
     const bool incierta = falla.uncertain && hecho.isEmpty();
@@ -206,9 +206,9 @@ bool Reportar(const vb::VbError&, QString& registro) {
     if (!e.registrada) {
         e.registrada = true;
         const ado::FailedFile falla = ado::LastFailedFile();
-        const QString nota = falla.failure == ado::FallaArchivo::Disco
+        const QString nota = falla.failure == ado::FileFailure::Disk
                                  ? QStringLiteral("falló el disco de la base de datos \"%1\": %2")
-                             : falla.failure == ado::FallaArchivo::DiscoLleno
+                             : falla.failure == ado::FileFailure::DiskFull
                                  ? QStringLiteral("el disco de la base de datos \"%1\" está lleno: %2")
                                  : QStringLiteral("la base de datos \"%1\" está dañada: %2");
         registro += QStringLiteral(" (") + nota.arg(falla.file, falla.detail) + QLatin1Char(')');

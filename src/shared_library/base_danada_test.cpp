@@ -15,7 +15,7 @@ namespace {
 const QString kTitulo = QString::fromUtf8("Base de datos dañada");
 
 void DanarEn(const QString& archivo) {
-    ado::detail::NoteFailedFile(archivo, QStringLiteral("database disk image is malformed"), ado::FallaArchivo::Danada);
+    ado::detail::NoteFailedFile(archivo, QStringLiteral("database disk image is malformed"), ado::FileFailure::Damaged);
 }
 
 class BaseDanadaTest : public ::testing::Test {

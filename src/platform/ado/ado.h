@@ -75,7 +75,7 @@ inline constexpr long adErrFeatureNotAvailable = 3251;
 // locked), the system refused something else of its files (a lock, the journal's
 // shared-memory index, removing or looking at a file: no failure of the
 // device), or the file has more than one name (hard links) and is not written.
-enum class FallaArchivo { Ninguna, Danada, Disco, DiscoLleno, Retenida, Sistema, Nombres };
+enum class FileFailure { None, Damaged, Disk, DiskFull, Held, System, Names };
 
 // One provider error.
 struct Error {
@@ -84,8 +84,8 @@ struct Error {
     QString Source;         // the provider's name
     QString SQLState;
     long NativeError = 0;   // the server's own number (2627, 547, 18456, ...)
-    FallaArchivo Failure = FallaArchivo::Ninguna;  // marked by the embedded engine
-    QString File{};     // FallaArchivo::Nombres: the file refused,
+    FileFailure Failure = FileFailure::None;  // marked by the embedded engine
+    QString File{};     // FileFailure::Names: the file refused,
     int FileNames = 0;  // and its count of names
 };
 

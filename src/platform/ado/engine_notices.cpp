@@ -34,7 +34,7 @@ WaitNotice SetWaitNotice(WaitNotice nuevo) { return std::exchange(aviso, std::mo
 
 namespace detail {
 
-void NoteFailedFile(const QString& file, const QString& detail, FallaArchivo failure, bool uncertain) {
+void NoteFailedFile(const QString& file, const QString& detail, FileFailure failure, bool uncertain) {
     ultimaDanada = {file, detail, failure, uncertain};
     ++danos;
 }

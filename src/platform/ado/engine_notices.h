@@ -11,7 +11,7 @@
 namespace ado {
 
 // Failures of an embedded database's file (a damaged file, or a disk that failed
-// under it; see FallaArchivo) met by the connections the calling thread used
+// under it; see FileFailure) met by the connections the calling thread used
 // since it started. Each thread counts its own: damage that a report or a
 // connection on another thread meets is not counted here. A caller that notes
 // the count before a piece of work knows afterwards whether the file failed
@@ -25,7 +25,7 @@ quint64 FailedFiles();
 struct FailedFile {
     QString file;
     QString detail;
-    FallaArchivo failure = FallaArchivo::Danada;
+    FileFailure failure = FileFailure::Damaged;
     bool uncertain = false;
 };
 FailedFile LastFailedFile();
@@ -56,9 +56,9 @@ using WaitNotice = std::function<void(qint64 waitedMs, qint64 remainingMs)>;
 WaitNotice SetWaitNotice(WaitNotice notice);
 
 namespace detail {
-// Counts a failure of a file for the calling thread; `failure` is Danada, Disco
-// or DiscoLleno.
-void NoteFailedFile(const QString& file, const QString& detail, FallaArchivo failure, bool uncertain = false);
+// Counts a failure of a file for the calling thread; `failure` is Damaged, Disk
+// or DiskFull.
+void NoteFailedFile(const QString& file, const QString& detail, FileFailure failure, bool uncertain = false);
 void NoteUncertainCommit();
 void NoteEngineError(long native, const QString& description);
 // The engine's side of the wait notice; throttled here.

@@ -24,8 +24,8 @@ struct ServerError {
     QString sqlState;
     QString description;
     bool terminatesStatement = true;  // followed by "The statement has been terminated."
-    FallaArchivo failure = FallaArchivo::Ninguna;
-    QString file{};     // FallaArchivo::Nombres: the file refused,
+    FileFailure failure = FileFailure::None;
+    QString file{};     // FileFailure::Names: the file refused,
     int fileNames = 0;  // and its count of names
 };
 

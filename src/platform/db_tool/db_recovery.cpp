@@ -7,7 +7,7 @@
 #include "platform/sqlite/sqlite_admin_handle.h"
 #include "platform/sqlite/sqlite_files.h"
 #include "platform/sqlite/sqlite_functions.h"
-#include "platform/sqlite/sqlite_reads.h"
+#include "platform/sqlite/sqlite_vfs.h"
 #include "platform/tsql/tsql.h"
 
 #include <QDateTime>
@@ -39,17 +39,17 @@ namespace {
 QStringList integrityProblems(sqlite3* db, const QString& file) {
     QStringList problems;
     sqlite3_stmt* st = nullptr;
-    TomarLecturaFallida();
+    TakeFailedRead();
     int rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr);
-    if (rc != SQLITE_OK) FailOn(db, rc, TomarLecturaFallida(), file, QStringLiteral("Cannot check \"%1\"").arg(file));
+    if (rc != SQLITE_OK) FailOn(db, rc, TakeFailedRead(), file, QStringLiteral("Cannot check \"%1\"").arg(file));
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         const QString line = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
         if (line != QLatin1String("ok")) problems << line;
     }
     const int ended = rc;
     sqlite3_finalize(st);
-    const int read = TomarLecturaFallida();
-    if (ended == SQLITE_DONE ? read != 0 : ClasificarFalla(ended, read) == FallaArchivo::Disco) RefuseFailingDisk(file, read);
+    const int read = TakeFailedRead();
+    if (ended == SQLITE_DONE ? read != 0 : ClassifyFailure(ended, read) == FileFailure::Disk) RefuseFailingDisk(file, read);
     if (ended != SQLITE_DONE) problems << QString::fromUtf8(sqlite3_errmsg(db));
     return problems;
 }
@@ -59,7 +59,7 @@ QStringList integrityProblems(sqlite3* db, const QString& file) {
 void copyPages(sqlite3* from, const QString& fromFile, sqlite3* to, const QString& toFile, const QString& what) {
     sqlite3_backup* backup = sqlite3_backup_init(to, "main", from, "main");
     if (!backup) throw vb::VbError(vb::E_FAIL, what + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(to)));
-    TomarLecturaFallida();
+    TakeFailedRead();
     const int rc = sqlite3_backup_step(backup, -1);
     sqlite3_backup_finish(backup);
     if (rc == SQLITE_DONE) return;
@@ -70,7 +70,7 @@ void copyPages(sqlite3* from, const QString& fromFile, sqlite3* to, const QStrin
     // A failed write is the new file's disk; anything else was met reading.
     const bool writing = rc == SQLITE_IOERR_WRITE || rc == SQLITE_IOERR_FSYNC || rc == SQLITE_IOERR_TRUNCATE || rc == SQLITE_FULL;
     if (writing) Refuse(what + QStringLiteral(": cannot write \"%1\": %2").arg(toFile, QString::fromUtf8(sqlite3_errstr(rc))));
-    FailOn(from, rc, TomarLecturaFallida(), fromFile, what);
+    FailOn(from, rc, TakeFailedRead(), fromFile, what);
 }
 
 // Opens `made` through its descriptor as `db`.
@@ -154,7 +154,7 @@ int syncFile(int fd, const QString& file) {
 // Reads the start of the held database `h` (its first page, and its write-ahead
 // journal): SQLite's result code.
 int readStart(AdminHandle& h) {
-    TomarLecturaFallida();
+    TakeFailedRead();
     int rc = sqlite3_exec(h.db(), "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK) rc = sqlite3_exec(h.db(), "COMMIT", nullptr, nullptr, nullptr);
     return rc;
@@ -372,7 +372,7 @@ QString damageOf(const HeldDatabase& held, const QString& file) {
                 lines.removeIf([](const QString& l) { return l.startsWith(QLatin1String("***")); });
                 damage = QStringLiteral("its integrity check found: ") + lines.value(0, problems.first().simplified());
             }
-        } else if (const int read = TomarLecturaFallida(); ClasificarFalla(rc, read) == FallaArchivo::Danada) {
+        } else if (const int read = TakeFailedRead(); ClassifyFailure(rc, read) == FileFailure::Damaged) {
             // SQLite refused the file as no database or as damaged when it read it.
             damage = QString::fromUtf8(sqlite3_errmsg(target.db()));
         } else {

@@ -5,7 +5,7 @@
 #include "platform/sqlite/sqlite_admin_handle.h"
 #include "platform/sqlite/sqlite_files.h"
 #include "platform/sqlite/sqlite_functions.h"
-#include "platform/sqlite/sqlite_reads.h"
+#include "platform/sqlite/sqlite_vfs.h"
 #include "platform/tsql/tsql.h"
 
 #include <QFile>
@@ -33,8 +33,8 @@ inline QByteArray uriOf(const QString& file) {
 
 // A file whose start is no database's, or whose start the disk failed to give.
 [[noreturn]] inline void refuseForeign(const ServerError& foreign, const QString& file) {
-    const int read = TomarLecturaFallida();
-    if (ClasificarFalla(int(foreign.native), read) == FallaArchivo::Disco) RefuseFailingDisk(file, read);
+    const int read = TakeFailedRead();
+    if (ClassifyFailure(int(foreign.native), read) == FileFailure::Disk) RefuseFailingDisk(file, read);
     Refuse(foreign);
 }
 
@@ -129,10 +129,10 @@ private:
             refuseRollbackJournal();
         }
         const QByteArray name = withJournal ? QFile::encodeName(file_) : uriOf(file_) + "?immutable=1";
-        TomarLecturaFallida();
-        const int rc = sqlite3_open_v2(name.constData(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, VfsLecturas());
+        TakeFailedRead();
+        const int rc = sqlite3_open_v2(name.constData(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, ReadNotingVfs());
         if (rc != SQLITE_OK)
-            FailOn(db_, rc, TomarLecturaFallida(), file_, QStringLiteral("Cannot open the database file \"%1\"").arg(file_));
+            FailOn(db_, rc, TakeFailedRead(), file_, QStringLiteral("Cannot open the database file \"%1\"").arg(file_));
         if (const auto foreign = ForeignDatabaseFile(db_, file_)) refuseForeign(*foreign, file_);
         sqlite3_extended_result_codes(db_, 1);
         sqlite3_busy_timeout(db_, kAdminBusySeconds * 1000);
@@ -146,7 +146,7 @@ private:
                                   "cannot be done here (%2). Nothing was read without it. Copy \"%1\" and \"%1-wal\" "
                                   "together to a folder you may write and use that copy.")
                        .arg(file_, QString::fromUtf8(sqlite3_errmsg(db_))));
-        FailOn(db_, read, TomarLecturaFallida(), file_, QStringLiteral("Cannot read the database file \"%1\"").arg(file_));
+        FailOn(db_, read, TakeFailedRead(), file_, QStringLiteral("Cannot read the database file \"%1\"").arg(file_));
     }
 
     // A rollback journal beside the file holds the pages of a save that was cut

@@ -1118,13 +1118,13 @@ TEST(DbTool, ABackupThatCannotBeWrittenLeavesNothingBehind) {
 class FailingReads {
 public:
     FailingReads(const QString& file, int failFrom) {
-        ado::testing::FallarSentencia(0);  // only counts; forgets a fault that fired before
-        ado::testing::FallarLecturasDeDisco(file, failFrom);
+        ado::testing::FailStatement(0);  // only counts; forgets a fault that fired before
+        ado::testing::FailDiskReads(file, failFrom);
     }
-    ~FailingReads() { ado::testing::QuitarFalla(); }
+    ~FailingReads() { ado::testing::ClearFaults(); }
     FailingReads(const FailingReads&) = delete;
     FailingReads& operator=(const FailingReads&) = delete;
-    bool failed() const { return ado::testing::FallaOcurrida(); }
+    bool failed() const { return ado::testing::FaultFired(); }
 };
 
 // Reads of a database file that fail are told as a failing disk, never as a

@@ -2,7 +2,7 @@
 #include "platform/sqlite/sqlite_admin_handle.h"
 #include "platform/sqlite/sqlite_files.h"
 #include "platform/sqlite/sqlite_functions.h"
-#include "platform/sqlite/sqlite_reads.h"
+#include "platform/sqlite/sqlite_vfs.h"
 #include "platform/tsql/tsql.h"
 
 #include <QFile>
@@ -53,10 +53,10 @@ QStringList JournalsBeside(const QString& file) {
                               "or mvpagos-db backup) and use that.")
                    .arg(names.file)
                    .arg(names.names));
-    switch (ClasificarFalla(rc, read)) {
-    case FallaArchivo::Disco:
+    switch (ClassifyFailure(rc, read)) {
+    case FileFailure::Disk:
         RefuseFailingDisk(file, read);
-    case FallaArchivo::Danada:
+    case FileFailure::Damaged:
         Refuse(DamagedDatabase(file, rc == SQLITE_IOERR_SHORT_READ ? QStringLiteral("it ends before its last page")
                                                                    : QString::fromUtf8(sqlite3_errstr(rc)))
                    .description.replace(QLatin1String("Nothing was written to it."), QLatin1String("It was left as it is.")));
@@ -67,14 +67,14 @@ QStringList JournalsBeside(const QString& file) {
 
 AdminHandle::AdminHandle(const QString& file, bool create, int busySeconds, bool keep, bool held) {
     const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
-    TomarLecturaFallida();
-    const char* vfs = held ? VfsWithoutLocks() : VfsLecturas();
+    TakeFailedRead();
+    const char* vfs = held ? VfsWithoutLocks() : ReadNotingVfs();
     // A journal that SQLite makes for a write-ahead database without one.
     if (keep && !AnyFileAt(file + QStringLiteral("-wal"))) made_ = file + QStringLiteral("-wal");
     if (const int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &db_, flags, vfs); rc != SQLITE_OK) {
         const int code = db_ ? sqlite3_extended_errcode(db_) : rc;
         const std::unique_ptr<sqlite3, int (*)(sqlite3*)> closing(std::exchange(db_, nullptr), &sqlite3_close_v2);
-        FailOn(closing.get(), code, TomarLecturaFallida(), file,
+        FailOn(closing.get(), code, TakeFailedRead(), file,
                QStringLiteral("Cannot open the database file \"%1\"").arg(file));
     }
     if (keep) sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);

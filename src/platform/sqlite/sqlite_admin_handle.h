@@ -39,7 +39,7 @@ QStringList JournalsBeside(const QString& file);
 
 // The failure `rc` of `db` on `file`, told by what failed: `read` is the system's
 // error of a read of the file that failed in the same work
-// (TomarLecturaFallida()), or 0.
+// (TakeFailedRead()), or 0.
 [[noreturn]] void FailOn(sqlite3* db, int rc, int read, const QString& file, const QString& what);
 
 // One database file opened for administration, read and written; a lock held

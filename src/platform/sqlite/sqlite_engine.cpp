@@ -8,7 +8,7 @@
 #include "platform/sqlite/sqlite_errors.h"
 #include "platform/sqlite/sqlite_files.h"
 #include "platform/sqlite/sqlite_functions.h"
-#include "platform/sqlite/sqlite_reads.h"
+#include "platform/sqlite/sqlite_vfs.h"
 #include "platform/sqlite/sqlite_types.h"
 #include "platform/sqlite/sqlite_write_queue.h"
 #include "platform/tsql/tsql.h"
@@ -83,17 +83,17 @@ QString systemWords(int err) {
 // the system's words for it follow SQLite's. `atCommit`: the error is that of a
 // commit, which may have stored its transaction all the same.
 ServerError marked(ServerError e, int code, const QString& file, int systemErrno, bool open = true, bool atCommit = false) {
-    const int read = TomarLecturaFallida();
+    const int read = TakeFailedRead();
     const int written = TakeFailedWrite();
-    e.failure = ClasificarFalla(code, read);
+    e.failure = ClassifyFailure(code, read);
     const QString system = systemWords(read ? read : written ? written : systemErrno);
     // SQLite calls them all "disk I/O error": what the system refused is said first.
-    if (e.failure == FallaArchivo::Sistema) e.description = WhatTheSystemRefused(code) + QStringLiteral(": ") + e.description;
-    if (e.failure == FallaArchivo::Disco || e.failure == FallaArchivo::DiscoLleno || e.failure == FallaArchivo::Sistema)
+    if (e.failure == FileFailure::System) e.description = WhatTheSystemRefused(code) + QStringLiteral(": ") + e.description;
+    if (e.failure == FileFailure::Disk || e.failure == FileFailure::DiskFull || e.failure == FileFailure::System)
         e.description += system;
     const bool uncertain = atCommit && failedCommitMayBeStored(code);
     if (uncertain) detail::NoteUncertainCommit();
-    if (e.failure == FallaArchivo::Danada || e.failure == FallaArchivo::Disco || (open && e.failure == FallaArchivo::DiscoLleno))
+    if (e.failure == FileFailure::Damaged || e.failure == FileFailure::Disk || (open && e.failure == FileFailure::DiskFull))
         detail::NoteFailedFile(file, e.description, e.failure, uncertain);
     return e;
 }
@@ -120,7 +120,7 @@ ServerError namesError(const MultiNamedFile& f) {
                                       "of its own (cp without -l, or mvpagos-db backup) and use that.")
                            .arg(f.file)
                            .arg(f.names),
-                       false, FallaArchivo::Nombres, f.file, f.names};
+                       false, FileFailure::Names, f.file, f.names};
 }
 
 qint64 millis(Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); }
@@ -329,7 +329,7 @@ private:
     // Every call that reads or writes the file starts here: its time-out, and no
     // read that failed before it taken for its own failure.
     void startDeadline(int seconds) {
-        TomarLecturaFallida();
+        TakeFailedRead();
         TakeFailedWrite();
         deadlineActive_ = seconds > 0;
         deadline_ = Clock::now() + std::chrono::seconds(seconds);
@@ -549,12 +549,12 @@ void SqliteEngine::open(const ConnectionSettings& settings, Errors& errors) {
 
     sqlite3* db = nullptr;
     TakeJournalRecovered();
-    TomarLecturaFallida();
+    TakeFailedRead();
     TakeFailedWrite();
     TakeMultiNamedFile();
     canonical_ = QFileInfo(file).canonicalFilePath();
     const int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                                   VfsLecturas());
+                                   ReadNotingVfs());
     if (rc != SQLITE_OK) {
         const QString message = db ? fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
         const int code = db ? sqlite3_extended_errcode(db) : rc;
@@ -570,7 +570,7 @@ void SqliteEngine::open(const ConnectionSettings& settings, Errors& errors) {
         sqlite3_close_v2(db);
         // A start that could not be read is a failing disk; a file that is no
         // database is told as it is.
-        if (ClasificarFalla(int(foreign->native), 0) == FallaArchivo::Disco)
+        if (ClassifyFailure(int(foreign->native), 0) == FileFailure::Disk)
             foreign = marked(*foreign, int(foreign->native), file, 0);
         raise(errors, *foreign);
     }
@@ -711,16 +711,16 @@ void SqliteEngine::settleTurn() {
 void SqliteEngine::checkpointIfDue() {
     if (!checkpointDue_ || diskFailed()) return;
     checkpointDue_ = false;
-    TomarLecturaFallida();
+    TakeFailedRead();
     TakeFailedWrite();
     const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     // The committed transactions stay in the journal; a disk that refused the
     // checkpoint gets nothing more written, and the next write is refused.
-    const int read = TomarLecturaFallida();
+    const int read = TakeFailedRead();
     const int written = TakeFailedWrite();
-    if (rc != SQLITE_OK && ClasificarFalla(sqlite3_extended_errcode(db_), read) == FallaArchivo::Disco) {
+    if (rc != SQLITE_OK && ClassifyFailure(sqlite3_extended_errcode(db_), read) == FileFailure::Disk) {
         noted(ServerError{vb::E_FAIL, rc, QStringLiteral("HY000"),
-                          fromUtf8(sqlite3_errmsg(db_)) + systemWords(read ? read : written), false, FallaArchivo::Disco});
+                          fromUtf8(sqlite3_errmsg(db_)) + systemWords(read ? read : written), false, FileFailure::Disk});
     }
 }
 
@@ -730,7 +730,7 @@ void SqliteEngine::checkpointIfDue() {
 // connection closes. The journal keeps every committed transaction, and the next
 // opening, on a mended disk, writes it back.
 ServerError SqliteEngine::noted(ServerError e) {
-    if (e.failure == FallaArchivo::Disco && db_) {
+    if (e.failure == FileFailure::Disk && db_) {
         if (!canonical_.isEmpty()) noteFailedDisk(canonical_, e.description);
         sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     }
@@ -810,12 +810,12 @@ bool SqliteEngine::beginImmediate(Errors& errors) {
     if (const std::optional<QString> failure = diskFailed()) {
         // Refused as the failure itself was told: the disk's box, with its words.
         const QString file = fromUtf8(sqlite3_db_filename(db_, "main"));
-        detail::NoteFailedFile(file, *failure, FallaArchivo::Disco);
+        detail::NoteFailedFile(file, *failure, FileFailure::Disk);
         append(errors, ServerError{vb::E_FAIL, SQLITE_IOERR, QStringLiteral("HY000"),
                                    QStringLiteral("The disk under the database file \"%1\" failed earlier (%2): nothing "
                                                   "more is written into it until the program starts again.")
                                        .arg(file, *failure),
-                                   false, FallaArchivo::Disco});
+                                   false, FileFailure::Disk});
         return false;
     }
     for (SqliteStream* stream : QSet<SqliteStream*>(streams_)) stream->readRest();

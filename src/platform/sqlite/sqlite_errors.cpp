@@ -80,7 +80,7 @@ void splitQualified(const QString& text, QString& table, QStringList& columns) {
 }
 
 ServerError make(long number, long native, const QString& state, const QString& text, bool terminates = true) {
-    return ServerError{number, native, state, text, terminates, FallaArchivo::Ninguna};
+    return ServerError{number, native, state, text, terminates, FileFailure::None};
 }
 
 QString lastWord(const QString& sql) {
@@ -111,19 +111,19 @@ ServerError LoginFailed(const QString& login) {
                 false);
 }
 
-FallaArchivo ClasificarFalla(int codigo, int errnoLectura) {
+FileFailure ClassifyFailure(int codigo, int errnoLectura) {
     switch (codigo & 0xff) {
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
-        return errnoLectura != 0 ? FallaArchivo::Disco : FallaArchivo::Danada;
+        return errnoLectura != 0 ? FileFailure::Disk : FileFailure::Damaged;
     case SQLITE_IOERR:
         switch (codigo) {
         case SQLITE_IOERR_NOMEM:
-            return FallaArchivo::Ninguna;
+            return FileFailure::None;
         case SQLITE_IOERR_SHORT_READ:
             // A read that the system answered short without an error of its own
             // found the file cut short: the file's state, not the disk's.
-            return errnoLectura == 0 ? FallaArchivo::Danada : FallaArchivo::Disco;
+            return errnoLectura == 0 ? FileFailure::Damaged : FileFailure::Disk;
         case SQLITE_IOERR:
         case SQLITE_IOERR_READ:
         case SQLITE_IOERR_WRITE:
@@ -132,19 +132,19 @@ FallaArchivo ClasificarFalla(int codigo, int errnoLectura) {
         case SQLITE_IOERR_TRUNCATE:
         case SQLITE_IOERR_CORRUPTFS:
             // A read, write, sync or truncation that the device refused.
-            return FallaArchivo::Disco;
+            return FileFailure::Disk;
         default:
             // A lock, the journal's shared-memory index, removing or looking at a
             // file: the system refused it, the device did not fail.
-            return errnoLectura != 0 ? FallaArchivo::Disco : FallaArchivo::Sistema;
+            return errnoLectura != 0 ? FileFailure::Disk : FileFailure::System;
         }
     case SQLITE_FULL:
-        return FallaArchivo::DiscoLleno;
+        return FileFailure::DiskFull;
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-        return FallaArchivo::Retenida;
+        return FileFailure::Held;
     default:
-        return FallaArchivo::Ninguna;
+        return FileFailure::None;
     }
 }
 

@@ -19,7 +19,7 @@
 
 namespace {
 
-using ado::FallaArchivo;
+using ado::FileFailure;
 
 QByteArray bytesOf(const QString& file) {
     QFile f(file);
@@ -67,7 +67,7 @@ ado::Errors readOn(const QString& file, const QString& sql, const std::function<
         engine->execute(sql, errors);
     } catch (const vb::VbError&) {
     }
-    ado::testing::QuitarFalla();
+    ado::testing::ClearFaults();
     engine->close();
     return errors;
 }
@@ -76,35 +76,35 @@ TEST(FailingDisk, SqliteFailuresAreClassifiedByWhatFailed) {
     const struct {
         int code;
         int readErrno;  // a read of the file that failed before, or 0
-        FallaArchivo expected;
+        FileFailure expected;
     } cases[] = {
-        {SQLITE_CORRUPT, 0, FallaArchivo::Danada},
-        {SQLITE_NOTADB, 0, FallaArchivo::Danada},
-        {SQLITE_CORRUPT_INDEX, 0, FallaArchivo::Danada},
+        {SQLITE_CORRUPT, 0, FileFailure::Damaged},
+        {SQLITE_NOTADB, 0, FileFailure::Damaged},
+        {SQLITE_CORRUPT_INDEX, 0, FileFailure::Damaged},
         // SQLite calls the file malformed after the disk refused a read of it.
-        {SQLITE_CORRUPT, EIO, FallaArchivo::Disco},
-        {SQLITE_NOTADB, EIO, FallaArchivo::Disco},
-        {SQLITE_IOERR_READ, 0, FallaArchivo::Disco},
-        {SQLITE_IOERR_CORRUPTFS, EIO, FallaArchivo::Disco},
-        {SQLITE_IOERR_WRITE, 0, FallaArchivo::Disco},
-        {SQLITE_IOERR_FSYNC, 0, FallaArchivo::Disco},
-        {SQLITE_IOERR_TRUNCATE, 0, FallaArchivo::Disco},
+        {SQLITE_CORRUPT, EIO, FileFailure::Disk},
+        {SQLITE_NOTADB, EIO, FileFailure::Disk},
+        {SQLITE_IOERR_READ, 0, FileFailure::Disk},
+        {SQLITE_IOERR_CORRUPTFS, EIO, FileFailure::Disk},
+        {SQLITE_IOERR_WRITE, 0, FileFailure::Disk},
+        {SQLITE_IOERR_FSYNC, 0, FileFailure::Disk},
+        {SQLITE_IOERR_TRUNCATE, 0, FileFailure::Disk},
         // What the system refused of the files, the device not failing: told as what it is.
-        {SQLITE_IOERR_LOCK, 0, FallaArchivo::Sistema},
-        {SQLITE_IOERR_SHMOPEN, 0, FallaArchivo::Sistema},
-        {SQLITE_IOERR_SHMMAP, 0, FallaArchivo::Sistema},
-        {SQLITE_IOERR_SHMSIZE, 0, FallaArchivo::Sistema},
-        {SQLITE_IOERR_DELETE, 0, FallaArchivo::Sistema},
-        {SQLITE_IOERR_ACCESS, 0, FallaArchivo::Sistema},
-        {SQLITE_FULL, 0, FallaArchivo::DiscoLleno},
-        {SQLITE_IOERR_NOMEM, 0, FallaArchivo::Ninguna},
-        {SQLITE_BUSY, EIO, FallaArchivo::Retenida},
-        {SQLITE_LOCKED_SHAREDCACHE, 0, FallaArchivo::Retenida},
-        {SQLITE_CONSTRAINT_UNIQUE, 0, FallaArchivo::Ninguna},
+        {SQLITE_IOERR_LOCK, 0, FileFailure::System},
+        {SQLITE_IOERR_SHMOPEN, 0, FileFailure::System},
+        {SQLITE_IOERR_SHMMAP, 0, FileFailure::System},
+        {SQLITE_IOERR_SHMSIZE, 0, FileFailure::System},
+        {SQLITE_IOERR_DELETE, 0, FileFailure::System},
+        {SQLITE_IOERR_ACCESS, 0, FileFailure::System},
+        {SQLITE_FULL, 0, FileFailure::DiskFull},
+        {SQLITE_IOERR_NOMEM, 0, FileFailure::None},
+        {SQLITE_BUSY, EIO, FileFailure::Held},
+        {SQLITE_LOCKED_SHAREDCACHE, 0, FileFailure::Held},
+        {SQLITE_CONSTRAINT_UNIQUE, 0, FileFailure::None},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.code) + " after a read failing with " + std::to_string(c.readErrno));
-        EXPECT_EQ(ado::sqlite::ClasificarFalla(c.code, c.readErrno), c.expected);
+        EXPECT_EQ(ado::sqlite::ClassifyFailure(c.code, c.readErrno), c.expected);
     }
 }
 
@@ -119,14 +119,14 @@ TEST(FailingDisk, AReadTheDiskRefusesIsToldAsTheDiskAndTheFileIsLeftAsItIs) {
         SCOPED_TRACE("reads failing from the read " + std::to_string(from));
         const quint64 failures = ado::FailedFiles();
         const ado::Errors errors = readOn(file, QStringLiteral("SELECT MAX(b) FROM t"),
-                                          [&] { ado::testing::FallarLecturasDeDisco(file, from); });
+                                          [&] { ado::testing::FailDiskReads(file, from); });
         ASSERT_FALSE(errors.isEmpty());
-        EXPECT_EQ(errors.Item(0).Failure, FallaArchivo::Disco) << errors.Item(0).Description.toStdString();
+        EXPECT_EQ(errors.Item(0).Failure, FileFailure::Disk) << errors.Item(0).Description.toStdString();
         // SQLite's own words for it: the file malformed.
         EXPECT_TRUE(errors.Item(0).Description.contains(QLatin1String("malformed"))) << errors.Item(0).Description.toStdString();
         EXPECT_EQ(ado::FailedFiles(), failures + 1);
         const ado::FailedFile met = ado::LastFailedFile();
-        EXPECT_EQ(met.failure, FallaArchivo::Disco);
+        EXPECT_EQ(met.failure, FileFailure::Disk);
         EXPECT_EQ(QFileInfo(met.file).canonicalFilePath(), QFileInfo(file).canonicalFilePath());
         EXPECT_TRUE(met.detail.contains(QString::fromLocal8Bit(std::strerror(EIO)))) << met.detail.toStdString();
         EXPECT_EQ(bytesOf(file), before);
@@ -140,8 +140,8 @@ TEST(FailingDisk, APageThatHoldsGarbageIsDamage) {
     damageTable(file);
     const ado::Errors errors = readOn(file, QStringLiteral("SELECT MAX(b) FROM t"));
     ASSERT_FALSE(errors.isEmpty());
-    EXPECT_EQ(errors.Item(0).Failure, FallaArchivo::Danada) << errors.Item(0).Description.toStdString();
-    EXPECT_EQ(ado::LastFailedFile().failure, FallaArchivo::Danada);
+    EXPECT_EQ(errors.Item(0).Failure, FileFailure::Damaged) << errors.Item(0).Description.toStdString();
+    EXPECT_EQ(ado::LastFailedFile().failure, FileFailure::Damaged);
 }
 
 // A journal that no connection owned, played into a damaged file as a
@@ -165,7 +165,7 @@ TEST(FailingDisk, ADamagedFileFoundAfterItsJournalWasRecoveredIsLeftWithItsJourn
     EXPECT_THROW(engine->open(ado::ConnectionSettings{}, errors), vb::VbError);
     engine->close();
     ASSERT_FALSE(errors.isEmpty());
-    EXPECT_EQ(errors.Item(0).Failure, FallaArchivo::Danada) << errors.Item(0).Description.toStdString();
+    EXPECT_EQ(errors.Item(0).Failure, FileFailure::Damaged) << errors.Item(0).Description.toStdString();
     EXPECT_EQ(bytesOf(file), fileBefore);
     EXPECT_EQ(bytesOf(wal), walBefore);
 }
@@ -225,7 +225,7 @@ Compromiso commitFailing(const QString& file, int a, int k, int error) {
         }
     }
     c.llamadas = ado::testing::DiskCalls();
-    ado::testing::QuitarFalla();
+    ado::testing::ClearFaults();
     c.incierto = ado::UncertainCommits() != inciertas;
     engine->close();
     ado::testing::ForgetFailedDisks();  // the program started again
@@ -255,17 +255,17 @@ TEST(FailingDisk, ACommitWhoseSyncFailsMayBeStoredAndIsToldSo) {
                 continue;
             }
             const ado::Error& e = c.errors.Item(0);
-            EXPECT_NE(e.Failure, FallaArchivo::Ninguna) << e.Description.toStdString();
+            EXPECT_NE(e.Failure, FileFailure::None) << e.Description.toStdString();
             if (!c.incierto) {
                 EXPECT_FALSE(c.guardado) << "told not stored, found stored: " << e.Description.toStdString();
             }
             if (c.incierto) {
                 ++inciertos;
                 EXPECT_TRUE(ado::LastFailedFile().uncertain);
-                EXPECT_EQ(e.Failure, FallaArchivo::Disco);
+                EXPECT_EQ(e.Failure, FileFailure::Disk);
                 EXPECT_TRUE(e.Description.contains(QString::fromLocal8Bit(std::strerror(error)))) << e.Description.toStdString();
             }
-            if (e.Failure == FallaArchivo::DiscoLleno) {
+            if (e.Failure == FileFailure::DiskFull) {
                 EXPECT_EQ(error, ENOSPC);
             }
         }
@@ -284,7 +284,7 @@ TEST(FailingDisk, AfterTheDiskFailedNoConnectionWritesUntilTheProgramStartsAgain
     reader->open(ado::ConnectionSettings{}, errors);
     ado::testing::FailDiskCall(file, 1, EIO);
     EXPECT_THROW(reader->execute(QStringLiteral("UPDATE t SET b = 'y' WHERE a = 1"), errors), vb::VbError);
-    ASSERT_TRUE(ado::testing::FallaOcurrida());
+    ASSERT_TRUE(ado::testing::FaultFired());
     const QByteArray fileBefore = bytesOf(file), walBefore = bytesOf(file + QStringLiteral("-wal"));
     auto writer = ado::sqlite::MakeTrustedEngine(file);
     writer->open(ado::ConnectionSettings{}, errors);
@@ -293,16 +293,16 @@ TEST(FailingDisk, AfterTheDiskFailedNoConnectionWritesUntilTheProgramStartsAgain
         const quint64 failures = ado::FailedFiles();
         EXPECT_THROW(engine->execute(QStringLiteral("UPDATE t SET b = 'z' WHERE a = 2"), refused), vb::VbError);
         ASSERT_FALSE(refused.isEmpty());
-        EXPECT_EQ(refused.Item(0).Failure, FallaArchivo::Disco);
+        EXPECT_EQ(refused.Item(0).Failure, FileFailure::Disk);
         EXPECT_TRUE(refused.Item(0).Description.contains(QLatin1String("until the program starts again")))
             << refused.Item(0).Description.toStdString();
         EXPECT_EQ(ado::FailedFiles(), failures + 1);
-        EXPECT_EQ(ado::LastFailedFile().failure, FallaArchivo::Disco);
+        EXPECT_EQ(ado::LastFailedFile().failure, FileFailure::Disk);
         ado::Errors read;
         EXPECT_EQ(engine->execute(QStringLiteral("SELECT COUNT(*) FROM t"), read).result.rows.value(0).value(0).toInt(), 3000);
     }
     EXPECT_EQ(ado::testing::WritesAfterFailure(), 0);
-    ado::testing::QuitarFalla();
+    ado::testing::ClearFaults();
     writer->close();
     reader->close();
     EXPECT_EQ(bytesOf(file), fileBefore);
@@ -331,7 +331,7 @@ TEST(FailingDisk, ALockOrTheJournalsIndexRefusedIsNoFailingDisk) {
         const ado::Errors errors = readOn(file, QStringLiteral("SELECT MAX(b) FROM t"),
                                           [&] { ado::testing::FailRead(QStringLiteral("MAX(b)"), c.code); });
         ASSERT_FALSE(errors.isEmpty());
-        EXPECT_EQ(errors.Item(0).Failure, FallaArchivo::Sistema);
+        EXPECT_EQ(errors.Item(0).Failure, FileFailure::System);
         EXPECT_TRUE(errors.Item(0).Description.contains(QLatin1String(c.said))) << errors.Item(0).Description.toStdString();
         EXPECT_EQ(ado::FailedFiles(), failures);
         const ado::Errors later = readOn(file, QStringLiteral("UPDATE t SET b = 'w' WHERE a = 3"));
@@ -354,7 +354,7 @@ TEST(FailingDisk, ADatabaseFileWithTwoNamesIsNotOpenedForWriting) {
         ado::Errors errors;
         EXPECT_THROW(engine->open(ado::ConnectionSettings{}, errors), vb::VbError);
         ASSERT_FALSE(errors.isEmpty());
-        EXPECT_EQ(errors.Item(0).Failure, FallaArchivo::Nombres);
+        EXPECT_EQ(errors.Item(0).Failure, FileFailure::Names);
         EXPECT_EQ(errors.Item(0).File, name);
         EXPECT_EQ(errors.Item(0).FileNames, 2);
         EXPECT_TRUE(errors.Item(0).Description.startsWith(QStringLiteral("The file \"%1\" has 2 names").arg(name)))

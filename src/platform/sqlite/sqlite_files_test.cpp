@@ -125,15 +125,15 @@ TEST(DatabaseFiles, AShortReadIsTheFileCutShortUnlessTheDeviceFailedTheRead) {
     const struct {
         int code;
         int readErrno;
-        ado::FallaArchivo expected;
+        ado::FileFailure expected;
     } cases[] = {
-        {SQLITE_IOERR_SHORT_READ, 0, ado::FallaArchivo::Danada},
-        {SQLITE_IOERR_SHORT_READ, EIO, ado::FallaArchivo::Disco},
-        {SQLITE_IOERR_READ, 0, ado::FallaArchivo::Disco},
+        {SQLITE_IOERR_SHORT_READ, 0, ado::FileFailure::Damaged},
+        {SQLITE_IOERR_SHORT_READ, EIO, ado::FileFailure::Disk},
+        {SQLITE_IOERR_READ, 0, ado::FileFailure::Disk},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.code) + " after a read failing with " + std::to_string(c.readErrno));
-        EXPECT_EQ(ado::sqlite::ClasificarFalla(c.code, c.readErrno), c.expected);
+        EXPECT_EQ(ado::sqlite::ClassifyFailure(c.code, c.readErrno), c.expected);
     }
 }
 

@@ -46,12 +46,12 @@ void instalar();
 
 }  // namespace
 
-void FallarSentencia(int k, long nativo) {
+void FailStatement(int k, long native) {
     instalar();
     objetivo = k;
     contadas = 0;
     textos.clear();
-    nativoFalla = nativo;
+    nativoFalla = native;
     ocurrida = false;
     contando = true;
 }
@@ -64,13 +64,13 @@ void FailRead(const QString& fragment, int code) {
     lecturaArmada = true;
 }
 
-void FallarLecturasDeDisco(const QString& archivo, int desde, bool diarios) {
+void FailDiskReads(const QString& file, int from, bool journals) {
     instalar();
     const std::lock_guard<std::mutex> lock(discoLock);
-    archivoDisco = QFileInfo(archivo).canonicalFilePath();
+    archivoDisco = QFileInfo(file).canonicalFilePath();
     lecturasDisco = 0;
-    desdeDisco = desde;
-    diariosDisco = diarios;
+    desdeDisco = from;
+    diariosDisco = journals;
     discoFallo = false;
     escriturasTrasFalla = 0;
     llamadaFallida = 0;
@@ -95,7 +95,7 @@ void FailDiskCall(const QString& file, int k, int error) {
     sqlite::diskFaultArmed = true;
 }
 
-void QuitarFalla() {
+void ClearFaults() {
     sqlite::diskFaultArmed = false;
     lecturaArmada = false;
     contando = false;
@@ -106,7 +106,7 @@ int CountedStatements() { return contadas; }
 
 QStringList CountedTexts() { return textos; }
 
-bool FallaOcurrida() { return ocurrida; }
+bool FaultFired() { return ocurrida; }
 
 int DiskReads() {
     const std::lock_guard<std::mutex> lock(discoLock);

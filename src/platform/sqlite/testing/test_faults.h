@@ -4,9 +4,9 @@
 // hook (sqlite_fault_hooks.h); before, the engine only reads that no hook is
 // installed, once per statement, and its file layer one flag per read or write.
 //
-//   ado::testing::FallarSentencia(3);     // the 3rd statement of a transaction fails
+//   ado::testing::FailStatement(3);     // the 3rd statement of a transaction fails
 //   ... run the save ...
-//   ado::testing::QuitarFalla();
+//   ado::testing::ClearFaults();
 //
 // Counted are the statements that embedded connections of this process run to
 // open, fill and close a transaction: "BEGIN TRANSACTION" that opens it, every
@@ -20,8 +20,8 @@
 namespace ado::testing {
 
 // Arms the fault: the k-th statement counted from now (1-based) fails with the
-// native error `nativo`. k <= 0 only counts.
-void FallarSentencia(int k, long nativo = 50000);
+// native error `native`. k <= 0 only counts.
+void FailStatement(int k, long native = 50000);
 
 // Arms a read fault: the next statement of an embedded connection whose text
 // contains `fragment` (letter case ignored), inside a transaction or not, those
@@ -31,40 +31,40 @@ void FallarSentencia(int k, long nativo = 50000);
 // or disk is full"), through the engine's own error path. It fires once.
 void FailRead(const QString& fragment, int code);
 
-// Arms a failing disk under the database file `archivo` (a path that names the
-// same file): from the `desde`-th read of it on (1-based, counted from now), on
+// Arms a failing disk under the database file `file` (a path that names the
+// same file): from the `from`-th read of it on (1-based, counted from now), on
 // any connection of the engine, every read fails as the system fails a read the
-// disk refused (EIO), until QuitarFalla. With `diarios`, the reads of its
+// disk refused (EIO), until ClearFaults. With `journals`, the reads of its
 // journals (the file's "-wal" and "-journal") are counted and fail with it.
 // Pages SQLite holds in its cache are not read again.
-void FallarLecturasDeDisco(const QString& archivo, int desde = 1, bool diarios = false);
+void FailDiskReads(const QString& file, int from = 1, bool journals = false);
 
 // Arms a disk that refuses one call under the database file `file`: counted
 // from now (1-based), on any connection of the engine, the k-th write, sync or
 // truncation of the file or of its journals ("-wal", "-journal") fails as the
 // system fails one the device refused with `error` (EIO; ENOSPC for a full
 // disk: a write then fails as SQLite's "database or disk is full"). It fails
-// once: the calls after it are the system's again, until QuitarFalla.
+// once: the calls after it are the system's again, until ClearFaults.
 void FailDiskCall(const QString& file, int k, int error);
 
 // Disarms the faults and stops counting.
-void QuitarFalla();
+void ClearFaults();
 
-// Statements counted since the last FallarSentencia.
+// Statements counted since the last FailStatement.
 int CountedStatements();
 
-// The texts of the statements counted since the last FallarSentencia, as the
+// The texts of the statements counted since the last FailStatement, as the
 // engine ran them.
 QStringList CountedTexts();
 
 // True once the armed fault has fired.
-bool FallaOcurrida();
+bool FaultFired();
 
-// The failing disk's reads counted since FallarLecturasDeDisco, failed or not.
+// The failing disk's reads counted since FailDiskReads, failed or not.
 int DiskReads();
 
 // The writes (and truncations) of the failing disk's file and of its journals
-// since its first failed read or call, up to QuitarFalla: a connection that met
+// since its first failed read or call, up to ClearFaults: a connection that met
 // the failure is to write nothing more into the file.
 int WritesAfterFailure();
 

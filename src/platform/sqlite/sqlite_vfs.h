@@ -10,18 +10,18 @@
 namespace ado::sqlite {
 
 // The name to give sqlite3_open_v2 as its VFS; made on the first call.
-const char* VfsLecturas();
+const char* ReadNotingVfs();
 
 // The same over the system's layer without locks ("unix-none"), for a file whose
 // locks the caller holds itself; a write-ahead database opens in it only in the
 // exclusive locking mode, set before anything is read.
 const char* VfsWithoutLocks();
 
-// The system error (errno) of the last read through VfsLecturas() that failed on
+// The system error (errno) of the last read through ReadNotingVfs() that failed on
 // the calling thread since the last call, or 0; forgets it.
-int TomarLecturaFallida();
+int TakeFailedRead();
 
-// The system error of the last write, sync or truncation through VfsLecturas()
+// The system error of the last write, sync or truncation through ReadNotingVfs()
 // that failed on the calling thread since the last call, or 0; forgets it.
 int TakeFailedWrite();
 

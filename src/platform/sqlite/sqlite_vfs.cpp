@@ -1,4 +1,4 @@
-#include "platform/sqlite/sqlite_reads.h"
+#include "platform/sqlite/sqlite_vfs.h"
 
 #include "platform/sqlite/sqlite_fault_hooks.h"
 #include "platform/sqlite/sqlite_vfs_forwarding.h"
@@ -201,7 +201,7 @@ void registrar(sqlite3_vfs& vfs, const char* base, const char* nombre) {
 
 }  // namespace
 
-const char* VfsLecturas() {
+const char* ReadNotingVfs() {
     static sqlite3_vfs vfs{};
     static std::once_flag hecho;
     std::call_once(hecho, [] { registrar(vfs, nullptr, "mvpagos-lecturas"); });
@@ -215,7 +215,7 @@ const char* VfsWithoutLocks() {
     return vfs.zName;
 }
 
-int TomarLecturaFallida() { return std::exchange(lecturaFallida, 0); }
+int TakeFailedRead() { return std::exchange(lecturaFallida, 0); }
 
 int TakeFailedWrite() { return std::exchange(escrituraFallida, 0); }
 
