@@ -518,9 +518,28 @@ TEST_F(ActualizarDatos, AnOrderWhoseLinkWasLostAtTheCommitIsSettledOnceTheLinkIs
             << dicho.toStdString();
         EXPECT_EQ(QDir(home_.file(QStringLiteral("inciertas"))).entryList(QDir::Files).size(), c.sinArchivo ? 0 : 1);
 
-        // F2 again, the link back: settled first.
+        // F2 again, the link back: settled first, inside a write transaction,
+        // looked for only once the receipt book's row is written (the session
+        // of the lost COMMIT holds it until it has ended). A stored order that
+        // the operator changed since is still his: it is not saved again.
+        if (confirmada) v_.Filas.PonerCelda(1, kColClearing, QStringLiteral("3"));
+        const qsizetype enviadas = server->executed.size();
         mostrados = operator_.shown().size();
         v_.Grabar();
+        const QStringList settlement = server->executed.mid(enviadas);
+        const auto first = [&](const QString& text) {
+            for (qsizetype k = 0; k < settlement.size(); ++k)
+                if (settlement[k].contains(text, Qt::CaseInsensitive)) return k;
+            return qsizetype(-1);
+        };
+        const qsizetype begin = first(QStringLiteral("BEGIN TRAN")), held = first(QStringLiteral("TALONARIO + 1")),
+                        back = first(QStringLiteral("TALONARIO - 1"));
+        const QString sent = settlement.join(QLatin1Char('\n'));
+        ASSERT_GE(begin, 0) << sent.toStdString();
+        ASSERT_GT(held, begin) << sent.toStdString();
+        ASSERT_GT(back, held) << sent.toStdString();
+        EXPECT_TRUE(settlement.mid(held, back - held).join(QLatin1Char('\n')).contains(QStringLiteral("V_MV_CpteAcciones")))
+            << sent.toStdString();
         const QStringList vistos = Prompts().mid(mostrados);
         ASSERT_FALSE(vistos.isEmpty());
         const QString resuelto = vistos.last();

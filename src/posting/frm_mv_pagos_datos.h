@@ -105,6 +105,9 @@ public:
     QString TablaActiva;
     bool bError = false;
     bool bGrabando = false;
+    // The order on screen is the one whose save this program keeps as possibly
+    // stored, whatever was changed in it since: until the window is cleared.
+    bool bOrdenIncierta = false;
     QString TC;
     bool bOPG = false;
     bool bAsientoOPG = false;

@@ -166,32 +166,38 @@ std::optional<bool> Encontrada(const OrdenIncierta& o) {
     return hallada;
 }
 
-// Settles the order in the database. Found, it is stored. Not found, it is
-// made sure that it never will be: inside a write transaction, looked for again
-// and a page of the database written and committed, so that no part of the
-// order left unindexed at the end of the embedded engine's journal can be
-// played into the database by a later opening. `motivo`: why it cannot be
-// settled now.
+// Settles the order in the database, inside a write transaction. The receipt
+// book's row is written first: on a server, the session of a COMMIT whose answer
+// was lost still holds that row (its save wrote it) until it has committed or
+// rolled back, so the look that follows sees its outcome, never its rows
+// uncommitted. Found, the order is stored. Not found, it never will be: the
+// row is written back and committed, and so is a page of the database, so that
+// no part of the order left unindexed at the end of the embedded engine's
+// journal can be played into the database by a later opening. `motivo`: why it
+// cannot be settled now.
 Desenlace Resolver(const OrdenIncierta& o, QString& motivo) {
-    const std::optional<bool> antes = Encontrada(o);
-    if (!antes) {
+    // A read first, which brings back a lost link (the recordset layer asks to
+    // reconnect). Its answer is no verdict: read before the row is held, it can
+    // see the rows of a COMMIT still under way on the server.
+    if (!Encontrada(o)) {
         motivo = ado::LastEngineError();
         return Desenlace::SinSaber;
     }
-    if (*antes) return Desenlace::Grabada;
     QString listado;
     if (!EnviarSentencia(QStringLiteral("BEGIN TRANSACTION"), listado)) {
         motivo = listado;
         return Desenlace::SinSaber;
     }
     const QString libro = ModGlobal::CondicionTC(QStringLiteral("CODIGO"), FrmMvPagosDatos::NumerarEnBaseA(o.tc));
-    std::optional<bool> dentro = Encontrada(o);
-    bool bien = dentro.has_value();
-    if (bien && !*dentro)
-        bien = EnviarSentencia(QStringLiteral("UPDATE V_TA_CPTE SET TALONARIO = TALONARIO + 1 WHERE ") + libro, listado) &&
-               EnviarSentencia(QStringLiteral("UPDATE V_TA_CPTE SET TALONARIO = TALONARIO - 1 WHERE ") + libro, listado);
-    else if (!bien)
-        listado = ado::LastEngineError();
+    std::optional<bool> dentro;
+    bool bien = EnviarSentencia(QStringLiteral("UPDATE V_TA_CPTE SET TALONARIO = TALONARIO + 1 WHERE ") + libro, listado);
+    if (bien) {
+        dentro = Encontrada(o);
+        bien = dentro.has_value();
+        if (!bien) listado = ado::LastEngineError();
+    }
+    bien = bien &&
+           EnviarSentencia(QStringLiteral("UPDATE V_TA_CPTE SET TALONARIO = TALONARIO - 1 WHERE ") + libro, listado);
     if (bien && EnviarSentencia(QStringLiteral("COMMIT TRANSACTION"), listado))
         return *dentro ? Desenlace::Grabada : Desenlace::NoGrabada;
     QString ignorado;
@@ -365,7 +371,9 @@ bool ResolverInciertas(FrmMvPagosDatos* ventana) {
             ++i;
             continue;
         }
-        const bool misma = MismaOrden(p.orden, ventana);
+        // The window's own order, edited since or not: the last one this program kept.
+        const bool misma = MismaOrden(p.orden, ventana) ||
+                           (ventana && ventana->bOrdenIncierta && i + 1 == lista.size());
         if (p.orden.hastaReiniciar) {
             // Nothing is read of a database whose disk failed until the program starts again.
             if (misma) {
@@ -387,6 +395,7 @@ bool ResolverInciertas(FrmMvPagosDatos* ventana) {
         }
         if (misma) {
             seguir = false;
+            ventana->bOrdenIncierta = false;
             if (d == Desenlace::Grabada) ventana->Inicializa();
         }
         Olvidar(p.ruta, p.fd);
@@ -439,6 +448,7 @@ bool ResolverInciertas(FrmMvPagosDatos* ventana) {
         }
         if (misma) {
             seguir = false;
+            ventana->bOrdenIncierta = false;
             if (d == Desenlace::Grabada) ventana->Inicializa();
         }
         Olvidar(ruta, fd);

@@ -249,6 +249,7 @@ void FrmMvPagosDatos::Grabar() {
                 posting::OrdenIncierta orden = posting::OrdenDeVentana(*this);
                 orden.hastaReiniciar = DanosAlIniciar.Hallada();
                 const QString sinAnotar = posting::AnotarIncierta(orden);
+                bOrdenIncierta = true;
                 QString texto =
                     orden.hastaReiniciar
                         ? QStringLiteral("La orden de pago puede haber quedado grabada: la base de datos falló al "
