@@ -11,7 +11,8 @@ struct Seams {
     bool (*noProc)();
     // Called by the write of a file that several programs change at each of its
     // steps, under the lock: "turno" (nothing written yet), "copia" (the new
-    // content synced beside the file, the file not yet touched) and "escrito"
+    // content synced beside the file, the file not yet touched), "lugar" (the
+    // file's room taken, about to be written) and "escrito"
     // (the file written, its copy not yet removed).
     void (*writeStep)(const char* step);
     // When it changes, the notices told are forgotten and every file may be

@@ -319,6 +319,7 @@ bool TakeTurn(int fd, short type, qint64 waitMs) {
 struct SharedFile {
     int fd = -1;
     struct stat st{};
+    QByteArray birth;  // when it was made, "-" where the file system does not tell
     QByteArray real;  // its path, every link resolved
     SharedFile() = default;
     SharedFile(const SharedFile&) = delete;
@@ -359,7 +360,14 @@ bool OpenShared(const QByteArray& fileName, bool follow, bool forWriting, qint64
         Fail(ReasonOpenHere(), EPERM);
     } else {
         c.fd = Reopen(named, fileName, c.st, forWriting ? O_RDWR : O_RDONLY, follow);
-        if (c.fd >= 0) c.real = RealPath(named, fileName, c.st);
+        if (c.fd >= 0) {
+            c.real = RealPath(named, fileName, c.st);
+            struct statx sx{};
+            c.birth = ::statx(c.fd, "", AT_EMPTY_PATH, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME)
+                          ? QByteArray::number(qint64(sx.stx_btime.tv_sec)) + '.' +
+                                QByteArray::number(sx.stx_btime.tv_nsec)
+                          : QByteArray("-");
+        }
     }
     const int error = errno;
     ::close(named);
@@ -367,8 +375,18 @@ bool OpenShared(const QByteArray& fileName, bool follow, bool forWriting, qint64
     return c.fd >= 0;
 }
 
-// The first line of a whole copy of the new content of the file `st`.
-QByteArray Header(const struct stat& st, const QByteArray& bytes) {
+// The first line of a whole copy of the new content of the file `c`. Its birth
+// tells it from a file made later with the same inode number (the file removed
+// and made again); where the file system tells no birth, the other fields do.
+QByteArray Header(const SharedFile& c, const QByteArray& bytes) {
+    return "MVPAGOS-AUX2 " + QByteArray::number(quint64(c.st.st_dev)) + ' ' +
+           QByteArray::number(quint64(c.st.st_ino)) + ' ' + c.birth + ' ' + QByteArray::number(bytes.size()) + ' ' +
+           QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex() + '\n';
+}
+
+// The first line that programs before the birth was recorded wrote; such a copy,
+// left by a write of theirs that was cut, is still taken by what it tells.
+QByteArray HeaderWithoutBirth(const struct stat& st, const QByteArray& bytes) {
     return "MVPAGOS-AUX " + QByteArray::number(quint64(st.st_dev)) + ' ' + QByteArray::number(quint64(st.st_ino)) +
            ' ' + QByteArray::number(bytes.size()) + ' ' +
            QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex() + '\n';
@@ -379,7 +397,7 @@ QByteArray Header(const struct stat& st, const QByteArray& bytes) {
 // written, or not one of ours), or one this user may not read.
 enum class Copy { Missing, Whole, Broken, Unreadable };
 
-Copy ReadCopy(const QByteArray& aux, const struct stat& st, qint64 limit, QByteArray& bytes) {
+Copy ReadCopy(const QByteArray& aux, const SharedFile& c, qint64 limit, QByteArray& bytes) {
     struct stat seen{};
     const int named = LookAt(aux, seen);
     if (named < 0) return errno == ENOENT ? Copy::Missing : Copy::Unreadable;
@@ -393,7 +411,9 @@ Copy ReadCopy(const QByteArray& aux, const struct stat& st, qint64 limit, QByteA
             if (ReadUpTo(fd, limit + 256, all)) {
                 const qsizetype end = all.indexOf('\n');
                 bytes = all.mid(end + 1);
-                if (end > 0 && all.left(end + 1) == Header(st, bytes)) copy = Copy::Whole;
+                const QByteArray first = all.left(end + 1);
+                if (end > 0 && (first == Header(c, bytes) || first == HeaderWithoutBirth(c.st, bytes)))
+                    copy = Copy::Whole;
             }
             ::close(fd);
         }
@@ -406,8 +426,22 @@ Copy ReadCopy(const QByteArray& aux, const struct stat& st, qint64 limit, QByteA
     return copy;
 }
 
+// Removes the copy `aux`, once applied or when it is not the file's. A user who
+// may not write the folder cannot remove it: emptied through its own descriptor,
+// it is no copy of anything, and no reader or writer takes it.
 bool RemoveCopy(const QByteArray& aux) {
     if (::unlink(aux.constData()) != 0 && errno != ENOENT) {
+        const int error = errno;
+        if (error == EACCES || error == EPERM) {
+            const int fd = ::open(aux.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+            struct stat st{};
+            const bool emptied = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
+                                 !OpenInProcess(st, fd) && (st.st_size == 0 || ::ftruncate(fd, 0) == 0) &&
+                                 ::fsync(fd) == 0;
+            if (fd >= 0) ::close(fd);
+            if (emptied) return true;
+        }
+        errno = error;
         Fail(QStringLiteral("queda %1, de una escritura que se cortó, y no se puede borrar: %2")
                    .arg(QFile::decodeName(aux), ReasonOfError(errno)),
                errno);
@@ -423,15 +457,17 @@ bool RemoveCopy(const QByteArray& aux) {
 // without it), Error (with why) otherwise.
 enum class Written { Done, NoFolder, Error };
 
-Written WriteCopy(const QByteArray& aux, const struct stat& st, const QByteArray& bytes) {
+Written WriteCopy(const QByteArray& aux, const SharedFile& c, const QByteArray& bytes) {
+    const struct stat& st = c.st;
     const int fd = ::open(aux.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
-        if (errno == EACCES || errno == EPERM || errno == EROFS) return Written::NoFolder;
+        // EEXIST: a copy this user could not remove and emptied (RemoveCopy).
+        if (errno == EACCES || errno == EPERM || errno == EROFS || errno == EEXIST) return Written::NoFolder;
         Fail(ReasonOfError(errno), errno);
         return Written::Error;
     }
     [[maybe_unused]] const int group = ::fchown(fd, static_cast<uid_t>(-1), st.st_gid);  // where the writer may
-    bool ok = ::fchmod(fd, (st.st_mode & 0666) | 0600) == 0 && WriteAll(fd, Header(st, bytes) + bytes) &&
+    bool ok = ::fchmod(fd, (st.st_mode & 0666) | 0600) == 0 && WriteAll(fd, Header(c, bytes) + bytes) &&
               ::fsync(fd) == 0;
     const int error = errno;
     ok = ::close(fd) == 0 && ok;
@@ -445,10 +481,18 @@ Written WriteCopy(const QByteArray& aux, const struct stat& st, const QByteArray
 }
 
 // Gives the file of `fd`, `length` bytes long, the content `bytes`, on the disk.
-// Its room is taken first: a full disk fails before anything is written.
-bool WriteInPlace(int fd, const QByteArray& bytes, qint64 length) {
-    if (bytes.size() > length && ::fallocate(fd, 0, 0, bytes.size()) != 0 && errno != EOPNOTSUPP && errno != ENOSYS)
-        return Fail(ReasonOfError(errno), errno) == 0;
+// Its room is taken first: a full disk fails before anything is written, and
+// `touched` tells, on a failure, whether the file may no longer be as it was.
+bool WriteInPlace(int fd, const QByteArray& bytes, qint64 length, bool& touched) {
+    touched = false;
+    if (bytes.size() > length && ::fallocate(fd, 0, 0, bytes.size()) != 0 && errno != EOPNOTSUPP && errno != ENOSYS) {
+        const int error = errno;
+        struct stat st{};
+        touched = ::fstat(fd, &st) != 0 || (st.st_size != length && ::ftruncate(fd, length) != 0);
+        return Fail(ReasonOfError(error), error) == 0;
+    }
+    Step("lugar");
+    touched = true;
     for (qsizetype done = 0; done < bytes.size();) {
         const ssize_t n = ::pwrite(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done), done);
         if (n < 0 && errno == EINTR) continue;
@@ -490,7 +534,7 @@ Reading ReadShared(const QString& fileName, qint64 limit, bool followLinks) {
     } else {
         reading.state = Reading::Read;
         // A write cut after its copy was whole: the new content is the copy's.
-        if (ReadCopy(c.real + ".AUX", c.st, limit, copy) == Copy::Whole) reading.bytes = copy;
+        if (ReadCopy(c.real + ".AUX", c, limit, copy) == Copy::Whole) reading.bytes = copy;
     }
     if (!reading.wasRead()) reading.bytes.clear();
     return reading;
@@ -530,10 +574,11 @@ bool ChangeShared(const QString& fileName, qint64 limit, bool followLinks, const
     // and keeps its own when it is not (the file was not touched yet).
     const QByteArray aux = c.real + ".AUX";
     QByteArray copy;
-    switch (ReadCopy(aux, c.st, limit, copy)) {
+    bool touched = false;
+    switch (ReadCopy(aux, c, limit, copy)) {
     case Copy::Unreadable: return false;
     case Copy::Whole:
-        if (!WriteInPlace(c.fd, copy, current.size())) return false;
+        if (!WriteInPlace(c.fd, copy, current.size(), touched)) return false;
         current = copy;
         [[fallthrough]];
     case Copy::Broken:
@@ -545,18 +590,22 @@ bool ChangeShared(const QString& fileName, qint64 limit, bool followLinks, const
     QString reason;
     if (!change(current, updated, reason)) return Fail(reason, EPERM) == 0;
     if (updated == current) return true;
-    const Written written = WriteCopy(aux, c.st, updated);
+    const Written written = WriteCopy(aux, c, updated);
     if (written == Written::Error) return false;
     Step("copia");
-    if (!WriteInPlace(c.fd, updated, current.size())) {
-        // Without a copy, what was there is put back where it can be; with one,
-        // the copy holds the new content for the next reader and writer.
+    if (!WriteInPlace(c.fd, updated, current.size(), touched)) {
+        const QString writeReason = tReason;
+        const int error = errno;
         if (written == Written::NoFolder) {
-            const QString writeReason = tReason;
-            const int error = errno;
-            WriteInPlace(c.fd, current, updated.size());
-            Fail(writeReason, error);
+            // Without a copy, what was there is put back where it can be.
+            WriteInPlace(c.fd, current, updated.size(), touched);
+        } else if (touched || !RemoveCopy(aux)) {
+            // The file may be cut, or the copy stays: the copy is the new content,
+            // whole on the disk, that every reader takes and the next writer
+            // writes into the file. The change is made.
+            return true;
         }
+        Fail(writeReason, error);
         return false;
     }
     Step("escrito");

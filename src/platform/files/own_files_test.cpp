@@ -1,5 +1,6 @@
 #include "platform/files/own_files.h"
 #include "platform/files/testing/file_seams.h"
+#include "testsupport/test_support.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,7 +10,9 @@
 #include <fcntl.h>
 #include <functional>
 #include <future>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -335,6 +338,146 @@ TEST_P(OwnFilesTest, CadaEscritorTieneSuTurno) {
     EXPECT_EQ(final.count('b'), kVeces);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
               (QStringList{"RX724tm.INI", "rx724tm.ini"}));
+}
+
+// A write that fails after its copy is whole: what the writer is told is what
+// readers and the next writer see. Failed before the file was touched (its room
+// refused), the copy goes and the file is the old one; failed while the file was
+// written, the whole copy is the new content and the change is made.
+TEST_P(OwnFilesTest, LoQueSeDiceDeUnaEscrituraFallidaEsLoQueQueda) {
+    const struct {
+        const char* nombre;
+        const char* paso;  // where the file may grow no more
+        bool hecho;
+        QByteArray leido;
+    } casos[] = {
+        {"room refused", "copia", false, "[A]\r\nx=1\r\n"},
+        {"cut while written", "lugar", true, "[A]\r\nx=1\r\ny=un valor bastante largo\r\n"},
+    };
+    const QByteArray viejo = "[A]\r\nx=1\r\n";
+    const QByteArray nuevo = "[A]\r\nx=1\r\ny=un valor bastante largo\r\n";
+    const auto poner = [](const QByteArray& bytes) {
+        return [bytes](const QByteArray&, QByteArray& n, QString&) {
+            n = bytes;
+            return true;
+        };
+    };
+    int n = 0;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const QString ini = ruta("caso") + QString::number(++n) + ".INI";
+        escribir(ini, viejo);
+        std::optional<testsupport::FileSizeLimit> lleno;
+        files::testing::SetWriteStep([&](const char* paso) {
+            if (!lleno && std::strcmp(paso, c.paso) == 0) lleno.emplace(8);
+        });
+        const bool hecho = files::ChangeShared(ini, 1024, false, poner(nuevo));
+        const bool llego = lleno.has_value();
+        lleno.reset();
+        files::testing::SetWriteStep({});
+        ASSERT_TRUE(llego) << "the write never got to the step";
+        EXPECT_EQ(hecho, c.hecho) << files::Reason().toStdString();
+        EXPECT_EQ(QFile::exists(ini + ".AUX"), c.hecho);
+        EXPECT_EQ(files::ReadShared(ini, 1024, false).bytes, c.leido);
+        // The next writer finds what the readers found.
+        QByteArray hallado;
+        EXPECT_TRUE(files::ChangeShared(ini, 1024, false, [&](const QByteArray& actual, QByteArray& n, QString&) {
+            hallado = n = actual;
+            return true;
+        }));
+        EXPECT_EQ(hallado, c.leido);
+        EXPECT_EQ(leer(ini), c.leido);
+        EXPECT_FALSE(QFile::exists(ini + ".AUX"));
+    }
+}
+
+// A whole copy left by a cut write belongs to its file alone: the file removed
+// and made again, even with the same inode number, does not take it.
+TEST_P(OwnFilesTest, LaCopiaDeUnArchivoBorradoNoVuelveEnElNuevo) {
+    const QString ini = ruta("RX724tm.INI");
+    const QString guardada = ruta("guardada");
+    escribir(ini, "[A]\r\nx=viejo\r\n");
+    files::testing::SetWriteStep([&](const char* paso) {
+        if (std::strcmp(paso, "copia") == 0) QFile::copy(ini + ".AUX", guardada);
+    });
+    EXPECT_TRUE(files::ChangeShared(ini, 1024, false, [](const QByteArray&, QByteArray& n, QString&) {
+        n = "[A]\r\nx=nuevo\r\n";
+        return true;
+    }));
+    files::testing::SetWriteStep({});
+    ASSERT_TRUE(QFile::exists(guardada));
+    struct stat st {};
+    ASSERT_EQ(::stat(nombre(ini).constData(), &st), 0);
+    const ino_t inodo = st.st_ino;
+    bool mismo = false;
+    for (int i = 0; i < 100 && !mismo; ++i) {
+        ASSERT_EQ(::unlink(nombre(ini).constData()), 0);
+        escribir(ini, "");
+        ASSERT_EQ(::stat(nombre(ini).constData(), &st), 0);
+        mismo = st.st_ino == inodo;
+    }
+    if (!mismo) GTEST_SKIP() << "this file system gives a new file no inode number freed just before";
+    ASSERT_EQ(::rename(nombre(guardada).constData(), nombre(ini + ".AUX").constData()), 0);
+    escribir(ini, "[A]\r\n");
+    EXPECT_EQ(files::ReadShared(ini, 1024, false).bytes, "[A]\r\n");
+    EXPECT_TRUE(files::ChangeShared(ini, 1024, false, [](const QByteArray& actual, QByteArray& n, QString&) {
+        n = actual + "y=1\r\n";
+        return true;
+    }));
+    EXPECT_EQ(leer(ini), "[A]\r\ny=1\r\n");
+    EXPECT_FALSE(QFile::exists(ini + ".AUX"));
+}
+
+// A user who may write the file but not its folder cannot remove a copy that is
+// not the file's, or one he applied: he empties it, and it refuses none of his
+// writes, nor the readers' reads.
+TEST_P(OwnFilesTest, UnaCopiaQueNoSePuedeBorrarSeVaciaYNoDetieneNada) {
+    const QString carpeta = ruta("instalacion");
+    ASSERT_TRUE(QDir().mkpath(carpeta));
+    const QString ini = carpeta + "/RX724tm.INI";
+    const QString aux = ini + ".AUX";
+    escribir(ini, "[A]\r\nx=1\r\n");
+    // A whole copy of the file's present content, as a write cut after it leaves.
+    files::testing::SetWriteStep([&](const char* paso) {
+        if (std::strcmp(paso, "copia") == 0) QFile::copy(aux, ruta("guardada"));
+    });
+    ASSERT_TRUE(files::ChangeShared(ini, 1024, false, [](const QByteArray&, QByteArray& n, QString&) {
+        n = "[A]\r\nx=2\r\n";
+        return true;
+    }));
+    files::testing::SetWriteStep({});
+    const struct {
+        const char* nombre;
+        QByteArray archivo;
+        QByteArray copia;
+        QByteArray antes;  // what the next write finds
+    } casos[] = {
+        {"not the file's", "[A]\r\nx=2\r\n", "MVPAGOS-AUX2 1 2 - 3 abc\nx=9", "[A]\r\nx=2\r\n"},
+        {"broken", "[A]\r\nx=2\r\n", "MVPAGOS-AUX2 1 2", "[A]\r\nx=2\r\n"},
+        {"whole, applied", "[A]\r\nx=1\r\n", leer(ruta("guardada")), "[A]\r\nx=2\r\n"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        escribir(ini, c.archivo);
+        escribir(aux, c.copia);
+        ASSERT_EQ(::chmod(nombre(ini).constData(), 0666), 0);
+        ASSERT_EQ(::chmod(nombre(aux).constData(), 0666), 0);
+        const testsupport::ReadOnlyFolder soloLectura(carpeta);
+        for (const char* valor : {"3", "4"}) {  // the second with the emptied copy
+            QByteArray hallado;
+            EXPECT_TRUE(files::ChangeShared(ini, 1024, false, [&](const QByteArray& actual, QByteArray& n, QString&) {
+                hallado = actual;
+                n = "[A]\r\nx=" + QByteArray(valor) + "\r\n";
+                return true;
+            })) << files::Reason().toStdString();
+            if (std::strcmp(valor, "3") == 0) {
+                EXPECT_EQ(hallado, c.antes);
+            }
+            EXPECT_EQ(leer(ini), "[A]\r\nx=" + QByteArray(valor) + "\r\n");
+            EXPECT_EQ(files::ReadShared(ini, 1024, false).bytes, leer(ini));
+            EXPECT_EQ(leer(aux), "");
+        }
+    }
 }
 
 // Two threads reading the same file do not take each other's descriptor for one
