@@ -292,6 +292,14 @@ bool WriteQueue::takeTicket() {
             return false;
         }
         const Probe above = probeTickets(fd_, ticket + 1, ticket + kWindow, nullptr, kTaken);
+        // A counter read long ago (the writer was descheduled between the read and
+        // the lock) can lead to a slot whose tickets have all had their turns and
+        // let go: the counter read again tells, since each turn writes it on
+        // before it lets its locks go.
+        if (above == Probe::Free && readCounter(fd_) > ticket) {
+            setLock(fd_, F_UNLCK, slotOf(ticket), 1);
+            continue;
+        }
         if (above == Probe::Free && setLock(fd_, F_WRLCK, kTaken + static_cast<off_t>(ticket % kSlots), 1)) {
             ticket_ = ticket;
             holding_ = true;
@@ -404,6 +412,15 @@ bool WriteQueue::beginTurn() {
 
 void WriteQueue::endTurn() {
     if (!holding_) return;
+    // The counter written when the ticket was taken may since have been written
+    // back by a writer that took a lower ticket at the same time: it is set past
+    // this ticket again before the locks go, so that no writer that reads it later
+    // takes a ticket whose turn has passed.
+    if (readCounter(fd_) <= ticket_) {
+        uchar following[8];
+        qToLittleEndian<quint64>(ticket_ + 1, following);
+        if (pwrite(fd_, following, sizeof following, 0) < 0) tellFailure(file_, "escribir", errno);
+    }
     setLock(fd_, F_UNLCK, 0, kPassed);  // its slot, its taken ticket and its turn at once; the passes stay
     holding_ = false;
 }

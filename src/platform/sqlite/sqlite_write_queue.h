@@ -12,8 +12,11 @@
 //     looking for its own: it steps past the slot bytes held from there on (each
 //     at an offset given by its ticket beyond the counter), locks the slot it
 //     reached and keeps it as its ticket t when no ticket taken above it is seen
-//     (otherwise it lets it go and looks again); it then locks t's byte in a range
-//     of taken tickets, after the ranges below, and writes t+1. No writer
+//     and the counter, read again, is not past t (otherwise it lets it go and
+//     looks again: its first read was stale, and t's turn may have passed); it
+//     then locks t's byte in a range of taken tickets, after the ranges below,
+//     and writes t+1. A ticket's transaction, as it ends, writes the counter past
+//     t again if a writer of a lower ticket wrote it back meanwhile. No writer
 //     waits for another to take its ticket, so a writer stopped while it takes one
 //     holds at most its slot, and is passed as a stopped waiter is. These eight
 //     bytes are the only ones ever written;

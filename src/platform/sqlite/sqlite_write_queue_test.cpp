@@ -436,6 +436,37 @@ TEST_F(WriteQueueTest, WritersThatTakeTheirTicketsAllAtOnceAreInTheirTurnsOneAtA
     EXPECT_FALSE(wentAhead.load());
 }
 
+TEST_F(WriteQueueTest, ANewWriterTakesATicketAfterEveryTurnThatEndedThoughTheCounterWasWrittenBack) {
+    // Two writers that take tickets at the same time write the counter in either
+    // order: the one of the lower ticket may write it last, back below a ticket
+    // that then has its turn. Once that turn ends, a writer that comes takes a
+    // ticket after it, not one whose turn has passed.
+    const SteppedClock clock;
+    WriteQueue served;
+    ASSERT_TRUE(served.open(db_.file));
+    const auto always = [] { return true; };
+    const auto never = [] { return false; };
+    for (int turn = 0; turn < 3; ++turn) {
+        ASSERT_TRUE(served.takeTurn(always, never));
+        served.endTurn();
+    }
+    ASSERT_TRUE(served.takeTurn(always, never));
+    const int fd = ::open(QFile::encodeName(WriteQueue::FileOf(db_.file)).constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const std::int64_t last = ticketInTurn(fd);
+    ASSERT_GE(last, 3);
+    const unsigned char writtenBack[8] = {1, 0, 0, 0, 0, 0, 0, 0};
+    ASSERT_EQ(::pwrite(fd, writtenBack, sizeof writtenBack, 0), 8);
+    served.endTurn();
+
+    WriteQueue next;
+    ASSERT_TRUE(next.open(db_.file));
+    ASSERT_TRUE(next.takeTurn(always, never));
+    EXPECT_GT(ticketInTurn(fd), last);
+    next.endTurn();
+    ::close(fd);
+}
+
 TEST_F(WriteQueueTest, AWriterStoppedWhileItTakesItsTicketHoldsNoOneBack) {
     // No writer locks the counter's bytes (0-7): a stopped program that holds a
     // lock on them holds no one back. The grace is an hour: the others can only
