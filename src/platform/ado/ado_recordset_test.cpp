@@ -213,24 +213,24 @@ TEST_F(RecordsetTest, AReadingOfTheSameTextAgainStartsAfreshOnTheSchemaAsItStand
     Connection server;
     server.Open(db_.connectionString());
     const QString sql = QStringLiteral("SELECT * FROM TA_MENU WHERE Clave IN ('a', 'b', 'c') ORDER BY Clave");
-    auto leer = [&](int hasta) {
+    auto readUpTo = [&](int limit) {
         Recordset rs;
         rs.Open(sql, &server);
-        QStringList claves;
-        for (; !rs.Eof() && claves.size() < hasta; rs.MoveNext()) claves << rs.value(QStringLiteral("Clave")).toString();
-        QStringList campos;
-        for (int i = 0; i < rs.Fields().Count(); ++i) campos << rs.Fields()[i].Name();
+        QStringList keys;
+        for (; !rs.Eof() && keys.size() < limit; rs.MoveNext()) keys << rs.value(QStringLiteral("Clave")).toString();
+        QStringList fields;
+        for (int i = 0; i < rs.Fields().Count(); ++i) fields << rs.Fields()[i].Name();
         rs.Close();
-        return std::make_pair(claves, campos);
+        return std::make_pair(keys, fields);
     };
-    const auto entera = leer(10);
-    EXPECT_EQ(entera.first, (QStringList{"a", "b", "c"}));
-    EXPECT_EQ(leer(1).first, QStringList{"a"});  // left half read
-    EXPECT_EQ(leer(10).first, (QStringList{"a", "b", "c"}));
+    const auto whole = readUpTo(10);
+    EXPECT_EQ(whole.first, (QStringList{"a", "b", "c"}));
+    EXPECT_EQ(readUpTo(1).first, QStringList{"a"});  // left half read
+    EXPECT_EQ(readUpTo(10).first, (QStringList{"a", "b", "c"}));
     cn_.Execute("ALTER TABLE TA_MENU ADD Extra varchar(10) NULL");
-    const auto despues = leer(10);
-    EXPECT_EQ(despues.first, (QStringList{"a", "b", "c"}));
-    EXPECT_EQ(despues.second, entera.second + QStringList{"Extra"});
+    const auto after = readUpTo(10);
+    EXPECT_EQ(after.first, (QStringList{"a", "b", "c"}));
+    EXPECT_EQ(after.second, whole.second + QStringList{"Extra"});
 }
 
 TEST_F(RecordsetTest, AddNewOnTheErrorTableAddsARow) {

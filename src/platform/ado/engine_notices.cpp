@@ -8,56 +8,56 @@ namespace ado {
 namespace {
 
 // Each thread counts what its own connections met.
-thread_local quint64 danos = 0;
-thread_local quint64 errores = 0;
-thread_local quint64 inciertas = 0;
-thread_local QString ultimoError;
-thread_local FailedFile ultimaDanada;
+thread_local quint64 failedFiles = 0;
+thread_local quint64 engineErrors = 0;
+thread_local quint64 uncertainCommits = 0;
+thread_local QString lastEngineError;
+thread_local FailedFile lastFailedFile;
 
 // Each thread waits with its own notice: a connection opened on another thread
 // never calls the one the windows' thread installed.
-thread_local WaitNotice aviso;
+thread_local WaitNotice waitNotice;
 
 }  // namespace
 
-quint64 FailedFiles() { return danos; }
+quint64 FailedFiles() { return failedFiles; }
 
-quint64 EngineErrors() { return errores; }
+quint64 EngineErrors() { return engineErrors; }
 
-FailedFile LastFailedFile() { return ultimaDanada; }
+FailedFile LastFailedFile() { return lastFailedFile; }
 
-quint64 UncertainCommits() { return inciertas; }
+quint64 UncertainCommits() { return uncertainCommits; }
 
-QString LastEngineError() { return ultimoError; }
+QString LastEngineError() { return lastEngineError; }
 
-WaitNotice SetWaitNotice(WaitNotice nuevo) { return std::exchange(aviso, std::move(nuevo)); }
+WaitNotice SetWaitNotice(WaitNotice notice) { return std::exchange(waitNotice, std::move(notice)); }
 
 namespace detail {
 
 void NoteFailedFile(const QString& file, const QString& detail, FileFailure failure, bool uncertain) {
-    ultimaDanada = {file, detail, failure, uncertain};
-    ++danos;
+    lastFailedFile = {file, detail, failure, uncertain};
+    ++failedFiles;
 }
 
-void NoteUncertainCommit() { ++inciertas; }
+void NoteUncertainCommit() { ++uncertainCommits; }
 
 void NoteEngineError(long native, const QString& description) {
-    ++errores;
-    ultimoError = QString::number(native) + QStringLiteral(" : ") + description;
+    ++engineErrors;
+    lastEngineError = QString::number(native) + QStringLiteral(" : ") + description;
 }
 
 void NotifyWait(qint64 waitedMs, qint64 remainingMs) {
     if (waitedMs < 1000) return;
-    static thread_local QElapsedTimer ultimo;
-    static thread_local bool dentro = false;
-    if (dentro || (ultimo.isValid() && ultimo.elapsed() < 100)) return;
-    if (!aviso) return;
+    static thread_local QElapsedTimer lastShown;
+    static thread_local bool inside = false;
+    if (inside || (lastShown.isValid() && lastShown.elapsed() < 100)) return;
+    if (!waitNotice) return;
     // A copy: the notice may replace itself while it runs.
-    const WaitNotice llamar = aviso;
-    ultimo.start();
-    dentro = true;
-    llamar(waitedMs, remainingMs);
-    dentro = false;
+    const WaitNotice call = waitNotice;
+    lastShown.start();
+    inside = true;
+    call(waitedMs, remainingMs);
+    inside = false;
 }
 
 }  // namespace detail

@@ -60,10 +60,10 @@ TEST(Rows, AValueOutsideTheRowsIsRefusedAndNoRowChanges) {
     EXPECT_TRUE(rows[0].isEmpty());
     EXPECT_TRUE(rows[1].isEmpty());
     // Outside the rows, an error; nothing of any row changes.
-    Rows dos{R({1, 2}), R({3, 4})};
+    Rows twoRows{R({1, 2}), R({3, 4})};
     for (const auto& [r, column] : std::vector<std::pair<qsizetype, int>>{{0, 2}, {1, -1}, {2, 0}, {-1, 0}})
-        EXPECT_THROW(dos.valueAt(r, column), std::out_of_range) << r << ", " << column;
-    EXPECT_EQ(All(dos), (QVector<QVector<QVariant>>{R({1, 2}), R({3, 4})}));
+        EXPECT_THROW(twoRows.valueAt(r, column), std::out_of_range) << r << ", " << column;
+    EXPECT_EQ(All(twoRows), (QVector<QVector<QVariant>>{R({1, 2}), R({3, 4})}));
 }
 
 TEST(Rows, RowsMovedOnLeaveTheRestWhereTheyWere) {

@@ -111,19 +111,19 @@ ServerError LoginFailed(const QString& login) {
                 false);
 }
 
-FileFailure ClassifyFailure(int codigo, int errnoLectura) {
-    switch (codigo & 0xff) {
+FileFailure ClassifyFailure(int code, int readErrno) {
+    switch (code & 0xff) {
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
-        return errnoLectura != 0 ? FileFailure::Disk : FileFailure::Damaged;
+        return readErrno != 0 ? FileFailure::Disk : FileFailure::Damaged;
     case SQLITE_IOERR:
-        switch (codigo) {
+        switch (code) {
         case SQLITE_IOERR_NOMEM:
             return FileFailure::None;
         case SQLITE_IOERR_SHORT_READ:
             // A read that the system answered short without an error of its own
             // found the file cut short: the file's state, not the disk's.
-            return errnoLectura == 0 ? FileFailure::Damaged : FileFailure::Disk;
+            return readErrno == 0 ? FileFailure::Damaged : FileFailure::Disk;
         case SQLITE_IOERR:
         case SQLITE_IOERR_READ:
         case SQLITE_IOERR_WRITE:
@@ -136,7 +136,7 @@ FileFailure ClassifyFailure(int codigo, int errnoLectura) {
         default:
             // A lock, the journal's shared-memory index, removing or looking at a
             // file: the system refused it, the device did not fail.
-            return errnoLectura != 0 ? FileFailure::Disk : FileFailure::System;
+            return readErrno != 0 ? FileFailure::Disk : FileFailure::System;
         }
     case SQLITE_FULL:
         return FileFailure::DiskFull;

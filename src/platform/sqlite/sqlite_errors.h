@@ -33,17 +33,17 @@ ServerError LoginFailed(const QString& login);
 
 // What a failure of SQLite says of the database's file, for a caller that must
 // tell a damaged file from a failing disk before it advises a restore.
-// `codigo` is SQLite's extended result code; `errnoLectura` the system error of
+// `code` is SQLite's extended result code; `readErrno` the system error of
 // a read of the file that failed in the same work (TakeFailedRead() of
 // sqlite_vfs.h, for a connection opened through ReadNotingVfs()), 0 when none
 // did. A file that SQLite calls malformed after a read of it failed is a failing
 // disk: the pages were never read, and the file may be whole. A short read is
 // the file cut short (damage) unless the system gave an error for a read.
-// A lock, the shared-memory index and the like are the system's (Sistema), and
+// A lock, the shared-memory index and the like are the system's (System), and
 // only reads, writes, syncs and truncations the device refused are the disk's.
-FileFailure ClassifyFailure(int codigo, int errnoLectura);
+FileFailure ClassifyFailure(int code, int readErrno);
 
-// What the system refused, for an error that ClassifyFailure calls Sistema
+// What the system refused, for an error that ClassifyFailure calls System
 // (SQLite says "disk I/O error" of them all).
 QString WhatTheSystemRefused(int code);
 

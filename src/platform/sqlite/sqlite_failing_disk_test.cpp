@@ -192,11 +192,11 @@ TEST(FailingDisk, DamageIsCountedForTheThreadWhoseConnectionMetIt) {
 // k-th write, sync or truncation of the file and its journal failing with
 // `error`; then the connection closes, and the next opening tells whether the
 // row is stored.
-struct Compromiso {
+struct FailedCommit {
     ado::Errors errors;
-    bool incierto = false;  // the engine said the failed commit may have stored it
-    bool guardado = false;  // the next opening found the row
-    int llamadas = 0;       // the calls counted
+    bool uncertain = false;  // the engine said the failed commit may have stored it
+    bool stored = false;     // the next opening found the row
+    int calls = 0;           // the calls counted
 };
 
 int rowsOf(const QString& file, int a) {
@@ -208,11 +208,11 @@ int rowsOf(const QString& file, int a) {
     return out.result.rows.isEmpty() ? -1 : out.result.rows.value(0).value(0).toInt();
 }
 
-Compromiso commitFailing(const QString& file, int a, int k, int error) {
-    Compromiso c;
+FailedCommit commitFailing(const QString& file, int a, int k, int error) {
+    FailedCommit c;
     auto engine = ado::sqlite::MakeTrustedEngine(file);
     engine->open(ado::ConnectionSettings{}, c.errors);
-    const quint64 inciertas = ado::UncertainCommits();
+    const quint64 uncertainBefore = ado::UncertainCommits();
     ado::testing::FailDiskCall(file, k, error);
     try {
         engine->execute(QStringLiteral("BEGIN TRANSACTION"), c.errors);
@@ -224,12 +224,12 @@ Compromiso commitFailing(const QString& file, int a, int k, int error) {
         } catch (const vb::VbError&) {
         }
     }
-    c.llamadas = ado::testing::DiskCalls();
+    c.calls = ado::testing::DiskCalls();
     ado::testing::ClearFaults();
-    c.incierto = ado::UncertainCommits() != inciertas;
+    c.uncertain = ado::UncertainCommits() != uncertainBefore;
     engine->close();
     ado::testing::ForgetFailedDisks();  // the program started again
-    c.guardado = rowsOf(file, a) == 1;
+    c.stored = rowsOf(file, a) == 1;
     return c;
 }
 
@@ -244,23 +244,23 @@ TEST(FailingDisk, ACommitWhoseSyncFailsMayBeStoredAndIsToldSo) {
     int a = 10000;
     for (const int error : {EIO, ENOSPC}) {
         SCOPED_TRACE(std::strerror(error));
-        const int llamadas = commitFailing(file, ++a, std::numeric_limits<int>::max(), error).llamadas;
-        ASSERT_GE(llamadas, 2);
-        int inciertos = 0;
-        for (int k = 1; k <= llamadas; ++k) {
+        const int calls = commitFailing(file, ++a, std::numeric_limits<int>::max(), error).calls;
+        ASSERT_GE(calls, 2);
+        int uncertainCommits = 0;
+        for (int k = 1; k <= calls; ++k) {
             SCOPED_TRACE(k);
-            const Compromiso c = commitFailing(file, ++a, k, error);
+            const FailedCommit c = commitFailing(file, ++a, k, error);
             if (c.errors.isEmpty()) {
-                EXPECT_TRUE(c.guardado);
+                EXPECT_TRUE(c.stored);
                 continue;
             }
             const ado::Error& e = c.errors.Item(0);
             EXPECT_NE(e.Failure, FileFailure::None) << e.Description.toStdString();
-            if (!c.incierto) {
-                EXPECT_FALSE(c.guardado) << "told not stored, found stored: " << e.Description.toStdString();
+            if (!c.uncertain) {
+                EXPECT_FALSE(c.stored) << "told not stored, found stored: " << e.Description.toStdString();
             }
-            if (c.incierto) {
-                ++inciertos;
+            if (c.uncertain) {
+                ++uncertainCommits;
                 EXPECT_TRUE(ado::LastFailedFile().uncertain);
                 EXPECT_EQ(e.Failure, FileFailure::Disk);
                 EXPECT_TRUE(e.Description.contains(QString::fromLocal8Bit(std::strerror(error)))) << e.Description.toStdString();
@@ -269,7 +269,7 @@ TEST(FailingDisk, ACommitWhoseSyncFailsMayBeStoredAndIsToldSo) {
                 EXPECT_EQ(error, ENOSPC);
             }
         }
-        EXPECT_GT(inciertos, 0);
+        EXPECT_GT(uncertainCommits, 0);
     }
 }
 

@@ -289,7 +289,7 @@ protected:
     struct Notices {
         static constexpr int kWriters = 8;
         std::array<std::atomic<bool>, kWriters> looked{};
-        ado::WaitNotice aviso(int writer) {
+        ado::WaitNotice noticeFor(int writer) {
             return [this, writer](qint64, qint64) { looked[static_cast<size_t>(writer)] = true; };
         }
     };
@@ -879,7 +879,7 @@ TEST_F(WriteQueueTest, OnceAWriterWentAheadOfAStoppedOneTheOthersFollowInTheirOr
         for (int k = 1; k <= 3; ++k) {
             expected.push_back(who);
             writers.run([&, w = who++, k] {
-                ado::SetWaitNotice(notices.aviso(k - 1));
+                ado::SetWaitNotice(notices.noticeFor(k - 1));
                 Connection cn;
                 cn.setCommandTimeout(20);
                 open(cn);
@@ -938,7 +938,7 @@ TEST_F(WriteQueueTest, AStoppedWriterCostsEachConnectionOneGraceInAllAndTheOther
         for (int k = 1; k <= 3; ++k) {
             ordered.push_back(who);
             writers.run([&, w = who++, k] {
-                ado::SetWaitNotice(notices.aviso(k - 1));
+                ado::SetWaitNotice(notices.noticeFor(k - 1));
                 connections[static_cast<size_t>(k)].Execute(insertOf(w));
             });
             ASSERT_TRUE(waitForTickets(first + static_cast<std::uint64_t>(k)));
@@ -1290,7 +1290,7 @@ TEST_F(WriteQueueTest, WritersBehindATurnHolderThatHoldsTheLockPastTheGraceKeepT
         Threads writers(*this);
         for (int k = 1; k <= 4; ++k) {
             writers.run([&, w = who++, k] {
-                ado::SetWaitNotice(notices.aviso(k - 1));
+                ado::SetWaitNotice(notices.noticeFor(k - 1));
                 Connection cn;
                 cn.setCommandTimeout(30);
                 open(cn);

@@ -26,20 +26,20 @@ protected:
     void SetUp() override {
         db.run(QStringLiteral("CREATE TABLE N (id int NOT NULL PRIMARY KEY, v varchar(20) NULL, n int NULL)"));
         db.run(QStringLiteral("CREATE INDEX IX_N_v ON N (v)"));
-        QStringList valores = {"abc",  "ABC",     "abcd", "Abcé",  "abc  ", "ab",   "ab c",  "abd",    "abb",
-                               "ábc",  "Ábcd",    "a",    "",      " abc",  "año",  "AÑO 2", "ano",    "Ñandú",
-                               "ñ",    "zzz",     "a_c",  "a%c",   "a[c",   "abc\xF4\x8F\xBF\xBD"};
+        QStringList values = {"abc",  "ABC",     "abcd", "Abcé",  "abc  ", "ab",   "ab c",  "abd",    "abb",
+                             "ábc",  "Ábcd",    "a",    "",      " abc",  "año",  "AÑO 2", "ano",    "Ñandú",
+                             "ñ",    "zzz",     "a_c",  "a%c",   "a[c",   "abc\xF4\x8F\xBF\xBD"};
         // Every Latin letter and sign, inside and at the end of a text.
         for (char16_t c = 0x20; c < 0x250; ++c) {
             if (c >= 0x7F && c < 0xA0) continue;
-            valores << QStringLiteral("x") + QChar(c) + QStringLiteral("y") << QStringLiteral("x") + QChar(c);
+            values << QStringLiteral("x") + QChar(c) + QStringLiteral("y") << QStringLiteral("x") + QChar(c);
         }
         int id = 0;
-        for (const QString& v : valores) {
-            QString texto = v;
+        for (const QString& v : values) {
+            QString text = v;
             db.run(QStringLiteral("INSERT INTO N (id, v, n) VALUES (%1, N'%2', %1)")
                        .arg(++id)
-                       .arg(texto.replace(QLatin1Char('\''), QLatin1String("''"))));
+                       .arg(text.replace(QLatin1Char('\''), QLatin1String("''"))));
         }
         db.run(QStringLiteral("INSERT INTO N (id, v, n) VALUES (0, NULL, NULL)"));
     }

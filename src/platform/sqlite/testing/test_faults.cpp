@@ -10,117 +10,117 @@
 namespace ado::testing {
 namespace {
 
-std::atomic<bool> contando{false};
-int objetivo = 0;
-int contadas = 0;
-QStringList textos;
-long nativoFalla = 0;
-bool ocurrida = false;
-std::atomic<bool> lecturaArmada{false};
-QString fragmentoLectura;
-int codigoLectura = 0;
-std::mutex discoLock;
-QString archivoDisco;  // canonical path
-int lecturasDisco = 0;
-int desdeDisco = 0;
-bool diariosDisco = false;
-bool discoFallo = false;  // a read or call of the disk failed since it was armed
-int escriturasTrasFalla = 0;
-int llamadaFallida = 0;  // the call of FailDiskCall to fail (1-based), 0 for none
-int errorLlamada = 0;
-int llamadasDisco = 0;
+std::atomic<bool> counting{false};
+int target = 0;
+int counted = 0;
+QStringList texts;
+long failureNative = 0;
+bool fired = false;
+std::atomic<bool> readArmed{false};
+QString readFragment;
+int readCode = 0;
+std::mutex diskLock;
+QString diskFile;  // canonical path
+int diskReads = 0;
+int failFrom = 0;
+bool diskJournals = false;
+bool diskFailed = false;  // a read or call of the disk failed since it was armed
+int writesAfterFailure = 0;
+int failingCall = 0;  // the call of FailDiskCall to fail (1-based), 0 for none
+int callError = 0;
+int diskCalls = 0;
 
-// True when `nombre` names the failing disk's file, or one of its journals with
-// `diario`.
-bool EsDelDisco(const char* nombre, bool diario) {
-    QString ruta = QString::fromUtf8(nombre);
-    if (diario) {
-        for (const QLatin1String sufijo : {QLatin1String("-wal"), QLatin1String("-journal")})
-            if (ruta.endsWith(sufijo)) ruta.chop(sufijo.size());
+// True when `name` names the failing disk's file, or one of its journals with
+// `journal`.
+bool OnFailingDisk(const char* name, bool journal) {
+    QString path = QString::fromUtf8(name);
+    if (journal) {
+        for (const QLatin1String suffix : {QLatin1String("-wal"), QLatin1String("-journal")})
+            if (path.endsWith(suffix)) path.chop(suffix.size());
     }
-    return QFileInfo(ruta).canonicalFilePath() == archivoDisco;
+    return QFileInfo(path).canonicalFilePath() == diskFile;
 }
 
 // Installs the engine's hook (the functions at the end of this file).
-void instalar();
+void install();
 
 }  // namespace
 
 void FailStatement(int k, long native) {
-    instalar();
-    objetivo = k;
-    contadas = 0;
-    textos.clear();
-    nativoFalla = native;
-    ocurrida = false;
-    contando = true;
+    install();
+    target = k;
+    counted = 0;
+    texts.clear();
+    failureNative = native;
+    fired = false;
+    counting = true;
 }
 
 void FailRead(const QString& fragment, int code) {
-    instalar();
-    fragmentoLectura = fragment;
-    codigoLectura = code;
-    ocurrida = false;
-    lecturaArmada = true;
+    install();
+    readFragment = fragment;
+    readCode = code;
+    fired = false;
+    readArmed = true;
 }
 
 void FailDiskReads(const QString& file, int from, bool journals) {
-    instalar();
-    const std::lock_guard<std::mutex> lock(discoLock);
-    archivoDisco = QFileInfo(file).canonicalFilePath();
-    lecturasDisco = 0;
-    desdeDisco = from;
-    diariosDisco = journals;
-    discoFallo = false;
-    escriturasTrasFalla = 0;
-    llamadaFallida = 0;
-    llamadasDisco = 0;
-    ocurrida = false;
+    install();
+    const std::lock_guard<std::mutex> lock(diskLock);
+    diskFile = QFileInfo(file).canonicalFilePath();
+    diskReads = 0;
+    failFrom = from;
+    diskJournals = journals;
+    diskFailed = false;
+    writesAfterFailure = 0;
+    failingCall = 0;
+    diskCalls = 0;
+    fired = false;
     sqlite::diskFaultArmed = true;
 }
 
 void FailDiskCall(const QString& file, int k, int error) {
-    instalar();
-    const std::lock_guard<std::mutex> lock(discoLock);
-    archivoDisco = QFileInfo(file).canonicalFilePath();
-    lecturasDisco = 0;
-    desdeDisco = std::numeric_limits<int>::max();  // reads are the system's
-    diariosDisco = true;
-    discoFallo = false;
-    escriturasTrasFalla = 0;
-    llamadaFallida = k;
-    errorLlamada = error;
-    llamadasDisco = 0;
-    ocurrida = false;
+    install();
+    const std::lock_guard<std::mutex> lock(diskLock);
+    diskFile = QFileInfo(file).canonicalFilePath();
+    diskReads = 0;
+    failFrom = std::numeric_limits<int>::max();  // reads are the system's
+    diskJournals = true;
+    diskFailed = false;
+    writesAfterFailure = 0;
+    failingCall = k;
+    callError = error;
+    diskCalls = 0;
+    fired = false;
     sqlite::diskFaultArmed = true;
 }
 
 void ClearFaults() {
     sqlite::diskFaultArmed = false;
-    lecturaArmada = false;
-    contando = false;
-    objetivo = 0;
+    readArmed = false;
+    counting = false;
+    target = 0;
 }
 
-int CountedStatements() { return contadas; }
+int CountedStatements() { return counted; }
 
-QStringList CountedTexts() { return textos; }
+QStringList CountedTexts() { return texts; }
 
-bool FaultFired() { return ocurrida; }
+bool FaultFired() { return fired; }
 
 int DiskReads() {
-    const std::lock_guard<std::mutex> lock(discoLock);
-    return lecturasDisco;
+    const std::lock_guard<std::mutex> lock(diskLock);
+    return diskReads;
 }
 
 int WritesAfterFailure() {
-    const std::lock_guard<std::mutex> lock(discoLock);
-    return escriturasTrasFalla;
+    const std::lock_guard<std::mutex> lock(diskLock);
+    return writesAfterFailure;
 }
 
 int DiskCalls() {
-    const std::lock_guard<std::mutex> lock(discoLock);
-    return llamadasDisco;
+    const std::lock_guard<std::mutex> lock(diskLock);
+    return diskCalls;
 }
 
 void ForgetFailedDisks() {
@@ -131,48 +131,48 @@ void ForgetFailedDisks() {
 
 namespace {
 
-bool fallaDebida(const QString& sql, long& nativo, QString& descripcion) {
-    if (!contando.load(std::memory_order_relaxed)) return false;
-    textos.append(sql);
-    if (++contadas != objetivo) return false;
-    ocurrida = true;
-    nativo = nativoFalla;
-    descripcion = QStringLiteral("Statement %1 of the transaction failed (injected fault).").arg(contadas);
+bool statementFails(const QString& sql, long& native, QString& description) {
+    if (!counting.load(std::memory_order_relaxed)) return false;
+    texts.append(sql);
+    if (++counted != target) return false;
+    fired = true;
+    native = failureNative;
+    description = QStringLiteral("Statement %1 of the transaction failed (injected fault).").arg(counted);
     return true;
 }
 
-bool lecturaFallida(const QString& sql, int& codigo) {
-    if (!lecturaArmada.load(std::memory_order_relaxed)) return false;
-    if (!sql.contains(fragmentoLectura, Qt::CaseInsensitive)) return false;
-    lecturaArmada = false;
-    ocurrida = true;
-    codigo = codigoLectura;
+bool readFails(const QString& sql, int& code) {
+    if (!readArmed.load(std::memory_order_relaxed)) return false;
+    if (!sql.contains(readFragment, Qt::CaseInsensitive)) return false;
+    readArmed = false;
+    fired = true;
+    code = readCode;
     return true;
 }
 
-bool lecturaDeDiscoFallida(const char* nombre, bool diario) {
-    const std::lock_guard<std::mutex> lock(discoLock);
-    if (diario && !diariosDisco) return false;
-    if (!EsDelDisco(nombre, diario)) return false;
-    if (++lecturasDisco < desdeDisco) return false;
-    discoFallo = true;
-    ocurrida = true;
+bool diskReadFails(const char* name, bool journal) {
+    const std::lock_guard<std::mutex> lock(diskLock);
+    if (journal && !diskJournals) return false;
+    if (!OnFailingDisk(name, journal)) return false;
+    if (++diskReads < failFrom) return false;
+    diskFailed = true;
+    fired = true;
     return true;
 }
 
-int escrituraDeDisco(const char* nombre, bool diario) {
-    const std::lock_guard<std::mutex> lock(discoLock);
-    if (!EsDelDisco(nombre, diario)) return 0;
-    if (discoFallo) ++escriturasTrasFalla;
-    if (++llamadasDisco != llamadaFallida) return 0;
-    discoFallo = true;
-    ocurrida = true;
-    return errorLlamada;
+int diskCall(const char* name, bool journal) {
+    const std::lock_guard<std::mutex> lock(diskLock);
+    if (!OnFailingDisk(name, journal)) return 0;
+    if (diskFailed) ++writesAfterFailure;
+    if (++diskCalls != failingCall) return 0;
+    diskFailed = true;
+    fired = true;
+    return callError;
 }
 
-const sqlite::FaultHooks kHooks{fallaDebida, lecturaFallida, lecturaDeDiscoFallida, escrituraDeDisco};
+const sqlite::FaultHooks kHooks{statementFails, readFails, diskReadFails, diskCall};
 
-void instalar() { sqlite::faultHooks.store(&kHooks, std::memory_order_release); }
+void install() { sqlite::faultHooks.store(&kHooks, std::memory_order_release); }
 
 }  // namespace
 }  // namespace ado::testing
