@@ -18,19 +18,19 @@ namespace ui {
 
 namespace {
 
-constexpr long kSubindiceFueraDeRango = 381;
-constexpr long kValorNoValido = 380;
-constexpr long kFilaNoValida = 30009;
-constexpr long kColumnaNoValida = 30010;
-constexpr long kUltimaFila = 30015;
+constexpr long kSubscriptOutOfRange = 381;
+constexpr long kInvalidPropertyValue = 380;
+constexpr long kInvalidRowValue = 30009;
+constexpr long kInvalidColValue = 30010;
+constexpr long kLastNonFixedRow = 30015;
 
-[[noreturn]] void Fallar(long numero, const char* descripcion) {
-    throw vb::VbError(numero, QString::fromLatin1(descripcion), QStringLiteral("Grid"));
+[[noreturn]] void Raise(long number, const char* description) {
+    throw vb::VbError(number, QString::fromLatin1(description), QStringLiteral("Grid"));
 }
 
 // Keys the grid acts on itself: they move the current cell or the focus.
-bool EsNavegacion(int teclaQt) {
-    switch (teclaQt) {
+bool IsNavigationKey(int qtKey) {
+    switch (qtKey) {
         case Qt::Key_Up:
         case Qt::Key_Down:
         case Qt::Key_Left:
@@ -45,7 +45,7 @@ bool EsNavegacion(int teclaQt) {
     }
 }
 
-bool EsTabulador(int teclaQt) { return teclaQt == Qt::Key_Tab || teclaQt == Qt::Key_Backtab; }
+bool IsTabKey(int qtKey) { return qtKey == Qt::Key_Tab || qtKey == Qt::Key_Backtab; }
 
 }  // namespace
 
@@ -53,96 +53,96 @@ bool EsTabulador(int teclaQt) { return teclaQt == Qt::Key_Tab || teclaQt == Qt::
 // the title row is its horizontal header.
 class GridModel : public QAbstractTableModel {
 public:
-    GridModel(int filas, int columnas, QObject* parent) : QAbstractTableModel(parent) {
-        for (int i = 0; i < filas; ++i) celdas_.append(FilaVacia(columnas));
-        columnas_ = columnas;
+    GridModel(int rows, int cols, QObject* parent) : QAbstractTableModel(parent) {
+        for (int i = 0; i < rows; ++i) cells_.append(EmptyRow(cols));
+        cols_ = cols;
     }
 
-    int Filas() const { return static_cast<int>(celdas_.size()); }
-    int Columnas() const { return columnas_; }
+    int Rows() const { return static_cast<int>(cells_.size()); }
+    int Cols() const { return cols_; }
 
-    int rowCount(const QModelIndex& padre) const override { return padre.isValid() ? 0 : Filas() - 1; }
-    int columnCount(const QModelIndex& padre) const override { return padre.isValid() ? 0 : columnas_; }
+    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : Rows() - 1; }
+    int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : cols_; }
 
-    QVariant data(const QModelIndex& indice, int rol) const override {
-        if (rol != Qt::DisplayRole || !indice.isValid()) return {};
-        return celdas_[indice.row() + 1][indice.column()];
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role != Qt::DisplayRole || !index.isValid()) return {};
+        return cells_[index.row() + 1][index.column()];
     }
 
-    QVariant headerData(int seccion, Qt::Orientation orientacion, int rol) const override {
-        if (rol != Qt::DisplayRole || orientacion != Qt::Horizontal || seccion < 0 || seccion >= columnas_) return {};
-        return celdas_[0][seccion];
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section < 0 || section >= cols_) return {};
+        return cells_[0][section];
     }
 
-    Qt::ItemFlags flags(const QModelIndex& indice) const override {
-        return indice.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
     }
 
-    const QString& Texto(int fila, int columna) const { return celdas_[fila][columna]; }
+    const QString& Text(int row, int col) const { return cells_[row][col]; }
 
-    void PonerTexto(int fila, int columna, const QString& texto) {
-        if (celdas_[fila][columna] == texto) return;
-        celdas_[fila][columna] = texto;
-        if (fila == 0) {
-            emit headerDataChanged(Qt::Horizontal, columna, columna);
+    void SetText(int row, int col, const QString& text) {
+        if (cells_[row][col] == text) return;
+        cells_[row][col] = text;
+        if (row == 0) {
+            emit headerDataChanged(Qt::Horizontal, col, col);
         } else {
-            const QModelIndex i = index(fila - 1, columna);
+            const QModelIndex i = index(row - 1, col);
             emit dataChanged(i, i, {Qt::DisplayRole});
         }
     }
 
-    void Vaciar() {
-        for (QStringList& fila : celdas_) fila = FilaVacia(columnas_);
-        emit headerDataChanged(Qt::Horizontal, 0, columnas_ - 1);
-        if (Filas() > 1) emit dataChanged(index(0, 0), index(Filas() - 2, columnas_ - 1), {Qt::DisplayRole});
+    void ClearCells() {
+        for (QStringList& row : cells_) row = EmptyRow(cols_);
+        emit headerDataChanged(Qt::Horizontal, 0, cols_ - 1);
+        if (Rows() > 1) emit dataChanged(index(0, 0), index(Rows() - 2, cols_ - 1), {Qt::DisplayRole});
     }
 
-    void CambiarFilas(int filas) {
-        const int actuales = Filas();
-        if (filas > actuales) {
-            beginInsertRows({}, actuales - 1, filas - 2);
-            while (celdas_.size() < filas) celdas_.append(FilaVacia(columnas_));
+    void ResizeRows(int rows) {
+        const int current = Rows();
+        if (rows > current) {
+            beginInsertRows({}, current - 1, rows - 2);
+            while (cells_.size() < rows) cells_.append(EmptyRow(cols_));
             endInsertRows();
-        } else if (filas < actuales) {
-            beginRemoveRows({}, filas - 1, actuales - 2);
-            celdas_.resize(filas);
+        } else if (rows < current) {
+            beginRemoveRows({}, rows - 1, current - 2);
+            cells_.resize(rows);
             endRemoveRows();
         }
     }
 
-    void CambiarColumnas(int columnas) {
-        if (columnas > columnas_) {
-            beginInsertColumns({}, columnas_, columnas - 1);
-            for (QStringList& fila : celdas_) fila.resize(columnas);
-            columnas_ = columnas;
+    void ResizeCols(int cols) {
+        if (cols > cols_) {
+            beginInsertColumns({}, cols_, cols - 1);
+            for (QStringList& row : cells_) row.resize(cols);
+            cols_ = cols;
             endInsertColumns();
-        } else if (columnas < columnas_) {
-            beginRemoveColumns({}, columnas, columnas_ - 1);
-            for (QStringList& fila : celdas_) fila.resize(columnas);
-            columnas_ = columnas;
+        } else if (cols < cols_) {
+            beginRemoveColumns({}, cols, cols_ - 1);
+            for (QStringList& row : cells_) row.resize(cols);
+            cols_ = cols;
             endRemoveColumns();
         }
     }
 
-    void InsertarFila(int fila, const QStringList& textos) {
-        QStringList nueva = FilaVacia(columnas_);
-        for (int c = 0; c < columnas_ && c < textos.size(); ++c) nueva[c] = textos[c];
-        beginInsertRows({}, fila - 1, fila - 1);
-        celdas_.insert(fila, nueva);
+    void InsertRow(int row, const QStringList& texts) {
+        QStringList added = EmptyRow(cols_);
+        for (int c = 0; c < cols_ && c < texts.size(); ++c) added[c] = texts[c];
+        beginInsertRows({}, row - 1, row - 1);
+        cells_.insert(row, added);
         endInsertRows();
     }
 
-    void QuitarFila(int fila) {
-        beginRemoveRows({}, fila - 1, fila - 1);
-        celdas_.removeAt(fila);
+    void RemoveRow(int row) {
+        beginRemoveRows({}, row - 1, row - 1);
+        cells_.removeAt(row);
         endRemoveRows();
     }
 
 private:
-    static QStringList FilaVacia(int columnas) { return QStringList(columnas, QString()); }
+    static QStringList EmptyRow(int cols) { return QStringList(cols, QString()); }
 
-    QList<QStringList> celdas_;
-    int columnas_ = 0;
+    QList<QStringList> cells_;
+    int cols_ = 0;
 };
 
 class GridView : public QTableView {
@@ -153,259 +153,259 @@ public:
 };
 
 Grid::Grid(QWidget* parent)
-    : QWidget(parent), modelo_(new GridModel(2, 2, this)), vista_(new GridView(this)), anchos_(2, -1), crecen_(2, false) {
-    auto* disposicion = new QVBoxLayout(this);
-    disposicion->setContentsMargins(0, 0, 0, 0);
-    disposicion->addWidget(vista_);
+    : QWidget(parent), model_(new GridModel(2, 2, this)), view_(new GridView(this)), widths_(2, -1), grows_(2, false) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view_);
 
-    vista_->setModel(modelo_);
-    vista_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    vista_->setSelectionMode(QAbstractItemView::SingleSelection);
-    vista_->setSelectionBehavior(QAbstractItemView::SelectItems);
-    vista_->setTabKeyNavigation(false);
-    vista_->setWordWrap(false);
+    view_->setModel(model_);
+    view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view_->setSelectionMode(QAbstractItemView::SingleSelection);
+    view_->setSelectionBehavior(QAbstractItemView::SelectItems);
+    view_->setTabKeyNavigation(false);
+    view_->setWordWrap(false);
     // The current cell is scrolled into view when it changes (MoveCurrentCell), not
     // while the mouse drags over the grid.
-    vista_->setAutoScroll(false);
-    vista_->verticalHeader()->hide();
-    vista_->verticalHeader()->setDefaultSectionSize(vista_->fontMetrics().height() + 6);
-    vista_->horizontalHeader()->setMinimumSectionSize(0);
-    vista_->horizontalHeader()->setSectionsClickable(false);
-    vista_->horizontalHeader()->setHighlightSections(false);
-    vista_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    vista_->installEventFilter(this);
-    setFocusProxy(vista_);
+    view_->setAutoScroll(false);
+    view_->verticalHeader()->hide();
+    view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 6);
+    view_->horizontalHeader()->setMinimumSectionSize(0);
+    view_->horizontalHeader()->setSectionsClickable(false);
+    view_->horizontalHeader()->setHighlightSections(false);
+    view_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    view_->installEventFilter(this);
+    setFocusProxy(view_);
     setFocusPolicy(Qt::StrongFocus);
 
-    connect(vista_->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& actual, const QModelIndex&) {
-                if (!sincronizando_ && actual.isValid()) MoveCurrentCell(actual.row() + FixedRows(), actual.column());
+    connect(view_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current, const QModelIndex&) {
+                if (!syncing_ && current.isValid()) MoveCurrentCell(current.row() + FixedRows(), current.column());
             });
-    connect(modelo_, &QAbstractItemModel::dataChanged, this,
-            [this](const QModelIndex& desde, const QModelIndex& hasta) {
-                GrowWithText(desde.row(), hasta.row(), desde.column(), hasta.column());
+    connect(model_, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                GrowWithText(topLeft.row(), bottomRight.row(), topLeft.column(), bottomRight.column());
             });
-    connect(modelo_, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int desde, int hasta) {
-        GrowWithText(desde, hasta, 0, Cols() - 1);
+    connect(model_, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
+        GrowWithText(first, last, 0, Cols() - 1);
     });
-    connect(vista_, &QAbstractItemView::clicked, this, &Grid::Click);
-    connect(vista_, &QAbstractItemView::doubleClicked, this, &Grid::DblClick);
+    connect(view_, &QAbstractItemView::clicked, this, &Grid::Click);
+    connect(view_, &QAbstractItemView::doubleClicked, this, &Grid::DblClick);
     SyncView();
 }
 
 Grid::~Grid() = default;
 
-int Grid::Rows() const { return modelo_->Filas(); }
+int Grid::Rows() const { return model_->Rows(); }
 
-void Grid::setRows(int filas) {
-    if (filas < FixedRows()) Fallar(kValorNoValido, "Invalid property value");
-    sincronizando_ = true;
-    modelo_->CambiarFilas(filas);
-    sincronizando_ = false;
-    fila_ = std::min(fila_, filas - 1);
+void Grid::setRows(int rows) {
+    if (rows < FixedRows()) Raise(kInvalidPropertyValue, "Invalid property value");
+    syncing_ = true;
+    model_->ResizeRows(rows);
+    syncing_ = false;
+    row_ = std::min(row_, rows - 1);
     SyncView();
 }
 
-int Grid::Cols() const { return modelo_->Columnas(); }
+int Grid::Cols() const { return model_->Cols(); }
 
-void Grid::setCols(int columnas) {
-    if (columnas < 1) Fallar(kValorNoValido, "Invalid property value");
-    const int antes = Cols();
-    sincronizando_ = true;
-    modelo_->CambiarColumnas(columnas);
-    sincronizando_ = false;
-    anchos_.resize(columnas, -1);
-    crecen_.resize(columnas, false);
-    for (int c = antes; c < columnas; ++c) ApplyWidth(c);
-    columna_ = std::min(columna_, columnas - 1);
+void Grid::setCols(int cols) {
+    if (cols < 1) Raise(kInvalidPropertyValue, "Invalid property value");
+    const int before = Cols();
+    syncing_ = true;
+    model_->ResizeCols(cols);
+    syncing_ = false;
+    widths_.resize(cols, -1);
+    grows_.resize(cols, false);
+    for (int c = before; c < cols; ++c) ApplyWidth(c);
+    col_ = std::min(col_, cols - 1);
     SyncView();
 }
 
-void Grid::CheckRow(int fila) const {
-    if (fila < 0 || fila >= Rows()) Fallar(kSubindiceFueraDeRango, "Subscript out of range");
+void Grid::CheckRow(int row) const {
+    if (row < 0 || row >= Rows()) Raise(kSubscriptOutOfRange, "Subscript out of range");
 }
 
-void Grid::CheckCol(int columna) const {
-    if (columna < 0 || columna >= Cols()) Fallar(kSubindiceFueraDeRango, "Subscript out of range");
+void Grid::CheckCol(int col) const {
+    if (col < 0 || col >= Cols()) Raise(kSubscriptOutOfRange, "Subscript out of range");
 }
 
-QString Grid::TextMatrix(int fila, int columna) const {
-    CheckRow(fila);
-    CheckCol(columna);
-    return modelo_->Texto(fila, columna);
+QString Grid::TextMatrix(int row, int col) const {
+    CheckRow(row);
+    CheckCol(col);
+    return model_->Text(row, col);
 }
 
-void Grid::setTextMatrix(int fila, int columna, const QString& texto) {
-    CheckRow(fila);
-    CheckCol(columna);
-    modelo_->PonerTexto(fila, columna, texto);
+void Grid::setTextMatrix(int row, int col, const QString& text) {
+    CheckRow(row);
+    CheckCol(col);
+    model_->SetText(row, col, text);
 }
 
-QString Grid::Text() const { return modelo_->Texto(fila_, columna_); }
+QString Grid::Text() const { return model_->Text(row_, col_); }
 
-void Grid::setText(const QString& texto) { modelo_->PonerTexto(fila_, columna_, texto); }
+void Grid::setText(const QString& text) { model_->SetText(row_, col_, text); }
 
-void Grid::Clear() { modelo_->Vaciar(); }
+void Grid::Clear() { model_->ClearCells(); }
 
-void Grid::AddItem(const QString& elemento, int indice) {
-    const int fila = indice == -1 ? Rows() : indice;
-    if (fila < FixedRows() || fila > Rows()) Fallar(kSubindiceFueraDeRango, "Subscript out of range");
-    sincronizando_ = true;
-    modelo_->InsertarFila(fila, elemento.split(QLatin1Char('\t')));
-    sincronizando_ = false;
+void Grid::AddItem(const QString& item, int index) {
+    const int row = index == -1 ? Rows() : index;
+    if (row < FixedRows() || row > Rows()) Raise(kSubscriptOutOfRange, "Subscript out of range");
+    syncing_ = true;
+    model_->InsertRow(row, item.split(QLatin1Char('\t')));
+    syncing_ = false;
     SyncView();
 }
 
-void Grid::RemoveItem(int indice) {
-    if (indice < FixedRows() || indice >= Rows()) Fallar(kSubindiceFueraDeRango, "Subscript out of range");
-    if (Rows() == FixedRows() + 1) Fallar(kUltimaFila, "Cannot remove last non-fixed row");
-    sincronizando_ = true;
-    modelo_->QuitarFila(indice);
-    sincronizando_ = false;
-    fila_ = std::min(fila_, Rows() - 1);
+void Grid::RemoveItem(int index) {
+    if (index < FixedRows() || index >= Rows()) Raise(kSubscriptOutOfRange, "Subscript out of range");
+    if (Rows() == FixedRows() + 1) Raise(kLastNonFixedRow, "Cannot remove last non-fixed row");
+    syncing_ = true;
+    model_->RemoveRow(index);
+    syncing_ = false;
+    row_ = std::min(row_, Rows() - 1);
     SyncView();
 }
 
-int Grid::ColWidth(int columna) const {
-    CheckCol(columna);
-    const int ancho = anchos_[columna];
-    return (ancho < 0 ? vista_->horizontalHeader()->defaultSectionSize() : ancho) * kTwipsPerPixel;
+int Grid::ColWidth(int col) const {
+    CheckCol(col);
+    const int pixels = widths_[col];
+    return (pixels < 0 ? view_->horizontalHeader()->defaultSectionSize() : pixels) * kTwipsPerPixel;
 }
 
-void Grid::setColWidth(int columna, int twips) {
-    CheckCol(columna);
-    if (twips < -1) Fallar(kValorNoValido, "Invalid property value");
-    anchos_[columna] = twips < 0 ? -1 : (twips + kTwipsPerPixel / 2) / kTwipsPerPixel;
-    ApplyWidth(columna);
+void Grid::setColWidth(int col, int twips) {
+    CheckCol(col);
+    if (twips < -1) Raise(kInvalidPropertyValue, "Invalid property value");
+    widths_[col] = twips < 0 ? -1 : (twips + kTwipsPerPixel / 2) / kTwipsPerPixel;
+    ApplyWidth(col);
 }
 
-int Grid::TitleWidth(int columna) const {
-    CheckCol(columna);
-    QHeaderView* cabecera = vista_->horizontalHeader();
-    const bool oculta = cabecera->isSectionHidden(columna);
+int Grid::TitleWidth(int col) const {
+    CheckCol(col);
+    QHeaderView* header = view_->horizontalHeader();
+    const bool hidden = header->isSectionHidden(col);
     // A hidden section has no size hint of its own: measure it as if shown.
-    QStyleOptionHeader opcion;
-    opcion.initFrom(cabecera);
-    opcion.text = modelo_->headerData(columna, Qt::Horizontal, Qt::DisplayRole).toString();
-    opcion.section = columna;
-    opcion.fontMetrics = cabecera->fontMetrics();
-    const QSize tamano = cabecera->style()->sizeFromContents(QStyle::CT_HeaderSection, &opcion, QSize(), cabecera);
-    return (oculta ? tamano.width() : std::max(tamano.width(), cabecera->sectionSizeHint(columna))) * kTwipsPerPixel;
+    QStyleOptionHeader option;
+    option.initFrom(header);
+    option.text = model_->headerData(col, Qt::Horizontal, Qt::DisplayRole).toString();
+    option.section = col;
+    option.fontMetrics = header->fontMetrics();
+    const QSize fit = header->style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), header);
+    return (hidden ? fit.width() : std::max(fit.width(), header->sectionSizeHint(col))) * kTwipsPerPixel;
 }
 
 int Grid::ColumnsWidth() const {
-    const QHeaderView* cabecera = vista_->horizontalHeader();
-    int ancho = 2 * vista_->frameWidth() + vista_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, vista_);
+    const QHeaderView* header = view_->horizontalHeader();
+    int pixels = 2 * view_->frameWidth() + view_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view_);
     for (int c = 0; c < Cols(); ++c)
-        if (!cabecera->isSectionHidden(c)) ancho += cabecera->sectionSize(c);
-    return ancho * kTwipsPerPixel;
+        if (!header->isSectionHidden(c)) pixels += header->sectionSize(c);
+    return pixels * kTwipsPerPixel;
 }
 
-void Grid::setGrowsWithText(int columna, bool crece) {
-    CheckCol(columna);
-    crecen_[columna] = crece;
-    if (crece && Rows() > FixedRows()) GrowWithText(0, Rows() - FixedRows() - 1, columna, columna);
+void Grid::setGrowsWithText(int col, bool grows) {
+    CheckCol(col);
+    grows_[col] = grows;
+    if (grows && Rows() > FixedRows()) GrowWithText(0, Rows() - FixedRows() - 1, col, col);
 }
 
-void Grid::GrowWithText(int filaDesde, int filaHasta, int desde, int hasta) {
-    QHeaderView* cabecera = vista_->horizontalHeader();
-    bool crecio = false;
-    for (int c = std::max(desde, 0); c <= hasta && c < Cols(); ++c) {
-        if (!crecen_[c] || anchos_[c] == 0) continue;
-        int necesario = 0;
-        for (int f = std::max(filaDesde, 0); f <= filaHasta && f < Rows() - FixedRows(); ++f) {
-            if (modelo_->Texto(f + FixedRows(), c).isEmpty()) continue;
-            necesario = std::max(necesario, vista_->sizeHintForIndex(modelo_->index(f, c)).width() +
-                                                (vista_->showGrid() ? 1 : 0));
+void Grid::GrowWithText(int firstRow, int lastRow, int firstCol, int lastCol) {
+    QHeaderView* header = view_->horizontalHeader();
+    bool grew = false;
+    for (int c = std::max(firstCol, 0); c <= lastCol && c < Cols(); ++c) {
+        if (!grows_[c] || widths_[c] == 0) continue;
+        int needed = 0;
+        for (int f = std::max(firstRow, 0); f <= lastRow && f < Rows() - FixedRows(); ++f) {
+            if (model_->Text(f + FixedRows(), c).isEmpty()) continue;
+            needed = std::max(needed, view_->sizeHintForIndex(model_->index(f, c)).width() +
+                                          (view_->showGrid() ? 1 : 0));
         }
-        if (necesario <= cabecera->sectionSize(c)) continue;
-        anchos_[c] = necesario;
+        if (needed <= header->sectionSize(c)) continue;
+        widths_[c] = needed;
         ApplyWidth(c);
-        crecio = true;
+        grew = true;
     }
-    if (crecio) emit ColumnsWidthChanged();
+    if (grew) emit ColumnsWidthChanged();
 }
 
-void Grid::ApplyWidth(int columna) {
-    QHeaderView* cabecera = vista_->horizontalHeader();
-    const int ancho = anchos_[columna];
-    vista_->setColumnHidden(columna, ancho == 0);
-    if (ancho != 0) cabecera->resizeSection(columna, ancho < 0 ? cabecera->defaultSectionSize() : ancho);
+void Grid::ApplyWidth(int col) {
+    QHeaderView* header = view_->horizontalHeader();
+    const int pixels = widths_[col];
+    view_->setColumnHidden(col, pixels == 0);
+    if (pixels != 0) header->resizeSection(col, pixels < 0 ? header->defaultSectionSize() : pixels);
 }
 
-int Grid::Row() const { return fila_; }
+int Grid::Row() const { return row_; }
 
-void Grid::setRow(int fila) {
-    if (fila < 0 || fila >= Rows()) Fallar(kFilaNoValida, "Invalid Row value");
-    MoveCurrentCell(fila, columna_);
+void Grid::setRow(int row) {
+    if (row < 0 || row >= Rows()) Raise(kInvalidRowValue, "Invalid Row value");
+    MoveCurrentCell(row, col_);
 }
 
-int Grid::Col() const { return columna_; }
+int Grid::Col() const { return col_; }
 
-void Grid::setCol(int columna) {
-    if (columna < 0 || columna >= Cols()) Fallar(kColumnaNoValida, "Invalid Col value");
-    MoveCurrentCell(fila_, columna);
+void Grid::setCol(int col) {
+    if (col < 0 || col >= Cols()) Raise(kInvalidColValue, "Invalid Col value");
+    MoveCurrentCell(row_, col);
 }
 
-void Grid::MoveCurrentCell(int fila, int columna) {
-    if (fila == fila_ && columna == columna_) return;
+void Grid::MoveCurrentCell(int row, int col) {
+    if (row == row_ && col == col_) return;
     emit LeaveCell();
-    fila_ = fila;
-    columna_ = columna;
+    row_ = row;
+    col_ = col;
     SyncView();
     // The current cell is always shown: the operator never types into a cell he cannot see.
-    if (fila_ >= FixedRows()) {
-        vista_->updateGeometries();
-        vista_->scrollTo(modelo_->index(fila_ - FixedRows(), columna_));
+    if (row_ >= FixedRows()) {
+        view_->updateGeometries();
+        view_->scrollTo(model_->index(row_ - FixedRows(), col_));
     }
     emit EnterCell();
 }
 
 void Grid::SyncView() {
-    sincronizando_ = true;
-    QItemSelectionModel* seleccion = vista_->selectionModel();
-    if (fila_ >= FixedRows())
-        seleccion->setCurrentIndex(modelo_->index(fila_ - FixedRows(), columna_), QItemSelectionModel::ClearAndSelect);
+    syncing_ = true;
+    QItemSelectionModel* selection = view_->selectionModel();
+    if (row_ >= FixedRows())
+        selection->setCurrentIndex(model_->index(row_ - FixedRows(), col_), QItemSelectionModel::ClearAndSelect);
     else
-        seleccion->setCurrentIndex({}, QItemSelectionModel::Clear);
-    sincronizando_ = false;
+        selection->setCurrentIndex({}, QItemSelectionModel::Clear);
+    syncing_ = false;
 }
 
 int Grid::CellLeft() const {
-    const QHeaderView* cabecera = vista_->horizontalHeader();
-    int x = vista_->x() + vista_->viewport()->x() - cabecera->offset();
-    for (int c = 0; c < columna_; ++c)
-        if (!cabecera->isSectionHidden(c)) x += cabecera->sectionSize(c);
+    const QHeaderView* header = view_->horizontalHeader();
+    int x = view_->x() + view_->viewport()->x() - header->offset();
+    for (int c = 0; c < col_; ++c)
+        if (!header->isSectionHidden(c)) x += header->sectionSize(c);
     return x * kTwipsPerPixel;
 }
 
 int Grid::CellTop() const {
-    const int y = fila_ < FixedRows()
-                      ? vista_->horizontalHeader()->y()
-                      : vista_->viewport()->y() + vista_->verticalHeader()->sectionViewportPosition(fila_ - FixedRows());
-    return (vista_->y() + y) * kTwipsPerPixel;
+    const int y = row_ < FixedRows()
+                      ? view_->horizontalHeader()->y()
+                      : view_->viewport()->y() + view_->verticalHeader()->sectionViewportPosition(row_ - FixedRows());
+    return (view_->y() + y) * kTwipsPerPixel;
 }
 
 int Grid::CellWidth() const {
-    const QHeaderView* cabecera = vista_->horizontalHeader();
-    return cabecera->isSectionHidden(columna_) ? 0 : cabecera->sectionSize(columna_) * kTwipsPerPixel;
+    const QHeaderView* header = view_->horizontalHeader();
+    return header->isSectionHidden(col_) ? 0 : header->sectionSize(col_) * kTwipsPerPixel;
 }
 
 int Grid::CellHeight() const {
-    const int alto = fila_ < FixedRows() ? vista_->horizontalHeader()->height()
-                                         : vista_->verticalHeader()->sectionSize(fila_ - FixedRows());
-    return alto * kTwipsPerPixel;
+    const int pixels = row_ < FixedRows() ? view_->horizontalHeader()->height()
+                                          : view_->verticalHeader()->sectionSize(row_ - FixedRows());
+    return pixels * kTwipsPerPixel;
 }
 
 int Grid::TopRow() const {
-    const int fila = vista_->rowAt(0);
-    return fila < 0 ? FixedRows() : fila + FixedRows();
+    const int row = view_->rowAt(0);
+    return row < 0 ? FixedRows() : row + FixedRows();
 }
 
-void Grid::setTopRow(int fila) {
-    if (fila < FixedRows() || fila >= Rows()) Fallar(kFilaNoValida, "Invalid Row value");
-    vista_->updateGeometries();
-    vista_->verticalScrollBar()->setValue(fila - FixedRows());
+void Grid::setTopRow(int row) {
+    if (row < FixedRows() || row >= Rows()) Raise(kInvalidRowValue, "Invalid Row value");
+    view_->updateGeometries();
+    view_->verticalScrollBar()->setValue(row - FixedRows());
 }
 
 int Grid::Left() const { return x() * kTwipsPerPixel; }
@@ -414,40 +414,40 @@ int Grid::Width() const { return width() * kTwipsPerPixel; }
 int Grid::Height() const { return height() * kTwipsPerPixel; }
 
 void Grid::Refresh() {
-    vista_->horizontalHeader()->viewport()->update();
-    vista_->viewport()->update();
+    view_->horizontalHeader()->viewport()->update();
+    view_->viewport()->update();
 }
 
-void Grid::keyPressEvent(QKeyEvent* evento) { QCoreApplication::sendEvent(vista_, evento); }
+void Grid::keyPressEvent(QKeyEvent* event) { QCoreApplication::sendEvent(view_, event); }
 
-bool Grid::eventFilter(QObject* objeto, QEvent* evento) {
-    if (objeto == vista_) {
-        if (evento->type() == QEvent::KeyPress) {
+bool Grid::eventFilter(QObject* object, QEvent* event) {
+    if (object == view_) {
+        if (event->type() == QEvent::KeyPress) {
             // Every key ends here: none reaches the grid's parent. Tab goes on to
             // the focus chain; the other keys the grid acts on move the current cell.
-            auto* tecla = static_cast<QKeyEvent*>(evento);
-            if (!TypedKey(tecla)) return true;
-            if (EsTabulador(tecla->key())) return false;
-            vista_->keyPressEvent(tecla);
-            vista_->scrollTo(vista_->currentIndex());
-            tecla->accept();
+            auto* keyEvent = static_cast<QKeyEvent*>(event);
+            if (!TypedKey(keyEvent)) return true;
+            if (IsTabKey(keyEvent->key())) return false;
+            view_->keyPressEvent(keyEvent);
+            view_->scrollTo(view_->currentIndex());
+            keyEvent->accept();
             return true;
         }
-        if (evento->type() == QEvent::FocusIn) emit GotFocus();
+        if (event->type() == QEvent::FocusIn) emit GotFocus();
     }
-    return QWidget::eventFilter(objeto, evento);
+    return QWidget::eventFilter(object, event);
 }
 
-bool Grid::TypedKey(QKeyEvent* evento) {
-    bool detenida = false;
-    int keyCode = VbKeyCode(*evento);
+bool Grid::TypedKey(QKeyEvent* event) {
+    bool stopped = false;
+    int keyCode = VbKeyCode(*event);
     if (keyCode != 0) {
-        emit KeyDown(keyCode, VbShiftState(evento->modifiers()));
-        detenida = keyCode == 0;
+        emit KeyDown(keyCode, VbShiftState(event->modifiers()));
+        stopped = keyCode == 0;
     }
-    int keyAscii = VbKeyAscii(*evento);
+    int keyAscii = VbKeyAscii(*event);
     if (keyAscii != 0) emit KeyPress(keyAscii);
-    return !detenida && EsNavegacion(evento->key());
+    return !stopped && IsNavigationKey(event->key());
 }
 
 }  // namespace ui

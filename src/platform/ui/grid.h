@@ -125,27 +125,27 @@ protected:
     bool eventFilter(QObject* object, QEvent* event) override;
 
 private:
-    void CheckRow(int fila) const;
-    void CheckCol(int columna) const;
+    void CheckRow(int row) const;
+    void CheckCol(int col) const;
     // Moves the current cell, raising LeaveCell and EnterCell when it changes.
-    void MoveCurrentCell(int fila, int columna);
+    void MoveCurrentCell(int row, int col);
     // The table's current index follows (Row, Col) without raising events.
     void SyncView();
-    void ApplyWidth(int columna);
-    // Widens the growing columns among [desde, hasta] to the data rows
-    // [filaDesde, filaHasta] (model rows) that their current widths cut.
-    void GrowWithText(int filaDesde, int filaHasta, int desde, int hasta);
+    void ApplyWidth(int col);
+    // Widens the growing columns among [firstCol, lastCol] to the data rows
+    // [firstRow, lastRow] (model rows) that their current widths cut.
+    void GrowWithText(int firstRow, int lastRow, int firstCol, int lastCol);
     // Raises KeyDown and KeyPress for a key typed on the grid; true when the grid
     // goes on to act on the key itself.
-    bool TypedKey(QKeyEvent* evento);
+    bool TypedKey(QKeyEvent* event);
 
-    GridModel* modelo_;
-    GridView* vista_;
-    int fila_ = 1;
-    int columna_ = 0;
-    QList<int> anchos_;  // pixels; -1 the default width
-    QList<bool> crecen_;  // columns that grow with their texts
-    bool sincronizando_ = false;
+    GridModel* model_;
+    GridView* view_;
+    int row_ = 1;
+    int col_ = 0;
+    QList<int> widths_;  // pixels; -1 the default width
+    QList<bool> grows_;  // columns that grow with their texts
+    bool syncing_ = false;
 };
 
 }  // namespace ui

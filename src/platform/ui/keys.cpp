@@ -8,13 +8,13 @@ namespace ui {
 
 namespace {
 
-struct Equivalencia {
-    int teclaQt;
-    int codigo;
+struct KeyNumber {
+    int qtKey;
+    int code;
 };
 
 // Keys whose number does not follow from a range.
-constexpr Equivalencia kTeclas[] = {
+constexpr KeyNumber kKeys[] = {
     {Qt::Key_Backspace, vbKeyBack},     {Qt::Key_Tab, vbKeyTab},
     {Qt::Key_Backtab, vbKeyTab},        {Qt::Key_Clear, vbKeyClear},
     {Qt::Key_Return, vbKeyReturn},      {Qt::Key_Enter, vbKeyReturn},
@@ -33,51 +33,51 @@ constexpr Equivalencia kTeclas[] = {
 };
 
 // Operator keys of the numeric keypad.
-constexpr Equivalencia kTeclado[] = {
+constexpr KeyNumber kKeypad[] = {
     {Qt::Key_Asterisk, vbKeyMultiply}, {Qt::Key_Plus, vbKeyAdd},     {Qt::Key_Minus, vbKeySubtract},
     {Qt::Key_Period, vbKeyDecimal},    {Qt::Key_Comma, vbKeyDecimal}, {Qt::Key_Slash, vbKeyDivide},
 };
 
-int Buscar(const auto& tabla, int teclaQt) {
-    for (const Equivalencia& e : tabla)
-        if (e.teclaQt == teclaQt) return e.codigo;
+int Find(const auto& table, int qtKey) {
+    for (const KeyNumber& e : table)
+        if (e.qtKey == qtKey) return e.code;
     return 0;
 }
 
 }  // namespace
 
-int VbKeyCode(int teclaQt, Qt::KeyboardModifiers modificadores) {
-    const bool teclado = modificadores.testFlag(Qt::KeypadModifier);
-    if (teclaQt >= Qt::Key_0 && teclaQt <= Qt::Key_9)
-        return (teclado ? vbKeyNumpad0 : vbKey0) + (teclaQt - Qt::Key_0);
-    if (teclaQt >= Qt::Key_A && teclaQt <= Qt::Key_Z) return vbKeyA + (teclaQt - Qt::Key_A);
-    if (teclaQt >= Qt::Key_F1 && teclaQt <= Qt::Key_F1 + (vbKeyF16 - vbKeyF1))
-        return vbKeyF1 + (teclaQt - Qt::Key_F1);
-    if (teclado) {
-        if (const int codigo = Buscar(kTeclado, teclaQt)) return codigo;
+int VbKeyCode(int qtKey, Qt::KeyboardModifiers modifiers) {
+    const bool keypad = modifiers.testFlag(Qt::KeypadModifier);
+    if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)
+        return (keypad ? vbKeyNumpad0 : vbKey0) + (qtKey - Qt::Key_0);
+    if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) return vbKeyA + (qtKey - Qt::Key_A);
+    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F1 + (vbKeyF16 - vbKeyF1))
+        return vbKeyF1 + (qtKey - Qt::Key_F1);
+    if (keypad) {
+        if (const int code = Find(kKeypad, qtKey)) return code;
     }
-    return Buscar(kTeclas, teclaQt);
+    return Find(kKeys, qtKey);
 }
 
-int VbKeyCode(const QKeyEvent& evento) { return VbKeyCode(evento.key(), evento.modifiers()); }
+int VbKeyCode(const QKeyEvent& event) { return VbKeyCode(event.key(), event.modifiers()); }
 
-int VbShiftState(Qt::KeyboardModifiers modificadores) {
-    int estado = 0;
-    if (modificadores.testFlag(Qt::ShiftModifier)) estado += vbShiftMask;
-    if (modificadores.testFlag(Qt::ControlModifier)) estado += vbCtrlMask;
-    if (modificadores.testFlag(Qt::AltModifier)) estado += vbAltMask;
-    return estado;
+int VbShiftState(Qt::KeyboardModifiers modifiers) {
+    int state = 0;
+    if (modifiers.testFlag(Qt::ShiftModifier)) state += vbShiftMask;
+    if (modifiers.testFlag(Qt::ControlModifier)) state += vbCtrlMask;
+    if (modifiers.testFlag(Qt::AltModifier)) state += vbAltMask;
+    return state;
 }
 
-int VbKeyAscii(const QKeyEvent& evento) {
-    const QString texto = evento.text();
-    if (texto.isEmpty()) return 0;
-    const char16_t caracter = texto.at(0).unicode();
-    if (caracter == 127) return 0;  // Delete types nothing
-    if (caracter < 128) return caracter;
-    const int ansi = static_cast<unsigned char>(vb::ToCp1252(texto.left(1)).at(0));
+int VbKeyAscii(const QKeyEvent& event) {
+    const QString text = event.text();
+    if (text.isEmpty()) return 0;
+    const char16_t ch = text.at(0).unicode();
+    if (ch == 127) return 0;  // Delete types nothing
+    if (ch < 128) return ch;
+    const int ansi = static_cast<unsigned char>(vb::ToCp1252(text.left(1)).at(0));
     // A character the code page lacks keeps its own code, so that it shows as typed.
-    if (ansi == '?' && caracter >= 256 && !QChar::isSurrogate(caracter)) return caracter;
+    if (ansi == '?' && ch >= 256 && !QChar::isSurrogate(ch)) return ch;
     return ansi;
 }
 

@@ -5,14 +5,14 @@
 
 namespace {
 
-struct CasoTecla {
-    int teclaQt;
-    Qt::KeyboardModifiers modificadores;
-    int codigo;
+struct KeyCase {
+    int qtKey;
+    Qt::KeyboardModifiers modifiers;
+    int code;
 };
 
-TEST(Teclas, CodigoTeclaGivesThePlatformNumber) {
-    const CasoTecla casos[] = {
+TEST(Keys, KeyCodeGivesThePlatformNumber) {
+    const KeyCase cases[] = {
         {Qt::Key_Return, Qt::NoModifier, 13},
         {Qt::Key_Enter, Qt::KeypadModifier, 13},
         {Qt::Key_Escape, Qt::NoModifier, 27},
@@ -65,16 +65,16 @@ TEST(Teclas, CodigoTeclaGivesThePlatformNumber) {
         {Qt::Key_Exclam, Qt::ShiftModifier, 0},
         {Qt::Key_unknown, Qt::NoModifier, 0},
     };
-    for (const CasoTecla& caso : casos) {
-        EXPECT_EQ(ui::VbKeyCode(caso.teclaQt, caso.modificadores), caso.codigo)
-            << "Qt key 0x" << std::hex << caso.teclaQt << " modifiers 0x" << caso.modificadores.toInt();
-        const QKeyEvent evento(QEvent::KeyPress, caso.teclaQt, caso.modificadores);
-        EXPECT_EQ(ui::VbKeyCode(evento), caso.codigo) << "Qt key 0x" << std::hex << caso.teclaQt;
+    for (const KeyCase& c : cases) {
+        EXPECT_EQ(ui::VbKeyCode(c.qtKey, c.modifiers), c.code)
+            << "Qt key 0x" << std::hex << c.qtKey << " modifiers 0x" << c.modifiers.toInt();
+        const QKeyEvent event(QEvent::KeyPress, c.qtKey, c.modifiers);
+        EXPECT_EQ(ui::VbKeyCode(event), c.code) << "Qt key 0x" << std::hex << c.qtKey;
     }
 }
 
-TEST(Teclas, EstadoShiftAddsTheMasks) {
-    const std::pair<Qt::KeyboardModifiers, int> casos[] = {
+TEST(Keys, ShiftStateAddsTheMasks) {
+    const std::pair<Qt::KeyboardModifiers, int> cases[] = {
         {Qt::NoModifier, 0},
         {Qt::ShiftModifier, 1},
         {Qt::ControlModifier, 2},
@@ -85,16 +85,16 @@ TEST(Teclas, EstadoShiftAddsTheMasks) {
         {Qt::KeypadModifier | Qt::ShiftModifier, 1},
         {Qt::MetaModifier, 0},
     };
-    for (const auto& [modificadores, estado] : casos)
-        EXPECT_EQ(ui::VbShiftState(modificadores), estado) << "modifiers 0x" << std::hex << modificadores.toInt();
+    for (const auto& [modifiers, state] : cases)
+        EXPECT_EQ(ui::VbShiftState(modifiers), state) << "modifiers 0x" << std::hex << modifiers.toInt();
 }
 
-TEST(Teclas, CodigoAsciiIsTheTypedCharacterInTheAnsiCodePage) {
+TEST(Keys, KeyAsciiIsTheTypedCharacterInTheAnsiCodePage) {
     const struct {
-        int teclaQt;
-        QString texto;
+        int qtKey;
+        QString text;
         int ascii;
-    } casos[] = {
+    } cases[] = {
         {Qt::Key_5, "5", 53},
         {Qt::Key_A, "a", 97},
         {Qt::Key_A, "A", 65},
@@ -114,9 +114,9 @@ TEST(Teclas, CodigoAsciiIsTheTypedCharacterInTheAnsiCodePage) {
         {Qt::Key_Down, "", 0},
         {Qt::Key_F5, "", 0},
     };
-    for (const auto& caso : casos) {
-        const QKeyEvent evento(QEvent::KeyPress, caso.teclaQt, Qt::NoModifier, caso.texto);
-        EXPECT_EQ(ui::VbKeyAscii(evento), caso.ascii) << caso.texto.toStdString();
+    for (const auto& c : cases) {
+        const QKeyEvent event(QEvent::KeyPress, c.qtKey, Qt::NoModifier, c.text);
+        EXPECT_EQ(ui::VbKeyAscii(event), c.ascii) << c.text.toStdString();
     }
 }
 

@@ -118,13 +118,13 @@ TEST(Currency, EveryAmountUpToTheMaximumComesBackFromItsDouble) {
 
     // Every ten-thousandth of stretches where the product alone, or the
     // doubles' spacing, would lose one.
-    for (const int64_t desde : {(int64_t{1} << 38) * Currency::kScale - 10000, int64_t{4000000000000000},
+    for (const int64_t start : {(int64_t{1} << 38) * Currency::kScale - 10000, int64_t{4000000000000000},
                                 int64_t{4500000000000000}, Currency::kMaxStoredRaw - 20000}) {
-        int fallas = 0;
-        for (int64_t raw = desde; raw <= desde + 20000; ++raw)
+        int misses = 0;
+        for (int64_t raw = start; raw <= start + 20000; ++raw)
             for (const Currency v : {Currency::FromRaw(raw), Currency::FromRaw(-raw)})
-                if (Currency::FromDouble(v.toDouble()) != v && ++fallas <= 3) ADD_FAILURE() << v.toInvariantString().toStdString();
-        EXPECT_EQ(fallas, 0) << "from " << desde;
+                if (Currency::FromDouble(v.toDouble()) != v && ++misses <= 3) ADD_FAILURE() << v.toInvariantString().toStdString();
+        EXPECT_EQ(misses, 0) << "from " << start;
     }
 
     // The ends of the range are beyond it, and saying so raises nothing.

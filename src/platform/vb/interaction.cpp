@@ -241,16 +241,16 @@ void BoxFilter::restore() {
 namespace files {
 
 void NotifyInBoxes() {
-    SetNotifier([](const QString& texto) {
+    SetNotifier([](const QString& text) {
         QCoreApplication* app = QCoreApplication::instance();
         if (!app) {
-            std::fprintf(stderr, "%s\n", texto.toLocal8Bit().constData());
+            std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
             return;
         }
         // Shown when the event loop gets to it: never in the middle of the work
         // that met the file, whichever thread that was.
         QMetaObject::invokeMethod(
-            app, [texto] { vb::MsgBox(texto, vb::vbOKOnly + vb::vbExclamation); }, Qt::QueuedConnection);
+            app, [text] { vb::MsgBox(text, vb::vbOKOnly + vb::vbExclamation); }, Qt::QueuedConnection);
     });
 }
 

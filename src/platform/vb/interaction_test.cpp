@@ -83,17 +83,17 @@ TEST(ScriptedOperator, AnInnerOperatorGivesTheSeamsBackToTheOuterOne) {
 
 // In the program a notice is a box with an OK button, shown by the event loop,
 // whichever thread told it.
-TEST(OwnFilesNotices, EnElProgramaUnAvisoEsUnaCajaQueMuestraElBucleDeEventos) {
+TEST(OwnFilesNotices, InTheProgramANoticeIsABoxThatTheEventLoopShows) {
     files::testing::ForgetNotices();
-    vb::ScriptedOperator operador;
+    vb::ScriptedOperator op;
     files::NotifyInBoxes();
     std::async(std::launch::async, [] { files::Notify(QStringLiteral("/x/-cola"), QStringLiteral("uno")); }).get();
-    EXPECT_TRUE(operador.shown().isEmpty());
-    const QDeadlineTimer plazo(20000);
-    while (operador.shown().isEmpty() && !plazo.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    ASSERT_EQ(operador.shown().size(), 1);
-    EXPECT_EQ(operador.shown()[0].prompt, QStringLiteral("uno"));
-    EXPECT_EQ(operador.shown()[0].buttons, vb::vbOKOnly + vb::vbExclamation);
+    EXPECT_TRUE(op.shown().isEmpty());
+    const QDeadlineTimer deadline(20000);
+    while (op.shown().isEmpty() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_EQ(op.shown().size(), 1);
+    EXPECT_EQ(op.shown()[0].prompt, QStringLiteral("uno"));
+    EXPECT_EQ(op.shown()[0].buttons, vb::vbOKOnly + vb::vbExclamation);
     files::SetNotifier({});
     files::testing::ForgetNotices();
 }
@@ -105,12 +105,12 @@ TEST(OwnFilesNotices, EnElProgramaUnAvisoEsUnaCajaQueMuestraElBucleDeEventos) {
 // shown as it was, and a question, whose answer was already taken, is not shown.
 TEST(HeldBoxes, AnswersAsRefusedUnseenThenShowsOnlyTheBoxesThatAskedNothing) {
     vb::ScriptedOperator op;
-    struct Caso {
-        int botones;
-        int respuesta;
-        bool pregunta;
+    struct Case {
+        int buttons;
+        int answer;
+        bool asks;
     };
-    const Caso casos[] = {
+    const Case cases[] = {
         {vb::vbOKOnly + vb::vbInformation, vb::vbOK, false},
         {vb::vbOKCancel, vb::vbCancel, true},
         {vb::vbAbortRetryIgnore + vb::vbCritical, vb::vbAbort, true},
@@ -118,33 +118,33 @@ TEST(HeldBoxes, AnswersAsRefusedUnseenThenShowsOnlyTheBoxesThatAskedNothing) {
         {vb::vbYesNo + vb::vbDefaultButton2, vb::vbNo, true},
         {vb::vbRetryCancel, vb::vbCancel, true},
     };
-    for (const Caso& c : casos) {
-        SCOPED_TRACE(c.botones);
-        const qsizetype antes = op.shown().size();
-        vb::HeldBoxes retenidos;
-        EXPECT_EQ(vb::MsgBox(QStringLiteral("texto"), c.botones, QStringLiteral("titulo")), c.respuesta);
-        EXPECT_EQ(retenidos.asked(), c.pregunta);
-        EXPECT_EQ(op.shown().size(), antes);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.buttons);
+        const qsizetype before = op.shown().size();
+        vb::HeldBoxes held;
+        EXPECT_EQ(vb::MsgBox(QStringLiteral("texto"), c.buttons, QStringLiteral("titulo")), c.answer);
+        EXPECT_EQ(held.asked(), c.asks);
+        EXPECT_EQ(op.shown().size(), before);
         EXPECT_TRUE(vb::BoxesHeld());
-        retenidos.showKept();
+        held.showKept();
         EXPECT_FALSE(vb::BoxesHeld());
-        if (c.pregunta) {
-            EXPECT_EQ(op.shown().size(), antes);
+        if (c.asks) {
+            EXPECT_EQ(op.shown().size(), before);
             continue;
         }
-        ASSERT_EQ(op.shown().size(), antes + 1);
-        EXPECT_EQ(op.shown().last().buttons, c.botones);
+        ASSERT_EQ(op.shown().size(), before + 1);
+        EXPECT_EQ(op.shown().last().buttons, c.buttons);
         EXPECT_EQ(op.shown().last().title, QStringLiteral("titulo"));
     }
     // A modal window is rejected unseen, and counts as a question.
     {
-        int modales = 0;
-        op.modal([&modales](QDialog&) { return ++modales; });
-        vb::HeldBoxes retenidos;
+        int modals = 0;
+        op.modal([&modals](QDialog&) { return ++modals; });
+        vb::HeldBoxes held;
         QDialog d;
         EXPECT_EQ(vb::ShowModal(d), 0);
-        EXPECT_TRUE(retenidos.asked());
-        EXPECT_EQ(modales, 0);
+        EXPECT_TRUE(held.asked());
+        EXPECT_EQ(modals, 0);
     }
     // Once gone, the seams it found are back.
     EXPECT_EQ(vb::MsgBox(QStringLiteral("otra"), vb::vbYesNo), vb::vbOK);
@@ -153,19 +153,19 @@ TEST(HeldBoxes, AnswersAsRefusedUnseenThenShowsOnlyTheBoxesThatAskedNothing) {
 // Boxes held and shown afterwards leave out what the operator has already seen.
 TEST(HeldBoxes, ShowsOnlyWhatWasNotSeenAlready) {
     vb::ScriptedOperator op;
-    QList<vb::ShownBox> vistos{{QStringLiteral("visto"), vb::vbOKOnly, QStringLiteral("titulo")}};
+    QList<vb::ShownBox> seen{{QStringLiteral("visto"), vb::vbOKOnly, QStringLiteral("titulo")}};
     {
-        vb::HeldBoxes retenidos;
+        vb::HeldBoxes held;
         vb::MsgBox(QStringLiteral("visto"), vb::vbOKOnly, QStringLiteral("titulo"));
         vb::MsgBox(QStringLiteral("nuevo"), vb::vbOKOnly, QStringLiteral("titulo"));
         vb::MsgBox(QStringLiteral("nuevo"), vb::vbOKOnly, QStringLiteral("titulo"));
         vb::MsgBox(QStringLiteral("visto"), vb::vbOKOnly, QStringLiteral("otro titulo"));
-        retenidos.showKept(vistos);
+        held.showKept(seen);
     }
     ASSERT_EQ(op.shown().size(), 2);
     EXPECT_EQ(op.shown()[0].prompt, QStringLiteral("nuevo"));
     EXPECT_EQ(op.shown()[1].title, QStringLiteral("otro titulo"));
-    EXPECT_EQ(vistos.size(), 3);
+    EXPECT_EQ(seen.size(), 3);
 }
 
 // A filter lets through the boxes and windows it accepts and answers the others
@@ -173,20 +173,20 @@ TEST(HeldBoxes, ShowsOnlyWhatWasNotSeenAlready) {
 TEST(BoxFilter, ShowsWhatItAcceptsAndAnswersTheRestAsRefused) {
     vb::ScriptedOperator op;
     op.fallback(vb::vbRetry);
-    int modales = 0;
-    op.modal([&modales](QDialog&) { return ++modales; });
-    bool mostrar = true;
-    vb::BoxFilter filtro([&mostrar](const vb::ShownBox&) { return mostrar; }, [&mostrar] { return mostrar; });
+    int modals = 0;
+    op.modal([&modals](QDialog&) { return ++modals; });
+    bool show = true;
+    vb::BoxFilter filter([&show](const vb::ShownBox&) { return show; }, [&show] { return show; });
     QDialog d;
     EXPECT_EQ(vb::MsgBox(QStringLiteral("uno"), vb::vbAbortRetryIgnore), vb::vbRetry);
     EXPECT_EQ(vb::ShowModal(d), 1);
-    mostrar = false;
+    show = false;
     EXPECT_EQ(vb::MsgBox(QStringLiteral("dos"), vb::vbAbortRetryIgnore), vb::vbAbort);
     EXPECT_EQ(vb::MsgBox(QStringLiteral("tres"), vb::vbYesNo), vb::vbNo);
     EXPECT_EQ(vb::ShowModal(d), 0);
     ASSERT_EQ(op.shown().size(), 1);
-    EXPECT_EQ(modales, 1);
-    filtro.restore();
+    EXPECT_EQ(modals, 1);
+    filter.restore();
     EXPECT_EQ(vb::MsgBox(QStringLiteral("cuatro"), vb::vbYesNo), vb::vbRetry);
     EXPECT_EQ(op.shown().size(), 2);
 }
