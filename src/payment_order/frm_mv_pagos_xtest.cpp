@@ -495,6 +495,8 @@ TEST_F(FrmMvPagosUnderX, AfterCancelTheIdleGridTakesNoInput) {
         EXPECT_FALSE(w_->Utilvex1->GrabarEnabled());  // idle
         EXPECT_TRUE(w_->txtEdit2->isHidden());
         EXPECT_TRUE(w_->MSFlexGrid2->TextMatrix(1, kColCpte).isEmpty());
+        // The window takes the focus back from the closed box, and gives it to the account.
+        ASSERT_TRUE(FocoEn(Campo("CABCUENTA")));
 
         // The operator clicks the grid's first cell and types a row there.
         ClickEnCelda(1, kColCpte);
