@@ -40,6 +40,8 @@ const QString kBaseEstadisticas = QStringLiteral("VK_ESTADISTICAS");
 // another: the value the suite's installations were set up with.
 constexpr auto kClaveEstadisticasHistorica = "JY_YZFYCJOEPTDJ";
 const QString kParametroAdicional = QStringLiteral("@ParametroAdicional");
+// The environment variable that may carry the parameter string instead of the command line.
+constexpr auto kVariableParametros = "MVPAGOS_PARAMETROS";
 
 // The program's own arguments (SetArgumentosPrograma).
 struct ArgumentosPrograma {
@@ -142,6 +144,13 @@ void SetArgumentosPrograma(int argc, char** argv) {
     argumentos.argv = argv;
     argumentos.texto.clear();
     for (int i = 1; i < argc && argv; ++i) argumentos.texto << QString::fromLocal8Bit(argv[i]);
+    // A parameter string in the environment, for a start with no arguments: unlike a
+    // command line, it is readable by its own user alone. It is taken once and not
+    // handed on to the programs this one launches.
+    if (argumentos.texto.isEmpty() && qEnvironmentVariableIsSet(kVariableParametros)) {
+        argumentos.texto << qEnvironmentVariable(kVariableParametros);
+        qunsetenv(kVariableParametros);
+    }
 }
 
 void OcultarClaveDeLaLineaDeComando() {

@@ -62,7 +62,9 @@ QString LineaDeComando();
 
 // The program's own arguments. main hands them over here and gives Qt only the
 // program's name, so that nothing of the parameter string is read as one of
-// Qt's options. `argv` must live as long as the program (main's own).
+// Qt's options. `argv` must live as long as the program (main's own). With no
+// arguments, the parameter string is the environment variable MVPAGOS_PARAMETROS
+// when it is set (then removed from the environment).
 void SetArgumentosPrograma(int argc, char** argv);
 
 // Overwrites, in the process's arguments given to SetArgumentosPrograma, the

@@ -109,6 +109,26 @@ TEST(ParametroInicio, ThePasswordIsOverwrittenInTheProgramsArguments) {
     }
 }
 
+// Started with no arguments, the program takes its parameter string from the
+// environment, where only its own user can read it, and leaves nothing of it to
+// the programs it launches; arguments, when given, are the parameter string.
+TEST(ParametroInicio, WithoutArgumentsTheParameterStringComesFromTheEnvironmentOnce) {
+    const QByteArray texto = "@Server=(localdb); @Usuario=mvdemo; @Password=Secreta1; @Caja=1;";
+    std::vector<QByteArray> memoria{QByteArray("MvPagos"), QByteArray("@Server=SRV;")};
+    std::vector<char*> argv{memoria[0].data(), memoria[1].data(), nullptr};
+
+    qputenv("MVPAGOS_PARAMETROS", texto);
+    ModGlobal::SetArgumentosPrograma(2, argv.data());
+    EXPECT_EQ(ModGlobal::LineaDeComando(), "@Server=SRV;");
+
+    ModGlobal::SetArgumentosPrograma(1, argv.data());
+    EXPECT_EQ(ModGlobal::LineaDeComando(), QString::fromLatin1(texto));
+    EXPECT_FALSE(qEnvironmentVariableIsSet("MVPAGOS_PARAMETROS"));
+    EXPECT_EQ(ModGlobal::LeerItemParametro(ModGlobal::LineaDeComando(), QStringLiteral("@Password"), QString()),
+              "Secreta1");
+    ModGlobal::ResetGlobalsInicio();
+}
+
 // Start-up against a fake server that accepts every login.
 class InicioEnServidor : public ::testing::Test {
 protected:
