@@ -162,7 +162,7 @@ FilaPagos Fila(std::initializer_list<std::pair<int, const char*>> celdas) {
 struct Entorno {
     QTemporaryDir carpeta;
     carga::Base base;
-    carga::Puesto puesto;
+    carga::Grabador puesto;
     carga::Orden orden;
     QString cuerpo;                 // the save's statements as the runner joins them
     QString numeroCapturado;        // the voucher number inside them

@@ -277,9 +277,11 @@ TEST_F(FrmMvPagosVentana, RequiredFieldsAndNumberFormats) {
 }
 
 TEST_F(FrmMvPagosVentana, TheLetterChecksTheWholeVoucherNumber) {
+    // The operator types the number: the receipt book lets it be changed.
+    Exec(QStringLiteral("UPDATE TA_COMPROBANTES SET ModificaNumeracion = 'True' WHERE Codigo = ' OPG'"));
     w_->Utilvex1_click(QStringLiteral("NUEVO"));
     Aceptar("CABCUENTA", QStringLiteral("2.1.09.001"));
-    for (const char* c : {"SUCURSAL", "NUMERO", "LETRA"}) Campo(c)->setEnabled(true);
+    for (const char* c : {"SUCURSAL", "NUMERO", "LETRA"}) EXPECT_TRUE(Campo(c)->isEnabled()) << c;
     Campo("SUCURSAL")->setText("0001");
     Campo("NUMERO")->setText("00000050");
 
