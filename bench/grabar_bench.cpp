@@ -12,7 +12,9 @@
 //     most 1.2).
 // The demo company is db/demo.sql; what the order needs and the demo may lack (the
 // record type, the receipt book, the supplier's cost-centre split, this
-// workstation's receipt going to a PDF) is added here.
+// workstation's receipt going to a PDF) is added here. The order goes to the save
+// alone (carga::Grabador), without the payment window's rules before it, the
+// same order again at every save.
 #include "tools/carga.h"
 
 #include "bench_support.h"

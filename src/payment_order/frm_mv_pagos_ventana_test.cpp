@@ -322,6 +322,26 @@ TEST_F(FrmMvPagosVentana, TheLetterChecksTheWholeVoucherNumber) {
     EXPECT_EQ(operator_.shown().size(), antes);
 }
 
+// The receipt book numbers its vouchers: a number the window showed, stored by
+// another workstation since, is no refusal. The window shows the next free one
+// from the F2 on, also when another rule then refuses the order.
+TEST_F(FrmMvPagosVentana, ANumberStoredSinceTheWindowShowedItIsReplacedByTheNextFreeOne) {
+    w_->Utilvex1_click(QStringLiteral("NUEVO"));
+    Aceptar("CABCUENTA", QStringLiteral("2.1.09.001"));
+    ASSERT_EQ(Campo("SUCURSAL")->text() + Campo("NUMERO")->text() + Campo("LETRA")->text(), "000100000124X");
+    EXPECT_FALSE(Campo("NUMERO")->isEnabled());
+    Exec(QStringLiteral("INSERT INTO V_MV_CPTE (TC, IDCOMPROBANTE, IDCOMPLEMENTO, Anulada) VALUES "
+                        "('OPG', '000100000124X', 0, 0)"));
+    Exec(QStringLiteral("UPDATE V_TA_CPTE SET X_ULTIMO_NRO = 125 WHERE CODIGO = ' OPG'"));
+    const int antes = operator_.shown().size();
+    w_->Utilvex1_click(QStringLiteral("GRABAR"));
+    // The empty grid is what refuses the order.
+    ASSERT_EQ(operator_.shown().size(), antes + 1);
+    EXPECT_EQ(operator_.shown().last().prompt, "El Total de la Orden de Pago debe ser mayor a cero");
+    EXPECT_EQ(Campo("SUCURSAL")->text() + Campo("NUMERO")->text() + Campo("LETRA")->text(), "000100000125X");
+    EXPECT_EQ(Campo("CABNOMBRE")->text(), "Ferreteria del Puerto S.A.");
+}
+
 TEST_F(FrmMvPagosVentana, ShiftEnterGoesToTheFirstCellOfTheGridAndReachesNoField) {
     w_->Utilvex1_click(QStringLiteral("NUEVO"));
     QLineEdit* cuenta = Campo("CABCUENTA");

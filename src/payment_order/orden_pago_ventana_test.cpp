@@ -330,6 +330,8 @@ struct NumeroTomado {
     bool mientras;  // and one more between the checks and the save
 };
 
+void PrintTo(const NumeroTomado& caso, std::ostream* os) { *os << caso.nombre; }
+
 class OrdenPagoNumeroTomado : public OrdenPagoVentana, public ::testing::WithParamInterface<NumeroTomado> {};
 
 TEST_P(OrdenPagoNumeroTomado, TheOrderIsSavedUnderTheNextFreeNumberAndTheOperatorIsToldIt) {
