@@ -12,7 +12,9 @@
 //     most 1.2).
 // The demo company is db/demo.sql; what the order needs and the demo may lack (the
 // record type, the receipt book, the supplier's cost-centre split, this
-// workstation's receipt going to a PDF) is added here.
+// workstation's receipt going to a PDF) is added here. The order goes to the save
+// alone (carga::Grabador), without the payment window's rules before it, the
+// same order again at every save.
 #include "tools/carga.h"
 
 #include "bench_support.h"
@@ -162,7 +164,7 @@ FilaPagos Fila(std::initializer_list<std::pair<int, const char*>> celdas) {
 struct Entorno {
     QTemporaryDir carpeta;
     carga::Base base;
-    carga::Puesto puesto;
+    carga::Grabador puesto;
     carga::Orden orden;
     QString cuerpo;                 // the save's statements as the runner joins them
     QString numeroCapturado;        // the voucher number inside them

@@ -1,14 +1,18 @@
 #include "tools/carga.h"
 
+#include "data/db_dll.h"
+#include "data/sql_text.h"
 #include "platform/ado/ado.h"
 #include "platform/sqlite/sqlite_admin.h"
 #include "shared_library/base_danada.h"
 #include "shared_library/lib_util.h"
 
+#include <QDate>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -17,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 namespace carga {
@@ -98,6 +103,8 @@ QString DatosEmpresa(const QString& usuario) {
 INSERT INTO TA_CONFIGURACION (CLAVE, VALOR, valoraux, Grupo) VALUES ('CANTIDADDECIMALES', '2', '', 'General');
 INSERT INTO TA_CONFIGURACION (CLAVE, VALOR, valoraux, Grupo) VALUES ('CONDIVAEMPRESA', '1', '', 'General');
 INSERT INTO TA_CONFIGURACION (CLAVE, VALOR, valoraux, Grupo) VALUES ('PERIODO', '2025', '', 'Contabilidad');
+INSERT INTO TA_CONFIGURACION (CLAVE, VALOR, valoraux, Grupo) VALUES ('FECHAOPERDESDE', '2025-01-01', '', 'Contabilidad');
+INSERT INTO TA_CONFIGURACION (CLAVE, VALOR, valoraux, Grupo) VALUES ('FECHAOPERHASTA', '2025-12-31', '', 'Contabilidad');
 INSERT INTO TA_CONFIGURACION (CLAVE, VALOR, valoraux, Grupo) VALUES ('SS_CONFIDENCIALIDAD', 'NO', '', 'Seguridad');
 INSERT INTO TA_CONFIGURACION (CLAVE, VALOR, valoraux, Grupo) VALUES ('USACCOSTO', 'SI', '', 'Contabilidad');
 INSERT INTO TA_CONFIGURACION (CLAVE, VALOR, valoraux, Grupo) VALUES ('TIPOREGFACTURACION', 'OP', '', 'Contabilidad');
@@ -187,7 +194,8 @@ Orden GenerarOrden(QRandomGenerator& azar, int puesto, int numero) {
             fila[kColCodBanco] = QStringLiteral("7");
             fila[kColSerie] = QStringLiteral("A");
             fila[kColNumero] = QString::number(puesto * 1000000 + numero * 10 + i);
-            fila[kColVencimiento] = QStringLiteral("%1/07/2025").arg(1 + azar.bounded(28), 2, 10, QLatin1Char('0'));
+            fila[kColVencimiento] =
+                QDate::currentDate().addDays(1 + azar.bounded(28)).toString(QStringLiteral("dd/MM/yyyy"));
             fila[kColClearing] = QStringLiteral("2");
             fila[kColAuxCuentaOrigen] = QStringLiteral("1.3.01.001");
             break;
@@ -198,22 +206,117 @@ Orden GenerarOrden(QRandomGenerator& azar, int puesto, int numero) {
     return orden;
 }
 
-void Puesto::Inicializa() {
+template <class Ventana>
+void Registro<Ventana>::Inicializa() {
     if (grabando && !guardado) {
         guardado = true;
-        numero = Numero(txtFields.Texto(QStringLiteral("SUCURSAL")), txtFields.Texto(QStringLiteral("NUMERO")),
-                        txtFields.Texto(QStringLiteral("LETRA")));
+        numero = Numero(this->txtFields.Texto(QStringLiteral("SUCURSAL")), this->txtFields.Texto(QStringLiteral("NUMERO")),
+                        this->txtFields.Texto(QStringLiteral("LETRA")));
     }
-    FrmMvPagosDatos::Inicializa();
+    Ventana::Inicializa();
 }
 
 // The save recomputes the totals once at the start of every pass; the passes
 // that write are the attempts.
-void Puesto::MostrarTotal(const QString&) {
-    if (grabando && !guardado && Fase == FaseGrabacion::Escritura) ++intentos;
+template <class Ventana>
+void Registro<Ventana>::MostrarTotal(const QString& total) {
+    if (grabando && !guardado && this->Fase == FrmMvPagosDatos::FaseGrabacion::Escritura) ++intentos;
+    Ventana::MostrarTotal(total);
 }
 
+template class Registro<FrmMvPagos>;
+template class Registro<FrmMvPagosDatos>;
+
+Puesto::Puesto() { CargarFormulario(); }
+
+bool Puesto::DatosValidos() {
+    rechazado = !FrmMvPagos::DatosValidos();
+    return !rechazado;
+}
+
+QStringList ChequesEnCartera(const QVector<Orden>& ordenes) {
+    QStringList filas;
+    for (const Orden& orden : ordenes)
+        for (const FilaPagos& fila : orden.filas) {
+            if (fila.value(kColCpte) != QLatin1String("CH3")) continue;
+            const QDate vence = data::LeerFecha(fila.value(kColVencimiento)).value_or(QDate());
+            filas << QStringLiteral("('2025-05-20', 5, '   1', 1, '1.1.01.002', %1, %2, 'D', %2, '2025', '  CB', '0001', "
+                                    "'00000001', 'X', 'CB', 'Cobranza', '   1', 1, '   1', %3, %4, 0, 0, '%5', %6, '2025-05-20')")
+                         .arg(filas.size() + 1)
+                         .arg(libUtil().TextoAMoneda(fila.value(kColImporte)).toInvariantString(), DB_Dll::SQLValue(
+                              libUtil().FormatearCodigo(fila.value(kColCodBanco), 4), QStringLiteral("'")),
+                              DB_Dll::SQLValue(fila.value(kColSerie) + QLatin1Char('-') + fila.value(kColNumero),
+                                               QStringLiteral("'")),
+                              vence.toString(Qt::ISODate),
+                              DB_Dll::SQLValue(fila.value(kColAuxCuentaOrigen), QStringLiteral("'")));
+        }
+    QStringList sentencias;
+    for (qsizetype i = 0; i < filas.size(); i += 100)
+        sentencias << QStringLiteral(
+                          "INSERT INTO MV_ASIENTOS (Fecha, MES_OPERATIVO, UNegocio, [NUMERO ASIENTO], Cuenta, Secuencia, "
+                          "CABImporte, [DEBE-HABER], Importe, PERIODO, TC, SUCURSAL, NUMERO, LETRA, TIPO_REG, Detalle, "
+                          "Moneda, Cotizacion, IdCajas, IdBanco, NroComprobanteBancario, Clearing, ChPropio, "
+                          "Vencimiento, CuentaOrigen, FechaSubDiario) VALUES ") +
+                          filas.mid(i, 100).join(QStringLiteral(", "));
+    return sentencias;
+}
+
+namespace {
+
+// What LlenarOrden does for either window after the window has taken the
+// supplier and its voucher number.
+template <class Ventana>
+void LlenarResto(Ventana& ventana, const Orden& orden) {
+    ventana.txtFields.PonerTexto(QStringLiteral("FECHA"), QStringLiteral("02/06/2025"));
+    ventana.txtFields.PonerTexto(QStringLiteral("CONCEPTO"), orden.concepto);
+    ventana.Filas = orden.filas;
+    ventana.ObtieneTotales();
+}
+
+template <class Ventana>
+Resultado Grabar(Ventana& ventana, bool llena, const QStringList& mensajes, const std::function<void()>& palabra) {
+    const int antes = mensajes.size();
+    ventana.intentos = 0;
+    ventana.guardado = false;
+    ventana.numero.clear();
+    ventana.grabando = true;
+    if (llena) palabra();
+    ventana.grabando = false;
+
+    Resultado r;
+    r.intentos = ventana.intentos;
+    if (ventana.guardado) {
+        r.numero = ventana.numero;
+        r.resultado = QStringLiteral("guardado");
+        return r;
+    }
+    r.numero = Numero(ventana.txtFields.Texto(QStringLiteral("SUCURSAL")), ventana.txtFields.Texto(QStringLiteral("NUMERO")),
+                      ventana.txtFields.Texto(QStringLiteral("LETRA")));
+    r.resultado = QStringLiteral("error");
+    for (int i = antes; i < mensajes.size(); ++i)
+        if (mensajes[i].startsWith(QLatin1String("Se ha detectado la numeracion duplicada!")))
+            r.resultado = QStringLiteral("agotado");
+    return r;
+}
+
+}  // namespace
+
 bool LlenarOrden(Puesto& puesto, const Orden& orden) {
+    const ::BaseDanada::Accion accion;
+    puesto.grabando = false;
+    // NUEVO, then the supplier's account accepted as with Enter: its name, the
+    // concept and the voucher number come with it.
+    puesto.Utilvex1_click(QStringLiteral("NUEVO"));
+    puesto.cboCaja = QStringLiteral("1    Caja Principal");
+    puesto.BotonImprimir = false;
+    QLineEdit* cuenta = puesto.Campo(QStringLiteral("CABCUENTA"));
+    cuenta->setText(orden.cuenta);
+    puesto.CampoValida(cuenta);
+    LlenarResto(puesto, orden);
+    return !::BaseDanada::Hallada();
+}
+
+bool LlenarOrden(Grabador& puesto, const Orden& orden) {
     const ::BaseDanada::Accion accion;
     puesto.grabando = false;
     puesto.Inicializa();
@@ -223,40 +326,24 @@ bool LlenarOrden(Puesto& puesto, const Orden& orden) {
     puesto.TC = QStringLiteral("OPG");
     puesto.cboCaja = QStringLiteral("1    Caja Principal");
     puesto.BotonImprimir = false;
-    puesto.txtFields.PonerTexto(QStringLiteral("FECHA"), QStringLiteral("02/06/2025"));
     puesto.txtFields.PonerTexto(QStringLiteral("CABCUENTA"), orden.cuenta);
     puesto.txtFields.PonerTexto(QStringLiteral("CABNOMBRE"), orden.nombre);
-    puesto.txtFields.PonerTexto(QStringLiteral("CONCEPTO"), orden.concepto);
     puesto.AsignarNumeroComprobante();
-    puesto.Filas = orden.filas;
-    puesto.ObtieneTotales();
+    LlenarResto(puesto, orden);
     return !::BaseDanada::Hallada();
 }
 
 Resultado GrabarOrden(Puesto& puesto, const Orden& orden, const QStringList& mensajes) {
     const bool llena = LlenarOrden(puesto, orden);
-    const int antes = mensajes.size();
-    puesto.intentos = 0;
-    puesto.guardado = false;
-    puesto.numero.clear();
-    puesto.grabando = true;
-    if (llena) puesto.Grabar();
-    puesto.grabando = false;
-
-    Resultado r;
-    r.intentos = puesto.intentos;
-    if (puesto.guardado) {
-        r.numero = puesto.numero;
-        r.resultado = QStringLiteral("guardado");
-        return r;
-    }
-    r.numero = Numero(puesto.txtFields.Texto(QStringLiteral("SUCURSAL")), puesto.txtFields.Texto(QStringLiteral("NUMERO")),
-                      puesto.txtFields.Texto(QStringLiteral("LETRA")));
-    r.resultado = QStringLiteral("error");
-    for (int i = antes; i < mensajes.size(); ++i)
-        if (mensajes[i].startsWith(QLatin1String("Se ha detectado la numeracion duplicada!")))
-            r.resultado = QStringLiteral("agotado");
+    puesto.rechazado = false;
+    Resultado r = Grabar(puesto, llena, mensajes, [&puesto] { puesto.Utilvex1_click(QStringLiteral("GRABAR")); });
+    if (r.resultado == QLatin1String("error") && puesto.rechazado) r.resultado = QStringLiteral("rechazado");
     return r;
+}
+
+Resultado GrabarOrden(Grabador& grabador, const Orden& orden, const QStringList& mensajes) {
+    const bool llena = LlenarOrden(grabador, orden);
+    return Grabar(grabador, llena, mensajes, [&grabador] { grabador.Grabar(); });
 }
 
 Estado Verificar(ado::Connection& cn) {
@@ -451,6 +538,8 @@ Corrida CorrerPuestos(const Base& base, const QString& programa, int puestos, in
                 c.numeros << t[3];
             } else if (t[7] == QLatin1String("agotado")) {
                 ++c.agotadas;
+            } else if (t[7] == QLatin1String("rechazado")) {
+                ++c.rechazadas;
             } else {
                 ++c.errores;
             }
@@ -475,11 +564,13 @@ Caidas CorrerCaidas(const Base& base, const QString& programa, int grabaciones, 
     while (r.grabaciones < grabaciones) {
         ++ronda;
         std::vector<std::unique_ptr<QProcess>> procesos;
+        // Orders for many times the few hundred milliseconds a workstation lives,
+        // and no more: each one's cheques go into the portfolio when it starts.
         for (int i = 0; i < simultaneos; ++i)
             procesos.push_back(Lanzar(base, programa,
                                       {QStringLiteral("grabar"), QStringLiteral("--puesto"),
                                        QString::number(ronda * 100 + i), QStringLiteral("--ordenes"),
-                                       QStringLiteral("100000"), QStringLiteral("--espera"), QStringLiteral("20")}));
+                                       QStringLiteral("200"), QStringLiteral("--espera"), QStringLiteral("20")}));
         // Each is killed at a random moment once it saves: between its start-up
         // and a few hundred milliseconds of saving.
         for (auto& p : procesos) {

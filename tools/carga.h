@@ -1,11 +1,13 @@
 #pragma once
-// Workstations under load: a payment window without widgets that saves
-// generated orders through the save-and-retry loop of the word GRABAR, the
-// database they share, the processes that run them side by side or get killed
-// in the middle of a save, and the check of what they leave in the database.
+// Workstations under load: the payment window, never shown, into which
+// generated orders are entered and saved by the word GRABAR as the operator
+// does it, the database they share, the processes that run them side by side or
+// get killed in the middle of a save, and the check of what they leave in the
+// database.
 //
 // The workstation program (mvpagos-puesto, puesto.cpp) is built on this; the
 // load tests and the benchmarks drive it through CorrerPuestos / CorrerCaidas.
+#include "payment_order/frm_mv_pagos.h"
 #include "posting/frm_mv_pagos_datos.h"
 
 #include <QRandomGenerator>
@@ -51,12 +53,19 @@ struct Orden {
 };
 
 // 1 to 8 rows of mixed kinds (cash, withholding, bank account, third-party
-// cheques numbered by workstation and order so that no cheque repeats).
+// cheques numbered by workstation and order so that no cheque repeats, due in
+// the four weeks after today).
 Orden GenerarOrden(QRandomGenerator& azar, int puesto, int numero);
 
-// The payment window of a workstation: counts the attempts of one GRABAR and
-// keeps the number an order was saved under.
-class Puesto : public FrmMvPagosDatos {
+// The third-party cheques the orders pay with, as a collection leaves them in the
+// portfolio (debit lines of the cheque account), so that the payment window
+// finds each one: T-SQL statements, none when no order pays with a cheque.
+QStringList ChequesEnCartera(const QVector<Orden>& ordenes);
+
+// A payment window that counts the attempts of one GRABAR and keeps the number
+// an order was saved under.
+template <class Ventana>
+class Registro : public Ventana {
 public:
     void Inicializa() override;
     void MostrarTotal(const QString& total) override;
@@ -67,23 +76,43 @@ public:
     bool grabando = false;
 };
 
+// A workstation: the payment window, loaded as at start-up and never shown. An
+// order is entered into its fields and grid and saved by the word GRABAR of its
+// toolbar, as F2 does: every field and cell rule of the window judges it first.
+class Puesto : public Registro<FrmMvPagos> {
+public:
+    Puesto();
+    bool DatosValidos() override;
+
+    bool rechazado = false;  // the last GRABAR was refused by a rule
+};
+
+// The save alone: the order goes from the window's state to the save-and-retry
+// loop of the word GRABAR, no field or cell checked before. The tests of the
+// save's own transaction drive it, saving one order again and again.
+class Grabador : public Registro<FrmMvPagosDatos> {};
+
 struct Resultado {
     QString numero;
     int intentos = 0;
-    QString resultado;  // "guardado", "agotado" (21 duplicates in a row) or "error"
+    // "guardado", "agotado" (21 duplicates in a row), "rechazado" (a rule of the
+    // window refused the order; its words are in the message boxes) or "error"
+    QString resultado;
 };
 
 // Fills the window with the order as the operator would: the supplier, its
-// voucher number, the grid (the print toggle released). The filling is one
-// action of the operator, as the window's keys are: a damaged file met in it
-// is told in one box. False when it met one.
+// voucher number, the date, the concept, the grid (the print toggle released).
+// The filling is one action of the operator, as the window's keys are: a
+// damaged file met in it is told in one box. False when it met one.
 bool LlenarOrden(Puesto& puesto, const Orden& orden);
+bool LlenarOrden(Grabador& grabador, const Orden& orden);
 
 // LlenarOrden, then the word GRABAR, a second action, unless the filling met a
 // damaged file (its box told it: the operator saves nothing there), so that an
 // order meets at most one box about the damage. `mensajes` holds what the
 // message boxes of this order showed.
 Resultado GrabarOrden(Puesto& puesto, const Orden& orden, const QStringList& mensajes);
+Resultado GrabarOrden(Grabador& grabador, const Orden& orden, const QStringList& mensajes);
 
 // What the workstations left in the database.
 struct Estado {
@@ -109,6 +138,7 @@ Estado Verificar(ado::Connection& conexion);
 struct Corrida {
     int guardadas = 0;
     int agotadas = 0;
+    int rechazadas = 0;      // refused by a rule of the window
     int errores = 0;
     int reintentos = 0;      // write attempts beyond the first, all orders
     int renumeradas = 0;     // orders written more than once (a number collided)
@@ -117,7 +147,7 @@ struct Corrida {
     qint64 milisegundos = 0; // from the first start to the last end
     QVector<qint64> msPorOrden;  // each order's GRABAR, in milliseconds, sorted
     QStringList numeros;     // numbers reported saved
-    QStringList mensajes;    // message boxes other than the announced number
+    QStringList mensajes;    // message boxes other than the announced number (a refusal's words too)
     QStringList problemas;   // processes that failed or hung
     // The p-th percentile (0 to 100) of msPorOrden; 0 without orders.
     qint64 Percentil(double p) const;

@@ -81,6 +81,42 @@ TEST(Carga, EightWorkstationsSaveEveryOrderOnceUnderItsOwnNumber) {
               << c.otroNumero << " under another number than shown\n";
 }
 
+// Workstations that enter every order into the payment window and save it by
+// its word GRABAR, its rules first: whatever number another workstation took
+// since a window showed its own, no order is refused, none is written more than
+// twice, and the numbers have no gap.
+class CargaPorLasReglas : public ::testing::TestWithParam<std::pair<int, int>> {};
+
+TEST_P(CargaPorLasReglas, NoOrderIsRefusedOrRenumberedTwiceAndNoNumberIsSkipped) {
+    const auto [puestos, ordenes] = GetParam();
+    testsupport::AppHome home;
+    const carga::Base base = carga::CrearBase(home.path(), QStringLiteral("carga"), Esquema());
+    const carga::Corrida c = carga::CorrerPuestos(base, QStringLiteral(MV_PUESTO), puestos, ordenes, 30, 110000);
+    EXPECT_TRUE(c.problemas.isEmpty()) << Lineas(c.problemas);
+    EXPECT_TRUE(c.mensajes.isEmpty()) << Lineas(c.mensajes);
+    EXPECT_EQ(c.rechazadas, 0);
+    EXPECT_EQ(c.errores, 0);
+    EXPECT_EQ(c.agotadas, 0);
+    EXPECT_EQ(c.guardadas, puestos * ordenes);
+    EXPECT_LE(c.maxIntentos, 2);
+    ado::Connection cn;
+    cn.Open(base.CadenaConexion());
+    const carga::Estado e = carga::Verificar(cn);
+    EXPECT_TRUE(e.fallas.isEmpty()) << Lineas(e.fallas);
+    QStringList reportados = c.numeros;
+    reportados.sort();
+    QStringList guardados = e.numeros;
+    guardados.sort();
+    EXPECT_EQ(reportados, guardados);
+    std::cout << c.guardadas << " saves in " << c.milisegundos << " ms, " << c.renumeradas << " renumbered, "
+              << c.otroNumero << " under another number than shown\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(, CargaPorLasReglas, ::testing::Values(std::pair{4, 25}, std::pair{32, 8}),
+                         [](const ::testing::TestParamInfo<std::pair<int, int>>& info) {
+                             return std::to_string(info.param.first) + "Workstations";
+                         });
+
 TEST(Carga, WorkstationsKilledWhileSavingLeaveEveryOrderWholeOrAbsent) {
     testsupport::AppHome home;
     const carga::Base base = carga::CrearBase(home.path(), QStringLiteral("caidas"), Esquema());
@@ -130,7 +166,7 @@ protected:
     // The order saved by an operator who accepts every cost-centre split as
     // proposed; `mientras` runs while the first split window is open. The number
     // of windows shown goes to `ventanas`.
-    carga::Resultado GrabarConVentana(carga::Puesto& v, const carga::Orden& orden,
+    carga::Resultado GrabarConVentana(carga::Grabador& v, const carga::Orden& orden,
                                       const std::function<void()>& mientras, int& ventanas) {
         ventanas = 0;
         operator_.modal([&](QDialog& d) {
@@ -160,6 +196,73 @@ protected:
     ado::Connection admin_;
 };
 
+// The workstation saves an order through the window's rules: one that a rule
+// refuses is reported refused, with the rule's words, and nothing of it is
+// written; once the cheque it pays with is in the portfolio it is saved.
+TEST_F(FallaDeSentencia, AnOrderARuleRefusesIsReportedRefusedWithItsWords) {
+    const carga::Orden sinCheque{QStringLiteral("2.1.01.001"), QStringLiteral("Distribuidora del Litoral S.A."),
+                                 QStringLiteral("Pago"),
+                                 {Fila({{kColCpte, "CAJA"}, {kColImporte, "100"}}),
+                                  Fila({{kColCpte, "CH3"}, {kColCodBanco, "7"}, {kColSerie, "A"}, {kColNumero, "123"},
+                                        {kColVencimiento, "20/06/2099"}, {kColImporte, "300"},
+                                        {kColAuxCuentaOrigen, "1.3.01.001"}})}};
+    const carga::Orden sinImporte{QStringLiteral("2.1.01.002"), QStringLiteral("Papelera Rosario S.R.L."),
+                                  QStringLiteral("Pago"), {Fila({{kColCpte, "CAJA"}, {kColImporte, "0"}})}};
+    const struct {
+        const carga::Orden& orden;
+        const char* palabras;
+    } casos[] = {{sinCheque, "El Cheque Informado es Inexistente!!"},
+                 {sinImporte, "El Total de la Orden de Pago debe ser mayor a cero"}};
+    carga::Puesto v;
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.palabras);
+        const QList<QVariantList> antes = Escrito();
+        const qsizetype mostrados = operator_.shown().size();
+        const carga::Resultado r = carga::GrabarOrden(v, caso.orden, {});
+        EXPECT_EQ(r.resultado, QStringLiteral("rechazado"));
+        EXPECT_EQ(r.intentos, 0);
+        EXPECT_EQ(Escrito(), antes);
+        ASSERT_GT(operator_.shown().size(), mostrados);
+        EXPECT_EQ(operator_.shown().at(mostrados).prompt, QString::fromUtf8(caso.palabras));
+    }
+    Ejecutar(carga::ChequesEnCartera({sinCheque}));
+    const carga::Resultado r = carga::GrabarOrden(v, sinCheque, {});
+    EXPECT_EQ(r.resultado, QStringLiteral("guardado"));
+    EXPECT_EQ(r.numero, QStringLiteral("0001-00000001-X"));
+}
+
+// Two workstations show the same voucher number; the other one saves it, and
+// then, in the second case, two more orders, before this one's F2: the order is
+// saved under the next free number and the operator is told it.
+TEST_F(FallaDeSentencia, AnOrderWhoseShownNumberAnotherWorkstationSavedIsSavedUnderTheNextOne) {
+    const carga::Orden orden{QStringLiteral("2.1.01.002"), QStringLiteral("Papelera Rosario S.R.L."),
+                             QStringLiteral("Pago"), {Fila({{kColCpte, "CAJA"}, {kColImporte, "150"}})}};
+    carga::Puesto otro;
+    carga::Puesto este;
+    int esperado = 0;
+    for (const int antes : {1, 3}) {
+        SCOPED_TRACE(antes);
+        ASSERT_TRUE(carga::LlenarOrden(este, orden));
+        const QString mostrado = este.txtFields.Texto(QStringLiteral("NUMERO"));
+        EXPECT_EQ(mostrado.toInt(), esperado + 1);
+        for (int i = 0; i < antes; ++i) ASSERT_EQ(carga::GrabarOrden(otro, orden, {}).resultado, "guardado");
+        esperado += antes + 1;
+        const qsizetype mostrados = operator_.shown().size();
+        este.grabando = true;
+        este.guardado = false;
+        este.Utilvex1_click(QStringLiteral("GRABAR"));
+        este.grabando = false;
+        EXPECT_TRUE(este.guardado);
+        EXPECT_EQ(este.numero, QStringLiteral("0001-%1-X").arg(esperado, 8, 10, QLatin1Char('0')));
+        ASSERT_EQ(operator_.shown().size(), mostrados + 1);
+        EXPECT_EQ(operator_.shown().last().prompt,
+                  QStringLiteral("El numero asignado es: 0001 %1X").arg(esperado, 8, 10, QLatin1Char('0')));
+        const carga::Estado e = carga::Verificar(admin_);
+        EXPECT_TRUE(e.fallas.isEmpty()) << Lineas(e.fallas);
+        EXPECT_EQ(e.comprobantes, esperado);
+    }
+}
+
 TEST_F(FallaDeSentencia, EachStatementOfTheTransactionFailingInTurnLeavesNothingOfTheOrder) {
     // Every kind of row, and a supplier split over three cost centres.
     const carga::Orden orden{
@@ -171,7 +274,7 @@ TEST_F(FallaDeSentencia, EachStatementOfTheTransactionFailingInTurnLeavesNothing
                {kColVencimiento, "15/06/2025"}, {kColImporte, "300"}, {kColClearing, "2"},
                {kColAuxCuentaOrigen, "1.3.01.001"}}),
          Fila({{kColCpte, "RGAN"}, {kColImporte, "99,90"}}), Fila({{kColCpte, "GAL"}, {kColImporte, "1000"}})}};
-    carga::Puesto v;
+    carga::Grabador v;
 
     // The statements of one whole save, counted on a save that succeeds.
     ado::testing::FailStatement(0);
@@ -234,7 +337,7 @@ TEST_F(FallaDeSentencia, EachStatementOfTheTransactionFailingInTurnLeavesNothing
 TEST_F(FallaDeSentencia, AWaitForAnotherWorkstationsLockEndsWithTheCommandTimeoutAndIsReported) {
     const carga::Orden orden{QStringLiteral("2.1.01.001"), QStringLiteral("Distribuidora del Litoral S.A."),
                              QStringLiteral("Pago"), {Fila({{kColCpte, "CAJA"}, {kColImporte, "150"}})}};
-    carga::Puesto v;
+    carga::Grabador v;
     const QList<QVariantList> antes = Escrito();
     // Another workstation holds the database's write lock for longer than the
     // command time-out.
@@ -277,10 +380,10 @@ TEST_F(FallaDeSentencia, AWaitForAnotherWorkstationsLockEndsWithTheCommandTimeou
 // book: when that transaction's commit fails, the order is not saved.
 TEST_F(FallaDeSentencia, ARenumberedOrderWhoseHeldBookDoesNotCommitIsNotSaved) {
     // Runs `alSegundo` when the renumbered attempt starts.
-    struct Puesto : carga::Puesto {
+    struct Puesto : carga::Grabador {
         std::function<void()> alSegundo;
         void MostrarTotal(const QString& total) override {
-            carga::Puesto::MostrarTotal(total);
+            carga::Grabador::MostrarTotal(total);
             if (grabando && !guardado && intentos == 2 && alSegundo) std::exchange(alSegundo, nullptr)();
         }
     } v;
@@ -326,7 +429,7 @@ TEST_F(FallaDeSentencia, ARenumberedOrderWhoseHeldBookDoesNotCommitIsNotSaved) {
 TEST_F(FallaDeSentencia, ADamagedFileMetByAReadInsideTheSaveWritesNothing) {
     const carga::Orden orden{QStringLiteral("2.1.01.003"), QStringLiteral("Transportes Andinos S.A."),
                              QStringLiteral("Pago"), {Fila({{kColCpte, "CAJA"}, {kColImporte, "150"}})}};
-    carga::Puesto v;
+    carga::Grabador v;
     struct Caso {
         const char* lectura;  // a text of the statement that fails
         int codigo;
@@ -375,7 +478,7 @@ TEST_F(FallaDeSentencia, AnOverflowInTheAmountsRefusesTheSaveWhateverTheAnswer) 
                              QStringLiteral("Pago"),
                              {Fila({{kColCpte, "CAJA"}, {kColImporte, "900000000000000"}}),
                               Fila({{kColCpte, "CAJA"}, {kColImporte, "100000000000000"}})}};
-    carga::Puesto v;
+    carga::Grabador v;
     for (const int respuesta : {int(vb::vbIgnore), int(vb::vbAbort), int(vb::vbOK)}) {
         SCOPED_TRACE(respuesta);
         const QList<QVariantList> antes = Escrito();
@@ -394,7 +497,7 @@ TEST_F(FallaDeSentencia, AnOverflowInTheAmountsRefusesTheSaveWhateverTheAnswer) 
 TEST_F(FallaDeSentencia, TheCostCentreWindowIsShownOutsideTheWriteTransaction) {
     const carga::Orden orden{QStringLiteral("2.1.01.003"), QStringLiteral("Transportes Andinos S.A."),
                              QStringLiteral("Pago"), {Fila({{kColCpte, "CAJA"}, {kColImporte, "150"}})}};
-    carga::Puesto v;
+    carga::Grabador v;
     int ventanas = 0;
     bool escribio = false;
     operator_.modal([&](QDialog& d) {
@@ -425,7 +528,7 @@ TEST_F(FallaDeSentencia, CostCentresChangedWhileTheSplitWindowIsOpen) {
     const carga::Orden orden{QStringLiteral("2.1.01.001"), QStringLiteral("Distribuidora del Litoral S.A."),
                              QStringLiteral("Pago"),
                              {Fila({{kColCpte, "CAJA"}, {kColImporte, "150"}}), Fila({{kColCpte, "GAL"}, {kColImporte, "50"}})}};
-    carga::Puesto v;
+    carga::Grabador v;
     // The supplier's split (60 and 40) is taken without asking; the bank
     // account's, on the last line, asks; the cash account takes none.
     const auto reponer = [&] {
@@ -495,7 +598,7 @@ TEST_F(FallaDeSentencia, CostCentresChangedWhileTheSplitWindowIsOpen) {
 TEST_F(FallaDeSentencia, AnAccountRecodedWhileTheSplitWindowIsOpenIsPostedUnderItsNewCode) {
     const carga::Orden orden{QStringLiteral("2.1.01.001"), QStringLiteral("Distribuidora del Litoral S.A."),
                              QStringLiteral("Pago"), {Fila({{kColCpte, "CAJA"}, {kColImporte, "150"}})}};
-    carga::Puesto v;
+    carga::Grabador v;
     admin_.Execute(QStringLiteral("UPDATE MA_CUENTASCCOSTO SET Pideconfirmacion = 0"));
     int ventanas = 0;
     const carga::Resultado r = GrabarConVentana(
@@ -516,7 +619,7 @@ TEST_F(FallaDeSentencia, AnAccountRecodedWhileTheSplitWindowIsOpenIsPostedUnderI
 TEST_F(FallaDeSentencia, ABoxOfTheWritingPassIsShownAfterTheCommitUnlessAlreadySeen) {
     const carga::Orden orden{QStringLiteral("2.1.01.001"), QStringLiteral("Distribuidora del Litoral S.A."),
                              QStringLiteral("Pago"), {Fila({{kColCpte, "CAJA"}, {kColImporte, "150"}})}};
-    carga::Puesto v;
+    carga::Grabador v;
     // The number in the window stands: the writing pass takes no other.
     admin_.Execute(QStringLiteral("UPDATE TA_COMPROBANTES SET ModificaNumeracion = 'True' WHERE Codigo = ' OPG'"));
     admin_.Execute(QStringLiteral("UPDATE MA_CUENTASCCOSTO SET Pideconfirmacion = 0"));
@@ -557,7 +660,7 @@ TEST_F(FallaDeSentencia, ABoxOfTheWritingPassIsShownAfterTheCommitUnlessAlreadyS
 TEST_F(FallaDeSentencia, ADamagedPageTheSaveReadsIsToldInOneBoxNamingTheFileAndItsCheck) {
     const carga::Orden orden{QStringLiteral("2.1.01.003"), QStringLiteral("Transportes Andinos S.A."),
                              QStringLiteral("Pago"), {Fila({{kColCpte, "CAJA"}, {kColImporte, "150"}})}};
-    carga::Puesto v;
+    carga::Grabador v;
     for (const char* tabla : {"MA_CUENTASCCOSTO", "MV_ASIENTOS"}) {
         SCOPED_TRACE(tabla);
         const carga::Base copia = carga::CrearBase(home_.path(), QStringLiteral("danada_") + QLatin1String(tabla), Esquema());
@@ -599,7 +702,7 @@ TEST_F(FallaDeSentencia, ADamagedPageMetWhileTheOrderIsFilledIsToldOncePerOrder)
     datatest::ConnectAs(gDB(), ado::testing::TestDatabase{copia.nombre, copia.login, copia.clave, copia.Archivo()});
     const carga::Orden orden{QStringLiteral("2.1.01.001"), QStringLiteral("Distribuidora del Litoral S.A."),
                              QStringLiteral("Pago"), {Fila({{kColCpte, "CAJA"}, {kColImporte, "150"}})}};
-    carga::Puesto v;
+    carga::Grabador v;
     for (const int respuesta : {int(vb::vbOK), int(vb::vbIgnore), int(vb::vbRetry)}) {
         SCOPED_TRACE(respuesta);
         const int mostrados = operator_.shown().size();
@@ -621,7 +724,7 @@ TEST_F(FallaDeSentencia, TheCheckFindsASplitRowUnderTheWrongLine) {
     const carga::Orden orden{QStringLiteral("2.1.01.003"), QStringLiteral("Transportes Andinos S.A."),
                              QStringLiteral("Pago"),
                              {Fila({{kColCpte, "CAJA"}, {kColImporte, "150"}}), Fila({{kColCpte, "GAL"}, {kColImporte, "50"}})}};
-    carga::Puesto v;
+    carga::Grabador v;
     ASSERT_EQ(carga::GrabarOrden(v, orden, {}).resultado, QStringLiteral("guardado"));
     ASSERT_TRUE(carga::Verificar(admin_).fallas.isEmpty());
     // One row of the supplier's split moved: to the cash line, or to a side of the
@@ -728,7 +831,7 @@ protected:
 // in one box that says nothing was saved, writes nothing more into the file and,
 // started again, saves the next order once the disk reads again.
 TEST_F(DiscoFallido, ReadsFailingBetweenTwoSavesEndNothingAndWriteNothing) {
-    carga::Puesto v;
+    carga::Grabador v;
     int comprobantes = 0;
     for (const bool diario : {false, true}) {
         SCOPED_TRACE(diario ? "the file and its journal" : "the database file");
@@ -760,7 +863,7 @@ TEST_F(DiscoFallido, ReadsFailingBetweenTwoSavesEndNothingAndWriteNothing) {
 // nothing more into the file as its connection closes: the journal, which holds
 // every saved order, stays for the next opening to write back.
 TEST_F(DiscoFallido, AWorkstationThatEndsWhileTheDiskFailsWritesNothingAsItCloses) {
-    carga::Puesto v;
+    carga::Grabador v;
     const carga::Resultado primero = carga::GrabarOrden(v, orden_, {});
     ASSERT_EQ(primero.resultado, QStringLiteral("guardado"));
     OtroPuestoGraba();  // the workstation's cached pages are stale: the save reads the file
@@ -779,7 +882,7 @@ TEST_F(DiscoFallido, AWorkstationThatEndsWhileTheDiskFailsWritesNothingAsItClose
 // goes on, tells the failure in one box that says whether the order was saved,
 // writes nothing after it, and holds the order exactly when it says so.
 TEST_F(DiscoFallido, EachReadOfASaveFailingInTurnEndsNothingAndWritesNothingAfterIt) {
-    carga::Puesto v;
+    carga::Grabador v;
     for (const bool diario : {false, true}) {
         SCOPED_TRACE(diario ? "the file and its journal" : "the database file");
         // The reads of one whole save, counted on a save that succeeds.
@@ -833,7 +936,7 @@ class DiscoQueFallaUnaVez : public DiscoFallido {
 protected:
     // Fills the window with the order and saves it with the k-th write, sync or
     // truncation of the file and its journals failing with `error`.
-    void GrabarFallando(carga::Puesto& v, int k, int error) {
+    void GrabarFallando(carga::Grabador& v, int k, int error) {
         carga::LlenarOrden(v, orden_);
         ado::testing::FailDiskCall(base_.Archivo(), k, error);
         v.guardado = false;
@@ -845,7 +948,7 @@ protected:
     // Saves the order with each call of the save failing in turn, from the last
     // one back, until one leaves its fate unknown (the commit's sync refused):
     // the box of that one is the last shown. False when none did.
-    bool GrabarIncierta(carga::Puesto& v, int error) {
+    bool GrabarIncierta(carga::Grabador& v, int error) {
         GrabarFallando(v, std::numeric_limits<int>::max(), error);
         const int llamadas = ado::testing::DiskCalls();
         if (!v.guardado) return false;
@@ -860,7 +963,7 @@ protected:
         return false;
     }
 
-    static QString Numero(const carga::Puesto& v) {
+    static QString Numero(const carga::Grabador& v) {
         return v.txtFields.Texto(QStringLiteral("SUCURSAL")) + QLatin1Char(' ') + v.txtFields.Texto(QStringLiteral("NUMERO")) +
                v.txtFields.Texto(QStringLiteral("LETRA"));
     }
@@ -873,7 +976,7 @@ protected:
 // written) that it may have been saved, without a number; the next start then
 // tells it stored under its number exactly when it is, or not stored.
 TEST_F(DiscoQueFallaUnaVez, EachCallOfASaveFailingInTurnIsToldAsTheNextStartFindsIt) {
-    carga::Puesto v;
+    carga::Grabador v;
     for (const int error : {EIO, ENOSPC}) {
         SCOPED_TRACE(std::strerror(error));
         // The calls of one whole save, counted on a save that succeeds.
@@ -952,7 +1055,9 @@ TEST_F(DiscoQueFallaUnaVez, AnOrderLeftUnknownIsNeverToldUnderTheNumberAnotherWo
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("MVPAGOS_HOME"), base_.carpeta);
         otro.setProcessEnvironment(env);
-        otro.start(QStringLiteral(MV_PUESTO), {QStringLiteral("grabar"), QStringLiteral("--puesto"), QStringLiteral("12"),
+        // A workstation of its own each time: its orders pay with cheques of their own.
+        const QString puesto = QString::number(error == EIO ? 12 : 13);
+        otro.start(QStringLiteral(MV_PUESTO), {QStringLiteral("grabar"), QStringLiteral("--puesto"), puesto,
                                                QStringLiteral("--ordenes"), QStringLiteral("5"), QStringLiteral("--pausa")});
         ASSERT_TRUE(otro.waitForStarted());
         otro.write((base_.Parametros() + QLatin1Char('\n')).toUtf8());
@@ -977,7 +1082,7 @@ TEST_F(DiscoQueFallaUnaVez, AnOrderLeftUnknownIsNeverToldUnderTheNumberAnotherWo
             return n;
         };
         const int antes = mias();
-        carga::Puesto v;
+        carga::Grabador v;
         ASSERT_TRUE(GrabarIncierta(v, error));
         const QString numero = Numero(v);
         const vb::ShownBox caja = operator_.shown().last();
@@ -996,7 +1101,8 @@ TEST_F(DiscoQueFallaUnaVez, AnOrderLeftUnknownIsNeverToldUnderTheNumberAnotherWo
             admin_, QStringLiteral("SELECT COMENTARIOS FROM V_MV_CPTE WHERE IdComprobante = '%1'").arg(id));
         admin_.Close();
         ASSERT_EQ(otra.size(), 1);
-        EXPECT_TRUE(otra[0][0].toString().startsWith(QLatin1String("Pago puesto 12 orden"))) << otra[0][0].toString().toStdString();
+        EXPECT_TRUE(otra[0][0].toString().startsWith(QStringLiteral("Pago puesto %1 orden").arg(puesto)))
+            << otra[0][0].toString().toStdString();
 
         // The next start, the other workstation still open: not stored, said with the order.
         const int mostrados = operator_.shown().size();
@@ -1021,7 +1127,7 @@ TEST_F(DiscoQueFallaUnaVez, AnOrderLeftUnknownIsNeverToldUnderTheNumberAnotherWo
 // may have been saved, and that is not known yet), never that nothing was
 // saved; the next start settles it, and says how.
 TEST_F(DiscoQueFallaUnaVez, ASecondSaveOfAnOrderLeftUnknownIsRefusedUntilItIsSettled) {
-    carga::Puesto v;
+    carga::Grabador v;
     ASSERT_TRUE(GrabarIncierta(v, EIO));
     const QString numero = Numero(v);
     for (int intento = 1; intento <= 2; ++intento) {
@@ -1057,7 +1163,7 @@ TEST_F(DiscoQueFallaUnaVez, ASecondSaveOfAnOrderLeftUnknownIsRefusedUntilItIsSet
 // still open for the program's own objects to close as it exits.
 TEST_F(DiscoQueFallaUnaVez, ChildThatMeetsAFailingDiskAndEnds) {
     if (qEnvironmentVariableIsEmpty("MVPAGOS_HIJO_DISCO")) GTEST_SKIP() << "run by AWorkstationThatMetAFailingDiskEndsCleanly";
-    carga::Puesto v;
+    carga::Grabador v;
     GrabarFallando(v, 1, EIO);
     ado::testing::ClearFaults();
     ASSERT_TRUE(ado::testing::FaultFired());
@@ -1093,7 +1199,7 @@ TEST(Carga, AWorkstationThatMetAFailingDiskEndsCleanly) {
 // program's words (the disk is full, nothing was saved, what to do), never in
 // the engine's, and once the disk has room the next order is saved.
 TEST_F(DiscoQueFallaUnaVez, AFullDiskIsToldInTheProgramsWords) {
-    carga::Puesto v;
+    carga::Grabador v;
     const int antes = Guardado().comprobantes;
     const int mostrados = operator_.shown().size();
     GrabarFallando(v, 1, ENOSPC);
@@ -1121,7 +1227,7 @@ TEST_F(DiscoQueFallaUnaVez, AFullDiskIsToldInTheProgramsWords) {
 // later save is refused with the same box, without a write into the file or its
 // journal; once the program has started again, the order is saved.
 TEST_F(DiscoQueFallaUnaVez, AfterTheDiskFailedNothingMoreIsSavedUntilTheProgramStartsAgain) {
-    carga::Puesto v;
+    carga::Grabador v;
     const int antes = Guardado().comprobantes;
     int mostrados = operator_.shown().size();
     GrabarFallando(v, 1, EIO);  // the first write of the journal, then the disk works

@@ -4,8 +4,12 @@
 //       reads the suite's parameter string from its standard input, starts as
 //       the program does, and saves N generated orders (seeded by P) through
 //       the word GRABAR, one line per order:
-//         orden <n> numero <branch-number-letter> intentos <attempts> resultado <guardado|agotado|error> ms <ms>
+//         orden <n> numero <branch-number-letter> intentos <attempts> resultado <guardado|agotado|rechazado|error> ms <ms>
 //       and one line "mensaje <caption>: <text>" per message box, answered OK.
+//       Each order is entered into the payment window and saved by its word
+//       GRABAR, as F2 does, the window's rules first ("rechazado": one refused
+//       it, its words in a "mensaje" line); the third-party cheques the orders
+//       pay with are put in the portfolio before the first one.
 //       With --pausa, each order waits for a line on the standard input (after
 //       the parameter string), and the end of the input ends the orders.
 //       S, when given, is the command time-out in seconds, and the most the
@@ -119,12 +123,21 @@ int Grabar(const QStringList& args) {
     const int ordenes = Opcion(args, "--ordenes", 100);
     if (espera > 0) gDB().gCnn.setCommandTimeout(espera);
     const bool pausa = args.contains(QLatin1String("--pausa"));
-    Escribir(QStringLiteral("listo"));
     QRandomGenerator azar(static_cast<quint32>(puesto));
+    QVector<carga::Orden> generadas;
+    for (int n = 1; n <= ordenes; ++n) generadas.append(carga::GenerarOrden(azar, puesto, n));
+    // The cheques the orders pay with are in the portfolio before the first one.
+    const QStringList cheques = carga::ChequesEnCartera(generadas);
+    if (!cheques.isEmpty()) {
+        gDB().gCnn.Execute(QStringLiteral("BEGIN TRANSACTION"));
+        for (const QString& sql : cheques) gDB().gCnn.Execute(sql);
+        gDB().gCnn.Execute(QStringLiteral("COMMIT TRANSACTION"));
+    }
     carga::Puesto ventana;
+    Escribir(QStringLiteral("listo"));
     for (int n = 1; n <= ordenes; ++n) {
         if (pausa && LeerLinea().isEmpty()) break;
-        const carga::Orden orden = carga::GenerarOrden(azar, puesto, n);
+        const carga::Orden& orden = generadas.at(n - 1);
         QElapsedTimer reloj;
         reloj.start();
         const carga::Resultado r = carga::GrabarOrden(ventana, orden, mensajes);
@@ -164,7 +177,7 @@ int Concurrencia(const QStringList& args) {
     const carga::Corrida c = carga::CorrerPuestos(base, QCoreApplication::applicationFilePath(), puestos, ordenes, 60,
                                                   30 * 60 * 1000);
     Escribir(QStringLiteral("puestos %1 guardadas %2 agotadas %3 errores %4 renumeradas %5 otro_numero %6 "
-                            "max_intentos %7 ms %8 por_segundo %9")
+                            "max_intentos %7 ms %8 por_segundo %9 rechazadas %10")
                  .arg(puestos)
                  .arg(c.guardadas)
                  .arg(c.agotadas)
@@ -173,7 +186,8 @@ int Concurrencia(const QStringList& args) {
                  .arg(c.otroNumero)
                  .arg(c.maxIntentos)
                  .arg(c.milisegundos)
-                 .arg(c.guardadas * 1000.0 / std::max<qint64>(1, c.milisegundos), 0, 'f', 1));
+                 .arg(c.guardadas * 1000.0 / std::max<qint64>(1, c.milisegundos), 0, 'f', 1)
+                 .arg(c.rechazadas));
     Escribir(QStringLiteral("ms_por_orden p50 %1 p95 %2 p99 %3 max %4")
                  .arg(c.Percentil(50))
                  .arg(c.Percentil(95))

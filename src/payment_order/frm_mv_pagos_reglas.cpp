@@ -276,16 +276,20 @@ FrmMvPagos::Regla FrmMvPagos::ReglaLetra(QLineEdit* control, QString& mensaje) {
         }
         return Regla::Termina;
     }
-    if (existe) {
-        gDB().CierraRecordset(rs);
-        mensaje = QStringLiteral("El Comprobante ya fue Cargado!!!");
-        return Regla::Rechaza;
-    }
-    bNuevo = true;
+    if (existe) gDB().CierraRecordset(rs);
+    else bNuevo = true;
     QString texto;
-    if (ast::ExisteAsiento(FNTC(), sucursal, numero, letra, texto, QString(), true)) {
-        mensaje = QStringLiteral("El Comprobante ya fue Cargado!!!");
-        return Regla::Rechaza;
+    if (!existe && !ast::ExisteAsiento(FNTC(), sucursal, numero, letra, texto, QString(), true))
+        return Regla::Acepta;
+    // A number the receipt book gave, stored by another workstation since: the
+    // order is no less new, and the save takes the next free number. The window
+    // shows that one now. A number the operator typed himself stays refused.
+    if (!NumeracionModificable()) {
+        AsignarNumeroComprobante();
+        if (NumeroSinLeer) return Regla::Rechaza;
+        bNuevo = true;
+        return Regla::Acepta;
     }
-    return Regla::Acepta;
+    mensaje = QStringLiteral("El Comprobante ya fue Cargado!!!");
+    return Regla::Rechaza;
 }

@@ -277,9 +277,11 @@ TEST_F(FrmMvPagosVentana, RequiredFieldsAndNumberFormats) {
 }
 
 TEST_F(FrmMvPagosVentana, TheLetterChecksTheWholeVoucherNumber) {
+    // The operator types the number: the receipt book lets it be changed.
+    Exec(QStringLiteral("UPDATE TA_COMPROBANTES SET ModificaNumeracion = 'True' WHERE Codigo = ' OPG'"));
     w_->Utilvex1_click(QStringLiteral("NUEVO"));
     Aceptar("CABCUENTA", QStringLiteral("2.1.09.001"));
-    for (const char* c : {"SUCURSAL", "NUMERO", "LETRA"}) Campo(c)->setEnabled(true);
+    for (const char* c : {"SUCURSAL", "NUMERO", "LETRA"}) EXPECT_TRUE(Campo(c)->isEnabled()) << c;
     Campo("SUCURSAL")->setText("0001");
     Campo("NUMERO")->setText("00000050");
 
@@ -318,6 +320,26 @@ TEST_F(FrmMvPagosVentana, TheLetterChecksTheWholeVoucherNumber) {
     EXPECT_FALSE(w_->bError);
     EXPECT_TRUE(w_->bNuevo);
     EXPECT_EQ(operator_.shown().size(), antes);
+}
+
+// The receipt book numbers its vouchers: a number the window showed, stored by
+// another workstation since, is no refusal. The window shows the next free one
+// from the F2 on, also when another rule then refuses the order.
+TEST_F(FrmMvPagosVentana, ANumberStoredSinceTheWindowShowedItIsReplacedByTheNextFreeOne) {
+    w_->Utilvex1_click(QStringLiteral("NUEVO"));
+    Aceptar("CABCUENTA", QStringLiteral("2.1.09.001"));
+    ASSERT_EQ(Campo("SUCURSAL")->text() + Campo("NUMERO")->text() + Campo("LETRA")->text(), "000100000124X");
+    EXPECT_FALSE(Campo("NUMERO")->isEnabled());
+    Exec(QStringLiteral("INSERT INTO V_MV_CPTE (TC, IDCOMPROBANTE, IDCOMPLEMENTO, Anulada) VALUES "
+                        "('OPG', '000100000124X', 0, 0)"));
+    Exec(QStringLiteral("UPDATE V_TA_CPTE SET X_ULTIMO_NRO = 125 WHERE CODIGO = ' OPG'"));
+    const int antes = operator_.shown().size();
+    w_->Utilvex1_click(QStringLiteral("GRABAR"));
+    // The empty grid is what refuses the order.
+    ASSERT_EQ(operator_.shown().size(), antes + 1);
+    EXPECT_EQ(operator_.shown().last().prompt, "El Total de la Orden de Pago debe ser mayor a cero");
+    EXPECT_EQ(Campo("SUCURSAL")->text() + Campo("NUMERO")->text() + Campo("LETRA")->text(), "000100000125X");
+    EXPECT_EQ(Campo("CABNOMBRE")->text(), "Ferreteria del Puerto S.A.");
 }
 
 TEST_F(FrmMvPagosVentana, ShiftEnterGoesToTheFirstCellOfTheGridAndReachesNoField) {

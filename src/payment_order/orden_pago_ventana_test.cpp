@@ -244,6 +244,22 @@ protected:
         EXPECT_EQ(w_->focusWidget(), Campo("CABCUENTA"));
     }
 
+    // Another workstation's order of cash for Distribuidora del Litoral, entered
+    // and saved through a window of its own.
+    void GrabarEnOtroPuesto(Ventana& otra, const QString& importe) {
+        otra.Utilvex1_click(QStringLiteral("NUEVO"));
+        otra.Campo(QStringLiteral("CABCUENTA"))->setText(QStringLiteral("2.1.01.001"));
+        otra.CampoValida(otra.Campo(QStringLiteral("CABCUENTA")));
+        ASSERT_FALSE(otra.bError) << UltimoMensaje().toStdString();
+        otra.Campo(QStringLiteral("Fecha"))->setText(QStringLiteral("02/06/2025"));
+        otra.BotonImprimirAccion->setChecked(false);
+        otra.Filas.PonerCelda(0, kColCpte, QStringLiteral("CAJA"));
+        otra.Filas.PonerCelda(0, kColImporte, importe);
+        otra.Utilvex1_click(QStringLiteral("GRABAR"));
+        ASSERT_FALSE(otra.bError) << UltimoMensaje().toStdString();
+        ASSERT_EQ(otra.Campo(QStringLiteral("CABNOMBRE"))->text(), QString()) << "the other order was not saved";
+    }
+
     int ventanasCCosto_ = 0;
     int ventanasCotiz_ = 0;
     std::unique_ptr<Ventana> w_;
@@ -281,5 +297,75 @@ TEST_F(OrdenPagoVentana, ANumberTakenMeanwhileByAnotherWorkstationIsReplacedAndA
     // The cost-centre split was asked once, before the number was taken.
     OrdenGrabada(QStringLiteral("00000002"), 1);
 }
+
+// A receipt book whose numbering may be changed: the number on the window is the
+// operator's. Stored by another workstation before his F2, it is refused as
+// already entered, nothing of the order is stored, and the order stays on the
+// window as he typed it.
+TEST_F(OrdenPagoVentana, ATypedNumberAnotherWorkstationStoredIsStillRefused) {
+    Exec(QStringLiteral("UPDATE TA_COMPROBANTES SET ModificaNumeracion = 'True' WHERE Codigo = ' OPG'"));
+    ASSERT_NO_FATAL_FAILURE(CargarOrden());
+    EXPECT_TRUE(Campo("NUMERO")->isEnabled());
+    Ventana otra;
+    otra.CargarFormulario();
+    ASSERT_NO_FATAL_FAILURE(GrabarEnOtroPuesto(otra, QStringLiteral("10")));
+    const qsizetype antes = operator_.shown().size();
+    w_->Utilvex1_click(QStringLiteral("GRABAR"));
+    EXPECT_EQ(Mensajes().mid(antes), QStringList{"El Comprobante ya fue Cargado!!!"});
+    EXPECT_EQ(postingtest::Filas(admin_, "SELECT IDCOMPROBANTE, Cuenta FROM V_MV_CPTE"),
+              QStringList{"000100000001X|2.1.01.001"});
+    EXPECT_EQ(Campo("SUCURSAL")->text() + Campo("NUMERO")->text() + Campo("LETRA")->text(), "000100000001X");
+    EXPECT_EQ(Campo("CABNOMBRE")->text(), "Transportes Andinos S.A.");
+    EXPECT_EQ(Celda(5, kColImporte), "118050,00");
+}
+
+// Another workstation saves orders under the number this window shows, before
+// its F2 (one order, or three) or at the same moment (between this window's
+// checks and its save): the receipt book numbers its vouchers, so the order is
+// saved under the next free number, which the operator is told; its entry, audit
+// row and receipt carry that number, and every order is stored once.
+struct NumeroTomado {
+    const char* nombre;
+    int antes;      // orders the other workstation saves before the F2
+    bool mientras;  // and one more between the checks and the save
+};
+
+void PrintTo(const NumeroTomado& caso, std::ostream* os) { *os << caso.nombre; }
+
+class OrdenPagoNumeroTomado : public OrdenPagoVentana, public ::testing::WithParamInterface<NumeroTomado> {};
+
+TEST_P(OrdenPagoNumeroTomado, TheOrderIsSavedUnderTheNextFreeNumberAndTheOperatorIsToldIt) {
+    const NumeroTomado& caso = GetParam();
+    ASSERT_NO_FATAL_FAILURE(CargarOrden());
+    Ventana otra;
+    otra.CargarFormulario();
+    for (int i = 0; i < caso.antes; ++i) ASSERT_NO_FATAL_FAILURE(GrabarEnOtroPuesto(otra, QStringLiteral("10")));
+    w_->antesDeGrabar = [&] {
+        if (caso.mientras) GrabarEnOtroPuesto(otra, QStringLiteral("10"));
+    };
+    const qsizetype antes = operator_.shown().size();
+    w_->Utilvex1_click(QStringLiteral("GRABAR"));
+    ASSERT_FALSE(w_->bError) << Mensajes().join('\n').toStdString();
+    const int otras = caso.antes + (caso.mientras ? 1 : 0);
+    const QString numero = QStringLiteral("%1").arg(otras + 1, 8, 10, QLatin1Char('0'));
+    EXPECT_EQ(Mensajes().mid(antes), (QStringList{"Aviso: La Fecha Ingresada en Menor a la Fecha Actual",
+                                                  "El numero asignado es: 0001 " + numero + "X"}));
+    EXPECT_EQ(operator_.shown().last().title, "Aviso al Operador");
+    // The other workstation's orders stand, each under its own number.
+    QStringList esperadas;
+    for (int i = 1; i <= otras; ++i) esperadas << QStringLiteral("0001%1X|2.1.01.001").arg(i, 8, 10, QLatin1Char('0'));
+    esperadas << "0001" + numero + "X|2.1.01.003";
+    EXPECT_EQ(postingtest::Filas(admin_, "SELECT IDCOMPROBANTE, Cuenta FROM V_MV_CPTE ORDER BY IDCOMPROBANTE"), esperadas);
+    // This order, alone, as saved.
+    Exec(QStringLiteral("DELETE FROM MV_ASIENTOS WHERE LTRIM(TC) = 'OPG' AND NUMERO <> '%1'").arg(numero));
+    Exec(QStringLiteral("DELETE FROM V_MV_CPTE WHERE IDCOMPROBANTE <> '0001%1X'").arg(numero));
+    Exec(QStringLiteral("DELETE FROM V_MV_CpteAcciones WHERE IdComprobante <> '0001%1X'").arg(numero));
+    OrdenGrabada(numero, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(, OrdenPagoNumeroTomado,
+                         ::testing::Values(NumeroTomado{"OneBefore", 1, false}, NumeroTomado{"ThreeBefore", 3, false},
+                                           NumeroTomado{"AtTheSameMoment", 0, true}),
+                         [](const ::testing::TestParamInfo<NumeroTomado>& info) { return info.param.nombre; });
 
 }  // namespace

@@ -181,6 +181,16 @@ void FrmMvPagosDatos::Grabar() {
     // A number the receipt book did not give is read first: damage there is the
     // one word of the save, before any check of the order's fields.
     if (NumeroSinLeer) AsignarNumeroComprobante();
+    const auto numeroVentana = [this] {
+        return txtFields.Texto(QStringLiteral("SUCURSAL")) + QLatin1Char(' ') + txtFields.Texto(QStringLiteral("NUMERO")) +
+               txtFields.Texto(QStringLiteral("LETRA"));
+    };
+    // The number the operator saw, in the form the checks leave it in: one that
+    // another workstation took meanwhile is replaced from the checks on.
+    const QString propuesto = Ceros(libUtil().TextoAEntero(txtFields.Texto(QStringLiteral("SUCURSAL"))), 4) +
+                              QLatin1Char(' ') +
+                              Ceros(libUtil().TextoAEntero(txtFields.Texto(QStringLiteral("NUMERO"))), 8) +
+                              txtFields.Texto(QStringLiteral("LETRA")).trimmed().toUpper();
     if (danosAntes.Hallada() || !DatosValidos() || danosAntes.Hallada()) {
         bGrabando = false;
         FocoCuenta();
@@ -190,11 +200,6 @@ void FrmMvPagosDatos::Grabar() {
     DanosAlIniciar = BaseDanada::Marca();
     bool guardado = false;
     RespuestasCCosto.clear();
-    const auto numeroVentana = [this] {
-        return txtFields.Texto(QStringLiteral("SUCURSAL")) + QLatin1Char(' ') + txtFields.Texto(QStringLiteral("NUMERO")) +
-               txtFields.Texto(QStringLiteral("LETRA"));
-    };
-    const QString propuesto = numeroVentana();
     // Every question first: the cost-centre window, the checks and their
     // messages, with nothing sent and no transaction open.
     bError = false;
