@@ -217,6 +217,8 @@ const char* VfsWithoutLocks() {
 
 int TakeFailedRead() { return std::exchange(failedRead, 0); }
 
+void NoteFailedRead(int error) { failedRead = error; }
+
 int TakeFailedWrite() { return std::exchange(failedWrite, 0); }
 
 MultiNamedFile TakeMultiNamedFile() { return std::exchange(multiNamedFile, MultiNamedFile{}); }

@@ -21,6 +21,11 @@ const char* VfsWithoutLocks();
 // the calling thread since the last call, or 0; forgets it.
 int TakeFailedRead();
 
+// Notes a read of a database file that failed with `error` for the calling
+// thread, as a read through ReadNotingVfs() would be, for a layer of files of
+// its own.
+void NoteFailedRead(int error);
+
 // The system error of the last write, sync or truncation through ReadNotingVfs()
 // that failed on the calling thread since the last call, or 0; forgets it.
 int TakeFailedWrite();
