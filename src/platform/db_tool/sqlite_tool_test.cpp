@@ -1577,14 +1577,16 @@ bool swapNames(const QString& a, const QString& b) {
 // the damaged database's own journal, or nothing is written.
 TEST(DbTool, ARestoreReachesOnlyTheJournalsOfTheDatabaseItHoldsWhateverTheirNamesLeadTo) {
     enum class Around { Opening, DecidedUntilKept };
+    // `refused`: a name led elsewhere when the restore was to write, and nothing was written.
     const struct {
         const char* name;
         bool damaged;
         Around around;
+        bool refused;
     } cases[] = {
-        {"whole, around the journal's opening", false, Around::Opening},
-        {"damaged, around the journal's opening", true, Around::Opening},
-        {"damaged, from the decision to the kept copy's naming", true, Around::DecidedUntilKept},
+        {"whole, around the journal's opening", false, Around::Opening, true},
+        {"damaged, around the journal's opening", true, Around::Opening, true},
+        {"damaged, from the decision to the kept copy's naming", true, Around::DecidedUntilKept, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1625,6 +1627,7 @@ TEST(DbTool, ARestoreReachesOnlyTheJournalsOfTheDatabaseItHoldsWhateverTheirName
         }
         if (swapped) swap();
         EXPECT_EQ(bytesOf(otherWal), otherBytes) << "the other database's journal is as it was";
+        EXPECT_EQ(!failure.isEmpty(), c.refused) << failure.toStdString();
         if (!failure.isEmpty()) {
             EXPECT_TRUE(failure.contains(QLatin1String("was replaced by another file"))) << failure.toStdString();
             EXPECT_TRUE(fx.unchangedIn(folder.path())) << "nothing was written";

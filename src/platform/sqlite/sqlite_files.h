@@ -55,7 +55,7 @@ QByteArray RestoreMark(const QString& copy);
 // the bytes are no whole mark.
 std::optional<QString> RestoreMarkCopy(const QByteArray& start);
 
-// Whether `file` starts with kRestoreMark, whole or not.
+// Whether the first bytes `start` are kRestoreMark's, of a whole mark or not.
 bool StartsWithRestoreMark(const QByteArray& start);
 
 // The copy that the mark at the start of `file` names: a restore of it into
