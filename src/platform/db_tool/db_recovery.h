@@ -15,7 +15,9 @@ namespace ado::sqlite {
 // `copy`'s folder, gets `file`'s permissions and group, and is given its name
 // only where no file and no journal file has that name. A `file` that a program
 // writes while it is read is read again, and refused when it changed at every
-// reading.
+// reading. A `file` that a restore holds is waited for (as long as for a program
+// that writes it) and then read; one that a restore cut short is refused, with
+// the copy that restore was putting back.
 void BackupDatabase(const QString& file, const QString& copy);
 
 // Puts the state held in `copy` into `file`; `copy` is only read and verified
@@ -44,8 +46,8 @@ QString RestoreDatabase(const QString& copy, const QString& file, bool overAnoth
 
 // SQLite's integrity check of `file`, which is only read: the problems it found,
 // none when whole. A disk that fails while the file is read is an error, not a
-// problem of the file. A file that changes while it is read is read again, as
-// BackupDatabase reads it.
+// problem of the file. A file that changes while it is read, or that a restore
+// holds, is read as BackupDatabase reads it.
 QStringList CheckDatabase(const QString& file);
 
 }  // namespace ado::sqlite

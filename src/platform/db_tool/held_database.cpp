@@ -36,11 +36,13 @@ bool RestoreHolds(int fd) {
 }
 
 HeldDatabase::HeldDatabase(const QString& given) {
-    // A symbolic link is followed here, once.
+    // A symbolic link is followed here, once: the file it leads to is named in
+    // the words from then on.
     const QFileInfo info(given);
-    file_ = info.exists() ? info.canonicalFilePath() : given;
-    name_ = QFile::encodeName(QFileInfo(file_).fileName());
-    folder_fd_ = ::open(QFile::encodeName(folderOf(file_)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const QString resolved = info.exists() ? info.canonicalFilePath() : given;
+    file_ = info.isSymLink() ? resolved : given;
+    name_ = QFile::encodeName(QFileInfo(resolved).fileName());
+    folder_fd_ = ::open(QFile::encodeName(folderOf(resolved)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder_fd_ < 0)
         Refuse(QStringLiteral("Cannot open the folder of \"%1\" to restore the database: %2. Nothing was changed.")
                    .arg(file_, SystemText(errno)));
@@ -104,7 +106,7 @@ void HeldDatabase::closeAll() {
 HeldDatabase::~HeldDatabase() { closeAll(); }
 
 int HeldDatabase::openIn(const QByteArray& name, bool required) const {
-    const QString path = QDir::cleanPath(folderOf(file_) + QLatin1Char('/') + QFile::decodeName(name));
+    const QString path = QDir(folderOf(file_)).filePath(QFile::decodeName(name));
     if (hooks().opening) hooks().opening(path);
     const int fd = ::openat(folder_fd_, name.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     const int error = errno;
