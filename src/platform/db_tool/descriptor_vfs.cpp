@@ -91,10 +91,12 @@ int dWrite(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset
 }
 int dTruncate(sqlite3_file* f, sqlite3_int64 size) {
     if (of(f)->readOnly) return SQLITE_READONLY;
-    return ::ftruncate(fdOf(f), size) == 0 ? SQLITE_OK : SQLITE_IOERR_TRUNCATE; }
+    return ::ftruncate(fdOf(f), size) == 0 ? SQLITE_OK : SQLITE_IOERR_TRUNCATE;
+}
 int dSync(sqlite3_file* f, int) {
     if (of(f)->readOnly) return SQLITE_OK;
-    return ::fsync(fdOf(f)) == 0 ? SQLITE_OK : SQLITE_IOERR_FSYNC; }
+    return ::fsync(fdOf(f)) == 0 ? SQLITE_OK : SQLITE_IOERR_FSYNC;
+}
 int dFileSize(sqlite3_file* f, sqlite3_int64* size) {
     struct stat st;
     if (::fstat(fdOf(f), &st) != 0) return SQLITE_IOERR_FSTAT;

@@ -121,15 +121,19 @@ private:
 
     // A file that a restore marked: one at work is waited for, and then read;
     // one cut short is refused. Without a lock of the file, the mark is read
-    // again once no restore holds it.
+    // again once no restore holds it: one may have ended since it was read.
     void refuseMarked() const {
-        for (;;) {
+        const auto markedCopy = [&] {
             QByteArray start(kRestoreMarkSize, '\0');
-            if (::pread(hold_, start.data(), size_t(start.size()), 0) < 0) return;  // SQLite's read tells
-            const auto copy = RestoreMarkCopy(start);
-            if (!copy) return;
-            if (!RestoreHolds(hold_)) Refuse(RestoreCutShortError(file_, *copy));
-            waitForRestore();
+            // A start that cannot be read is told by SQLite's own read.
+            return ::pread(hold_, start.data(), size_t(start.size()), 0) < 0 ? std::nullopt : RestoreMarkCopy(start);
+        };
+        while (markedCopy()) {
+            if (RestoreHolds(hold_)) {
+                waitForRestore();
+                continue;
+            }
+            if (const auto copy = markedCopy()) Refuse(RestoreCutShortError(file_, *copy));
         }
     }
 
