@@ -14,6 +14,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <fcntl.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -125,15 +127,51 @@ TEST_F(InicioConFallaDeDisco, ADatabaseHeldByARestoreIsToldAsHeldNotAsAFailedLog
     EXPECT_FALSE(gDB().gOpenFlag);
 }
 
+// A database that a restore is writing bears its mark and is held by it: once
+// the opening's wait is over, the operator is told that the restore of that copy
+// is at work, never that it was cut short.
+TEST_F(InicioConFallaDeDisco, ADatabaseThatARestoreIsWritingIsToldAsSuchNotAsCutShort) {
+    admin_.Close();
+    const QString copia = QStringLiteral("/copias/empresa-lunes.db");
+    const int restauracion = ::open(QFile::encodeName(db_.file).constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(restauracion, 0);
+    // SQLite's lock bytes, taken as the restore takes them, then its mark.
+    struct flock toma {};
+    toma.l_type = F_WRLCK;
+    toma.l_whence = SEEK_SET;
+    toma.l_start = 0x40000000;
+    toma.l_len = 512;
+    ASSERT_EQ(::fcntl(restauracion, F_OFD_SETLK, &toma), 0);
+    const QByteArray marca = ado::sqlite::RestoreMark(copia);
+    ASSERT_EQ(::pwrite(restauracion, marca.constData(), size_t(marca.size()), 0), marca.size());
+    gDB().gCnn.setConnectionTimeout(1);
+    Iniciar();
+    ::close(restauracion);
+    ASSERT_EQ(operator_.shown().size(), 1);
+    const vb::ShownBox& caja = operator_.shown().first();
+    const QString archivo = ado::sqlite::DatabaseFile(db_.name);
+    EXPECT_TRUE(caja.prompt.startsWith(QString::fromUtf8("No se pudo abrir la base de datos \"%1\": una restauración de la "
+                                                         "copia de seguridad \"%2\" (\"mvpagos-db restore\") la está "
+                                                         "escribiendo, y no terminó en 1 segundo.")
+                                           .arg(archivo, copia)))
+        << caja.prompt.toStdString();
+    EXPECT_FALSE(caja.prompt.contains(QString::fromUtf8("se cortó"))) << caja.prompt.toStdString();
+    EXPECT_FALSE(caja.prompt.contains(QLatin1String("Verifique el Usuario"))) << caja.prompt.toStdString();
+    EXPECT_EQ(caja.buttons & 7, vb::vbOKOnly);
+    EXPECT_FALSE(gDB().gOpenFlag);
+}
+
 // A database that a restore cut short left marked as no database: the operator
 // is told that a restore was cut short and what the administrator runs, without
 // the login's checklist.
 TEST_F(InicioConFallaDeDisco, ADatabaseThatARestoreCutShortIsToldAsSuch) {
     admin_.Close();
+    const QString copia = QStringLiteral("/copias/empresa-lunes.db");
     {
         QFile f(db_.file);
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        ASSERT_EQ(f.write(ado::sqlite::kRestoreMark, sizeof ado::sqlite::kRestoreMark), qint64(sizeof ado::sqlite::kRestoreMark));
+        const QByteArray marca = ado::sqlite::RestoreMark(copia);
+        ASSERT_EQ(f.write(marca), marca.size());
     }
     Iniciar();
     ASSERT_EQ(operator_.shown().size(), 1);
@@ -142,7 +180,8 @@ TEST_F(InicioConFallaDeDisco, ADatabaseThatARestoreCutShortIsToldAsSuch) {
     EXPECT_TRUE(caja.prompt.startsWith(QString::fromUtf8("No se pudo abrir la base de datos \"%1\": una restauración").arg(archivo)))
         << caja.prompt.toStdString();
     EXPECT_TRUE(caja.prompt.contains(QString::fromUtf8("se cortó antes de terminar"))) << caja.prompt.toStdString();
-    EXPECT_TRUE(caja.prompt.contains(QStringLiteral("\"mvpagos-db restore COPIA %1\"").arg(archivo))) << caja.prompt.toStdString();
+    EXPECT_TRUE(caja.prompt.contains(QStringLiteral("con la misma copia, \"%2\": mvpagos-db restore \"%2\" \"%1\"").arg(archivo, copia)))
+        << caja.prompt.toStdString();
     EXPECT_FALSE(caja.prompt.contains(QLatin1String("Verifique el Usuario"))) << caja.prompt.toStdString();
     EXPECT_EQ(caja.buttons & 7, vb::vbOKOnly);
     EXPECT_FALSE(gDB().gOpenFlag);

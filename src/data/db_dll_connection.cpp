@@ -56,6 +56,14 @@ std::optional<QString> MensajeBaseRetenida(const ado::Errors& errores, const QSt
     const auto retenida = [](const ado::Error& e) { return e.Failure == ado::FileFailure::Held; };
     if (std::none_of(errores.items().cbegin(), errores.items().cend(), retenida)) return std::nullopt;
     const QString segundos = espera == 1 ? QStringLiteral("1 segundo") : QStringLiteral("%1 segundos").arg(espera);
+    const QString archivo = NombreDeLaBase(cadena);
+    // A restore at work bears its mark until it is done.
+    if (const auto copia = ado::sqlite::RestoreCutShort(archivo))
+        return QStringLiteral("No se pudo abrir la base de datos \"%1\": una restauración de la copia de seguridad "
+                              "\"%2\" (\"mvpagos-db restore\") la está escribiendo, y no terminó en %3.")
+                   .arg(archivo, *copia, segundos) +
+               QStringLiteral("\r\n\r\nNo es un problema del usuario ni de la contraseña: espere a que la restauración "
+                              "termine y vuelva a iniciar el programa.");
     return QStringLiteral("No se pudo abrir la base de datos \"%1\": otro programa la tiene tomada para sí solo, por "
                           "ejemplo una restauración de una copia de seguridad (\"mvpagos-db restore\"), y no la "
                           "liberó en %2.")
@@ -68,15 +76,16 @@ std::optional<QString> MensajeRestauracionCortada(const ado::Errors& errores, co
     const auto noEsBase = [](const ado::Error& e) { return e.NativeError == ado::sqlite::kNativeNotADb; };
     if (std::none_of(errores.items().cbegin(), errores.items().cend(), noEsBase)) return std::nullopt;
     const QString archivo = NombreDeLaBase(cadena);
-    if (!ado::sqlite::RestoreCutShort(archivo)) return std::nullopt;
+    const auto copia = ado::sqlite::RestoreCutShort(archivo);
+    if (!copia) return std::nullopt;
     return QStringLiteral("No se pudo abrir la base de datos \"%1\": una restauración de una copia de seguridad "
                           "(\"mvpagos-db restore\") sobre ella se cortó antes de terminar, y el archivo no es una base "
                           "de datos hasta que la restauración se haga entera. Quedó como estaba.")
                .arg(archivo) +
            QStringLiteral("\r\n\r\nNo es un problema del usuario ni de la contraseña: avise al administrador para que "
-                          "vuelva a ejecutar \"mvpagos-db restore COPIA %1\" con la misma copia, y vuelva a iniciar el "
-                          "programa.")
-               .arg(archivo);
+                          "vuelva a ejecutar la restauración con la misma copia, \"%2\": mvpagos-db restore \"%2\" \"%1\"; "
+                          "luego vuelva a iniciar el programa.")
+               .arg(archivo, *copia);
 }
 
 }  // namespace data

@@ -1,5 +1,6 @@
 #include "platform/db_tool/db_recovery.h"
 
+#include "platform/db_tool/descriptor_vfs.h"
 #include "platform/db_tool/held_database.h"
 #include "platform/db_tool/new_file.h"
 #include "platform/db_tool/reading_handle.h"
@@ -12,11 +13,14 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
+#include <string>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -151,15 +155,6 @@ int syncFile(int fd, const QString& file) {
     return ::fsync(fd) == 0 ? 0 : errno;
 }
 
-// Reads the start of the held database `h` (its first page, and its write-ahead
-// journal): SQLite's result code.
-int readStart(AdminHandle& h) {
-    TakeFailedRead();
-    int rc = sqlite3_exec(h.db(), "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
-    if (rc == SQLITE_OK) rc = sqlite3_exec(h.db(), "COMMIT", nullptr, nullptr, nullptr);
-    return rc;
-}
-
 // The damaged, held `file` copied with its journal files under a new name beside
 // them ("<file>.damaged-YYYYMMDD-HHMMSS"), each a new file of the tool's own.
 // The journal files' copies get their names first, the database's copy last,
@@ -174,41 +169,35 @@ struct Kept {
     }
 };
 
-Kept keepDamaged(const HeldDatabase& held, const QString& file) {
+Kept keepDamaged(const HeldDatabase& held) {
+    const QString& file = held.file();
+    const QString folder = folderOf(file);
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     struct stat like {};
     if (::fstat(held.fd(), &like) != 0) Refuse(QStringLiteral("Cannot read \"%1\": %2. Nothing was changed.").arg(file, SystemText(errno)));
-    const auto copyInto = [&](int from, NewFile& to, const QString& fromName, const QString& toName) {
+    const auto copyInto = [&](int from, NewFile& to, const QString& fromName) {
         bool reading = false;
         if (const int error = copyBytes(from, to.fd(), reading))
             Refuse(QStringLiteral("Cannot keep the damaged database \"%1\": cannot %2 \"%3\": %4. Nothing was changed.")
-                       .arg(file, reading ? QStringLiteral("read") : QStringLiteral("write"), reading ? fromName : toName,
+                       .arg(file, reading ? QStringLiteral("read") : QStringLiteral("write"), reading ? fromName : to.target(),
                             SystemText(error)));
     };
     for (int n = 1; n < 1000; ++n) {
-        const QString name = file + QStringLiteral(".damaged-") + stamp + (n > 1 ? QStringLiteral("-%1").arg(n) : QString());
-        if (AnyFileAt(name) || !JournalsBeside(name).isEmpty()) continue;
-        NewFile kept(name, like, false);
-        copyInto(held.fd(), kept, file, name);
+        const QByteArray name = held.name() + ".damaged-" + stamp.toLatin1() + (n > 1 ? "-" + QByteArray::number(n) : QByteArray());
+        bool free = held.freeName(name);
+        for (const char* suffix : kJournalSuffixes) free = free && held.freeName(name + suffix);
+        if (!free) continue;
+        // The bytes of the file and of the journal files opened with it as the
+        // hold began, whatever their names lead to now.
+        NewFile kept(held.folder(), folder, name, like, false);
+        copyInto(held.fd(), kept, file);
         std::vector<std::unique_ptr<NewFile>> journals;
-        for (const char* suffix : kJournalSuffixes) {
-            const QString journal = file + QString::fromLatin1(suffix), copy = name + QString::fromLatin1(suffix);
-            const int from = ::open(QFile::encodeName(journal).constData(), O_RDONLY | O_CLOEXEC);
-            if (from < 0 && errno == ENOENT) continue;
-            struct stat st {};
-            if (from < 0 || ::fstat(from, &st) != 0)
-                Refuse(QStringLiteral("Cannot keep the damaged database \"%1\": cannot read \"%2\": %3. Nothing was changed.")
-                           .arg(file, journal, SystemText(errno)));
-            try {
-                journals.push_back(std::make_unique<NewFile>(copy, st, false));
-                copyInto(from, *journals.back(), journal, copy);
-            } catch (...) {
-                ::close(from);  // no connection locks a journal file
-                throw;
-            }
-            ::close(from);
+        for (const HeldJournal& journal : held) {
+            if (journal.fd < 0) continue;
+            journals.push_back(std::make_unique<NewFile>(held.folder(), folder, name + journal.suffix, journal.st, false));
+            copyInto(journal.fd, *journals.back(), file + QString::fromLatin1(journal.suffix));
         }
-        Kept done{name, {}};
+        Kept done{kept.target(), {}};
         const auto failed = [&](const QString& what, int error) {
             Refuse(QStringLiteral("Cannot keep the damaged database \"%1\": %2 (%3). Nothing was written to \"%1\", "
                                   "which lies with its journal files as before%4.")
@@ -222,10 +211,10 @@ Kept keepDamaged(const HeldDatabase& held, const QString& file) {
             done.journals << journal->target();
         }
         if (!done.journals.isEmpty())
-            if (const int error = syncFolder(folderOf(file))) failed(QStringLiteral("cannot write its folder to the disk"), error);
-        announce("name", name);
-        if (const int error = kept.give()) failed(QStringLiteral("cannot name \"%1\"").arg(name), error);
-        if (const int error = syncFolder(folderOf(file)))
+            if (const int error = held.syncFolder()) failed(QStringLiteral("cannot write its folder to the disk"), error);
+        announce("name", kept.target());
+        if (const int error = kept.give()) failed(QStringLiteral("cannot name \"%1\"").arg(kept.target()), error);
+        if (const int error = held.syncFolder())
             Refuse(QStringLiteral("Cannot write the folder of \"%1\" to the disk (%2): the damaged database's copy %3 "
                                   "may not survive a power cut. Nothing was written to \"%1\".")
                        .arg(file, SystemText(error), done.told()));
@@ -234,18 +223,19 @@ Kept keepDamaged(const HeldDatabase& held, const QString& file) {
     Refuse(QStringLiteral("Cannot find a free name beside \"%1\" to keep the damaged database under.").arg(file));
 }
 
-// Writes the state whole in `made` into the held `file` itself, which stays the
+// Writes the state whole in `made` into the held file itself, which stays the
 // same file: a program that has it open reads the restored state. Its first
-// bytes are first replaced by the restore's mark (kRestoreMark), which SQLite
-// refuses as no database and the program and the tool tell as a restore cut
-// short; once the mark is on the disk, its journal files are emptied (a program
-// would play them into it), every other byte is written, and once those are on
-// the disk the database's own first bytes go in last. Cut short at any point
-// (killed, a power cut, a write that fails), the file is its old state or
-// refused as a restore cut short. Its change counter moves past both files'
-// own, so that a program that read it before reads it anew. `kept`: where its
-// old bytes were kept, if they were.
-void writeInPlace(const HeldDatabase& held, NewFile& made, const QString& copy, const QString& file, const QString& kept) {
+// bytes are first replaced by the restore's mark (RestoreMark), which SQLite
+// refuses as no database and the program and the tool tell as a restore of
+// `copy` cut short; once the mark is on the disk, its journal files (those
+// opened with it) are emptied (a program would play them into it), every other
+// byte is written, and once those are on the disk the database's own first
+// bytes go in last. Cut short at any point (killed, a power cut, a write that
+// fails), the file is its old state or refused as a restore cut short. Its
+// change counter moves past both files' own, so that a program that read it
+// before reads it anew. `kept`: where its old bytes were kept, if they were.
+void writeInPlace(const HeldDatabase& held, NewFile& made, const QString& copy, const QString& kept) {
+    const QString& file = held.file();
     const QString keptText = kept.isEmpty() ? QString() : QStringLiteral(" Its old bytes were kept as %1.").arg(kept);
     bool marked = false;
     const auto stopped = [&](const QString& where, int error) {
@@ -258,32 +248,15 @@ void writeInPlace(const HeldDatabase& held, NewFile& made, const QString& copy, 
                               "mvpagos-db restore \"%5\" \"%3\" again.")
                    .arg(where, SystemText(error), file, keptText, copy));
     };
-    // The journal files, opened by their names: each must be a file of one name.
-    std::vector<std::pair<QString, int>> journals;
-    const auto closeJournals = [&] {
-        for (const auto& j : journals) ::close(j.second);
-    };
-    for (const char* suffix : {"-wal", "-journal"}) {
-        const QString journal = file + QString::fromLatin1(suffix);
-        const int fd = ::open(QFile::encodeName(journal).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0 && errno == ENOENT) continue;
-        struct stat st {};
-        const int error = fd < 0 || ::fstat(fd, &st) != 0 ? errno : 0;
-        if (fd >= 0) journals.emplace_back(journal, fd);
-        try {
-            if (error) stopped(journal, error);
-            if (st.st_nlink != 1) refuseNames(journal, st.st_nlink);
-        } catch (...) {
-            closeJournals();
-            throw;
-        }
-    }
+    const QByteArray mark = RestoreMark(copy);
+    // The names still lead to the files held: what is emptied below is the
+    // database's own journal.
     held.requireStillHeld();
 
     struct stat st {};
     if (::fstat(made.fd(), &st) != 0) stopped(file, errno);
     const off_t size = st.st_size;
-    std::vector<char> buffer(std::min<off_t>(size, 1 << 20));
+    std::vector<char> buffer(std::max<off_t>(std::min<off_t>(size, 1 << 20), kRestoreMarkSize));
     bool reading = false;
     const auto readMade = [&](off_t at, size_t n) {
         for (size_t done = 0; done < n;) {
@@ -303,37 +276,33 @@ void writeInPlace(const HeldDatabase& held, NewFile& made, const QString& copy, 
     char old[4] = {};
     if (::pread(held.fd(), old, 4, 24) != 4) std::memset(old, 0, 4);
 
-    try {
-        if (const int error = writeAt(held.fd(), file, kRestoreMark, sizeof kRestoreMark, 0)) stopped(file, error);
-        marked = true;
-        if (const int error = syncFile(held.fd(), file)) stopped(file, error);
-        for (const auto& [journal, fd] : journals) {
-            if (const int error = cutAt(fd, journal, 0)) stopped(journal, error);
-            if (const int error = syncFile(fd, journal)) stopped(journal, error);
-        }
-        char first[sizeof kRestoreMark] = {};
-        for (off_t at = 0; at < size; at += off_t(buffer.size())) {
-            const size_t n = size_t(std::min<off_t>(off_t(buffer.size()), size - at));
-            if (const int error = readMade(at, n)) stopped(reading ? QStringLiteral("(the copy made of ") + copy + ')' : file, error);
-            size_t from = 0;
-            if (at == 0) {
-                // The change counter and the version it is valid for.
-                const quint32 next = std::max(counter(old), counter(buffer.data() + 24)) + 1;
-                for (int i = 0; i < 4; ++i) buffer[size_t(24 + i)] = buffer[size_t(92 + i)] = char(next >> (24 - 8 * i));
-                std::memcpy(first, buffer.data(), sizeof first);
-                from = sizeof first;
-            }
-            if (const int error = writeAt(held.fd(), file, buffer.data() + from, n - from, at + off_t(from))) stopped(file, error);
-        }
-        if (const int error = cutAt(held.fd(), file, size)) stopped(file, error);
-        if (const int error = syncFile(held.fd(), file)) stopped(file, error);
-        if (const int error = writeAt(held.fd(), file, first, sizeof first, 0)) stopped(file, error);
-        if (const int error = syncFile(held.fd(), file)) stopped(file, error);
-    } catch (...) {
-        closeJournals();
-        throw;
+    if (const int error = writeAt(held.fd(), file, mark.constData(), size_t(mark.size()), 0)) stopped(file, error);
+    marked = true;
+    if (const int error = syncFile(held.fd(), file)) stopped(file, error);
+    for (const HeldJournal& journal : held) {
+        if (journal.fd < 0 || std::strcmp(journal.suffix, "-shm") == 0) continue;
+        const QString name = file + QString::fromLatin1(journal.suffix);
+        if (const int error = cutAt(journal.fd, name, 0)) stopped(name, error);
+        if (const int error = syncFile(journal.fd, name)) stopped(name, error);
     }
-    closeJournals();
+    QByteArray first;
+    for (off_t at = 0; at < size; at += off_t(buffer.size())) {
+        const size_t n = size_t(std::min<off_t>(off_t(buffer.size()), size - at));
+        if (const int error = readMade(at, n)) stopped(reading ? QStringLiteral("(the copy made of ") + copy + ')' : file, error);
+        size_t from = 0;
+        if (at == 0) {
+            // The change counter and the version it is valid for.
+            const quint32 next = std::max(counter(old), counter(buffer.data() + 24)) + 1;
+            for (int i = 0; i < 4; ++i) buffer[size_t(24 + i)] = buffer[size_t(92 + i)] = char(next >> (24 - 8 * i));
+            from = std::min<size_t>(n, size_t(kRestoreMarkSize));
+            first = QByteArray(buffer.data(), qsizetype(from));
+        }
+        if (const int error = writeAt(held.fd(), file, buffer.data() + from, n - from, at + off_t(from))) stopped(file, error);
+    }
+    if (const int error = cutAt(held.fd(), file, size)) stopped(file, error);
+    if (const int error = syncFile(held.fd(), file)) stopped(file, error);
+    if (const int error = writeAt(held.fd(), file, first.constData(), size_t(first.size()), 0)) stopped(file, error);
+    if (const int error = syncFile(held.fd(), file)) stopped(file, error);
 }
 
 }  // namespace
@@ -350,47 +319,132 @@ void BackupDatabase(const QString& file, const QString& copy) {
 }
 
 namespace {
-// What is wrong with the held database `file`, read through the engine as its
-// only user: "" when it is whole. A failing disk is refused.
-QString damageOf(const HeldDatabase& held, const QString& file) {
-    if (const auto problem = ProblemWithDatabaseFile(file); problem && problem->native != kNativeNotADb) Refuse(*problem);
-    else if (problem) return QStringLiteral("it is empty");
-    held.requireStillHeld();
-    if (RestoreCutShort(file)) return QStringLiteral("a restore into it was cut short");
+// The held database opened through the descriptors of the hold, only read:
+// SQLite reads the file with the write-ahead journal that lay beside it as the
+// hold began, its index in the tool's memory (the exclusive locking mode), and
+// writes nothing, neither into the file nor its journal, nor makes or removes a
+// file of any name.
+class HeldReading {
+public:
+    explicit HeldReading(const HeldDatabase& held) {
+        name_ = QStringLiteral("mvpagos-held-%1-%2").arg(::getpid()).arg(quintptr(this)).toStdString();
+        AddReadOnlyDescriptor(name_, held.fd(), held.file());
+        for (const HeldJournal& journal : held)
+            if (journal.fd >= 0 && std::strcmp(journal.suffix, "-wal") == 0)
+                AddReadOnlyDescriptor(name_ + journal.suffix, journal.fd, held.file() + QString::fromLatin1(journal.suffix));
+        TakeFailedRead();
+        if (sqlite3_open_v2(name_.c_str(), &db_, SQLITE_OPEN_READWRITE, DescriptorVfs()) != SQLITE_OK) {
+            const int rc = db_ ? sqlite3_extended_errcode(db_) : SQLITE_NOMEM;
+            FailOn(db_, rc, TakeFailedRead(), held.file(), QStringLiteral("Cannot open the database file \"%1\"").arg(held.file()));
+        }
+        sqlite3_extended_result_codes(db_, 1);
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        sqlite3_exec(db_, "PRAGMA locking_mode = EXCLUSIVE; PRAGMA query_only = 1", nullptr, nullptr, nullptr);
+        foreign_ = ForeignDatabaseFile(db_, held.file());
+        RegisterFunctions(db_);
+    }
+    ~HeldReading() {
+        sqlite3_close_v2(db_);
+        DropDescriptor(name_);
+        DropDescriptor(name_ + "-wal");
+    }
+    HeldReading(const HeldReading&) = delete;
+    HeldReading& operator=(const HeldReading&) = delete;
+    sqlite3* db() const { return db_; }
+    const std::optional<ServerError>& foreign() const { return foreign_; }
+
+private:
+    std::string name_;
+    sqlite3* db_ = nullptr;
+    std::optional<ServerError> foreign_;
+};
+
+// The tables of `db`, by name; SQLite's result code in `rc`.
+QStringList tablesOf(sqlite3* db, int& rc) {
+    QStringList tables;
+    sqlite3_stmt* st = nullptr;
+    rc = sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", -1, &st, nullptr);
+    if (rc == SQLITE_OK)
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+            tables << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    if (rc == SQLITE_DONE) rc = SQLITE_OK;
+    sqlite3_finalize(st);
+    return tables;
+}
+
+// What the held database is: what is wrong with it ("" when it is whole),
+// read through the engine as its only user, and, whole, its tables. A failing
+// disk is refused.
+struct Examined {
     QString damage;
+    QStringList tables;
+};
+Examined examine(const HeldDatabase& held) {
+    const QString& file = held.file();
+    struct stat st {};
+    if (::fstat(held.fd(), &st) != 0) Refuse(QStringLiteral("Cannot read \"%1\": %2. Nothing was changed.").arg(file, SystemText(errno)));
+    if (st.st_size == 0) return {QStringLiteral("it is empty"), {}};
+    QByteArray start(kRestoreMarkSize, '\0');
+    if (::pread(held.fd(), start.data(), size_t(start.size()), 0) < 0) RefuseFailingDisk(file, errno);
+    if (const auto copy = RestoreMarkCopy(start))
+        return {QStringLiteral("a restore into it of the copy \"%1\" was cut short").arg(*copy), {}};
+    Examined examined;
     {
-        AdminHandle target(file, false, 0, true, true);
+        HeldReading target(held);
+        int rc = SQLITE_OK;
         if (const auto& foreign = target.foreign(); foreign && foreign->native != kNativeNotADb) {
             refuseForeign(*foreign, file);
         } else if (foreign) {
-            damage = QStringLiteral("it does not start as a database does");
-        } else if (const int rc = readStart(target); rc == SQLITE_OK) {
+            examined.damage = QStringLiteral("it does not start as a database does");
+        } else if (examined.tables = tablesOf(target.db(), rc); rc == SQLITE_OK) {
             // A damaged database is kept rather than written over; a disk that
             // fails is never written to.
             if (const QStringList problems = integrityProblems(target.db(), file); !problems.isEmpty()) {
                 QStringList lines = problems.first().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
                 lines.removeIf([](const QString& l) { return l.startsWith(QLatin1String("***")); });
-                damage = QStringLiteral("its integrity check found: ") + lines.value(0, problems.first().simplified());
+                examined.damage = QStringLiteral("its integrity check found: ") + lines.value(0, problems.first().simplified());
             }
         } else if (const int read = TakeFailedRead(); ClassifyFailure(rc, read) == FileFailure::Damaged) {
             // SQLite refused the file as no database or as damaged when it read it.
-            damage = QString::fromUtf8(sqlite3_errmsg(target.db()));
+            examined.damage = QString::fromUtf8(sqlite3_errmsg(target.db()));
         } else {
             FailOn(target.db(), rc, read, file, QStringLiteral("Cannot read the database"));
         }
     }
-    // What the engine read was the held file.
-    held.requireStillHeld();
-    return damage;
+    if (!examined.damage.isEmpty()) examined.tables.clear();
+    return examined;
 }
 
-QString restoreOnce(const QString& copy, const QString& file) {
+// A whole database that holds none of the tables of the copy is another
+// program's (or a name mistyped): refused unless asked for.
+void refuseAnotherDatabase(const QString& copy, const QString& file, const QStringList& tables, const QStringList& copyTables) {
+    for (const QString& table : tables)
+        if (copyTables.contains(table, Qt::CaseInsensitive)) return;
+    const QString holds =
+        tables.isEmpty() ? QStringLiteral("it holds no table")
+                         : QStringLiteral("it holds %1 table%2, %3")
+                               .arg(tables.size())
+                               .arg(tables.size() == 1 ? QString() : QStringLiteral("s"))
+                               .arg(quotedList(tables.mid(0, 10)) + (tables.size() > 10 ? QStringLiteral(", ...") : QString()));
+    Refuse(QStringLiteral("\"%1\" is a whole database, but not one of this program's: %2, and none of the copy's. "
+                          "Nothing was changed. If the copy is to take its place all the same (its tables are lost), run "
+                          "mvpagos-db restore --over-another-database \"%3\" \"%1\".")
+               .arg(file, holds, copy));
+}
+
+QString restoreOnce(const QString& copy, const QString& file, bool overAnotherDatabase) {
     struct stat copyStat, fileStat;
     const bool fileThere = ::stat(QFile::encodeName(file).constData(), &fileStat) == 0;
     if (fileThere && ::stat(QFile::encodeName(copy).constData(), &copyStat) == 0 && sameFile(copyStat, fileStat))
         Refuse(QStringLiteral("\"%1\" and \"%2\" are the same file: a database cannot be restored onto itself. Nothing "
                               "was changed.")
                    .arg(copy, file));
+    // The mark names the copy as the operator can give it again.
+    const QString copyName = QFileInfo(copy).absoluteFilePath();
+    if (RestoreMark(copyName).isEmpty())
+        Refuse(QStringLiteral("The name \"%1\" is too long to be kept in the restore's mark: move the copy to a folder of "
+                              "a shorter name and run the restore from there. Nothing was changed.")
+                   .arg(copyName));
     const ReadingHandle source(copy);
     if (const QStringList problems = integrityProblems(source.db(), copy); !problems.isEmpty()) {
         source.requireUnchanged();
@@ -408,25 +462,34 @@ QString restoreOnce(const QString& copy, const QString& file) {
 
     // Held before anything is decided, until the restore is on the disk.
     const HeldDatabase held(file);
-    const QString damage = damageOf(held, file);
+    const Examined target = examine(held);
+    held.requireStillHeld();
+    if (target.damage.isEmpty() && !overAnotherDatabase) {
+        int rc = SQLITE_OK;
+        const QStringList copyTables = tablesOf(source.db(), rc);
+        if (rc != SQLITE_OK) FailOn(source.db(), rc, TakeFailedRead(), copy, QStringLiteral("Cannot read the copy"));
+        refuseAnotherDatabase(copy, held.file(), target.tables, copyTables);
+    }
     // The copy's state, whole and of one reading, first in a file of the tool's own.
-    NewFile made(file, statOf(file));
-    writeCopy(source, made, file, what);
-    if (damage.isEmpty()) {
-        writeInPlace(held, made, copy, file, {});
+    struct stat like {};
+    if (::fstat(held.fd(), &like) != 0) Refuse(QStringLiteral("Cannot read \"%1\": %2").arg(held.file(), SystemText(errno)));
+    NewFile made(held.folder(), folderOf(held.file()), held.name(), like);
+    writeCopy(source, made, held.file(), what);
+    if (target.damage.isEmpty()) {
+        writeInPlace(held, made, copyName, {});
         return {};
     }
     // A damaged file is kept, with its journal files, under a new name first.
-    const Kept kept = keepDamaged(held, file);
-    writeInPlace(held, made, copy, file, kept.told());
+    const Kept kept = keepDamaged(held);
+    writeInPlace(held, made, copyName, kept.told());
     return QStringLiteral("The database file \"%1\" is damaged (%2). Its bytes were kept as %3, and the copy was "
                           "restored into it.")
-        .arg(file, damage.trimmed(), kept.told());
+        .arg(held.file(), target.damage.trimmed(), kept.told());
 }
 }  // namespace
 
-QString RestoreDatabase(const QString& copy, const QString& file) {
-    return readSteadily(copy, [&] { return restoreOnce(copy, file); });
+QString RestoreDatabase(const QString& copy, const QString& file, bool overAnotherDatabase) {
+    return readSteadily(copy, [&] { return restoreOnce(copy, file, overAnotherDatabase); });
 }
 
 QStringList CheckDatabase(const QString& file) {

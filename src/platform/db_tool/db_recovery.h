@@ -15,32 +15,39 @@ namespace ado::sqlite {
 // `copy`'s folder, gets `file`'s permissions and group, and is given its name
 // only where no file and no journal file has that name. A `file` that a program
 // writes while it is read is read again, and refused when it changed at every
-// reading.
+// reading. A `file` that a restore holds is waited for (as long as for a program
+// that writes it) and then read; one that a restore cut short is refused, with
+// the copy that restore was putting back.
 void BackupDatabase(const QString& file, const QString& copy);
 
 // Puts the state held in `copy` into `file`; `copy` is only read and verified
 // first, then written whole into a file of the tool's own. An existing `file`
-// (of one name only) is held under SQLite's own exclusive locks (of the file
-// and its index) before anything is decided and until the restore is on the
-// disk: a program that has it open, idle, reads the restored state at its next
-// statement, and one that opens it meanwhile waits; while a program holds a
-// lock of it, nothing is written. `file` itself is written, never moved or
-// removed: its first bytes are replaced by the restore's mark (kRestoreMark),
-// then its journal files emptied and the copy written into it, its own first
-// bytes last, each step on the disk before the next; cut short anywhere, the
-// file is its old state or one that every program and the tool refuse as a
-// restore cut short. A damaged one (the engine refuses it, or its integrity
-// check fails) is first copied, with its journal files, under a new name
-// beside them, named once whole with them. A free name is given as
-// BackupDatabase gives one, and a disk that fails under `file` is never written
-// to. Returns what the operator should be told besides success (where a
-// damaged file was kept), or "".
-QString RestoreDatabase(const QString& copy, const QString& file);
+// (of one name only; a symbolic link is followed once) is held under SQLite's
+// own exclusive locks (of the file and its index), and a lock of the tool's
+// that tells a restore, before anything is decided and until the restore is on
+// the disk: a program that has it open, idle, reads the restored state at its
+// next statement, and one that opens it meanwhile waits; while a program holds
+// a lock of it, nothing is written. The file and its journal files are opened
+// once, through the folder held open, as the hold begins: only they are read,
+// kept, emptied or written, never a file found again under a name, and nothing
+// is written while a name no longer leads to them. `file` itself is written,
+// never moved or removed: its first bytes are replaced by the restore's mark
+// (RestoreMark, which names `copy`), then its journal files emptied and the
+// copy written into it, its own first bytes last, each step on the disk before
+// the next; cut short anywhere, the file is its old state or one that every
+// program and the tool refuse as a restore of `copy` cut short. A damaged one
+// (the engine refuses it, or its integrity check fails) is first copied, with
+// its journal files, under a new name beside them, named once whole with them;
+// a whole database that holds none of the copy's tables is refused unless
+// `overAnotherDatabase`. A free name is given as BackupDatabase gives one, and
+// a disk that fails under `file` is never written to. Returns what the
+// operator should be told besides success (where a damaged file was kept), or "".
+QString RestoreDatabase(const QString& copy, const QString& file, bool overAnotherDatabase = false);
 
 // SQLite's integrity check of `file`, which is only read: the problems it found,
 // none when whole. A disk that fails while the file is read is an error, not a
-// problem of the file. A file that changes while it is read is read again, as
-// BackupDatabase reads it.
+// problem of the file. A file that changes while it is read, or that a restore
+// holds, is read as BackupDatabase reads it.
 QStringList CheckDatabase(const QString& file);
 
 }  // namespace ado::sqlite

@@ -3,10 +3,12 @@
 //   mvpagos-db login FILE NAME   adds or changes a login; the password comes from standard input
 //   mvpagos-db sql FILE          runs standard input as one T-SQL batch through the ADO stand-in
 //   mvpagos-db backup FILE COPY  a consistent copy of FILE while workstations go on saving; FILE is only read
-//   mvpagos-db restore COPY FILE writes a copy's state into FILE, held under SQLite's locks, which no
+//   mvpagos-db restore [--over-another-database] COPY FILE
+//                                writes a copy's state into FILE, held under SQLite's locks, which no
 //                                program may hold; the bytes of a FILE the engine refuses as damaged
 //                                are first copied under a new name; cut short, FILE is refused as a
-//                                restore cut short until the restore is run again
+//                                restore cut short until the restore is run again; a whole FILE that
+//                                holds none of the copy's tables is refused unless the option is given
 //   mvpagos-db check FILE        SQLite's integrity check; exit status 0 when the file is whole
 // The tool's user owns the file, so it connects without a login, as the server's
 // own tools do on a trusted connection.
@@ -34,7 +36,7 @@ int usage() {
                  "       mvpagos-db login FILE NAME   (password on standard input)\n"
                  "       mvpagos-db sql FILE          (T-SQL batch on standard input)\n"
                  "       mvpagos-db backup FILE COPY\n"
-                 "       mvpagos-db restore COPY FILE\n"
+                 "       mvpagos-db restore [--over-another-database] COPY FILE\n"
                  "       mvpagos-db check FILE\n";
     return 2;
 }
@@ -119,7 +121,10 @@ const ado::ProgramEngines ado::kProgramEngines{ado::MakeSqliteEngine, nullptr};
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
+    QStringList args = app.arguments().mid(1);
+    const bool overAnotherDatabase = args.size() == 4 && args[0] == QLatin1String("restore") &&
+                                     args[1] == QLatin1String("--over-another-database");
+    if (overAnotherDatabase) args.removeAt(1);
     if (args.size() < 2) return usage();
     const QString command = args[0];
     const QString file = args[1];
@@ -140,7 +145,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (command == QLatin1String("restore") && args.size() == 3) {
-            const QString note = ado::sqlite::RestoreDatabase(file, args[2]);
+            const QString note = ado::sqlite::RestoreDatabase(file, args[2], overAnotherDatabase);
             if (!note.isEmpty()) std::cout << note.toStdString() << '\n';
             return 0;
         }

@@ -24,8 +24,31 @@ public:
     // `like`: the file whose permissions and group the new one gets. `announced`:
     // the test's hook hears of it.
     NewFile(const QString& target, const struct stat& like, bool announced = true)
-        : target_(target), file_(QFile::encodeName(target), hooks().namedTemporary),
-          fd_(file_.fd()), temporary_(QFile::decodeName(file_.temporary())) {
+        : target_(target), link_(QFile::encodeName(target)), file_(link_, hooks().namedTemporary), fd_(file_.fd()),
+          temporary_(QFile::decodeName(file_.temporary())) {
+        prepare(like, announced);
+    }
+    // The same in the folder open as `folder` (its path `folderPath`, for the
+    // words), for the name `name` there: every name is looked up from that
+    // descriptor.
+    NewFile(int folder, const QString& folderPath, const QByteArray& name, const struct stat& like, bool announced = true)
+        : target_(folderPath + QLatin1Char('/') + QFile::decodeName(name)), link_(name),
+          file_(folder, name, hooks().namedTemporary), fd_(file_.fd()),
+          temporary_(file_.temporary().isEmpty() ? QString() : folderPath + QLatin1Char('/') + QFile::decodeName(file_.temporary())) {
+        prepare(like, announced);
+    }
+    ~NewFile() { DropDescriptor(name_.toStdString()); }
+    NewFile(const NewFile&) = delete;
+    NewFile& operator=(const NewFile&) = delete;
+
+    int fd() const { return fd_; }
+    const QString& target() const { return target_; }
+    // The name that opens the file through the descriptor VFS.
+    QByteArray vfsName() const { return name_.toUtf8(); }
+
+private:
+    void prepare(const struct stat& like, bool announced) {
+        const QString& target = target_;
         if (fd_ < 0)
             Refuse(QStringLiteral("Cannot create a file in the folder of \"%1\": %2").arg(target, SystemText(file_.error())));
         // The source's permissions and group; only an owner that the tool may
@@ -49,15 +72,8 @@ public:
         AddDescriptor(name_.toStdString(), fd_);
         if (announced && hooks().fileMade) hooks().fileMade(temporary_);
     }
-    ~NewFile() { DropDescriptor(name_.toStdString()); }
-    NewFile(const NewFile&) = delete;
-    NewFile& operator=(const NewFile&) = delete;
 
-    int fd() const { return fd_; }
-    const QString& target() const { return target_; }
-    // The name that opens the file through the descriptor VFS.
-    QByteArray vfsName() const { return name_.toUtf8(); }
-
+public:
     // Gives the file the name `target`: never over a file, nor beside journal
     // files of that name (looked at right before and again after). The file is
     // held under SQLite's exclusive lock from before it has the name until the
@@ -84,19 +100,18 @@ public:
                        .arg(target_, SystemText(error)));
     }
 
-    // Gives the file the name `name` (the target's unless told) as a link of its
-    // own descriptor, never over a file, and drops its temporary name: the
-    // system's error, or 0. Whatever lies under the temporary name meanwhile,
-    // only this file gets the name.
-    int give(const QString& name = {}) {
-        const QByteArray target = QFile::encodeName(name.isEmpty() ? target_ : name);
-        if (const int error = file_.link(target)) return error;
+    // Gives the file the target's name as a link of its own descriptor, never
+    // over a file, and drops its temporary name: the system's error, or 0.
+    // Whatever lies under the temporary name meanwhile, only this file gets the
+    // name.
+    int give() {
+        if (const int error = file_.link(link_)) return error;
         // A second name of the file would have journal files of its own.
         if (const int error = file_.dropTemporary())
             Refuse(QStringLiteral("\"%1\" was given its name, but its temporary name \"%2\" could not be removed "
                                   "(%3): remove \"%2\" before any program opens the database; it is a second name "
                                   "of the same file.")
-                       .arg(QFile::decodeName(target), temporary_, SystemText(error)));
+                       .arg(target_, temporary_, SystemText(error)));
         return 0;
     }
 
@@ -117,6 +132,7 @@ private:
     }
 
     QString target_;
+    QByteArray link_;  // the name given, as looked up from the file's folder
     files::NewFile file_;
     int fd_;
     QString temporary_;

@@ -1,6 +1,7 @@
 #pragma once
 // A database file read as it stands, by the tool alone: its state of one
 // reading, or a refusal; nothing is written to it or beside it.
+#include "platform/db_tool/held_database.h"
 #include "platform/db_tool/recovery_files.h"
 #include "platform/sqlite/sqlite_admin_handle.h"
 #include "platform/sqlite/sqlite_files.h"
@@ -52,7 +53,6 @@ class ReadingHandle {
 public:
     explicit ReadingHandle(const QString& file) : file_(file) {
         if (const auto problem = ProblemWithReadingDatabaseFile(file)) Refuse(*problem);
-        if (RestoreCutShort(file)) Refuse(RestoreCutShortError(file));
         try {
             open();
         } catch (const vb::VbError&) {
@@ -102,15 +102,50 @@ private:
         if (hold_ >= 0) ::close(std::exchange(hold_, -1));
     }
 
+    // Waits while a restore holds the file, as long as for any program that
+    // writes it; refused past that.
+    void waitForRestore() const {
+        bool told = false;
+        for (int waited = 0; RestoreHolds(hold_); waited += 10) {
+            if (!std::exchange(told, true) && hooks().waitingForRestore) hooks().waitingForRestore();
+            if (waited >= kAdminBusySeconds * 1000) refuseRestoring();
+            ::usleep(10000);
+        }
+    }
+    [[noreturn]] void refuseRestoring() const {
+        Refuse(QStringLiteral("A restore into \"%1\" (mvpagos-db restore) is running, and it did not end in %2 "
+                              "seconds: nothing was read. Run the command again once it has ended.")
+                   .arg(file_)
+                   .arg(kAdminBusySeconds));
+    }
+
+    // A file that a restore marked: one at work is waited for, and then read;
+    // one cut short is refused. Without a lock of the file, the mark is read
+    // again once no restore holds it: one may have ended since it was read.
+    void refuseMarked() const {
+        const auto markedCopy = [&] {
+            QByteArray start(kRestoreMarkSize, '\0');
+            // A start that cannot be read is told by SQLite's own read.
+            return ::pread(hold_, start.data(), size_t(start.size()), 0) < 0 ? std::nullopt : RestoreMarkCopy(start);
+        };
+        while (markedCopy()) {
+            if (RestoreHolds(hold_)) {
+                waitForRestore();
+                continue;
+            }
+            if (const auto copy = markedCopy()) Refuse(RestoreCutShortError(file_, *copy));
+        }
+    }
+
     void holdShared() {
-        hold_ = ::open(QFile::encodeName(file_).constData(), O_RDONLY | O_CLOEXEC);
-        if (hold_ < 0) Refuse(QStringLiteral("Cannot read the database file \"%1\": %2").arg(file_, SystemText(errno)));
         struct flock shared {};
         shared.l_type = F_RDLCK;
         shared.l_whence = SEEK_SET;
         shared.l_start = kPendingByte + 2;
         shared.l_len = 510;
         for (int waited = 0; ::fcntl(hold_, F_OFD_SETLK, &shared) != 0; waited += 10) {
+            if ((errno == EAGAIN || errno == EACCES) && waited >= kAdminBusySeconds * 1000 && RestoreHolds(hold_))
+                refuseRestoring();
             if ((errno != EAGAIN && errno != EACCES) || waited >= kAdminBusySeconds * 1000)
                 Refuse(QStringLiteral("Cannot read the database file \"%1\": another program is writing it (%2); close "
                                       "the program on every workstation and try again.")
@@ -123,11 +158,15 @@ private:
     }
 
     void open() {
+        hold_ = ::open(QFile::encodeName(file_).constData(), O_RDONLY | O_CLOEXEC);
+        if (hold_ < 0) Refuse(QStringLiteral("Cannot read the database file \"%1\": %2").arg(file_, SystemText(errno)));
+        waitForRestore();
         const bool withJournal = AnyFileAt(file_ + QStringLiteral("-wal"));
         if (!withJournal) {
             holdShared();
             refuseRollbackJournal();
         }
+        refuseMarked();
         const QByteArray name = withJournal ? QFile::encodeName(file_) : uriOf(file_) + "?immutable=1";
         TakeFailedRead();
         const int rc = sqlite3_open_v2(name.constData(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, ReadNotingVfs());
@@ -182,7 +221,7 @@ private:
 
     QString file_;
     sqlite3* db_ = nullptr;
-    int hold_ = -1;  // the descriptor that holds the shared lock
+    int hold_ = -1;  // the file, read for its mark; without a journal, holds the shared lock
     bool asItStands_ = false;  // read without a journal, under the shared lock
     struct stat noted_ {};     // the file once the lock was held
 };

@@ -14,6 +14,9 @@ namespace ado::sqlite::recovery {
 inline constexpr off_t kPendingByte = 0x40000000;  // SQLite's lock bytes start here
 inline constexpr off_t kDatabaseLocks = 2 + 510;   // from kPendingByte
 inline constexpr off_t kIndexLocks = 120, kIndexLockCount = 9;
+// A byte of the database file past SQLite's lock bytes, which a restore locks
+// besides them while it holds the file: others tell a restore by it.
+inline constexpr off_t kRestoreByte = kPendingByte + kDatabaseLocks;
 
 // The hooks a test installed, or none.
 const Hooks& hooks();

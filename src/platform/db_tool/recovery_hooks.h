@@ -39,6 +39,13 @@ struct Hooks {
     std::function<int(const char* call)> failCall;
     // Each step of a restore, before it is taken.
     std::function<void(const Step&)> beforeStep;
+    // The restore is about to open `path`, a file beside the database it holds
+    // (the database itself, or a journal file of it), by its name in the held
+    // folder; and has opened it (or found nothing there).
+    std::function<void(const QString& path)> opening;
+    std::function<void(const QString& path)> opened;
+    // A reading waits for a restore that holds the file to end.
+    std::function<void()> waitingForRestore;
 };
 
 // The installed hooks, or null.

@@ -4,6 +4,7 @@
 #include "platform/ado/engine.h"
 #include "platform/sqlite/testing/test_faults.h"
 #include "platform/sqlite/sqlite_admin.h"
+#include "platform/sqlite/sqlite_files.h"
 #include "platform/sqlite/sqlite_functions.h"
 #include "platform/sqlite/sqlite_write_queue.h"
 #include "platform/sqlite/testing/test_database.h"
@@ -30,6 +31,7 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -1175,7 +1177,12 @@ TEST(DbTool, ReadsThatTheDiskFailsAreToldAsAFailingDisk) {
 // A restore cut short: killed before any of its steps, or the power cut with
 // only some of its writes on the disk.
 
-const char* const kCutShortWords = "a restore into it (mvpagos-db restore) was cut short";
+// The words of a refusal of `file` cut short while `copy` was restored into it:
+// what happened, and the command that restores the same copy.
+QStringList cutShortWords(const QString& copy, const QString& file) {
+    return {QStringLiteral("a restore into it (mvpagos-db restore) of the copy \"%1\" was cut short").arg(copy),
+            QStringLiteral("mvpagos-db restore \"%1\" \"%2\"").arg(copy, file)};
+}
 
 // What the next program finds in `file`: its rows, or its refusal.
 struct Found {
@@ -1250,11 +1257,12 @@ bool expectOldNewOrCutShort(const CutFixture& fx, const QString& file, bool dama
         return false;
     }
     if (!damaged && f.rows == 370) return false;
-    EXPECT_TRUE(f.refusal.contains(QLatin1String(kCutShortWords)))
-        << "rows " << f.rows << ": " << f.refusal.toStdString();
     const ToolRun check = tool({"check", file});
     EXPECT_EQ(check.exitCode, 1);
-    EXPECT_TRUE(check.err.contains(QLatin1String(kCutShortWords))) << check.err.toStdString();
+    for (const QString& words : cutShortWords(fx.copy, file)) {
+        EXPECT_TRUE(f.refusal.contains(words)) << "rows " << f.rows << ": " << f.refusal.toStdString();
+        EXPECT_TRUE(check.err.contains(words)) << check.err.toStdString();
+    }
     return true;
 }
 
@@ -1548,6 +1556,298 @@ TEST(DbTool, TheAdviceForARollbackJournalOfASaveCutShortWorks) {
     const ToolRun check = tool({"check", copy});
     EXPECT_EQ(check.exitCode, 0) << check.err.toStdString();
     EXPECT_EQ(rowsIn(copy), 300);
+}
+
+// ---------------------------------------------------------------------------
+// What lies under the names beside the database while the restore runs.
+
+// Swaps the names `a` and `b` in their folder (through a third name); true when
+// every rename went.
+bool swapNames(const QString& a, const QString& b) {
+    const QByteArray x = QFile::encodeName(a), y = QFile::encodeName(b), aside = QFile::encodeName(a + ".aparte");
+    return ::rename(x.constData(), aside.constData()) == 0 && ::rename(y.constData(), x.constData()) == 0 &&
+           ::rename(aside.constData(), y.constData()) == 0;
+}
+
+// Another database's -wal beside the restored one has its name swapped with the
+// restored one's -wal around one call of the restore and swapped back later:
+// around the one opening of the journal, or after the damage was decided until
+// its copy is named. The restore empties, keeps and removes only the journal of
+// the database it holds: the other -wal keeps its bytes, and a kept copy holds
+// the damaged database's own journal, or nothing is written.
+TEST(DbTool, ARestoreReachesOnlyTheJournalsOfTheDatabaseItHoldsWhateverTheirNamesLeadTo) {
+    enum class Around { Opening, DecidedUntilKept };
+    // `refused`: a name led elsewhere when the restore was to write, and nothing was written.
+    const struct {
+        const char* name;
+        bool damaged;
+        Around around;
+        bool refused;
+    } cases[] = {
+        {"whole, around the journal's opening", false, Around::Opening, true},
+        {"damaged, around the journal's opening", true, Around::Opening, true},
+        {"damaged, from the decision to the kept copy's naming", true, Around::DecidedUntilKept, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CutFixture fx(c.damaged);
+        ASSERT_TRUE(fx.ready);
+        QTemporaryDir folder;
+        const QString file = fx.putIn(folder.path());
+        const QString wal = file + QStringLiteral("-wal"), otherWal = QDir(folder.path()).filePath(QStringLiteral("otra.db-wal"));
+        const QByteArray otherBytes = QByteArray("el diario de otra base ").repeated(2000);
+        {
+            QFile f(otherWal);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(otherBytes);
+        }
+        bool swapped = false;
+        const auto swap = [&] {
+            ASSERT_TRUE(swapNames(wal, otherWal));
+            swapped = !swapped;
+        };
+        ado::testing::AdminHooks hooks;
+        if (c.around == Around::Opening) {
+            hooks.opening = [&](const QString& path) {
+                if (path == wal) swap();
+            };
+            hooks.opened = [&](const QString& path) {
+                if (path == wal && swapped) swap();
+            };
+        } else {
+            hooks.fileMade = [&](const QString&) { swap(); };
+            hooks.beforeStep = [&](const ado::testing::AdminStep& step) {
+                if (swapped && std::strcmp(step.what, "name") == 0) swap();
+            };
+        }
+        QString failure;
+        {
+            HooksInstalled installed(hooks);
+            failure = failureOf([&] { ado::sqlite::RestoreDatabase(fx.copy, file); });
+        }
+        if (swapped) swap();
+        EXPECT_EQ(bytesOf(otherWal), otherBytes) << "the other database's journal is as it was";
+        EXPECT_EQ(!failure.isEmpty(), c.refused) << failure.toStdString();
+        if (!failure.isEmpty()) {
+            EXPECT_TRUE(failure.contains(QLatin1String("was replaced by another file"))) << failure.toStdString();
+            EXPECT_TRUE(fx.unchangedIn(folder.path())) << "nothing was written";
+            continue;
+        }
+        EXPECT_EQ(found(file).rows, 300);
+        EXPECT_EQ(QFileInfo(wal).size(), 0) << "the restored database's own journal was emptied";
+        const QStringList kept = filesIn(folder.path()).filter(QRegularExpression(QStringLiteral("\\.damaged-[0-9-]+-wal$")));
+        ASSERT_EQ(kept.size(), c.damaged ? 1 : 0) << filesIn(folder.path()).join(QLatin1Char(' ')).toStdString();
+        if (c.damaged) EXPECT_EQ(bytesOf(QDir(folder.path()).filePath(kept.first())), fx.files[fx.name + QStringLiteral("-wal")]);
+    }
+}
+
+// Deciding whether a database is whole creates, writes and removes no file of
+// any name: no -wal is made beside it and removed again (a name swapped at that
+// moment would be another database's -wal), and nothing of a journal is
+// written into the file.
+TEST(DbTool, DecidingWhetherADatabaseIsWholeMakesAndRemovesNoName) {
+    testsupport::AppHome home;
+    const auto db = ado::testing::CreateTestDatabase();
+    const QString copy = home.file(QStringLiteral("copia.db"));
+    ASSERT_TRUE(FillAndBackUp(db.file, copy));
+    ASSERT_FALSE(QFileInfo::exists(db.file + QStringLiteral("-wal"))) << "closed cleanly, the database has no journal";
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(home.path()).constData(),
+                                  IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO),
+              0);
+    const ToolRun restored = tool({"restore", copy, db.file});
+    ASSERT_EQ(restored.exitCode, 0) << restored.err.toStdString();
+    QStringList named;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;)
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            if (event->len > 0) named << QString::fromUtf8(event->name);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    ::close(watch);
+    EXPECT_EQ(named, QStringList()) << "names made, removed or moved";
+    EXPECT_EQ(tool({"check", db.file}).exitCode, 0);
+    EXPECT_EQ(rowsIn(db.file), 300);
+}
+
+// A restore named through a symbolic link reaches the file it leads to: a
+// damaged one is kept with the journal files beside it, byte for byte as they
+// were, before anything is written into it.
+TEST(DbTool, ADamagedDatabaseReachedThroughALinkIsKeptAsItWasWithItsJournals) {
+    const CutFixture fx(true);
+    ASSERT_TRUE(fx.ready);
+    QTemporaryDir folder;
+    const QString file = fx.putIn(folder.path());
+    const QString link = QDir(folder.path()).filePath(QStringLiteral("enlace.db"));
+    ASSERT_TRUE(QFile::link(file, link));
+    const ToolRun restored = tool({"restore", fx.copy, link});
+    ASSERT_EQ(restored.exitCode, 0) << restored.err.toStdString();
+    const QStringList kept = filesIn(folder.path()).filter(QRegularExpression(QStringLiteral("\\.damaged-[0-9-]+$")));
+    ASSERT_EQ(kept.size(), 1) << filesIn(folder.path()).join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(kept.first().startsWith(fx.name)) << "kept beside the file itself: " << kept.first().toStdString();
+    EXPECT_TRUE(restored.out.contains(kept.first())) << restored.out.toStdString();
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        const QString keptFile = QDir(folder.path()).filePath(kept.first() + suffix);
+        EXPECT_EQ(bytesOf(keptFile), fx.files[fx.name + suffix]) << keptFile.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(found(link).rows, 300);
+    EXPECT_EQ(tool({"check", file}).exitCode, 0);
+}
+
+// A target that is a whole database of another program (a name mistyped) is
+// refused, naming what it holds, and left as it is; asked for explicitly, the
+// copy takes its place.
+TEST(DbTool, ARestoreOverAnotherProgramsDatabaseIsRefusedUnlessAskedFor) {
+    testsupport::AppHome home;
+    const auto db = ado::testing::CreateTestDatabase();
+    const QString copy = home.file(QStringLiteral("copia.db"));
+    ASSERT_TRUE(FillAndBackUp(db.file, copy));
+    const struct {
+        const char* name;
+        const char* sql;
+        const char* says;
+    } cases[] = {
+        {"tables of its own", "CREATE TABLE clientes (id); CREATE TABLE facturas (id); INSERT INTO clientes VALUES (1)",
+         "it holds 2 tables, \"clientes\", \"facturas\""},
+        {"no table at all", "PRAGMA user_version = 7", "it holds no table"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString other = home.file(QStringLiteral("agenda.sqlite"));
+        QFile::remove(other);
+        {
+            sqlite3* h = nullptr;
+            ASSERT_EQ(sqlite3_open(QFile::encodeName(other).constData(), &h), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(h, c.sql, nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(h);
+        }
+        const QMap<QString, QByteArray> before = contentsOf(home.path());
+        const ToolRun refused = tool({"restore", copy, other});
+        EXPECT_EQ(refused.exitCode, 1);
+        EXPECT_TRUE(refused.err.contains(QLatin1String(c.says))) << refused.err.toStdString();
+        EXPECT_TRUE(refused.err.contains(QLatin1String("restore --over-another-database"))) << refused.err.toStdString();
+        EXPECT_EQ(contentsOf(home.path()), before) << "nothing was written, kept or removed";
+
+        const ToolRun asked = tool({"restore", "--over-another-database", copy, other});
+        EXPECT_EQ(asked.exitCode, 0) << asked.err.toStdString();
+        EXPECT_EQ(rowsIn(other), 300);
+    }
+}
+
+// A restore stopped at one of its writes, held by the test, the file bearing
+// its mark: another restore, the program, check and backup say that a restore
+// is running, never that it was cut short; check and backup wait for it and
+// then read the restored database.
+TEST(DbTool, WhileARestoreWritesEveryProgramSaysSoAndTheToolWaitsForIt) {
+    const CutFixture fx(false);
+    ASSERT_TRUE(fx.ready);
+    QTemporaryDir folder;
+    const QString file = fx.putIn(folder.path());
+    int at[2], go[2];
+    ASSERT_EQ(pipe(at), 0);
+    ASSERT_EQ(pipe(go), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        int writes = 0;
+        ado::testing::AdminHooks hooks;
+        // Past the mark, at the first write of the copy's pages.
+        hooks.beforeStep = [&](const ado::testing::AdminStep& step) {
+            if (std::strcmp(step.what, "write") != 0 || ++writes != 2) return;
+            char c = 'w';
+            if (write(at[1], &c, 1) != 1 || read(go[0], &c, 1) != 1) _exit(8);
+        };
+        ado::testing::SetAdminHooks(hooks);
+        try {
+            ado::sqlite::RestoreDatabase(fx.copy, file);
+        } catch (...) {
+            _exit(1);
+        }
+        _exit(0);
+    }
+    ::close(at[1]);
+    ::close(go[0]);
+    bool released = false;
+    const auto release = [&] {
+        if (std::exchange(released, true)) return;
+        const char c = 'g';
+        EXPECT_EQ(write(go[1], &c, 1), 1);
+    };
+    struct Reaper {
+        std::function<void()> reap;
+        ~Reaper() { reap(); }
+    } reaper{[&] {
+        release();
+        int status = 0;
+        EXPECT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }};
+    char c = 0;
+    ASSERT_EQ(read(at[0], &c, 1), 1) << "the restore reached its write";
+    ASSERT_TRUE(ado::sqlite::RestoreCutShort(file)) << "the file bears the mark";
+
+    {
+        SCOPED_TRACE("another restore");
+        const ToolRun other = tool({"restore", fx.copy, file});
+        EXPECT_EQ(other.exitCode, 1);
+        EXPECT_TRUE(other.err.contains(QStringLiteral("A restore into \"%1\" (mvpagos-db restore) is running").arg(file)))
+            << other.err.toStdString();
+    }
+    {
+        SCOPED_TRACE("the program");
+        ado::SetEngineOverride([file](const ado::ConnectionSettings&) { return ado::sqlite::MakeTrustedEngine(file); });
+        ado::Connection program;
+        program.setConnectionTimeout(1);
+        QString said;
+        ado::FileFailure failure = ado::FileFailure::None;
+        try {
+            program.Open(QStringLiteral("PROVIDER=SQLOLEDB;Server=(localdb);Database =restaurada;"));
+            ADD_FAILURE() << "the program opened the database while the restore held it";
+        } catch (const vb::VbError& e) {
+            said = e.Description;
+            for (const ado::Error& error : program.Errors().items()) {
+                said += QLatin1Char('\n') + error.Description;
+                if (error.Failure != ado::FileFailure::None) failure = error.Failure;
+            }
+        }
+        ado::SetEngineOverride({});
+        EXPECT_TRUE(failure == ado::FileFailure::Held) << said.toStdString();
+        EXPECT_TRUE(said.contains(QLatin1String("is held by a restore (mvpagos-db restore)"))) << said.toStdString();
+        EXPECT_FALSE(said.contains(QLatin1String("cut short"))) << said.toStdString();
+    }
+    {
+        SCOPED_TRACE("check and backup");
+        std::atomic<int> waiting{0}, done{0};
+        ado::testing::AdminHooks hooks;
+        hooks.waitingForRestore = [&] { ++waiting; };
+        HooksInstalled installed(hooks);
+        QString checkFailure, backupFailure;
+        QStringList problems;
+        const QString copyOfIt = QDir(folder.path()).filePath(QStringLiteral("copia-nueva.db"));
+        std::thread check([&] {
+            checkFailure = failureOf([&] { problems = ado::sqlite::CheckDatabase(file); });
+            ++done;
+        });
+        std::thread backup([&] {
+            backupFailure = failureOf([&] { ado::sqlite::BackupDatabase(file, copyOfIt); });
+            ++done;
+        });
+        // Both wait for the restore (or, not waiting, are done), which then goes on.
+        EXPECT_TRUE(waitFor([&] { return waiting + done == 2; }));
+        EXPECT_EQ(waiting, 2) << "check and backup waited for the restore";
+        release();
+        check.join();
+        backup.join();
+        EXPECT_EQ(checkFailure, QString());
+        EXPECT_EQ(problems, QStringList());
+        EXPECT_EQ(backupFailure, QString());
+        EXPECT_EQ(rowsIn(copyOfIt), 300) << "the backup read the restored database";
+    }
+    reaper.reap();
+    reaper.reap = [] {};
+    EXPECT_EQ(found(file).rows, 300);
 }
 
 }  // namespace

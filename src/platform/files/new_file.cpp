@@ -8,17 +8,35 @@
 
 namespace files {
 
-NewFile::NewFile(const QByteArray& target, bool namedTemporary) {
-    if (!namedTemporary) fd_ = ::open(FolderOf(target).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+NewFile::NewFile(const QByteArray& target, bool namedTemporary) : folder_(AT_FDCWD) { make(target, namedTemporary); }
+
+NewFile::NewFile(int folder, const QByteArray& target, bool namedTemporary) : folder_(::fcntl(folder, F_DUPFD_CLOEXEC, 0)) {
+    if (folder_ < 0) {
+        error_ = errno;
+        folder_ = AT_FDCWD;  // nothing is looked up from it: the file is not made
+        return;
+    }
+    make(target, namedTemporary);
+}
+
+void NewFile::make(const QByteArray& target, bool namedTemporary) {
+    const QByteArray folder = folder_ == AT_FDCWD ? FolderOf(target) : QByteArray(".");
+    if (!namedTemporary) fd_ = ::openat(folder_, folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd_ < 0 && (namedTemporary || errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-        QByteArray name = target + ".XXXXXX.part";
-        fd_ = ::mkostemps(name.data(), 5, O_CLOEXEC);
-        if (fd_ >= 0) temporary_ = name;
+        static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+        errno = EEXIST;
+        for (int attempt = 0; attempt < 100 && fd_ < 0 && errno == EEXIST; ++attempt) {
+            QByteArray name = target + '.';
+            for (int i = 0; i < 6; ++i) name += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))];
+            name += ".part";
+            fd_ = ::openat(folder_, name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd_ >= 0) temporary_ = name;
+        }
     }
     if (fd_ < 0) error_ = errno;
     else if (::fstat(fd_, &made_) != 0) error_ = errno;
     if (error_ != 0 && fd_ >= 0) {
-        if (!temporary_.isEmpty()) ::unlink(temporary_.constData());
+        if (!temporary_.isEmpty()) ::unlinkat(folder_, temporary_.constData(), 0);
         ::close(fd_);
         fd_ = -1;
         temporary_.clear();
@@ -28,20 +46,22 @@ NewFile::NewFile(const QByteArray& target, bool namedTemporary) {
 NewFile::~NewFile() {
     if (!named_) dropTemporary();
     if (fd_ >= 0) ::close(fd_);
+    if (folder_ >= 0) ::close(folder_);
 }
 
 bool NewFile::stillNamed(const QByteArray& path) const {
     struct stat st {};
-    return ::lstat(path.constData(), &st) == 0 && st.st_dev == made_.st_dev && st.st_ino == made_.st_ino;
+    return ::fstatat(folder_, path.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == made_.st_dev &&
+           st.st_ino == made_.st_ino;
 }
 
 int NewFile::link(const QByteArray& name) {
     if (fd_ < 0) return error_;
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd_);
-    int rc = ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW);
+    int rc = ::linkat(AT_FDCWD, self.constData(), folder_, name.constData(), AT_SYMLINK_FOLLOW);
     // Without /proc, the descriptor itself (which needs the right to open by handle).
     if (rc != 0 && errno == ENOENT && ::access("/proc/self/fd", F_OK) != 0)
-        rc = ::linkat(fd_, "", AT_FDCWD, name.constData(), AT_EMPTY_PATH);
+        rc = ::linkat(fd_, "", folder_, name.constData(), AT_EMPTY_PATH);
     if (rc != 0) return errno;
     named_ = true;
     return 0;
@@ -58,21 +78,22 @@ int NewFile::replace(const QByteArray& name) {
         for (int i = 0; i < 6; ++i) fresh += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))];
         error = link(fresh);
     }
-    if (error == 0 && ::rename(fresh.constData(), name.constData()) != 0) {
+    if (error == 0 && ::renameat(folder_, fresh.constData(), folder_, name.constData()) != 0) {
         error = errno;
-        if (stillNamed(fresh)) ::unlink(fresh.constData());
+        if (stillNamed(fresh)) ::unlinkat(folder_, fresh.constData(), 0);
     }
     if (error != 0) {
         named_ = wasNamed;
         return error;
     }
     dropTemporary();
+    if (folder_ != AT_FDCWD) return ::fsync(folder_) == 0 ? 0 : errno;
     return SyncFolder(FolderOf(name));
 }
 
 int NewFile::dropTemporary() {
     if (temporary_.isEmpty() || !stillNamed(temporary_)) return 0;
-    if (::unlink(temporary_.constData()) != 0) return errno;
+    if (::unlinkat(folder_, temporary_.constData(), 0) != 0) return errno;
     temporary_.clear();
     return 0;
 }

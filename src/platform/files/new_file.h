@@ -17,6 +17,11 @@ public:
     // makes it under a name of its own even where it could have none. fd() is -1
     // when it could not be made, with the system's error in error().
     explicit NewFile(const QByteArray& target, bool namedTemporary = false);
+    // Made in the folder open as `folder` (the descriptor is duplicated), for the
+    // name `target` there: every name it makes, gives or removes is looked up
+    // from that descriptor, never from a path, and so are the names passed to
+    // link() and replace().
+    NewFile(int folder, const QByteArray& target, bool namedTemporary = false);
     // A file that was not given a name is gone with the object, and so is its
     // temporary name.
     ~NewFile();
@@ -43,8 +48,10 @@ public:
     int dropTemporary();
 
 private:
+    void make(const QByteArray& target, bool namedTemporary);
     bool stillNamed(const QByteArray& path) const;
 
+    int folder_;  // what names are looked up from: a folder's descriptor, or AT_FDCWD
     QByteArray temporary_;
     int fd_ = -1;
     int error_ = 0;

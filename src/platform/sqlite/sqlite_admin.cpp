@@ -65,20 +65,15 @@ QStringList JournalsBeside(const QString& file) {
     }
 }
 
-AdminHandle::AdminHandle(const QString& file, bool create, int busySeconds, bool keep, bool held) {
+AdminHandle::AdminHandle(const QString& file, bool create, int busySeconds) {
     const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
     TakeFailedRead();
-    const char* vfs = held ? VfsWithoutLocks() : ReadNotingVfs();
-    // A journal that SQLite makes for a write-ahead database without one.
-    if (keep && !AnyFileAt(file + QStringLiteral("-wal"))) made_ = file + QStringLiteral("-wal");
-    if (const int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &db_, flags, vfs); rc != SQLITE_OK) {
+    if (const int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &db_, flags, ReadNotingVfs()); rc != SQLITE_OK) {
         const int code = db_ ? sqlite3_extended_errcode(db_) : rc;
         const std::unique_ptr<sqlite3, int (*)(sqlite3*)> closing(std::exchange(db_, nullptr), &sqlite3_close_v2);
         FailOn(closing.get(), code, TakeFailedRead(), file,
                QStringLiteral("Cannot open the database file \"%1\"").arg(file));
     }
-    if (keep) sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    if (held) sqlite3_exec(db_, "PRAGMA locking_mode = EXCLUSIVE", nullptr, nullptr, nullptr);
     if (const auto foreign = create ? std::nullopt : ForeignDatabaseFile(db_, file)) {
         sqlite3_close_v2(db_);
         db_ = nullptr;
@@ -90,12 +85,7 @@ AdminHandle::AdminHandle(const QString& file, bool create, int busySeconds, bool
     RegisterFunctions(db_);
 }
 
-AdminHandle::~AdminHandle() {
-    // Still empty, it goes as SQLite removes it: nothing of it is written back.
-    if (db_ && !made_.isEmpty() && QFileInfo(made_).size() == 0)
-        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
-    sqlite3_close_v2(db_);
-}
+AdminHandle::~AdminHandle() { sqlite3_close_v2(db_); }
 
 void AdminHandle::exec(const QString& sql, const QString& what) {
     char* message = nullptr;

@@ -46,11 +46,7 @@ QStringList JournalsBeside(const QString& file);
 // elsewhere is waited for `busySeconds` at most.
 class AdminHandle {
 public:
-    // `keep`: nothing is written to the file when the handle closes (a write-ahead
-    // journal is left as it is instead of being written back). `held`: the caller
-    // holds the file's locks itself; SQLite takes none, and reads a write-ahead
-    // journal without the index, as the file's only user.
-    AdminHandle(const QString& file, bool create, int busySeconds = kAdminBusySeconds, bool keep = false, bool held = false);
+    AdminHandle(const QString& file, bool create, int busySeconds = kAdminBusySeconds);
     ~AdminHandle();
     AdminHandle(const AdminHandle&) = delete;
     AdminHandle& operator=(const AdminHandle&) = delete;
@@ -66,7 +62,6 @@ public:
 private:
     sqlite3* db_ = nullptr;
     std::optional<ServerError> foreign_;
-    QString made_;  // the -wal that SQLite made on opening the file, if any
 };
 
 }  // namespace ado::sqlite

@@ -566,7 +566,28 @@ void SqliteEngine::open(const ConnectionSettings& settings, Errors& errors) {
                                          false},
                              code, file, systemErrno, false));
     }
-    if (auto foreign = ForeignDatabaseFile(db, file)) {
+    auto foreign = ForeignDatabaseFile(db, file);
+    if (foreign && StartsWithRestoreMark(DatabaseStart(db))) {
+        // Read without a lock: a restore at work bears its mark until it is done,
+        // and holds the file's locks. Read again under SQLite's own lock, which
+        // waits for the restore as for any program that holds the file.
+        // A marked file gets nothing of a journal as the connection closes.
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        sqlite3_busy_handler(db, &SqliteEngine::onBusy, this);
+        startDeadline(settings.connectionTimeout);
+        if ((sqlite3_exec(db, "PRAGMA schema_version", nullptr, nullptr, nullptr) & 0xff) == SQLITE_BUSY) {
+            sqlite3_close_v2(db);
+            raise(errors, marked(ServerError{vb::E_FAIL, SQLITE_BUSY, QStringLiteral("08001"),
+                                             QStringLiteral("The database file \"%1\" is held by a restore "
+                                                            "(mvpagos-db restore) that is writing it.")
+                                                 .arg(file),
+                                             false},
+                                 SQLITE_BUSY, file, 0, false));
+        }
+        foreign = ForeignDatabaseFile(db, file);
+        if (!foreign) sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    }
+    if (foreign) {
         sqlite3_close_v2(db);
         // A start that could not be read is a failing disk; a file that is no
         // database is told as it is.

@@ -1,5 +1,6 @@
 #include "platform/sqlite/sqlite_files.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
@@ -87,36 +88,79 @@ std::optional<ServerError> ProblemWithDatabaseFile(const QString& file) {
     return std::nullopt;
 }
 
+QByteArray DatabaseStart(sqlite3* db) {
+    sqlite3_file* opened = nullptr;
+    QByteArray start(kRestoreMarkSize, '\0');
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &opened) != SQLITE_OK || !opened || !opened->pMethods)
+        return {};
+    const int rc = opened->pMethods->xRead(opened, start.data(), int(start.size()), 0);
+    return rc == SQLITE_OK || rc == SQLITE_IOERR_SHORT_READ ? start : QByteArray();
+}
+
 std::optional<ServerError> ForeignDatabaseFile(sqlite3* db, const QString& file) {
     sqlite3_file* opened = nullptr;
     static const char kHeader[16] = "SQLite format 3";
-    char header[sizeof kHeader] = {};
+    QByteArray start(kRestoreMarkSize, '\0');
     int rc = SQLITE_CANTOPEN;
     if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &opened) == SQLITE_OK && opened && opened->pMethods)
-        rc = opened->pMethods->xRead(opened, header, sizeof header, 0);
-    if (rc == SQLITE_OK && std::memcmp(header, kHeader, sizeof kHeader) == 0) return std::nullopt;
-    if (rc == SQLITE_OK && std::memcmp(header, kRestoreMark, sizeof kRestoreMark) == 0) return RestoreCutShortError(file);
+        rc = opened->pMethods->xRead(opened, start.data(), int(start.size()), 0);
+    // A file shorter than the mark may still start as a database does.
+    const bool read = rc == SQLITE_OK || rc == SQLITE_IOERR_SHORT_READ;
+    if (read && std::memcmp(start.constData(), kHeader, sizeof kHeader) == 0) return std::nullopt;
+    if (const auto copy = read ? RestoreMarkCopy(start) : std::nullopt) return RestoreCutShortError(file, *copy);
     // A file shorter than the header is no database; a read that failed says
     // nothing of what the file holds.
-    if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ)
+    if (!read)
         return fileError(kNativeIoErr, QStringLiteral("Cannot read the database file \"%1\": %2. It was left as it is.")
                                            .arg(file, QString::fromUtf8(sqlite3_errstr(rc))));
     return fileError(kNativeNotADb, QStringLiteral("The file \"%1\" is not a database. It was left as it is.").arg(file));
 }
 
-bool RestoreCutShort(const QString& file) {
-    char header[sizeof kRestoreMark] = {};
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) && f.read(header, sizeof header) == qint64(sizeof header) &&
-           std::memcmp(header, kRestoreMark, sizeof header) == 0;
+namespace {
+constexpr int kMarkChecked = kRestoreMarkSize - 16;  // the check covers the bytes before it
+
+QByteArray markCheck(const QByteArray& mark) {
+    return QCryptographicHash::hash(QByteArrayView(mark).first(kMarkChecked), QCryptographicHash::Sha256).left(16);
+}
+}  // namespace
+
+QByteArray RestoreMark(const QString& copy) {
+    const QByteArray name = QFile::encodeName(copy);
+    if (name.isEmpty() || name.size() > kMarkChecked - int(sizeof kRestoreMark) - 2) return {};
+    QByteArray mark(kRestoreMarkSize, '\0');
+    std::memcpy(mark.data(), kRestoreMark, sizeof kRestoreMark);
+    mark[sizeof kRestoreMark] = char(name.size() >> 8);
+    mark[sizeof kRestoreMark + 1] = char(name.size() & 0xff);
+    std::memcpy(mark.data() + sizeof kRestoreMark + 2, name.constData(), size_t(name.size()));
+    mark.replace(kMarkChecked, 16, markCheck(mark));
+    return mark;
 }
 
-ServerError RestoreCutShortError(const QString& file) {
+bool StartsWithRestoreMark(const QByteArray& start) {
+    return start.size() >= qsizetype(sizeof kRestoreMark) && std::memcmp(start.constData(), kRestoreMark, sizeof kRestoreMark) == 0;
+}
+
+std::optional<QString> RestoreMarkCopy(const QByteArray& start) {
+    if (start.size() < kRestoreMarkSize || !StartsWithRestoreMark(start)) return std::nullopt;
+    const int length = uchar(start[sizeof kRestoreMark]) << 8 | uchar(start[sizeof kRestoreMark + 1]);
+    if (length == 0 || length > kMarkChecked - int(sizeof kRestoreMark) - 2) return std::nullopt;
+    if (start.mid(kMarkChecked, 16) != markCheck(start.left(kRestoreMarkSize))) return std::nullopt;
+    return QFile::decodeName(start.mid(sizeof kRestoreMark + 2, length));
+}
+
+std::optional<QString> RestoreCutShort(const QString& file) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    return RestoreMarkCopy(f.read(kRestoreMarkSize));
+}
+
+ServerError RestoreCutShortError(const QString& file, const QString& copy) {
     return fileError(kNativeNotADb,
                      QStringLiteral("The database file \"%1\" is not a database: a restore into it (mvpagos-db restore) "
-                                    "was cut short, and it holds part of the copy. Run mvpagos-db restore again with the "
-                                    "same copy: mvpagos-db restore COPY \"%1\". It was left as it is.")
-                         .arg(file));
+                                    "of the copy \"%2\" was cut short, and it holds part of that copy. Run mvpagos-db "
+                                    "restore again with the same copy: mvpagos-db restore \"%2\" \"%1\". It was left as "
+                                    "it is.")
+                         .arg(file, copy));
 }
 
 ServerError DamagedDatabase(const QString& file, const QString& detail) {

@@ -5,6 +5,7 @@
 // journal left over by a connection that ended without closing.
 #include "platform/sqlite/sqlite_errors.h"
 
+#include <QByteArray>
 #include <optional>
 
 struct sqlite3;
@@ -39,14 +40,34 @@ std::optional<ServerError> ForeignDatabaseFile(sqlite3* db, const QString& file)
 
 // The first bytes that `mvpagos-db restore` puts in place of a database's own
 // while it writes a copy into the file, and takes away last: SQLite refuses such
-// a file as no database.
+// a file as no database. The mark fills the file's first kRestoreMarkSize bytes
+// (one sector of the smallest disks, and no more than the smallest page): these
+// 16 bytes, the name of the copy being restored, and a check of both, so that a
+// file whose first bytes are these alone is no mark of the tool's.
 inline constexpr char kRestoreMark[16] = "mvpagos-restore";
+inline constexpr int kRestoreMarkSize = 512;
 
-// Whether `file` starts with kRestoreMark: a restore into it was cut short.
-bool RestoreCutShort(const QString& file);
+// The mark of a restore of the copy `copy` (an absolute name), or empty when
+// the name does not fit in it.
+QByteArray RestoreMark(const QString& copy);
 
-// The refusal of `file`, which a restore cut short left as no database.
-ServerError RestoreCutShortError(const QString& file);
+// The copy that the mark `start` (a file's first bytes) names, or nothing when
+// the bytes are no whole mark.
+std::optional<QString> RestoreMarkCopy(const QByteArray& start);
+
+// Whether the first bytes `start` are kRestoreMark's, of a whole mark or not.
+bool StartsWithRestoreMark(const QByteArray& start);
+
+// The copy that the mark at the start of `file` names: a restore of it into
+// `file` was cut short, or is under way. Nothing when `file` bears no mark.
+std::optional<QString> RestoreCutShort(const QString& file);
+
+// The refusal of `file`, which a restore of `copy` cut short left as no database.
+ServerError RestoreCutShortError(const QString& file, const QString& copy);
+
+// The first bytes of the database file SQLite opened as `db`'s main one, read
+// through SQLite's own descriptor (nothing when they cannot be read).
+QByteArray DatabaseStart(sqlite3* db);
 
 // The error of a database whose pages do not hold together.
 ServerError DamagedDatabase(const QString& file, const QString& detail);

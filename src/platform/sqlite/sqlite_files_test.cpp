@@ -59,8 +59,14 @@ TEST(DatabaseFiles, EmptyAndForeignFilesAreRefusedAndLeftAsTheyAre) {
         {"empty", QByteArray(), "is empty"},
         {"text", QByteArray("Esto no es una base de datos\n"), "is not a database"},
         {"short header", QByteArray("SQLite format"), "is not a database"},
-        {"a restore cut short", QByteArray(ado::sqlite::kRestoreMark, sizeof ado::sqlite::kRestoreMark) + QByteArray(4080, '\x07'),
-         "a restore into it (mvpagos-db restore) was cut short"},
+        {"a restore cut short", ado::sqlite::RestoreMark(QStringLiteral("/copias/lunes.db")) + QByteArray(3584, '\x07'),
+         "a restore into it (mvpagos-db restore) of the copy \"/copias/lunes.db\" was cut short"},
+        // The mark's first bytes alone, or a mark whose name was changed: no mark of the tool's.
+        {"a mark made by hand", QByteArray(ado::sqlite::kRestoreMark, sizeof ado::sqlite::kRestoreMark) + QByteArray(4080, '\x07'),
+         "is not a database"},
+        {"a mark changed by hand", ado::sqlite::RestoreMark(QStringLiteral("/copias/lunes.db")).replace("lunes", "lunas") +
+                                       QByteArray(3584, '\x07'),
+         "is not a database"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

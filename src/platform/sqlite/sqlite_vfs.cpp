@@ -208,14 +208,9 @@ const char* ReadNotingVfs() {
     return vfs.zName;
 }
 
-const char* VfsWithoutLocks() {
-    static sqlite3_vfs vfs{};
-    static std::once_flag done;
-    std::call_once(done, [] { registerVfs(vfs, "unix-none", "mvpagos-read-noting-without-locks"); });
-    return vfs.zName;
-}
-
 int TakeFailedRead() { return std::exchange(failedRead, 0); }
+
+void NoteFailedRead(int error) { failedRead = error; }
 
 int TakeFailedWrite() { return std::exchange(failedWrite, 0); }
 

@@ -12,14 +12,14 @@ namespace ado::sqlite {
 // The name to give sqlite3_open_v2 as its VFS; made on the first call.
 const char* ReadNotingVfs();
 
-// The same over the system's layer without locks ("unix-none"), for a file whose
-// locks the caller holds itself; a write-ahead database opens in it only in the
-// exclusive locking mode, set before anything is read.
-const char* VfsWithoutLocks();
-
 // The system error (errno) of the last read through ReadNotingVfs() that failed on
 // the calling thread since the last call, or 0; forgets it.
 int TakeFailedRead();
+
+// Notes a read of a database file that failed with `error` for the calling
+// thread, as a read through ReadNotingVfs() would be, for a layer of files of
+// its own.
+void NoteFailedRead(int error);
 
 // The system error of the last write, sync or truncation through ReadNotingVfs()
 // that failed on the calling thread since the last call, or 0; forgets it.
