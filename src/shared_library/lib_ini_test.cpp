@@ -646,6 +646,21 @@ TEST(LibIni, AReadersLockHoldsUpNoWriter) {
     }
 }
 
+// Another program in its turn that runs but takes its time (its copy's sync on
+// a busy disk; here it waits on the test) is waited on, for longer than a
+// stopped one would be: both writes are kept.
+TEST(LibIni, AWriterThatRunsIsWaitedOnForAsLongAsItRuns) {
+    testsupport::AppHome home;  // the child processes inherit MVPAGOS_HOME
+    writeAll(home.file("RX724tm.INI"), "[A]\r\nx=1\r\n");
+    OtroPrograma primero({"write", "RX724tm.INI", "A", "Uno", "1"}, "copia");
+    ASSERT_TRUE(primero.llego()) << primero.errores().toStdString();
+    OtroPrograma segundo({"write", "RX724tm.INI", "A", "Dos", "2"}, "espera");
+    ASSERT_TRUE(segundo.llego()) << segundo.errores().toStdString();
+    EXPECT_EQ(primero.terminar(), 0) << primero.errores().toStdString();
+    EXPECT_EQ(segundo.terminar(), 0) << segundo.errores().toStdString();
+    EXPECT_EQ(readAll(home.file("RX724tm.INI")), "[A]\r\nx=1\r\nUno=1\r\nDos=2\r\n");
+}
+
 // A writer killed at each step of its write (a power cut leaves what a kill does,
 // once the file's content is synced): the file reads whole, old or new, even when
 // the cut tore it; the next write keeps it, and nothing is left beside it.

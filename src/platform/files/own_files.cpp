@@ -397,11 +397,13 @@ bool TakeWritersTurn(int fd) {
                 }
             }
         }
-        if (const auto now = StateOf(fd); !writer || now != seen || WriterRuns(fd)) {
+        if (const auto now = StateOf(fd); !writer || now != seen) {
             seen = now;
             still.restart();
         } else if (still.elapsed() >= kWaitMs) {
-            return Fail(ReasonStopped(), EWOULDBLOCK) == 0;
+            if (!WriterRuns(fd)) return Fail(ReasonStopped(), EWOULDBLOCK) == 0;
+            Step("espera");
+            still.restart();
         }
         QThread::msleep(1);
     }
