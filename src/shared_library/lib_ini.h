@@ -32,8 +32,9 @@ public:
     // writer of the file at a time, in any process, reads it, changes it and
     // writes it back, so that no write is lost, and a reader never sees it half
     // written. A file that cannot be read, or written (its mode lets no one write
-    // it, the user may not, another program has been writing it for a second, or
-    // it is no text file, such as a database or a UTF-16 file), is left as it is:
+    // it, the user may not, another program stopped while it was writing it, it
+    // would grow past the 4 MB that is read, or it is no text file, such as a
+    // database or a UTF-16 file), is left as it is:
     // the operator is told once that the setting is not kept there, and why, and
     // the value holds for the rest of the program's run (false).
     bool EscribirIni(const QString& archivo, const QString& seccion, const QString& clave, const QString& valor) const;

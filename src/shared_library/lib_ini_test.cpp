@@ -4,6 +4,7 @@
 #include "testsupport/test_support.h"
 #include "platform/files/testing/file_seams.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,7 +19,10 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -219,6 +223,14 @@ TEST(LibIni, AWriteThatTheFileDoesNotKeepIsToldOnceAndHoldsForTheRun) {
                       "\xFF\xFE" + QByteArray(reinterpret_cast<const char*>(texto.utf16()), texto.size() * 2));
          },
          {}, "RX724tm.INI", "UTF-16", "-"},
+        // Written, it would be more than a reader takes.
+        {"a write past what is read",
+         [](const testsupport::AppHome& home) {
+             QByteArray casi = "[Configuraciones Personales]\r\nOtra=x\r\n;";
+             casi += QByteArray(4 * 1024 * 1024 - casi.size() - 12, 'r') + "\r\n";
+             writeAll(home.file("RX724tm.INI"), casi);
+         },
+         {}, "RX724tm.INI", "pasaría de 4194304 bytes", "x"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -581,6 +593,74 @@ TEST(LibIni, AWriterStoppedInItsTurnHoldsUpNoOne) {
     EXPECT_EQ(readAll(home.file("RX724tm.INI")), "[A]\r\nx=1\r\nSuyo=1\r\nOtra=2\r\n");
 }
 
+// A program that keeps the INI locked for reading (any user who may read it
+// can): every write goes on, two programs writing at once lose nothing where
+// the lock leaves them a turn, and nothing is left beside the file.
+TEST(LibIni, AReadersLockHoldsUpNoWriter) {
+    const struct {
+        const char* name;
+        off_t length;  // of the lock, from the file's first byte (0: to its end)
+        int writers;
+    } cases[] = {
+        {"the first byte", 1, 2},
+        {"the whole file", 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::AppHome home;  // the child processes inherit MVPAGOS_HOME
+        writeAll(home.file("RX724tm.INI"), "[A]\r\nx=1\r\n");
+        int told[2];
+        ASSERT_EQ(::pipe(told), 0);
+        const pid_t lector = ::fork();
+        if (lector == 0) {
+            const int fd = ::open(QFile::encodeName(home.file("RX724tm.INI")).constData(), O_RDONLY);
+            struct flock l{};
+            l.l_type = F_RDLCK;
+            l.l_whence = SEEK_SET;
+            l.l_len = c.length;
+            if (fd < 0 || ::fcntl(fd, F_OFD_SETLK, &l) != 0 || ::write(told[1], "1", 1) != 1) ::_exit(1);
+            for (;;) ::pause();
+        }
+        ::close(told[1]);
+        char uno = 0;
+        ASSERT_EQ(::read(told[0], &uno, 1), 1) << "the reader did not take its lock";
+        ::close(told[0]);
+        constexpr int kVeces = 10;
+        std::vector<std::unique_ptr<QProcess>> escritores;
+        for (int i = 0; i < c.writers; ++i) {
+            escritores.push_back(std::make_unique<QProcess>());
+            escritores.back()->start(QStringLiteral(MV_INI_TOOL), {"write", "RX724tm.INI", "A", QStringLiteral("E%1_").arg(i),
+                                                                    "1", QString::number(kVeces)});
+        }
+        for (const auto& p : escritores) {
+            EXPECT_TRUE(p->waitForFinished(120000));
+            EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+        }
+        ::kill(lector, SIGKILL);
+        ::waitpid(lector, nullptr, 0);
+        const QByteArray ini = readAll(home.file("RX724tm.INI"));
+        for (int i = 0; i < c.writers; ++i)
+            EXPECT_EQ(ini.count(QStringLiteral("E%1_").arg(i).toLatin1()), kVeces) << ini.toStdString();
+        EXPECT_EQ(QDir(home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                  QStringList{"RX724tm.INI"});
+    }
+}
+
+// Another program in its turn that runs but takes its time (its copy's sync on
+// a busy disk; here it waits on the test) is waited on, for longer than a
+// stopped one would be: both writes are kept.
+TEST(LibIni, AWriterThatRunsIsWaitedOnForAsLongAsItRuns) {
+    testsupport::AppHome home;  // the child processes inherit MVPAGOS_HOME
+    writeAll(home.file("RX724tm.INI"), "[A]\r\nx=1\r\n");
+    OtroPrograma primero({"write", "RX724tm.INI", "A", "Uno", "1"}, "copia");
+    ASSERT_TRUE(primero.llego()) << primero.errores().toStdString();
+    OtroPrograma segundo({"write", "RX724tm.INI", "A", "Dos", "2"}, "espera");
+    ASSERT_TRUE(segundo.llego()) << segundo.errores().toStdString();
+    EXPECT_EQ(primero.terminar(), 0) << primero.errores().toStdString();
+    EXPECT_EQ(segundo.terminar(), 0) << segundo.errores().toStdString();
+    EXPECT_EQ(readAll(home.file("RX724tm.INI")), "[A]\r\nx=1\r\nUno=1\r\nDos=2\r\n");
+}
+
 // A writer killed at each step of its write (a power cut leaves what a kill does,
 // once the file's content is synced): the file reads whole, old or new, even when
 // the cut tore it; the next write keeps it, and nothing is left beside it.
@@ -786,6 +866,169 @@ TEST_F(LibIniUsuarios, AWriteKeepsTheFileItsOwnerGroupAndModeForEveryUser) {
     EXPECT_EQ(comoUsuario(kAna, {"write", "RX724tm.INI", "A", "Ana", "2"}), 1);
     EXPECT_TRUE(errores_.contains(QStringLiteral("es de solo lectura"))) << errores_.toStdString();
     EXPECT_EQ(readAll(ini()), "[A]\r\nx=1\r\nAna=1\r\nLuis=1\r\nCortado=1\r\nLuis2=1\r\n");
+}
+
+// A copy forged for the INI `ini` that would make it read `evil`: in the first
+// line that programs before this one wrote (the file's device, inode, birth,
+// then the new content's size and hash) or in the one written now (the same
+// file, the content replaced, then the new one).
+QByteArray copiaFalsa(const QString& ini, const QByteArray& evil, bool actual) {
+    struct statx sx{};
+    if (::statx(AT_FDCWD, QFile::encodeName(ini).constData(), 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return {};
+    const QByteArray birth = (sx.stx_mask & STATX_BTIME) ? QByteArray::number(qint64(sx.stx_btime.tv_sec)) + '.' +
+                                                               QByteArray::number(sx.stx_btime.tv_nsec)
+                                                         : QByteArray("-");
+    const auto dicho = [](const QByteArray& bytes) {
+        return QByteArray::number(bytes.size()) + ' ' + QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+    };
+    const QByteArray archivo = QByteArray::number(quint64(::makedev(sx.stx_dev_major, sx.stx_dev_minor))) + ' ' +
+                               QByteArray::number(quint64(sx.stx_ino)) + ' ' + birth + ' ';
+    if (!actual) return "MVPAGOS-AUX2 " + archivo + dicho(evil) + '\n' + evil;
+    const QByteArray old = readAll(ini);
+    return "MVPAGOS-AUX3 " + archivo + dicho(old) + ' ' + dicho(evil) + '\n' + old + evil;
+}
+
+// Another user who may make files in the folder, but may not write the INI,
+// leaves something under the name of its copy: the owner's program neither
+// reads it, nor follows it, nor writes through it; it writes the INI in place
+// all the same and in no longer than it takes, reads its own settings, and is
+// told once what that file is, not that a write was cut. In a folder of the
+// group (Eva in it), one of the group with the sticky bit, and one of everyone.
+TEST_F(LibIniUsuarios, ACopyLeftByAnotherUserChangesNothingAndHoldsUpNoWrite) {
+    constexpr int kEva = 47313;
+    const QByteArray propio = "[Conexion]\r\nServidor=buena,1433\r\n";
+    const QByteArray evil = "[Conexion]\r\nServidor=evil.example,1433\r\n";
+    const QString aux = ini() + ".AUX";
+    const QString afuera = dir_->filePath("copia-de-eva");
+    const struct {
+        const char* name;
+        std::function<void()> plant;  // made by Eva
+    } copias[] = {
+        {"forged as the copies before",
+         [&] { writeAll(aux, copiaFalsa(ini(), evil, false)); }},
+        {"forged as the copies now", [&] { writeAll(aux, copiaFalsa(ini(), evil, true)); }},
+        {"a symbolic link to a forged copy",
+         [&] {
+             writeAll(afuera, copiaFalsa(ini(), evil, false));
+             ::lchown(QFile::encodeName(afuera).constData(), kEva, kEva);
+             ASSERT_TRUE(QFile::link(afuera, aux));
+         }},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(aux).constData(), 0644), 0); }},
+        {"empty", [&] { writeAll(aux, ""); }},
+        {"forged and unreadable (0600)",
+         [&] {
+             writeAll(aux, copiaFalsa(ini(), evil, false));
+             ASSERT_EQ(::chmod(QFile::encodeName(aux).constData(), 0600), 0);
+         }},
+        {"forged, of the group", [&] {
+             writeAll(aux, copiaFalsa(ini(), evil, true));
+             ASSERT_EQ(::chmod(QFile::encodeName(aux).constData(), 0664), 0);
+         }},
+    };
+    const struct {
+        const char* name;
+        mode_t mode;
+        gid_t group;
+    } carpetas[] = {
+        {"group", 0775, gid_t(kGrupo)},
+        {"group and sticky", 01775, gid_t(kGrupo)},
+        {"sticky", 01777, 0},
+    };
+    for (const auto& carpeta : carpetas) {
+        for (const auto& copia : copias) {
+            SCOPED_TRACE(std::string(carpeta.name) + ", " + copia.name);
+            for (const QString& name : QDir(app_).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+                ASSERT_TRUE(QFile::remove(QDir(app_).filePath(name)));
+            QFile::remove(afuera);
+            ASSERT_EQ(::chown(QFile::encodeName(app_).constData(), 0, carpeta.group), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(app_).constData(), carpeta.mode), 0);
+            writeAll(ini(), propio);
+            ASSERT_EQ(::chown(QFile::encodeName(ini()).constData(), kAna, kGrupo), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(ini()).constData(), 0644), 0);
+            ASSERT_NO_FATAL_FAILURE(copia.plant());
+            ASSERT_EQ(::lchown(QFile::encodeName(aux).constData(), kEva, carpeta.group ? carpeta.group : kEva), 0);
+            const QByteArray outside = readAll(afuera);
+
+            EXPECT_EQ(comoUsuario(kAna, {"write", "RX724tm.INI", "Conexion", "Ana", "1"}), 0) << errores_.toStdString();
+            const QString told = QStringLiteral("No se usa %1.AUX como copia").arg(QFileInfo(ini()).canonicalFilePath());
+            EXPECT_TRUE(errores_.contains(told)) << errores_.toStdString();
+            EXPECT_FALSE(errores_.contains(QStringLiteral("se cortó"))) << errores_.toStdString();
+            QString leido;
+            EXPECT_EQ(comoUsuario(kAna, {"read", "RX724tm.INI", "Conexion", "Servidor", "-"}, &leido), 0);
+            EXPECT_EQ(leido, "buena,1433");
+            EXPECT_EQ(readAll(ini()), propio + "Ana=1\r\n");
+            EXPECT_EQ(readAll(afuera), outside);
+        }
+    }
+}
+
+// A writer killed at each step of its write where the INI's folder is not the
+// user's, so that no copy is made beside it (an INI under /etc linked into the
+// installation): every user then reads the INI, old or new, and writes it; so
+// too one that a write of the programs before this one left with NUL bytes at
+// its end.
+TEST_F(LibIniUsuarios, AWriterKilledAtAnyStepWithoutACopyLeavesAnIniEveryoneWrites) {
+    const QByteArray viejo = "[A]\r\nx=1\r\n";
+    const QString largo(300, QLatin1Char('n'));
+    const struct {
+        const char* paso;  // where the writer is killed; none: the file as left
+        QByteArray file;
+        QString read;  // the key being written, read after the kill
+    } cases[] = {
+        {"turno", viejo, "-"},
+        {"copia", viejo, "-"},
+        {"lugar", viejo, "-"},
+        {"escrito", viejo, largo},
+        {nullptr, viejo + QByteArray(300, '\0'), "-"},
+    };
+    ASSERT_EQ(::chown(QFile::encodeName(app_).constData(), 0, 0), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(app_).constData(), 0755), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.paso ? c.paso : "left with NUL bytes");
+        writeAll(ini(), c.file);
+        ASSERT_EQ(::chown(QFile::encodeName(ini()).constData(), 0, kGrupo), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(ini()).constData(), 0664), 0);
+        if (c.paso) {
+            OtroPrograma ana({"write", "RX724tm.INI", "A", "y", largo}, c.paso, como(kAna), tool_);
+            ASSERT_TRUE(ana.llego()) << ana.errores().toStdString();
+            ana.senal(SIGKILL);
+            ana.terminar();
+        }
+        QString leido;
+        EXPECT_EQ(comoUsuario(kLuis, {"read", "RX724tm.INI", "A", "y", "-"}, &leido), 0);
+        EXPECT_EQ(leido, c.read);
+        EXPECT_EQ(comoUsuario(kLuis, {"write", "RX724tm.INI", "A", "z", "3"}), 0) << errores_.toStdString();
+        EXPECT_EQ(comoUsuario(kAna, {"read", "RX724tm.INI", "A", "z", "-"}, &leido), 0);
+        EXPECT_EQ(leido, "3");
+        EXPECT_EQ(comoUsuario(kAna, {"read", "RX724tm.INI", "A", "x", "-"}, &leido), 0);
+        EXPECT_EQ(leido, "1");
+        EXPECT_FALSE(readAll(ini()).contains('\0'));
+        EXPECT_EQ(QDir(app_).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                  QStringList{"RX724tm.INI"});
+    }
+}
+
+// The first writer of a group's folder that holds no INI yet, with umask 077,
+// makes an INI that the group reads and writes: in a folder of the group, and
+// in one whose setgid bit gives its files its group.
+TEST_F(LibIniUsuarios, ANewIniInAFolderOfTheGroupIsTheGroups) {
+    for (const mode_t modo : {mode_t(0775), mode_t(02775)}) {
+        SCOPED_TRACE(modo);
+        QFile::remove(ini());
+        ASSERT_EQ(::chmod(QFile::encodeName(app_).constData(), modo), 0);
+        OtroPrograma ana({"-c", "umask 077 && exec \"$0\" \"$@\"", tool_, "write", "RX724tm.INI", "A", "Ana", "1"},
+                         nullptr, como(kAna), QStringLiteral("/bin/sh"));
+        EXPECT_EQ(ana.terminar(), 0) << ana.errores().toStdString();
+        struct stat st{};
+        ASSERT_EQ(::stat(QFile::encodeName(ini()).constData(), &st), 0);
+        EXPECT_EQ(st.st_gid, gid_t(kGrupo));
+        EXPECT_EQ(st.st_mode & 0077, 0060u);
+        QString leido;
+        EXPECT_EQ(comoUsuario(kLuis, {"read", "RX724tm.INI", "A", "Ana", "-"}, &leido), 0);
+        EXPECT_EQ(leido, "1");
+        EXPECT_EQ(comoUsuario(kLuis, {"write", "RX724tm.INI", "A", "Luis", "1"}), 0) << errores_.toStdString();
+        EXPECT_EQ(readAll(ini()), "[A]\r\nAna=1\r\nLuis=1\r\n");
+    }
 }
 
 }  // namespace

@@ -71,16 +71,27 @@ Reading Read(const QString& fileName, qint64 limit);
 // file's own descriptor, so that the file keeps its owner, group, mode, links
 // and anything else set on it, and a user who may write the file writes it even
 // where its folder is not his. One program at a time changes a file: it holds a
-// lock on the open file itself (an open file description lock on its first
-// byte), which the system finds whatever path led to the file and drops when the
-// program ends, however it ends; readers share it. Where the file's folder may
-// be written, the new content is first written whole and synced into
-// `<file>.AUX` beside it, then into the file, then `<file>.AUX` is removed: after
-// a stop or a power cut at any step a reader finds the old content or the new,
-// and the next writer puts the new one into the file. Nobody waits long on
-// another program's turn in which the file does not change (a program stopped
-// while it writes): a reader, after a fifth of a second, reads without it; a
-// writer, after a second, gives up (false, Reason()).
+// lock on the open file itself (an open file description lock), which the
+// system finds whatever path led to the file and drops when the program ends,
+// however it ends. Readers share it while they read; a lock that a reader keeps
+// longer than a read takes (any user who may read the file can take one) holds
+// up no writer. Where the file's folder may be written, the content that a
+// write replaces and the new one are first written whole and synced into
+// `<file>.AUX` beside it, then the file is written, then `<file>.AUX` is
+// removed: after a stop or a power cut at any step a reader finds the old
+// content or the new, and the next writer puts the new one into the file. A
+// copy is taken only from a user who may write the file (this process's, the
+// file's owner, root, a member of its group where the group may write it) that
+// no one else may write, and only while the file holds the content it replaces
+// or part of it and part of the new one; anything else under that name is
+// neither read nor followed nor written through: the operator is told once what
+// it is, and the file is written without a copy. The file's room is taken
+// without changing its size, so a write cut where no copy is made leaves the old
+// bytes, a mix of old and new ones, or the new, never NUL bytes; those at the
+// end of a file (left by a program before this one) are no part of its content.
+// A writer waits on another writer's turn for as long as that program runs, and
+// a second at most while it neither runs (stopped) nor changes the file: then it
+// gives up (false, Reason()); a reader waits a fifth of a second at most.
 //
 // With `followLinks` a symbolic link leads to its file (resolved by the
 // system); without it a link is refused, and a second name (hard link) first
@@ -90,9 +101,11 @@ Reading Read(const QString& fileName, qint64 limit);
 Reading ReadShared(const QString& fileName, qint64 limit, bool followLinks);
 
 // Gives `change` the file's content (empty for a missing file, which is then
-// created with 0666 less the umask) and writes what it leaves in `updated`; true
-// when the file holds it (or `change` changed nothing). `change` returns false,
-// with why in `reason`, to leave the file as it is.
+// created with 0666 less the umask, and readable and writable by the folder's
+// group where that group may write the folder) and writes what it leaves in
+// `updated`; true when the file holds it (or `change` changed nothing). `change`
+// returns false, with why in `reason`, to leave the file as it is; content
+// larger than `limit` is refused before anything is written.
 using Change = std::function<bool(const QByteArray& current, QByteArray& updated, QString& reason)>;
 bool ChangeShared(const QString& fileName, qint64 limit, bool followLinks, const Change& change);
 

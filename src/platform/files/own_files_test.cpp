@@ -312,7 +312,7 @@ TEST_P(OwnFilesTest, AChangeIsWrittenIntoTheFileItself) {
     EXPECT_EQ(entries(), (QStringList{"CONSULTASLEN.VKL", "carga.db"}));
 }
 
-// Two writers change one file at once, each through a name of its own (one in
+// Two programs change one file at once, each through a name of its own (one in
 // another letter case is another file here, so a link): each change reads what
 // the one before wrote, and nothing is left beside the file.
 TEST_P(OwnFilesTest, EachWriterHasItsTurn) {
@@ -321,23 +321,81 @@ TEST_P(OwnFilesTest, EachWriterHasItsTurn) {
     ASSERT_EQ(::symlink("RX724tm.INI", encoded(path("rx724tm.ini")).constData()), 0);
     constexpr int kTimes = 100;
     const auto writer = [&](const QString& name, char letter) {
+        const pid_t pid = ::fork();
+        if (pid != 0) return pid;
         for (int i = 0; i < kTimes; ++i) {
             if (!files::ChangeShared(name, 1024, true, [letter](const QByteArray& current, QByteArray& updated, QString&) {
                     updated = current + letter;
                     return true;
                 }))
-                return false;
+                ::_exit(1);
         }
-        return true;
+        ::_exit(0);
     };
-    auto other = std::async(std::launch::async, writer, path("rx724tm.ini"), 'b');
-    EXPECT_TRUE(writer(target, 'a'));
-    EXPECT_TRUE(other.get());
+    for (const pid_t pid : {writer(target, 'a'), writer(path("rx724tm.ini"), 'b')}) {
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
     const QByteArray final = contentOf(target);
     EXPECT_EQ(final.count('a'), kTimes);
     EXPECT_EQ(final.count('b'), kTimes);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
               (QStringList{"RX724tm.INI", "rx724tm.ini"}));
+}
+
+// A write cut once its copy is on the disk, then the file changed in place (an
+// administrator's copy over it, an editor that keeps the file): the change is
+// what readers and the next writer find, frozen (0444) too, and the copy goes.
+TEST_P(OwnFilesTest, AChangeInPlaceAfterACutWriteStands) {
+    const QByteArray old = "[A]\r\nx=viejo\r\n";
+    const struct {
+        const char* name;
+        QByteArray changed;
+        mode_t mode;
+    } cases[] = {
+        {"the same size", "[A]\r\nx=otro!\r\n", 0644},
+        {"longer", "[A]\r\nx=viejo\r\nServidor=otro,1433\r\n", 0644},
+        {"shorter", "[B]\r\n", 0644},
+        {"frozen", "[A]\r\nx=otro!\r\n", 0444},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString ini = path("caso") + QString::number(++n) + ".INI";
+        put(ini, old);
+        const pid_t pid = ::fork();
+        if (pid == 0) {  // cut once its copy is whole
+            files::testing::SetWriteStep([](const char* step) {
+                if (std::strcmp(step, "copia") == 0) ::_exit(0);
+            });
+            files::ChangeShared(ini, 1024, false, [](const QByteArray&, QByteArray& updated, QString&) {
+                updated = "[A]\r\nx=nuevo\r\n";
+                return true;
+            });
+            ::_exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the write never got to its copy";
+        ASSERT_TRUE(QFile::exists(ini + ".AUX"));
+        put(ini, c.changed);
+        ASSERT_EQ(::chmod(encoded(ini).constData(), c.mode), 0);
+        EXPECT_EQ(files::ReadShared(ini, 1024, false).bytes, c.changed);
+        if (c.mode & 0200) {
+            QByteArray found;
+            EXPECT_TRUE(files::ChangeShared(ini, 1024, false, [&](const QByteArray& current, QByteArray& updated, QString&) {
+                found = current;
+                updated = current + "y=1\r\n";
+                return true;
+            })) << files::Reason().toStdString();
+            EXPECT_EQ(found, c.changed);
+            EXPECT_EQ(contentOf(ini), c.changed + "y=1\r\n");
+            EXPECT_FALSE(QFile::exists(ini + ".AUX"));
+        }
+        EXPECT_EQ(files::ReadShared(ini, 1024, false).bytes, contentOf(ini));
+    }
 }
 
 // A write that fails after its copy is whole: what the writer is told is what
