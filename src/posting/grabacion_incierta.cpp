@@ -71,15 +71,53 @@ QString BaseActual() {
     return base;
 }
 
-QJsonObject AJson(const OrdenIncierta& o) {
-    return {{QStringLiteral("base"), o.base},         {QStringLiteral("tc"), o.tc},
-            {QStringLiteral("id"), o.id},             {QStringLiteral("fechaHora"), o.fechaHora},
-            {QStringLiteral("pc"), o.pc},             {QStringLiteral("puesto"), o.puesto},
-            {QStringLiteral("usuario"), o.usuario},   {QStringLiteral("cuenta"), o.cuenta},
-            {QStringLiteral("nombre"), o.nombre},     {QStringLiteral("concepto"), o.concepto},
-            {QStringLiteral("fecha"), o.fecha},       {QStringLiteral("importe"), o.importe},
-            {QStringLiteral("medios"), QJsonArray::fromStringList(o.medios)},
-            {QStringLiteral("filas"), QJsonArray::fromStringList(o.filas)}};
+// The order as JSON text, written directly: a save writes one before every COMMIT.
+QByteArray AJson(const OrdenIncierta& o) {
+    QString texto;
+    texto.reserve(1024);
+    const auto cadena = [&texto](const QString& valor) {
+        texto += QLatin1Char('"');
+        for (const QChar c : valor) {
+            if (c == QLatin1Char('"') || c == QLatin1Char('\\')) {
+                texto += QLatin1Char('\\');
+                texto += c;
+            } else if (c.unicode() < 0x20) {
+                texto += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            } else {
+                texto += c;
+            }
+        }
+        texto += QLatin1Char('"');
+    };
+    const auto campo = [&](const char* clave, const QString& valor) {
+        texto += texto.isEmpty() ? QLatin1Char('{') : QLatin1Char(',');
+        texto += QLatin1Char('"') + QLatin1String(clave) + QLatin1String("\":");
+        cadena(valor);
+    };
+    const auto lista = [&](const char* clave, const QStringList& valores) {
+        texto += QLatin1String(",\"") + QLatin1String(clave) + QLatin1String("\":[");
+        for (qsizetype i = 0; i < valores.size(); ++i) {
+            if (i > 0) texto += QLatin1Char(',');
+            cadena(valores[i]);
+        }
+        texto += QLatin1Char(']');
+    };
+    campo("base", o.base);
+    campo("tc", o.tc);
+    campo("id", o.id);
+    campo("fechaHora", o.fechaHora);
+    campo("pc", o.pc);
+    campo("puesto", o.puesto);
+    campo("usuario", o.usuario);
+    campo("cuenta", o.cuenta);
+    campo("nombre", o.nombre);
+    campo("concepto", o.concepto);
+    campo("fecha", o.fecha);
+    campo("importe", o.importe);
+    lista("medios", o.medios);
+    lista("filas", o.filas);
+    texto += QLatin1Char('}');
+    return texto.toUtf8();
 }
 
 // The order a kept file holds; empty, with why, when it is not one: not JSON,
@@ -464,28 +502,28 @@ bool DeEstePuesto(const OrdenIncierta& o) {
 }  // namespace
 
 std::optional<QStringList> FilasGrabadas(const QString& tc, const QString& id) {
-    static const char* const kColumnas[] = {"Secuencia", "Cuenta",  "DEBE-HABER", "Importe", "Moneda",
-                                            "IdBanco",   "NroComprobanteBancario", "Clearing", "ChPropio",
-                                            "Vencimiento", "CuentaOrigen", "CuentaDestino"};
+    constexpr int kColumnas = 12;
     QStringList filas;
     bool leido = false;
     const quint64 errores = ado::EngineErrors();
     vb::RunStepsIgnoringErrors({[&] {
-        ado::Recordset rs;
-        AbrirLectura(QStringLiteral("SELECT Secuencia, Cuenta, [DEBE-HABER], Importe, Moneda, IdBanco, "
-                                    "NroComprobanteBancario, Clearing, ChPropio, Vencimiento, CuentaOrigen, CuentaDestino "
-                                    "FROM MV_ASIENTOS WHERE TC = ") +
-                         Quoted(tc) + QStringLiteral(" AND SUCURSAL = ") + Quoted(id.left(4)) +
-                         QStringLiteral(" AND NUMERO = ") + Quoted(id.mid(4, 8)) + QStringLiteral(" AND LETRA = ") +
-                         Quoted(id.mid(12, 1)) + QStringLiteral(" ORDER BY Secuencia"),
-                     rs);
-        while (!rs.Eof()) {
-            QStringList valores;
-            for (const char* columna : kColumnas) valores << ValorGuardado(rs.value(QLatin1String(columna)));
-            filas << valores.join(QLatin1Char('|'));
-            rs.MoveNext();
+        // Read straight on the connection: inside the save's transaction no
+        // lost link is to be opened again.
+        const std::shared_ptr<ado::Recordset> rs = gDB().gCnn.Execute(
+            QStringLiteral("SELECT Secuencia, Cuenta, [DEBE-HABER], Importe, Moneda, IdBanco, NroComprobanteBancario, "
+                           "Clearing, ChPropio, Vencimiento, CuentaOrigen, CuentaDestino FROM MV_ASIENTOS WHERE TC = ") +
+            Quoted(tc) + QStringLiteral(" AND SUCURSAL = ") + Quoted(id.left(4)) + QStringLiteral(" AND NUMERO = ") +
+            Quoted(id.mid(4, 8)) + QStringLiteral(" AND LETRA = ") + Quoted(id.mid(12, 1)) +
+            QStringLiteral(" ORDER BY Secuencia"));
+        while (!rs->Eof()) {
+            QString fila;
+            for (int c = 0; c < kColumnas; ++c) {
+                if (c > 0) fila += QLatin1Char('|');
+                fila += ValorGuardado(rs->value(c));
+            }
+            filas << fila;
+            rs->MoveNext();
         }
-        gDB().CierraRecordset(rs);
         leido = ado::EngineErrors() == errores;
     }});
     gDB().gCnn.Errors().Clear();
@@ -550,7 +588,7 @@ Anotada AnotarAntesDeConfirmar(const OrdenIncierta& orden) {
     int err = fd < 0 ? errno : 0;
     if (!err && ::flock(fd, LOCK_EX) != 0) err = errno;
     if (!err) {
-        const QByteArray texto = QJsonDocument(AJson(orden)).toJson(QJsonDocument::Compact);
+        const QByteArray texto = AJson(orden);
         qsizetype hecho = 0;
         while (!err && hecho < texto.size()) {
             const ssize_t n = ::write(fd, texto.constData() + hecho, size_t(texto.size() - hecho));
@@ -578,6 +616,15 @@ void OlvidarAnotada(Anotada& anotada) {
     // Not synced: a removal lost to a power cut leaves the file of an order
     // whose fate was known, which the next start settles as it stands.
     Olvidar(anotada.ruta, anotada.fd, false);
+    // The folder changed by this record alone, as far as this program saw it
+    // last: the next save need not go through it again. (A record another
+    // program left meanwhile is settled when the folder changes again, or at
+    // the next start.)
+    Vistazo& visto = inciertasDelPrograma().vistazo;
+    struct stat estado {};
+    if (!anotada.ruta.isEmpty() && visto.visto && !visto.pendientes && inciertasDelPrograma().propias.empty() &&
+        ::stat(QFile::encodeName(QFileInfo(anotada.ruta).absolutePath()).constData(), &estado) == 0)
+        visto = {true, true, estado.st_mtim, false};
     anotada.ruta.clear();
     anotada.fd = -1;
 }
