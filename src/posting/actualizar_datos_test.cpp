@@ -736,35 +736,10 @@ TEST_F(ActualizarDatos, AnotherOrderOfTheSameMinuteUnderTheSameNumberIsNotTakenF
     gDB().gCnn.Close();
     gDB().gCnn.Open(gDB().gConnString);
     operator_.fallback(vb::vbYes);
-    // The minute the save writes can turn between the two saves: then again.
-    bool mismoMinuto = false;
-    for (int intento = 0; intento < 3 && !mismoMinuto; ++intento) {
-        SCOPED_TRACE(intento);
-        Llenar();
-        const QString numero = v_.txtFields.Texto(QStringLiteral("NUMERO"));
-        server->commitDrops = 1;
-        server->commitReachesServer = false;
-        v_.Grabar();
-        const QStringList archivos = QDir(carpeta).entryList(QDir::Files);
-        ASSERT_EQ(archivos.size(), 1);
-        // A, as another program that still runs, holds its file.
-        const QString archivo = QDir(carpeta).filePath(archivos.first());
-        posting::prueba::OlvidarInciertas();
-        QProcess a;
-        a.start(QStringLiteral("flock"), {archivo, QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("echo tomado; exec cat")});
-        ASSERT_TRUE(a.waitForStarted());
-        while (!a.canReadLine()) ASSERT_TRUE(a.waitForReadyRead(-1));
-
-        const QStringList accionA = v_.AccionEscrita;
-        FrmMvPagosDatos b;
-        b.bNuevo = true;
-        b.bOPG = true;
-        b.bAsientoOPG = true;
-        b.TC = v_.TC;
-        b.cboCaja = v_.cboCaja();
-        for (const char* campo : {"SUCURSAL", "NUMERO", "LETRA", "FECHA", "CABCUENTA", "CABNOMBRE", "CONCEPTO"})
-            b.txtFields.PonerTexto(QLatin1String(campo), v_.txtFields.Texto(QLatin1String(campo)));
-        b.Filas = {
+    // B's rows: its cash in two rows; the same rows with the amounts moved
+    // between the cash and the cheque.
+    const QVector<FilaPagos> variantes[] = {
+        {
             Fila({{kColCpte, "CAJA"}, {kColImporte, "500"}}),
             Fila({{kColCpte, "CAJA"}, {kColImporte, "100"}}),
             Fila({{kColCpte, "CH3"}, {kColCodBanco, "7"}, {kColSerie, "A"}, {kColNumero, "123"},
@@ -772,27 +747,68 @@ TEST_F(ActualizarDatos, AnotherOrderOfTheSameMinuteUnderTheSameNumberIsNotTakenF
                   {kColAuxCuentaOrigen, "1.3.01.001"}}),
             Fila({{kColCpte, "RGAN"}, {kColImporte, "100"}}),
             Fila({}),
-        };
-        b.TotalMediosPago = v_.TotalMediosPago;
-        const int antes = Ordenes();
-        b.Grabar();
-        ASSERT_FALSE(b.bError) << Prompts().join(QLatin1Char('\n')).toStdString();
-        ASSERT_EQ(Ordenes(), antes + 1);
-        ASSERT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM V_MV_CPTE WHERE IdComprobante = '0001%1X'").arg(numero)).toInt(), 1);
-        a.closeWriteChannel();
-        ASSERT_TRUE(a.waitForFinished(-1));
-        mismoMinuto = b.AccionEscrita == accionA;
-        v_.Inicializa();
+        },
+        {
+            Fila({{kColCpte, "CAJA"}, {kColImporte, "500"}}),
+            Fila({{kColCpte, "CH3"}, {kColCodBanco, "7"}, {kColSerie, "A"}, {kColNumero, "123"},
+                  {kColVencimiento, "15/06/2025"}, {kColImporte, "400"}, {kColClearing, "2"},
+                  {kColAuxCuentaOrigen, "1.3.01.001"}}),
+            Fila({{kColCpte, "RGAN"}, {kColImporte, "100"}}),
+            Fila({}),
+        },
+    };
+    for (const QVector<FilaPagos>& filasB : variantes) {
+        SCOPED_TRACE(filasB.size());
+        // The minute the save writes can turn between the two saves: then again.
+        bool mismoMinuto = false;
+        for (int intento = 0; intento < 3 && !mismoMinuto; ++intento) {
+            SCOPED_TRACE(intento);
+            Llenar();
+            const QString numero = v_.txtFields.Texto(QStringLiteral("NUMERO"));
+            server->commitDrops = 1;
+            server->commitReachesServer = false;
+            v_.Grabar();
+            const QStringList archivos = QDir(carpeta).entryList(QDir::Files);
+            ASSERT_EQ(archivos.size(), 1);
+            // A, as another program that still runs, holds its file.
+            const QString archivo = QDir(carpeta).filePath(archivos.first());
+            posting::prueba::OlvidarInciertas();
+            QProcess a;
+            a.start(QStringLiteral("flock"), {archivo, QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("echo tomado; exec cat")});
+            ASSERT_TRUE(a.waitForStarted());
+            while (!a.canReadLine()) ASSERT_TRUE(a.waitForReadyRead(-1));
 
-        // A started again.
-        const qsizetype mostrados = operator_.shown().size();
-        posting::ResolverInciertas(nullptr);
-        const QStringList vistos = Prompts().mid(mostrados);
-        ASSERT_EQ(vistos.size(), 1) << vistos.join(QLatin1Char('\n')).toStdString();
-        EXPECT_TRUE(vistos.first().contains(QString::fromUtf8("no quedó grabada: cárguela de nuevo."))) << vistos.first().toStdString();
-        EXPECT_TRUE(QDir(carpeta).entryList(QDir::Files).isEmpty());
+            const QStringList accionA = v_.AccionEscrita;
+            FrmMvPagosDatos b;
+            b.bNuevo = true;
+            b.bOPG = true;
+            b.bAsientoOPG = true;
+            b.TC = v_.TC;
+            b.cboCaja = v_.cboCaja();
+            for (const char* campo : {"SUCURSAL", "NUMERO", "LETRA", "FECHA", "CABCUENTA", "CABNOMBRE", "CONCEPTO"})
+                b.txtFields.PonerTexto(QLatin1String(campo), v_.txtFields.Texto(QLatin1String(campo)));
+            b.Filas = filasB;
+            b.TotalMediosPago = v_.TotalMediosPago;
+            const int antes = Ordenes();
+            b.Grabar();
+            ASSERT_FALSE(b.bError) << Prompts().join(QLatin1Char('\n')).toStdString();
+            ASSERT_EQ(Ordenes(), antes + 1);
+            ASSERT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM V_MV_CPTE WHERE IdComprobante = '0001%1X'").arg(numero)).toInt(), 1);
+            a.closeWriteChannel();
+            ASSERT_TRUE(a.waitForFinished(-1));
+            mismoMinuto = b.AccionEscrita == accionA;
+            v_.Inicializa();
+
+            // A started again.
+            const qsizetype mostrados = operator_.shown().size();
+            posting::ResolverInciertas(nullptr);
+            const QStringList vistos = Prompts().mid(mostrados);
+            ASSERT_EQ(vistos.size(), 1) << vistos.join(QLatin1Char('\n')).toStdString();
+            EXPECT_TRUE(vistos.first().contains(QString::fromUtf8("no quedó grabada: cárguela de nuevo."))) << vistos.first().toStdString();
+            EXPECT_TRUE(QDir(carpeta).entryList(QDir::Files).isEmpty());
+        }
+        EXPECT_TRUE(mismoMinuto);
     }
-    EXPECT_TRUE(mismoMinuto);
 }
 
 // A kept file that is no order this program can settle is told once, with its
@@ -837,7 +853,7 @@ TEST_F(ActualizarDatos, AKeptFileThatCannotBeSettledIsToldOnceWithItsName) {
          }, "no es una orden escrita entera"},
         {"wrong types", editar("importe", 1000), "no son los que corresponden"},
         {"too deep", [&](const QString& r) { reescribir(r, QByteArray(100000, '[') + QByteArray(100000, ']')); }, ""},
-        {"larger than an order", [&](const QString& r) { reescribir(r, QByteArray(64 << 20, ' ')); }, "más grande"},
+        {"larger than an order", [&](const QString& r) { reescribir(r, QByteArray(2 << 20, ' ')); }, "más grande"},
         {"mode 000", [&](const QString& r) { ASSERT_EQ(::chmod(QFile::encodeName(r).constData(), 0), 0); }, "permisos"},
         {"a symbolic link", [&](const QString& r) {
              ASSERT_TRUE(QFile::rename(r, r + QStringLiteral(".otro")));

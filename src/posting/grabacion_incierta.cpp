@@ -261,7 +261,7 @@ QString ValorGuardado(const QVariant& valor) {
     default:
         break;
     }
-    if (valor.canConvert<vb::Currency>()) return valor.value<vb::Currency>().toInvariantString();
+    if (valor.metaType() == QMetaType::fromType<vb::Currency>()) return valor.value<vb::Currency>().toInvariantString();
     return valor.toString().trimmed();
 }
 
@@ -495,8 +495,8 @@ std::optional<OrdenIncierta> LeerArchivo(int fd, const struct stat& estado, QStr
 // Whether a kept order is of this workstation and user, whose audit row is
 // what the program looks for.
 bool DeEstePuesto(const OrdenIncierta& o) {
-    return o.pc == libSistema().NombreEquipo() && o.puesto == ModGlobal::gPuestoUsuario &&
-           o.usuario.trimmed() == ModGlobal::gUsuarioLogeado.trimmed();
+    return o.pc.compare(libSistema().NombreEquipo(), CI) == 0 && o.puesto.compare(ModGlobal::gPuestoUsuario, CI) == 0 &&
+           o.usuario.trimmed().compare(ModGlobal::gUsuarioLogeado.trimmed(), CI) == 0;
 }
 
 }  // namespace

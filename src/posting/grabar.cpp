@@ -252,6 +252,11 @@ void FrmMvPagosDatos::Grabar() {
                 }
             }
             if (!bError && posting::ErrorMotorDesde(ErroresAlIniciar)) bError = true;
+            // No COMMIT follows a failed statement: nothing to record.
+            if (bError && anotada) {
+                posting::OlvidarAnotada(*anotada);
+                anotada.reset();
+            }
             // A commit whose failure leaves unknown whether it stored the order
             // (the journal's sync refused, the link lost during it, a time-out,
             // a cancel, a failure the server does not describe): the order is
