@@ -75,6 +75,9 @@ QString Numero(const QString& sucursal, const QString& numero, const QString& le
 QProcessEnvironment Entorno(const Base& base) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("MVPAGOS_HOME"), base.carpeta);
+    // The orders a workstation killed inside its commit leaves stay with the
+    // database they were saved to, not in the user's own folder.
+    env.insert(QStringLiteral("XDG_DATA_HOME"), QDir(base.carpeta).filePath(QStringLiteral("datos")));
     if (!env.contains(QStringLiteral("QT_QPA_PLATFORM"))) env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     return env;
 }

@@ -11,6 +11,7 @@
 #include "cost_centres/sentencias_ccosto.h"
 #include "platform/sqlite/testing/test_faults.h"
 #include "shared_library/lib_progreso.h"
+#include "shared_library/lib_sistema.h"
 #include "shared_library/lib_util.h"
 #include "platform/vb/regional.h"
 #include "posting/posting_db_test.h"
@@ -22,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QDirIterator>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTimer>
@@ -826,6 +828,57 @@ protected:
                               QStringLiteral("Pago"), {Fila({{kColCpte, "CAJA"}, {kColImporte, "150"}})}};
     int escrituras_ = 0;
 };
+
+// A workstation killed inside the COMMIT of its save, at a step it reports:
+// with its order recorded and the COMMIT not sent (the order not stored), and
+// once the COMMIT answered (stored). The next start of the program on that
+// workstation settles the order it left and tells what the database holds.
+TEST_F(DiscoFallido, AWorkstationKilledInsideItsCommitLeavesItsOrderToTheNextStart) {
+    for (const char* paso : {"anotada", "confirmada"}) {
+        SCOPED_TRACE(paso);
+        const bool guardada = QByteArray(paso) == "confirmada";
+        const int antes = Guardado().comprobantes;
+        const QString datos = home_.file(QStringLiteral("datos-") + QLatin1String(paso));
+        QProcess puesto;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("MVPAGOS_HOME"), base_.carpeta);
+        env.insert(QStringLiteral("XDG_DATA_HOME"), datos);
+        puesto.setProcessEnvironment(env);
+        puesto.start(QStringLiteral(MV_PUESTO), {QStringLiteral("grabar"), QStringLiteral("--puesto"), QStringLiteral("7"),
+                                                 QStringLiteral("--ordenes"), QStringLiteral("1"),
+                                                 QStringLiteral("--parar-en"), QLatin1String(paso)});
+        ASSERT_TRUE(puesto.waitForStarted());
+        puesto.write((base_.Parametros() + QLatin1Char('\n')).toUtf8());
+        QString linea;
+        do {
+            while (!puesto.canReadLine() && puesto.waitForReadyRead(-1)) {
+            }
+            if (!puesto.canReadLine()) break;
+            linea = QString::fromUtf8(puesto.readLine()).trimmed();
+        } while (!linea.startsWith(QLatin1String("paso ")));
+        ASSERT_EQ(linea, QStringLiteral("paso ") + QLatin1String(paso));
+        puesto.kill();
+        ASSERT_TRUE(puesto.waitForFinished(-1));
+        EXPECT_EQ(Guardado().comprobantes, antes + (guardada ? 1 : 0));
+
+        // The program started again on that workstation, by that user.
+        QDirIterator recorrido(datos, {QStringLiteral("orden-*.json")}, QDir::Files, QDirIterator::Subdirectories);
+        ASSERT_TRUE(recorrido.hasNext());
+        const QString archivo = recorrido.next();
+        posting::prueba::PonerCarpeta(QFileInfo(archivo).absolutePath());
+        ModGlobal::gPuestoUsuario = ModGlobal::ArmarPuestoUsuario(libSistema().NombreEquipo(), libSistema().UsuarioWindows());
+        const int mostrados = operator_.shown().size();
+        const carga::Estado e = Reiniciar();
+        EXPECT_EQ(e.comprobantes, antes + (guardada ? 1 : 0));
+        ASSERT_EQ(operator_.shown().size(), mostrados + 1);
+        const QString dicho = operator_.shown().last().prompt;
+        if (guardada)
+            EXPECT_TRUE(dicho.contains(QString::fromUtf8("quedó grabada con el número "))) << dicho.toStdString();
+        else
+            EXPECT_TRUE(dicho.contains(QString::fromUtf8("no quedó grabada: cárguela de nuevo."))) << dicho.toStdString();
+        EXPECT_FALSE(QFile::exists(archivo));
+    }
+}
 
 // Reads that fail from one order on: the workstation goes on, tells the failure
 // in one box that says nothing was saved, writes nothing more into the file and,

@@ -1,6 +1,6 @@
 // mvpagos-puesto: a workstation without a window, for load and crash runs.
 //
-//   mvpagos-puesto grabar [--puesto P] [--ordenes N] [--espera S] [--pausa]
+//   mvpagos-puesto grabar [--puesto P] [--ordenes N] [--espera S] [--pausa] [--parar-en PASO]
 //       reads the suite's parameter string from its standard input, starts as
 //       the program does, and saves N generated orders (seeded by P) through
 //       the word GRABAR, one line per order:
@@ -15,6 +15,10 @@
 //       S, when given, is the command time-out in seconds, and the most the
 //       opening of the connection waits for a database that another program
 //       holds. A start-up that is refused ends with "fin 1" and exit status 1.
+//       With --parar-en, the save stops at that step of its COMMIT ("anotada":
+//       the order recorded, the COMMIT not sent; "confirmada": the COMMIT
+//       answered, the record not yet forgotten), prints "paso PASO" and waits
+//       for the end of its standard input (for tests that kill it there).
 //   mvpagos-puesto verificar
 //       checks what the workstations left (parameter string on standard input).
 //   mvpagos-puesto concurrencia CARPETA [--puestos P] [--ordenes N]
@@ -31,6 +35,7 @@
 #include "platform/sqlite/sqlite_engine.h"
 #include "platform/vb/interaction.h"
 #include "platform/vb/regional.h"
+#include "posting/grabacion_incierta.h"
 #include "shared_library/lib_progreso.h"
 
 #include <QApplication>
@@ -123,6 +128,16 @@ int Grabar(const QStringList& args) {
     const int ordenes = Opcion(args, "--ordenes", 100);
     if (espera > 0) gDB().gCnn.setCommandTimeout(espera);
     const bool pausa = args.contains(QLatin1String("--pausa"));
+    static QByteArray parada;
+    if (const int i = args.indexOf(QLatin1String("--parar-en")); i >= 0 && i + 1 < args.size()) {
+        parada = args[i + 1].toUtf8();
+        posting::pasoDeConfirmacion = [](const char* paso) {
+            if (parada != paso) return;
+            Escribir(QStringLiteral("paso ") + QString::fromUtf8(paso));
+            while (!LeerLinea().isEmpty()) {
+            }
+        };
+    }
     QRandomGenerator azar(static_cast<quint32>(puesto));
     QVector<carga::Orden> generadas;
     for (int n = 1; n <= ordenes; ++n) generadas.append(carga::GenerarOrden(azar, puesto, n));

@@ -49,6 +49,14 @@ struct FakeServer {
     // transaction when `commitReachesServer`, else before it reached it.
     int commitDrops = 0;
     bool commitReachesServer = false;
+    // Instead of dropping the link, those COMMITs are answered with this error
+    // (a time-out, a cancel, "completion unknown"...) and the link stays.
+    std::optional<ado::Error> commitAnswer;
+    // With `commitStaysUnderWay`, a dropped COMMIT that has not reached the
+    // server stays under way there: its session, with its transaction open and
+    // its locks held, is kept in `underWay` (the test ends it) instead of ending.
+    bool commitStaysUnderWay = false;
+    std::unique_ptr<ado::Engine> underWay;
     QList<ado::Error> openErrors;          // the next opens fail with these errors, in order
     std::optional<vb::VbError> openRaise;  // the next open raises this, reporting nothing
     std::function<std::optional<ado::Error>(const QString& sql)> statementError;  // per statement
@@ -145,6 +153,8 @@ public:
             --depth_ == 0 && server_->commitDrops > 0) {
             --server_->commitDrops;
             if (server_->commitReachesServer && inner_) inner_->execute(sql, errors);
+            if (server_->commitAnswer) Fail(errors, *server_->commitAnswer);
+            if (server_->commitStaysUnderWay && !server_->commitReachesServer) server_->underWay = std::move(inner_);
             server_->dropsLeft = std::max(server_->dropsLeft, 1);
         }
         // A dropped link: the server ends the session (its transaction rolled

@@ -19,7 +19,11 @@
 #include <QFile>
 #include <QDir>
 #include <QScopeGuard>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <sys/stat.h>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -115,6 +119,24 @@ public:
         filas.append({QStringLiteral("book"), Scalar(QStringLiteral("SELECT X_ULTIMO_NRO FROM V_TA_CPTE"))});
         return filas;
     }
+
+    // The window's order as a save on this workstation keeps it.
+    posting::OrdenIncierta OrdenDeEstePuesto() {
+        v_.AccionEscrita = {QStringLiteral("02/06/25 10:15"), libSistema().NombreEquipo(), ModGlobal::gPuestoUsuario,
+                            ModGlobal::gUsuarioLogeado};
+        posting::OrdenIncierta orden = posting::OrdenDeVentana(v_);
+        orden.conFilas = true;
+        return orden;
+    }
+
+    // The kept orders' folder of the test, used as the user's until the test ends.
+    QString UsarCarpeta() {
+        const QString carpeta = home_.file(QStringLiteral("inciertas"));
+        posting::prueba::PonerCarpeta(carpeta);
+        return carpeta;
+    }
+
+    int Ordenes() { return Scalar(QStringLiteral("SELECT COUNT(*) FROM V_MV_CPTE")).toInt(); }
 
     FrmMvPagosDatos v_;
 };
@@ -518,28 +540,11 @@ TEST_F(ActualizarDatos, AnOrderWhoseLinkWasLostAtTheCommitIsSettledOnceTheLinkIs
             << dicho.toStdString();
         EXPECT_EQ(QDir(home_.file(QStringLiteral("inciertas"))).entryList(QDir::Files).size(), c.sinArchivo ? 0 : 1);
 
-        // F2 again, the link back: settled first, inside a write transaction,
-        // looked for only once the receipt book's row is written (the session
-        // of the lost COMMIT holds it until it has ended). A stored order that
-        // the operator changed since is still his: it is not saved again.
+        // F2 again, the link back: settled first. A stored order that the
+        // operator changed since is still his: it is not saved again.
         if (confirmada) v_.Filas.PonerCelda(1, kColClearing, QStringLiteral("3"));
-        const qsizetype enviadas = server->executed.size();
         mostrados = operator_.shown().size();
         v_.Grabar();
-        const QStringList settlement = server->executed.mid(enviadas);
-        const auto first = [&](const QString& text) {
-            for (qsizetype k = 0; k < settlement.size(); ++k)
-                if (settlement[k].contains(text, Qt::CaseInsensitive)) return k;
-            return qsizetype(-1);
-        };
-        const qsizetype begin = first(QStringLiteral("BEGIN TRAN")), held = first(QStringLiteral("TALONARIO + 1")),
-                        back = first(QStringLiteral("TALONARIO - 1"));
-        const QString sent = settlement.join(QLatin1Char('\n'));
-        ASSERT_GE(begin, 0) << sent.toStdString();
-        ASSERT_GT(held, begin) << sent.toStdString();
-        ASSERT_GT(back, held) << sent.toStdString();
-        EXPECT_TRUE(settlement.mid(held, back - held).join(QLatin1Char('\n')).contains(QStringLiteral("V_MV_CpteAcciones")))
-            << sent.toStdString();
         const QStringList vistos = Prompts().mid(mostrados);
         ASSERT_FALSE(vistos.isEmpty());
         const QString resuelto = vistos.last();
@@ -574,7 +579,7 @@ TEST_F(ActualizarDatos, AnOrderLeftUnknownByAnotherRunningProgramIsLeftToIt) {
         posting::prueba::PonerCarpeta({});
     });
     // The window's order, left unknown by a save that wrote nothing.
-    ASSERT_EQ(posting::AnotarIncierta(posting::OrdenDeVentana(v_)), QString());
+    ASSERT_EQ(posting::AnotarIncierta(OrdenDeEstePuesto()), QString());
     posting::prueba::OlvidarInciertas();
     const QStringList archivos = QDir(home_.file(QStringLiteral("inciertas"))).entryList(QDir::Files);
     ASSERT_EQ(archivos.size(), 1);
@@ -608,6 +613,338 @@ TEST_F(ActualizarDatos, AnOrderLeftUnknownByAnotherRunningProgramIsLeftToIt) {
     v_.Grabar();
     EXPECT_FALSE(v_.bError) << Prompts().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM V_MV_CPTE")).toInt(), antes + 1);
+}
+
+// The server answers the COMMIT of the save with an error that does not say
+// whether it committed (a time-out, a cancel, "completion unknown", a failure
+// it does not describe), after it committed or before: the operator is told the
+// order may have been saved, and the next F2 settles it as the database holds
+// it; the order is never stored twice.
+TEST_F(ActualizarDatos, ACommitAnsweredWithoutSayingWhetherItCommittedIsSettledAsTheDatabaseHoldsIt) {
+    UsarCarpeta();
+    const auto restaurar = qScopeGuard([] {
+        posting::prueba::OlvidarInciertas();
+        posting::prueba::PonerCarpeta({});
+    });
+    datatest::FakeServerScope server;
+    server->withInnerEngine = true;
+    gDB().gCnn.Close();
+    gDB().gCnn.Open(gDB().gConnString);
+    const ado::Error respuestas[] = {
+        datatest::ProviderError(vb::E_FAIL, QStringLiteral("[Microsoft][ODBC Driver 17 for SQL Server]Query timeout expired"),
+                                QStringLiteral("HYT00")),
+        datatest::ProviderError(vb::E_FAIL, QStringLiteral("[Microsoft][ODBC Driver 17 for SQL Server]Operation canceled"),
+                                QStringLiteral("HY008")),
+        datatest::ProviderError(vb::E_FAIL, QStringLiteral("[Microsoft][ODBC Driver 17 for SQL Server]Statement completion unknown"),
+                                QStringLiteral("40003")),
+        datatest::ProviderError(vb::E_FAIL, QString(), QStringLiteral("HY000")),
+    };
+    for (const ado::Error& respuesta : respuestas) {
+        for (const bool confirmada : {true, false}) {
+            SCOPED_TRACE(respuesta.SQLState.toStdString());
+            SCOPED_TRACE(confirmada ? "committed by the server" : "not committed");
+            Llenar();
+            const int antes = Ordenes();
+            server->commitDrops = 1;
+            server->commitReachesServer = confirmada;
+            server->commitAnswer = respuesta;
+            qsizetype mostrados = operator_.shown().size();
+            v_.Grabar();
+            server->commitAnswer.reset();
+            EXPECT_EQ(Ordenes(), antes + (confirmada ? 1 : 0));
+            ASSERT_EQ(operator_.shown().size(), mostrados + 1) << Prompts().join(QLatin1Char('\n')).toStdString();
+            const QString dicho = operator_.shown().last().prompt;
+            EXPECT_TRUE(dicho.startsWith(QStringLiteral("La orden de pago puede haber quedado grabada"))) << dicho.toStdString();
+            EXPECT_FALSE(dicho.contains(QStringLiteral("grabado nada"), Qt::CaseInsensitive)) << dicho.toStdString();
+
+            mostrados = operator_.shown().size();
+            v_.Grabar();
+            ASSERT_EQ(operator_.shown().size(), mostrados + 1) << Prompts().join(QLatin1Char('\n')).toStdString();
+            const QString resuelto = operator_.shown().last().prompt;
+            EXPECT_EQ(resuelto.contains(QString::fromUtf8("quedó grabada con el número")), confirmada) << resuelto.toStdString();
+            EXPECT_EQ(Ordenes(), antes + (confirmada ? 1 : 0));
+            if (!confirmada) {
+                v_.Grabar();
+                EXPECT_FALSE(v_.bError) << Prompts().join(QLatin1Char('\n')).toStdString();
+            }
+            EXPECT_EQ(Ordenes(), antes + 1);
+        }
+    }
+}
+
+// The kept order was stored; the operator cleared the window and typed the
+// same payment again in other words. The F2 that tells him the kept order was
+// stored ends there: what to do with the order on the window is his to decide.
+TEST_F(ActualizarDatos, TheF2ThatTellsAKeptOrderSavesNothingElse) {
+    UsarCarpeta();
+    const auto restaurar = qScopeGuard([] {
+        posting::prueba::OlvidarInciertas();
+        posting::prueba::PonerCarpeta({});
+    });
+    datatest::FakeServerScope server;
+    server->withInnerEngine = true;
+    gDB().gCnn.Close();
+    gDB().gCnn.Open(gDB().gConnString);
+    operator_.fallback(vb::vbYes);  // the lost connection: try again
+    const std::function<void(FrmMvPagosDatos&)> otrasPalabras[] = {
+        [](FrmMvPagosDatos& v) { v.Filas.PonerCelda(0, kColImporte, QStringLiteral("600,00")); },
+        [](FrmMvPagosDatos& v) {
+            v.Filas = {
+                Fila({{kColCpte, "CH3"}, {kColCodBanco, "7"}, {kColSerie, "A"}, {kColNumero, "123"},
+                      {kColVencimiento, "15/06/2025"}, {kColImporte, "300"}, {kColClearing, "2"},
+                      {kColAuxCuentaOrigen, "1.3.01.001"}}),
+                Fila({{kColCpte, "CAJA"}, {kColImporte, "600"}}),
+                Fila({{kColCpte, "RGAN"}, {kColImporte, "100"}}),
+                Fila({}),
+            };
+        },
+    };
+    for (const auto& retipear : otrasPalabras) {
+        Llenar();
+        const int antes = Ordenes();
+        server->commitDrops = 1;
+        server->commitReachesServer = true;
+        v_.Grabar();
+        ASSERT_EQ(Ordenes(), antes + 1);
+        v_.Inicializa();
+        Llenar();
+        retipear(v_);
+        const qsizetype mostrados = operator_.shown().size();
+        v_.Grabar();
+        const QStringList vistos = Prompts().mid(mostrados);
+        ASSERT_EQ(vistos.size(), 1) << vistos.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(vistos.first().contains(QString::fromUtf8("quedó grabada con el número"))) << vistos.first().toStdString();
+        EXPECT_EQ(Ordenes(), antes + 1);
+        EXPECT_EQ(v_.txtFields.Texto(QStringLiteral("CABCUENTA")), QStringLiteral("2.1.01.001"))
+            << "the window keeps what the operator typed";
+    }
+}
+
+// Window A's order is lost at its COMMIT, before the server stored it, and
+// kept; within the same minute window B of the same workstation and user saves
+// the same supplier, total and concept under the number A had, with its cash in
+// two rows. A, started again, is told that its order was not stored: B's rows
+// are not its rows.
+TEST_F(ActualizarDatos, AnotherOrderOfTheSameMinuteUnderTheSameNumberIsNotTakenForTheKeptOne) {
+    const QString carpeta = UsarCarpeta();
+    const auto restaurar = qScopeGuard([] {
+        posting::prueba::OlvidarInciertas();
+        posting::prueba::PonerCarpeta({});
+    });
+    datatest::FakeServerScope server;
+    server->withInnerEngine = true;
+    gDB().gCnn.Close();
+    gDB().gCnn.Open(gDB().gConnString);
+    operator_.fallback(vb::vbYes);
+    // B's rows: its cash in two rows; the same rows with the amounts moved
+    // between the cash and the cheque.
+    const QVector<FilaPagos> variantes[] = {
+        {
+            Fila({{kColCpte, "CAJA"}, {kColImporte, "500"}}),
+            Fila({{kColCpte, "CAJA"}, {kColImporte, "100"}}),
+            Fila({{kColCpte, "CH3"}, {kColCodBanco, "7"}, {kColSerie, "A"}, {kColNumero, "123"},
+                  {kColVencimiento, "15/06/2025"}, {kColImporte, "300"}, {kColClearing, "2"},
+                  {kColAuxCuentaOrigen, "1.3.01.001"}}),
+            Fila({{kColCpte, "RGAN"}, {kColImporte, "100"}}),
+            Fila({}),
+        },
+        {
+            Fila({{kColCpte, "CAJA"}, {kColImporte, "500"}}),
+            Fila({{kColCpte, "CH3"}, {kColCodBanco, "7"}, {kColSerie, "A"}, {kColNumero, "123"},
+                  {kColVencimiento, "15/06/2025"}, {kColImporte, "400"}, {kColClearing, "2"},
+                  {kColAuxCuentaOrigen, "1.3.01.001"}}),
+            Fila({{kColCpte, "RGAN"}, {kColImporte, "100"}}),
+            Fila({}),
+        },
+    };
+    for (const QVector<FilaPagos>& filasB : variantes) {
+        SCOPED_TRACE(filasB.size());
+        // The minute the save writes can turn between the two saves: then again.
+        bool mismoMinuto = false;
+        for (int intento = 0; intento < 3 && !mismoMinuto; ++intento) {
+            SCOPED_TRACE(intento);
+            Llenar();
+            const QString numero = v_.txtFields.Texto(QStringLiteral("NUMERO"));
+            server->commitDrops = 1;
+            server->commitReachesServer = false;
+            v_.Grabar();
+            const QStringList archivos = QDir(carpeta).entryList(QDir::Files);
+            ASSERT_EQ(archivos.size(), 1);
+            // A, as another program that still runs, holds its file.
+            const QString archivo = QDir(carpeta).filePath(archivos.first());
+            posting::prueba::OlvidarInciertas();
+            QProcess a;
+            a.start(QStringLiteral("flock"), {archivo, QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("echo tomado; exec cat")});
+            ASSERT_TRUE(a.waitForStarted());
+            while (!a.canReadLine()) ASSERT_TRUE(a.waitForReadyRead(-1));
+
+            const QStringList accionA = v_.AccionEscrita;
+            FrmMvPagosDatos b;
+            b.bNuevo = true;
+            b.bOPG = true;
+            b.bAsientoOPG = true;
+            b.TC = v_.TC;
+            b.cboCaja = v_.cboCaja();
+            for (const char* campo : {"SUCURSAL", "NUMERO", "LETRA", "FECHA", "CABCUENTA", "CABNOMBRE", "CONCEPTO"})
+                b.txtFields.PonerTexto(QLatin1String(campo), v_.txtFields.Texto(QLatin1String(campo)));
+            b.Filas = filasB;
+            b.TotalMediosPago = v_.TotalMediosPago;
+            const int antes = Ordenes();
+            b.Grabar();
+            ASSERT_FALSE(b.bError) << Prompts().join(QLatin1Char('\n')).toStdString();
+            ASSERT_EQ(Ordenes(), antes + 1);
+            ASSERT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM V_MV_CPTE WHERE IdComprobante = '0001%1X'").arg(numero)).toInt(), 1);
+            a.closeWriteChannel();
+            ASSERT_TRUE(a.waitForFinished(-1));
+            mismoMinuto = b.AccionEscrita == accionA;
+            v_.Inicializa();
+
+            // A started again.
+            const qsizetype mostrados = operator_.shown().size();
+            posting::ResolverInciertas(nullptr);
+            const QStringList vistos = Prompts().mid(mostrados);
+            ASSERT_EQ(vistos.size(), 1) << vistos.join(QLatin1Char('\n')).toStdString();
+            EXPECT_TRUE(vistos.first().contains(QString::fromUtf8("no quedó grabada: cárguela de nuevo."))) << vistos.first().toStdString();
+            EXPECT_TRUE(QDir(carpeta).entryList(QDir::Files).isEmpty());
+        }
+        EXPECT_TRUE(mismoMinuto);
+    }
+}
+
+// A kept file that is no order this program can settle is told once, with its
+// name and what to check by hand, and left where it is; so is a folder that is
+// a link (whose target is left as it was).
+TEST_F(ActualizarDatos, AKeptFileThatCannotBeSettledIsToldOnceWithItsName) {
+    const QString carpeta = UsarCarpeta();
+    const auto restaurar = qScopeGuard([] {
+        posting::prueba::OlvidarInciertas();
+        posting::prueba::PonerCarpeta({});
+    });
+    const auto reescribir = [](const QString& ruta, const QByteArray& texto) {
+        QFile f(ruta);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(texto);
+    };
+    const auto editar = [&](const char* clave, const QJsonValue& valor) {
+        return [=](const QString& ruta) {
+            QFile f(ruta);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            QJsonObject j = QJsonDocument::fromJson(f.readAll()).object();
+            f.close();
+            j[QLatin1String(clave)] = valor;
+            reescribir(ruta, QJsonDocument(j).toJson());
+        };
+    };
+    const struct Caso {
+        const char* nombre;
+        std::function<void(const QString&)> danar;
+        const char* porque;
+    } casos[] = {
+        {"emptied", [&](const QString& r) { reescribir(r, {}); }, "vacío"},
+        {"cut", [&](const QString& r) {
+             QFile f(r);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             f.resize(f.size() / 2);
+         }, "no es una orden escrita entera"},
+        {"random bytes", [&](const QString& r) {
+             QByteArray basura(4096, '\0');
+             for (int i = 0; i < basura.size(); ++i) basura[i] = char((i * 7919 + 13) % 251);
+             reescribir(r, basura);
+         }, "no es una orden escrita entera"},
+        {"wrong types", editar("importe", 1000), "no son los que corresponden"},
+        {"too deep", [&](const QString& r) { reescribir(r, QByteArray(100000, '[') + QByteArray(100000, ']')); }, ""},
+        {"larger than an order", [&](const QString& r) { reescribir(r, QByteArray(2 << 20, ' ')); }, "más grande"},
+        {"mode 000", [&](const QString& r) { ASSERT_EQ(::chmod(QFile::encodeName(r).constData(), 0), 0); }, "permisos"},
+        {"a symbolic link", [&](const QString& r) {
+             ASSERT_TRUE(QFile::rename(r, r + QStringLiteral(".otro")));
+             ASSERT_TRUE(QFile::link(r + QStringLiteral(".otro"), r));
+         }, "enlace"},
+        {"another workstation", editar("pc", QStringLiteral("OTRA-PC")), "otro puesto"},
+        {"another user", editar("usuario", QStringLiteral("otro")), "otro usuario"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        QDir(carpeta).removeRecursively();
+        ASSERT_EQ(posting::AnotarIncierta(OrdenDeEstePuesto()), QString());
+        posting::prueba::OlvidarInciertas();
+        const QStringList archivos = QDir(carpeta).entryList(QDir::Files);
+        ASSERT_EQ(archivos.size(), 1);
+        const QString archivo = QDir(carpeta).filePath(archivos.first());
+        c.danar(archivo);
+        const int antes = Ordenes();
+        qsizetype mostrados = operator_.shown().size();
+        posting::ResolverInciertas(nullptr);
+        QStringList vistos = Prompts().mid(mostrados);
+        ASSERT_EQ(vistos.size(), 1) << vistos.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(vistos.first().contains(archivo)) << vistos.first().toStdString();
+        EXPECT_TRUE(vistos.first().contains(QString::fromUtf8(c.porque))) << vistos.first().toStdString();
+        EXPECT_TRUE(vistos.first().contains(QStringLiteral("Verifique a mano"))) << vistos.first().toStdString();
+        EXPECT_TRUE(QFileInfo(archivo).isSymLink() || QFileInfo::exists(archivo));
+        // Told once: the next F2 saves the window's order without a word of it.
+        mostrados = operator_.shown().size();
+        v_.Grabar();
+        EXPECT_FALSE(v_.bError) << Prompts().mid(mostrados).join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(Ordenes(), antes + 1);
+        Llenar();
+        v_.txtFields.PonerTexto(QStringLiteral("NUMERO"), QStringLiteral("00000%1").arg(200 + Ordenes()));
+    }
+
+    // The folder a link to another: told, and its target left as it was.
+    QDir(carpeta).removeRecursively();
+    const QString otra = home_.file(QStringLiteral("otra"));
+    ASSERT_TRUE(QDir().mkpath(otra));
+    ASSERT_EQ(::chmod(QFile::encodeName(otra).constData(), 0755), 0);
+    ASSERT_TRUE(QFile::link(otra, carpeta));
+    const qsizetype mostrados = operator_.shown().size();
+    posting::ResolverInciertas(nullptr);
+    const QStringList vistos = Prompts().mid(mostrados);
+    ASSERT_EQ(vistos.size(), 1) << vistos.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(vistos.first().contains(QStringLiteral("enlace"))) << vistos.first().toStdString();
+    EXPECT_EQ(QFileInfo(otra).permissions() & QFile::ReadOther, QFile::ReadOther) << "the link's target was not changed";
+}
+
+// The link is lost during the COMMIT of the save while the server still works
+// on it: its session holds what the save wrote, not yet committed. The
+// settlement at the next F2 waits for that COMMIT to end and tells what it
+// stored, never what it read while the COMMIT was under way.
+TEST_F(ActualizarDatos, TheSettlementWaitsForACommitStillUnderWay) {
+    UsarCarpeta();
+    const auto restaurar = qScopeGuard([] {
+        posting::prueba::OlvidarInciertas();
+        posting::prueba::PonerCarpeta({});
+    });
+    datatest::FakeServerScope server;
+    server->withInnerEngine = true;
+    gDB().gCnn.Close();
+    gDB().gCnn.Open(gDB().gConnString);
+    operator_.fallback(vb::vbYes);  // the lost connection: try again
+    const int antes = Ordenes();
+    server->commitDrops = 1;
+    server->commitStaysUnderWay = true;
+    v_.Grabar();
+    ASSERT_TRUE(server->underWay);
+    EXPECT_EQ(Ordenes(), antes);
+    // The COMMIT under way ends, on the server's side, once the settlement
+    // has begun its transaction.
+    std::thread fin;
+    server->statementError = [&](const QString& sql) -> std::optional<ado::Error> {
+        if (!fin.joinable() && sql.trimmed().startsWith(QLatin1String("BEGIN TRAN"), Qt::CaseInsensitive))
+            fin = std::thread([&server] {
+                ado::Errors errores;
+                server->underWay->execute(QStringLiteral("COMMIT TRANSACTION"), errores);
+            });
+        return std::nullopt;
+    };
+    const qsizetype mostrados = operator_.shown().size();
+    v_.Grabar();
+    ASSERT_TRUE(fin.joinable());
+    fin.join();
+    server->statementError = {};
+    EXPECT_EQ(Ordenes(), antes + 1);
+    const QStringList vistos = Prompts().mid(mostrados);
+    ASSERT_FALSE(vistos.isEmpty());
+    EXPECT_TRUE(vistos.last().contains(QString::fromUtf8("quedó grabada con el número 0001 00000123X"))) << vistos.last().toStdString();
+    EXPECT_EQ(v_.txtFields.Texto(QStringLiteral("CABCUENTA")), QString()) << "the window was reset";
 }
 
 }  // namespace

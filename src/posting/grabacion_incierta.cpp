@@ -2,6 +2,8 @@
 #include "posting/inciertas_del_programa.h"
 
 #include "app/formatting.h"
+#include "app/acceso.h"
+#include "app/inicio.h"
 #include "app/tipo_comprobante.h"
 #include "data/db_dll.h"
 #include "payment_means/grilla_pagos.h"
@@ -15,6 +17,7 @@
 #include "posting/posting_comun.h"
 #include "shared_library/lib_sistema.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -68,42 +71,142 @@ QString BaseActual() {
     return base;
 }
 
-QJsonObject AJson(const OrdenIncierta& o) {
-    return {{QStringLiteral("base"), o.base},         {QStringLiteral("tc"), o.tc},
-            {QStringLiteral("id"), o.id},             {QStringLiteral("fechaHora"), o.fechaHora},
-            {QStringLiteral("pc"), o.pc},             {QStringLiteral("puesto"), o.puesto},
-            {QStringLiteral("usuario"), o.usuario},   {QStringLiteral("cuenta"), o.cuenta},
-            {QStringLiteral("nombre"), o.nombre},     {QStringLiteral("concepto"), o.concepto},
-            {QStringLiteral("fecha"), o.fecha},       {QStringLiteral("importe"), o.importe},
-            {QStringLiteral("medios"), QJsonArray::fromStringList(o.medios)}};
+// The order as JSON text, written directly: a save writes one before every COMMIT.
+QByteArray AJson(const OrdenIncierta& o) {
+    QString texto;
+    texto.reserve(1024);
+    const auto cadena = [&texto](const QString& valor) {
+        texto += QLatin1Char('"');
+        for (const QChar c : valor) {
+            if (c == QLatin1Char('"') || c == QLatin1Char('\\')) {
+                texto += QLatin1Char('\\');
+                texto += c;
+            } else if (c.unicode() < 0x20) {
+                texto += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            } else {
+                texto += c;
+            }
+        }
+        texto += QLatin1Char('"');
+    };
+    const auto campo = [&](const char* clave, const QString& valor) {
+        texto += texto.isEmpty() ? QLatin1Char('{') : QLatin1Char(',');
+        texto += QLatin1Char('"') + QLatin1String(clave) + QLatin1String("\":");
+        cadena(valor);
+    };
+    const auto lista = [&](const char* clave, const QStringList& valores) {
+        texto += QLatin1String(",\"") + QLatin1String(clave) + QLatin1String("\":[");
+        for (qsizetype i = 0; i < valores.size(); ++i) {
+            if (i > 0) texto += QLatin1Char(',');
+            cadena(valores[i]);
+        }
+        texto += QLatin1Char(']');
+    };
+    campo("base", o.base);
+    campo("tc", o.tc);
+    campo("id", o.id);
+    campo("fechaHora", o.fechaHora);
+    campo("pc", o.pc);
+    campo("puesto", o.puesto);
+    campo("usuario", o.usuario);
+    campo("cuenta", o.cuenta);
+    campo("nombre", o.nombre);
+    campo("concepto", o.concepto);
+    campo("fecha", o.fecha);
+    campo("importe", o.importe);
+    lista("medios", o.medios);
+    lista("filas", o.filas);
+    texto += QLatin1Char('}');
+    return texto.toUtf8();
 }
 
-bool DeJson(const QByteArray& texto, OrdenIncierta& o) {
-    const QJsonObject j = QJsonDocument::fromJson(texto).object();
-    if (j.isEmpty()) return false;
-    const auto s = [&](const char* clave) { return j.value(QLatin1String(clave)).toString(); };
-    o.base = s("base");
-    o.tc = s("tc");
-    o.id = s("id");
-    o.fechaHora = s("fechaHora");
-    o.pc = s("pc");
-    o.puesto = s("puesto");
-    o.usuario = s("usuario");
-    o.cuenta = s("cuenta");
-    o.nombre = s("nombre");
-    o.concepto = s("concepto");
-    o.fecha = s("fecha");
-    o.importe = s("importe");
-    for (const QJsonValue& m : j.value(QLatin1String("medios")).toArray()) o.medios << m.toString();
-    return !o.base.isEmpty() && !o.id.isEmpty();
+// The order a kept file holds; empty, with why, when it is not one: not JSON,
+// a field missing or of another type.
+std::optional<OrdenIncierta> DeJson(const QByteArray& texto, QString& porque) {
+    QJsonParseError error{};
+    const QJsonDocument documento = QJsonDocument::fromJson(texto, &error);
+    if (error.error != QJsonParseError::NoError) {
+        porque = QStringLiteral("no es una orden escrita entera (%1 en el byte %2)").arg(error.errorString()).arg(error.offset);
+        return std::nullopt;
+    }
+    if (!documento.isObject()) {
+        porque = QStringLiteral("no guarda una orden");
+        return std::nullopt;
+    }
+    const QJsonObject j = documento.object();
+    OrdenIncierta o;
+    bool bien = true;
+    const auto s = [&](const char* clave, QString& destino, bool requerido) {
+        const QJsonValue v = j.value(QLatin1String(clave));
+        if (v.isString()) destino = v.toString();
+        else if (requerido || !v.isUndefined()) bien = false;
+    };
+    const auto lista = [&](const char* clave, QStringList& destino) {
+        const QJsonValue v = j.value(QLatin1String(clave));
+        if (!v.isArray()) return false;
+        for (const QJsonValue& m : v.toArray()) {
+            if (!m.isString()) bien = false;
+            destino << m.toString();
+        }
+        return true;
+    };
+    for (const auto& [clave, destino] : {std::pair<const char*, QString*>{"base", &o.base}, {"tc", &o.tc}, {"id", &o.id},
+                                         {"fechaHora", &o.fechaHora}, {"pc", &o.pc}, {"puesto", &o.puesto},
+                                         {"usuario", &o.usuario}, {"cuenta", &o.cuenta}, {"importe", &o.importe}})
+        s(clave, *destino, true);
+    for (const auto& [clave, destino] : {std::pair<const char*, QString*>{"nombre", &o.nombre},
+                                         {"concepto", &o.concepto}, {"fecha", &o.fecha}})
+        s(clave, *destino, false);
+    if (!lista("medios", o.medios)) bien = false;
+    // A file of an earlier version holds no entry lines.
+    o.conFilas = j.contains(QLatin1String("filas"));
+    if (o.conFilas && !lista("filas", o.filas)) bien = false;
+    if (!bien || o.base.isEmpty() || o.id.isEmpty()) {
+        porque = QStringLiteral("le faltan datos de la orden o no son los que corresponden");
+        return std::nullopt;
+    }
+    return o;
 }
 
-bool SincronizarCarpeta(const QString& carpeta) {
-    const int fd = ::open(QFile::encodeName(carpeta).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool bien = ::fsync(fd) == 0;
-    ::close(fd);
-    return bien;
+// The largest file an order can need: a few hundred payment rows.
+constexpr qint64 kMayorArchivo = 1 << 20;
+
+bool Sincronizar(int fd) { return ::fsync(fd) == 0; }
+
+// The folder of the orders' files, opened (made first, mode 0700, with
+// `crear`): the user's own and no symbolic link, never followed through one.
+// -1, with why, when it is missing (nothing said then, without `crear`) or not
+// such a folder.
+int AbrirCarpeta(const QString& carpeta, bool crear, QString& porque) {
+    if (carpeta.isEmpty()) {
+        porque = QStringLiteral("no hay una carpeta de datos del usuario");
+        return -1;
+    }
+    const QByteArray nombre = QFile::encodeName(carpeta);
+    if (crear) {
+        QDir().mkpath(QFileInfo(carpeta).absolutePath());
+        if (::mkdir(nombre.constData(), 0700) != 0 && errno != EEXIST) {
+            porque = QStringLiteral("no se pudo crear la carpeta \"%1\": %2").arg(carpeta, Sistema(errno));
+            return -1;
+        }
+    }
+    const int fd = ::open(nombre.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
+        if (err != ENOENT || crear)
+            porque = err == ELOOP || err == ENOTDIR
+                         ? QStringLiteral("\"%1\" no es una carpeta sino un enlace u otro archivo").arg(carpeta)
+                         : QStringLiteral("\"%1\": %2").arg(carpeta, Sistema(err));
+        return -1;
+    }
+    struct stat estado {};
+    if (::fstat(fd, &estado) != 0 || estado.st_uid != ::geteuid()) {
+        ::close(fd);
+        porque = QStringLiteral("la carpeta \"%1\" no es del usuario que ejecuta el programa").arg(carpeta);
+        return -1;
+    }
+    if ((estado.st_mode & 077) != 0) ::fchmod(fd, 0700);
+    return fd;
 }
 
 // A text's ASCII letters and digits: what any database keeps of it as written.
@@ -130,13 +233,47 @@ bool MismaOrden(const OrdenIncierta& o, const FrmMvPagosDatos* ventana) {
     return v.cuenta.compare(o.cuenta, Qt::CaseInsensitive) == 0 && v.medios == o.medios;
 }
 
-enum class Desenlace { Grabada, NoGrabada, SinSaber };
+enum class Desenlace { Grabada, NoGrabada, SinDistinguir, SinSaber };
+
+// What the database holds under the order's number, compared with the order.
+struct Hallazgo {
+    Desenlace desenlace = Desenlace::NoGrabada;
+    QString guardada;  // with SinDistinguir: the stored order, told
+};
+
+// A stored value as text that reads the same on every start: numbers with four
+// decimals, dates in ISO form, texts trimmed, Null as "".
+QString ValorGuardado(const QVariant& valor) {
+    if (valor.isNull() || !valor.isValid()) return {};
+    switch (valor.metaType().id()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Bool:
+        return QString::number(valor.toDouble(), 'f', 4);
+    case QMetaType::QDateTime:
+        return valor.toDateTime().toString(Qt::ISODate);
+    case QMetaType::QDate:
+        return valor.toDate().toString(Qt::ISODate);
+    default:
+        break;
+    }
+    if (valor.metaType() == QMetaType::fromType<vb::Currency>()) return valor.value<vb::Currency>().toInvariantString();
+    return valor.toString().trimmed();
+}
 
 // Whether the rows the save wrote are in the database: its audit row, written
-// from this workstation at that minute by that user, and its header with the
-// supplier, the total and the concept of the order. Empty when the reading failed.
-std::optional<bool> Encontrada(const OrdenIncierta& o) {
-    bool hallada = false, leido = false;
+// from this workstation at that minute by that user, its header with the
+// supplier, the total and the concept of the order, and its entry lines as the
+// save wrote them. When all agree but the concept only in its letters (a
+// database that keeps no accents) or the kept order has no lines to compare,
+// the two cannot be told apart. Empty when the reading failed.
+std::optional<Hallazgo> Encontrada(const OrdenIncierta& o) {
+    bool cabecera = false, exacta = false, leido = false;
+    QString guardada;
     const quint64 errores = ado::EngineErrors();
     vb::RunStepsIgnoringErrors({[&] {
         ado::Recordset rs;
@@ -151,11 +288,16 @@ std::optional<bool> Encontrada(const OrdenIncierta& o) {
                      rs);
         const vb::Currency importe = Importe(o).rounded(2);
         while (!rs.Eof()) {
+            const QString comentarios = Texto(rs, QStringLiteral("COMENTARIOS")).trimmed();
             if (Texto(rs, QStringLiteral("Usuario")).trimmed().compare(o.usuario.trimmed(), CI) == 0 &&
                 Texto(rs, QStringLiteral("Cuenta")).trimmed().compare(o.cuenta, CI) == 0 &&
                 vb::Currency::FromDouble(Numero(rs, QStringLiteral("Importe"))).rounded(2) == importe &&
-                Letras(Texto(rs, QStringLiteral("COMENTARIOS"))) == Letras(o.concepto))
-                hallada = true;
+                Letras(comentarios) == Letras(o.concepto)) {
+                cabecera = true;
+                exacta = exacta || comentarios == o.concepto;
+                guardada = QStringLiteral("Proveedor: ") + Texto(rs, QStringLiteral("Cuenta")).trimmed() +
+                           QStringLiteral("\r\nConcepto: ") + comentarios;
+            }
             rs.MoveNext();
         }
         gDB().CierraRecordset(rs);
@@ -163,47 +305,65 @@ std::optional<bool> Encontrada(const OrdenIncierta& o) {
     }});
     gDB().gCnn.Errors().Clear();
     if (!leido) return std::nullopt;
-    return hallada;
+    if (!cabecera) return Hallazgo{};
+    const std::optional<QStringList> filas = FilasGrabadas(o.tc, o.id);
+    if (!filas) return std::nullopt;
+    // Lines that differ in anything the operator typed: another order.
+    if (o.conFilas && *filas != o.filas) return Hallazgo{};
+    if (o.conFilas && exacta) return Hallazgo{Desenlace::Grabada, {}};
+    guardada += QStringLiteral("\r\nLíneas del asiento:\r\n  ") + filas->join(QStringLiteral("\r\n  "));
+    return Hallazgo{Desenlace::SinDistinguir, guardada};
 }
 
-// Settles the order in the database, inside a write transaction. The receipt
-// book's row is written first: on a server, the session of a COMMIT whose answer
-// was lost still holds that row (its save wrote it) until it has committed or
-// rolled back, so the look that follows sees its outcome, never its rows
-// uncommitted. Found, the order is stored. Not found, it never will be: the
-// row is written back and committed, and so is a page of the database, so that
-// no part of the order left unindexed at the end of the embedded engine's
-// journal can be played into the database by a later opening. `motivo`: why it
-// cannot be settled now.
-Desenlace Resolver(const OrdenIncierta& o, QString& motivo) {
+// Settles the order in the database, inside a write transaction that first
+// holds what the save held. On a server, the receipt book's row, written as the
+// save writes it (to itself): the session of a COMMIT whose answer was lost
+// still holds that row until it has committed or rolled back, so the look that
+// follows sees its outcome, never its rows uncommitted. On the embedded engine,
+// a row of the settlement's own written and taken out again, which no reader
+// ever sees: committed, it writes over anything of the order left unindexed at
+// the end of the journal, which a later opening could otherwise play into the
+// database. Found, the order is stored; not found, it never will be. `motivo`:
+// why it cannot be settled now.
+Hallazgo Resolver(const OrdenIncierta& o, QString& motivo) {
+    const Hallazgo sinSaber{Desenlace::SinSaber, {}};
     // A read first, which brings back a lost link (the recordset layer asks to
     // reconnect). Its answer is no verdict: read before the row is held, it can
     // see the rows of a COMMIT still under way on the server.
     if (!Encontrada(o)) {
         motivo = ado::LastEngineError();
-        return Desenlace::SinSaber;
+        return sinSaber;
     }
     QString listado;
     if (!EnviarSentencia(QStringLiteral("BEGIN TRANSACTION"), listado)) {
         motivo = listado;
-        return Desenlace::SinSaber;
+        return sinSaber;
     }
-    const QString libro = ModGlobal::CondicionTC(QStringLiteral("CODIGO"), FrmMvPagosDatos::NumerarEnBaseA(o.tc));
-    std::optional<bool> dentro;
-    bool bien = EnviarSentencia(QStringLiteral("UPDATE V_TA_CPTE SET TALONARIO = TALONARIO + 1 WHERE ") + libro, listado);
+    std::optional<Hallazgo> dentro;
+    bool bien = true;
+    if (gDB().gCnn.Embedded()) {
+        const QString marca = Quoted(QStringLiteral("mvpagos-verificacion-%1")
+                                         .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0')));
+        bien = EnviarSentencia(QStringLiteral("INSERT INTO V_TA_CPTE (CODIGO, DESCRIPCION) VALUES ('', ") + marca +
+                                   QLatin1Char(')'),
+                               listado) &&
+               EnviarSentencia(QStringLiteral("DELETE FROM V_TA_CPTE WHERE CODIGO = '' AND DESCRIPCION = ") + marca,
+                               listado);
+    } else {
+        bien = EnviarSentencia(QStringLiteral("UPDATE V_TA_CPTE SET TALONARIO = TALONARIO WHERE ") +
+                                   ModGlobal::CondicionTC(QStringLiteral("CODIGO"), FrmMvPagosDatos::NumerarEnBaseA(o.tc)),
+                               listado);
+    }
     if (bien) {
         dentro = Encontrada(o);
         bien = dentro.has_value();
         if (!bien) listado = ado::LastEngineError();
     }
-    bien = bien &&
-           EnviarSentencia(QStringLiteral("UPDATE V_TA_CPTE SET TALONARIO = TALONARIO - 1 WHERE ") + libro, listado);
-    if (bien && EnviarSentencia(QStringLiteral("COMMIT TRANSACTION"), listado))
-        return *dentro ? Desenlace::Grabada : Desenlace::NoGrabada;
+    if (bien && EnviarSentencia(QStringLiteral("COMMIT TRANSACTION"), listado)) return *dentro;
     QString ignorado;
     EnviarSentencia(QStringLiteral("ROLLBACK TRANSACTION"), ignorado);
     motivo = listado;
-    return Desenlace::SinSaber;
+    return sinSaber;
 }
 
 QString TextoPendiente(const OrdenIncierta& o, const QString& porque) {
@@ -217,8 +377,8 @@ void Avisar(const QString& texto, int icono = vb::vbInformation) {
 }
 
 // The outcome, told; true when the order is settled.
-bool Decir(const OrdenIncierta& o, Desenlace d, const QString& motivo, bool enVentana) {
-    switch (d) {
+bool Decir(const OrdenIncierta& o, const Hallazgo& h, const QString& motivo, bool enVentana) {
+    switch (h.desenlace) {
     case Desenlace::Grabada:
         Avisar(QStringLiteral("La orden de pago que no se había podido confirmar quedó grabada con el número ") +
                NumeroVisible(o.id) + QStringLiteral(". No la vuelva a cargar.\r\n\r\n") + Resumen(o));
@@ -228,6 +388,16 @@ bool Decir(const OrdenIncierta& o, Desenlace d, const QString& motivo, bool enVe
                    (enVentana ? QStringLiteral("sigue en la pantalla, grábela de nuevo.")
                               : QStringLiteral("cárguela de nuevo.")) +
                    QStringLiteral("\r\n\r\n") + Resumen(o),
+               vb::vbExclamation);
+        return true;
+    case Desenlace::SinDistinguir:
+        Avisar(QStringLiteral("No se puede saber si la orden de pago que no se había podido confirmar es la que quedó "
+                              "grabada con el número ") +
+                   NumeroVisible(o.id) +
+                   QStringLiteral(": la base de datos no guarda todo lo que las distinguiría. Compárelas y, si no es la "
+                                  "misma, cárguela de nuevo.\r\n\r\nLa orden que no se había podido confirmar:\r\n") +
+                   Resumen(o) + QStringLiteral("\r\n\r\nLa grabada con el número ") + NumeroVisible(o.id) +
+                   QStringLiteral(":\r\n") + h.guardada,
                vb::vbExclamation);
         return true;
     case Desenlace::SinSaber:
@@ -242,27 +412,124 @@ bool Decir(const OrdenIncierta& o, Desenlace d, const QString& motivo, bool enVe
     return false;
 }
 
-// A file of an order, locked by this program, that is still the one its name gives.
-struct Ajena {
-    QString ruta;
-    int fd = -1;
-    OrdenIncierta orden;
-};
-
 void Soltar(int fd) {
     if (fd >= 0) ::close(fd);
 }
 
 // Removes a settled order's file while its lock is held, then lets it go.
-void Olvidar(const QString& ruta, int fd) {
+// `sincronizar`: the removal is synced too.
+void Olvidar(const QString& ruta, int fd, bool sincronizar = true) {
     if (!ruta.isEmpty()) {
         ::unlink(QFile::encodeName(ruta).constData());
-        SincronizarCarpeta(QFileInfo(ruta).absolutePath());
+        if (sincronizar) {
+            const int carpeta = ::open(QFile::encodeName(QFileInfo(ruta).absolutePath()).constData(),
+                                       O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (carpeta >= 0) {
+                Sincronizar(carpeta);
+                ::close(carpeta);
+            }
+        }
     }
     Soltar(fd);
 }
 
+// A kept file that is no order this program can settle, told once: its name,
+// why, and what to check by hand.
+void AvisarArchivo(const QString& ruta, const struct stat& estado, const QString& porque) {
+    const QString clave = QStringLiteral("%1:%2:%3:%4.%5")
+                              .arg(estado.st_dev)
+                              .arg(estado.st_ino)
+                              .arg(estado.st_size)
+                              .arg(estado.st_mtim.tv_sec)
+                              .arg(estado.st_mtim.tv_nsec);
+    QSet<QString>& avisados = inciertasDelPrograma().avisados;
+    if (avisados.contains(clave)) return;
+    avisados.insert(clave);
+    const QDateTime cuando = QDateTime::fromSecsSinceEpoch(estado.st_mtim.tv_sec);
+    Avisar(QStringLiteral("No se puede verificar \"%1\", donde el programa guarda las órdenes de pago que pudieron "
+                          "haber quedado grabadas: %2.\r\n\r\nVerifique a mano en la base de datos si la última orden de "
+                          "pago grabada desde este puesto hasta el %3 quedó grabada; después mueva o borre ese archivo.")
+               .arg(ruta, porque, cuando.toString(QStringLiteral("dd/MM/yyyy HH:mm"))),
+           vb::vbExclamation);
+}
+
+// The order in a kept file opened as `fd`, read at most to the size an order
+// can have; empty, with why, when it is none.
+std::optional<OrdenIncierta> LeerArchivo(int fd, const struct stat& estado, QString& porque) {
+    if (!S_ISREG(estado.st_mode)) {
+        porque = QStringLiteral("no es un archivo común");
+        return std::nullopt;
+    }
+    if (estado.st_uid != ::geteuid() || (estado.st_mode & 0600) != 0600) {
+        porque = QStringLiteral("su dueño o sus permisos no son los que el programa le dio");
+        return std::nullopt;
+    }
+    if (estado.st_size > kMayorArchivo) {
+        porque = QStringLiteral("es más grande que cualquier orden (%1 bytes)").arg(estado.st_size);
+        return std::nullopt;
+    }
+    QByteArray texto(qsizetype(estado.st_size) + 1, Qt::Uninitialized);
+    qsizetype leido = 0;
+    while (leido < texto.size()) {
+        const ssize_t n = ::pread(fd, texto.data() + leido, size_t(texto.size() - leido), off_t(leido));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            porque = Sistema(errno);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        leido += n;
+    }
+    if (leido > kMayorArchivo) {
+        porque = QStringLiteral("es más grande que cualquier orden");
+        return std::nullopt;
+    }
+    texto.truncate(leido);
+    if (texto.isEmpty()) {
+        porque = QStringLiteral("está vacío");
+        return std::nullopt;
+    }
+    return DeJson(texto, porque);
+}
+
+// Whether a kept order is of this workstation and user, whose audit row is
+// what the program looks for.
+bool DeEstePuesto(const OrdenIncierta& o) {
+    return o.pc.compare(libSistema().NombreEquipo(), CI) == 0 && o.puesto.compare(ModGlobal::gPuestoUsuario, CI) == 0 &&
+           o.usuario.trimmed().compare(ModGlobal::gUsuarioLogeado.trimmed(), CI) == 0;
+}
+
 }  // namespace
+
+std::optional<QStringList> FilasGrabadas(const QString& tc, const QString& id) {
+    constexpr int kColumnas = 12;
+    QStringList filas;
+    bool leido = false;
+    const quint64 errores = ado::EngineErrors();
+    vb::RunStepsIgnoringErrors({[&] {
+        // Read straight on the connection: inside the save's transaction no
+        // lost link is to be opened again.
+        const std::shared_ptr<ado::Recordset> rs = gDB().gCnn.Execute(
+            QStringLiteral("SELECT Secuencia, Cuenta, [DEBE-HABER], Importe, Moneda, IdBanco, NroComprobanteBancario, "
+                           "Clearing, ChPropio, Vencimiento, CuentaOrigen, CuentaDestino FROM MV_ASIENTOS WHERE TC = ") +
+            Quoted(tc) + QStringLiteral(" AND SUCURSAL = ") + Quoted(id.left(4)) + QStringLiteral(" AND NUMERO = ") +
+            Quoted(id.mid(4, 8)) + QStringLiteral(" AND LETRA = ") + Quoted(id.mid(12, 1)) +
+            QStringLiteral(" ORDER BY Secuencia"));
+        while (!rs->Eof()) {
+            QString fila;
+            for (int c = 0; c < kColumnas; ++c) {
+                if (c > 0) fila += QLatin1Char('|');
+                fila += ValorGuardado(rs->value(c));
+            }
+            filas << fila;
+            rs->MoveNext();
+        }
+        leido = ado::EngineErrors() == errores;
+    }});
+    gDB().gCnn.Errors().Clear();
+    if (!leido) return std::nullopt;
+    return filas;
+}
 
 OrdenIncierta OrdenDeVentana(const FrmMvPagosDatos& v) {
     OrdenIncierta o;
@@ -306,55 +573,92 @@ QString Resumen(const OrdenIncierta& o) {
     return texto;
 }
 
-QString AnotarIncierta(const OrdenIncierta& orden) {
-    OrdenPropia propia{orden, QString(), -1};
+Anotada AnotarAntesDeConfirmar(const OrdenIncierta& orden) {
+    Anotada anotada{orden, QString(), -1, QString()};
     const QString carpeta = Carpeta();
-    QString motivo;
-    if (carpeta.isEmpty()) {
-        motivo = QStringLiteral("no hay una carpeta de datos del usuario");
-    } else if (!QDir().mkpath(carpeta)) {
-        motivo = QStringLiteral("no se pudo crear la carpeta \"%1\"").arg(carpeta);
-    } else {
-        ::chmod(QFile::encodeName(carpeta).constData(), 0700);
-        const QString ruta = QDir(carpeta).filePath(
-            QStringLiteral("orden-%1.json").arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0')));
-        const QByteArray nombre = QFile::encodeName(ruta);
-        const int fd = ::open(nombre.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        const QByteArray texto = QJsonDocument(AJson(orden)).toJson();
-        int err = fd < 0 ? errno : 0;
-        if (!err && ::flock(fd, LOCK_EX) != 0) err = errno;
-        if (!err) {
-            qsizetype hecho = 0;
-            while (!err && hecho < texto.size()) {
-                const ssize_t n = ::write(fd, texto.constData() + hecho, size_t(texto.size() - hecho));
-                if (n < 0 && errno == EINTR) continue;
-                if (n <= 0) err = n < 0 ? errno : EIO;
-                else hecho += n;
-            }
+    const int dir = AbrirCarpeta(carpeta, true, anotada.motivo);
+    if (dir < 0) return anotada;
+    // Written whole under a name that no reader takes, then given its own: a
+    // program that lists the folder meanwhile reads it whole or not at all.
+    const QString nombre =
+        QStringLiteral("orden-%1.json").arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
+    const QByteArray provisorio = QFile::encodeName(QLatin1Char('.') + nombre);
+    const QString ruta = QDir(carpeta).filePath(nombre);
+    const int fd = ::openat(dir, provisorio.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    int err = fd < 0 ? errno : 0;
+    if (!err && ::flock(fd, LOCK_EX) != 0) err = errno;
+    if (!err) {
+        const QByteArray texto = AJson(orden);
+        qsizetype hecho = 0;
+        while (!err && hecho < texto.size()) {
+            const ssize_t n = ::write(fd, texto.constData() + hecho, size_t(texto.size() - hecho));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) err = n < 0 ? errno : EIO;
+            else hecho += n;
         }
-        if (!err && ::fsync(fd) != 0) err = errno;
-        if (!err && !SincronizarCarpeta(carpeta)) err = errno ? errno : EIO;
+    }
+    if (!err && ::renameat(dir, provisorio.constData(), dir, QFile::encodeName(nombre).constData()) != 0) err = errno;
+    if (err) {
+        if (fd >= 0) {
+            ::unlinkat(dir, provisorio.constData(), 0);
+            ::close(fd);
+        }
+        anotada.motivo = QStringLiteral("\"%1\": %2").arg(ruta, Sistema(err));
+    } else {
+        anotada.ruta = ruta;
+        anotada.fd = fd;
+    }
+    ::close(dir);
+    return anotada;
+}
+
+void OlvidarAnotada(Anotada& anotada) {
+    // Not synced: a removal lost to a power cut leaves the file of an order
+    // whose fate was known, which the next start settles as it stands.
+    Olvidar(anotada.ruta, anotada.fd, false);
+    // The folder changed by this record alone, as far as this program saw it
+    // last: the next save need not go through it again. (A record another
+    // program left meanwhile is settled when the folder changes again, or at
+    // the next start.)
+    Vistazo& visto = inciertasDelPrograma().vistazo;
+    struct stat estado {};
+    if (!anotada.ruta.isEmpty() && visto.visto && !visto.pendientes && inciertasDelPrograma().propias.empty() &&
+        ::stat(QFile::encodeName(QFileInfo(anotada.ruta).absolutePath()).constData(), &estado) == 0)
+        visto = {true, true, estado.st_mtim, false};
+    anotada.ruta.clear();
+    anotada.fd = -1;
+}
+
+QString ConservarAnotada(Anotada anotada) {
+    OrdenPropia propia{anotada.orden, anotada.ruta, anotada.fd};
+    QString motivo = anotada.motivo;
+    if (propia.fd >= 0) {
+        int err = Sincronizar(propia.fd) ? 0 : errno;
+        if (!err) {
+            const int dir = ::open(QFile::encodeName(QFileInfo(propia.ruta).absolutePath()).constData(),
+                                   O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (dir < 0 || !Sincronizar(dir)) err = errno ? errno : EIO;
+            Soltar(dir);
+        }
         if (err) {
-            if (fd >= 0) {
-                ::unlink(nombre.constData());
-                ::close(fd);
-            }
-            motivo = QStringLiteral("\"%1\": %2").arg(ruta, Sistema(err));
-        } else {
-            propia.ruta = ruta;
-            propia.fd = fd;
+            motivo = QStringLiteral("\"%1\": %2").arg(propia.ruta, Sistema(err));
+            Olvidar(propia.ruta, propia.fd, false);
+            propia.ruta.clear();
+            propia.fd = -1;
         }
     }
     inciertasDelPrograma().propias.push_back(propia);
     return motivo;
 }
 
+QString AnotarIncierta(const OrdenIncierta& orden) { return ConservarAnotada(AnotarAntesDeConfirmar(orden)); }
+
 bool ResolverInciertas(FrmMvPagosDatos* ventana) {
     if (gDB().gCnn.State() == ado::adStateClosed) return true;
     std::vector<OrdenPropia>& lista = inciertasDelPrograma().propias;
     const QString carpeta = Carpeta();
     struct stat estado {};
-    const bool existe = !carpeta.isEmpty() && ::stat(QFile::encodeName(carpeta).constData(), &estado) == 0;
+    const bool existe = !carpeta.isEmpty() && ::lstat(QFile::encodeName(carpeta).constData(), &estado) == 0;
     Vistazo& visto = inciertasDelPrograma().vistazo;
     const bool igual = visto.visto && existe == visto.existe &&
                        (!existe || (estado.st_mtim.tv_sec == visto.cambio.tv_sec &&
@@ -364,6 +668,11 @@ bool ResolverInciertas(FrmMvPagosDatos* ventana) {
     visto = {true, existe, estado.st_mtim, false};
     const QString base = BaseActual();
     bool seguir = true;
+    // Whatever is told during the word GRABAR ends it: the operator decides
+    // then what to do with the order on the window.
+    const auto dicho = [&] {
+        if (ventana) seguir = false;
+    };
     // This program's own first.
     for (std::size_t i = 0; i < lista.size();) {
         OrdenPropia& p = lista[i];
@@ -377,9 +686,12 @@ bool ResolverInciertas(FrmMvPagosDatos* ventana) {
         if (p.orden.hastaReiniciar) {
             // Nothing is read of a database whose disk failed until the program starts again.
             if (misma) {
-                Avisar(TextoPendiente(p.orden, QStringLiteral("El programa lo verificará en la base de datos cuando "
-                                                              "se vuelva a iniciar, y le dirá si quedó grabada, con su "
-                                                              "número, o si debe cargarla de nuevo.")),
+                Avisar(TextoPendiente(p.orden, p.ruta.isEmpty()
+                                                   ? QStringLiteral("No se pudo anotar fuera de la base de datos: "
+                                                                    "verifique a mano si quedó grabada.")
+                                                   : QStringLiteral("El programa lo verificará en la base de datos cuando "
+                                                                    "se vuelva a iniciar, y le dirá si quedó grabada, con su "
+                                                                    "número, o si debe cargarla de nuevo.")),
                        vb::vbExclamation);
                 seguir = false;
             }
@@ -387,72 +699,116 @@ bool ResolverInciertas(FrmMvPagosDatos* ventana) {
             continue;
         }
         QString motivo;
-        const Desenlace d = Resolver(p.orden, motivo);
-        if (!Decir(p.orden, d, motivo, misma)) {
+        const Hallazgo h = Resolver(p.orden, motivo);
+        const bool resuelta = Decir(p.orden, h, motivo, misma);
+        dicho();
+        if (!resuelta) {
             seguir = false;
             ++i;
             continue;
         }
         if (misma) {
-            seguir = false;
             ventana->bOrdenIncierta = false;
-            if (d == Desenlace::Grabada) ventana->Inicializa();
+            if (h.desenlace == Desenlace::Grabada) ventana->Inicializa();
         }
         Olvidar(p.ruta, p.fd);
         lista.erase(lista.begin() + std::ptrdiff_t(i));
     }
     // Then those that programs closed since left in the folder.
     if (!existe) return seguir;
-    const QStringList archivos = QDir(carpeta).entryList({QStringLiteral("orden-*.json")}, QDir::Files, QDir::Name);
+    QString porque;
+    const int dir = AbrirCarpeta(carpeta, false, porque);
+    if (dir < 0) {
+        // Told once: the folder as it is now.
+        const qsizetype antes = inciertasDelPrograma().avisados.size();
+        if (!porque.isEmpty()) AvisarArchivo(carpeta, estado, porque);
+        if (inciertasDelPrograma().avisados.size() != antes) dicho();
+        return seguir;
+    }
+    const QStringList archivos = QDir(carpeta).entryList({QStringLiteral("orden-*.json"), QStringLiteral(".orden-*.json")},
+                                                         QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
     for (const QString& nombre : archivos) {
         const QString ruta = QDir(carpeta).filePath(nombre);
         if (std::any_of(lista.cbegin(), lista.cend(), [&](const OrdenPropia& p) { return p.ruta == ruta; })) continue;
-        const QByteArray archivo = QFile::encodeName(ruta);
-        const int fd = ::open(archivo.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0) continue;
-        QFile lector;
-        OrdenIncierta o;
-        const bool leida = lector.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle) && DeJson(lector.readAll(), o);
-        lector.close();
-        if (!leida || o.base != base) {
+        const QByteArray archivo = QFile::encodeName(nombre);
+        const int fd = ::openat(dir, archivo.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        struct stat abierto {};
+        if (fd < 0 || ::fstat(fd, &abierto) != 0) {
+            const int err = errno;
+            if (err == ENOENT) continue;  // settled and removed by another program meanwhile
+            if (::fstatat(dir, archivo.constData(), &abierto, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            const qsizetype antes = inciertasDelPrograma().avisados.size();
+            AvisarArchivo(ruta, abierto,
+                          err == ELOOP ? QStringLiteral("es un enlace simbólico, no un archivo del programa")
+                                       : Sistema(err));
+            if (inciertasDelPrograma().avisados.size() != antes) dicho();
             Soltar(fd);
             continue;
         }
-        visto.pendientes = true;
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            // Another program of this user keeps it and settles it.
-            if (MismaOrden(o, ventana)) {
-                Avisar(TextoPendiente(o, QStringLiteral("Otra ventana del programa en este puesto la grabó y la "
-                                                        "está esperando verificar: ciérrela, o grabe en ella, y "
-                                                        "vuelva a intentarlo.")),
-                       vb::vbExclamation);
-                seguir = false;
+        // A record cut short by a program that ended before it named it: its
+        // COMMIT was never sent.
+        if (nombre.startsWith(QLatin1Char('.'))) {
+            if (S_ISREG(abierto.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlinkat(dir, archivo.constData(), 0);
+            Soltar(fd);
+            continue;
+        }
+        QString motivo;
+        const std::optional<OrdenIncierta> leida = LeerArchivo(fd, abierto, motivo);
+        if (S_ISREG(abierto.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            // Another running program of this user keeps it (its save may be
+            // committing it now) and settles it.
+            if (leida && leida->base == base) {
+                visto.pendientes = true;
+                if (MismaOrden(*leida, ventana)) {
+                    Avisar(TextoPendiente(*leida, QStringLiteral("Otra ventana del programa en este puesto la grabó y "
+                                                                 "la está esperando verificar: ciérrela, o grabe en "
+                                                                 "ella, y vuelva a intentarlo.")),
+                           vb::vbExclamation);
+                    seguir = false;
+                }
             }
             Soltar(fd);
             continue;
         }
+        if (leida && leida->base != base) {
+            // Of another database: settled when the program works on that one.
+            Soltar(fd);
+            continue;
+        }
+        if (!leida || !DeEstePuesto(*leida)) {
+            if (leida)
+                motivo = QStringLiteral("es de otro puesto o de otro usuario (%1, %2)").arg(leida->pc, leida->usuario);
+            const qsizetype antes = inciertasDelPrograma().avisados.size();
+            AvisarArchivo(ruta, abierto, motivo);
+            if (inciertasDelPrograma().avisados.size() != antes) dicho();
+            Soltar(fd);
+            continue;
+        }
+        const OrdenIncierta& o = *leida;
+        visto.pendientes = true;
         // Settled and removed by another program while this one opened it.
-        struct stat abierto {}, nombrado {};
-        if (::fstat(fd, &abierto) != 0 || ::stat(archivo.constData(), &nombrado) != 0 || abierto.st_ino != nombrado.st_ino ||
+        struct stat nombrado {};
+        if (::fstatat(dir, archivo.constData(), &nombrado, AT_SYMLINK_NOFOLLOW) != 0 || abierto.st_ino != nombrado.st_ino ||
             abierto.st_dev != nombrado.st_dev) {
             Soltar(fd);
             continue;
         }
         const bool misma = MismaOrden(o, ventana);
-        QString motivo;
-        const Desenlace d = Resolver(o, motivo);
-        if (!Decir(o, d, motivo, misma)) {
-            seguir = seguir && !misma;
+        QString porqueNo;
+        const Hallazgo h = Resolver(o, porqueNo);
+        const bool resuelta = Decir(o, h, porqueNo, misma);
+        dicho();
+        if (!resuelta) {
             Soltar(fd);
             continue;
         }
         if (misma) {
-            seguir = false;
             ventana->bOrdenIncierta = false;
-            if (d == Desenlace::Grabada) ventana->Inicializa();
+            if (h.desenlace == Desenlace::Grabada) ventana->Inicializa();
         }
         Olvidar(ruta, fd);
     }
+    ::close(dir);
     return seguir;
 }
 

@@ -13,6 +13,7 @@ inline void OlvidarInciertas() {
     for (const OrdenPropia& o : p.propias)
         if (o.fd >= 0) ::close(o.fd);
     p.propias.clear();
+    p.avisados.clear();
 }
 
 // The folder of the orders' files instead of the user's (empty: the user's again).

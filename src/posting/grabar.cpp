@@ -243,17 +243,39 @@ void FrmMvPagosDatos::Grabar() {
             Fase = FaseGrabacion::Escritura;
             ActualizarDatos();
             if (retenidos.asked()) bError = true;
+            // The order is recorded outside the database before its COMMIT is
+            // sent, with its entry lines as the save wrote them (read back
+            // inside the transaction): a program that dies from here on leaves
+            // it to its next start to settle.
+            std::optional<posting::Anotada> anotada;
+            if (!bError) {
+                posting::OrdenIncierta orden = posting::OrdenDeVentana(*this);
+                if (const std::optional<QStringList> filas = posting::FilasGrabadas(orden.tc, orden.id)) {
+                    orden.filas = *filas;
+                    orden.conFilas = true;
+                    anotada = posting::AnotarAntesDeConfirmar(orden);
+                }
+            }
             if (!bError && posting::ErrorMotorDesde(ErroresAlIniciar)) bError = true;
+            // No COMMIT follows a failed statement: nothing to record.
+            if (bError && anotada) {
+                posting::OlvidarAnotada(*anotada);
+                anotada.reset();
+            }
             // A commit whose failure leaves unknown whether it stored the order
-            // (the journal's sync refused, the link lost during it): the order
-            // is kept until the program finds it, or not, in the database, and
-            // the operator is told so, never its number (another order can take
+            // (the journal's sync refused, the link lost during it, a time-out,
+            // a cancel, a failure the server does not describe): the order is
+            // kept until the program finds it, or not, in the database, and the
+            // operator is told so, never its number (another order can take
             // it), nor that nothing was saved (a box kept for after the
             // transaction included; the note ends with the word).
-            const auto incierto = [this] {
-                posting::OrdenIncierta orden = posting::OrdenDeVentana(*this);
+            const auto incierto = [this, &anotada] {
+                posting::OrdenIncierta orden = anotada ? anotada->orden : posting::OrdenDeVentana(*this);
                 orden.hastaReiniciar = DanosAlIniciar.Hallada();
-                const QString sinAnotar = posting::AnotarIncierta(orden);
+                posting::Anotada conservada = anotada ? *anotada : posting::Anotada{orden, {}, -1, {}};
+                conservada.orden.hastaReiniciar = orden.hastaReiniciar;
+                anotada.reset();
+                const QString sinAnotar = posting::ConservarAnotada(conservada);
                 bOrdenIncierta = true;
                 QString texto =
                     orden.hastaReiniciar
@@ -263,21 +285,40 @@ void FrmMvPagosDatos::Grabar() {
                                          "programa se vuelva a iniciar, él mismo la buscará en la base de datos y le "
                                          "dirá si quedó grabada, con su número, o si no quedó y debe cargarla de nuevo.")
                         : QStringLiteral("La orden de pago puede haber quedado grabada: se perdió la conexión con la "
-                                         "base de datos mientras se confirmaba, y no se sabe si quedó ni con qué "
-                                         "número. No la vuelva a cargar: sigue en la pantalla, y al grabarla de nuevo, "
-                                         "cuando la base de datos responda, el programa la buscará primero en ella y le "
-                                         "dirá si quedó grabada, con su número, o si no quedó y puede grabarla.");
+                                         "base de datos mientras se confirmaba, o no respondió a tiempo, y no se sabe "
+                                         "si quedó ni con qué número. No la vuelva a cargar: sigue en la pantalla, y al "
+                                         "grabarla de nuevo, cuando la base de datos responda, el programa la buscará "
+                                         "primero en ella y le dirá si quedó grabada, con su número, o si no quedó y "
+                                         "puede grabarla.");
                 if (!sinAnotar.isEmpty())
-                    texto += QStringLiteral("\r\n\r\nNo se pudo anotar la orden fuera de la base de datos (") + sinAnotar +
-                             QStringLiteral("): si el programa se cierra antes de verificarla, no lo podrá hacer. Anote "
-                                            "sus datos:\r\n\r\n") +
-                             posting::Resumen(orden);
+                    texto = (orden.hastaReiniciar
+                                 ? QStringLiteral("La orden de pago puede haber quedado grabada: la base de datos falló "
+                                                  "al confirmarla, y no se sabe si quedó ni con qué número (el que "
+                                                  "mostraba la ventana puede ser ya el de otra orden). No se pudo anotar "
+                                                  "la orden fuera de la base de datos (") +
+                                       sinAnotar +
+                                       QStringLiteral("), así que el programa no podrá verificarla: cuando se vuelva a "
+                                                      "iniciar, verifique a mano en la base de datos si quedó grabada "
+                                                      "antes de cargarla de nuevo. Anote sus datos:\r\n\r\n")
+                                 : texto + QStringLiteral("\r\n\r\nNo se pudo anotar la orden fuera de la base de "
+                                                          "datos (") +
+                                       sinAnotar +
+                                       QStringLiteral("): si el programa se cierra antes de verificarla, no lo podrá "
+                                                      "hacer. Anote sus datos:\r\n\r\n")) +
+                            posting::Resumen(orden);
                 BaseDanada::NotarIncierto(texto);
                 return texto;
             };
+            if (anotada && posting::pasoDeConfirmacion) posting::pasoDeConfirmacion("anotada");
             if (!reserva.Terminar(!bError, incierto) && !bError) {
                 bError = true;
                 bNumeroDuplicado = false;
+            }
+            // The COMMIT answered, or the save ended before it: the order's
+            // fate is known.
+            if (anotada) {
+                if (posting::pasoDeConfirmacion) posting::pasoDeConfirmacion("confirmada");
+                posting::OlvidarAnotada(*anotada);
             }
             if (!bError) guardado = true;
             // A question of this pass, answered unseen, refused the save: the first is why.

@@ -5,6 +5,7 @@
 // (grabacion_incierta_prueba.h).
 #include "posting/grabacion_incierta.h"
 
+#include <QSet>
 #include <QString>
 #include <ctime>
 #include <vector>
@@ -34,6 +35,9 @@ struct InciertasDelPrograma {
     QString carpeta;
     std::vector<OrdenPropia> propias;
     Vistazo vistazo;
+    // The kept files already told as unreadable or not this workstation's, by
+    // device, inode, size and time of change: each is told once.
+    QSet<QString> avisados;
 };
 
 // Never destroyed: nothing kept here is needed after the program ends, and a

@@ -191,6 +191,8 @@ public:
     int IsolationLevel() const { return isolationLevel_; }
     void setIsolationLevel(int level);
     QString Provider() const;
+    // Open on the embedded engine, which runs in the program itself.
+    bool Embedded() const;
 
     // Runs a statement or a batch. Returns the recordset of the last result (closed
     // when the statement returns no rows). A failure fills Errors and raises.

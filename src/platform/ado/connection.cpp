@@ -20,14 +20,21 @@ const QString kConnectionSource = QStringLiteral("ADODB.Connection");
     }
 }
 
-// A COMMIT whose link to the server was lost before its answer came (SQL
-// states 08S01, communication link failure, and 08007, connection failure
-// during the transaction): the server may have committed the transaction.
-bool LinkLostAtCommit(const QString& sql, const Errors& errors) {
+// A COMMIT that failed on a server without proving that nothing was committed:
+// the link lost before its answer came (08S01, 08007, a dead connection), a
+// time-out (HYT00) or a cancel (HY008) while the server worked on it, "statement
+// completion unknown" (40003), a failure the driver does not describe (HY000 or
+// none). Only the server's own word that the transaction was not committed
+// proves it: rolled back (40001, 40002, 25S03), no transaction to commit (25000),
+// a statement refused as written (42000) or a constraint (23000).
+bool MayHaveCommitted(const QString& sql, const Errors& errors) {
     if (!sql.trimmed().startsWith(QLatin1String("COMMIT"), Qt::CaseInsensitive)) return false;
+    static const QStringList kNothingCommitted = {QStringLiteral("40001"), QStringLiteral("40002"),
+                                                  QStringLiteral("25S03"), QStringLiteral("25000"),
+                                                  QStringLiteral("42000"), QStringLiteral("23000")};
     for (const Error& e : errors.items())
-        if (e.SQLState == QLatin1String("08S01") || e.SQLState == QLatin1String("08007")) return true;
-    return false;
+        if (kNothingCommitted.contains(e.SQLState)) return false;
+    return true;
 }
 
 }  // namespace
@@ -96,14 +103,21 @@ QString Connection::Provider() const {
     return provider.isEmpty() ? QStringLiteral("MSDASQL") : provider;
 }
 
+bool Connection::Embedded() const { return State() == adStateOpen && engine_->embedded(); }
+
 std::shared_ptr<Recordset> Connection::Execute(const QString& commandText, long* recordsAffected, long) {
+    // A COMMIT on a connection found dead: the link went while the transaction
+    // was open, and what the server did with it is not known here.
+    if (State() != adStateOpen && engine_ && !engine_->embedded() && MayHaveCommitted(commandText, Errors()))
+        detail::NoteUncertainCommit();
     requireOpen();
     errors_.Clear();
     ExecOutcome outcome = [&] {
         try {
             return engine_->execute(commandText, errors_);
         } catch (...) {
-            if (LinkLostAtCommit(commandText, errors_)) detail::NoteUncertainCommit();
+            // The embedded engine marks its own commits.
+            if (!engine_->embedded() && MayHaveCommitted(commandText, errors_)) detail::NoteUncertainCommit();
             throw;
         }
     }();

@@ -59,6 +59,9 @@ public:
     virtual void open(const ConnectionSettings& settings, Errors& errors) = 0;
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
+    // The engine runs in the program itself (the embedded one): it marks its own
+    // commits that may have stored their transaction when they failed.
+    virtual bool embedded() const { return false; }
 
     virtual void setCommandTimeout(int seconds) = 0;
     virtual void setIsolationLevel(int level, Errors& errors) = 0;

@@ -297,6 +297,7 @@ public:
     ~SqliteEngine() override { close(); }
 
     QString providerName() const override { return kSource; }
+    bool embedded() const override { return true; }
     bool isOpen() const override { return db_ != nullptr; }
     void setCommandTimeout(int seconds) override { commandTimeout_ = seconds; }
     void setIsolationLevel(int, Errors&) override {}  // readers never block writers under WAL
