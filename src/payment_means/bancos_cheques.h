@@ -88,8 +88,10 @@ QString LecturaCheque(const QString& texto);
 bool EsElChequePropio(const QString& guardado, const ChequePropio& cheque);
 
 // True when the own cheque has already been issued from the account, in any
-// form it was stored in (EsElChequePropio). Every own cheque of the account is
-// read: no narrowing of the statement finds all the forms. `bajoBloqueo` is the
+// form it was stored in (EsElChequePropio). On the embedded engine only the own
+// cheques of the account kept under the cheque's key, and those kept without a
+// key, are read and compared (MV_CHEQUESPROPIOS, an index seek); on a server,
+// which has no such key, every own cheque of the account. `bajoBloqueo` is the
 // read made inside a write transaction, which keeps what it read until the
 // transaction ends: on a server under update and range locks, so that the same
 // read of a concurrent save waits for this one's commit and then sees its
