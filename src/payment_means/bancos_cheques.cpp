@@ -246,21 +246,31 @@ bool ExisteChequeFirmado(const QString& cuenta, const ChequePropio& cheque, bool
     const ChequeLeido buscado(cheque);
     const std::optional<QString> clave = buscado.Clave();
     if (!clave) return false;
-    ado::Recordset rs;
+    const QString deLaCuenta = QStringLiteral(" Where CUENTA = ") + Quoted(cuenta.trimmed());
+    // True when a stored text the statement gives is the cheque.
+    const auto algunoEs = [&](const QString& sql) {
+        ado::Recordset rs;
+        Abrir(sql, rs);
+        bool emitido = false;
+        for (; !emitido && !rs.Eof(); rs.MoveNext()) emitido = buscado.Es(Texto(rs, "NroComprobanteBancario"));
+        gDB().CierraRecordset(rs);
+        return emitido;
+    };
     if (EnLaBaseIncorporada())
-        Abrir(QStringLiteral("SELECT NroComprobanteBancario FROM MV_CHEQUESPROPIOS Where Cuenta = ") +
-                  Quoted(cuenta.trimmed()) + QStringLiteral(" and Clave IN (") + Quoted(*clave) +
-                  QStringLiteral(", '") + QLatin1String(ado::sqlite::kKeylessCheque) + QStringLiteral("')"),
-              rs);
-    else
-        Abrir(QStringLiteral("SELECT NroComprobanteBancario FROM V_ChequesFirmados ") +
-                  (bajoBloqueo ? QStringLiteral("with(updlock, holdlock)") : QStringLiteral(" with(nolock) ")) +
-                  QStringLiteral(" Where CUENTA = ") + Quoted(cuenta.trimmed()),
-              rs);
-    bool emitido = false;
-    for (; !emitido && !rs.Eof(); rs.MoveNext()) emitido = buscado.Es(Texto(rs, "NroComprobanteBancario"));
-    gDB().CierraRecordset(rs);
-    return emitido;
+        return algunoEs(QStringLiteral("SELECT NroComprobanteBancario FROM MV_CHEQUESPROPIOS") + deLaCuenta +
+                        QStringLiteral(" and Clave IN (") + Quoted(*clave) + QStringLiteral(", '") +
+                        QLatin1String(ado::sqlite::kKeylessCheque) + QStringLiteral("')"));
+    const QString desdeFirmados = QStringLiteral("SELECT NroComprobanteBancario FROM V_ChequesFirmados ");
+    if (!bajoBloqueo) return algunoEs(desdeFirmados + QStringLiteral(" with(nolock) ") + deLaCuenta);
+    // Under the save's locks, the form the save stores the cheque in alone: a
+    // concurrent save of the cheque waits here for this one's commit. With an
+    // index on the ledger's Cuenta and NroComprobanteBancario (README) the
+    // locks cover that key only. Then every own cheque of the account, as
+    // committed, its locks let go as it is read.
+    return algunoEs(desdeFirmados + QStringLiteral("with(updlock, holdlock)") + deLaCuenta +
+                    QStringLiteral(" and NroComprobanteBancario = ") +
+                    Quoted(cheque.serie.trimmed() + QLatin1Char('-') + cheque.numero.trimmed())) ||
+           algunoEs(desdeFirmados + QStringLiteral("with(readcommitted)") + deLaCuenta);
 }
 
 bool ChequePropioEmitido(const QString& idBanco, const ChequePropio& cheque, bool bajoBloqueo) {

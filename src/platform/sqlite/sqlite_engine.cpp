@@ -806,8 +806,13 @@ bool SqliteEngine::upgradeSchema(Errors& errors) {
     internal_ = true;
     bool upgraded = control("BEGIN IMMEDIATE", errors, true);
     if (upgraded) {
-        // Another connection may have made them while this one waited for the lock.
-        if (const int rc = UpgradeSchema(db_); rc != SQLITE_OK) {
+        // Another connection may have made them while this one waited for the
+        // lock. The wait had the connection's time; the work has what it takes.
+        const bool wasActive = deadlineActive_;
+        deadlineActive_ = false;
+        const int rc = UpgradeSchema(db_);
+        deadlineActive_ = wasActive;
+        if (rc != SQLITE_OK) {
             const int code = sqlite3_extended_errcode(db_);
             append(errors, noted(marked(ServerError{vb::E_FAIL, code, QStringLiteral("HY000"),
                                                     QStringLiteral("Cannot add to the database's schema: ") +

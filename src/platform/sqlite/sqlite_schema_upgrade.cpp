@@ -39,7 +39,10 @@ std::string OwnChequesSql() {
            "  Cuenta varchar(20) COLLATE CI_AS CHECK (length(Cuenta) <= 20),\n"
            "  NroComprobanteBancario varchar(30) COLLATE CI_AS CHECK (length(NroComprobanteBancario) <= 30),\n"
            "  Clave varchar(30) NOT NULL COLLATE CI_AS CHECK (length(Clave) <= 30)\n"
-           ");\n"
+           ");\n" +
+           // Filled before it is indexed: one sort instead of an index grown row by row.
+           insert + OwnChequeOf("a", " FROM MV_ASIENTOS a") +
+           ";\n"
            "CREATE INDEX IX_MV_CHEQUESPROPIOS_Clave ON MV_CHEQUESPROPIOS (Cuenta, Clave, NroComprobanteBancario);\n"
            // A line replaced under its ID (INSERT OR REPLACE) leaves no key of the line before.
            "CREATE TRIGGER TR_MV_ASIENTOS_ChequesPropios_Alta AFTER INSERT ON MV_ASIENTOS BEGIN\n"
@@ -53,8 +56,7 @@ std::string OwnChequesSql() {
            ";\nEND;\n"
            "CREATE TRIGGER TR_MV_ASIENTOS_ChequesPropios_Baja AFTER DELETE ON MV_ASIENTOS BEGIN\n"
            "  DELETE FROM MV_CHEQUESPROPIOS WHERE ID = OLD.ID;\n"
-           "END;\n" +
-           insert + OwnChequeOf("a", " FROM MV_ASIENTOS a") + ";\n";
+           "END;\n";
 }
 
 // The answer of a query of one number (0 when it fails).
