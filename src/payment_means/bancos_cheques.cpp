@@ -5,6 +5,8 @@
 #include "data/db_dll.h"
 #include "data/sql_text.h"
 #include "platform/ado/ado.h"
+#include "platform/ado/engine.h"
+#include "platform/sqlite/sqlite_schema_upgrade.h"
 #include "platform/vb/interaction.h"
 #include "shared_library/lib_util.h"
 
@@ -87,6 +89,12 @@ QString IdBancoConCeros(const QString& idBanco, int n) {
     const double valor = std::round(libUtil().TextoADoble(idBanco));
     const QString digitos = QString::number(std::fabs(valor), 'f', 0).rightJustified(n, QLatin1Char('0'));
     return valor < 0 ? QStringLiteral("-") + digitos : digitos;
+}
+
+// True when the program's connection is on the embedded engine, whose schema
+// keeps its own cheques by key (platform/sqlite/sqlite_schema_upgrade.h).
+bool EnLaBaseIncorporada() {
+    return ado::IsEmbeddedServer(ado::ParseConnectionString(gDB().gCnn.ConnectionString()).value(QStringLiteral("server")));
 }
 
 // Opens a read-only list of chequebooks (or cheques) on the statement.
@@ -214,6 +222,17 @@ public:
         return numero_ && leido.startsWith(serie_) && NumeroChequePropio(leido.mid(serie_.size())) == numero_;
     }
 
+    // The key of the embedded database's own cheques under which every stored
+    // text that reads as this cheque is kept, unless it has no key: a stored
+    // text that reads as the series, zeros and the number has the letters and
+    // digits of both but its zeros (a text's key leaves out every zero, since a
+    // stored text does not tell where its series ends). Nothing when no text
+    // is this cheque.
+    std::optional<QString> Clave() const {
+        if (!numero_) return std::nullopt;
+        return QString(serie_ + *numero_).remove(QLatin1Char('0'));
+    }
+
 private:
     QString serie_;
     std::optional<QString> numero_;
@@ -225,15 +244,33 @@ bool EsElChequePropio(const QString& guardado, const ChequePropio& cheque) { ret
 
 bool ExisteChequeFirmado(const QString& cuenta, const ChequePropio& cheque, bool bajoBloqueo) {
     const ChequeLeido buscado(cheque);
-    ado::Recordset rs;
-    Abrir(QStringLiteral("SELECT NroComprobanteBancario FROM V_ChequesFirmados ") +
-              (bajoBloqueo ? QStringLiteral("with(updlock, holdlock)") : QStringLiteral(" with(nolock) ")) +
-              QStringLiteral(" Where CUENTA = ") + Quoted(cuenta.trimmed()),
-          rs);
-    bool emitido = false;
-    for (; !emitido && !rs.Eof(); rs.MoveNext()) emitido = buscado.Es(Texto(rs, "NroComprobanteBancario"));
-    gDB().CierraRecordset(rs);
-    return emitido;
+    const std::optional<QString> clave = buscado.Clave();
+    if (!clave) return false;
+    const QString deLaCuenta = QStringLiteral(" Where CUENTA = ") + Quoted(cuenta.trimmed());
+    // True when a stored text the statement gives is the cheque.
+    const auto algunoEs = [&](const QString& sql) {
+        ado::Recordset rs;
+        Abrir(sql, rs);
+        bool emitido = false;
+        for (; !emitido && !rs.Eof(); rs.MoveNext()) emitido = buscado.Es(Texto(rs, "NroComprobanteBancario"));
+        gDB().CierraRecordset(rs);
+        return emitido;
+    };
+    if (EnLaBaseIncorporada())
+        return algunoEs(QStringLiteral("SELECT NroComprobanteBancario FROM MV_CHEQUESPROPIOS") + deLaCuenta +
+                        QStringLiteral(" and Clave IN (") + Quoted(*clave) + QStringLiteral(", '") +
+                        QLatin1String(ado::sqlite::kKeylessCheque) + QStringLiteral("')"));
+    const QString desdeFirmados = QStringLiteral("SELECT NroComprobanteBancario FROM V_ChequesFirmados ");
+    if (!bajoBloqueo) return algunoEs(desdeFirmados + QStringLiteral(" with(nolock) ") + deLaCuenta);
+    // Under the save's locks, the form the save stores the cheque in alone: a
+    // concurrent save of the cheque waits here for this one's commit. With an
+    // index on the ledger's Cuenta and NroComprobanteBancario (README) the
+    // locks cover that key only. Then every own cheque of the account, as
+    // committed, its locks let go as it is read.
+    return algunoEs(desdeFirmados + QStringLiteral("with(updlock, holdlock)") + deLaCuenta +
+                    QStringLiteral(" and NroComprobanteBancario = ") +
+                    Quoted(cheque.serie.trimmed() + QLatin1Char('-') + cheque.numero.trimmed())) ||
+           algunoEs(desdeFirmados + QStringLiteral("with(readcommitted)") + deLaCuenta);
 }
 
 bool ChequePropioEmitido(const QString& idBanco, const ChequePropio& cheque, bool bajoBloqueo) {

@@ -88,13 +88,16 @@ QString LecturaCheque(const QString& texto);
 bool EsElChequePropio(const QString& guardado, const ChequePropio& cheque);
 
 // True when the own cheque has already been issued from the account, in any
-// form it was stored in (EsElChequePropio). Every own cheque of the account is
-// read: no narrowing of the statement finds all the forms. `bajoBloqueo` is the
-// read made inside a write transaction, which keeps what it read until the
-// transaction ends: on a server under update and range locks, so that the same
-// read of a concurrent save waits for this one's commit and then sees its
-// cheque; the embedded engine's write transaction holds the database's write
-// lock from its beginning.
+// form it was stored in (EsElChequePropio). On the embedded engine only the own
+// cheques of the account kept under the cheque's key, and those kept without a
+// key, are read and compared (MV_CHEQUESPROPIOS, an index seek); on a server,
+// which has no such key, every own cheque of the account. `bajoBloqueo` is the
+// read made inside a write transaction: on a server, the form the save stores
+// the cheque in ("series-number") is read first under update and range locks
+// kept to the commit, so that the same read of a concurrent save of the cheque
+// waits for this one's commit and then sees it; then every own cheque of the
+// account, as committed. The embedded engine's write transaction holds the
+// database's write lock from its beginning.
 bool ExisteChequeFirmado(const QString& cuenta, const ChequePropio& cheque, bool bajoBloqueo = false);
 
 // True when the own cheque has been issued from either account of the bank

@@ -3,10 +3,63 @@
 #include "payment_means/bancos_cheques.h"
 
 #include "payment_means/medios_pago_db_test.h"
+#include "platform/sqlite/sqlite_functions.h"
+#include "platform/sqlite/testing/test_faults.h"
+
+#include <QRegularExpression>
+#include <sqlite3.h>
 
 namespace {
 
 using mediostest::DatabaseTest;
+
+// The test database opened on SQLite's C API with the engine's collation and
+// functions alone, as a program that knows nothing of the engine's additions
+// to the schema opens it.
+class OtroPrograma {
+public:
+    explicit OtroPrograma(const QString& archivo) {
+        sqlite3_open_v2(QFile::encodeName(archivo).constData(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+        ado::sqlite::RegisterFunctions(db_);
+        sqlite3_busy_timeout(db_, 60000);
+    }
+    ~OtroPrograma() { sqlite3_close_v2(db_); }
+    OtroPrograma(const OtroPrograma&) = delete;
+    OtroPrograma& operator=(const OtroPrograma&) = delete;
+
+    void Exec(const QString& sql) {
+        char* error = nullptr;
+        if (sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK)
+            ADD_FAILURE() << sql.toStdString() << ": " << (error ? error : "");
+        sqlite3_free(error);
+    }
+
+    // The rows of a query, each as its columns' texts joined by "|".
+    QStringList Filas(const QString& sql) {
+        QStringList filas;
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db_, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)
+            ADD_FAILURE() << sql.toStdString() << ": " << sqlite3_errmsg(db_);
+        while (st && sqlite3_step(st) == SQLITE_ROW) {
+            QStringList columnas;
+            for (int i = 0; i < sqlite3_column_count(st); ++i)
+                columnas << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)));
+            filas << columnas.join(QLatin1Char('|'));
+        }
+        sqlite3_finalize(st);
+        return filas;
+    }
+
+    // What SQLite does to run a statement, step by step (EXPLAIN QUERY PLAN).
+    QStringList Plan(const QString& sql) {
+        QStringList pasos;
+        for (const QString& fila : Filas(QStringLiteral("EXPLAIN QUERY PLAN ") + sql)) pasos << fila.section(QLatin1Char('|'), 3);
+        return pasos;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+};
 
 const QString kIncoherencia = QStringLiteral(
     "Incoherencia en la configuracion del Total de Digitos del Plan de Cuentas!, detectado al intentar asignar la "
@@ -275,6 +328,122 @@ TEST_F(DatabaseTest, ChequeNumberMustFallInsideAnEnabledChequebook) {
         EXPECT_EQ(operador.shown().first().title, "Atención!");
         EXPECT_EQ(operador.shown().first().buttons, vb::vbInformation);
     }
+}
+
+// The lookup of an own cheque, the cell's and the save's, reads only the own
+// cheques of the account kept under the cheque's key, through an index, on an
+// account that has issued 100,000 own cheques: no statement it runs scans a
+// table, so what it reads does not grow with the account's history.
+TEST_F(DatabaseTest, AnOwnChequeIsSoughtByItsKeyWhateverTheAccountsHistory) {
+    OtroPrograma otro(db_.file);
+    otro.Exec(QStringLiteral(
+        "BEGIN; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
+        "INSERT INTO MV_ASIENTOS (Cuenta, [DEBE-HABER], Importe, TC, IdBanco, NroComprobanteBancario, ChPropio) "
+        "SELECT '1102003', 'H', 10, 'OPG', '   3', 'B-' || i, 1 FROM n; "
+        "INSERT INTO MV_ASIENTOS (Cuenta, [DEBE-HABER], Importe, TC, IdBanco, NroComprobanteBancario, ChPropio) "
+        "VALUES ('1102003', 'H', 10, 'OPG', '   3', 'a 01 021', 1), ('1102003', 'H', 10, 'OPG', '   3', 'Ａ－１０２３', 1); "
+        "COMMIT;"));
+    const struct {
+        const char* caso;
+        const char* serie;
+        const char* numero;
+        bool firmado;
+    } casos[] = {
+        {"stored in a form of its own", "A", "1021", true},
+        {"stored in full-width characters", "A", "1023", true},
+        {"never issued", "A", "1022", false},
+        {"one of the history", "B", "50000", true},
+        {"one of the history, asked with zeros", "b", "0099999", true},
+        {"past the history", "B", "100001", false},
+        {"a series ending in a digit: B-50 reads as B5, 0", "B5", "0", true},
+    };
+    for (const auto& c : casos) {
+        for (const bool bajoBloqueo : {false, true}) {
+            SCOPED_TRACE(std::string(c.caso) + (bajoBloqueo ? ", in the save" : ", in the cell"));
+            // The save's lookup runs inside its write transaction.
+            if (bajoBloqueo) gDB().gCnn.Execute(QStringLiteral("BEGIN TRANSACTION"));
+            ado::testing::NoteStatements();
+            EXPECT_EQ(ast::ExisteChequeFirmado(QStringLiteral("1102003"),
+                                               {QLatin1String(c.serie), QLatin1String(c.numero)}, bajoBloqueo),
+                      c.firmado);
+            const QStringList lecturas = ado::testing::NotedStatements();
+            ado::testing::ClearFaults();
+            if (bajoBloqueo) gDB().gCnn.Execute(QStringLiteral("ROLLBACK TRANSACTION"));
+            ASSERT_FALSE(lecturas.isEmpty());
+            for (const QString& lectura : lecturas) {
+                const QStringList plan = otro.Plan(lectura);
+                SCOPED_TRACE(lectura.toStdString() + "\n" + plan.join(QLatin1Char('\n')).toStdString());
+                EXPECT_TRUE(plan.filter(QRegularExpression(QStringLiteral("^SCAN"))).isEmpty());
+                EXPECT_EQ(plan.filter(QStringLiteral("INDEX IX_MV_CHEQUESPROPIOS_Clave (Cuenta=? AND Clave=?)")).size(), 1);
+            }
+        }
+    }
+    EXPECT_TRUE(operator_.shown().isEmpty());
+}
+
+// A database made before the keys of its own cheques: the program that opens
+// it adds them, in one transaction that a failed commit leaves undone, every
+// row kept as it was. The own cheques stored before are found by their keys, and
+// a program made before the keys still reads and writes the database: what it
+// stores, changes in place or removes is found, or no longer found, as well.
+TEST_F(DatabaseTest, ADatabaseMadeBeforeTheKeysGetsThemAtOpenAndStaysTheEarlierPrograms) {
+    admin_.Close();
+    gDB().gCnn.Close();
+    const QString lineas = QStringLiteral("SELECT * FROM MV_ASIENTOS ORDER BY ID");
+    const QString firmados =
+        QStringLiteral("SELECT NroComprobanteBancario FROM V_ChequesFirmados WHERE CUENTA = '1102003' ORDER BY 1");
+    const QString adiciones = QStringLiteral("SELECT name FROM sqlite_master WHERE name LIKE '%ChequesPropios%'");
+    const auto cheque = [](const char* nro) {
+        return QStringLiteral("INSERT INTO MV_ASIENTOS (Cuenta, [DEBE-HABER], Importe, TC, IdBanco, "
+                              "NroComprobanteBancario, ChPropio) VALUES ('1102003', 'H', 10, 'OPG', '   3', '%1', 1);")
+            .arg(QString::fromUtf8(nro));
+    };
+    QStringList antes;
+    {
+        OtroPrograma anterior(db_.file);
+        const QStringList hechas = anterior.Filas(adiciones);
+        EXPECT_EQ(hechas.size(), 5);  // the table, its index and three triggers
+        anterior.Exec(QStringLiteral("DROP TABLE MV_CHEQUESPROPIOS; DROP TRIGGER TR_MV_ASIENTOS_ChequesPropios_Alta; "
+                                     "DROP TRIGGER TR_MV_ASIENTOS_ChequesPropios_Cambio; "
+                                     "DROP TRIGGER TR_MV_ASIENTOS_ChequesPropios_Baja;"));
+        anterior.Exec(cheque("a 01 021") + cheque("Ａ－１０２２") + cheque("A-1024") + cheque("A/1030") +
+                      QStringLiteral("UPDATE MV_ASIENTOS SET NroComprobanteBancario = 'A-1025' "
+                                     "WHERE NroComprobanteBancario = 'A-1024';"));
+        antes = anterior.Filas(lineas);
+        EXPECT_TRUE(anterior.Filas(adiciones).isEmpty());
+    }
+    const QStringList firmadosAntes = OtroPrograma(db_.file).Filas(firmados);
+
+    ado::testing::FailRead(QStringLiteral("COMMIT"), SQLITE_FULL);
+    EXPECT_THROW(datatest::ConnectAs(gDB(), db_), vb::VbError);
+    EXPECT_TRUE(ado::testing::FaultFired());
+    ado::testing::ClearFaults();
+    {
+        OtroPrograma anterior(db_.file);
+        EXPECT_TRUE(anterior.Filas(adiciones).isEmpty());
+        EXPECT_EQ(anterior.Filas(lineas), antes);
+    }
+
+    datatest::ConnectAs(gDB(), db_);
+    OtroPrograma anterior(db_.file);
+    EXPECT_EQ(anterior.Filas(adiciones).size(), 5);
+    EXPECT_EQ(anterior.Filas(lineas), antes);
+    EXPECT_EQ(anterior.Filas(firmados), firmadosAntes);
+    const auto firmado = [](const char* serie, const char* numero) {
+        return ast::ExisteChequeFirmado(QStringLiteral("1102003"), {QLatin1String(serie), QLatin1String(numero)});
+    };
+    for (const char* numero : {"1001", "1021", "1022", "1025", "1030"}) EXPECT_TRUE(firmado("A", numero)) << numero;
+    EXPECT_FALSE(firmado("A", "1024"));
+
+    anterior.Exec(cheque("A-1026") +
+                  QStringLiteral("UPDATE MV_ASIENTOS SET NroComprobanteBancario = 'A 1031' "
+                                 "WHERE NroComprobanteBancario = 'A/1030';"
+                                 "DELETE FROM MV_ASIENTOS WHERE NroComprobanteBancario = 'a 01 021';"
+                                 "UPDATE MV_ASIENTOS SET ChPropio = 0 WHERE NroComprobanteBancario = 'A-1025';"));
+    EXPECT_EQ(anterior.Filas(firmados).size(), firmadosAntes.size() - 1);  // one more, two less
+    for (const char* numero : {"1026", "1031", "1022"}) EXPECT_TRUE(firmado("A", numero)) << numero;
+    for (const char* numero : {"1030", "1021", "1025"}) EXPECT_FALSE(firmado("A", numero)) << numero;
+    EXPECT_TRUE(operator_.shown().isEmpty());
 }
 
 }  // namespace

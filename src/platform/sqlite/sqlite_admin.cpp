@@ -2,6 +2,7 @@
 #include "platform/sqlite/sqlite_admin_handle.h"
 #include "platform/sqlite/sqlite_files.h"
 #include "platform/sqlite/sqlite_functions.h"
+#include "platform/sqlite/sqlite_schema_upgrade.h"
 #include "platform/sqlite/sqlite_vfs.h"
 #include "platform/tsql/tsql.h"
 
@@ -116,6 +117,8 @@ void CreateDatabase(const QString& file, const QString& schemaSql) {
         h.exec(QStringLiteral("BEGIN IMMEDIATE"), QStringLiteral("Cannot start the schema"));
         EnsureLoginTable(h.db());
         h.exec(schemaSql, QStringLiteral("The schema failed"));
+        if (UpgradeSchema(h.db()) != SQLITE_OK)
+            FailOn(h.db(), sqlite3_extended_errcode(h.db()), 0, file, QStringLiteral("The schema failed"));
         h.exec(QStringLiteral("COMMIT"), QStringLiteral("Cannot save the schema"));
     } catch (const vb::VbError&) {
         QFile::remove(file);  // the journal files went with SQLite's connection

@@ -14,7 +14,8 @@ namespace ado::sqlite {
 QString DatabaseFile(const QString& databaseName);
 
 // Makes a new database file from a schema (SQLite statements): WAL journal, the
-// collation and functions of the T-SQL translation, an empty login table. Refuses
+// collation and functions of the T-SQL translation, an empty login table, the
+// engine's additions to the schema (sqlite_schema_upgrade.h). Refuses
 // a file, or a journal file of it, that already exists.
 void CreateDatabase(const QString& file, const QString& schemaSql);
 

@@ -2,6 +2,7 @@
 // translated on the way in and SQL Server's errors on the way out.
 #include "platform/ado/engine_notices.h"
 #include "platform/sqlite/sqlite_engine.h"
+#include "platform/sqlite/sqlite_schema_upgrade.h"
 #include "platform/sqlite/sqlite_fault_hooks.h"
 #include "platform/ado/schema_rowsets.h"
 #include "platform/sqlite/sqlite_admin.h"
@@ -344,6 +345,7 @@ private:
     int currentSchemaVersion();
     bool control(const char* sql, Errors& errors, bool bounded = false);
     QString quickCheck();
+    bool upgradeSchema(Errors& errors);
     bool beginImmediate(Errors& errors);
     bool waitTurn(Errors& errors);
     void settleTurn();
@@ -651,6 +653,11 @@ void SqliteEngine::open(const ConnectionSettings& settings, Errors& errors) {
         close();
         RaiseFirst(errors);
     }
+    // A database made before the engine's additions to its schema gets them now.
+    if (!upgradeSchema(errors)) {
+        close();
+        RaiseFirst(errors);
+    }
     sqlite3_set_authorizer(db_, &SqliteEngine::onAuthorize, this);
     schema_.attach(db_);
     mapper_ = std::make_unique<ErrorMapper>(db_, database_);
@@ -810,6 +817,40 @@ bool SqliteEngine::control(const char* sql, Errors& errors, bool bounded) {
                                 fromUtf8(sqlite3_db_filename(db_, "main")), sqlite3_system_errno(db_), false)));
     settleTurn();
     return false;
+}
+
+// The additions to the schema that the database lacks, in one write
+// transaction; nothing when it has them, or when the file may not be written
+// (read only, it is read as it is).
+bool SqliteEngine::upgradeSchema(Errors& errors) {
+    if (!SchemaNeedsUpgrade(db_) || sqlite3_db_readonly(db_, "main") == 1) return true;
+    const bool wasInternal = internal_;
+    internal_ = true;
+    bool upgraded = control("BEGIN IMMEDIATE", errors, true);
+    if (upgraded) {
+        // Another connection may have made them while this one waited for the
+        // lock. The wait had the connection's time; the work has what it takes.
+        const bool wasActive = deadlineActive_;
+        deadlineActive_ = false;
+        const int rc = UpgradeSchema(db_);
+        deadlineActive_ = wasActive;
+        if (rc != SQLITE_OK) {
+            const int code = sqlite3_extended_errcode(db_);
+            append(errors, noted(marked(ServerError{vb::E_FAIL, code, QStringLiteral("HY000"),
+                                                    QStringLiteral("Cannot add to the database's schema: ") +
+                                                        fromUtf8(sqlite3_errmsg(db_)),
+                                                    false},
+                                        code, fromUtf8(sqlite3_db_filename(db_, "main")), sqlite3_system_errno(db_),
+                                        false)));
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            upgraded = false;
+        } else {
+            upgraded = control("COMMIT", errors);
+            if (!upgraded) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+    }
+    internal_ = wasInternal;
+    return upgraded;
 }
 
 // SQLite's quick check of the database's pages: "ok", or what it found first.

@@ -17,6 +17,9 @@ QStringList texts;
 long failureNative = 0;
 bool fired = false;
 std::atomic<bool> readArmed{false};
+std::atomic<bool> noting{false};
+std::mutex notedLock;
+QStringList noted;
 QString readFragment;
 int readCode = 0;
 std::mutex diskLock;
@@ -95,9 +98,22 @@ void FailDiskCall(const QString& file, int k, int error) {
     sqlite::diskFaultArmed = true;
 }
 
+void NoteStatements() {
+    install();
+    const std::lock_guard<std::mutex> lock(notedLock);
+    noted.clear();
+    noting = true;
+}
+
+QStringList NotedStatements() {
+    const std::lock_guard<std::mutex> lock(notedLock);
+    return noted;
+}
+
 void ClearFaults() {
     sqlite::diskFaultArmed = false;
     readArmed = false;
+    noting = false;
     counting = false;
     target = 0;
 }
@@ -142,6 +158,10 @@ bool statementFails(const QString& sql, long& native, QString& description) {
 }
 
 bool readFails(const QString& sql, int& code) {
+    if (noting.load(std::memory_order_relaxed)) {
+        const std::lock_guard<std::mutex> lock(notedLock);
+        noted.append(sql);
+    }
     if (!readArmed.load(std::memory_order_relaxed)) return false;
     if (!sql.contains(readFragment, Qt::CaseInsensitive)) return false;
     readArmed = false;

@@ -47,7 +47,15 @@ void FailDiskReads(const QString& file, int from = 1, bool journals = false);
 // once: the calls after it are the system's again, until ClearFaults.
 void FailDiskCall(const QString& file, int k, int error);
 
-// Disarms the faults and stops counting.
+// From now to ClearFaults, notes the text of every statement that embedded
+// connections of this process run, outside transactions too, as SQLite runs it
+// (the engine's translation, its literals as parameters).
+void NoteStatements();
+
+// The texts noted since NoteStatements.
+QStringList NotedStatements();
+
+// Disarms the faults and stops counting and noting.
 void ClearFaults();
 
 // Statements counted since the last FailStatement.
