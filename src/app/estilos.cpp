@@ -73,7 +73,11 @@ void AplicarIconoYEstilo(QWidget& ventana) {
                     control->setProperty("StyleBar", gFlatToolbars);
             }
         },
-        [&] { QCoreApplication::processEvents(); },
+        // The window's pending events run (its styling is painted), but not the
+        // operator's keys and clicks: a window loaded in the middle of an action
+        // (the cost-centre window of a save) must not let them start another one
+        // there. They wait for the window's own loop.
+        [&] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); },
     });
 }
 

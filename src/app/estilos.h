@@ -42,7 +42,8 @@ void AplicarSkin(QWidget& ventana);
 
 // Gives the window its icon ("varkelo.ico" of the current folder when it has
 // none) and, unless its type is FRMMDI, sets StyleBar = gFlatToolbars on its
-// toolbar controls Utilvex1, TBarRep1 and Util0011. Never fails.
+// toolbar controls Utilvex1, TBarRep1 and Util0011; then lets the pending
+// events run, the operator's keys and clicks excepted. Never fails.
 void AplicarIconoYEstilo(QWidget& ventana);
 
 // The workstation's print-receipt toggle: section "Configuraciones Personales",

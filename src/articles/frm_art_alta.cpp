@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -415,6 +416,10 @@ void Formulario::Ocultar(int resultado) {
 }
 
 void Formulario::CmdAlta_Click() {
+    // One save at a time: F2, Grabar or a cancel that reaches the window while the
+    // save runs (in its boxes) is dropped.
+    if (grabando_) return;
+    const QScopedValueRollback<bool> enCurso(grabando_, true);
     LeerControles();
     v_.pAceptar = true;
     v_.gGrabando = true;
@@ -462,6 +467,7 @@ bool Formulario::ImportesGrabables() {
 }
 
 void Formulario::CmdCancelar_Click() {
+    if (grabando_) return;
     v_.pAceptar = false;
     Ocultar(QDialog::Rejected);
 }

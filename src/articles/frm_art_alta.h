@@ -130,6 +130,7 @@ private:
     int gIndiceFoco = 0;
     bool cargado_ = false;
     bool retailAplicado_ = false;
+    bool grabando_ = false;  // CmdAlta_Click is running
     ado::Recordset gRsArticulo;
     ado::Recordset gRsCodigo;
     QImage imglogo_;

@@ -94,8 +94,11 @@ QString ClsCCosto::SCriptCCosto(const bool& NumerarSecuencia, const QString& CCo
     ModGlobal::gSecuenciaCC = NumerarSecuencia ? 0 : -1;
     const ReinicioSecuencia reinicio;
     QString resultado;
-    for (int i = 1; i < lineas_.size(); ++i) {
-        const LineaCCosto& linea = lineas_[i];
+    // The lines as they stand now: nothing that runs while a line's window is
+    // open can change those the loop reads.
+    const auto lineas = lineas_;
+    for (int i = 1; i < lineas.size(); ++i) {
+        const LineaCCosto& linea = lineas[i];
         const ModCCosto::ClaveLineaAsiento clave{linea.Periodo,       linea.MesOperativo, linea.TipoReg,
                                                  linea.NumeroAsiento, linea.Cuenta,       linea.DebeHaber,
                                                  linea.Secuencia};

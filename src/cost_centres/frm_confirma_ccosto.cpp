@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <cmath>
@@ -523,6 +524,11 @@ bool FrmConfirmaCCosto::Validato(vb::Currency& Porc, vb::Currency& Importe) {
 }
 
 void FrmConfirmaCCosto::CmdAceptar_Click() {
+    // Once at a time, and not after the window has answered: an F2 or a click
+    // that comes while Aceptar runs (in its boxes) or after it closed the window
+    // is dropped.
+    if (aceptando_ || result() == QDialog::Accepted) return;
+    const QScopedValueRollback<bool> enCurso(aceptando_, true);
     // A failure is reported here: it never leaves the button's or the key's event.
     try {
         AceptarLineas();
@@ -645,10 +651,12 @@ void FrmConfirmaCCosto::CerrarEditor() {
 }
 
 void FrmConfirmaCCosto::EditKeyCode(ui::Grid* grilla, QLineEdit* editor, int KeyCode, int Shift) {
+    // The grid's pending events run, not the operator's next keys: an F2 typed
+    // right after Enter is handled once Enter is done, on the split Enter left.
     auto alaGrilla = [&] {
         CerrarEditor();
         grilla->setFocus();
-        QApplication::processEvents();
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
     // Retry runs the key's handling again; Ignore and any other answer end it.
     for (;;) try {

@@ -154,4 +154,5 @@ private:
 
     std::unique_ptr<ado::Recordset> rs_;
     bool validarEditor_ = false;
+    bool aceptando_ = false;  // CmdAceptar_Click is running
 };

@@ -24,6 +24,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QResizeEvent>
+#include <QScopedValueRollback>
+#include <QSignalBlocker>
 #include <QComboBox>
 #include <QDate>
 #include <QGridLayout>
@@ -466,6 +468,11 @@ void FrmMvPagos::ControlDeLaPalabra() {
 }
 
 void FrmMvPagos::Utilvex1_click(const QString& BTag) {
+    // One word at a time: a word asked for while another runs (a key or a button
+    // that reaches the window from inside the running word's boxes, windows or
+    // printing) is dropped, never run inside it.
+    if (palabraEnCurso_) return;
+    const QScopedValueRollback<bool> enCurso(palabraEnCurso_, true);
     const BaseDanada::Accion accion;
     const QString palabra = BTag.trimmed().toUpper();
     ControlDeLaPalabra();
@@ -575,6 +582,12 @@ void FrmMvPagos::txtFields_Validate(int Index, bool& Cancel) {
 }
 
 void FrmMvPagos::TbarImp_ButtonClick() {
+    // The toggle does not change under a word that runs (a save may be printing).
+    if (palabraEnCurso_) {
+        const QSignalBlocker bloqueo(BotonImprimirAccion);
+        BotonImprimirAccion->setChecked(!BotonImprimirAccion->isChecked());
+        return;
+    }
     const BaseDanada::Accion accion;
     ModGlobal::GrabarImprimeReciboPago(BotonImprimirAccion->isChecked() ? 1 : 0);
 }

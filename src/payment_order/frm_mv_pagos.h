@@ -188,6 +188,8 @@ private:
     void HabilitarNumeracion();
 
     bool cerrando_ = false;
+    // A toolbar word is running (Utilvex1_click, until its closing steps).
+    bool palabraEnCurso_ = false;
     // The supplier account the order in hand was filled for (name, concept, number,
     // an empty grid); empty while idle.
     QString cuentaDeLaOrden_;

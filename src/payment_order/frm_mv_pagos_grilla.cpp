@@ -523,7 +523,17 @@ void FrmMvPagos::MSFlexGrid2_KeyDown(int& KeyCode, int /*Shift*/) {
 
 void FrmMvPagos::MSFlexGrid2_KeyPress(int& KeyAscii) {
     TextPropiedades(txtEdit2, MSFlexGrid2->Col());
+    // Enter on an empty cell accepts it empty at once, as Enter in its editor
+    // would: the row goes on to its next cell, or to a new row after its last
+    // (an own cheque's clearing), or the cell's rule says what it needs. A cell
+    // that holds text opens the editor on it.
+    const bool enterEnBlanco = KeyAscii == ui::vbKeyReturn && MSFlexGrid2->Text().trimmed().isEmpty();
     MsflexGridEdt(MSFlexGrid2, txtEdit2, KeyAscii);
+    if (enterEnBlanco && EditorAbierto()) {
+        int codigo = ui::vbKeyReturn;
+        txtEdit2_KeyDown(codigo, 0);
+        return;
+    }
     libControles().FiltrarTecla(txtEdit2, KeyAscii);
 }
 

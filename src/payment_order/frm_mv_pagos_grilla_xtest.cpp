@@ -141,15 +141,12 @@ protected:
         ASSERT_TRUE(testsupport::EscribirAlFoco(texto)) << "no widget has the focus";
     }
     // A cell's value typed and accepted with Enter; an empty value is Enter on
-    // the cell (which opens the editor on its text) and Enter again.
+    // the empty cell alone, which accepts it as Enter in its editor does.
     void Celda(const QString& texto) {
-        if (texto.isEmpty()) {
-            Tecla(Qt::Key_Return);
-            ASSERT_FALSE(e_->isHidden());
-        } else {
+        if (!texto.isEmpty()) {
             Teclear(texto);
+            ASSERT_EQ(QApplication::focusWidget(), e_) << texto.toStdString();
         }
-        ASSERT_EQ(QApplication::focusWidget(), e_) << texto.toStdString();
         Tecla(Qt::Key_Return);
     }
     // The cells a row needs, from its code on; the cursor is expected on the

@@ -1,0 +1,176 @@
+// The payment window's save under a real X server, its keys typed at the
+// server's keyboard as an impatient operator types them: F2 twice back to back
+// on an order whose supplier asks for its cost-centre split, with and without
+// the receipt's preview, and F2 again while the split window and the preview
+// are open. The order is stored once, its split asked for once, with no box.
+#include "payment_order/frm_mv_pagos.h"
+
+#include "cost_centres/frm_confirma_ccosto.h"
+#include "payment_means/grilla_pagos.h"
+#include "payment_order/utilvex.h"
+#include "platform/ui/grid.h"
+#include "platform/vb/interaction.h"
+#include "posting/empresa_demo_test.h"
+#include "testsupport/message_boxes.h"
+#include "testsupport/teclas_x.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+#include <memory>
+
+#include <xcb/xcb.h>
+
+namespace {
+
+using namespace ModMediosDePago;
+
+// Counts the key presses that the X server hands to the program for a window,
+// before the program decides whether the window takes them or a modal window
+// blocks them: once the count is reached, the program has read them all.
+class TeclasLeidas : public QAbstractNativeEventFilter {
+public:
+    explicit TeclasLeidas(const QWidget& ventana) : ventana_(static_cast<xcb_window_t>(ventana.winId())) {
+        qApp->installNativeEventFilter(this);
+    }
+    ~TeclasLeidas() override { qApp->removeNativeEventFilter(this); }
+    int leidas() const { return leidas_; }
+
+    bool nativeEventFilter(const QByteArray& tipo, void* mensaje, qintptr*) override {
+        if (tipo != "xcb_generic_event_t") return false;
+        const auto* evento = static_cast<const xcb_generic_event_t*>(mensaje);
+        if ((evento->response_type & ~0x80) == XCB_KEY_PRESS &&
+            reinterpret_cast<const xcb_key_press_event_t*>(evento)->event == ventana_)
+            ++leidas_;
+        return false;
+    }
+
+private:
+    xcb_window_t ventana_;
+    int leidas_ = 0;
+};
+
+class GrabacionUnderX : public postingtest::EmpresaDemoTest {
+protected:
+    void SetUp() override {
+        postingtest::EmpresaDemoTest::SetUp();
+        // The receipt is previewed on the screen, as on a workstation without a destination of its own.
+        Exec("DELETE FROM TA_CONFIG_IMP_CPTE WHERE DestinoDefault = 'E-M@ail'");
+        // Real boxes and windows: the scripted operator restores these seams when the test ends.
+        vb::SetMsgBoxHandler({});
+        vb::SetModalHandler({});
+    }
+
+    void TearDown() override {
+        if (w_) w_->hide();
+        w_.reset();
+        postingtest::EmpresaDemoTest::TearDown();
+    }
+
+    // A new order of 1000 in cash to supplier 2.1.01.003, typed as the operator
+    // types it; the cursor ends on the grid's second row.
+    void CargarOrden(bool imprimir) {
+        w_ = std::make_unique<FrmMvPagos>();
+        w_->CargarFormulario();
+        ASSERT_TRUE(testsupport::ShowActive(*w_));
+        w_->Utilvex1_click(QStringLiteral("NUEVO"));
+        QLineEdit* cuenta = w_->Campo(QStringLiteral("CABCUENTA"));
+        ASSERT_TRUE(testsupport::WaitUntil([cuenta] { return QApplication::focusWidget() == cuenta; }));
+        ASSERT_TRUE(testsupport::EscribirAlFoco(QStringLiteral(".003")));
+        ASSERT_TRUE(testsupport::TeclaAlFoco(Qt::Key_Return));
+        ASSERT_EQ(w_->Campo(QStringLiteral("CABNOMBRE"))->text(), "Transportes Andinos S.A.");
+        ASSERT_TRUE(testsupport::TeclaAlFoco(Qt::Key_Return, Qt::ShiftModifier));
+        ASSERT_TRUE(testsupport::WaitUntil([this] { return w_->MSFlexGrid2->isAncestorOf(QApplication::focusWidget()); }));
+        for (const char* texto : {"CAJA", "1000"}) {
+            ASSERT_TRUE(testsupport::EscribirAlFoco(QLatin1String(texto)));
+            ASSERT_TRUE(testsupport::TeclaAlFoco(Qt::Key_Return));
+        }
+        ASSERT_EQ(w_->MSFlexGrid2->TextMatrix(1, kColImporte), "1000,00");
+        ASSERT_EQ(w_->MSFlexGrid2->Row(), 2);
+        if (w_->BotonImprimirAccion->isChecked() != imprimir) w_->BotonImprimirAccion->trigger();
+        ASSERT_EQ(w_->BotonImprimirAccion->isChecked(), imprimir);
+    }
+
+    std::unique_ptr<FrmMvPagos> w_;
+};
+
+TEST_F(GrabacionUnderX, F2TypedAgainWhileTheSaveRunsIsDroppedAndTheOrderIsStoredOnce) {
+    const struct {
+        const char* caso;
+        bool imprimir;
+        bool f2EnVentanas;  // F2 at the window again while the split window and the preview are open
+    } casos[] = {
+        {"F2 F2, no receipt", false, false},
+        {"F2 F2, the receipt previewed", true, false},
+        {"F2 F2, F2 again in the split window's and the preview's time", true, true},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        ASSERT_NO_FATAL_FAILURE(CargarOrden(c.imprimir));
+        const int ordenes = Count(QStringLiteral("V_MV_CPTE"));
+        const auto campo = [this](const char* nombre) { return w_->Campo(QLatin1String(nombre))->text(); };
+        const QString titulo = QStringLiteral("OPG %1-%2 %3").arg(campo("SUCURSAL"), campo("NUMERO"), campo("LETRA"));
+        const int acciones = Count(QStringLiteral("V_MV_CpteAcciones"));
+
+        // The operator's windows: the split accepted with F2 once it has the focus,
+        // the preview closed; a window the test does not know is closed and told.
+        QStringList titulos;
+        int vistasPrevias = 0;
+        QList<QPointer<QWidget>> atendidas;
+        testsupport::MessageBoxAnswerer cajas;
+        TeclasLeidas teclas(*w_);
+        QTimer operador;
+        operador.setInterval(20);
+        QObject::connect(&operador, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || atendidas.contains(modal) || qobject_cast<QMessageBox*>(modal)) return;
+            atendidas.append(modal);
+            if (c.f2EnVentanas) EXPECT_TRUE(testsupport::TeclasPorElServidor(*w_, {Qt::Key_F2}));
+            if (auto* ccosto = qobject_cast<FrmConfirmaCCosto*>(modal)) {
+                titulos << ccosto->LblTitulo->text();
+                if (testsupport::ShowActive(*ccosto)) testsupport::TeclaAlFoco(Qt::Key_F2);
+                if (ccosto->isVisible()) ccosto->CmdCancelar_Click();
+            } else if (modal->objectName() == QLatin1String("VistaPreviaReporte")) {
+                ++vistasPrevias;
+                static_cast<QDialog*>(modal)->reject();
+            } else {
+                ADD_FAILURE() << "unexpected window " << modal->metaObject()->className();
+                modal->close();
+            }
+        });
+        operador.start();
+
+        // Both keys are queued by the server before the program reads the first.
+        ASSERT_TRUE(testsupport::TeclasPorElServidor(*w_, {Qt::Key_F2, Qt::Key_F2}));
+        const int esperadas = c.f2EnVentanas ? 2 + 1 + (c.imprimir ? 1 : 0) : 2;
+        EXPECT_TRUE(testsupport::WaitUntil(
+            [&] {
+                return teclas.leidas() >= esperadas && !QApplication::activeModalWidget() &&
+                       Count(QStringLiteral("V_MV_CPTE")) > ordenes;
+            },
+            60000));
+        operador.stop();
+
+        EXPECT_EQ(teclas.leidas(), esperadas);
+        EXPECT_EQ(titulos, QStringList{titulo});
+        EXPECT_EQ(vistasPrevias, c.imprimir ? 1 : 0);
+        QStringList vistas;
+        for (const auto& caja : cajas.shown()) vistas << caja.title + QStringLiteral(": ") + caja.text;
+        EXPECT_TRUE(vistas.isEmpty()) << vistas.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(Count(QStringLiteral("V_MV_CPTE")), ordenes + 1);
+        EXPECT_EQ(Count(QStringLiteral("V_MV_CpteAcciones")), acciones + 1);
+        // The window is idle again, with nothing of the order left.
+        EXPECT_FALSE(w_->Utilvex1->GrabarEnabled());
+        EXPECT_EQ(w_->Campo(QStringLiteral("CABNOMBRE"))->text(), "");
+        EXPECT_EQ(w_->MSFlexGrid2->TextMatrix(1, kColCpte), "");
+        w_.reset();
+    }
+}
+
+}  // namespace
