@@ -264,7 +264,7 @@ bool ExisteChequeFirmado(const QString& cuenta, const ChequePropio& cheque, bool
     if (!bajoBloqueo) return algunoEs(desdeFirmados + QStringLiteral(" with(nolock) ") + deLaCuenta);
     // Under the save's locks, the form the save stores the cheque in alone: a
     // concurrent save of the cheque waits here for this one's commit. With an
-    // index on the ledger's Cuenta and NroComprobanteBancario (README) the
+    // index on the ledger's Cuenta and NroComprobanteBancario (docs/sql-server.md) the
     // locks cover that key only. Then every own cheque of the account, as
     // committed, its locks let go as it is read.
     return algunoEs(desdeFirmados + QStringLiteral("with(updlock, holdlock)") + deLaCuenta +

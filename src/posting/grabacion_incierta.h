@@ -60,7 +60,7 @@ struct Anotada {
 
 // Writes the order's file before its COMMIT, not synced: a program killed or
 // crashed from here on leaves it to the next start (the system keeps what was
-// written); a power cut may not (see the README).
+// written); a power cut may not (see docs/uncertain-orders.md).
 Anotada AnotarAntesDeConfirmar(const OrdenIncierta& orden);
 
 // The COMMIT answered: the order's fate is known and its file removed.
