@@ -92,6 +92,8 @@ Reading Read(const QString& fileName, qint64 limit);
 // A writer waits on another writer's turn for as long as that program runs, and
 // a second at most while it neither runs (stopped) nor changes the file: then it
 // gives up (false, Reason()); a reader waits a fifth of a second at most.
+// What holds at each step of a change, and why, is stated at the head of
+// shared_change.cpp.
 //
 // With `followLinks` a symbolic link leads to its file (resolved by the
 // system); without it a link is refused, and a second name (hard link) first
