@@ -20,13 +20,13 @@ namespace {
 const QByteArray kUtf8Bom = QByteArrayLiteral("\xEF\xBB\xBF");
 
 // A settings file is a few kilobytes; one larger than this is not read.
-constexpr qint64 kMaximoIni = 4 * 1024 * 1024;
+constexpr qint64 kIniLimit = 4 * 1024 * 1024;
 
-bool esAscii(const QByteArray& bytes) {
+bool isAscii(const QByteArray& bytes) {
     return std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return static_cast<uchar>(c) < 0x80; });
 }
 
-std::optional<QString> comoUtf8(const QByteArray& bytes) {
+std::optional<QString> asUtf8(const QByteArray& bytes) {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(bytes);
     if (utf8.hasError()) return std::nullopt;
@@ -48,8 +48,8 @@ struct IniText {
     QByteArray mark;           // the byte-order mark the file began with, or nothing
     bool utf8 = false;
     bool binary = false;       // it holds a NUL byte: no text file
-    files::Reading::State estado = files::Reading::Missing;
-    QString motivo;  // why it was not read
+    files::Reading::State state = files::Reading::Missing;
+    QString reason;  // why it was not read
 
     void set(qsizetype at, const QString& line) {
         lines[at] = line;
@@ -72,12 +72,12 @@ struct IniText {
 };
 
 // A file that Windows' editors saved as "Unicode": two bytes a character.
-bool esUtf16(const QByteArray& bytes) { return bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"); }
+bool isUtf16(const QByteArray& bytes) { return bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"); }
 
-const QString& motivoUtf16() {
-    static const QString motivo =
+const QString& utf16Reason() {
+    static const QString reason =
         QStringLiteral("está guardado en UTF-16 (Unicode), que el programa no lee ni escribe; guárdelo como ANSI o UTF-8");
-    return motivo;
+    return reason;
 }
 
 IniText parseText(QByteArray bytes) {
@@ -87,7 +87,7 @@ IniText parseText(QByteArray bytes) {
         text.mark = kUtf8Bom;
         bytes.remove(0, kUtf8Bom.size());
     }
-    int enUtf8 = 0, en1252 = 0;
+    int inUtf8 = 0, in1252 = 0;
     // Lines end in CR LF, LF or CR alone, each as its file has it.
     QList<QByteArray> raw;
     bool endSeen = false;
@@ -105,59 +105,59 @@ IniText parseText(QByteArray bytes) {
         at = stop + endSize;
     }
     for (const QByteArray& line : raw) {
-        if (esAscii(line)) {
+        if (isAscii(line)) {
             text.lines << QString::fromLatin1(line);
-        } else if (const auto utf8 = comoUtf8(line)) {
+        } else if (const auto utf8 = asUtf8(line)) {
             text.lines << *utf8;
-            ++enUtf8;
+            ++inUtf8;
         } else {
             text.lines << vb::FromCp1252(line);
-            ++en1252;
+            ++in1252;
         }
         text.stored << line;
     }
-    text.utf8 = enUtf8 > en1252 || (enUtf8 == en1252 && !text.mark.isEmpty());
+    text.utf8 = inUtf8 > in1252 || (inUtf8 == in1252 && !text.mark.isEmpty());
     return text;
 }
 
 // The file that a name refers to, read by the system's links: a UTF-16 file is
 // not read.
 IniText readText(const QString& path) {
-    const files::Reading lectura = files::ReadShared(path, kMaximoIni, true);
-    if (esUtf16(lectura.bytes)) {
+    const files::Reading reading = files::ReadShared(path, kIniLimit, true);
+    if (isUtf16(reading.bytes)) {
         IniText text;
-        text.estado = files::Reading::Refused;
-        text.motivo = motivoUtf16();
+        text.state = files::Reading::Refused;
+        text.reason = utf16Reason();
         return text;
     }
-    IniText text = parseText(lectura.bytes);
-    text.estado = lectura.state;
-    text.motivo = lectura.reason;
+    IniText text = parseText(reading.bytes);
+    text.state = reading.state;
+    text.reason = reading.reason;
     return text;
 }
 
 // The INI's name in a notice; a link names the file it leads to as well.
-QString nombreDe(const QString& path) {
+QString shownName(const QString& path) {
     const QFileInfo info(path);
     if (!info.isSymLink()) return QDir::toNativeSeparators(path);
-    const QString destino = info.canonicalFilePath();
+    const QString target = info.canonicalFilePath();
     return QStringLiteral("%1 (enlace a %2)")
-        .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(destino.isEmpty() ? info.symLinkTarget() : destino));
+        .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(target.isEmpty() ? info.symLinkTarget() : target));
 }
 
-QString avisoNoLeido(const QString& path, const QString& motivo) {
+QString notReadNotice(const QString& path, const QString& reason) {
     return QStringLiteral("No se lee el archivo de configuración %1: %2. Se usan los valores predeterminados.")
-        .arg(nombreDe(path), motivo);
+        .arg(shownName(path), reason);
 }
 
-QString avisoNoGuardado(const QString& path, const QString& motivo) {
+QString notSavedNotice(const QString& path, const QString& reason) {
     return QStringLiteral("No se puede guardar la configuración en el archivo %1: %2. Lo que se cambió vale solo "
                           "hasta que se cierre el programa.")
-        .arg(nombreDe(path), motivo);
+        .arg(shownName(path), reason);
 }
 
 // The key of a value kept in memory: the file, the section and the key, in any letter case.
-QString claveEnMemoria(const QString& path, const QString& section, const QString& key) {
+QString keptKey(const QString& path, const QString& section, const QString& key) {
     return path.toLower() + QChar(0) + section.trimmed().toLower() + QChar(0) + key.trimmed().toLower();
 }
 
@@ -227,7 +227,7 @@ QString LibIni::RutaArchivo(const QString& archivo) const {
     if (there(exact)) return exact;
     {
         QMutexLocker lock(&mutex_);
-        const QString found = nombres_.value(exact);
+        const QString found = foundNames_.value(exact);
         if (!found.isEmpty() && there(found)) return found;
     }
     const QStringList entries = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
@@ -235,7 +235,7 @@ QString LibIni::RutaArchivo(const QString& archivo) const {
         if (entry.compare(name, Qt::CaseInsensitive) != 0) continue;
         const QString found = QDir::cleanPath(folder.filePath(entry));
         QMutexLocker lock(&mutex_);
-        nombres_.insert(exact, found);
+        foundNames_.insert(exact, found);
         return found;
     }
     return exact;
@@ -246,11 +246,11 @@ QString LibIni::LeerIni(const QString& archivo, const QString& seccion, const QS
     const QString path = RutaArchivo(archivo);
     {
         QMutexLocker lock(&mutex_);
-        const auto kept = enMemoria_.constFind(claveEnMemoria(path, seccion, clave));
-        if (kept != enMemoria_.cend()) return *kept;
+        const auto kept = notWritten_.constFind(keptKey(path, seccion, clave));
+        if (kept != notWritten_.cend()) return *kept;
     }
     const IniText text = readText(path);
-    if (text.estado == files::Reading::Refused) files::Notify(path, avisoNoLeido(path, text.motivo));
+    if (text.state == files::Reading::Refused) files::Notify(path, notReadNotice(path, text.reason));
     const QStringList& lines = text.lines;
     const auto span = findSection(lines, seccion);
     if (!span) return porDefecto;
@@ -262,22 +262,22 @@ namespace {
 
 // Writes the entry into the file that `path` stands for, in the writers' turn;
 // false, with why, when the file is left as it is.
-bool writeEntry(const QString& path, const QString& seccion, const QString& clave, const QString& entry,
-                QString& motivo) {
-    const auto cambio = [&](const QByteArray& actual, QByteArray& nuevo, QString& por) {
-        if (esUtf16(actual)) {
-            por = motivoUtf16();
+bool writeEntry(const QString& path, const QString& section, const QString& key, const QString& entry,
+                QString& reason) {
+    const auto change = [&](const QByteArray& current, QByteArray& updated, QString& why) {
+        if (isUtf16(current)) {
+            why = utf16Reason();
             return false;
         }
-        IniText text = parseText(actual);
+        IniText text = parseText(current);
         // A link may lead to a database beside the INI: only a text file is written.
         if (text.binary) {
-            por = QStringLiteral("es un archivo que no es de texto (una base de datos u otro archivo de datos)");
+            why = QStringLiteral("es un archivo que no es de texto (una base de datos u otro archivo de datos)");
             return false;
         }
         const QStringList& lines = text.lines;
-        if (const auto span = findSection(lines, seccion)) {
-            if (const auto at = findKey(lines, *span, clave)) {
+        if (const auto span = findSection(lines, section)) {
+            if (const auto at = findKey(lines, *span, key)) {
                 text.set(*at, entry);
             } else {
                 qsizetype insertAt = span->end;  // after the section's last non-blank line
@@ -285,14 +285,14 @@ bool writeEntry(const QString& path, const QString& seccion, const QString& clav
                 text.insert(insertAt, entry);
             }
         } else {
-            text.insert(lines.size(), QLatin1Char('[') + seccion.trimmed() + QLatin1Char(']'));
+            text.insert(lines.size(), QLatin1Char('[') + section.trimmed() + QLatin1Char(']'));
             text.insert(lines.size(), entry);
         }
-        nuevo = text.bytes();
+        updated = text.bytes();
         return true;
     };
-    if (files::ChangeShared(path, kMaximoIni, true, cambio)) return true;
-    motivo = files::Reason();
+    if (files::ChangeShared(path, kIniLimit, true, change)) return true;
+    reason = files::Reason();
     return false;
 }
 
@@ -305,18 +305,18 @@ bool LibIni::EscribirIni(const QString& archivo, const QString& seccion, const Q
     value.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
     const QString entry = clave.trimmed() + QLatin1Char('=') + value;
     const QString path = RutaArchivo(archivo);
-    QString motivo;
-    const bool escrito = writeEntry(path, seccion, clave, entry, motivo);
+    QString reason;
+    const bool written = writeEntry(path, seccion, clave, entry, reason);
     {
         // What the file does not keep is kept for the rest of the run, as read from it.
         QMutexLocker lock(&mutex_);
-        const QString key = claveEnMemoria(path, seccion, clave);
-        if (escrito) enMemoria_.remove(key);
-        else enMemoria_.insert(key, valueOf(entry));
+        const QString key = keptKey(path, seccion, clave);
+        if (written) notWritten_.remove(key);
+        else notWritten_.insert(key, valueOf(entry));
     }
-    if (!escrito)
-        files::Notify(path, avisoNoGuardado(path, motivo), QStringLiteral("escritura"));
-    return escrito;
+    if (!written)
+        files::Notify(path, notSavedNotice(path, reason), QStringLiteral("escritura"));
+    return written;
 }
 
 LibIni& libIni() { return shared_library::GlobalInstance<LibIni>(); }

@@ -15,7 +15,7 @@
 // installations). The file is read only when it is a plain file of at most 4 MB
 // that the process does not hold open, and not in UTF-16; otherwise the operator
 // is told once and every key reads as missing. It is read and written as
-// files::ReadShared and CambiarCompartido tell: in place, under a
+// files::ReadShared and files::ChangeShared tell: in place, under a
 // lock on the file itself, so that it keeps its owner, group and mode.
 #include <QHash>
 #include <QMutex>
@@ -44,8 +44,8 @@ public:
 
 private:
     mutable QMutex mutex_;
-    mutable QHash<QString, QString> enMemoria_;  // values not written, by file, section and key
-    mutable QHash<QString, QString> nombres_;    // the file found for a name in another letter case
+    mutable QHash<QString, QString> notWritten_;  // values not written, by file, section and key
+    mutable QHash<QString, QString> foundNames_;  // the file found for a name in another letter case
 };
 
 LibIni& libIni();
