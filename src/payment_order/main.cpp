@@ -6,6 +6,7 @@
 #include "payment_order/servicios.h"
 #include "platform/odbc/odbc_engine.h"
 #include "platform/sqlite/sqlite_engine.h"
+#include "platform/ui/dialogs.h"
 
 #include <QApplication>
 
@@ -23,6 +24,7 @@ int main(int argc, char* argv[]) {
     int argcQt = 1;
     char* argvQt[] = {argv[0], nullptr};
     QApplication aplicacion(argcQt, argvQt);
+    ui::UseQtDialogs();
     InstalarTraduccionQt();
     InstalarServicios();
     FrmMvPagos ventana;

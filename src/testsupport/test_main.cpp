@@ -1,4 +1,6 @@
-// Test entry point: a headless QApplication, then GoogleTest.
+// Test entry point: a headless QApplication with the program's dialogs, then GoogleTest.
+#include "platform/ui/dialogs.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QStandardPaths>
@@ -18,6 +20,7 @@ int main(int argc, char** argv) {
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
     QApplication::setApplicationName("MvPagos");
+    ui::UseQtDialogs();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -2,12 +2,8 @@
 
 #include "platform/files/own_files.h"
 
-#include <QApplication>
-#include <QDialog>
+#include <QCoreApplication>
 #include <QFileInfo>
-#include <QInputDialog>
-#include <QMessageBox>
-#include <QPushButton>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -32,47 +28,9 @@ EndHandler& endHandler() {
     static EndHandler h;
     return h;
 }
-
-int showRealMessageBox(const QString& prompt, int buttons, const QString& title) {
-    QMessageBox box;
-    box.setWindowTitle(title.isEmpty() ? AppTitle() : title);
-    box.setText(prompt);
-    switch (buttons & 0x70) {
-        case vbCritical: box.setIcon(QMessageBox::Critical); break;
-        case vbQuestion: box.setIcon(QMessageBox::Question); break;
-        case vbExclamation: box.setIcon(QMessageBox::Warning); break;
-        case vbInformation: box.setIcon(QMessageBox::Information); break;
-        default: break;
-    }
-    struct B {
-        QString text;
-        QMessageBox::ButtonRole role;
-        int answer;
-    };
-    QList<B> list;
-    switch (buttons & 0x7) {
-        case vbOKCancel: list = {{"Aceptar", QMessageBox::AcceptRole, vbOK}, {"Cancelar", QMessageBox::RejectRole, vbCancel}}; break;
-        case vbAbortRetryIgnore:
-            list = {{"Anular", QMessageBox::RejectRole, vbAbort}, {"Reintentar", QMessageBox::AcceptRole, vbRetry},
-                    {"Omitir", QMessageBox::ActionRole, vbIgnore}};
-            break;
-        case vbYesNoCancel:
-            list = {{"Sí", QMessageBox::YesRole, vbYes}, {"No", QMessageBox::NoRole, vbNo}, {"Cancelar", QMessageBox::RejectRole, vbCancel}};
-            break;
-        case vbYesNo: list = {{"Sí", QMessageBox::YesRole, vbYes}, {"No", QMessageBox::NoRole, vbNo}}; break;
-        case vbRetryCancel: list = {{"Reintentar", QMessageBox::AcceptRole, vbRetry}, {"Cancelar", QMessageBox::RejectRole, vbCancel}}; break;
-        default: list = {{"Aceptar", QMessageBox::AcceptRole, vbOK}}; break;
-    }
-    QList<QPushButton*> pushed;
-    for (const B& b : list) pushed << box.addButton(b.text, b.role);
-    int def = (buttons & 0xF00) / 256;
-    if (def >= 0 && def < pushed.size()) box.setDefaultButton(pushed[def]);
-    // Escape answers Cancel when there is one, else the last button (as the platform did).
-    box.setEscapeButton(pushed.last());
-    box.exec();
-    for (int i = 0; i < pushed.size(); ++i)
-        if (box.clickedButton() == pushed[i]) return list[i].answer;
-    return list.last().answer;
+Dialogs& dialogs() {
+    static Dialogs d;
+    return d;
 }
 
 // Whether the message box last asked reached the operator.
@@ -98,6 +56,16 @@ int refusedAnswer(int buttons) {
     }
 }
 
+// A message box put to the operator through the program's dialogs; refused,
+// unseen, in a program that has none.
+int showInDialogs(const QString& prompt, int buttons, const QString& title) {
+    if (dialogs().msgBox) return dialogs().msgBox(prompt, buttons, title);
+    std::fprintf(stderr, "%s\n", prompt.toLocal8Bit().constData());
+    return refusedAnswer(buttons);
+}
+
+int execInDialogs(QDialog& dialog) { return dialogs().modal ? dialogs().modal(dialog) : 0; }
+
 }  // namespace
 
 QString AppTitle() {
@@ -109,20 +77,17 @@ QString AppTitle() {
 int MsgBox(const QString& prompt, int buttons, const QString& title) {
     lastBoxShown() = true;
     if (msgBoxHandler()) return msgBoxHandler()(prompt, buttons, title);
-    return showRealMessageBox(prompt, buttons, title);
+    return showInDialogs(prompt, buttons, title);
 }
 
 QString InputBox(const QString& prompt, const QString& title, const QString& defaultText) {
     if (inputBoxHandler()) return inputBoxHandler()(prompt, title, defaultText);
-    bool ok = false;
-    QString text = QInputDialog::getText(nullptr, title.isEmpty() ? AppTitle() : title, prompt, QLineEdit::Normal,
-                                         defaultText, &ok);
-    return ok ? text : QString();
+    return dialogs().inputBox ? dialogs().inputBox(prompt, title, defaultText) : QString();
 }
 
 int ShowModal(QDialog& dialog) {
     if (modalHandler()) return modalHandler()(dialog);
-    return dialog.exec();
+    return execInDialogs(dialog);
 }
 
 void End(int exitCode) {
@@ -138,6 +103,7 @@ void SetMsgBoxHandler(MsgBoxHandler handler) { msgBoxHandler() = std::move(handl
 void SetInputBoxHandler(InputBoxHandler handler) { inputBoxHandler() = std::move(handler); }
 void SetModalHandler(ModalHandler handler) { modalHandler() = std::move(handler); }
 void SetEndHandler(EndHandler handler) { endHandler() = std::move(handler); }
+Dialogs SetDialogs(Dialogs d) { return std::exchange(dialogs(), std::move(d)); }
 
 ScriptedOperator::ScriptedOperator()
     : previousMsgBox_(msgBoxHandler()),
@@ -219,11 +185,11 @@ BoxFilter::BoxFilter(std::function<bool(const ShownBox&)> show, std::function<bo
     : previousMsgBox_(msgBoxHandler()), previousModal_(modalHandler()) {
     SetMsgBoxHandler([this, show = std::move(show)](const QString& prompt, int buttons, const QString& title) {
         if (!show({prompt, buttons, title})) return refusedAnswer(buttons);
-        return previousMsgBox_ ? previousMsgBox_(prompt, buttons, title) : showRealMessageBox(prompt, buttons, title);
+        return previousMsgBox_ ? previousMsgBox_(prompt, buttons, title) : showInDialogs(prompt, buttons, title);
     });
     SetModalHandler([this, showModal = std::move(showModal)](QDialog& dialog) {
         if (showModal && !showModal()) return 0;
-        return previousModal_ ? previousModal_(dialog) : dialog.exec();
+        return previousModal_ ? previousModal_(dialog) : execInDialogs(dialog);
     });
 }
 

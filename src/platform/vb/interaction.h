@@ -1,7 +1,9 @@
 #pragma once
 // The one seam for message boxes, input boxes, modal windows and the end of the
-// program. The program shows real Qt dialogs; a test installs handlers that record
-// what was shown and give the answers.
+// program. The program shows real Qt dialogs (ui::UseQtDialogs,
+// platform/ui/dialogs.h); a test installs handlers that record what was shown and
+// give the answers. Qt Core alone: a program without windows links no GUI
+// through it.
 #include <QList>
 #include <QString>
 #include <functional>
@@ -71,6 +73,17 @@ void SetMsgBoxHandler(MsgBoxHandler handler);
 void SetInputBoxHandler(InputBoxHandler handler);
 void SetModalHandler(ModalHandler handler);
 void SetEndHandler(EndHandler handler);
+
+// The windows that show the boxes to the operator when no handler answers them.
+// Until a program installs them, a message box is answered as refused without
+// being shown (its prompt goes to the standard error), an input box as cancelled
+// and a modal window as rejected. Returns the dialogs it replaces.
+struct Dialogs {
+    MsgBoxHandler msgBox;
+    InputBoxHandler inputBox;
+    ModalHandler modal;
+};
+Dialogs SetDialogs(Dialogs dialogs);
 
 // One recorded message box.
 struct ShownBox {

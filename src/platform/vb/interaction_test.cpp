@@ -81,6 +81,41 @@ TEST(ScriptedOperator, AnInnerOperatorGivesTheSeamsBackToTheOuterOne) {
     EXPECT_THROW(vb::End(), vb::ProgramEnded);
 }
 
+// A program without dialogs (the administration tool) puts nothing before the
+// operator: a box is answered as refused and counts as unseen, an input box as
+// cancelled, a modal window as rejected.
+TEST(Dialogs, WithoutThemNothingIsShownAndEveryBoxIsRefused) {
+    const vb::Dialogs found = vb::SetDialogs({});
+    struct Case {
+        int buttons;
+        int answer;
+    };
+    const Case cases[] = {
+        {vb::vbOKOnly + vb::vbCritical, vb::vbOK},
+        {vb::vbOKCancel, vb::vbCancel},
+        {vb::vbAbortRetryIgnore, vb::vbAbort},
+        {vb::vbYesNoCancel, vb::vbCancel},
+        {vb::vbYesNo + vb::vbDefaultButton1, vb::vbNo},
+        {vb::vbRetryCancel, vb::vbCancel},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.buttons);
+        EXPECT_EQ(vb::MsgBox(QStringLiteral("texto"), c.buttons), c.answer);
+        EXPECT_FALSE(vb::LastBoxShown());
+    }
+    EXPECT_EQ(vb::InputBox(QStringLiteral("Sucursal"), {}, QStringLiteral("0001")), QString());
+    QDialog dialog;
+    EXPECT_EQ(vb::ShowModal(dialog), 0);
+    // A handler still answers before them.
+    {
+        vb::ScriptedOperator op;
+        op.answers({vb::vbYes});
+        EXPECT_EQ(vb::MsgBox(QStringLiteral("pregunta"), vb::vbYesNo), vb::vbYes);
+        EXPECT_TRUE(vb::LastBoxShown());
+    }
+    vb::SetDialogs(found);
+}
+
 // In the program a notice is a box with an OK button, shown by the event loop,
 // whichever thread told it.
 TEST(OwnFilesNotices, InTheProgramANoticeIsABoxThatTheEventLoopShows) {

@@ -1,0 +1,69 @@
+#include "platform/ui/dialogs.h"
+
+#include "platform/vb/interaction.h"
+
+#include <QDialog>
+#include <QInputDialog>
+#include <QList>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace ui {
+namespace {
+
+using namespace vb;
+
+int showRealMessageBox(const QString& prompt, int buttons, const QString& title) {
+    QMessageBox box;
+    box.setWindowTitle(title.isEmpty() ? AppTitle() : title);
+    box.setText(prompt);
+    switch (buttons & 0x70) {
+        case vbCritical: box.setIcon(QMessageBox::Critical); break;
+        case vbQuestion: box.setIcon(QMessageBox::Question); break;
+        case vbExclamation: box.setIcon(QMessageBox::Warning); break;
+        case vbInformation: box.setIcon(QMessageBox::Information); break;
+        default: break;
+    }
+    struct B {
+        QString text;
+        QMessageBox::ButtonRole role;
+        int answer;
+    };
+    QList<B> list;
+    switch (buttons & 0x7) {
+        case vbOKCancel: list = {{"Aceptar", QMessageBox::AcceptRole, vbOK}, {"Cancelar", QMessageBox::RejectRole, vbCancel}}; break;
+        case vbAbortRetryIgnore:
+            list = {{"Anular", QMessageBox::RejectRole, vbAbort}, {"Reintentar", QMessageBox::AcceptRole, vbRetry},
+                    {"Omitir", QMessageBox::ActionRole, vbIgnore}};
+            break;
+        case vbYesNoCancel:
+            list = {{"Sí", QMessageBox::YesRole, vbYes}, {"No", QMessageBox::NoRole, vbNo}, {"Cancelar", QMessageBox::RejectRole, vbCancel}};
+            break;
+        case vbYesNo: list = {{"Sí", QMessageBox::YesRole, vbYes}, {"No", QMessageBox::NoRole, vbNo}}; break;
+        case vbRetryCancel: list = {{"Reintentar", QMessageBox::AcceptRole, vbRetry}, {"Cancelar", QMessageBox::RejectRole, vbCancel}}; break;
+        default: list = {{"Aceptar", QMessageBox::AcceptRole, vbOK}}; break;
+    }
+    QList<QPushButton*> pushed;
+    for (const B& b : list) pushed << box.addButton(b.text, b.role);
+    int def = (buttons & 0xF00) / 256;
+    if (def >= 0 && def < pushed.size()) box.setDefaultButton(pushed[def]);
+    // Escape answers Cancel when there is one, else the last button (as the platform did).
+    box.setEscapeButton(pushed.last());
+    box.exec();
+    for (int i = 0; i < pushed.size(); ++i)
+        if (box.clickedButton() == pushed[i]) return list[i].answer;
+    return list.last().answer;
+}
+
+QString showInputBox(const QString& prompt, const QString& title, const QString& defaultText) {
+    bool ok = false;
+    QString text = QInputDialog::getText(nullptr, title.isEmpty() ? AppTitle() : title, prompt, QLineEdit::Normal,
+                                         defaultText, &ok);
+    return ok ? text : QString();
+}
+
+}  // namespace
+
+void UseQtDialogs() { vb::SetDialogs({showRealMessageBox, showInputBox, [](QDialog& dialog) { return dialog.exec(); }}); }
+
+}  // namespace ui

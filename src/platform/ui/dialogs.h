@@ -1,0 +1,11 @@
+#pragma once
+// The windows that show the program's message boxes, input boxes and modal
+// windows to the operator: Qt's dialogs behind the seam of platform/vb/interaction.h.
+
+namespace ui {
+
+// Shows the boxes and modal windows that no handler answers in Qt's dialogs.
+// A program with windows calls it once its QApplication exists.
+void UseQtDialogs();
+
+}  // namespace ui
