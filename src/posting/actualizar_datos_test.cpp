@@ -18,7 +18,6 @@
 #include <QProcess>
 #include <QFile>
 #include <QDir>
-#include <QScopeGuard>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <sys/stat.h>
@@ -101,6 +100,8 @@ protected:
     }
 
     void TearDown() override {
+        posting::prueba::OlvidarInciertas();
+        posting::prueba::PonerCarpeta({});
         ModGlobal::ResetGlobalsCCosto();
         postingtest::DatabaseTest::TearDown();
     }
@@ -127,6 +128,14 @@ public:
         posting::OrdenIncierta orden = posting::OrdenDeVentana(v_);
         orden.conFilas = true;
         return orden;
+    }
+
+    // The program's connection reopened on the fake server, which runs the
+    // statements on an engine of its own.
+    void ConectarAlServidor(datatest::FakeServerScope& server) {
+        server->withInnerEngine = true;
+        gDB().gCnn.Close();
+        gDB().gCnn.Open(gDB().gConnString);
     }
 
     // The kept orders' folder of the test, used as the user's until the test ends.
@@ -450,9 +459,7 @@ TEST_F(ActualizarDatos, ASaveRefusedInTheWritingPassTellsWhyEvenWithABoxSeenBefo
 // once.
 TEST_F(ActualizarDatos, AConnectionLostWhileTheOrderIsWrittenIsNotReopenedWithinTheSave) {
     datatest::FakeServerScope server;
-    server->withInnerEngine = true;
-    gDB().gCnn.Close();
-    gDB().gCnn.Open(gDB().gConnString);
+    ConectarAlServidor(server);
     const QList<QVariantList> antes = Escrito();
     bool enTransaccion = false;
     server->statementError = [&](const QString& sql) -> std::optional<ado::Error> {
@@ -491,15 +498,9 @@ TEST_F(ActualizarDatos, AConnectionLostWhileTheOrderIsWrittenIsNotReopenedWithin
 // window reset, so that it is not saved twice) or not saved (it stays, and the
 // next F2 saves it once).
 TEST_F(ActualizarDatos, AnOrderWhoseLinkWasLostAtTheCommitIsSettledOnceTheLinkIsBack) {
-    posting::prueba::PonerCarpeta(home_.file(QStringLiteral("inciertas")));
-    const auto restaurar = qScopeGuard([] {
-        posting::prueba::OlvidarInciertas();
-        posting::prueba::PonerCarpeta({});
-    });
+    UsarCarpeta();
     datatest::FakeServerScope server;
-    server->withInnerEngine = true;
-    gDB().gCnn.Close();
-    gDB().gCnn.Open(gDB().gConnString);
+    ConectarAlServidor(server);
     operator_.fallback(vb::vbYes);  // the lost connection: try again
     // A file where the orders' folder would be made: the order cannot be kept
     // outside the database, which the box says, listing the order.
@@ -573,11 +574,7 @@ TEST_F(ActualizarDatos, AnOrderWhoseLinkWasLostAtTheCommitIsSettledOnceTheLinkIs
 // save the same order, saying why; once that program has ended, this one
 // settles it, once.
 TEST_F(ActualizarDatos, AnOrderLeftUnknownByAnotherRunningProgramIsLeftToIt) {
-    posting::prueba::PonerCarpeta(home_.file(QStringLiteral("inciertas")));
-    const auto restaurar = qScopeGuard([] {
-        posting::prueba::OlvidarInciertas();
-        posting::prueba::PonerCarpeta({});
-    });
+    UsarCarpeta();
     // The window's order, left unknown by a save that wrote nothing.
     ASSERT_EQ(posting::AnotarIncierta(OrdenDeEstePuesto()), QString());
     posting::prueba::OlvidarInciertas();
@@ -622,14 +619,8 @@ TEST_F(ActualizarDatos, AnOrderLeftUnknownByAnotherRunningProgramIsLeftToIt) {
 // it; the order is never stored twice.
 TEST_F(ActualizarDatos, ACommitAnsweredWithoutSayingWhetherItCommittedIsSettledAsTheDatabaseHoldsIt) {
     UsarCarpeta();
-    const auto restaurar = qScopeGuard([] {
-        posting::prueba::OlvidarInciertas();
-        posting::prueba::PonerCarpeta({});
-    });
     datatest::FakeServerScope server;
-    server->withInnerEngine = true;
-    gDB().gCnn.Close();
-    gDB().gCnn.Open(gDB().gConnString);
+    ConectarAlServidor(server);
     const ado::Error respuestas[] = {
         datatest::ProviderError(vb::E_FAIL, QStringLiteral("[Microsoft][ODBC Driver 17 for SQL Server]Query timeout expired"),
                                 QStringLiteral("HYT00")),
@@ -677,14 +668,8 @@ TEST_F(ActualizarDatos, ACommitAnsweredWithoutSayingWhetherItCommittedIsSettledA
 // stored ends there: what to do with the order on the window is his to decide.
 TEST_F(ActualizarDatos, TheF2ThatTellsAKeptOrderSavesNothingElse) {
     UsarCarpeta();
-    const auto restaurar = qScopeGuard([] {
-        posting::prueba::OlvidarInciertas();
-        posting::prueba::PonerCarpeta({});
-    });
     datatest::FakeServerScope server;
-    server->withInnerEngine = true;
-    gDB().gCnn.Close();
-    gDB().gCnn.Open(gDB().gConnString);
+    ConectarAlServidor(server);
     operator_.fallback(vb::vbYes);  // the lost connection: try again
     const std::function<void(FrmMvPagosDatos&)> otrasPalabras[] = {
         [](FrmMvPagosDatos& v) { v.Filas.PonerCelda(0, kColImporte, QStringLiteral("600,00")); },
@@ -727,14 +712,8 @@ TEST_F(ActualizarDatos, TheF2ThatTellsAKeptOrderSavesNothingElse) {
 // are not its rows.
 TEST_F(ActualizarDatos, AnotherOrderOfTheSameMinuteUnderTheSameNumberIsNotTakenForTheKeptOne) {
     const QString carpeta = UsarCarpeta();
-    const auto restaurar = qScopeGuard([] {
-        posting::prueba::OlvidarInciertas();
-        posting::prueba::PonerCarpeta({});
-    });
     datatest::FakeServerScope server;
-    server->withInnerEngine = true;
-    gDB().gCnn.Close();
-    gDB().gCnn.Open(gDB().gConnString);
+    ConectarAlServidor(server);
     operator_.fallback(vb::vbYes);
     // B's rows: its cash in two rows; the same rows with the amounts moved
     // between the cash and the cheque.
@@ -816,10 +795,6 @@ TEST_F(ActualizarDatos, AnotherOrderOfTheSameMinuteUnderTheSameNumberIsNotTakenF
 // a link (whose target is left as it was).
 TEST_F(ActualizarDatos, AKeptFileThatCannotBeSettledIsToldOnceWithItsName) {
     const QString carpeta = UsarCarpeta();
-    const auto restaurar = qScopeGuard([] {
-        posting::prueba::OlvidarInciertas();
-        posting::prueba::PonerCarpeta({});
-    });
     const auto reescribir = [](const QString& ruta, const QByteArray& texto) {
         QFile f(ruta);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -909,14 +884,8 @@ TEST_F(ActualizarDatos, AKeptFileThatCannotBeSettledIsToldOnceWithItsName) {
 // stored, never what it read while the COMMIT was under way.
 TEST_F(ActualizarDatos, TheSettlementWaitsForACommitStillUnderWay) {
     UsarCarpeta();
-    const auto restaurar = qScopeGuard([] {
-        posting::prueba::OlvidarInciertas();
-        posting::prueba::PonerCarpeta({});
-    });
     datatest::FakeServerScope server;
-    server->withInnerEngine = true;
-    gDB().gCnn.Close();
-    gDB().gCnn.Open(gDB().gConnString);
+    ConectarAlServidor(server);
     operator_.fallback(vb::vbYes);  // the lost connection: try again
     const int antes = Ordenes();
     server->commitDrops = 1;

@@ -104,10 +104,13 @@ namespace {
 // Whether `fd` is a descriptor of the file `st` through which a lock can be held
 // (a path-only descriptor, such as another reader's name, holds none).
 bool OfThatFile(int fd, const struct stat& st) {
-    struct stat other{};
-    if (::fstat(fd, &other) != 0 || !SameFile(other, st)) return false;
+    // The flags first: a number listed in /proc may be another thread's, closed
+    // since (its path-only descriptor of the same file, say); a descriptor that
+    // is gone keeps nothing of the file.
     const int flags = ::fcntl(fd, F_GETFL);
-    return flags == -1 || !(flags & O_PATH);
+    if (flags == -1 || (flags & O_PATH)) return false;
+    struct stat other{};
+    return ::fstat(fd, &other) == 0 && SameFile(other, st);
 }
 
 }  // namespace
