@@ -67,7 +67,7 @@ QString Fuente(const char* relativo) {
 
 bench::EmbeddedDatabase& Base() {
     static bench::EmbeddedDatabase base(Fuente("db/schema.sql") + QLatin1Char('\n') +
-                                        Fuente("src/lookup/lookup_test_data.sql"));
+                                        Fuente("tests/lookup/lookup_test_data.sql"));
     return base;
 }
 

@@ -68,7 +68,7 @@ protected:
     }
 
     QString ExtraSchema() const override {
-        return datatest::SourceText("src/receipts/recibos_test_data.sql") + QLatin1Char('\n') + esquemaExtra_;
+        return datatest::SourceText("tests/receipts/recibos_test_data.sql") + QLatin1Char('\n') + esquemaExtra_;
     }
 
     void SetCfg(const QString& clave, const QString& valor) {

@@ -31,7 +31,7 @@ class DatabaseTest : public datatest::DatabaseTest {
 protected:
     void ResetState() override { ResetProgramState(); }
     QString ExtraSchema() const override {
-        return datatest::SourceText("src/payment_means/medios_pago_test_data.sql");
+        return datatest::SourceText("tests/payment_means/medios_pago_test_data.sql");
     }
 
     // Sets (or, with an invalid value, removes) a configuration key.

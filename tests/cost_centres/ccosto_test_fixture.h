@@ -60,7 +60,7 @@ protected:
     }
 
     void ResetState() override { ResetProgramState(); }
-    QString ExtraSchema() const override { return SourceText("src/cost_centres/ccosto_test_data.sql"); }
+    QString ExtraSchema() const override { return SourceText("tests/cost_centres/ccosto_test_data.sql"); }
 };
 
 }  // namespace ccostotest

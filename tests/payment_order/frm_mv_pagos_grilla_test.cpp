@@ -36,7 +36,7 @@ QString Fecha(int dias) {
 
 class GrillaPagos : public datatest::DatabaseTest {
 protected:
-    QString ExtraSchema() const override { return datatest::SourceText("src/payment_order/grilla_test_data.sql"); }
+    QString ExtraSchema() const override { return datatest::SourceText("tests/payment_order/grilla_test_data.sql"); }
 
     void ResetState() override {
         resetDataGlobals();

@@ -94,7 +94,7 @@ protected:
         ModGlobal::ResetGlobalsInicio();
     }
     void ResetState() override { ResetProgramState(); }
-    QString ExtraSchema() const override { return SourceText("src/lookup/lookup_test_data.sql"); }
+    QString ExtraSchema() const override { return SourceText("tests/lookup/lookup_test_data.sql"); }
 
     void SetCfg(const QString& clave, const QString& valor) {
         Exec(QStringLiteral("INSERT INTO TA_CONFIGURACION (CLAVE, VALOR) VALUES (%1, %2)")

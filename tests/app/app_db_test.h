@@ -33,7 +33,7 @@ inline void ResetProgramState() {
 class DatabaseTest : public datatest::DatabaseTest {
 protected:
     void ResetState() override { ResetProgramState(); }
-    QString ExtraSchema() const override { return SourceText("src/app/app_test_data.sql"); }
+    QString ExtraSchema() const override { return SourceText("tests/app/app_test_data.sql"); }
 
     // Opens the object's connection on the test database as the program does
     // once connected.
