@@ -1,8 +1,9 @@
 // The payment window's save under a real X server, its keys typed at the
 // server's keyboard as an impatient operator types them: F2 twice back to back
 // on an order whose supplier asks for its cost-centre split, with and without
-// the receipt's preview, and F2 again while the split window and the preview
-// are open. The order is stored once, its split asked for once, with no box.
+// the receipt's preview, and F2 again while the split window, the preview and
+// the save's closing box are open. The order is stored once, its split asked
+// for once, with no box but the one the save has to show.
 #include "payment_order/frm_mv_pagos.h"
 
 #include "cost_centres/frm_confirma_ccosto.h"
@@ -22,8 +23,10 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 #include <memory>
+#include <optional>
 
 #include <xcb/xcb.h>
 
@@ -104,35 +107,57 @@ TEST_F(GrabacionUnderX, F2TypedAgainWhileTheSaveRunsIsDroppedAndTheOrderIsStored
     const struct {
         const char* caso;
         bool imprimir;
-        bool f2EnVentanas;  // F2 at the window again while the split window and the preview are open
+        bool f2EnVentanas;  // F2 at the window again while each of the save's windows is open
+        bool numeroTomado;  // the shown number is stored meanwhile: the save ends with a box that tells the new one
     } casos[] = {
-        {"F2 F2, no receipt", false, false},
-        {"F2 F2, the receipt previewed", true, false},
-        {"F2 F2, F2 again in the split window's and the preview's time", true, true},
+        {"F2 F2, no receipt", false, false, false},
+        {"F2 F2, the receipt previewed", true, false, false},
+        {"F2 F2, F2 again in the split window's and the preview's time", true, true, false},
+        {"F2 F2, F2 again in the split window's and the closing box's time", false, true, true},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caso);
         ASSERT_NO_FATAL_FAILURE(CargarOrden(c.imprimir));
-        const int ordenes = Count(QStringLiteral("V_MV_CPTE"));
         const auto campo = [this](const char* nombre) { return w_->Campo(QLatin1String(nombre))->text(); };
-        const QString titulo = QStringLiteral("OPG %1-%2 %3").arg(campo("SUCURSAL"), campo("NUMERO"), campo("LETRA"));
+        const QString sucursal = campo("SUCURSAL");
+        QString numero = campo("NUMERO");
+        if (c.numeroTomado) {
+            // Another workstation stores the shown number, and its receipt book
+            // moves on: the save takes the next one.
+            Exec(QStringLiteral("INSERT INTO V_MV_CPTE (TC, IDCOMPROBANTE, Cuenta) VALUES ('OPG', '%1', '2.1.01.001')")
+                     .arg(sucursal + numero + campo("LETRA")));
+            numero = QStringLiteral("%1").arg(numero.toInt() + 1, 8, 10, QLatin1Char('0'));
+            Exec(QStringLiteral("UPDATE V_TA_CPTE SET X_ULTIMO_NRO = %1 WHERE CODIGO = ' OPG'").arg(numero.toInt()));
+        }
+        const QString titulo = QStringLiteral("OPG %1-%2 %3").arg(sucursal, numero, campo("LETRA"));
+        const int ordenes = Count(QStringLiteral("V_MV_CPTE"));
         const int acciones = Count(QStringLiteral("V_MV_CpteAcciones"));
 
         // The operator's windows: the split accepted with F2 once it has the focus,
-        // the preview closed; a window the test does not know is closed and told.
+        // the preview closed, the closing box read and accepted once the F2 typed
+        // at the window behind it has been read; a window the test does not know
+        // is closed and told, and so is any other box.
         QStringList titulos;
         int vistasPrevias = 0;
+        QStringList vistas;
         QList<QPointer<QWidget>> atendidas;
-        testsupport::MessageBoxAnswerer cajas;
+        std::optional<testsupport::MessageBoxAnswerer> cajas;
+        if (!c.numeroTomado) cajas.emplace();
         TeclasLeidas teclas(*w_);
         QTimer operador;
         operador.setInterval(20);
         QObject::connect(&operador, &QTimer::timeout, [&] {
             QWidget* modal = QApplication::activeModalWidget();
-            if (!modal || atendidas.contains(modal) || qobject_cast<QMessageBox*>(modal)) return;
+            if (!modal || atendidas.contains(modal) || (cajas && qobject_cast<QMessageBox*>(modal))) return;
             atendidas.append(modal);
+            const int leidas = teclas.leidas();
             if (c.f2EnVentanas) EXPECT_TRUE(testsupport::TeclasPorElServidor(*w_, {Qt::Key_F2}));
-            if (auto* ccosto = qobject_cast<FrmConfirmaCCosto*>(modal)) {
+            if (auto* caja = qobject_cast<QMessageBox*>(modal)) {
+                vistas << caja->windowTitle() + QStringLiteral(": ") + caja->text();
+                EXPECT_TRUE(testsupport::WaitUntil([&] { return teclas.leidas() > leidas; }));
+                if (QPushButton* boton = caja->defaultButton()) boton->click();
+                else caja->accept();
+            } else if (auto* ccosto = qobject_cast<FrmConfirmaCCosto*>(modal)) {
                 titulos << ccosto->LblTitulo->text();
                 if (testsupport::ShowActive(*ccosto)) testsupport::TeclaAlFoco(Qt::Key_F2);
                 if (ccosto->isVisible()) ccosto->CmdCancelar_Click();
@@ -148,7 +173,7 @@ TEST_F(GrabacionUnderX, F2TypedAgainWhileTheSaveRunsIsDroppedAndTheOrderIsStored
 
         // Both keys are queued by the server before the program reads the first.
         ASSERT_TRUE(testsupport::TeclasPorElServidor(*w_, {Qt::Key_F2, Qt::Key_F2}));
-        const int esperadas = c.f2EnVentanas ? 2 + 1 + (c.imprimir ? 1 : 0) : 2;
+        const int esperadas = c.f2EnVentanas ? 2 + 1 + (c.imprimir ? 1 : 0) + (c.numeroTomado ? 1 : 0) : 2;
         EXPECT_TRUE(testsupport::WaitUntil(
             [&] {
                 return teclas.leidas() >= esperadas && !QApplication::activeModalWidget() &&
@@ -160,9 +185,12 @@ TEST_F(GrabacionUnderX, F2TypedAgainWhileTheSaveRunsIsDroppedAndTheOrderIsStored
         EXPECT_EQ(teclas.leidas(), esperadas);
         EXPECT_EQ(titulos, QStringList{titulo});
         EXPECT_EQ(vistasPrevias, c.imprimir ? 1 : 0);
-        QStringList vistas;
-        for (const auto& caja : cajas.shown()) vistas << caja.title + QStringLiteral(": ") + caja.text;
-        EXPECT_TRUE(vistas.isEmpty()) << vistas.join(QLatin1Char('\n')).toStdString();
+        if (cajas)
+            for (const auto& caja : cajas->shown()) vistas << caja.title + QStringLiteral(": ") + caja.text;
+        const QStringList esperadasCajas =
+            c.numeroTomado ? QStringList{"Aviso al Operador: El numero asignado es: " + sucursal + " " + numero + "X"}
+                           : QStringList{};
+        EXPECT_EQ(vistas, esperadasCajas);
         EXPECT_EQ(Count(QStringLiteral("V_MV_CPTE")), ordenes + 1);
         EXPECT_EQ(Count(QStringLiteral("V_MV_CpteAcciones")), acciones + 1);
         // The window is idle again, with nothing of the order left.
