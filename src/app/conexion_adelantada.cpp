@@ -4,7 +4,6 @@
 #include "data/sql_text.h"
 #include "platform/ado/engine_notices.h"
 #include "platform/ado/engine.h"
-#include "platform/sqlite/sqlite_admin.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -111,7 +110,8 @@ std::unique_ptr<ado::Engine> tomar(const ado::ConnectionSettings& settings) {
         !mismaBase(a.atributos, settings.attributes))
         return nullptr;
     // The file that this open would use, now that the application folder is known.
-    const QString archivo = ado::sqlite::DatabaseFile(settings.attributes.value(QStringLiteral("database")).trimmed());
+    const QString archivo =
+        ado::kProgramEngines.embedded->databaseFile(settings.attributes.value(QStringLiteral("database")).trimmed());
     if (archivo.isEmpty() || QDir::cleanPath(archivo) != QDir::cleanPath(a.archivo)) return nullptr;
     a.tomada = true;
     return std::make_unique<MotorAdelantado>(std::move(a.apertura), a.archivo);
@@ -141,7 +141,8 @@ void AdelantarConexion() {
     }
     if (usuario.trimmed().isEmpty() || servidor.trimmed().isEmpty() || servidor.startsWith(QLatin1Char('#'))) return;
     servidor = ExtraerServidor(servidor);
-    if (!ado::IsEmbeddedServer(servidor)) return;
+    const ado::EmbeddedEngine* embebido = ado::kProgramEngines.embedded;
+    if (!embebido || !ado::IsEmbeddedServer(servidor)) return;
     const QString carpeta = carpetaAplicacion();
     const QString nombre = base.trimmed();
     if (carpeta.isEmpty() || nombre.isEmpty() || nombre.contains(QLatin1Char('/'))) return;
@@ -162,10 +163,10 @@ void AdelantarConexion() {
     a.atributos = ajustes.attributes;
     a.archivo = archivo;
     a.tomada = false;
-    a.apertura = std::async(std::launch::async, [ajustes, archivo] {
+    a.apertura = std::async(std::launch::async, [ajustes, archivo, embebido] {
         Apertura r;
         try {
-            r.motor = ado::sqlite::MakeEngineOnFile(archivo);
+            r.motor = embebido->makeOnFile(archivo);
             r.motor->open(ajustes, r.errores);
         } catch (...) {
             r.falla = std::current_exception();

@@ -1,8 +1,6 @@
 #include "data/db_dll_connection.h"
 
 #include "platform/ado/engine.h"
-#include "platform/sqlite/sqlite_admin.h"
-#include "platform/sqlite/sqlite_files.h"
 
 #include <algorithm>
 
@@ -12,8 +10,16 @@ namespace {
 // The database's file as the operator knows it, from the connection string.
 QString NombreDeLaBase(const QString& cadena) {
     const QString base = ado::ParseConnectionString(cadena).value(QStringLiteral("database")).trimmed();
-    const QString archivo = ado::sqlite::DatabaseFile(base);
+    const ado::EmbeddedEngine* embebido = ado::kProgramEngines.embedded;
+    const QString archivo = embebido ? embebido->databaseFile(base) : QString();
     return archivo.isEmpty() ? base : archivo;
+}
+
+// The copy whose restore into `archivo` was cut short, or is under way; nothing
+// in a program without the embedded engine.
+std::optional<QString> RestauracionCortada(const QString& archivo) {
+    const ado::EmbeddedEngine* embebido = ado::kProgramEngines.embedded;
+    return embebido ? embebido->restoreCutShort(archivo) : std::nullopt;
 }
 
 }  // namespace
@@ -58,7 +64,7 @@ std::optional<QString> MensajeBaseRetenida(const ado::Errors& errores, const QSt
     const QString segundos = espera == 1 ? QStringLiteral("1 segundo") : QStringLiteral("%1 segundos").arg(espera);
     const QString archivo = NombreDeLaBase(cadena);
     // A restore at work bears its mark until it is done.
-    if (const auto copia = ado::sqlite::RestoreCutShort(archivo))
+    if (const auto copia = RestauracionCortada(archivo))
         return QStringLiteral("No se pudo abrir la base de datos \"%1\": una restauración de la copia de seguridad "
                               "\"%2\" (\"mvpagos-db restore\") la está escribiendo, y no terminó en %3.")
                    .arg(archivo, *copia, segundos) +
@@ -73,10 +79,12 @@ std::optional<QString> MensajeBaseRetenida(const ado::Errors& errores, const QSt
 }
 
 std::optional<QString> MensajeRestauracionCortada(const ado::Errors& errores, const QString& cadena) {
-    const auto noEsBase = [](const ado::Error& e) { return e.NativeError == ado::sqlite::kNativeNotADb; };
+    const ado::EmbeddedEngine* embebido = ado::kProgramEngines.embedded;
+    if (!embebido) return std::nullopt;
+    const auto noEsBase = [embebido](const ado::Error& e) { return e.NativeError == embebido->nativeNotADb; };
     if (std::none_of(errores.items().cbegin(), errores.items().cend(), noEsBase)) return std::nullopt;
     const QString archivo = NombreDeLaBase(cadena);
-    const auto copia = ado::sqlite::RestoreCutShort(archivo);
+    const auto copia = embebido->restoreCutShort(archivo);
     if (!copia) return std::nullopt;
     return QStringLiteral("No se pudo abrir la base de datos \"%1\": una restauración de una copia de seguridad "
                           "(\"mvpagos-db restore\") sobre ella se cortó antes de terminar, y el archivo no es una base "

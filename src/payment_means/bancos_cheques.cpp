@@ -6,7 +6,7 @@
 #include "data/sql_text.h"
 #include "platform/ado/ado.h"
 #include "platform/ado/engine.h"
-#include "platform/sqlite/sqlite_schema_upgrade.h"
+#include "platform/ado/stored_schema.h"
 #include "platform/vb/interaction.h"
 #include "shared_library/lib_util.h"
 
@@ -92,7 +92,7 @@ QString IdBancoConCeros(const QString& idBanco, int n) {
 }
 
 // True when the program's connection is on the embedded engine, whose schema
-// keeps its own cheques by key (platform/sqlite/sqlite_schema_upgrade.h).
+// keeps its own cheques by key (MV_CHEQUESPROPIOS, platform/ado/stored_schema.h).
 bool EnLaBaseIncorporada() {
     return ado::IsEmbeddedServer(ado::ParseConnectionString(gDB().gCnn.ConnectionString()).value(QStringLiteral("server")));
 }
@@ -259,7 +259,7 @@ bool ExisteChequeFirmado(const QString& cuenta, const ChequePropio& cheque, bool
     if (EnLaBaseIncorporada())
         return algunoEs(QStringLiteral("SELECT NroComprobanteBancario FROM MV_CHEQUESPROPIOS") + deLaCuenta +
                         QStringLiteral(" and Clave IN (") + Quoted(*clave) + QStringLiteral(", '") +
-                        QLatin1String(ado::sqlite::kKeylessCheque) + QStringLiteral("')"));
+                        QLatin1String(ado::kKeylessCheque) + QStringLiteral("')"));
     const QString desdeFirmados = QStringLiteral("SELECT NroComprobanteBancario FROM V_ChequesFirmados ");
     if (!bajoBloqueo) return algunoEs(desdeFirmados + QStringLiteral(" with(nolock) ") + deLaCuenta);
     // Under the save's locks, the form the save stores the cheque in alone: a

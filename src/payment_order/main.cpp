@@ -11,7 +11,7 @@
 #include <QApplication>
 
 // The program's databases: embedded ones and servers through ODBC.
-const ado::ProgramEngines ado::kProgramEngines{ado::MakeSqliteEngine, ado::MakeOdbcEngine};
+const ado::ProgramEngines ado::kProgramEngines{&ado::kSqliteEngine, ado::MakeOdbcEngine};
 
 int main(int argc, char* argv[]) {
     // The arguments are the program's own: Qt gets only the program's name, so

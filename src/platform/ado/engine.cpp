@@ -19,9 +19,9 @@ std::unique_ptr<Engine> CreateEngine(const ConnectionSettings& settings) {
     if (overrideFactory()) {
         if (auto e = overrideFactory()(settings)) return e;
     }
-    const EngineMaker make = IsEmbeddedServer(settings.attributes.value(QStringLiteral("server")))
-                                 ? kProgramEngines.embedded
-                                 : kProgramEngines.odbc;
+    EngineMaker make = kProgramEngines.odbc;
+    if (IsEmbeddedServer(settings.attributes.value(QStringLiteral("server"))))
+        make = kProgramEngines.embedded ? kProgramEngines.embedded->make : nullptr;
     if (make) return make();
     throw vb::VbError(vb::adErrProviderNotFound, QStringLiteral("Provider cannot be found. It may not be properly installed."),
                       QStringLiteral("ADODB.Connection"));

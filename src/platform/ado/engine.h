@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace ado {
 
@@ -104,20 +105,40 @@ std::unique_ptr<Engine> CreateEngine(const ConnectionSettings& settings);
 // applies.
 void SetEngineOverride(EngineFactory factory);
 
-// The engines a program serves the two kinds of connection string with: the
-// embedded one (platform/sqlite/sqlite_engine.h) and the ODBC one
-// (platform/odbc/odbc_engine.h), each named, or nullptr for a kind the program
-// does not serve (CreateEngine then raises adErrProviderNotFound for it).
 using EngineMaker = std::unique_ptr<Engine> (*)();
+
+// The embedded engine as a program names it: the maker of its engines, and what
+// the messages of a failed open and the connection opened ahead of start-up ask
+// of its database files.
+struct EmbeddedEngine {
+    EngineMaker make;
+    // The file that holds a database of the application folder; empty when the
+    // name is blank or could reach outside the folder.
+    QString (*databaseFile)(const QString& databaseName);
+    // An engine on `file` in place of the file of the connection string's
+    // database; the login is checked as on any other open.
+    std::unique_ptr<Engine> (*makeOnFile)(const QString& file);
+    // The copy whose restore into `file` was cut short, or is under way; nothing
+    // when `file` bears no restore's mark.
+    std::optional<QString> (*restoreCutShort)(const QString& file);
+    // The Error::NativeError of a file that is no database.
+    long nativeNotADb;
+};
+
+// The engines a program serves the two kinds of connection string with: the
+// embedded one (ado::kSqliteEngine, platform/sqlite/sqlite_engine.h) and the ODBC
+// one (platform/odbc/odbc_engine.h), each named, or nullptr for a kind the
+// program does not serve (CreateEngine then raises adErrProviderNotFound for it;
+// a program without the embedded engine has no database files to tell of).
 struct ProgramEngines {
-    constexpr ProgramEngines(EngineMaker embedded, EngineMaker odbc) : embedded(embedded), odbc(odbc) {}
-    EngineMaker embedded;
+    constexpr ProgramEngines(const EmbeddedEngine* embedded, EngineMaker odbc) : embedded(embedded), odbc(odbc) {}
+    const EmbeddedEngine* embedded;
     EngineMaker odbc;
 };
 
 // Every program that opens connections defines its engines once, beside its
 // main() (the test programs through mv_program_engines, CMakeLists.txt):
-//   const ado::ProgramEngines ado::kProgramEngines{ado::MakeSqliteEngine, ado::MakeOdbcEngine};
+//   const ado::ProgramEngines ado::kProgramEngines{&ado::kSqliteEngine, ado::MakeOdbcEngine};
 // A program that leaves it out does not link ("undefined reference to
 // ado::kProgramEngines"), nor one that names an engine whose library it does not
 // link; both kinds are named, one the program does not serve as nullptr.

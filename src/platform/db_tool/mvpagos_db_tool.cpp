@@ -117,7 +117,7 @@ int runBatch(const QString& file) {
 
 // Embedded databases only, which the tool opens through the trusted engine it puts
 // in front (SetEngineOverride).
-const ado::ProgramEngines ado::kProgramEngines{ado::MakeSqliteEngine, nullptr};
+const ado::ProgramEngines ado::kProgramEngines{&ado::kSqliteEngine, nullptr};
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

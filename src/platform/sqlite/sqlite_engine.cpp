@@ -1449,4 +1449,7 @@ std::unique_ptr<Engine> MakeEngineOnFile(const QString& file) { return std::make
 
 std::unique_ptr<Engine> MakeSqliteEngine() { return std::make_unique<sqlite::SqliteEngine>(QString()); }
 
+const EmbeddedEngine kSqliteEngine{MakeSqliteEngine, sqlite::DatabaseFile, sqlite::MakeEngineOnFile,
+                                   sqlite::RestoreCutShort, sqlite::kNativeNotADb};
+
 }  // namespace ado

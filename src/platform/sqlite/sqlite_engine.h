@@ -6,8 +6,12 @@
 
 namespace ado {
 
-// A new engine for an embedded connection, as CreateEngine makes it in a program
-// that names it among its engines (ado::kProgramEngines, platform/ado/engine.h).
+// A new engine for an embedded connection, as CreateEngine makes it.
 std::unique_ptr<Engine> MakeSqliteEngine();
+
+// The embedded engine as a program names it among its engines
+// (ado::kProgramEngines, platform/ado/engine.h): MakeSqliteEngine and its
+// database files (platform/sqlite/sqlite_admin.h, sqlite_files.h).
+extern const EmbeddedEngine kSqliteEngine;
 
 }  // namespace ado

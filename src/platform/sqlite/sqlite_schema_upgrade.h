@@ -11,12 +11,12 @@
 // that every writer, this program or another, keeps it. The key of a text made
 // of ASCII letters and digits and the signs " -./_\,:#" alone is its letters in
 // lower case and its digits other than 0, the signs left out ("A-01 021." gives
-// "a121"); any other text has the key "*" (kKeylessCheque).
+// "a121"); any other text has the key "*" (kKeylessCheque, platform/ado/stored_schema.h).
+#include "platform/ado/stored_schema.h"
+
 struct sqlite3;
 
 namespace ado::sqlite {
-
-inline constexpr const char* kKeylessCheque = "*";
 
 // True when a database holds the tables an addition is made for and lacks it.
 bool SchemaNeedsUpgrade(sqlite3* db);
