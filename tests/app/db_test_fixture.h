@@ -10,6 +10,7 @@
 #include "platform/sqlite/testing/test_database.h"
 #include "platform/vb/interaction.h"
 #include "testsupport/test_support.h"
+#include "platform/vb/testing/scripted_operator.h"
 
 #include <QFile>
 #include <QList>
@@ -144,7 +145,7 @@ protected:
     }
 
     testsupport::AppHome home_;
-    vb::ScriptedOperator operator_;
+    vb::testing::ScriptedOperator operator_;
     ado::testing::TestDatabase db_;
     ado::Connection admin_;
 };

@@ -7,7 +7,7 @@
 #include "app/app_db_test.h"
 #include "app/estilos.h"
 #include "app/lanzador.h"
-#include "platform/sqlite/testing/test_faults.h"
+#include "platform/sqlite/testing/seams.h"
 #include "platform/sqlite/sqlite_admin.h"
 #include "platform/sqlite/sqlite_files.h"
 #include "shared_library/motor_reportes.h"

@@ -1,4 +1,5 @@
 #include "app/inicio.h"
+#include "platform/vb/testing/scripted_operator.h"
 
 #include "app/app_db_test.h"
 #include "app/estilos.h"
@@ -147,7 +148,7 @@ protected:
     }
 
     testsupport::AppHome home;
-    vb::ScriptedOperator op;
+    vb::testing::ScriptedOperator op;
     datatest::FakeServerScope server;
 };
 
@@ -201,7 +202,7 @@ TEST_F(InicioEnServidor, ACajaWithoutItsSemicolonIsEmptyAndAMissingOneIsOne) {
 TEST_F(InicioEnServidor, WithoutAUserTheDialogOpensAndCancelEndsTheProgram) {
     for (const char* parametros : {" ; @server=SRV; @dbname=base; @Password=x;", " ; @server=SRV; @usuario= ;", ""}) {
         apptest::ResetProgramState();
-        vb::ScriptedOperator cancela;
+        vb::testing::ScriptedOperator cancela;
         cancela.modal([](QDialog& dialog) {
             dialog.findChild<QPushButton*>(QStringLiteral("bcCancelar"))->click();
             return 0;

@@ -1,4 +1,5 @@
 #include "app/lanzador.h"
+#include "platform/vb/testing/scripted_operator.h"
 
 #include "app/acceso.h"
 #include "app/inicio.h"
@@ -38,7 +39,7 @@ protected:
     }
 
     testsupport::AppHome home;
-    vb::ScriptedOperator op;
+    vb::testing::ScriptedOperator op;
     QString programa;
 };
 
@@ -138,7 +139,7 @@ TEST_F(Lanzador, AProgramThatCannotBeStartedIsReportedWithoutThePassword) {
         {"SHELL:MvNoExiste", vb::vbAbort, 53, false},
     };
     for (const auto& c : casos) {
-        vb::ScriptedOperator operador;
+        vb::testing::ScriptedOperator operador;
         operador.answers({c.respuesta});
         QString texto = QString::fromUtf8(c.texto);
         QString adicional;

@@ -1,9 +1,10 @@
 #include "app/mensaje_error.h"
+#include "platform/vb/testing/scripted_operator.h"
 
 #include "app/app_db_test.h"
 #include "app/archivos_datos.h"
 #include "data/db_dll.h"
-#include "platform/sqlite/testing/test_faults.h"
+#include "platform/sqlite/testing/seams.h"
 #include "platform/vb/interaction.h"
 #include "platform/vb/step_runner.h"
 #include "shared_library/base_danada.h"
@@ -36,7 +37,7 @@ protected:
     }
 
     QTemporaryDir dir_;
-    vb::ScriptedOperator op_;
+    vb::testing::ScriptedOperator op_;
 };
 
 // The log's lines without their date and time, which must be those of the call.

@@ -2,6 +2,7 @@
 // the connection string of a reachable server (a scratch database and a login that
 // may create tables). Skipped otherwise.
 #include "app/transacciones.h"
+#include "platform/vb/testing/scripted_operator.h"
 
 #include "app/app_db_test.h"
 
@@ -53,7 +54,7 @@ protected:
     }
 
     testsupport::AppHome home_;
-    vb::ScriptedOperator operator_;
+    vb::testing::ScriptedOperator operator_;
     QString table_;
 };
 

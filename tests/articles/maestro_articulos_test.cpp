@@ -1,4 +1,5 @@
 #include "articles/maestro_articulos.h"
+#include "platform/vb/testing/scripted_operator.h"
 
 #include "app/configuracion.h"
 #include "articles/servidor_http_prueba.h"
@@ -83,7 +84,7 @@ protected:
     }
 
     testsupport::AppHome home_;
-    vb::ScriptedOperator operator_;
+    vb::testing::ScriptedOperator operator_;
     ado::testing::TestDatabase db_;
     ServidorHttpPrueba server_;
     FakeWindow window_;
@@ -216,7 +217,7 @@ TEST_F(MasterClient, AFailedLookupIsNamedAndFillsNothing) {
     for (const Case& c : cases) {
         for (const int answer : {int(vb::vbAbort), int(vb::vbIgnore)}) {
             SCOPED_TRACE(std::string(c.name) + " answered " + std::to_string(answer));
-            vb::ScriptedOperator op;
+            vb::testing::ScriptedOperator op;
             op.answers({answer});
             window_ = FakeWindow();
             window_.fields[QStringLiteral("codigo")] = QStringLiteral("1");
@@ -293,7 +294,7 @@ TEST_F(MasterClient, DialogAnswersDecideAfterAFinderFailure) {
         {vb::vbAbort, QString(), QStringLiteral("sin llenar"), ClienteMaestro::kSinCodigos},
     };
     for (const Case& c : cases) {
-        vb::ScriptedOperator op;
+        vb::testing::ScriptedOperator op;
         op.answers({c.answer});
         window_ = FakeWindow();
         window_.fields[QStringLiteral("idrubro")] = QStringLiteral("sin llenar");

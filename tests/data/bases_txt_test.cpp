@@ -4,7 +4,7 @@
 #include "platform/vb/vb_error.h"
 #include "shared_library/lib_util.h"
 #include "testsupport/test_support.h"
-#include "platform/files/testing/file_seams.h"
+#include "platform/files/testing/seams.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -13,6 +13,7 @@
 #include "platform/vb/interaction.h"
 #include "shared_library/lib_dialogo_archivo.h"
 #include "testsupport/test_support.h"
+#include "platform/vb/testing/scripted_operator.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ protected:
     }
 
     testsupport::AppHome home;
-    vb::ScriptedOperator op;
+    vb::testing::ScriptedOperator op;
     datatest::FakeServerScope server;
 };
 

@@ -7,6 +7,7 @@
 #include "platform/vb/cp1252.h"
 #include "platform/vb/interaction.h"
 #include "testsupport/test_support.h"
+#include "platform/vb/testing/scripted_operator.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ protected:
     }
 
     testsupport::AppHome home;
-    vb::ScriptedOperator op;
+    vb::testing::ScriptedOperator op;
 };
 
 TEST_F(ErrorReporter, ShowsTheErrorLogsTheAnswerAndReturnsIt) {

@@ -1,4 +1,5 @@
 #include "data/frm_acceso.h"
+#include "platform/vb/testing/scripted_operator.h"
 
 #include "data/acceso_directo.h"
 #include "data/bases_txt.h"
@@ -64,7 +65,7 @@ protected:
     QString Bases() const { return home.file("BASES.TXT"); }
 
     testsupport::AppHome home;
-    vb::ScriptedOperator op;
+    vb::testing::ScriptedOperator op;
 };
 
 TEST_F(frmAccesoTest, OffersTheDocumentedControls) {

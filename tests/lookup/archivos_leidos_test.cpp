@@ -10,7 +10,7 @@
 #include "platform/vb/vb_error.h"
 #include "shared_library/lib_ini.h"
 #include "testsupport/test_support.h"
-#include "platform/files/testing/file_seams.h"
+#include "platform/files/testing/seams.h"
 
 #include <QDir>
 #include <QFile>

@@ -7,7 +7,7 @@
 #include "platform/vb/cp1252.h"
 #include "platform/vb/vb_error.h"
 #include "testsupport/test_support.h"
-#include "platform/files/testing/file_seams.h"
+#include "platform/files/testing/seams.h"
 
 #include <QDir>
 #include <QFile>

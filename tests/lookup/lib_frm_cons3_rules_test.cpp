@@ -4,6 +4,7 @@
 #include "platform/ado/ado.h"
 #include "platform/vb/interaction.h"
 #include "platform/vb/regional.h"
+#include "platform/vb/testing/scripted_operator.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -210,7 +211,7 @@ protected:
         return fila == 0 ? QStringLiteral("<none>") : frm.TextoCelda(fila, columna);
     }
 
-    vb::ScriptedOperator operador;
+    vb::testing::ScriptedOperator operador;
     Lib_FrmCons3 frm;
 };
 

@@ -4,6 +4,7 @@
 #include "lookup/definiciones.h"
 #include "lookup/demo_db_test.h"
 #include "lookup/subconsulta_like.h"
+#include "platform/vb/testing/scripted_operator.h"
 
 namespace {
 
@@ -230,7 +231,7 @@ TEST_F(SubConsultaLikeTest, ADefinitionWithoutColumnsEndsInAWarning) {
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.tabla.toStdString());
-        vb::ScriptedOperator op;
+        vb::testing::ScriptedOperator op;
         QString listada = QStringLiteral("<no window>");
         op.modal([&](QDialog& dialog) {
             listada = static_cast<Lib_FrmCons3&>(dialog).SQL.chopped(1);

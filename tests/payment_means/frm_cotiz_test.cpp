@@ -2,6 +2,7 @@
 // list, the prefilled quote, the amount recompute, the keypad, the checks of
 // Aceptar and what the caller gets back.
 #include "payment_means/frm_cotiz.h"
+#include "platform/vb/testing/scripted_operator.h"
 
 #include "app/configuracion.h"
 #include "app/formatting.h"
@@ -381,7 +382,7 @@ TEST_F(QuoteDialogTest, AFailingStepIsReportedAndTheAnswerDecides) {
     Exec("DELETE FROM TA_MONEDAS WHERE CODIGO = 3");
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
-        vb::ScriptedOperator operador;
+        vb::testing::ScriptedOperator operador;
         operador.answers(c.respuestas);
         operador.modal([](QDialog& d) {
             static_cast<FrmCotiz&>(d).CmdOK->click();

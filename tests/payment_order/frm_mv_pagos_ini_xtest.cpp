@@ -13,7 +13,7 @@
 #include "shared_library/lib_ini.h"
 #include "testsupport/message_boxes.h"
 #include "testsupport/test_support.h"
-#include "platform/files/testing/file_seams.h"
+#include "platform/files/testing/seams.h"
 
 #include <QApplication>
 #include <QDir>

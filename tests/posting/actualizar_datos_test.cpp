@@ -7,7 +7,7 @@
 #include "cost_centres/frm_confirma_ccosto.h"
 #include "cost_centres/sentencias_ccosto.h"
 #include "data/test_engines.h"
-#include "platform/sqlite/testing/test_faults.h"
+#include "platform/sqlite/testing/seams.h"
 #include "posting/grabacion_incierta.h"
 #include "posting/grabacion_incierta_prueba.h"
 #include "posting/posting_db_test.h"

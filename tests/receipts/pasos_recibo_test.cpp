@@ -1,6 +1,7 @@
 // The receipt builder's failure handling: which failures pass silently, what
 // the operator's answers do, and what a stop or a skipped step leaves behind.
 #include "receipts/pasos_recibo.h"
+#include "platform/vb/testing/scripted_operator.h"
 
 #include "receipts/recibos_test_fixture.h"
 
@@ -38,7 +39,7 @@ TEST(PasosReciboTest, AnswersAndSilentNumbers) {
         SCOPED_TRACE(c.caso);
         testsupport::AppHome home;
         ModGlobal::SetCarpetaLogErrores(home.path());
-        vb::ScriptedOperator operador;
+        vb::testing::ScriptedOperator operador;
         operador.answers(c.respuestas);
         int corridas = 0;
         const IMP_Recibos::PasosRecibo paso(kRutina);
@@ -110,7 +111,7 @@ TEST_F(RecibosConRechazosTest, TheOperatorDecidesAfterAFailedRowSave) {
     Linea("1101001", "5");
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.caso);
-        vb::ScriptedOperator operador;
+        vb::testing::ScriptedOperator operador;
         operador.answers(c.respuestas);
         const QStringList formulas = Generar();
         QStringList importes;

@@ -2,6 +2,7 @@
 // action ending by an exception met is told by the next one, and the action's
 // state is left alone by the other threads.
 #include "shared_library/base_danada.h"
+#include "platform/vb/testing/scripted_operator.h"
 
 #include "platform/ado/engine_notices.h"
 #include "platform/vb/interaction.h"
@@ -23,7 +24,7 @@ protected:
     void SetUp() override { BaseDanada::Reset(); }
     void TearDown() override { BaseDanada::Reset(); }
 
-    vb::ScriptedOperator operator_;
+    vb::testing::ScriptedOperator operator_;
 };
 
 TEST_F(BaseDanadaTest, DamageMetInAnActionThatEndsByAnExceptionIsToldByTheNextActionOnce) {

@@ -2,7 +2,7 @@
 
 #include "platform/files/own_files.h"
 #include "testsupport/test_support.h"
-#include "platform/files/testing/file_seams.h"
+#include "platform/files/testing/seams.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,4 +1,5 @@
 #include "shared_library/lib_util.h"
+#include "platform/vb/testing/scripted_operator.h"
 
 #include "platform/vb/interaction.h"
 #include "platform/vb/regional.h"
@@ -264,7 +265,7 @@ TEST(LibUtil, DisplayTextOfValues) {
 }
 
 TEST(LibUtil, MostrarErrorAsksTheOperatorThroughTheMessageSeam) {
-    vb::ScriptedOperator op;
+    vb::testing::ScriptedOperator op;
     op.answers({vb::vbRetry, vb::vbIgnore});
     const vb::VbError error(3021, "Either BOF or EOF is True", "ADODB.Recordset");
     EXPECT_EQ(libUtil().MostrarError(error, std::nullopt, QStringLiteral("CmdGrabar")), vb::vbRetry);
@@ -281,7 +282,7 @@ TEST(LibUtil, MostrarErrorAsksTheOperatorThroughTheMessageSeam) {
 
 TEST(LibUtil, ElegirFechaWritesThePickedDateOrNothing) {
     Separators scope(',');
-    vb::ScriptedOperator op;
+    vb::testing::ScriptedOperator op;
     QDate shownFirst;
     op.modal([&](QDialog& d) {
         auto* calendar = d.findChild<QCalendarWidget*>("Calendario");

@@ -1,4 +1,5 @@
 #include "shared_library/motor_reportes.h"
+#include "platform/vb/testing/scripted_operator.h"
 
 #include "platform/sqlite/sqlite_admin.h"
 #include "platform/sqlite/testing/test_database.h"
@@ -192,7 +193,7 @@ TEST_F(MotorReportesDatos, ScreenDestinationShowsThePreviewAndEntryReportsKeepTh
     cn_.Execute("INSERT INTO MV_ASIENTOS (TC, SUCURSAL, NUMERO, LETRA, [NUMERO ASIENTO], PERIODO, MES_OPERATIVO, Cuenta, "
                 "[DEBE-HABER], Importe, Secuencia) VALUES ('OPG', '0001', '00000012', 'X', 41, '2024', 5, '2110001', 'D', "
                 "1500.5, 1), ('OPG', '0001', '00000012', 'X', 41, '2024', 5, '1110001', 'H', 1500.5, 2)");
-    vb::ScriptedOperator operador;
+    vb::testing::ScriptedOperator operador;
     int paginas = 0;
     QString titulo;
     QStringList acciones;
@@ -238,7 +239,7 @@ TEST_F(MotorReportesDatos, ThePreviewPagesAndExportsAPdf) {
                 "(' OPG', '000100000013X', 0, 'Proveedor Norte')");
     for (int i = 0; i < 60; ++i) Recibo("PC1|ANA", "OPG", "000100000013X", QString("FC %1").arg(i, 8, 10, QChar('0')), "Caja", "1");
     const QString destino = QDir(home_.path()).filePath("vista.pdf");
-    vb::ScriptedOperator operador;
+    vb::testing::ScriptedOperator operador;
     QList<int> paginas;
     QString tituloGuardar;
     operador.modal([&](QDialog& d) {

@@ -4,12 +4,13 @@
 #include "tools/carga.h"
 #include "posting/grabacion_incierta.h"
 #include "posting/grabacion_incierta_prueba.h"
+#include "platform/vb/testing/scripted_operator.h"
 
 #include "app/db_test_fixture.h"
 #include "app/configuracion.h"
 #include "app/inicio.h"
 #include "cost_centres/sentencias_ccosto.h"
-#include "platform/sqlite/testing/test_faults.h"
+#include "platform/sqlite/testing/seams.h"
 #include "shared_library/lib_progreso.h"
 #include "shared_library/lib_sistema.h"
 #include "shared_library/lib_util.h"
@@ -193,7 +194,7 @@ protected:
     }
 
     testsupport::AppHome home_;
-    vb::ScriptedOperator operator_;
+    vb::testing::ScriptedOperator operator_;
     carga::Base base_;
     ado::Connection admin_;
 };
