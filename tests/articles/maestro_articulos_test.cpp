@@ -1,5 +1,7 @@
 #include "articles/maestro_articulos.h"
 #include "platform/vb/testing/scripted_operator.h"
+#include "app/testing/reset.h"
+#include "data/testing/reset.h"
 
 #include "app/configuracion.h"
 #include "articles/servidor_http_prueba.h"
@@ -57,15 +59,15 @@ public:
 class MasterClient : public ::testing::Test {
 protected:
     void SetUp() override {
-        resetDataGlobals();
-        ModGlobal::ResetGlobalsConfiguracion();
+        data::testing::resetDataGlobals();
+        ModGlobal::testing::ResetGlobalsConfiguracion();
         db_ = ado::testing::CreateTestDatabase();
         datatest::ConnectAs(gDB(), db_);
         ASSERT_TRUE(server_.escuchando());
     }
     void TearDown() override {
-        resetDataGlobals();
-        ModGlobal::ResetGlobalsConfiguracion();
+        data::testing::resetDataGlobals();
+        ModGlobal::testing::ResetGlobalsConfiguracion();
     }
 
     void Configure(const QString& base) {
@@ -320,7 +322,7 @@ TEST_F(MasterClient, BarcodeCannotChangeThePathOrTheQuery) {
         {QStringLiteral("/api/"), QString::fromUtf16(u"\u00f1"), "/api/%C3%B1"},
     };
     for (const Case& c : cases) {
-        resetDataGlobals();
+        data::testing::resetDataGlobals();
         db_ = ado::testing::CreateTestDatabase();
         datatest::ConnectAs(gDB(), db_);
         Configure(server_.Direccion(c.base));

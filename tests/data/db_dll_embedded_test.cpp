@@ -9,6 +9,7 @@
 #include "platform/vb/interaction.h"
 #include "testsupport/test_support.h"
 #include "platform/vb/testing/scripted_operator.h"
+#include "data/testing/reset.h"
 
 namespace {
 
@@ -30,10 +31,10 @@ protected:
         server->withInnerEngine = true;
         Connect();
     }
-    void TearDown() override { resetDataGlobals(); }
+    void TearDown() override { data::testing::resetDataGlobals(); }
 
     void Connect() {
-        resetDataGlobals();
+        data::testing::resetDataGlobals();
         gDB().gServidor = QStringLiteral("(localdb)");
         gDB().gDBName = base.name;
         gDB().gUsuario = base.login;

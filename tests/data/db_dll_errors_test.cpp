@@ -8,12 +8,13 @@
 #include "platform/vb/interaction.h"
 #include "testsupport/test_support.h"
 #include "platform/vb/testing/scripted_operator.h"
+#include "data/testing/reset.h"
 
 namespace {
 
 class ErrorReporter : public ::testing::Test {
 protected:
-    void TearDown() override { resetDataGlobals(); }
+    void TearDown() override { data::testing::resetDataGlobals(); }
 
     QString ReadLog(const QString& path) {
         QFile f(path);

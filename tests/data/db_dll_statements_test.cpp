@@ -7,6 +7,7 @@
 #include "platform/vb/interaction.h"
 #include "testsupport/test_support.h"
 #include "platform/vb/testing/scripted_operator.h"
+#include "data/testing/reset.h"
 
 namespace {
 
@@ -16,10 +17,10 @@ using datatest::ProviderError;
 class Statements : public ::testing::Test {
 protected:
     void SetUp() override { Open(QStringLiteral("SRV")); }
-    void TearDown() override { resetDataGlobals(); }
+    void TearDown() override { data::testing::resetDataGlobals(); }
 
     void Open(const QString& servidor) {
-        resetDataGlobals();
+        data::testing::resetDataGlobals();
         gDB().gServidor = servidor;
         gDB().gDBName = QStringLiteral("BASE");
         gDB().gUsuario = QStringLiteral("sa");

@@ -5,6 +5,7 @@
 #include "lookup/demo_db_test.h"
 #include "lookup/subconsulta_like.h"
 #include "platform/vb/testing/scripted_operator.h"
+#include "lookup/testing/reset.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ class SubConsultaLikeTest : public DemoDatabaseTest {
 protected:
     void SetUp() override {
         DemoDatabaseTest::SetUp();
-        ModGlobal::ResetGlobalsSubConsultaLike();
+        ModGlobal::testing::ResetGlobalsSubConsultaLike();
         ModGlobal::gTituloClientes = QStringLiteral("Clientes");
         ModGlobal::gTituloProveedores = QStringLiteral("Proveedores");
     }

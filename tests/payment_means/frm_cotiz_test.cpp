@@ -3,6 +3,9 @@
 // Aceptar and what the caller gets back.
 #include "payment_means/frm_cotiz.h"
 #include "platform/vb/testing/scripted_operator.h"
+#include "app/testing/reset.h"
+#include "data/testing/reset.h"
+#include "platform/vb/testing/regional.h"
 
 #include "app/configuracion.h"
 #include "app/formatting.h"
@@ -50,9 +53,9 @@ protected:
     }
 
     void ResetState() override {
-        resetDataGlobals();
-        ModGlobal::ResetGlobalsConfiguracion();
-        vb::RegionalSettings::Reset();
+        data::testing::resetDataGlobals();
+        ModGlobal::testing::ResetGlobalsConfiguracion();
+        vb::testing::ResetRegionalSettings();
     }
 
     static void Separador(QChar decimal) {

@@ -2,6 +2,7 @@
 // the operator's answers do, and what a stop or a skipped step leaves behind.
 #include "receipts/pasos_recibo.h"
 #include "platform/vb/testing/scripted_operator.h"
+#include "app/testing/seams.h"
 
 #include "receipts/recibos_test_fixture.h"
 
@@ -38,7 +39,7 @@ TEST(PasosReciboTest, AnswersAndSilentNumbers) {
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.caso);
         testsupport::AppHome home;
-        ModGlobal::SetCarpetaLogErrores(home.path());
+        ModGlobal::testing::SetCarpetaLogErrores(home.path());
         vb::testing::ScriptedOperator operador;
         operador.answers(c.respuestas);
         int corridas = 0;
@@ -61,7 +62,7 @@ TEST(PasosReciboTest, AnswersAndSilentNumbers) {
             EXPECT_TRUE(cuadro.prompt.startsWith(QStringLiteral("Ha ocurrido el Siguiente Error (")));
             EXPECT_TRUE(cuadro.title.contains(kRutina));
         }
-        ModGlobal::SetCarpetaLogErrores(QString());
+        ModGlobal::testing::SetCarpetaLogErrores(QString());
     }
 }
 

@@ -21,8 +21,8 @@ void DanarEn(const QString& archivo) {
 
 class BaseDanadaTest : public ::testing::Test {
 protected:
-    void SetUp() override { BaseDanada::Reset(); }
-    void TearDown() override { BaseDanada::Reset(); }
+    void SetUp() override { BaseDanada::Empezar(); }
+    void TearDown() override { BaseDanada::Empezar(); }
 
     vb::testing::ScriptedOperator operator_;
 };

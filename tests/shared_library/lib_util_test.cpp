@@ -1,5 +1,6 @@
 #include "shared_library/lib_util.h"
 #include "platform/vb/testing/scripted_operator.h"
+#include "platform/vb/testing/regional.h"
 
 #include "platform/vb/interaction.h"
 #include "platform/vb/regional.h"
@@ -27,7 +28,7 @@ public:
         s.shortDateFormat = QStringLiteral("dd/MM/yyyy");
         vb::RegionalSettings::Set(s);
     }
-    ~Separators() { vb::RegionalSettings::Reset(); }
+    ~Separators() { vb::testing::ResetRegionalSettings(); }
 };
 
 constexpr char kBothSeparators[] = {',', '.'};

@@ -1,5 +1,7 @@
 #include "shared_library/motor_reportes.h"
 #include "platform/vb/testing/scripted_operator.h"
+#include "shared_library/testing/reset.h"
+#include "platform/vb/testing/regional.h"
 
 #include "platform/sqlite/sqlite_admin.h"
 #include "platform/sqlite/testing/test_database.h"
@@ -24,7 +26,7 @@
 namespace {
 
 TEST(MotorReportes, KeepsItsSettingsBetweenCalls) {
-    resetMotorReportes();
+    shared_library::testing::ResetGlobal<MotorReportes>();
     MotorReportes& m = gMotorReportes();
     EXPECT_EQ(m.Destino(), 0);
     const QList<int> codes{m.DestinoPantalla(), m.DestinoImpresora(), m.DestinoCorreo()};
@@ -48,7 +50,7 @@ TEST(MotorReportes, KeepsItsSettingsBetweenCalls) {
     EXPECT_EQ(again.NombreImpresora(), "HP LaserJet");
     EXPECT_EQ(again.ComplementoImpresora(), "LPT1:");
 
-    resetMotorReportes();
+    shared_library::testing::ResetGlobal<MotorReportes>();
     EXPECT_EQ(gMotorReportes().Destino(), 0);
     EXPECT_TRUE(gMotorReportes().Formulas().isEmpty());
 }
@@ -100,7 +102,7 @@ TEST(MotorReportes, TranslatesSelectionFormulasIntoCheckedQuotedConditions) {
 class MotorReportesDatos : public ::testing::Test {
 protected:
     void SetUp() override {
-        resetMotorReportes();
+        shared_library::testing::ResetGlobal<MotorReportes>();
         vb::RegionalSettings regional;
         regional.decimalSeparator = QLatin1Char(',');
         regional.thousandsSeparator = QLatin1Char('.');
@@ -116,8 +118,8 @@ protected:
     }
     void TearDown() override {
         cn_.Close();
-        resetMotorReportes();
-        vb::RegionalSettings::Reset();
+        shared_library::testing::ResetGlobal<MotorReportes>();
+        vb::testing::ResetRegionalSettings();
     }
 
     static QString LeerFuente(const char* ruta) {

@@ -58,7 +58,8 @@ QString AppTitle();
 // Ends the program at once, closing nothing. Never returns.
 [[noreturn]] void End(int exitCode = 0);
 
-// Thrown by the test exit handler so that a test can see that the program ended.
+// Thrown by an exit handler that does not end the process (a test's, the load
+// tool's), so that its caller can see that the program ended.
 struct ProgramEnded {
     int exitCode = 0;
 };
