@@ -125,9 +125,4 @@ void RegistrarAcceso(const QString& formulario) {
     });
 }
 
-void ResetGlobalsAcceso() {
-    gUsuarioLogeado.clear();
-    gSentenciasAcceso.clear();
-}
-
 }  // namespace ModGlobal

@@ -16,7 +16,4 @@ extern QStringList gSentenciasAcceso;
 // handled by the transaction runner.
 void RegistrarAcceso(const QString& formulario);
 
-// Tests: the globals of this file back to their value at program start.
-void ResetGlobalsAcceso();
-
 }  // namespace ModGlobal

@@ -1,4 +1,5 @@
 #include "app/conexion_adelantada.h"
+#include "app/conexion_adelantada_estado.h"
 
 #include "app/inicio.h"
 #include "data/sql_text.h"
@@ -16,28 +17,13 @@
 #include <utility>
 
 namespace ModGlobal {
-namespace {
-
-// What the thread that opened the connection leaves.
-struct Apertura {
-    std::unique_ptr<ado::Engine> motor;
-    ado::Errors errores;
-    std::exception_ptr falla;
-};
-
-struct Adelantada {
-    std::mutex mutex;
-    QMap<QString, QString> atributos;  // server, database, uid, pwd
-    QString archivo;                   // the database file opened
-    std::future<Apertura> apertura;
-    bool tomada = false;
-    bool instalada = false;  // the engine override is ours
-};
 
 Adelantada& adelantada() {
     static Adelantada a;
     return a;
 }
+
+namespace {
 
 bool mismaBase(const QMap<QString, QString>& a, const QMap<QString, QString>& b) {
     for (const char* clave : {"server", "database", "uid", "pwd"}) {
@@ -176,28 +162,6 @@ void AdelantarConexion() {
     });
     ado::SetEngineOverride(tomar);
     a.instalada = true;
-}
-
-bool ConexionAdelantadaTomada() {
-    Adelantada& a = adelantada();
-    std::lock_guard lock(a.mutex);
-    return a.tomada;
-}
-
-void ResetConexionAdelantada() {
-    Adelantada& a = adelantada();
-    std::future<Apertura> pendiente;
-    bool instalada = false;
-    {
-        std::lock_guard lock(a.mutex);
-        pendiente = std::move(a.apertura);
-        a.tomada = false;
-        a.atributos.clear();
-        a.archivo.clear();
-        instalada = std::exchange(a.instalada, false);
-    }
-    if (instalada) ado::SetEngineOverride({});
-    if (pendiente.valid()) pendiente.wait();
 }
 
 }  // namespace ModGlobal

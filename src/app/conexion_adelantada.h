@@ -11,10 +11,4 @@ namespace ModGlobal {
 // way); any other open goes its usual way. Does nothing without those items.
 void AdelantarConexion();
 
-// Whether an open has taken the connection opened ahead (tests).
-bool ConexionAdelantadaTomada();
-
-// Forgets a connection opened ahead and not taken (tests).
-void ResetConexionAdelantada();
-
 }  // namespace ModGlobal

@@ -85,7 +85,4 @@ extern bool gAsignaLoteIngOP;
 extern int16_t gCondIvaEmpresa;
 extern QString gTopDefault;
 
-// Tests: every global of this file back to its value at program start.
-void ResetGlobalsConfiguracion();
-
 }  // namespace ModGlobal

@@ -91,9 +91,4 @@ void GrabarImprimeReciboPago(int valor) {
                          QString::number(valor));
 }
 
-void ResetGlobalsEstilos() {
-    gFlatToolbars = 0;
-    gSkin = 0;
-}
-
 }  // namespace ModGlobal

@@ -54,7 +54,4 @@ void AplicarIconoYEstilo(QWidget& ventana);
 int LeerImprimeReciboPago();
 void GrabarImprimeReciboPago(int valor);
 
-// Tests: the globals of this file back to their value at program start.
-void ResetGlobalsEstilos();
-
 }  // namespace ModGlobal

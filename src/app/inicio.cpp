@@ -43,18 +43,6 @@ const QString kParametroAdicional = QStringLiteral("@ParametroAdicional");
 // The environment variable that may carry the parameter string instead of the command line.
 constexpr auto kVariableParametros = "MVPAGOS_PARAMETROS";
 
-// The program's own arguments (SetArgumentosPrograma).
-struct ArgumentosPrograma {
-    int argc = 0;
-    char** argv = nullptr;
-    QStringList texto;  // as read before anything was overwritten
-};
-
-ArgumentosPrograma& argumentosPrograma() {
-    static ArgumentosPrograma argumentos;
-    return argumentos;
-}
-
 const QString kTituloAviso = QStringLiteral("Aviso al operador!!!");
 
 PreparacionConsultas& preparacionConsultas() {
@@ -89,6 +77,11 @@ int reporterInicio(const vb::VbError& error) { return error.Number == 5 ? vb::vb
 bool correr(const std::vector<vb::Step>& pasos) { return vb::RunSteps(pasos, reporterInicio).completed(); }
 
 }  // namespace
+
+ArgumentosPrograma& argumentosPrograma() {
+    static ArgumentosPrograma argumentos;
+    return argumentos;
+}
 
 void SetPreparacionConsultas(PreparacionConsultas preparacion) { preparacionConsultas() = std::move(preparacion); }
 
@@ -318,17 +311,6 @@ void IniciarAplicacion(bool pideConfiguracion, const QString& parametros, QStrin
     }
     finales.push_back([] { RegistrarAcceso(QString()); });
     correr(finales);
-}
-
-void ResetGlobalsInicio() {
-    gPuestoUsuario.clear();
-    gParametroAdicional.clear();
-    gMenu.clear();
-    gCaja.clear();
-    gTimeOut = 0;
-    gConexionReportes.clear();
-    gArchivoAyuda.clear();
-    argumentosPrograma() = ArgumentosPrograma();
 }
 
 }  // namespace ModGlobal

@@ -7,6 +7,7 @@
 // names and values do not matter), as the suite's menu program and MenuExes
 // write it. It carries the password: it is never logged or shown.
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace ModGlobal {
@@ -67,6 +68,14 @@ QString LineaDeComando();
 // when it is set (then removed from the environment).
 void SetArgumentosPrograma(int argc, char** argv);
 
+// The program's own arguments, as SetArgumentosPrograma keeps them.
+struct ArgumentosPrograma {
+    int argc = 0;
+    char** argv = nullptr;
+    QStringList texto;  // as read before anything was overwritten
+};
+ArgumentosPrograma& argumentosPrograma();
+
 // Overwrites, in the process's arguments given to SetArgumentosPrograma, the
 // value of every "@Password" item (to its ";", or to the end) with "*", as
 // database clients do with a password given on their command line, so that
@@ -84,8 +93,5 @@ inline constexpr qsizetype kLargoMaximoParametros = 8192;
 // this step before it starts; without it start-up leaves the lookups alone.
 using PreparacionConsultas = std::function<void(const QString& rutaMascara)>;
 void SetPreparacionConsultas(PreparacionConsultas preparacion);
-
-// Tests: the globals of this file back to their value at program start.
-void ResetGlobalsInicio();
 
 }  // namespace ModGlobal

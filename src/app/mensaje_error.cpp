@@ -1,5 +1,6 @@
 #include "app/mensaje_error.h"
 
+#include "app/seams.h"
 #include "data/db_dll.h"
 #include "data/sql_text.h"
 #include "platform/ado/ado.h"
@@ -13,23 +14,13 @@
 #include <optional>
 
 namespace ModGlobal {
-namespace {
-
-QString& carpetaLogOverride() {
-    static QString folder;
-    return folder;
-}
-
-}  // namespace
-
 QString RutaLogErrores() {
-    QString folder = carpetaLogOverride().trimmed();
+    const Seams* s = seams.load(std::memory_order_acquire);
+    QString folder = s ? s->carpetaLogErrores().trimmed() : QString();
     if (folder.isEmpty()) folder = libSistema().CarpetaPredeterminada();
     if (folder.isEmpty()) return {};
     return libUtil().RutaConBarra(folder) + QStringLiteral("VKERR.LOG");
 }
-
-void SetCarpetaLogErrores(const QString& carpeta) { carpetaLogOverride() = carpeta; }
 
 int MensajeError(const vb::VbError& error, const QVariant& Botones, const QVariant& Rutina) {
     const vb::VbError handed = error;  // read before anything else runs

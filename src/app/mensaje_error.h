@@ -40,7 +40,4 @@ void AvisarEsperaAgotada(const QString& consecuencia, const QString& detalle, co
 // The log file MensajeError writes; "" when no folder of the user's can be had.
 QString RutaLogErrores();
 
-// Tests: the folder of the log ("" goes back to the user's own folder).
-void SetCarpetaLogErrores(const QString& carpeta);
-
 }  // namespace ModGlobal

@@ -91,6 +91,4 @@ void AgregarCampoSegunTipo(ado::Recordset& rs, QString& campo, QString& valor, b
     AgregarCampoValor(campo, texto, tipo, reset);
 }
 
-void ResetGlobalsSentencias() { gCampos.clear(); }
-
 }  // namespace ModGlobal

@@ -50,7 +50,4 @@ void ArmarInsertValues(QString& sentencia, ListaCampos& campos, bool limpiar);
 // (the caller's variable too).
 void AgregarCampoSegunTipo(ado::Recordset& rs, QString& campo, QString& valor, bool reset);
 
-// Tests: gCampos back to its state at program start (no element).
-void ResetGlobalsSentencias();
-
 }  // namespace ModGlobal

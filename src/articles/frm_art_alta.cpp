@@ -120,8 +120,6 @@ Formulario& frmArtAlta() {
     return *Instancia();
 }
 
-void resetFrmArtAlta() { Instancia().reset(); }
-
 QString DireccionBusqueda(const QString& descripcion) {
     QStringList palabras = descripcion.trimmed().split(QLatin1Char(' '));
     for (QString& p : palabras) p = QString::fromLatin1(QUrl::toPercentEncoding(p));

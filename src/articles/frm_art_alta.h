@@ -148,9 +148,8 @@ private:
     CajaImagen* PicLogo_ = nullptr;
 };
 
-// The window's default instance, created on first use; resetFrmArtAlta() for tests.
+// The window's default instance, created on first use.
 Formulario& frmArtAlta();
-void resetFrmArtAlta();
 
 // The web search address of a description: its words, percent-encoded, joined by "+".
 QString DireccionBusqueda(const QString& descripcion);

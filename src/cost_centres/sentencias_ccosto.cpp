@@ -12,8 +12,6 @@ namespace ModGlobal {
 
 int16_t gSecuenciaCC = 0;
 
-void ResetGlobalsCCosto() { gSecuenciaCC = 0; }
-
 }  // namespace ModGlobal
 
 namespace ModCCosto {

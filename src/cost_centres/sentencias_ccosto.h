@@ -12,9 +12,6 @@ namespace ModGlobal {
 // statement builder not to count.
 extern int16_t gSecuenciaCC;
 
-// Tests: the globals of this file back to their value at program start.
-void ResetGlobalsCCosto();
-
 }  // namespace ModGlobal
 
 namespace ModCCosto {

@@ -59,11 +59,6 @@ void GrabarConexion(const QString& nombre, const QString& base1, const QString& 
         throw ErrorAcceso(gArchivoBases, archivo.errorString(), NoSeRegistra());
 }
 
-void ResetGlobals() {
-    gArchivoBases.clear();
-    gPuertoBases.clear();
-}
-
 }  // namespace LBM_Common
 
 namespace data {

@@ -28,9 +28,6 @@ extern QString gPuertoBases;
 void GrabarConexion(const QString& nombre, const QString& base1, const QString& base2, const QString& valorCodificar,
                     const QString& servidor, const QString& instancia, bool oracle);
 
-// Tests: the globals of this file back to their value at program start.
-void ResetGlobals();
-
 }  // namespace LBM_Common
 
 namespace data {

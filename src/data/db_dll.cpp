@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "data/db_dll_connection.h"
+#include "data/db_dll_globales.h"
 #include "data/frm_acceso.h"
 #include "data/sql_text.h"
 #include "platform/vb/interaction.h"
@@ -24,15 +25,6 @@ bool gConfidencialidad = false;
 
 namespace {
 
-struct Globales {
-    std::unique_ptr<DB_Dll> db, estadisticas, aux, consultaR;
-};
-
-Globales& globales() {
-    static Globales g;
-    return g;
-}
-
 DB_Dll& creadoAlUsarlo(std::unique_ptr<DB_Dll>& objeto) {
     if (!objeto) objeto = std::make_unique<DB_Dll>();
     return *objeto;
@@ -42,16 +34,15 @@ const QString kOracle = QStringLiteral("OraOLEDB.Oracle.1");
 
 }  // namespace
 
-DB_Dll& gDB() { return creadoAlUsarlo(globales().db); }
-DB_Dll& gDBEstadisticas() { return creadoAlUsarlo(globales().estadisticas); }
-DB_Dll& gDBAux() { return creadoAlUsarlo(globales().aux); }
-DB_Dll& gDBConsultaR() { return creadoAlUsarlo(globales().consultaR); }
-
-void resetDataGlobals() {
-    globales() = Globales{};
-    ModGlobal::gConfidencialidad = false;
-    BaseDanada::Reset();
+data::Globales& data::globales() {
+    static Globales g;
+    return g;
 }
+
+DB_Dll& gDB() { return creadoAlUsarlo(data::globales().db); }
+DB_Dll& gDBEstadisticas() { return creadoAlUsarlo(data::globales().estadisticas); }
+DB_Dll& gDBAux() { return creadoAlUsarlo(data::globales().aux); }
+DB_Dll& gDBConsultaR() { return creadoAlUsarlo(data::globales().consultaR); }
 
 DB_Dll::DB_Dll() = default;
 DB_Dll::~DB_Dll() = default;

@@ -6,7 +6,7 @@
 //
 // The program-wide objects are reached through gDB(), gDBEstadisticas(),
 // gDBAux() and gDBConsultaR(); each is created on first use and lives until the
-// program ends (resetDataGlobals() drops them, for tests).
+// program ends (db_dll_globales.h).
 #include <QString>
 #include <QVariant>
 #include <memory>
@@ -166,8 +166,6 @@ DB_Dll& gDB();
 DB_Dll& gDBEstadisticas();
 DB_Dll& gDBAux();
 DB_Dll& gDBConsultaR();
-// Drops every global of this folder (tests start from a fresh program state).
-void resetDataGlobals();
 
 namespace ModGlobal {
 // True when the configuration key "SS_CONFIDENCIALIDAD" reads "SI" (set by the

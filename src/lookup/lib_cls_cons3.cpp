@@ -7,6 +7,7 @@
 #include "lookup/lib_frm_cons3_tree.h"
 #include "lookup/texto_consulta.h"
 #include "shared_library/base_danada.h"
+#include "shared_library/global_instance.h"
 #include "platform/vb/interaction.h"
 #include "platform/vb/step_runner.h"
 
@@ -250,16 +251,5 @@ void ModGlobal::PrepararConsultas(const QString& rutaMascara) {
     if (!QFileInfo::exists(ResolverRuta(rutaMascara))) CrearMascaraConsultas();
 }
 
-namespace {
-std::unique_ptr<Lib_ClsCons3>& instancia() {
-    static std::unique_ptr<Lib_ClsCons3> consulta;
-    return consulta;
-}
-}  // namespace
+Lib_ClsCons3& gConsulta() { return shared_library::GlobalInstance<Lib_ClsCons3>(); }
 
-Lib_ClsCons3& gConsulta() {
-    if (!instancia()) instancia() = std::make_unique<Lib_ClsCons3>();
-    return *instancia();
-}
-
-void resetConsulta() { instancia().reset(); }

@@ -113,5 +113,3 @@ namespace ModGlobal {
 // VbError to start-up). Installed with ModGlobal::SetPreparacionConsultas.
 void PrepararConsultas(const QString& rutaMascara);
 }  // namespace ModGlobal
-// Drops it (tests start from a fresh program state).
-void resetConsulta();

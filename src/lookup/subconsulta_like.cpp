@@ -16,8 +16,6 @@ namespace ModGlobal {
 
 int gTopConsArt = 0;
 
-void ResetGlobalsSubConsultaLike() { gTopConsArt = 0; }
-
 namespace {
 
 using lookup::Contiene;

@@ -14,8 +14,6 @@ namespace ModGlobal {
 
 // The row limit of the last call ("TopConsArt"; 1000 when it is not a positive number).
 extern int gTopConsArt;
-// Tests: the globals of this file back to their values at program start.
-void ResetGlobalsSubConsultaLike();
 
 // Runs the lookup of `Tabla` narrowed by `Clave`.
 //   Tabla       the table or view; "STK_MA_ARTICULOS" and "V_MA_ARTICULOS" are articles

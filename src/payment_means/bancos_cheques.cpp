@@ -326,11 +326,4 @@ bool ValidaNumeroChequera(const QString& idBanco, const QString& serie, double n
     return false;
 }
 
-void ResetGlobalsPlanCuentas() {
-    for (int16_t* variable : {&gDigitosCapitulo, &gDigitosSubCapitulo, &gDigitosRubro, &gDigitosSubRubro,
-                              &gDigitosCuenta, &gDigitosSubCuenta, &gFinCapitulo, &gFinSubCapitulo, &gFinRubro,
-                              &gFinSubRubro, &gFinCuenta, &gFinSubCuenta})
-        *variable = 0;
-}
-
 }  // namespace ast

@@ -113,7 +113,4 @@ inline constexpr const char* kChequePropioRegistrado = "El Numero de Cheque ya s
 // always shows the bank's chequebooks (or that there are none).
 bool ValidaNumeroChequera(const QString& idBanco, const QString& serie, double numero, bool mostrarMensaje);
 
-// Tests: the level variables back to their value at program start.
-void ResetGlobalsPlanCuentas();
-
 }  // namespace ast

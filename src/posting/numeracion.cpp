@@ -12,8 +12,6 @@ namespace ast {
 
 int16_t gTalonario = 0;
 
-void ResetGlobalsNumeracion() { gTalonario = 0; }
-
 using namespace posting;
 
 QString ObtieneTCNumeracion(const QString& tc) {

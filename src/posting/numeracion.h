@@ -80,7 +80,4 @@ void Obtener_Nro_Comprobante(const QString& tc, QString& sucursal, QString& nume
                              bool& modificaNumeracion, bool verificar, const QString& ignorado,
                              const QString& uNegocio);
 
-// Tests: gTalonario back to its value at program start.
-void ResetGlobalsNumeracion();
-
 }  // namespace ast

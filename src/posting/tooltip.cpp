@@ -9,8 +9,6 @@
 
 namespace {
 
-frmToolTip* gInstancia = nullptr;
-
 QRect PantallaDe(const QPoint& punto) {
     const QScreen* pantalla = QGuiApplication::screenAt(punto);
     if (!pantalla) pantalla = QGuiApplication::primaryScreen();
@@ -44,11 +42,9 @@ frmToolTip::frmToolTip()
 frmToolTip::~frmToolTip() { Form_Unload(); }
 
 frmToolTip& frmToolTip::Instancia() {
-    if (!gInstancia) gInstancia = new frmToolTip();
-    return *gInstancia;
+    if (!actual) actual = new frmToolTip();
+    return *actual;
 }
-
-frmToolTip* frmToolTip::InstanciaActual() { return gInstancia; }
 
 void frmToolTip::Timer1_Timer() {
     Timer1->stop();
@@ -58,7 +54,7 @@ void frmToolTip::Timer1_Timer() {
 }
 
 void frmToolTip::Form_Unload() {
-    if (gInstancia == this) gInstancia = nullptr;
+    if (actual == this) actual = nullptr;
 }
 
 namespace Tooltip {
@@ -91,11 +87,6 @@ void MostrarToolTip(const QString& Texto, const QPoint& Punto) {
     ventana.move(Punto + QPoint(dx, dy));
     ventana.raise();
     ventana.show();
-}
-
-void ResetGlobalsTooltip() {
-    delete frmToolTip::InstanciaActual();
-    gPuntoCursor = QPoint();
 }
 
 }  // namespace Tooltip

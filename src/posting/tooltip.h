@@ -17,7 +17,7 @@ public:
     // The window's current instance, created hidden on first use.
     static frmToolTip& Instancia();
     // The current instance, or nullptr when there is none.
-    static frmToolTip* InstanciaActual();
+    static inline frmToolTip* actual = nullptr;
 
     QLabel* lblTip;
     // Started when the window is created; its timeout unloads the window.
@@ -46,8 +46,5 @@ void MostrarAlertaCuenta(const QString& cuenta);
 // below the point, or left of / above it where the screen ends, without taking
 // the focus. A window already on screen is reused and its timer runs on.
 void MostrarToolTip(const QString& Texto, const QPoint& Punto);
-
-// Tests: no tip window and the pointer position back to its start value.
-void ResetGlobalsTooltip();
 
 }  // namespace Tooltip

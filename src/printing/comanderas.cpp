@@ -66,6 +66,4 @@ void ExisteComandera(bool& encontrado, const QString& impresora) {
     }
 }
 
-void ResetGlobalsComanderas() { gComandera = RegistroComandera(); }
-
 }  // namespace ModGlobal

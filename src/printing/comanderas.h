@@ -60,7 +60,4 @@ QString RutaComanderas();
 // read finds nothing. Never reports.
 void ExisteComandera(bool& encontrado, const QString& impresora);
 
-// Tests: the globals of this file back to their start values.
-void ResetGlobalsComanderas();
-
 }  // namespace ModGlobal

@@ -4,4 +4,3 @@
 
 FrmMvVentas& frmMvVentas() { return shared_library::GlobalInstance<FrmMvVentas>(); }
 
-void resetFrmMvVentas() { shared_library::ResetGlobal<FrmMvVentas>(); }

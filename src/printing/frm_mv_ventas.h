@@ -10,5 +10,3 @@ public:
 };
 
 FrmMvVentas& frmMvVentas();
-// Tests: drops the instance (closing its port).
-void resetFrmMvVentas();

@@ -48,16 +48,6 @@ Estado* estadoEnVentanas(const char* quien) {
     return nullptr;
 }
 
-void Empezar() {
-    Estado& e = estado();
-    e.marca = ado::FailedFiles();
-    e.avisada = false;
-    e.registrada = false;
-    e.hecho.clear();
-    e.consecuencia.clear();
-    e.incierto.clear();
-}
-
 bool EsCaja(const QString& titulo) { return titulo == kTitulo || titulo == kTituloDisco || titulo == kTituloLleno; }
 
 QString Titulo(ado::FileFailure falla) {
@@ -136,6 +126,16 @@ QString Texto(const ado::FailedFile& falla, const QString& hecho, const QString&
 }
 
 }  // namespace
+
+void Empezar() {
+    Estado& e = estado();
+    e.marca = ado::FailedFiles();
+    e.avisada = false;
+    e.registrada = false;
+    e.hecho.clear();
+    e.consecuencia.clear();
+    e.incierto.clear();
+}
 
 Marca::Marca() : desde_(ado::FailedFiles()) {}
 
@@ -221,7 +221,5 @@ bool Reportar(const vb::VbError& error) {
     QString registro;
     return Reportar(error, registro);
 }
-
-void Reset() { Empezar(); }
 
 }  // namespace BaseDanada

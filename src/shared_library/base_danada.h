@@ -101,7 +101,8 @@ void NotarIncierto(const QString& incierto);
 bool Reportar(const vb::VbError& error, QString& registro);
 bool Reportar(const vb::VbError& error);
 
-// For tests: forgets the damage met so far.
-void Reset();
+// Forgets the damage met so far: what is found from now on is the next
+// action's own.
+void Empezar();
 
 }  // namespace BaseDanada

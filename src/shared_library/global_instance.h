@@ -1,6 +1,6 @@
 #pragma once
 // The program-wide objects of the shared library: each is created by the first
-// access and lives until the program ends; tests drop it to start afresh.
+// access and lives until the program ends (or until its slot is emptied).
 #include <memory>
 
 namespace shared_library {
@@ -16,11 +16,6 @@ T& GlobalInstance() {
     std::unique_ptr<T>& slot = GlobalSlot<T>();
     if (!slot) slot = std::make_unique<T>();
     return *slot;
-}
-
-template <class T>
-void ResetGlobal() {
-    GlobalSlot<T>().reset();
 }
 
 }  // namespace shared_library

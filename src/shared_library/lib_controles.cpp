@@ -85,4 +85,3 @@ int LibControles::IndiceControl(const QString& campo, const ControlArray& contro
 void LibControles::PrepararControl(QWidget*, int) const {}
 
 LibControles& libControles() { return shared_library::GlobalInstance<LibControles>(); }
-void resetLibControles() { shared_library::ResetGlobal<LibControles>(); }

@@ -52,4 +52,3 @@ inline void LibControles::CargarControles(const ControlArray& controles, ado::Re
 }
 
 LibControles& libControles();
-void resetLibControles();

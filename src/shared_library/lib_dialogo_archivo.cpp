@@ -47,4 +47,3 @@ void LibDialogoArchivo::MostrarAbrir() {
 }
 
 LibDialogoArchivo& libDialogoArchivo() { return shared_library::GlobalInstance<LibDialogoArchivo>(); }
-void resetLibDialogoArchivo() { shared_library::ResetGlobal<LibDialogoArchivo>(); }

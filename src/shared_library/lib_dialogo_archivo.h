@@ -38,4 +38,3 @@ private:
 };
 
 LibDialogoArchivo& libDialogoArchivo();
-void resetLibDialogoArchivo();

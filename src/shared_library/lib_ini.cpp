@@ -320,4 +320,3 @@ bool LibIni::EscribirIni(const QString& archivo, const QString& seccion, const Q
 }
 
 LibIni& libIni() { return shared_library::GlobalInstance<LibIni>(); }
-void resetLibIni() { shared_library::ResetGlobal<LibIni>(); }

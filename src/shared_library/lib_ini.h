@@ -49,4 +49,3 @@ private:
 };
 
 LibIni& libIni();
-void resetLibIni();

@@ -57,4 +57,4 @@ QString LibProgreso::Textos() const {
 }
 
 LibProgreso& libProgreso() { return shared_library::GlobalInstance<LibProgreso>(); }
-void resetLibProgreso() { shared_library::ResetGlobal<LibProgreso>(); }
+void resetLibProgreso() { shared_library::GlobalSlot<LibProgreso>().reset(); }

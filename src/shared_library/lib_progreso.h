@@ -31,4 +31,6 @@ private:
 };
 
 LibProgreso& libProgreso();
+// Drops it, and its window with it: a program calls it while the application
+// object still lives.
 void resetLibProgreso();

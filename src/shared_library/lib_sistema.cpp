@@ -47,4 +47,3 @@ int LibSistema::EjecutarShell(QWidget*, const QString& verbo, const QString& arc
 }
 
 LibSistema& libSistema() { return shared_library::GlobalInstance<LibSistema>(); }
-void resetLibSistema() { shared_library::ResetGlobal<LibSistema>(); }

@@ -22,4 +22,3 @@ public:
 };
 
 LibSistema& libSistema();
-void resetLibSistema();

@@ -275,4 +275,3 @@ QString LibUtil::TextoDeValor(const QVariant& valor) const {
 }
 
 LibUtil& libUtil() { return shared_library::GlobalInstance<LibUtil>(); }
-void resetLibUtil() { shared_library::ResetGlobal<LibUtil>(); }

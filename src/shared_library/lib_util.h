@@ -103,4 +103,3 @@ public:
 };
 
 LibUtil& libUtil();
-void resetLibUtil();

@@ -934,4 +934,3 @@ void MotorReportes::ImprimirReporte(const QString& reporte, const QStringList& o
 void MotorReportes::FinalizarImpresion(int) {}
 
 MotorReportes& gMotorReportes() { return shared_library::GlobalInstance<MotorReportes>(); }
-void resetMotorReportes() { shared_library::ResetGlobal<MotorReportes>(); }

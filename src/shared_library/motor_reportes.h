@@ -124,4 +124,3 @@ private:
 };
 
 MotorReportes& gMotorReportes();
-void resetMotorReportes();

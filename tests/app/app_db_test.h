@@ -14,6 +14,8 @@
 #include "platform/sqlite/testing/test_database.h"
 #include "platform/vb/interaction.h"
 #include "testsupport/test_support.h"
+#include "app/testing/reset.h"
+#include "data/testing/reset.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -23,10 +25,10 @@ namespace apptest {
 using datatest::SourceText;
 
 inline void ResetProgramState() {
-    resetDataGlobals();
-    ModGlobal::ResetGlobalsConfiguracion();
-    ModGlobal::ResetGlobalsSentencias();
-    ModGlobal::ResetGlobalsAcceso();
+    data::testing::resetDataGlobals();
+    ModGlobal::testing::ResetGlobalsConfiguracion();
+    ModGlobal::testing::ResetGlobalsSentencias();
+    ModGlobal::testing::ResetGlobalsAcceso();
     ModGlobal::gConfidencialidad = false;
 }
 

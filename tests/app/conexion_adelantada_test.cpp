@@ -1,4 +1,5 @@
 #include "app/conexion_adelantada.h"
+#include "app/testing/reset.h"
 
 #include "app/inicio.h"
 #include "platform/sqlite/testing/test_database.h"
@@ -13,8 +14,8 @@ class ConexionAdelantada : public ::testing::Test {
 protected:
     void SetUp() override { db = ado::testing::CreateTestDatabase(); }
     void TearDown() override {
-        ModGlobal::ResetConexionAdelantada();
-        ModGlobal::ResetGlobalsInicio();
+        ModGlobal::testing::ResetConexionAdelantada();
+        ModGlobal::testing::ResetGlobalsInicio();
     }
     void arrancar(const QString& password) {
         argumento = QStringLiteral("@server=(localdb); @dbname=%1; @usuario=%2; @Password=%3; @Caja=1;")
@@ -50,10 +51,10 @@ protected:
 
 TEST_F(ConexionAdelantada, ElOpenDeEsaBaseTomaLaConexionAbierta) {
     arrancar(db.password);
-    EXPECT_FALSE(ModGlobal::ConexionAdelantadaTomada());
+    EXPECT_FALSE(ModGlobal::testing::ConexionAdelantadaTomada());
     ado::Connection cn;
     cn.Open(cadena(db.password));
-    EXPECT_TRUE(ModGlobal::ConexionAdelantadaTomada());
+    EXPECT_TRUE(ModGlobal::testing::ConexionAdelantadaTomada());
     EXPECT_EQ(cn.State(), ado::adStateOpen);
     EXPECT_EQ(cn.Execute(QStringLiteral("SELECT 7"))->value(0).toInt(), 7);
     // A second connection to the same database opens on its own.
@@ -73,7 +74,7 @@ TEST_F(ConexionAdelantada, UnaClaveEquivocadaFallaComoSinAdelantar) {
     ado::Connection cn;
     EXPECT_EQ(falla(cn, cadena(equivocada)), esperada);
     // The failure is the one the connection opened ahead met.
-    EXPECT_TRUE(ModGlobal::ConexionAdelantadaTomada());
+    EXPECT_TRUE(ModGlobal::testing::ConexionAdelantadaTomada());
     EXPECT_EQ(cn.State(), ado::adStateClosed);
     // The operator types the right password: the next open goes its usual way.
     cn.Open(cadena(db.password));
@@ -86,16 +87,16 @@ TEST_F(ConexionAdelantada, OtraBaseNoLaToma) {
     const QString otra = QStringLiteral("PROVIDER=SQLOLEDB;Server=(localdb);Database =otra;UId=%1;Pwd=%2;")
                              .arg(db.login, ado::QuoteConnectionValue(db.password));
     ado::Connection sinAdelantar;
-    ModGlobal::ResetConexionAdelantada();
+    ModGlobal::testing::ResetConexionAdelantada();
     const QString esperada = falla(sinAdelantar, otra);
     arrancar(db.password);
     EXPECT_EQ(falla(cn, otra), esperada);
-    EXPECT_FALSE(ModGlobal::ConexionAdelantadaTomada());
+    EXPECT_FALSE(ModGlobal::testing::ConexionAdelantadaTomada());
     // The database named at start-up is still there to be taken.
     ado::Connection propia;
     propia.Open(cadena(db.password));
     EXPECT_EQ(propia.State(), ado::adStateOpen);
-    EXPECT_TRUE(ModGlobal::ConexionAdelantadaTomada());
+    EXPECT_TRUE(ModGlobal::testing::ConexionAdelantadaTomada());
 }
 
 }  // namespace

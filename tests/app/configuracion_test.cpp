@@ -1,4 +1,6 @@
 #include "app/configuracion.h"
+#include "app/testing/reset.h"
+#include "platform/vb/testing/regional.h"
 
 #include "app/acceso.h"
 #include "app/app_db_test.h"
@@ -159,7 +161,7 @@ protected:
         vb::RegionalSettings::Set(regional);
     }
     void TearDown() override {
-        vb::RegionalSettings::Reset();
+        vb::testing::ResetRegionalSettings();
         ConfigurationReaders::TearDown();
     }
     void Load() { CargarConfiguracion(QStringLiteral("carpeta/")); }
@@ -262,7 +264,7 @@ TEST_F(ConfigurationLoad, EachKeyFollowsItsRule) {
         for (const auto& [key, value] : c.rows) Put(QString::fromUtf8(key), QString::fromUtf8(value));
         Exec(QStringLiteral("DELETE FROM TA_USUARIOS"));
         Exec(QStringLiteral("INSERT INTO TA_USUARIOS (NOMBRE, UNegocio, verproforma) VALUES ('ana', '   2', 0)"));
-        ModGlobal::ResetGlobalsConfiguracion();
+        ModGlobal::testing::ResetGlobalsConfiguracion();
         gPeriodo = 7;
         Load();
         c.check();

@@ -10,6 +10,10 @@
 #include "platform/sqlite/testing/test_database.h"
 #include "platform/vb/interaction.h"
 #include "testsupport/test_support.h"
+#include "platform/vb/testing/scripted_operator.h"
+#include "app/testing/reset.h"
+#include "app/testing/seams.h"
+#include "data/testing/reset.h"
 
 #include <QFile>
 #include <QList>
@@ -96,7 +100,7 @@ class DatabaseTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetState();
-        ModGlobal::SetCarpetaLogErrores(home_.path());
+        ModGlobal::testing::SetCarpetaLogErrores(home_.path());
         db_ = ado::testing::CreateTestDatabase(DatabaseOptions());
         ConnectAs(gDB(), db_);
         admin_.Open(db_.connectionString());
@@ -105,13 +109,13 @@ protected:
     void TearDown() override {
         if (admin_.State() != ado::adStateClosed) admin_.Close();
         ResetState();
-        ModGlobal::SetCarpetaLogErrores(QString());
+        ModGlobal::testing::SetCarpetaLogErrores(QString());
     }
 
     // Resets the program state the folder's tests touch.
     virtual void ResetState() {
-        resetDataGlobals();
-        ModGlobal::ResetGlobalsConfiguracion();
+        data::testing::resetDataGlobals();
+        ModGlobal::testing::ResetGlobalsConfiguracion();
     }
 
     // SQLite statements run after db/schema.sql ("": the schema alone).
@@ -144,7 +148,7 @@ protected:
     }
 
     testsupport::AppHome home_;
-    vb::ScriptedOperator operator_;
+    vb::testing::ScriptedOperator operator_;
     ado::testing::TestDatabase db_;
     ado::Connection admin_;
 };

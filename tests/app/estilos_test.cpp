@@ -1,4 +1,5 @@
 #include "app/estilos.h"
+#include "app/testing/reset.h"
 
 #include "app/inicio.h"
 #include "platform/vb/vb_error.h"
@@ -37,8 +38,8 @@ class FrmMdi : public QWidget {
 class Estilos : public ::testing::Test {
 protected:
     void TearDown() override {
-        ModGlobal::ResetGlobalsEstilos();
-        ModGlobal::ResetGlobalsInicio();
+        ModGlobal::testing::ResetGlobalsEstilos();
+        ModGlobal::testing::ResetGlobalsInicio();
     }
 
     void Ini(const QString& seccion, const QString& clave, const QString& valor) {

@@ -1,4 +1,6 @@
 #include "app/formatting.h"
+#include "app/testing/reset.h"
+#include "platform/vb/testing/regional.h"
 
 #include "app/configuracion.h"
 #include "platform/vb/currency.h"
@@ -33,8 +35,8 @@ QString inConvention(const QString& commaForm, char decimal) {
 class Formatting : public ::testing::Test {
 protected:
     void TearDown() override {
-        vb::RegionalSettings::Reset();
-        ResetGlobalsConfiguracion();
+        vb::testing::ResetRegionalSettings();
+        ModGlobal::testing::ResetGlobalsConfiguracion();
     }
 };
 

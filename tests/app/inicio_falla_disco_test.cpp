@@ -3,11 +3,14 @@
 // opening finds: the operator is told what failed, in one box and without the
 // login advice; the program ends.
 #include "app/inicio.h"
+#include "app/testing/reset.h"
+#include "data/testing/reset.h"
+#include "shared_library/testing/reset.h"
 
 #include "app/app_db_test.h"
 #include "app/estilos.h"
 #include "app/lanzador.h"
-#include "platform/sqlite/testing/test_faults.h"
+#include "platform/sqlite/testing/seams.h"
 #include "platform/sqlite/sqlite_admin.h"
 #include "platform/sqlite/sqlite_files.h"
 #include "shared_library/motor_reportes.h"
@@ -25,7 +28,7 @@ class InicioConFallaDeDisco : public apptest::DatabaseTest {
 protected:
     void SetUp() override {
         apptest::DatabaseTest::SetUp();
-        resetDataGlobals();  // start-up makes its own connection
+        data::testing::resetDataGlobals();  // start-up makes its own connection
     }
     void Iniciar() {
         QString cadena;
@@ -44,9 +47,9 @@ protected:
 
     void TearDown() override {
         ado::testing::ClearFaults();
-        ModGlobal::ResetGlobalsInicio();
-        ModGlobal::ResetGlobalsEstilos();
-        resetMotorReportes();
+        ModGlobal::testing::ResetGlobalsInicio();
+        ModGlobal::testing::ResetGlobalsEstilos();
+        shared_library::testing::ResetGlobal<MotorReportes>();
         apptest::DatabaseTest::TearDown();
     }
 };
@@ -72,7 +75,7 @@ TEST_F(InicioConFallaDeDisco, ADiskThatFailsWhileTheConnectionOpensIsToldAsSuchW
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caso);
         const int desde = operator_.shown().size();
-        resetDataGlobals();
+        data::testing::resetDataGlobals();
         if (c.codigoSqlite != 0)
             ado::testing::FailRead(QStringLiteral("journal_mode"), c.codigoSqlite);
         else

@@ -1,4 +1,8 @@
 #include "app/inicio.h"
+#include "platform/vb/testing/scripted_operator.h"
+#include "app/testing/reset.h"
+#include "data/testing/reset.h"
+#include "shared_library/testing/reset.h"
 
 #include "app/app_db_test.h"
 #include "app/estilos.h"
@@ -105,7 +109,7 @@ TEST(ParametroInicio, ThePasswordIsOverwrittenInTheProgramsArguments) {
         for (size_t i = 1; i < memoria.size(); ++i) despues << QString::fromLatin1(argv[i]);
         EXPECT_EQ(despues.join(QLatin1Char(' ')), QString::fromLatin1(c.oculto));
         EXPECT_EQ(ModGlobal::LineaDeComando(), antes) << "the text read keeps the password";
-        ModGlobal::ResetGlobalsInicio();
+        ModGlobal::testing::ResetGlobalsInicio();
     }
 }
 
@@ -126,7 +130,7 @@ TEST(ParametroInicio, WithoutArgumentsTheParameterStringComesFromTheEnvironmentO
     EXPECT_FALSE(qEnvironmentVariableIsSet("MVPAGOS_PARAMETROS"));
     EXPECT_EQ(ModGlobal::LeerItemParametro(ModGlobal::LineaDeComando(), QStringLiteral("@Password"), QString()),
               "Secreta1");
-    ModGlobal::ResetGlobalsInicio();
+    ModGlobal::testing::ResetGlobalsInicio();
 }
 
 // Start-up against a fake server that accepts every login.
@@ -135,9 +139,9 @@ protected:
     void SetUp() override { apptest::ResetProgramState(); }
     void TearDown() override {
         apptest::ResetProgramState();
-        ModGlobal::ResetGlobalsInicio();
-        ModGlobal::ResetGlobalsEstilos();
-        resetMotorReportes();
+        ModGlobal::testing::ResetGlobalsInicio();
+        ModGlobal::testing::ResetGlobalsEstilos();
+        shared_library::testing::ResetGlobal<MotorReportes>();
     }
 
     void Iniciar(const QString& parametros, bool pideConfiguracion = false) {
@@ -147,7 +151,7 @@ protected:
     }
 
     testsupport::AppHome home;
-    vb::ScriptedOperator op;
+    vb::testing::ScriptedOperator op;
     datatest::FakeServerScope server;
 };
 
@@ -190,7 +194,7 @@ TEST_F(InicioEnServidor, ACajaWithoutItsSemicolonIsEmptyAndAMissingOneIsOne) {
     };
     for (const auto& c : casos) {
         apptest::ResetProgramState();
-        ModGlobal::ResetGlobalsInicio();
+        ModGlobal::testing::ResetGlobalsInicio();
         Iniciar(c.parametros);
         EXPECT_EQ(ModGlobal::gCaja, QString::fromUtf8(c.caja)) << c.parametros.toStdString();
         EXPECT_TRUE(gDB().gOpenFlag) << "start-up goes on past the refused item";
@@ -201,7 +205,7 @@ TEST_F(InicioEnServidor, ACajaWithoutItsSemicolonIsEmptyAndAMissingOneIsOne) {
 TEST_F(InicioEnServidor, WithoutAUserTheDialogOpensAndCancelEndsTheProgram) {
     for (const char* parametros : {" ; @server=SRV; @dbname=base; @Password=x;", " ; @server=SRV; @usuario= ;", ""}) {
         apptest::ResetProgramState();
-        vb::ScriptedOperator cancela;
+        vb::testing::ScriptedOperator cancela;
         cancela.modal([](QDialog& dialog) {
             dialog.findChild<QPushButton*>(QStringLiteral("bcCancelar"))->click();
             return 0;
@@ -234,12 +238,12 @@ class Inicio : public apptest::DatabaseTest {
 protected:
     void SetUp() override {
         apptest::DatabaseTest::SetUp();
-        resetDataGlobals();  // start-up makes its own connection
+        data::testing::resetDataGlobals();  // start-up makes its own connection
     }
     void TearDown() override {
-        ModGlobal::ResetGlobalsInicio();
-        ModGlobal::ResetGlobalsEstilos();
-        resetMotorReportes();
+        ModGlobal::testing::ResetGlobalsInicio();
+        ModGlobal::testing::ResetGlobalsEstilos();
+        shared_library::testing::ResetGlobal<MotorReportes>();
         apptest::DatabaseTest::TearDown();
     }
 
@@ -369,7 +373,7 @@ TEST_F(Inicio, TheStatisticsDatabaseSetsTheTimeOut) {
         {"beyond 16 bits", true, "70000", 360, QStringLiteral("70000")},
     };
     for (const auto& c : casos) {
-        resetDataGlobals();
+        data::testing::resetDataGlobals();
         CrearEstadisticas(c.guardado);
         Iniciar();
         EXPECT_EQ(ModGlobal::gTimeOut, c.timeOut) << c.nombre;

@@ -1,4 +1,8 @@
 #include "app/lanzador.h"
+#include "platform/vb/testing/scripted_operator.h"
+#include "app/testing/reset.h"
+#include "app/testing/seams.h"
+#include "data/testing/reset.h"
 
 #include "app/acceso.h"
 #include "app/inicio.h"
@@ -19,15 +23,15 @@ namespace {
 class Lanzador : public ::testing::Test {
 protected:
     void SetUp() override {
-        ModGlobal::SetCarpetaLogErrores(home.path());
+        ModGlobal::testing::SetCarpetaLogErrores(home.path());
         programa = home.file("MvTablas");
         testprog::CrearProgramaQueAnota(programa);
     }
     void TearDown() override {
-        resetDataGlobals();
-        ModGlobal::ResetGlobalsInicio();
-        ModGlobal::ResetGlobalsAcceso();
-        ModGlobal::SetCarpetaLogErrores(QString());
+        data::testing::resetDataGlobals();
+        ModGlobal::testing::ResetGlobalsInicio();
+        ModGlobal::testing::ResetGlobalsAcceso();
+        ModGlobal::testing::SetCarpetaLogErrores(QString());
     }
 
     void Conexion(const QString& servidor, const QString& base, const QString& usuario, const QString& clave) {
@@ -38,7 +42,7 @@ protected:
     }
 
     testsupport::AppHome home;
-    vb::ScriptedOperator op;
+    vb::testing::ScriptedOperator op;
     QString programa;
 };
 
@@ -138,7 +142,7 @@ TEST_F(Lanzador, AProgramThatCannotBeStartedIsReportedWithoutThePassword) {
         {"SHELL:MvNoExiste", vb::vbAbort, 53, false},
     };
     for (const auto& c : casos) {
-        vb::ScriptedOperator operador;
+        vb::testing::ScriptedOperator operador;
         operador.answers({c.respuesta});
         QString texto = QString::fromUtf8(c.texto);
         QString adicional;

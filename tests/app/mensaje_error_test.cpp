@@ -1,9 +1,12 @@
 #include "app/mensaje_error.h"
+#include "platform/vb/testing/scripted_operator.h"
+#include "app/testing/seams.h"
+#include "data/testing/reset.h"
 
 #include "app/app_db_test.h"
 #include "app/archivos_datos.h"
 #include "data/db_dll.h"
-#include "platform/sqlite/testing/test_faults.h"
+#include "platform/sqlite/testing/seams.h"
 #include "platform/vb/interaction.h"
 #include "platform/vb/step_runner.h"
 #include "shared_library/base_danada.h"
@@ -26,8 +29,8 @@ using ModGlobal::MensajeError;
 
 class MensajeErrorTest : public ::testing::Test {
 protected:
-    void SetUp() override { ModGlobal::SetCarpetaLogErrores(dir_.path()); }
-    void TearDown() override { ModGlobal::SetCarpetaLogErrores({}); }
+    void SetUp() override { ModGlobal::testing::SetCarpetaLogErrores(dir_.path()); }
+    void TearDown() override { ModGlobal::testing::SetCarpetaLogErrores({}); }
 
     QString logPath() const { return dir_.filePath("VKERR.LOG"); }
     QByteArray log() const {
@@ -36,7 +39,7 @@ protected:
     }
 
     QTemporaryDir dir_;
-    vb::ScriptedOperator op_;
+    vb::testing::ScriptedOperator op_;
 };
 
 // The log's lines without their date and time, which must be those of the call.
@@ -138,7 +141,7 @@ TEST_F(MensajeErrorTest, TheLogIsTheUsersOwnAndNeverFollowsALink) {
     ASSERT_TRUE(v.open(QIODevice::WriteOnly));
     v.write("keep");
     v.close();
-    ModGlobal::SetCarpetaLogErrores(other.path());
+    ModGlobal::testing::SetCarpetaLogErrores(other.path());
     ASSERT_TRUE(QFile::link(victim, other.filePath("VKERR.LOG")));
     op_.answers({vb::vbIgnore});
     EXPECT_EQ(MensajeError(vb::VbError(2, "y", "s"), QVariant(), "R"), vb::vbIgnore);  // the answer all the same
@@ -148,7 +151,7 @@ TEST_F(MensajeErrorTest, TheLogIsTheUsersOwnAndNeverFollowsALink) {
 }
 
 TEST_F(MensajeErrorTest, WithoutAnOverrideTheLogGoesToTheUsersOwnFolder) {
-    ModGlobal::SetCarpetaLogErrores({});
+    ModGlobal::testing::SetCarpetaLogErrores({});
     const QString path = ModGlobal::RutaLogErrores();
     EXPECT_TRUE(path.endsWith("/VKERR.LOG"));
     EXPECT_FALSE(path.startsWith(QDir::tempPath() + "/VKERR"));
@@ -201,7 +204,7 @@ TEST_F(MensajeErrorTest, ARoutineFailingAtItsSecondStepFollowsTheAnswerInBothRep
     const QDateTime to = QDateTime::currentDateTime();
     EXPECT_EQ(linesAfterTime(log(), from, to), expectedLines);
     EXPECT_EQ(linesAfterTime(db.readAll(), from, to), expectedLines);
-    resetDataGlobals();
+    data::testing::resetDataGlobals();
 }
 
 }  // namespace

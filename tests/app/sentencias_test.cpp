@@ -1,4 +1,6 @@
 #include "app/sentencias.h"
+#include "app/testing/reset.h"
+#include "platform/vb/testing/regional.h"
 
 #include "platform/ado/ado.h"
 #include "platform/vb/regional.h"
@@ -12,10 +14,10 @@ namespace {
 
 class StatementBuilder : public ::testing::Test {
 protected:
-    void SetUp() override { ResetGlobalsSentencias(); }
+    void SetUp() override { ModGlobal::testing::ResetGlobalsSentencias(); }
     void TearDown() override {
-        ResetGlobalsSentencias();
-        vb::RegionalSettings::Reset();
+        ModGlobal::testing::ResetGlobalsSentencias();
+        vb::testing::ResetRegionalSettings();
     }
 
     // Adds the pairs (the first one with the reset flag) and builds one statement.

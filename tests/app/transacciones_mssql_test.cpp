@@ -2,6 +2,8 @@
 // the connection string of a reachable server (a scratch database and a login that
 // may create tables). Skipped otherwise.
 #include "app/transacciones.h"
+#include "platform/vb/testing/scripted_operator.h"
+#include "app/testing/seams.h"
 
 #include "app/app_db_test.h"
 
@@ -19,7 +21,7 @@ protected:
         const QString cs = MssqlConnectionString();
         if (cs.isEmpty()) GTEST_SKIP() << "MVPAGOS_TEST_MSSQL is not set";
         apptest::ResetProgramState();
-        ModGlobal::SetCarpetaLogErrores(home_.path());
+        ModGlobal::testing::SetCarpetaLogErrores(home_.path());
         DB_Dll& db = gDB();
         db.gConnString = cs;
         db.gCnn.setConnectionTimeout(5);
@@ -44,7 +46,7 @@ protected:
             }
         }
         apptest::ResetProgramState();
-        ModGlobal::SetCarpetaLogErrores(QString());
+        ModGlobal::testing::SetCarpetaLogErrores(QString());
     }
 
     QVariant Scalar(const QString& sql) {
@@ -53,7 +55,7 @@ protected:
     }
 
     testsupport::AppHome home_;
-    vb::ScriptedOperator operator_;
+    vb::testing::ScriptedOperator operator_;
     QString table_;
 };
 

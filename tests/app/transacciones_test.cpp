@@ -3,7 +3,7 @@
 #include "app/app_db_test.h"
 #include "app/formatting.h"
 #include "data/test_engines.h"
-#include "platform/sqlite/testing/test_faults.h"
+#include "platform/sqlite/testing/seams.h"
 #include "platform/vb/regional.h"
 #include "shared_library/lib_sistema.h"
 

@@ -13,16 +13,19 @@
 #include "platform/vb/interaction.h"
 #include "platform/vb/regional.h"
 #include "testsupport/test_support.h"
+#include "app/testing/reset.h"
+#include "data/testing/reset.h"
+#include "platform/vb/testing/regional.h"
 
 #include <gtest/gtest.h>
 
 namespace articlestest {
 
 inline void ResetProgramState() {
-    resetDataGlobals();
-    ModGlobal::ResetGlobalsConfiguracion();
-    ModGlobal::ResetGlobalsSentencias();
-    vb::RegionalSettings::Reset();
+    data::testing::resetDataGlobals();
+    ModGlobal::testing::ResetGlobalsConfiguracion();
+    ModGlobal::testing::ResetGlobalsSentencias();
+    vb::testing::ResetRegionalSettings();
 }
 
 class ArticleDatabaseTest : public datatest::DatabaseTest {

@@ -1,4 +1,5 @@
 #include "articles/frm_art_alta_grabar.h"
+#include "app/testing/reset.h"
 
 #include "articles/frm_art_alta_db_test.h"
 
@@ -216,7 +217,7 @@ TEST_F(ArticleSave, RetailWithOneClassForListAndSaleStoresTheCostOnce) {
         Exec(QStringLiteral("DELETE FROM TA_CONFIGURACION"));
         Configure(QStringLiteral("ClasePrecioListaProv"), QLatin1String(c.lista));
         if (*c.venta) Configure(QStringLiteral("ClasePrecioVenta"), QLatin1String(c.venta));
-        ModGlobal::ResetGlobalsConfiguracion();
+        ModGlobal::testing::ResetGlobalsConfiguracion();
         Ventana v;
         v.gRetail = true;
         Field(v, "Codigo", QStringLiteral("55%1").arg(registered));

@@ -1,4 +1,5 @@
 #include "articles/json.h"
+#include "platform/vb/testing/regional.h"
 
 #include "platform/vb/regional.h"
 #include "platform/vb/vb_error.h"
@@ -246,7 +247,7 @@ TEST(JsonReader, MembersAsText) {
     EXPECT_EQ(JSON::ComoTexto(d->Item(QStringLiteral("s"))), QStringLiteral("x"));
     EXPECT_EQ(JSON::ComoTexto(d->Item(QStringLiteral("n"))), QStringLiteral("2,5"));
     EXPECT_EQ(JSON::ComoTexto(d->Item(QStringLiteral("b"))), QStringLiteral("True"));
-    vb::RegionalSettings::Reset();
+    vb::testing::ResetRegionalSettings();
     struct Case {
         const char* key;
         long error;

@@ -1,4 +1,7 @@
 #include "articles/maestro_articulos.h"
+#include "platform/vb/testing/scripted_operator.h"
+#include "app/testing/reset.h"
+#include "data/testing/reset.h"
 
 #include "app/configuracion.h"
 #include "articles/servidor_http_prueba.h"
@@ -56,15 +59,15 @@ public:
 class MasterClient : public ::testing::Test {
 protected:
     void SetUp() override {
-        resetDataGlobals();
-        ModGlobal::ResetGlobalsConfiguracion();
+        data::testing::resetDataGlobals();
+        ModGlobal::testing::ResetGlobalsConfiguracion();
         db_ = ado::testing::CreateTestDatabase();
         datatest::ConnectAs(gDB(), db_);
         ASSERT_TRUE(server_.escuchando());
     }
     void TearDown() override {
-        resetDataGlobals();
-        ModGlobal::ResetGlobalsConfiguracion();
+        data::testing::resetDataGlobals();
+        ModGlobal::testing::ResetGlobalsConfiguracion();
     }
 
     void Configure(const QString& base) {
@@ -83,7 +86,7 @@ protected:
     }
 
     testsupport::AppHome home_;
-    vb::ScriptedOperator operator_;
+    vb::testing::ScriptedOperator operator_;
     ado::testing::TestDatabase db_;
     ServidorHttpPrueba server_;
     FakeWindow window_;
@@ -216,7 +219,7 @@ TEST_F(MasterClient, AFailedLookupIsNamedAndFillsNothing) {
     for (const Case& c : cases) {
         for (const int answer : {int(vb::vbAbort), int(vb::vbIgnore)}) {
             SCOPED_TRACE(std::string(c.name) + " answered " + std::to_string(answer));
-            vb::ScriptedOperator op;
+            vb::testing::ScriptedOperator op;
             op.answers({answer});
             window_ = FakeWindow();
             window_.fields[QStringLiteral("codigo")] = QStringLiteral("1");
@@ -293,7 +296,7 @@ TEST_F(MasterClient, DialogAnswersDecideAfterAFinderFailure) {
         {vb::vbAbort, QString(), QStringLiteral("sin llenar"), ClienteMaestro::kSinCodigos},
     };
     for (const Case& c : cases) {
-        vb::ScriptedOperator op;
+        vb::testing::ScriptedOperator op;
         op.answers({c.answer});
         window_ = FakeWindow();
         window_.fields[QStringLiteral("idrubro")] = QStringLiteral("sin llenar");
@@ -319,7 +322,7 @@ TEST_F(MasterClient, BarcodeCannotChangeThePathOrTheQuery) {
         {QStringLiteral("/api/"), QString::fromUtf16(u"\u00f1"), "/api/%C3%B1"},
     };
     for (const Case& c : cases) {
-        resetDataGlobals();
+        data::testing::resetDataGlobals();
         db_ = ado::testing::CreateTestDatabase();
         datatest::ConnectAs(gDB(), db_);
         Configure(server_.Direccion(c.base));

@@ -1,4 +1,5 @@
 #include "articles/rt_img_thumbs.h"
+#include "platform/vb/testing/scripted_operator.h"
 
 #include "platform/vb/interaction.h"
 #include "platform/vb/vb_error.h"
@@ -39,7 +40,7 @@ protected:
 
     testsupport::AppHome home_;
     QTemporaryDir sources_;
-    vb::ScriptedOperator operator_;
+    vb::testing::ScriptedOperator operator_;
 };
 
 TEST_F(Thumbnails, FiveBoxesShrinkButNeverEnlarge) {

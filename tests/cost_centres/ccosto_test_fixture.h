@@ -16,6 +16,11 @@
 #include "platform/vb/interaction.h"
 #include "platform/vb/regional.h"
 #include "testsupport/test_support.h"
+#include "app/testing/reset.h"
+#include "cost_centres/testing/reset.h"
+#include "data/testing/reset.h"
+#include "shared_library/testing/reset.h"
+#include "platform/vb/testing/regional.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -28,11 +33,11 @@ namespace ccostotest {
 using datatest::SourceText;
 
 inline void ResetProgramState() {
-    resetConsulta();
-    resetDataGlobals();
-    ModGlobal::ResetGlobalsConfiguracion();
-    ModGlobal::ResetGlobalsCCosto();
-    vb::RegionalSettings::Reset();
+    shared_library::testing::ResetGlobal<Lib_ClsCons3>();
+    data::testing::resetDataGlobals();
+    ModGlobal::testing::ResetGlobalsConfiguracion();
+    ModGlobal::testing::ResetGlobalsCCosto();
+    vb::testing::ResetRegionalSettings();
 }
 
 // The grid's data rows, columns 0 to 4 joined by "|".

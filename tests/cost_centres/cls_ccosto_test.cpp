@@ -2,6 +2,7 @@
 // or without the window, the placeholders, and the rows read back from
 // statement lists and existing entries.
 #include "cost_centres/cls_ccosto.h"
+#include "platform/vb/testing/scripted_operator.h"
 
 #include "cost_centres/ccosto_test_fixture.h"
 #include "cost_centres/ventanas_ccosto_test.h"
@@ -134,7 +135,7 @@ TEST_F(ColectorTest, TheSharesOfALineAddUpToTheLine) {
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
         Exec(QStringLiteral("DELETE FROM MV_ASIENTOSCCOSTO"));
-        vb::ScriptedOperator op;
+        vb::testing::ScriptedOperator op;
         int clics = 0;
         QString mostrado;  // the last share's amount when the second Aceptar comes
         op.modal([&](QDialog& d) {
@@ -175,7 +176,7 @@ TEST_F(ColectorTest, ConfirmationRuleDecidesWhetherTheWindowIsShown) {
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.cuenta);
-        vb::ScriptedOperator op;
+        vb::testing::ScriptedOperator op;
         op.modal([](QDialog& d) {
             static_cast<FrmConfirmaCCosto&>(d).CmdAceptar_Click();
             return d.result();
@@ -214,7 +215,7 @@ TEST_F(ColectorTest, ASplitTakenWithoutAskingBuildsNoWindowAndWritesWhatTheAccep
         const QString importe = QString::fromLatin1(c.importe);
         QString sinVentana, conVentana;
         {
-            vb::ScriptedOperator op;
+            vb::testing::ScriptedOperator op;
             const ccostotest::VentanasConstruidas construidas;
             sinVentana = Distribuir(cuenta, importe);
             EXPECT_EQ(construidas.cantidad(), 0);
@@ -223,7 +224,7 @@ TEST_F(ColectorTest, ASplitTakenWithoutAskingBuildsNoWindowAndWritesWhatTheAccep
         }
         Exec(QString::fromLatin1(c.pedir));
         {
-            vb::ScriptedOperator op;
+            vb::testing::ScriptedOperator op;
             op.modal([](QDialog& d) {
                 static_cast<FrmConfirmaCCosto&>(d).CmdAceptar_Click();
                 return d.result();

@@ -1,6 +1,7 @@
 // The cost-centre window: the default split and its sources, the list of
 // distribution tables, the cell rules, the acceptance limit and the keyboard.
 #include "cost_centres/frm_confirma_ccosto.h"
+#include "platform/vb/testing/scripted_operator.h"
 
 #include "cost_centres/ccosto_test_fixture.h"
 
@@ -221,7 +222,7 @@ TEST_F(VentanaTest, CellRules) {
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
-        vb::ScriptedOperator op;
+        vb::testing::ScriptedOperator op;
         frm_ = std::make_unique<FrmConfirmaCCosto>();
         frm_->CargarCcostos(QStringLiteral("5.1"), Pesos(200), {}, {});
         Regla(c.fila, c.columna, c.valor);

@@ -1,6 +1,7 @@
 // The cost-centre window under a real X server: its cell editor edited by keys as
 // an operator edits any text box.
 #include "cost_centres/frm_confirma_ccosto.h"
+#include "platform/vb/testing/scripted_operator.h"
 
 #include "cost_centres/ccosto_test_fixture.h"
 #include "cost_centres/cls_ccosto.h"
@@ -93,7 +94,7 @@ TEST_F(CCostoUnderX, ATypedPercentageIsKeptOrRefusedByName) {
         regional.decimalSeparator = QLatin1Char(c.decimal);
         regional.thousandsSeparator = QLatin1Char(c.decimal == ',' ? '.' : ',');
         vb::RegionalSettings::Set(regional);
-        vb::ScriptedOperator operador;
+        vb::testing::ScriptedOperator operador;
         frm_ = std::make_unique<FrmConfirmaCCosto>();
         frm_->CargarCcostos(QStringLiteral("5.1"), vb::Currency::FromLong(5200), {}, {});
         ASSERT_TRUE(testsupport::ShowActive(*frm_));

@@ -1,6 +1,7 @@
 // The MV_ASIENTOSCCOSTO statement, the last-first join, the position lookup and
 // the reading of a statement back into its values.
 #include "cost_centres/sentencias_ccosto.h"
+#include "platform/vb/testing/regional.h"
 
 #include "platform/vb/regional.h"
 #include "platform/vb/vb_error.h"
@@ -29,7 +30,7 @@ protected:
         regional.decimalSeparator = QLatin1Char(',');
         vb::RegionalSettings::Set(regional);
     }
-    void TearDown() override { vb::RegionalSettings::Reset(); }
+    void TearDown() override { vb::testing::ResetRegionalSettings(); }
 };
 
 TEST_F(SentenciasTest, StatementWritesTheTwelveColumnsWithPlaceholdersBareAndNumbersWithAPoint) {

@@ -1,10 +1,11 @@
 #include "data/bases_txt.h"
+#include "data/testing/reset.h"
 
 #include "platform/files/own_files.h"
 #include "platform/vb/vb_error.h"
 #include "shared_library/lib_util.h"
 #include "testsupport/test_support.h"
-#include "platform/files/testing/file_seams.h"
+#include "platform/files/testing/seams.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -52,7 +53,7 @@ TEST(ArchivoBases, RecordsReadAsSequentialInputReadsThem) {
 
 class GrabarConexion : public ::testing::Test {
 protected:
-    void TearDown() override { LBM_Common::ResetGlobals(); }
+    void TearDown() override { LBM_Common::testing::ResetGlobals(); }
     testsupport::AppHome home;
 };
 
@@ -73,7 +74,7 @@ TEST_F(GrabarConexion, AppendsOneTrimmedLineInWindows1252WithCrLf) {
     };
     for (const auto& c : casos) {
         QFile::remove(home.file("BASES.TXT"));
-        LBM_Common::ResetGlobals();
+        LBM_Common::testing::ResetGlobals();
         LBM_Common::gPuertoBases = QString::fromLatin1(c.puerto);
         LBM_Common::GrabarConexion(QStringLiteral(" AÑO / SRV "), QStringLiteral(" año"), QStringLiteral("año "),
                                    QStringLiteral("año"), QStringLiteral(" srv:1433 "), QString::fromLatin1(c.instancia),

@@ -13,6 +13,8 @@
 #include "platform/vb/interaction.h"
 #include "shared_library/lib_dialogo_archivo.h"
 #include "testsupport/test_support.h"
+#include "platform/vb/testing/scripted_operator.h"
+#include "data/testing/reset.h"
 
 namespace {
 
@@ -20,7 +22,7 @@ using datatest::ProviderError;
 
 class Connection : public ::testing::Test {
 protected:
-    void TearDown() override { resetDataGlobals(); }
+    void TearDown() override { data::testing::resetDataGlobals(); }
 
     // Opens gDB on the fake server without dialog, administrator test or messages.
     void OpenPlain(const QString& server = QStringLiteral("SRV")) {
@@ -33,7 +35,7 @@ protected:
     }
 
     testsupport::AppHome home;
-    vb::ScriptedOperator op;
+    vb::testing::ScriptedOperator op;
     datatest::FakeServerScope server;
 };
 
@@ -226,7 +228,7 @@ TEST_F(Connection, AdministratorTestReadsTheUsersTable) {
         {true, {}, true, false, true},           {false, {}, false, true, true},
     };
     for (const Case& c : cases) {
-        resetDataGlobals();
+        data::testing::resetDataGlobals();
         server.server() = datatest::FakeServer{};
         if (c.hasTable) server->tables = {QStringLiteral("MA_CUENTAS"), QStringLiteral("ta_usuarios ")};
         server->rules = {{QStringLiteral("FROM ta_usuarios"),

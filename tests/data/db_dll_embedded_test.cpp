@@ -8,6 +8,8 @@
 #include "platform/sqlite/testing/test_database.h"
 #include "platform/vb/interaction.h"
 #include "testsupport/test_support.h"
+#include "platform/vb/testing/scripted_operator.h"
+#include "data/testing/reset.h"
 
 namespace {
 
@@ -29,10 +31,10 @@ protected:
         server->withInnerEngine = true;
         Connect();
     }
-    void TearDown() override { resetDataGlobals(); }
+    void TearDown() override { data::testing::resetDataGlobals(); }
 
     void Connect() {
-        resetDataGlobals();
+        data::testing::resetDataGlobals();
         gDB().gServidor = QStringLiteral("(localdb)");
         gDB().gDBName = base.name;
         gDB().gUsuario = base.login;
@@ -56,7 +58,7 @@ protected:
     }
 
     testsupport::AppHome home;
-    vb::ScriptedOperator op;
+    vb::testing::ScriptedOperator op;
     datatest::FakeServerScope server;
     ado::testing::TestDatabase base;
 };

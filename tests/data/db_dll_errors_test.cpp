@@ -7,12 +7,14 @@
 #include "platform/vb/cp1252.h"
 #include "platform/vb/interaction.h"
 #include "testsupport/test_support.h"
+#include "platform/vb/testing/scripted_operator.h"
+#include "data/testing/reset.h"
 
 namespace {
 
 class ErrorReporter : public ::testing::Test {
 protected:
-    void TearDown() override { resetDataGlobals(); }
+    void TearDown() override { data::testing::resetDataGlobals(); }
 
     QString ReadLog(const QString& path) {
         QFile f(path);
@@ -21,7 +23,7 @@ protected:
     }
 
     testsupport::AppHome home;
-    vb::ScriptedOperator op;
+    vb::testing::ScriptedOperator op;
 };
 
 TEST_F(ErrorReporter, ShowsTheErrorLogsTheAnswerAndReturnsIt) {

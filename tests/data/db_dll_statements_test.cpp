@@ -6,6 +6,8 @@
 #include "data/test_engines.h"
 #include "platform/vb/interaction.h"
 #include "testsupport/test_support.h"
+#include "platform/vb/testing/scripted_operator.h"
+#include "data/testing/reset.h"
 
 namespace {
 
@@ -15,10 +17,10 @@ using datatest::ProviderError;
 class Statements : public ::testing::Test {
 protected:
     void SetUp() override { Open(QStringLiteral("SRV")); }
-    void TearDown() override { resetDataGlobals(); }
+    void TearDown() override { data::testing::resetDataGlobals(); }
 
     void Open(const QString& servidor) {
-        resetDataGlobals();
+        data::testing::resetDataGlobals();
         gDB().gServidor = servidor;
         gDB().gDBName = QStringLiteral("BASE");
         gDB().gUsuario = QStringLiteral("sa");
@@ -37,7 +39,7 @@ protected:
     }
 
     testsupport::AppHome home;
-    vb::ScriptedOperator op;
+    vb::testing::ScriptedOperator op;
     datatest::FakeServerScope server;
 };
 

@@ -3,6 +3,7 @@
 #include "data/db_dll.h"
 #include "platform/vb/currency.h"
 #include "platform/vb/regional.h"
+#include "platform/vb/testing/regional.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ TEST(SQLValue, LiteralsUnderBothDecimalSeparators) {
             EXPECT_EQ(DB_Dll::SQLValue(c.value, QString::fromLatin1(c.tipo)), QString::fromUtf8(c.expected))
                 << c.value.toString().toStdString() << " " << c.tipo << " under " << sep.toLatin1();
     }
-    vb::RegionalSettings::Reset();
+    vb::testing::ResetRegionalSettings();
 }
 
 TEST(SQLValue, TypeTestsFollowTheAdoCodes) {

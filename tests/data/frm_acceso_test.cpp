@@ -1,4 +1,6 @@
 #include "data/frm_acceso.h"
+#include "platform/vb/testing/scripted_operator.h"
+#include "data/testing/reset.h"
 
 #include "data/acceso_directo.h"
 #include "data/bases_txt.h"
@@ -48,8 +50,8 @@ QByteArray Linea(const QString& nombre, const QString& base, const QString& serv
 class frmAccesoTest : public ::testing::Test {
 protected:
     void TearDown() override {
-        resetDataGlobals();
-        LBM_Common::ResetGlobals();
+        data::testing::resetDataGlobals();
+        LBM_Common::testing::ResetGlobals();
         frmAcceso::SetReporterLista({});
     }
 
@@ -64,7 +66,7 @@ protected:
     QString Bases() const { return home.file("BASES.TXT"); }
 
     testsupport::AppHome home;
-    vb::ScriptedOperator op;
+    vb::testing::ScriptedOperator op;
 };
 
 TEST_F(frmAccesoTest, OffersTheDocumentedControls) {

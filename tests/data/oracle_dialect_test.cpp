@@ -1,4 +1,5 @@
 #include "data/oracle_dialect.h"
+#include "platform/vb/testing/regional.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@ protected:
         r.shortDateFormat = QStringLiteral("dd/MM/yyyy");
         vb::RegionalSettings::Set(r);
     }
-    void TearDown() override { vb::RegionalSettings::Reset(); }
+    void TearDown() override { vb::testing::ResetRegionalSettings(); }
 };
 
 TEST_F(OracleDialect, StatementsAreRewrittenByText) {

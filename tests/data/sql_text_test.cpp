@@ -1,4 +1,5 @@
 #include "data/sql_text.h"
+#include "platform/vb/testing/regional.h"
 
 #include <gtest/gtest.h>
 
@@ -78,7 +79,7 @@ TEST(SqlText, DateLiteralsFollowTheRegionalOrder) {
         const auto d = data::LeerFecha(QString::fromUtf8(c.text));
         EXPECT_EQ(d.value_or(QDate()), c.expected) << c.format << " " << c.text;
     }
-    vb::RegionalSettings::Reset();
+    vb::testing::ResetRegionalSettings();
 }
 
 }  // namespace

@@ -10,7 +10,8 @@
 #include "platform/vb/vb_error.h"
 #include "shared_library/lib_ini.h"
 #include "testsupport/test_support.h"
-#include "platform/files/testing/file_seams.h"
+#include "platform/files/testing/seams.h"
+#include "shared_library/testing/reset.h"
 
 #include <QDir>
 #include <QFile>
@@ -60,8 +61,8 @@ struct Lector {
 void PruebaLector(const Lector& l, const char* tipo, void (*preparar)(const QByteArray&)) {
     SCOPED_TRACE(std::string(l.nombre) + " / " + tipo);
     testsupport::AppHome home;
-    resetConsulta();
-    resetLibIni();
+    shared_library::testing::ResetGlobal<Lib_ClsCons3>();
+    shared_library::testing::ResetGlobal<LibIni>();
     gConsulta().gRutaMascaraConsultas = home.file(QStringLiteral("consultas.vkl"));
     files::testing::ForgetNotices();
     QStringList avisos;
@@ -96,7 +97,7 @@ void PruebaLector(const Lector& l, const char* tipo, void (*preparar)(const QByt
 
     files::SetNotifier(anterior);
     files::testing::ForgetNotices();
-    resetConsulta();
+    shared_library::testing::ResetGlobal<Lib_ClsCons3>();
 }
 
 TEST(ArchivosJuntoALasBases, NingunLectorEsperaNiLeeSinFin) {

@@ -3,6 +3,7 @@
 // the supplier's codes.
 #include "lookup/buscar_articulo.h"
 #include "lookup/demo_db_test.h"
+#include "platform/vb/testing/scripted_operator.h"
 
 namespace {
 
@@ -133,7 +134,7 @@ TEST_F(ArticleSearchTest, AnErrorIsReportedAndTheAnswerDecides) {
     const Caso casos[] = {{vb::vbIgnore, true}, {vb::vbAbort, false}};
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.respuesta);
-        vb::ScriptedOperator op;
+        vb::testing::ScriptedOperator op;
         op.answers({c.respuesta});
         QString codigo = QStringLiteral("7790002000085");
         bool porCodigoBarra = true;

@@ -2,6 +2,7 @@
 // or alternative code, and the configured VAT rates.
 #include "lookup/consultas_negocio.h"
 #include "lookup/demo_db_test.h"
+#include "platform/vb/testing/scripted_operator.h"
 
 #include <QDate>
 
@@ -89,7 +90,7 @@ TEST_F(BusinessLookupTest, AQuoteThatCannotBeReadIsReportedAndGivesNoRate) {
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
         if (!c.borrar.isEmpty()) Exec(c.borrar);
-        vb::ScriptedOperator op;
+        vb::testing::ScriptedOperator op;
         QString moneda = c.moneda;
         QString fecha = c.fecha;
         EXPECT_FALSE(ModGlobal::ObtenerCotizacion(moneda, fecha));

@@ -1,4 +1,7 @@
 #include "lookup/definiciones.h"
+#include "app/testing/reset.h"
+#include "data/testing/reset.h"
+#include "shared_library/testing/reset.h"
 
 #include "app/configuracion.h"
 #include "data/db_dll.h"
@@ -7,7 +10,7 @@
 #include "platform/vb/cp1252.h"
 #include "platform/vb/vb_error.h"
 #include "testsupport/test_support.h"
-#include "platform/files/testing/file_seams.h"
+#include "platform/files/testing/seams.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,13 +45,13 @@ QStringList Sobrantes(const QString& carpeta) {
 class DefinicionesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        resetConsulta();
-        ModGlobal::ResetGlobalsConfiguracion();
+        shared_library::testing::ResetGlobal<Lib_ClsCons3>();
+        ModGlobal::testing::ResetGlobalsConfiguracion();
         gConsulta().gRutaMascaraConsultas = home.file("consultas.vkl");
     }
     void TearDown() override {
-        resetConsulta();
-        ModGlobal::ResetGlobalsConfiguracion();
+        shared_library::testing::ResetGlobal<Lib_ClsCons3>();
+        ModGlobal::testing::ResetGlobalsConfiguracion();
     }
     QString ruta() const { return gConsulta().gRutaMascaraConsultas; }
 
@@ -91,7 +94,7 @@ TEST_F(DefinicionesTest, FreshFileHoldsTheElevenDefaultRecordsByteForByte) {
 }
 
 TEST_F(DefinicionesTest, StartUpWritesTheDefaultsOnlyWhenTheFileIsMissing) {
-    resetConsulta();
+    shared_library::testing::ResetGlobal<Lib_ClsCons3>();
     gDB().gConnString = QStringLiteral("PROVIDER=SQLOLEDB;Server=(localdb);Database =x;");
     ModGlobal::PrepararConsultas(home.file("consultas.vkl"));
     EXPECT_EQ(gConsulta().gRutaMascaraConsultas, home.file("consultas.vkl"));
@@ -105,7 +108,7 @@ TEST_F(DefinicionesTest, StartUpWritesTheDefaultsOnlyWhenTheFileIsMissing) {
     ModGlobal::PrepararConsultas(home.file("consultas.vkl"));
     EXPECT_EQ(Leer(home.file("CONSULTAS.VKL")), QByteArray("mine"));
     EXPECT_FALSE(QFile::exists(home.file("consultas.vkl")));
-    resetDataGlobals();
+    data::testing::resetDataGlobals();
 }
 
 TEST_F(DefinicionesTest, AppendingOverwritesAPartialRecordAtTheEnd) {

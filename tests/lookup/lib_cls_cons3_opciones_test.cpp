@@ -2,6 +2,7 @@
 // of the window, what comes back, and the lines of a text file.
 #include "lookup/lookup_db_test.h"
 #include "platform/vb/cp1252.h"
+#include "platform/vb/testing/scripted_operator.h"
 
 #include <QFile>
 #include <QScreen>
@@ -54,7 +55,7 @@ protected:
     }
 
     testsupport::AppHome home_;
-    vb::ScriptedOperator operator_;
+    vb::testing::ScriptedOperator operator_;
     QStringList filas;
     QList<bool> marcadas;
     QStringList titulos;

@@ -2,6 +2,7 @@
 // window, and what the caller gets back after the operator accepts or cancels.
 #include "lookup/demo_db_test.h"
 #include "lookup/lookup_db_test.h"
+#include "shared_library/testing/reset.h"
 
 #include <QTest>
 
@@ -209,7 +210,7 @@ TEST_F(DriverTest, ConfigurationIsReadWhenTheDriverIsCreated) {
     SetCfg("MostrarStockenConsultas", "SI");
     SetCfg("Stk_Nivel1", "255");
     SetCfg("UsaConsultaLike", "si");
-    resetConsulta();
+    shared_library::testing::ResetGlobal<Lib_ClsCons3>();
     Lib_ClsCons3& c = gConsulta();
     EXPECT_EQ(c.MuestraStock, QStringLiteral("SI"));
     EXPECT_EQ(c.StkNivel1.toString(), QStringLiteral("255"));
@@ -226,7 +227,7 @@ TEST_F(DriverTest, ConfigurationIsReadWhenTheDriverIsCreated) {
     EXPECT_TRUE(like);
 
     // Without a connection every value reads empty: colours become 0.
-    resetConsulta();
+    shared_library::testing::ResetGlobal<Lib_ClsCons3>();
     gDB().gOpenFlag = false;
     EXPECT_EQ(gConsulta().StkNivel1, QVariant(0));
     EXPECT_TRUE(gConsulta().MuestraStock.isEmpty());

@@ -3,6 +3,7 @@
 // read answered Retry goes on without repeating or losing a row, and a reading
 // cut short says so.
 #include "lookup/lookup_db_test.h"
+#include "platform/vb/testing/scripted_operator.h"
 
 #include "platform/ado/engine.h"
 #include "platform/sqlite/sqlite_engine.h"
@@ -181,7 +182,7 @@ TEST_F(ListReadingTest, AFailedReadAnsweredRetryGoesOnWithoutRepeatingOrLosingAR
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
         fallas_ = Fallas{c.lecturasAntes};
-        vb::ScriptedOperator operador;
+        vb::testing::ScriptedOperator operador;
         operador.answers({c.respuesta});
         auto frm = Ventana(Sentencia());
         Completar(*frm);

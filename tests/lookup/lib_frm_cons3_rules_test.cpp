@@ -4,6 +4,8 @@
 #include "platform/ado/ado.h"
 #include "platform/vb/interaction.h"
 #include "platform/vb/regional.h"
+#include "platform/vb/testing/scripted_operator.h"
+#include "platform/vb/testing/regional.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -201,7 +203,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(&frm));
         combo(0)->setFocus();
     }
-    void TearDown() override { vb::RegionalSettings::Reset(); }
+    void TearDown() override { vb::testing::ResetRegionalSettings(); }
 
     QComboBox* combo(int j) { return frm.findChild<QComboBox*>(QStringLiteral("CmbSearch%1").arg(j)); }
     QTreeView* lista() { return frm.findChild<QTreeView*>("ListView1"); }
@@ -210,7 +212,7 @@ protected:
         return fila == 0 ? QStringLiteral("<none>") : frm.TextoCelda(fila, columna);
     }
 
-    vb::ScriptedOperator operador;
+    vb::testing::ScriptedOperator operador;
     Lib_FrmCons3 frm;
 };
 

@@ -3,6 +3,7 @@
 // chosen code before it is returned.
 #include "lookup/demo_db_test.h"
 #include "lookup/lib_frm_cons3_tree.h"
+#include "platform/vb/testing/scripted_operator.h"
 
 #include <QTreeWidget>
 
@@ -278,7 +279,7 @@ TEST_F(TreeWindowTest, ARowThatCannotBeAddedIsReportedAndTheAnswerDecidesWhatFol
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.respuesta);
-        vb::ScriptedOperator op;
+        vb::testing::ScriptedOperator op;
         op.answers({c.respuesta});
         auto frm = Arbol(sql);
         EXPECT_EQ(VistaArbol{*frm}.estructura(), c.arbol);
@@ -318,7 +319,7 @@ TEST_F(TreeWindowTest, ARepeatedCodeIsToldWithTheTableToFix) {
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
-        vb::ScriptedOperator op;
+        vb::testing::ScriptedOperator op;
         op.fallback(vb::vbIgnore);
         auto frm = Arbol(c.sql);
         EXPECT_EQ(VistaArbol{*frm}.estructura(), c.arbol);

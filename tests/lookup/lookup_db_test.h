@@ -18,6 +18,10 @@
 #include "platform/vb/interaction.h"
 #include "platform/vb/regional.h"
 #include "testsupport/test_support.h"
+#include "app/testing/reset.h"
+#include "data/testing/reset.h"
+#include "shared_library/testing/reset.h"
+#include "platform/vb/testing/regional.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -33,10 +37,10 @@ namespace lookuptest {
 using datatest::SourceText;
 
 inline void ResetProgramState() {
-    resetConsulta();
-    resetDataGlobals();
-    ModGlobal::ResetGlobalsConfiguracion();
-    vb::RegionalSettings::Reset();
+    shared_library::testing::ResetGlobal<Lib_ClsCons3>();
+    data::testing::resetDataGlobals();
+    ModGlobal::testing::ResetGlobalsConfiguracion();
+    vb::testing::ResetRegionalSettings();
 }
 
 // What a test sees of a list window.
@@ -77,7 +81,7 @@ protected:
         // The program's own connection: the one start-up opens, with the client
         // cursor location the payment window asks for.
         gDB().gCnn.Close();
-        resetDataGlobals();
+        data::testing::resetDataGlobals();
         QString cadena;
         long cursor = ado::adUseClient;
         ModGlobal::IniciarAplicacion(false,
@@ -91,7 +95,7 @@ protected:
     }
     void TearDown() override {
         datatest::DatabaseTest::TearDown();
-        ModGlobal::ResetGlobalsInicio();
+        ModGlobal::testing::ResetGlobalsInicio();
     }
     void ResetState() override { ResetProgramState(); }
     QString ExtraSchema() const override { return SourceText("tests/lookup/lookup_test_data.sql"); }

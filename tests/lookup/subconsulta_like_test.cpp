@@ -4,6 +4,8 @@
 #include "lookup/definiciones.h"
 #include "lookup/demo_db_test.h"
 #include "lookup/subconsulta_like.h"
+#include "platform/vb/testing/scripted_operator.h"
+#include "lookup/testing/reset.h"
 
 namespace {
 
@@ -14,7 +16,7 @@ class SubConsultaLikeTest : public DemoDatabaseTest {
 protected:
     void SetUp() override {
         DemoDatabaseTest::SetUp();
-        ModGlobal::ResetGlobalsSubConsultaLike();
+        ModGlobal::testing::ResetGlobalsSubConsultaLike();
         ModGlobal::gTituloClientes = QStringLiteral("Clientes");
         ModGlobal::gTituloProveedores = QStringLiteral("Proveedores");
     }
@@ -230,7 +232,7 @@ TEST_F(SubConsultaLikeTest, ADefinitionWithoutColumnsEndsInAWarning) {
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.tabla.toStdString());
-        vb::ScriptedOperator op;
+        vb::testing::ScriptedOperator op;
         QString listada = QStringLiteral("<no window>");
         op.modal([&](QDialog& dialog) {
             listada = static_cast<Lib_FrmCons3&>(dialog).SQL.chopped(1);

@@ -1,10 +1,11 @@
 // Banks, chequebooks and cheques on the test chart of medios_pago_test_data.sql
 // (levels 1-1-1-1-3-2, bank title "1102", deferred title "1103").
 #include "payment_means/bancos_cheques.h"
+#include "platform/vb/testing/scripted_operator.h"
 
 #include "payment_means/medios_pago_db_test.h"
 #include "platform/sqlite/sqlite_functions.h"
-#include "platform/sqlite/testing/test_faults.h"
+#include "platform/sqlite/testing/seams.h"
 
 #include <QRegularExpression>
 #include <sqlite3.h>
@@ -317,7 +318,7 @@ TEST_F(DatabaseTest, ChequeNumberMustFallInsideAnEnabledChequebook) {
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caso);
-        vb::ScriptedOperator operador;
+        vb::testing::ScriptedOperator operador;
         EXPECT_EQ(ast::ValidaNumeroChequera(c.idBanco, c.serie, c.numero, c.mostrarMensaje), c.valido);
         if (c.mensaje.isEmpty()) {
             EXPECT_TRUE(operador.shown().isEmpty());

@@ -2,6 +2,10 @@
 // list, the prefilled quote, the amount recompute, the keypad, the checks of
 // Aceptar and what the caller gets back.
 #include "payment_means/frm_cotiz.h"
+#include "platform/vb/testing/scripted_operator.h"
+#include "app/testing/reset.h"
+#include "data/testing/reset.h"
+#include "platform/vb/testing/regional.h"
 
 #include "app/configuracion.h"
 #include "app/formatting.h"
@@ -49,9 +53,9 @@ protected:
     }
 
     void ResetState() override {
-        resetDataGlobals();
-        ModGlobal::ResetGlobalsConfiguracion();
-        vb::RegionalSettings::Reset();
+        data::testing::resetDataGlobals();
+        ModGlobal::testing::ResetGlobalsConfiguracion();
+        vb::testing::ResetRegionalSettings();
     }
 
     static void Separador(QChar decimal) {
@@ -381,7 +385,7 @@ TEST_F(QuoteDialogTest, AFailingStepIsReportedAndTheAnswerDecides) {
     Exec("DELETE FROM TA_MONEDAS WHERE CODIGO = 3");
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
-        vb::ScriptedOperator operador;
+        vb::testing::ScriptedOperator operador;
         operador.answers(c.respuestas);
         operador.modal([](QDialog& d) {
             static_cast<FrmCotiz&>(d).CmdOK->click();

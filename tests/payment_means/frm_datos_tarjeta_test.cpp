@@ -1,6 +1,7 @@
 // The card-data dialog: the fields it fills at load, the card-reader track, the
 // card number typed by hand, and what Aceptar and Cancelar leave in the members.
 #include "payment_means/frm_datos_tarjeta.h"
+#include "platform/vb/testing/scripted_operator.h"
 
 #include "platform/vb/interaction.h"
 #include "testsupport/test_support.h"
@@ -57,7 +58,7 @@ protected:
         QTest::keyClick(campo, Qt::Key_Return);
     }
 
-    vb::ScriptedOperator operador;
+    vb::testing::ScriptedOperator operador;
     FrmDatosTarjeta frm;
 };
 
@@ -190,7 +191,7 @@ TEST_F(CardDialogTest, AceptarAsksWhenARequiredValueIsMissing) {
         dialogo.Cuotas = QStringLiteral("3");
         dialogo.Autorizacion = QStringLiteral("A77");
         dialogo.Observaciones = QStringLiteral("nota");
-        vb::ScriptedOperator op;
+        vb::testing::ScriptedOperator op;
         op.answers({c.respuesta});
         dialogo.show();
         if (*c.vacio) FrmDatosTarjeta::PonerTexto(dialogo.Campo(QLatin1String(c.vacio)), QStringLiteral("  "));

@@ -14,17 +14,21 @@
 #include "platform/vb/interaction.h"
 #include "platform/vb/regional.h"
 #include "testsupport/test_support.h"
+#include "app/testing/reset.h"
+#include "data/testing/reset.h"
+#include "payment_means/testing/reset.h"
+#include "platform/vb/testing/regional.h"
 
 #include <gtest/gtest.h>
 
 namespace mediostest {
 
 inline void ResetProgramState() {
-    resetDataGlobals();
-    ModGlobal::ResetGlobalsConfiguracion();
+    data::testing::resetDataGlobals();
+    ModGlobal::testing::ResetGlobalsConfiguracion();
     ModGlobal::gConfidencialidad = false;
-    ast::ResetGlobalsPlanCuentas();
-    vb::RegionalSettings::Reset();
+    ast::testing::ResetGlobalsPlanCuentas();
+    vb::testing::ResetRegionalSettings();
 }
 
 class DatabaseTest : public datatest::DatabaseTest {

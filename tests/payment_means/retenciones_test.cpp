@@ -1,5 +1,6 @@
 // Withholding accounts and the balance of a purchases voucher.
 #include "payment_means/retenciones.h"
+#include "platform/vb/testing/scripted_operator.h"
 
 #include "payment_means/medios_pago_db_test.h"
 
@@ -70,7 +71,7 @@ TEST_F(DatabaseTest, WithholdingAccountsFollowTheOperatorsAnswerToAFailure) {
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caso);
-        vb::ScriptedOperator operador;
+        vb::testing::ScriptedOperator operador;
         operador.fallback(c.respuesta);
         EXPECT_EQ(Retenciones(false, {"x", "x", "x", "x"}), c.esperadas);
         ASSERT_EQ(operador.shown().size(), 1);

@@ -2,6 +2,7 @@
 // and the keys it shows pressed.
 #include "payment_means/uc_teclado_num.h"
 #include "platform/ui/keys.h"
+#include "platform/vb/testing/regional.h"
 
 #include "platform/vb/regional.h"
 #include "testsupport/test_support.h"
@@ -38,7 +39,7 @@ protected:
         teclado.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&teclado));
     }
-    void TearDown() override { vb::RegionalSettings::Reset(); }
+    void TearDown() override { vb::testing::ResetRegionalSettings(); }
 
     static void Separador(QChar decimal) {
         vb::RegionalSettings r;

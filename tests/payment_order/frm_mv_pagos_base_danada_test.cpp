@@ -5,6 +5,9 @@
 // before it; nothing is written.
 #include "payment_order/frm_mv_pagos.h"
 #include "payment_order/frm_mv_pagos_test_datos.h"
+#include "app/testing/reset.h"
+#include "data/testing/reset.h"
+#include "shared_library/testing/reset.h"
 
 #include "app/inicio.h"
 #include "app/lanzador.h"
@@ -29,7 +32,7 @@ protected:
         // Start-up makes its own connection.
         gDB().gCnn.Close();
         admin_.Close();
-        resetDataGlobals();
+        data::testing::resetDataGlobals();
         // Beside the two tables, the suppliers' additional data, which the
         // account's rule reads for the voucher's letter.
         ASSERT_TRUE(datatest::DanarPaginas(db_.file, db_.connectionString(),
@@ -39,9 +42,9 @@ protected:
 
     void TearDown() override {
         w_.reset();
-        ModGlobal::ResetGlobalsInicio();
-        ModGlobal::ResetGlobalsEstilos();
-        resetMotorReportes();
+        ModGlobal::testing::ResetGlobalsInicio();
+        ModGlobal::testing::ResetGlobalsEstilos();
+        shared_library::testing::ResetGlobal<MotorReportes>();
         ventanatest::ProveedoresDePruebaTest::TearDown();
     }
 

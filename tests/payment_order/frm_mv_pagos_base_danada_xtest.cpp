@@ -11,7 +11,7 @@
 #include "cost_centres/reparto_ccosto.h"
 #include "payment_means/grilla_pagos.h"
 #include "payment_order/utilvex.h"
-#include "platform/sqlite/testing/test_faults.h"
+#include "platform/sqlite/testing/seams.h"
 #include "posting/grabacion_incierta.h"
 #include "posting/grabacion_incierta_prueba.h"
 #include "platform/ui/grid.h"

@@ -2,6 +2,11 @@
 // floating editor driven by keys, the cell rules, cheques and credit vouchers
 // into the grid, the totals and the lookups.
 #include "payment_order/frm_mv_pagos.h"
+#include "app/testing/reset.h"
+#include "data/testing/reset.h"
+#include "payment_means/testing/reset.h"
+#include "shared_library/testing/reset.h"
+#include "platform/vb/testing/regional.h"
 
 #include "payment_order/utilvex.h"
 
@@ -39,12 +44,12 @@ protected:
     QString ExtraSchema() const override { return datatest::SourceText("tests/payment_order/grilla_test_data.sql"); }
 
     void ResetState() override {
-        resetDataGlobals();
-        ModGlobal::ResetGlobalsConfiguracion();
-        ModGlobal::ResetGlobalsAcceso();
-        ast::ResetGlobalsPlanCuentas();
-        resetConsulta();
-        vb::RegionalSettings::Reset();
+        data::testing::resetDataGlobals();
+        ModGlobal::testing::ResetGlobalsConfiguracion();
+        ModGlobal::testing::ResetGlobalsAcceso();
+        ast::testing::ResetGlobalsPlanCuentas();
+        shared_library::testing::ResetGlobal<Lib_ClsCons3>();
+        vb::testing::ResetRegionalSettings();
     }
 
     void SetUp() override {

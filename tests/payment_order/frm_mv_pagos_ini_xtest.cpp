@@ -4,6 +4,7 @@
 // window and the order stay, and the toggle holds for the rest of the run.
 #include "payment_order/frm_mv_pagos.h"
 #include "payment_order/frm_mv_pagos_test_datos.h"
+#include "shared_library/testing/reset.h"
 
 #include "app/estilos.h"
 #include "payment_means/grilla_pagos.h"
@@ -13,7 +14,7 @@
 #include "shared_library/lib_ini.h"
 #include "testsupport/message_boxes.h"
 #include "testsupport/test_support.h"
-#include "platform/files/testing/file_seams.h"
+#include "platform/files/testing/seams.h"
 
 #include <QApplication>
 #include <QDir>
@@ -167,7 +168,7 @@ TEST_F(IniUnderX, ThePrintToggleThatTheIniCannotKeepIsToldOnceAndHeld) {
         SCOPED_TRACE(c.nombre);
         // A run of its own: nothing told, nothing held from the case before.
         files::testing::ForgetNotices();
-        resetLibIni();
+        shared_library::testing::ResetGlobal<LibIni>();
         if (w_) w_->hide();
         w_.reset();
         const QString ini = Ini();

@@ -1,4 +1,7 @@
 #include "payment_order/frm_mv_pagos.h"
+#include "app/testing/reset.h"
+#include "data/testing/reset.h"
+#include "shared_library/testing/reset.h"
 
 #include "app/estilos.h"
 #include "data/db_dll.h"
@@ -27,7 +30,7 @@ TEST(FrmMvPagos, TheToolbarTakesTheStyleOfTheWorkstation) {
         ModGlobal::AplicarIconoYEstilo(ventana);
         EXPECT_EQ(ventana.Utilvex1->StyleBar(), c.styleBar) << c.flat;
     }
-    ModGlobal::ResetGlobalsEstilos();
+    ModGlobal::testing::ResetGlobalsEstilos();
 }
 
 class Consultas : public ::testing::Test {
@@ -37,8 +40,8 @@ protected:
         gDB().gConnString = db.connectionString();
     }
     void TearDown() override {
-        resetConsulta();
-        resetDataGlobals();
+        shared_library::testing::ResetGlobal<Lib_ClsCons3>();
+        data::testing::resetDataGlobals();
     }
     testsupport::AppHome home;
 };

@@ -8,6 +8,7 @@
 #include "cost_centres/sentencias_ccosto.h"
 #include "payment_order/frm_mv_pagos.h"
 #include "posting/posting_db_test.h"
+#include "cost_centres/testing/reset.h"
 
 #include <functional>
 
@@ -37,7 +38,7 @@ protected:
 
     void SetUp() override {
         postingtest::DatabaseTest::SetUp();
-        ModGlobal::ResetGlobalsCCosto();
+        ModGlobal::testing::ResetGlobalsCCosto();
         vb::RegionalSettings::Set(vb::RegionalSettings());  // "," decimals, dd/MM/yyyy dates
         ModGlobal::gUsuarioLogeado = QStringLiteral("ana");
         ModGlobal::gUnidadNegocio = QStringLiteral("   9");
@@ -68,7 +69,7 @@ protected:
     }
 
     void TearDown() override {
-        ModGlobal::ResetGlobalsCCosto();
+        ModGlobal::testing::ResetGlobalsCCosto();
         postingtest::DatabaseTest::TearDown();
     }
 };

@@ -2,12 +2,14 @@
 // its two passes: the statements it sends, in one transaction, and what it
 // leaves in the window.
 #include "posting/frm_mv_pagos_datos.h"
+#include "app/testing/seams.h"
+#include "cost_centres/testing/reset.h"
 
 #include "app/inicio.h"
 #include "cost_centres/frm_confirma_ccosto.h"
 #include "cost_centres/sentencias_ccosto.h"
 #include "data/test_engines.h"
-#include "platform/sqlite/testing/test_faults.h"
+#include "platform/sqlite/testing/seams.h"
 #include "posting/grabacion_incierta.h"
 #include "posting/grabacion_incierta_prueba.h"
 #include "posting/posting_db_test.h"
@@ -50,8 +52,8 @@ class ActualizarDatos : public postingtest::DatabaseTest {
 protected:
     void SetUp() override {
         postingtest::ResetProgramState();
-        ModGlobal::ResetGlobalsCCosto();
-        ModGlobal::SetCarpetaLogErrores(home_.path());
+        ModGlobal::testing::ResetGlobalsCCosto();
+        ModGlobal::testing::SetCarpetaLogErrores(home_.path());
         vb::RegionalSettings::Set(vb::RegionalSettings());  // "," decimals, dd/MM/yyyy dates
         ado::testing::TestDatabaseOptions options;
         options.demo = true;
@@ -102,7 +104,7 @@ protected:
     void TearDown() override {
         posting::prueba::OlvidarInciertas();
         posting::prueba::PonerCarpeta({});
-        ModGlobal::ResetGlobalsCCosto();
+        ModGlobal::testing::ResetGlobalsCCosto();
         postingtest::DatabaseTest::TearDown();
     }
 

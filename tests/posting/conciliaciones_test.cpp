@@ -1,4 +1,5 @@
 #include "posting/conciliaciones.h"
+#include "platform/vb/testing/scripted_operator.h"
 
 #include "posting/posting_db_test.h"
 #include "shared_library/lib_util.h"
@@ -79,7 +80,7 @@ protected:
     // (none when `cuenta` is empty).
     void Esperar(const QStringList& lista, bool alta, bool modificacion, bool permitida, const QString& cuenta,
                  int numero = 7) {
-        vb::ScriptedOperator op;
+        vb::testing::ScriptedOperator op;
         EXPECT_EQ(ModConciliaciones::VerificaConciliaciones(lista, alta, modificacion, false), permitida);
         if (cuenta.isEmpty()) {
             for (const auto& b : op.shown()) ADD_FAILURE() << b.prompt.toStdString();
@@ -144,7 +145,7 @@ TEST_F(ConciliacionesTest, ALookupErrorLetsTheListRunOnlyWhenIgnored) {
     } casos[] = {{vb::vbAbort, false}, {vb::vbCancel, false}, {vb::vbIgnore, true}};
     for (const auto& c : casos) {
         SCOPED_TRACE(c.respuesta);
-        vb::ScriptedOperator op;
+        vb::testing::ScriptedOperator op;
         op.fallback(c.respuesta);
         EXPECT_EQ(ModConciliaciones::VerificaConciliaciones({Linea(QStringLiteral("1.1.01"), QStringLiteral("15/03/2021"))},
                                                             true, false, false),

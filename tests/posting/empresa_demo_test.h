@@ -12,6 +12,10 @@
 #include "shared_library/lib_sistema.h"
 #include "shared_library/lib_util.h"
 #include "shared_library/motor_reportes.h"
+#include "app/testing/reset.h"
+#include "cost_centres/testing/reset.h"
+#include "payment_means/testing/reset.h"
+#include "shared_library/testing/reset.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,11 +54,11 @@ protected:
 
     void ResetState() override {
         DatabaseTest::ResetState();
-        ModGlobal::ResetGlobalsCCosto();
-        ModGlobal::ResetGlobalsInicio();
-        ast::ResetGlobalsPlanCuentas();
-        resetConsulta();
-        resetMotorReportes();
+        ModGlobal::testing::ResetGlobalsCCosto();
+        ModGlobal::testing::ResetGlobalsInicio();
+        ast::testing::ResetGlobalsPlanCuentas();
+        shared_library::testing::ResetGlobal<Lib_ClsCons3>();
+        shared_library::testing::ResetGlobal<MotorReportes>();
     }
 
     void SetUp() override {

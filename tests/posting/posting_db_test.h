@@ -16,6 +16,10 @@
 #include "platform/vb/regional.h"
 #include "posting/numeracion.h"
 #include "testsupport/test_support.h"
+#include "app/testing/reset.h"
+#include "data/testing/reset.h"
+#include "posting/testing/reset.h"
+#include "platform/vb/testing/regional.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -23,13 +27,13 @@
 namespace postingtest {
 
 inline void ResetProgramState() {
-    resetDataGlobals();
-    ModGlobal::ResetGlobalsConfiguracion();
-    ModGlobal::ResetGlobalsSentencias();
-    ModGlobal::ResetGlobalsAcceso();
+    data::testing::resetDataGlobals();
+    ModGlobal::testing::ResetGlobalsConfiguracion();
+    ModGlobal::testing::ResetGlobalsSentencias();
+    ModGlobal::testing::ResetGlobalsAcceso();
     ModGlobal::gConfidencialidad = false;
-    ast::ResetGlobalsNumeracion();
-    vb::RegionalSettings::Reset();
+    ast::testing::ResetGlobalsNumeracion();
+    vb::testing::ResetRegionalSettings();
 }
 
 inline QString Q(const QString& texto) { return DB_Dll::SQLValue(texto, QStringLiteral("'")); }

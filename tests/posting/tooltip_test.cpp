@@ -1,4 +1,5 @@
 #include "posting/tooltip.h"
+#include "posting/testing/reset.h"
 
 #include "posting/posting_db_test.h"
 
@@ -27,14 +28,14 @@ void Vencer(frmToolTip& ventana) {
 class TooltipTest : public ::testing::Test {
 protected:
     void TearDown() override {
-        Tooltip::ResetGlobalsTooltip();
+        Tooltip::testing::ResetGlobalsTooltip();
         Procesar();
     }
 };
 
 TEST_F(TooltipTest, TheTextIsTrimmedWithOneBlankEachSideAndTheWindowFitsTheLabel) {
     Tooltip::MostrarToolTip(QStringLiteral("   Cuenta embargada  "), QPoint(100, 100));
-    frmToolTip* ventana = frmToolTip::InstanciaActual();
+    frmToolTip* ventana = frmToolTip::actual;
     ASSERT_NE(ventana, nullptr);
     EXPECT_EQ(ventana->lblTip->text(), QStringLiteral(" Cuenta embargada "));
     EXPECT_TRUE(ventana->isVisible());
@@ -47,7 +48,7 @@ TEST_F(TooltipTest, TheTextIsTrimmedWithOneBlankEachSideAndTheWindowFitsTheLabel
 
 TEST_F(TooltipTest, TheTipStaysOnScreenBesideThePointer) {
     Tooltip::MostrarToolTip(QStringLiteral("Alerta"), QPoint(0, 0));
-    const QSize tam = frmToolTip::InstanciaActual()->size();
+    const QSize tam = frmToolTip::actual->size();
     const QRect p = Pantalla();
     const struct {
         const char* caso;
@@ -65,7 +66,7 @@ TEST_F(TooltipTest, TheTipStaysOnScreenBesideThePointer) {
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caso);
         Tooltip::MostrarToolTip(QStringLiteral("Alerta"), c.punto);
-        EXPECT_EQ(frmToolTip::InstanciaActual()->pos(), c.esquina);
+        EXPECT_EQ(frmToolTip::actual->pos(), c.esquina);
     }
 }
 
@@ -77,14 +78,14 @@ TEST_F(TooltipTest, TheTipTakesNoFocus) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&campo));
     Tooltip::MostrarToolTip(QStringLiteral("Alerta"), QPoint(100, 100));
     QCoreApplication::processEvents();
-    EXPECT_TRUE(frmToolTip::InstanciaActual()->testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_TRUE(frmToolTip::actual->testAttribute(Qt::WA_ShowWithoutActivating));
     EXPECT_EQ(QApplication::activeWindow(), &campo);
     EXPECT_EQ(QApplication::focusWidget(), &campo);
 }
 
 TEST_F(TooltipTest, TheWindowUnloadsWhenItsTimerEndsAndASecondTipReusesIt) {
     Tooltip::MostrarToolTip(QStringLiteral("Primera"), QPoint(100, 100));
-    frmToolTip* ventana = frmToolTip::InstanciaActual();
+    frmToolTip* ventana = frmToolTip::actual;
     ASSERT_NE(ventana, nullptr);
     EXPECT_EQ(ventana->Timer1->interval(), 5000);
     EXPECT_TRUE(ventana->Timer1->isActive());
@@ -92,25 +93,25 @@ TEST_F(TooltipTest, TheWindowUnloadsWhenItsTimerEndsAndASecondTipReusesIt) {
 
     QTest::qWait(20);
     Tooltip::MostrarToolTip(QStringLiteral("Segunda"), QPoint(100, 100));
-    EXPECT_EQ(frmToolTip::InstanciaActual(), ventana);
+    EXPECT_EQ(frmToolTip::actual, ventana);
     EXPECT_EQ(ventana->lblTip->text(), QStringLiteral(" Segunda "));
     EXPECT_LT(ventana->Timer1->remainingTime(), restante);  // not restarted
 
     QPointer<frmToolTip> vigilada(ventana);
     Vencer(*ventana);
-    EXPECT_EQ(frmToolTip::InstanciaActual(), nullptr);
+    EXPECT_EQ(frmToolTip::actual, nullptr);
     EXPECT_TRUE(vigilada.isNull());
 
     Tooltip::MostrarToolTip(QStringLiteral("Tercera"), QPoint(100, 100));
-    ASSERT_NE(frmToolTip::InstanciaActual(), nullptr);
-    EXPECT_EQ(frmToolTip::InstanciaActual()->lblTip->text(), QStringLiteral(" Tercera "));
-    EXPECT_TRUE(frmToolTip::InstanciaActual()->isVisible());
+    ASSERT_NE(frmToolTip::actual, nullptr);
+    EXPECT_EQ(frmToolTip::actual->lblTip->text(), QStringLiteral(" Tercera "));
+    EXPECT_TRUE(frmToolTip::actual->isVisible());
 }
 
 class AlertaCuentaTest : public postingtest::DatabaseTest {
 protected:
     void TearDown() override {
-        Tooltip::ResetGlobalsTooltip();
+        Tooltip::testing::ResetGlobalsTooltip();
         Procesar();
         DatabaseTest::TearDown();
     }
@@ -130,9 +131,9 @@ TEST_F(AlertaCuentaTest, OnlyAnActiveAlertWithATextIsShown) {
                  {"x' OR '1'='1", nullptr}};
     for (const auto& c : casos) {
         SCOPED_TRACE(c.cuenta);
-        Tooltip::ResetGlobalsTooltip();
+        Tooltip::testing::ResetGlobalsTooltip();
         Tooltip::MostrarAlertaCuenta(QString::fromLatin1(c.cuenta));
-        frmToolTip* ventana = frmToolTip::InstanciaActual();
+        frmToolTip* ventana = frmToolTip::actual;
         if (!c.texto) {
             EXPECT_EQ(ventana, nullptr);
             continue;
@@ -147,9 +148,9 @@ TEST_F(AlertaCuentaTest, OnlyAnActiveAlertWithATextIsShown) {
 TEST_F(AlertaCuentaTest, AnAccountWithoutAlertLeavesATipOnScreen) {
     Tooltip::MostrarToolTip(QStringLiteral("Primera"), QPoint(100, 100));
     Tooltip::MostrarAlertaCuenta(QStringLiteral("9.9.99"));
-    ASSERT_NE(frmToolTip::InstanciaActual(), nullptr);
-    EXPECT_EQ(frmToolTip::InstanciaActual()->lblTip->text(), QStringLiteral(" Primera "));
-    EXPECT_TRUE(frmToolTip::InstanciaActual()->isVisible());
+    ASSERT_NE(frmToolTip::actual, nullptr);
+    EXPECT_EQ(frmToolTip::actual->lblTip->text(), QStringLiteral(" Primera "));
+    EXPECT_TRUE(frmToolTip::actual->isVisible());
 }
 
 }  // namespace

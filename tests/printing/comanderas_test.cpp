@@ -1,4 +1,5 @@
 #include "printing/comanderas.h"
+#include "printing/testing/reset.h"
 
 #include "printing/comanderas_test_file.h"
 #include "shared_library/lib_util.h"
@@ -16,8 +17,8 @@ using comanderatest::Registro;
 
 class ComanderasTest : public ::testing::Test {
 protected:
-    void SetUp() override { ModGlobal::ResetGlobalsComanderas(); }
-    void TearDown() override { ModGlobal::ResetGlobalsComanderas(); }
+    void SetUp() override { ModGlobal::testing::ResetGlobalsComanderas(); }
+    void TearDown() override { ModGlobal::testing::ResetGlobalsComanderas(); }
 
     // The port of the record found for `impresora`, or "-" when none is found.
     static QString Buscar(const QString& impresora) {

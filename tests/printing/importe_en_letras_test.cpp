@@ -1,4 +1,5 @@
 #include "printing/importe_en_letras.h"
+#include "platform/vb/testing/regional.h"
 
 #include "platform/vb/regional.h"
 #include "testsupport/test_support.h"
@@ -20,7 +21,7 @@ protected:
         r.thousandsSeparator = QLatin1Char(miles);
         vb::RegionalSettings::Set(r);
     }
-    void TearDown() override { vb::RegionalSettings::Reset(); }
+    void TearDown() override { vb::testing::ResetRegionalSettings(); }
 };
 
 using NumeroEnLetrasTest = RegionalFixture;

@@ -16,6 +16,10 @@
 #include "shared_library/lib_sistema.h"
 #include "shared_library/motor_reportes.h"
 #include "testsupport/test_support.h"
+#include "app/testing/reset.h"
+#include "data/testing/reset.h"
+#include "shared_library/testing/reset.h"
+#include "platform/vb/testing/regional.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,11 +42,11 @@ protected:
     }
 
     void ResetState() override {
-        resetDataGlobals();
-        resetMotorReportes();
-        ModGlobal::ResetGlobalsConfiguracion();
-        ModGlobal::ResetGlobalsInicio();
-        vb::RegionalSettings::Reset();
+        data::testing::resetDataGlobals();
+        shared_library::testing::ResetGlobal<MotorReportes>();
+        ModGlobal::testing::ResetGlobalsConfiguracion();
+        ModGlobal::testing::ResetGlobalsInicio();
+        vb::testing::ResetRegionalSettings();
     }
 
     QString Carpeta(const QString& archivo = {}) const { return QDir(home_.path()).filePath(archivo); }

@@ -1,4 +1,9 @@
 #include "printing/imprime_en_comandera.h"
+#include "app/testing/reset.h"
+#include "data/testing/reset.h"
+#include "printing/testing/reset.h"
+#include "shared_library/testing/reset.h"
+#include "platform/vb/testing/regional.h"
 
 #include "app/configuracion.h"
 #include "app/mensaje_error.h"
@@ -68,11 +73,11 @@ protected:
     }
 
     void ResetState() override {
-        resetFrmMvVentas();
-        resetDataGlobals();
-        ModGlobal::ResetGlobalsConfiguracion();
-        ModGlobal::ResetGlobalsComanderas();
-        vb::RegionalSettings::Reset();
+        shared_library::testing::ResetGlobal<FrmMvVentas>();
+        data::testing::resetDataGlobals();
+        ModGlobal::testing::ResetGlobalsConfiguracion();
+        ModGlobal::testing::ResetGlobalsComanderas();
+        vb::testing::ResetRegionalSettings();
     }
 
     static QByteArray Variable(int puerto) { return "MVPAGOS_COM" + QByteArray::number(puerto); }

@@ -1,4 +1,5 @@
 #include "printing/imprimir_comprobante.h"
+#include "shared_library/testing/reset.h"
 
 #include "printing/imprime_asiento.h"
 #include "printing/impresion_test_fixture.h"
@@ -116,7 +117,7 @@ TEST_F(Comprobantes, DestinationPrinterAndCopiesComeFromTheWorkstationSettings) 
     for (const Caso& c : casos) {
         Exec("DELETE FROM TA_CONFIG_IMP_CPTE");
         Ajustes(c.impresora, c.copias, c.destino);
-        resetMotorReportes();
+        shared_library::testing::ResetGlobal<MotorReportes>();
         gMotorReportes().CarpetaCorreo(Carpeta(QString("correo%1").arg(&c - casos)));
         Imprimir(c.pedido, c.unica);
         EXPECT_EQ(destino_, c.codigo) << c.destino;
@@ -135,7 +136,7 @@ TEST_F(Comprobantes, ThePrinterTextSplitsAtItsFirstBarAndANameAloneIsAName) {
     for (const auto& c : casos) {
         Exec("DELETE FROM TA_CONFIG_IMP_CPTE");
         Ajustes(c.texto, "1", "Impresora");
-        resetMotorReportes();
+        shared_library::testing::ResetGlobal<MotorReportes>();
         // A single form that is not on disk: the printer is set, nothing is printed.
         QStringList orden{QString()};
         QString seleccion;
@@ -326,7 +327,7 @@ TEST_F(Comprobantes, CopyLabelsAndThePaymentSubReport) {
     Exec("INSERT INTO TA_CONFIG_IMP_CPTE (TC, LETRA, USUARIO, Impresora, CantCopias, DestinoDefault) VALUES "
          "('FC', 'A', " + Q(Puesto()) + ", '', '3', 'E-M@ail')");
     const auto copias = [&](const QString& carpeta) {
-        resetMotorReportes();
+        shared_library::testing::ResetGlobal<MotorReportes>();
         gMotorReportes().CarpetaCorreo(Carpeta(carpeta));
         QStringList orden{QString()};
         QString seleccion;
@@ -359,7 +360,7 @@ TEST_F(Comprobantes, CopyLabelsAndThePaymentSubReport) {
     for (const char* valor : {"NO", "SI"}) {
         Exec("DELETE FROM TA_CONFIGURACION WHERE CLAVE = 'ImpresionPagosConSubReporte'");
         Config("ImpresionPagosConSubReporte", valor);
-        resetMotorReportes();
+        shared_library::testing::ResetGlobal<MotorReportes>();
         gMotorReportes().CarpetaCorreo(Carpeta(QString("pago") + valor));
         Imprimir();
         const QString texto = TextoPdf(gMotorReportes().UltimoArchivo());

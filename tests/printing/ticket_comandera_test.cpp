@@ -1,4 +1,5 @@
 #include "printing/ticket_comandera.h"
+#include "platform/vb/testing/regional.h"
 
 #include "platform/vb/regional.h"
 #include "platform/vb/vb_error.h"
@@ -48,7 +49,7 @@ protected:
         d_.encabezado = QStringLiteral("LA FONDA");
         d_.direccion = QStringLiteral("San Martín 120 - Salta");
     }
-    void TearDown() override { vb::RegionalSettings::Reset(); }
+    void TearDown() override { vb::testing::ResetRegionalSettings(); }
 
     static void UsarSeparador(char decimal) {
         vb::RegionalSettings r;

@@ -2,8 +2,9 @@
 // applied vouchers and its payment means, the other vouchers printed with it,
 // blank rows, copies and the workstation's own rows.
 #include "receipts/recibos_test_fixture.h"
+#include "platform/vb/testing/scripted_operator.h"
 
-#include "platform/sqlite/testing/test_faults.h"
+#include "platform/sqlite/testing/seams.h"
 
 #include <numeric>
 
@@ -343,7 +344,7 @@ TEST_F(RecibosTest, TheReceiptsRowsAreWrittenInOneTransaction) {
     Exec("DELETE FROM AUX_MV_CPTE");
     Exec("INSERT INTO AUX_MV_CPTE (TC, USUARIO, TIPO, IDCOMPROBANTE, COLUMNA4) VALUES ('OPG', " +
          Q(recibostest::kPuesto) + ", '1', '000100000001X', 'anterior')");
-    vb::ScriptedOperator operador;
+    vb::testing::ScriptedOperator operador;
     ado::testing::FailStatement(sentencias);  // the commit
     const QStringList formulas = Generar();
     EXPECT_TRUE(ado::testing::FaultFired());

@@ -1,6 +1,8 @@
 // The receipt builder's failure handling: which failures pass silently, what
 // the operator's answers do, and what a stop or a skipped step leaves behind.
 #include "receipts/pasos_recibo.h"
+#include "platform/vb/testing/scripted_operator.h"
+#include "app/testing/seams.h"
 
 #include "receipts/recibos_test_fixture.h"
 
@@ -37,8 +39,8 @@ TEST(PasosReciboTest, AnswersAndSilentNumbers) {
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.caso);
         testsupport::AppHome home;
-        ModGlobal::SetCarpetaLogErrores(home.path());
-        vb::ScriptedOperator operador;
+        ModGlobal::testing::SetCarpetaLogErrores(home.path());
+        vb::testing::ScriptedOperator operador;
         operador.answers(c.respuestas);
         int corridas = 0;
         const IMP_Recibos::PasosRecibo paso(kRutina);
@@ -60,7 +62,7 @@ TEST(PasosReciboTest, AnswersAndSilentNumbers) {
             EXPECT_TRUE(cuadro.prompt.startsWith(QStringLiteral("Ha ocurrido el Siguiente Error (")));
             EXPECT_TRUE(cuadro.title.contains(kRutina));
         }
-        ModGlobal::SetCarpetaLogErrores(QString());
+        ModGlobal::testing::SetCarpetaLogErrores(QString());
     }
 }
 
@@ -110,7 +112,7 @@ TEST_F(RecibosConRechazosTest, TheOperatorDecidesAfterAFailedRowSave) {
     Linea("1101001", "5");
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.caso);
-        vb::ScriptedOperator operador;
+        vb::testing::ScriptedOperator operador;
         operador.answers(c.respuestas);
         const QStringList formulas = Generar();
         QStringList importes;

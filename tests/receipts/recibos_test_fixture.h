@@ -15,6 +15,9 @@
 #include "platform/vb/regional.h"
 #include "receipts/imp_recibos.h"
 #include "testsupport/test_support.h"
+#include "app/testing/reset.h"
+#include "data/testing/reset.h"
+#include "platform/vb/testing/regional.h"
 
 #include <gtest/gtest.h>
 
@@ -61,10 +64,10 @@ protected:
     }
 
     void ResetState() override {
-        resetDataGlobals();
-        ModGlobal::ResetGlobalsConfiguracion();
-        ModGlobal::ResetGlobalsInicio();
-        vb::RegionalSettings::Reset();
+        data::testing::resetDataGlobals();
+        ModGlobal::testing::ResetGlobalsConfiguracion();
+        ModGlobal::testing::ResetGlobalsInicio();
+        vb::testing::ResetRegionalSettings();
     }
 
     QString ExtraSchema() const override {

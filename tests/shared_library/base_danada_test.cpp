@@ -2,6 +2,7 @@
 // action ending by an exception met is told by the next one, and the action's
 // state is left alone by the other threads.
 #include "shared_library/base_danada.h"
+#include "platform/vb/testing/scripted_operator.h"
 
 #include "platform/ado/engine_notices.h"
 #include "platform/vb/interaction.h"
@@ -20,10 +21,10 @@ void DanarEn(const QString& archivo) {
 
 class BaseDanadaTest : public ::testing::Test {
 protected:
-    void SetUp() override { BaseDanada::Reset(); }
-    void TearDown() override { BaseDanada::Reset(); }
+    void SetUp() override { BaseDanada::Empezar(); }
+    void TearDown() override { BaseDanada::Empezar(); }
 
-    vb::ScriptedOperator operator_;
+    vb::testing::ScriptedOperator operator_;
 };
 
 TEST_F(BaseDanadaTest, DamageMetInAnActionThatEndsByAnExceptionIsToldByTheNextActionOnce) {

@@ -9,7 +9,7 @@
 // of the standard input before it goes on: a test stops or kills it there.
 #include "platform/files/own_files.h"
 #include "shared_library/lib_ini.h"
-#include "platform/files/testing/file_seams.h"
+#include "platform/files/testing/seams.h"
 
 #include <QCoreApplication>
 #include <QStringList>

@@ -1,4 +1,5 @@
 #include "shared_library/lib_controles.h"
+#include "platform/vb/testing/regional.h"
 
 #include "platform/vb/currency.h"
 #include "platform/vb/regional.h"
@@ -59,7 +60,7 @@ TEST(LibControles, CargarValoresFillsTheFieldsNamedLikeColumns) {
     EXPECT_EQ(nulo->text(), "");
     EXPECT_EQ(ajeno->text(), "old");
     EXPECT_TRUE(activo->isChecked());
-    vb::RegionalSettings::Reset();
+    vb::testing::ResetRegionalSettings();
 }
 
 TEST(LibControles, CargarControlesCopiesTheCurrentRecord) {
@@ -126,7 +127,7 @@ TEST(LibControles, SeparatorAndKeyFilter) {
         vb::RegionalSettings::Set(s);
         EXPECT_EQ(libControles().SeparadorDecimal(), QString(QLatin1Char(sep)));
     }
-    vb::RegionalSettings::Reset();
+    vb::testing::ResetRegionalSettings();
     QLineEdit edit;
     int key = 'a';
     libControles().FiltrarTecla(&edit, key);

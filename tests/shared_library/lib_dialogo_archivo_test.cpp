@@ -1,4 +1,5 @@
 #include "shared_library/lib_dialogo_archivo.h"
+#include "platform/vb/testing/scripted_operator.h"
 
 #include "platform/vb/interaction.h"
 #include "platform/vb/vb_error.h"
@@ -14,7 +15,7 @@ TEST(LibDialogoArchivo, TheChosenFileComesBackAndTheSettingsReachTheDialog) {
     QTemporaryDir dir;
     const QString picture = dir.filePath("foto.jpg");
     QFile(picture).open(QIODevice::WriteOnly);
-    vb::ScriptedOperator op;
+    vb::testing::ScriptedOperator op;
     QString title;
     QStringList filters;
     QString selectedFilter;
@@ -42,7 +43,7 @@ TEST(LibDialogoArchivo, TheChosenFileComesBackAndTheSettingsReachTheDialog) {
 }
 
 TEST(LibDialogoArchivo, CancellingLeavesNoFileAndRaisesOnlyWhenAsked) {
-    vb::ScriptedOperator op;  // rejects every modal dialog
+    vb::testing::ScriptedOperator op;  // rejects every modal dialog
     LibDialogoArchivo dlg;
     dlg.Filtro("Base de Datos de Microsoft Access |*.MDB");
     dlg.Titulo("Buscar Base de Datos");

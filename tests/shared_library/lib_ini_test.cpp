@@ -1,8 +1,9 @@
 #include "shared_library/lib_ini.h"
+#include "shared_library/testing/reset.h"
 
 #include "platform/files/own_files.h"
 #include "testsupport/test_support.h"
-#include "platform/files/testing/file_seams.h"
+#include "platform/files/testing/seams.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -486,7 +487,7 @@ TEST(LibIni, AWritableIniIsWrittenInAFolderTheUserMayNotWrite) {
         }
         files::SetNotifier(previous);
         EXPECT_TRUE(told.isEmpty()) << told.join('\n').toStdString();
-        resetLibIni();  // a later run
+        shared_library::testing::ResetGlobal<LibIni>();  // a later run
         EXPECT_EQ(libIni().LeerIni("RX724tm.INI", "A", "Imprimir", "-"), "1");
         EXPECT_EQ(readAll(file), "[A]\r\nx=1\r\nImprimir=1\r\n");
         EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
@@ -678,7 +679,7 @@ TEST(LibIni, AWriterCutAtAnyStepLeavesTheFileWholeAndNothingBehind) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.paso) + (c.torn ? " torn" : ""));
         testsupport::AppHome home;
-        resetLibIni();
+        shared_library::testing::ResetGlobal<LibIni>();
         writeAll(home.file("RX724tm.INI"), "[A]\r\nx=1\r\nrelleno=" + QByteArray(200, 'r') + "\r\n");
         {
             OtroPrograma otro({"write", "RX724tm.INI", "A", "y", "2"}, c.paso);

@@ -1,4 +1,5 @@
 #include "shared_library/lib_progreso.h"
+#include "shared_library/testing/reset.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -7,7 +8,7 @@
 namespace {
 
 TEST(LibProgreso, AWindowStaysUpFromIniciarToCerrarShowingEachStep) {
-    resetLibProgreso();
+    shared_library::testing::ResetGlobal<LibProgreso>();
     LibProgreso& p = libProgreso();
     EXPECT_EQ(p.Ventana(), nullptr);
     p.Avanzar(0, " 1 de 5", "ignored");  // no window yet: nothing happens
@@ -28,13 +29,13 @@ TEST(LibProgreso, AWindowStaysUpFromIniciarToCerrarShowingEachStep) {
     p.Cerrar();
     EXPECT_EQ(p.Ventana(), nullptr);
     p.Cerrar();  // closing twice is harmless
-    resetLibProgreso();
+    shared_library::testing::ResetGlobal<LibProgreso>();
 }
 
 TEST(LibProgreso, ResettingTheGlobalClosesAnOpenWindow) {
     libProgreso().Iniciar("Actualizando datos");
     QPointer<QDialog> window = libProgreso().Ventana();
-    resetLibProgreso();
+    shared_library::testing::ResetGlobal<LibProgreso>();
     EXPECT_TRUE(window.isNull());
     EXPECT_EQ(libProgreso().Ventana(), nullptr);
 }

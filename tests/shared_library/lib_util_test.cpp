@@ -1,4 +1,6 @@
 #include "shared_library/lib_util.h"
+#include "platform/vb/testing/scripted_operator.h"
+#include "platform/vb/testing/regional.h"
 
 #include "platform/vb/interaction.h"
 #include "platform/vb/regional.h"
@@ -26,7 +28,7 @@ public:
         s.shortDateFormat = QStringLiteral("dd/MM/yyyy");
         vb::RegionalSettings::Set(s);
     }
-    ~Separators() { vb::RegionalSettings::Reset(); }
+    ~Separators() { vb::testing::ResetRegionalSettings(); }
 };
 
 constexpr char kBothSeparators[] = {',', '.'};
@@ -264,7 +266,7 @@ TEST(LibUtil, DisplayTextOfValues) {
 }
 
 TEST(LibUtil, MostrarErrorAsksTheOperatorThroughTheMessageSeam) {
-    vb::ScriptedOperator op;
+    vb::testing::ScriptedOperator op;
     op.answers({vb::vbRetry, vb::vbIgnore});
     const vb::VbError error(3021, "Either BOF or EOF is True", "ADODB.Recordset");
     EXPECT_EQ(libUtil().MostrarError(error, std::nullopt, QStringLiteral("CmdGrabar")), vb::vbRetry);
@@ -281,7 +283,7 @@ TEST(LibUtil, MostrarErrorAsksTheOperatorThroughTheMessageSeam) {
 
 TEST(LibUtil, ElegirFechaWritesThePickedDateOrNothing) {
     Separators scope(',');
-    vb::ScriptedOperator op;
+    vb::testing::ScriptedOperator op;
     QDate shownFirst;
     op.modal([&](QDialog& d) {
         auto* calendar = d.findChild<QCalendarWidget*>("Calendario");

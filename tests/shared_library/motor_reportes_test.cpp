@@ -1,4 +1,7 @@
 #include "shared_library/motor_reportes.h"
+#include "platform/vb/testing/scripted_operator.h"
+#include "shared_library/testing/reset.h"
+#include "platform/vb/testing/regional.h"
 
 #include "platform/sqlite/sqlite_admin.h"
 #include "platform/sqlite/testing/test_database.h"
@@ -23,7 +26,7 @@
 namespace {
 
 TEST(MotorReportes, KeepsItsSettingsBetweenCalls) {
-    resetMotorReportes();
+    shared_library::testing::ResetGlobal<MotorReportes>();
     MotorReportes& m = gMotorReportes();
     EXPECT_EQ(m.Destino(), 0);
     const QList<int> codes{m.DestinoPantalla(), m.DestinoImpresora(), m.DestinoCorreo()};
@@ -47,7 +50,7 @@ TEST(MotorReportes, KeepsItsSettingsBetweenCalls) {
     EXPECT_EQ(again.NombreImpresora(), "HP LaserJet");
     EXPECT_EQ(again.ComplementoImpresora(), "LPT1:");
 
-    resetMotorReportes();
+    shared_library::testing::ResetGlobal<MotorReportes>();
     EXPECT_EQ(gMotorReportes().Destino(), 0);
     EXPECT_TRUE(gMotorReportes().Formulas().isEmpty());
 }
@@ -99,7 +102,7 @@ TEST(MotorReportes, TranslatesSelectionFormulasIntoCheckedQuotedConditions) {
 class MotorReportesDatos : public ::testing::Test {
 protected:
     void SetUp() override {
-        resetMotorReportes();
+        shared_library::testing::ResetGlobal<MotorReportes>();
         vb::RegionalSettings regional;
         regional.decimalSeparator = QLatin1Char(',');
         regional.thousandsSeparator = QLatin1Char('.');
@@ -115,8 +118,8 @@ protected:
     }
     void TearDown() override {
         cn_.Close();
-        resetMotorReportes();
-        vb::RegionalSettings::Reset();
+        shared_library::testing::ResetGlobal<MotorReportes>();
+        vb::testing::ResetRegionalSettings();
     }
 
     static QString LeerFuente(const char* ruta) {
@@ -192,7 +195,7 @@ TEST_F(MotorReportesDatos, ScreenDestinationShowsThePreviewAndEntryReportsKeepTh
     cn_.Execute("INSERT INTO MV_ASIENTOS (TC, SUCURSAL, NUMERO, LETRA, [NUMERO ASIENTO], PERIODO, MES_OPERATIVO, Cuenta, "
                 "[DEBE-HABER], Importe, Secuencia) VALUES ('OPG', '0001', '00000012', 'X', 41, '2024', 5, '2110001', 'D', "
                 "1500.5, 1), ('OPG', '0001', '00000012', 'X', 41, '2024', 5, '1110001', 'H', 1500.5, 2)");
-    vb::ScriptedOperator operador;
+    vb::testing::ScriptedOperator operador;
     int paginas = 0;
     QString titulo;
     QStringList acciones;
@@ -238,7 +241,7 @@ TEST_F(MotorReportesDatos, ThePreviewPagesAndExportsAPdf) {
                 "(' OPG', '000100000013X', 0, 'Proveedor Norte')");
     for (int i = 0; i < 60; ++i) Recibo("PC1|ANA", "OPG", "000100000013X", QString("FC %1").arg(i, 8, 10, QChar('0')), "Caja", "1");
     const QString destino = QDir(home_.path()).filePath("vista.pdf");
-    vb::ScriptedOperator operador;
+    vb::testing::ScriptedOperator operador;
     QList<int> paginas;
     QString tituloGuardar;
     operador.modal([&](QDialog& d) {

@@ -1,6 +1,7 @@
 // The report preview under a real X server: the window fits the screen, takes
 // the focus and answers the operator's keys.
 #include "shared_library/motor_reportes.h"
+#include "shared_library/testing/reset.h"
 
 #include "platform/sqlite/testing/test_database.h"
 #include "platform/vb/regional.h"
@@ -20,7 +21,7 @@
 namespace {
 
 TEST(VistaPreviaUnderX, FitsTheScreenPagesWithTheKeysAndClosesWithEscape) {
-    resetMotorReportes();
+    shared_library::testing::ResetGlobal<MotorReportes>();
     testsupport::AppHome home;
     ASSERT_TRUE(QFile::copy(testsupport::sourcePath("reports/liqOPG.rpt"), home.file("liqOPG.rpt")));
     ado::testing::TestDatabase db = ado::testing::CreateTestDatabase(ado::testing::TestDatabaseOptions());
@@ -63,7 +64,7 @@ TEST(VistaPreviaUnderX, FitsTheScreenPagesWithTheKeysAndClosesWithEscape) {
     EXPECT_TRUE(pantalla.contains(marco)) << marco.x() << "," << marco.y() << " " << marco.width() << "x"
                                           << marco.height();
     cn.Close();
-    resetMotorReportes();
+    shared_library::testing::ResetGlobal<MotorReportes>();
 }
 
 }  // namespace

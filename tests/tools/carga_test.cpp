@@ -4,12 +4,15 @@
 #include "tools/carga.h"
 #include "posting/grabacion_incierta.h"
 #include "posting/grabacion_incierta_prueba.h"
+#include "platform/vb/testing/scripted_operator.h"
+#include "app/testing/seams.h"
+#include "cost_centres/testing/reset.h"
 
 #include "app/db_test_fixture.h"
 #include "app/configuracion.h"
 #include "app/inicio.h"
 #include "cost_centres/sentencias_ccosto.h"
-#include "platform/sqlite/testing/test_faults.h"
+#include "platform/sqlite/testing/seams.h"
 #include "shared_library/lib_progreso.h"
 #include "shared_library/lib_sistema.h"
 #include "shared_library/lib_util.h"
@@ -136,8 +139,8 @@ class FallaDeSentencia : public ::testing::Test {
 protected:
     void SetUp() override {
         postingtest::ResetProgramState();
-        ModGlobal::ResetGlobalsCCosto();
-        ModGlobal::SetCarpetaLogErrores(home_.path());
+        ModGlobal::testing::ResetGlobalsCCosto();
+        ModGlobal::testing::SetCarpetaLogErrores(home_.path());
         vb::RegionalSettings::Set(vb::RegionalSettings());
         base_ = carga::CrearBase(home_.path(), QStringLiteral("fallas"), Esquema());
         datatest::ConnectAs(gDB(), ado::testing::TestDatabase{base_.nombre, base_.login, base_.clave, base_.Archivo()});
@@ -151,9 +154,9 @@ protected:
     void TearDown() override {
         ado::testing::ClearFaults();
         admin_.Close();
-        ModGlobal::ResetGlobalsCCosto();
+        ModGlobal::testing::ResetGlobalsCCosto();
         postingtest::ResetProgramState();
-        ModGlobal::SetCarpetaLogErrores(QString());
+        ModGlobal::testing::SetCarpetaLogErrores(QString());
     }
 
     // What a save writes, table by table, and where the receipt book stands.
@@ -193,7 +196,7 @@ protected:
     }
 
     testsupport::AppHome home_;
-    vb::ScriptedOperator operator_;
+    vb::testing::ScriptedOperator operator_;
     carga::Base base_;
     ado::Connection admin_;
 };

@@ -133,7 +133,7 @@ void writeCopy(const ReadingHandle& source, NewFile& made, const QString& target
 // The tool's writes into the restored file and its journal files, and the names
 // it gives the kept copy, each told to a test first: the system's error, or 0.
 void announce(const char* what, const QString& file, off_t offset = 0, const char* bytes = nullptr, size_t size = 0) {
-    if (hooks().beforeStep) hooks().beforeStep(Step{what, file, qint64(offset), QByteArray(bytes, qsizetype(size))});
+    if (installedSeams().beforeStep) installedSeams().beforeStep(Step{what, file, qint64(offset), QByteArray(bytes, qsizetype(size))});
 }
 int writeAt(int fd, const QString& file, const char* bytes, size_t size, off_t at) {
     announce("write", file, at, bytes, size);

@@ -1,6 +1,6 @@
 #include "platform/db_tool/descriptor_vfs.h"
 
-#include "platform/sqlite/sqlite_fault_hooks.h"
+#include "platform/sqlite/seams.h"
 #include "platform/sqlite/sqlite_vfs.h"
 #include "platform/sqlite/sqlite_vfs_forwarding.h"
 

@@ -107,10 +107,10 @@ HeldDatabase::~HeldDatabase() { closeAll(); }
 
 int HeldDatabase::openIn(const QByteArray& name, bool required) const {
     const QString path = QDir(folderOf(file_)).filePath(QFile::decodeName(name));
-    if (hooks().opening) hooks().opening(path);
+    if (installedSeams().opening) installedSeams().opening(path);
     const int fd = ::openat(folder_fd_, name.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     const int error = errno;
-    if (hooks().opened) hooks().opened(path);
+    if (installedSeams().opened) installedSeams().opened(path);
     if (fd < 0 && (required || error != ENOENT)) {
         if (error == ELOOP)
             Refuse(QStringLiteral("\"%1\" is a symbolic link: the restore writes no file through a link beside the "

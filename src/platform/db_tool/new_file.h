@@ -24,7 +24,7 @@ public:
     // `like`: the file whose permissions and group the new one gets. `announced`:
     // the test's hook hears of it.
     NewFile(const QString& target, const struct stat& like, bool announced = true)
-        : target_(target), link_(QFile::encodeName(target)), file_(link_, hooks().namedTemporary), fd_(file_.fd()),
+        : target_(target), link_(QFile::encodeName(target)), file_(link_, installedSeams().namedTemporary), fd_(file_.fd()),
           temporary_(QFile::decodeName(file_.temporary())) {
         prepare(like, announced);
     }
@@ -33,7 +33,7 @@ public:
     // descriptor.
     NewFile(int folder, const QString& folderPath, const QByteArray& name, const struct stat& like, bool announced = true)
         : target_(folderPath + QLatin1Char('/') + QFile::decodeName(name)), link_(name),
-          file_(folder, name, hooks().namedTemporary), fd_(file_.fd()),
+          file_(folder, name, installedSeams().namedTemporary), fd_(file_.fd()),
           temporary_(file_.temporary().isEmpty() ? QString() : folderPath + QLatin1Char('/') + QFile::decodeName(file_.temporary())) {
         prepare(like, announced);
     }
@@ -70,7 +70,7 @@ private:
                        .arg(target, SystemText(error)));
         name_ = QStringLiteral("mvpagos-new-%1-%2").arg(::getpid()).arg(quintptr(this));
         AddDescriptor(name_.toStdString(), fd_);
-        if (announced && hooks().fileMade) hooks().fileMade(temporary_);
+        if (announced && installedSeams().fileMade) installedSeams().fileMade(temporary_);
     }
 
 public:
@@ -80,11 +80,11 @@ public:
     // object goes: a program that opens it meanwhile waits at its first statement.
     void name() {
         if (const QStringList journals = JournalsBeside(target_); !journals.isEmpty()) refuseJournals(target_, journals);
-        if (hooks().beforeNaming) hooks().beforeNaming();
+        if (installedSeams().beforeNaming) installedSeams().beforeNaming();
         if (const int error = lockExclusively(fd_, kPendingByte, kDatabaseLocks))
             Refuse(QStringLiteral("Cannot lock the file made for \"%1\": %2. Nothing was given the name.").arg(target_, SystemText(error)));
         if (const int error = give()) failToName(error);
-        if (hooks().named) hooks().named();
+        if (installedSeams().named) installedSeams().named();
         // Never taken back: a program may have opened the name already.
         if (const QStringList journals = JournalsBeside(target_); !journals.isEmpty())
             Refuse(QStringLiteral("\"%1\" was written and given its name, but then the journal file%2 %3 of another "

@@ -64,7 +64,7 @@ public:
             close();
             throw;
         }
-        if (hooks().sourceOpened) hooks().sourceOpened();
+        if (installedSeams().sourceOpened) installedSeams().sourceOpened();
     }
     ~ReadingHandle() { close(); }
     ReadingHandle(const ReadingHandle&) = delete;
@@ -107,7 +107,7 @@ private:
     void waitForRestore() const {
         bool told = false;
         for (int waited = 0; RestoreHolds(hold_); waited += 10) {
-            if (!std::exchange(told, true) && hooks().waitingForRestore) hooks().waitingForRestore();
+            if (!std::exchange(told, true) && installedSeams().waitingForRestore) installedSeams().waitingForRestore();
             if (waited >= kAdminBusySeconds * 1000) refuseRestoring();
             ::usleep(10000);
         }

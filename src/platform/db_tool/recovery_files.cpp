@@ -11,9 +11,9 @@
 
 namespace ado::sqlite::recovery {
 
-const Hooks& hooks() {
-    static const Hooks none;
-    const Hooks* installed = installedHooks.load(std::memory_order_acquire);
+const Seams& installedSeams() {
+    static const Seams none;
+    const Seams* installed = seams.load(std::memory_order_acquire);
     return installed ? *installed : none;
 }
 
@@ -38,7 +38,7 @@ QString quotedList(const QStringList& names) {
                     journals.size() == 1 ? QStringLiteral("it belongs") : QStringLiteral("they belong")));
 }
 
-int failing(const char* call) { return hooks().failCall ? hooks().failCall(call) : 0; }
+int failing(const char* call) { return installedSeams().failCall ? installedSeams().failCall(call) : 0; }
 
 int syncFolder(const QString& folder) {
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -1,9 +1,9 @@
 #pragma once
-// What the recovery tool's parts share: the tests' hooks, the names beside a
+// What the recovery tool's parts share: the seams, the names beside a
 // file, folders written to the disk, SQLite's lock bytes taken as its own
 // connections take them, and bytes copied between descriptors.
 #include "platform/db_tool/db_recovery.h"
-#include "platform/db_tool/recovery_hooks.h"
+#include "platform/db_tool/seams.h"
 
 #include <QString>
 #include <QStringList>
@@ -18,8 +18,8 @@ inline constexpr off_t kIndexLocks = 120, kIndexLockCount = 9;
 // besides them while it holds the file: others tell a restore by it.
 inline constexpr off_t kRestoreByte = kPendingByte + kDatabaseLocks;
 
-// The hooks a test installed, or none.
-const Hooks& hooks();
+// The seams a test installed, or none.
+const Seams& installedSeams();
 
 // The error that a test makes the system call `call` fail with, or 0.
 int failing(const char* call);

@@ -60,7 +60,7 @@
 
 #include "platform/files/own_files.h"
 
-#include "platform/files/file_seams.h"
+#include "platform/files/seams.h"
 #include "platform/files/new_file.h"
 #include "platform/files/open_guard.h"
 

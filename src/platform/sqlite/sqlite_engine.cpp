@@ -3,7 +3,8 @@
 #include "platform/ado/engine_notices.h"
 #include "platform/sqlite/sqlite_engine.h"
 #include "platform/sqlite/sqlite_schema_upgrade.h"
-#include "platform/sqlite/sqlite_fault_hooks.h"
+#include "platform/sqlite/seams.h"
+#include "platform/sqlite/sqlite_failed_disks.h"
 #include "platform/ado/schema_rowsets.h"
 #include "platform/sqlite/sqlite_admin.h"
 #include "platform/sqlite/sqlite_errors.h"
@@ -140,7 +141,7 @@ void append(Errors& errors, const ServerError& e) {
     if (e.terminatesStatement) errors.Append(EntryOf(TerminatedEntry(e.number), kSource));
 }
 
-// A statement that a test told to fail (test_faults.h): its error is appended.
+// A statement that a test told to fail (seams.h): its error is appended.
 bool injectedFault(Errors& errors, const QString& sql) {
     long native = 0;
     QString text;

@@ -1,11 +1,12 @@
 #include "platform/sqlite/sqlite_logins.h"
 
+#include "platform/sqlite/seams.h"
+
 #include "platform/vb/vb_error.h"
 
 #include <QStringList>
 #include <algorithm>
 #include <iterator>
-#include <atomic>
 #include <sodium.h>
 #include <sqlite3.h>
 
@@ -14,8 +15,6 @@ namespace {
 
 const QString kEarlierScheme = QStringLiteral("pbkdf2-sha256");
 
-std::atomic<unsigned long long> gPasses{kDefaultLoginCost.passes};
-std::atomic<std::size_t> gMemoryBytes{kDefaultLoginCost.memoryBytes};
 
 void initSodium() {
     static const bool ready = sodium_init() >= 0;
@@ -98,14 +97,9 @@ void rehash(sqlite3* db, const QString& name, const QString& stored, const QStri
 
 }  // namespace
 
-LoginCost CurrentLoginCost() { return LoginCost{gPasses.load(), gMemoryBytes.load()}; }
-
-void SetLoginCost(LoginCost cost) {
-    if (cost.passes < crypto_pwhash_OPSLIMIT_MIN || cost.passes > crypto_pwhash_OPSLIMIT_MAX ||
-        cost.memoryBytes < crypto_pwhash_MEMLIMIT_MIN || cost.memoryBytes > crypto_pwhash_MEMLIMIT_MAX)
-        throw vb::VbError(vb::E_FAIL, QStringLiteral("The login cost is outside the password library's limits."));
-    gPasses = cost.passes;
-    gMemoryBytes = cost.memoryBytes;
+LoginCost CurrentLoginCost() {
+    const Seams* s = seams.load(std::memory_order_acquire);
+    return s ? s->loginCost() : kDefaultLoginCost;
 }
 
 QByteArray Pbkdf2Sha256(const QByteArray& password, const QByteArray& salt, int iterations, int length) {

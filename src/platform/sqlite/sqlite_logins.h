@@ -30,11 +30,8 @@ inline constexpr LoginCost kDefaultLoginCost{2, std::size_t{19} << 20};
 inline constexpr LoginCost kLeastLoginCost{1, 8192};
 
 // The cost of new hashes and the one that stored hashes are brought to when their
-// login is checked. kDefaultLoginCost unless SetLoginCost changed it (test
-// programs lower it, so that their many logins stay fast). Throws vb::VbError when
-// the cost is outside the library's limits.
+// login is checked: kDefaultLoginCost, unless a test changed it (seams.h).
 LoginCost CurrentLoginCost();
-void SetLoginCost(LoginCost cost);
 
 // PBKDF2 (RFC 8018) with HMAC-SHA256 as the pseudo-random function: the earlier
 // stored form, still read.

@@ -1,6 +1,6 @@
 #include "platform/sqlite/sqlite_write_queue.h"
 
-#include "platform/sqlite/sqlite_write_queue_timing.h"
+#include "platform/sqlite/seams.h"
 
 #include "platform/files/own_files.h"
 
@@ -48,13 +48,13 @@ constexpr auto kNextPoll = std::chrono::microseconds(250);
 constexpr auto kFarPoll = std::chrono::microseconds(8000);
 
 Clock::duration grace() {
-    const WriteQueueTiming* timing = writeQueueTiming.load(std::memory_order_acquire);
-    return timing ? timing->grace() : kWriteQueueGrace;
+    const Seams* s = seams.load(std::memory_order_acquire);
+    return s ? s->writeQueueGrace() : kWriteQueueGrace;
 }
 
 Clock::time_point now() {
-    const WriteQueueTiming* timing = writeQueueTiming.load(std::memory_order_acquire);
-    return timing ? timing->now() : Clock::now();
+    const Seams* s = seams.load(std::memory_order_acquire);
+    return s ? s->now() : Clock::now();
 }
 
 off_t slotOf(std::uint64_t ticket) { return kHeader + static_cast<off_t>(ticket % kSlots); }

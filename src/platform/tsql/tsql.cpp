@@ -13,10 +13,6 @@ namespace {
 // is some tens of thousands of characters).
 constexpr qsizetype kLongestCachedText = 200000;
 
-TranslationCache& cache() {
-    static TranslationCache c(512);
-    return c;
-}
 
 // The mark that stands for a literal in a shape. A number's mark tells what its
 // text makes of it (int, numeric of its precision and scale, float), which
@@ -131,7 +127,7 @@ std::vector<Statement> TranslateForEngine(const QString& tsql, const SchemaInfo&
     }
     shape += text.mid(from);
 
-    if (auto hit = cache().find(shape, s.literals, schema)) {
+    if (auto hit = translationCache().find(shape, s.literals, schema)) {
         fill(*hit, s);
         return std::move(*hit);
     }
@@ -147,12 +143,15 @@ std::vector<Statement> TranslateForEngine(const QString& tsql, const SchemaInfo&
         variant.statements = statements;
         variant.probes = lookup.takeProbes();
         variant.checked = schema.generation();
-        cache().store(shape, std::move(variant));
+        translationCache().store(shape, std::move(variant));
     }
     fill(statements, s);
     return statements;
 }
 
-void ForgetTranslations() { cache().clear(); }
+TranslationCache& translationCache() {
+    static TranslationCache c(512);
+    return c;
+}
 
 }  // namespace ado::tsql

@@ -82,9 +82,6 @@ std::vector<Statement> TranslateBatch(const QString& tsql, const SchemaInfo& sch
 // with other values is neither translated nor, by the engine, prepared again.
 std::vector<Statement> TranslateForEngine(const QString& tsql, const SchemaInfo& schema);
 
-// Empties the translations kept by TranslateForEngine.
-void ForgetTranslations();
-
 // Dates as the suite writes them: "dd/mm/yyyy", "dd/mm/yy hh:mm",
 // "dd/mm/yyyy hh:mm:ss", and ISO forms. Two-digit years below 50 are 20xx.
 std::optional<QDateTime> ParseSuiteDate(const QString& text);

@@ -46,4 +46,7 @@ private:
     std::list<QString> recent_;  // most recent first
 };
 
+// The translations TranslateForEngine keeps, for the whole process.
+TranslationCache& translationCache();
+
 }  // namespace ado::tsql

@@ -99,47 +99,11 @@ bool LastBoxShown() { return lastBoxShown(); }
 
 bool BoxesHeld() { return boxesHeld() > 0; }
 
-void SetMsgBoxHandler(MsgBoxHandler handler) { msgBoxHandler() = std::move(handler); }
-void SetInputBoxHandler(InputBoxHandler handler) { inputBoxHandler() = std::move(handler); }
-void SetModalHandler(ModalHandler handler) { modalHandler() = std::move(handler); }
-void SetEndHandler(EndHandler handler) { endHandler() = std::move(handler); }
+MsgBoxHandler SetMsgBoxHandler(MsgBoxHandler handler) { return std::exchange(msgBoxHandler(), std::move(handler)); }
+InputBoxHandler SetInputBoxHandler(InputBoxHandler handler) { return std::exchange(inputBoxHandler(), std::move(handler)); }
+ModalHandler SetModalHandler(ModalHandler handler) { return std::exchange(modalHandler(), std::move(handler)); }
+EndHandler SetEndHandler(EndHandler handler) { return std::exchange(endHandler(), std::move(handler)); }
 Dialogs SetDialogs(Dialogs d) { return std::exchange(dialogs(), std::move(d)); }
-
-ScriptedOperator::ScriptedOperator()
-    : previousMsgBox_(msgBoxHandler()),
-      previousInputBox_(inputBoxHandler()),
-      previousModal_(modalHandler()),
-      previousEnd_(endHandler()) {
-    SetMsgBoxHandler([this](const QString& prompt, int buttons, const QString& title) {
-        shown_.append({prompt, buttons, title});
-        return answers_.isEmpty() ? fallback_ : answers_.takeFirst();
-    });
-    SetInputBoxHandler([this](const QString& prompt, const QString&, const QString&) {
-        inputPrompts_.append(prompt);
-        return inputs_.isEmpty() ? QString() : inputs_.takeFirst();
-    });
-    SetModalHandler([this](QDialog& dialog) {
-        ++modalCount_;
-        if (modal_) return modal_(dialog);
-        return 0;  // rejected
-    });
-    SetEndHandler([](int code) { throw ProgramEnded{code}; });
-}
-
-ScriptedOperator::~ScriptedOperator() {
-    SetMsgBoxHandler(std::move(previousMsgBox_));
-    SetInputBoxHandler(std::move(previousInputBox_));
-    SetModalHandler(std::move(previousModal_));
-    SetEndHandler(std::move(previousEnd_));
-}
-
-void ScriptedOperator::answers(std::initializer_list<int> list) {
-    for (int a : list) answers_.append(a);
-}
-
-void ScriptedOperator::inputs(std::initializer_list<QString> list) {
-    for (const QString& s : list) inputs_.append(s);
-}
 
 HeldBoxes::HeldBoxes() : previousMsgBox_(msgBoxHandler()), previousModal_(modalHandler()) {
     ++boxesHeld();

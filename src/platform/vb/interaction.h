@@ -58,21 +58,24 @@ QString AppTitle();
 // Ends the program at once, closing nothing. Never returns.
 [[noreturn]] void End(int exitCode = 0);
 
-// Thrown by the test exit handler so that a test can see that the program ended.
+// Thrown by an exit handler that does not end the process (a test's, the load
+// tool's), so that its caller can see that the program ended.
 struct ProgramEnded {
     int exitCode = 0;
 };
 
-// Test hooks. Passing an empty function restores the real behaviour.
+// The handlers that answer the boxes, the modal windows and the end of the
+// program in place of the dialogs. Passing an empty function restores the real
+// behaviour. Each returns the handler it replaces.
 using MsgBoxHandler = std::function<int(const QString& prompt, int buttons, const QString& title)>;
 using InputBoxHandler = std::function<QString(const QString& prompt, const QString& title, const QString& def)>;
 using ModalHandler = std::function<int(QDialog& dialog)>;
 using EndHandler = std::function<void(int exitCode)>;  // must not return (throw instead)
 
-void SetMsgBoxHandler(MsgBoxHandler handler);
-void SetInputBoxHandler(InputBoxHandler handler);
-void SetModalHandler(ModalHandler handler);
-void SetEndHandler(EndHandler handler);
+MsgBoxHandler SetMsgBoxHandler(MsgBoxHandler handler);
+InputBoxHandler SetInputBoxHandler(InputBoxHandler handler);
+ModalHandler SetModalHandler(ModalHandler handler);
+EndHandler SetEndHandler(EndHandler handler);
 
 // The windows that show the boxes to the operator when no handler answers them.
 // Until a program installs them, a message box is answered as refused without
@@ -139,42 +142,6 @@ private:
     bool restored_ = false;
     MsgBoxHandler previousMsgBox_;
     ModalHandler previousModal_;
-};
-
-// A scripted operator for tests: answers boxes in order (then vbOK / last answer
-// repeated when told so), records what was shown, drives modal dialogs through a
-// function, and turns End into a thrown ProgramEnded. Restores the seams it found
-// (the real ones, or an enclosing operator's) when destroyed.
-class ScriptedOperator {
-public:
-    ScriptedOperator();
-    ~ScriptedOperator();
-    ScriptedOperator(const ScriptedOperator&) = delete;
-    ScriptedOperator& operator=(const ScriptedOperator&) = delete;
-
-    // Answers given to the next message boxes, in order. When they run out the
-    // answer is `fallback`.
-    void answers(std::initializer_list<int> list);
-    void fallback(int answer) { fallback_ = answer; }
-    void inputs(std::initializer_list<QString> list);
-    void modal(ModalHandler handler) { modal_ = std::move(handler); }
-
-    const QList<ShownBox>& shown() const { return shown_; }
-    const QList<QString>& inputPrompts() const { return inputPrompts_; }
-    int modalCount() const { return modalCount_; }
-
-private:
-    QList<int> answers_;
-    QList<QString> inputs_;
-    QList<ShownBox> shown_;
-    QList<QString> inputPrompts_;
-    ModalHandler modal_;
-    int fallback_ = vbOK;
-    int modalCount_ = 0;
-    MsgBoxHandler previousMsgBox_;
-    InputBoxHandler previousInputBox_;
-    ModalHandler previousModal_;
-    EndHandler previousEnd_;
 };
 
 }  // namespace vb

@@ -60,8 +60,6 @@ const RegionalSettings& RegionalSettings::Current() {
 
 void RegionalSettings::Set(const RegionalSettings& settings) { current() = settings; }
 
-void RegionalSettings::Reset() { current().reset(); }
-
 QString AppPath() {
     if (const char* home = std::getenv("MVPAGOS_HOME"); home && *home) {
         QString p = QDir::cleanPath(QString::fromLocal8Bit(home));

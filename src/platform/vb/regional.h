@@ -1,6 +1,6 @@
 #pragma once
 // Regional settings of the workstation (decimal and thousands separators, currency
-// digits, short date format), read once from the system locale. Tests set them.
+// digits, short date format), read once from the system locale.
 #include <QChar>
 #include <QString>
 
@@ -12,10 +12,9 @@ struct RegionalSettings {
     int currencyDigits = 2;
     QString shortDateFormat = QStringLiteral("dd/MM/yyyy");  // Qt date format
 
+    // The settings in use: those kept, read from the system at first use.
     static const RegionalSettings& Current();
     static void Set(const RegionalSettings& settings);
-    // Back to the system's values.
-    static void Reset();
     static RegionalSettings FromSystem();
     // The short date format taken from a locale's: kept when it writes the day,
     // month and year as numbers, else "dd/MM/yyyy" (a month name, as the C

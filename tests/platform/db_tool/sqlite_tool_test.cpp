@@ -1,8 +1,8 @@
 // mvpagos-db, the administration tool, and several processes on one database file.
 #include "platform/db_tool/db_recovery.h"
-#include "platform/db_tool/testing/admin_hooks.h"
+#include "platform/db_tool/testing/seams.h"
 #include "platform/ado/engine.h"
-#include "platform/sqlite/testing/test_faults.h"
+#include "platform/sqlite/testing/seams.h"
 #include "platform/sqlite/sqlite_admin.h"
 #include "platform/sqlite/sqlite_files.h"
 #include "platform/sqlite/sqlite_functions.h"
@@ -461,8 +461,8 @@ private:
 
 // Hooks of the administration functions for one test.
 struct HooksInstalled {
-    explicit HooksInstalled(ado::testing::AdminHooks hooks) { ado::testing::SetAdminHooks(std::move(hooks)); }
-    ~HooksInstalled() { ado::testing::SetAdminHooks({}); }
+    explicit HooksInstalled(ado::testing::AdminSeams hooks) { ado::testing::SetAdminSeams(std::move(hooks)); }
+    ~HooksInstalled() { ado::testing::SetAdminSeams({}); }
 };
 
 int rowsIn(const QString& file) {
@@ -520,7 +520,7 @@ TEST(DbTool, NoDatabaseIsNamedBesideTheJournalOfAnotherState) {
     // as a program may have opened it, and the words say what to move.
     const QString other = home.file(QStringLiteral("otra.db"));
     {
-        ado::testing::AdminHooks hooks;
+        ado::testing::AdminSeams hooks;
         hooks.beforeNaming = [&] { QFile::copy(wal, other + QStringLiteral("-wal")); };
         HooksInstalled installed(std::move(hooks));
         const QString failure = failureOf([&] { ado::sqlite::BackupDatabase(copy, other); });
@@ -580,7 +580,7 @@ TEST(DbTool, TheNewFileIsWrittenOnlyThroughWhatTheToolMade) {
             std::thread racer;
             QString failure;
             {
-                ado::testing::AdminHooks hooks;
+                ado::testing::AdminSeams hooks;
                 hooks.namedTemporary = c.namedTemporary;
                 hooks.fileMade = [&](const QString& temporary) {
                     if (temporary.isEmpty() || !c.swap) return;
@@ -661,7 +661,7 @@ TEST(DbTool, AProgramThatSavesWhileTheDatabaseIsReadLeavesNoMixedState) {
         QString failure;
         QStringList problems;
         {
-            ado::testing::AdminHooks hooks;
+            ado::testing::AdminSeams hooks;
             if (backup) hooks.fileMade = [&](const QString&) { save(); };
             else hooks.sourceOpened = save;
             HooksInstalled installed(std::move(hooks));
@@ -697,7 +697,7 @@ TEST(DbTool, ADatabaseThatKeepsChangingWhileItIsReadIsRefused) {
         readings = 0;
         QString failure;
         {
-            ado::testing::AdminHooks hooks;
+            ado::testing::AdminSeams hooks;
             // A write that leaves the file's size as it was: only its times tell.
             hooks.sourceOpened = [&] {
                 const struct timespec times[2] = {{1000 + ++readings, 0}, {1000 + readings, 0}};
@@ -862,7 +862,7 @@ TEST(DbTool, AProgramWithTheDatabaseOpenSavesIntoTheRestoredState) {
         };
         QString failure;
         {
-            ado::testing::AdminHooks hooks;
+            ado::testing::AdminSeams hooks;
             if (c.opens == Opens::WhileRestoring) {
                 if (c.target == Target::Damaged) hooks.fileMade = [&](const QString&) { openAndSave(); };
                 else hooks.named = openAndSave;
@@ -915,7 +915,7 @@ TEST(DbTool, AStepThatFailsIsTold) {
         SCOPED_TRACE(c.name);
         QString failure;
         {
-            ado::testing::AdminHooks hooks;
+            ado::testing::AdminSeams hooks;
             hooks.failCall = [&](const char* call) { return std::strcmp(call, c.call) == 0 ? EIO : 0; };
             HooksInstalled installed(std::move(hooks));
             failure = failureOf(c.action);
@@ -944,7 +944,7 @@ TEST(DbTool, ACopyWrittenWhileItIsRestoredLeavesNoMixedState) {
     bool once = false;
     QString failure;
     {
-        ado::testing::AdminHooks hooks;
+        ado::testing::AdminSeams hooks;
         // The copy is open and checked, and about to be read into a new file.
         hooks.fileMade = [&](const QString&) {
             if (std::exchange(once, true)) return;
@@ -1285,11 +1285,11 @@ TEST(DbTool, ARestoreKilledAtAnyStepLeavesTheOldStateTheNewOneOrARefusalThatSays
             const pid_t pid = fork();
             if (pid == 0) {
                 int step = 0;
-                ado::testing::AdminHooks hooks;
+                ado::testing::AdminSeams hooks;
                 hooks.beforeStep = [&](const ado::testing::AdminStep&) {
                     if (step++ == stopAt) _exit(9);
                 };
-                ado::testing::SetAdminHooks(hooks);
+                ado::testing::SetAdminSeams(hooks);
                 try {
                     ado::sqlite::RestoreDatabase(fx.copy, file);
                 } catch (...) {
@@ -1348,7 +1348,7 @@ TEST(DbTool, APowerCutAtAnyPointOfARestoreLeavesTheOldStateTheNewOneOrARefusalTh
         {
             QTemporaryDir folder;
             const QString file = fx.putIn(folder.path());
-            ado::testing::AdminHooks hooks;
+            ado::testing::AdminSeams hooks;
             hooks.beforeStep = [&](const ado::testing::AdminStep& s) {
                 if (std::strcmp(s.what, "name") != 0) steps.push_back({s.what, QFileInfo(s.file).fileName(), s.offset, s.bytes});
             };
@@ -1427,7 +1427,7 @@ TEST(DbTool, AWriteOfTheRestoreThatFailsLeavesNoMixedState) {
                 QTemporaryDir folder;
                 const QString file = fx.putIn(folder.path());
                 int writes = 0;
-                ado::testing::AdminHooks hooks;
+                ado::testing::AdminSeams hooks;
                 hooks.failCall = [&](const char* call) { return std::strcmp(call, "write") == 0 && writes++ == failAt ? error : 0; };
                 QString failure;
                 {
@@ -1510,7 +1510,7 @@ TEST(DbTool, ARestoreWritesNothingWhenTheNameNoLongerLeadsToTheHeldFileAlone) {
         const QString file = fx.putIn(folder.path());
         if (c.before) c.before(file);
         QMap<QString, QByteArray> expected = contentsOf(folder.path());
-        ado::testing::AdminHooks hooks;
+        ado::testing::AdminSeams hooks;
         hooks.fileMade = [&](const QString&) {
             if (!c.held) return;
             c.held(file);
@@ -1606,7 +1606,7 @@ TEST(DbTool, ARestoreReachesOnlyTheJournalsOfTheDatabaseItHoldsWhateverTheirName
             ASSERT_TRUE(swapNames(wal, otherWal));
             swapped = !swapped;
         };
-        ado::testing::AdminHooks hooks;
+        ado::testing::AdminSeams hooks;
         if (c.around == Around::Opening) {
             hooks.opening = [&](const QString& path) {
                 if (path == wal) swap();
@@ -1752,14 +1752,14 @@ TEST(DbTool, WhileARestoreWritesEveryProgramSaysSoAndTheToolWaitsForIt) {
     const pid_t pid = fork();
     if (pid == 0) {
         int writes = 0;
-        ado::testing::AdminHooks hooks;
+        ado::testing::AdminSeams hooks;
         // Past the mark, at the first write of the copy's pages.
         hooks.beforeStep = [&](const ado::testing::AdminStep& step) {
             if (std::strcmp(step.what, "write") != 0 || ++writes != 2) return;
             char c = 'w';
             if (write(at[1], &c, 1) != 1 || read(go[0], &c, 1) != 1) _exit(8);
         };
-        ado::testing::SetAdminHooks(hooks);
+        ado::testing::SetAdminSeams(hooks);
         try {
             ado::sqlite::RestoreDatabase(fx.copy, file);
         } catch (...) {
@@ -1820,7 +1820,7 @@ TEST(DbTool, WhileARestoreWritesEveryProgramSaysSoAndTheToolWaitsForIt) {
     {
         SCOPED_TRACE("check and backup");
         std::atomic<int> waiting{0}, done{0};
-        ado::testing::AdminHooks hooks;
+        ado::testing::AdminSeams hooks;
         hooks.waitingForRestore = [&] { ++waiting; };
         HooksInstalled installed(hooks);
         QString checkFailure, backupFailure;

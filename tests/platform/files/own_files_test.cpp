@@ -1,5 +1,5 @@
 #include "platform/files/own_files.h"
-#include "platform/files/testing/file_seams.h"
+#include "platform/files/testing/seams.h"
 #include "testsupport/test_support.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 // database's file with what failed, counts it for the thread whose connection
 // met it, and writes nothing into a file whose read failed.
 #include "platform/ado/engine_notices.h"
-#include "platform/sqlite/testing/test_faults.h"
+#include "platform/sqlite/testing/seams.h"
 #include "platform/sqlite/sqlite_admin.h"
 #include "platform/sqlite/sqlite_errors.h"
 #include "platform/sqlite/testing/test_database.h"

@@ -53,7 +53,7 @@ const QString kStoredForm =
 // Restores the process's login cost when a test is done with it.
 struct CostGuard {
     LoginCost saved = CurrentLoginCost();
-    ~CostGuard() { SetLoginCost(saved); }
+    ~CostGuard() { ado::testing::SetLoginCost(saved); }
 };
 
 TEST(StoredPassword, BothFormsVerifyAndOnlyTheRightPasswordMatches) {
@@ -101,8 +101,8 @@ TEST(StoredPassword, IsRehashedWhenOfTheEarlierFormOrOfOtherLimits) {
     EXPECT_TRUE(NeedsRehash(QStringLiteral("$argon2id$nonsense"), kLeastLoginCost));
 
     CostGuard guard;
-    EXPECT_THROW(SetLoginCost(LoginCost{0, kDefaultLoginCost.memoryBytes}), vb::VbError);
-    EXPECT_THROW(SetLoginCost(LoginCost{2, 1024}), vb::VbError);
+    EXPECT_THROW(ado::testing::SetLoginCost(LoginCost{0, kDefaultLoginCost.memoryBytes}), vb::VbError);
+    EXPECT_THROW(ado::testing::SetLoginCost(LoginCost{2, 1024}), vb::VbError);
     EXPECT_EQ(CurrentLoginCost(), guard.saved) << "a refused cost changes nothing";
 }
 
@@ -200,7 +200,7 @@ TEST_F(DatabaseLogins, RaisedLimitsRehashAtTheNextLogin) {
     SetLogin(db_.file, QStringLiteral("cajero"), QStringLiteral("Clave-2"), kLeastLoginCost);
     const QString before = Stored(QStringLiteral("cajero"));
     const LoginCost raised{2, 16384};
-    SetLoginCost(raised);
+    ado::testing::SetLoginCost(raised);
     EXPECT_FALSE(Opens(QStringLiteral("cajero"), QStringLiteral("Clave-3")));
     EXPECT_EQ(Stored(QStringLiteral("cajero")), before);
     EXPECT_TRUE(Opens(QStringLiteral("cajero"), QStringLiteral("Clave-2")));

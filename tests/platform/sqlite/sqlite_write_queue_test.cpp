@@ -7,7 +7,7 @@
 #include "platform/ado/engine.h"
 #include "platform/sqlite/sqlite_write_queue.h"
 #include "platform/sqlite/testing/test_database.h"
-#include "platform/sqlite/testing/write_queue_timing.h"
+#include "platform/sqlite/testing/seams.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -7,6 +7,7 @@
 #include "platform/tsql/tsql.h"
 #include "platform/tsql/tsql_fixture.h"
 #include "platform/vb/currency.h"
+#include "platform/tsql/testing/reset.h"
 
 #include <QDateTime>
 #include <gtest/gtest.h>
@@ -45,7 +46,7 @@ QString rows(const std::shared_ptr<ado::Recordset>& rs) {
 class ShapeCache : public ::testing::Test {
 protected:
     void SetUp() override {
-        ado::tsql::ForgetTranslations();
+        ado::tsql::testing::ForgetTranslations();
         ado::testing::TestDatabaseOptions options;
         options.name = QStringLiteral("formas");
         options.schemaSql = QString::fromUtf8(kSchema);

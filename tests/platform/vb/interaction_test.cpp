@@ -1,7 +1,8 @@
 #include "platform/vb/interaction.h"
+#include "platform/vb/testing/scripted_operator.h"
 
 #include "platform/files/own_files.h"
-#include "platform/files/testing/file_seams.h"
+#include "platform/files/testing/seams.h"
 
 #include <QDialog>
 #include <QLineEdit>
@@ -13,7 +14,7 @@
 namespace {
 
 TEST(ScriptedOperator, AnswersBoxesInOrderThenTheFallback) {
-    vb::ScriptedOperator op;
+    vb::testing::ScriptedOperator op;
     op.answers({vb::vbRetry, vb::vbIgnore});
     op.fallback(vb::vbNo);
     EXPECT_EQ(vb::MsgBox("uno", vb::vbAbortRetryIgnore + vb::vbCritical, "T1"), vb::vbRetry);
@@ -29,12 +30,12 @@ TEST(ScriptedOperator, AnswersBoxesInOrderThenTheFallback) {
 }
 
 TEST(ScriptedOperator, WithoutAnswersEveryBoxGetsOk) {
-    vb::ScriptedOperator op;
+    vb::testing::ScriptedOperator op;
     EXPECT_EQ(vb::MsgBox("x", vb::vbOKCancel), vb::vbOK);
 }
 
 TEST(ScriptedOperator, InputBoxesGetTheScriptedTextsThenNothing) {
-    vb::ScriptedOperator op;
+    vb::testing::ScriptedOperator op;
     op.inputs({"0001", "abc"});
     EXPECT_EQ(vb::InputBox("Sucursal"), "0001");
     EXPECT_EQ(vb::InputBox("Otra", "T", "def"), "abc");
@@ -43,7 +44,7 @@ TEST(ScriptedOperator, InputBoxesGetTheScriptedTextsThenNothing) {
 }
 
 TEST(ScriptedOperator, DrivesModalDialogsAndRejectsThemWhenNotTold) {
-    vb::ScriptedOperator op;
+    vb::testing::ScriptedOperator op;
     QDialog dialog;
     auto* edit = new QLineEdit(&dialog);
     EXPECT_EQ(vb::ShowModal(dialog), QDialog::Rejected);
@@ -58,7 +59,7 @@ TEST(ScriptedOperator, DrivesModalDialogsAndRejectsThemWhenNotTold) {
 }
 
 TEST(ScriptedOperator, EndThrowsInsteadOfEndingTheProcess) {
-    vb::ScriptedOperator op;
+    vb::testing::ScriptedOperator op;
     try {
         vb::End(7);
         FAIL() << "End returned";
@@ -68,10 +69,10 @@ TEST(ScriptedOperator, EndThrowsInsteadOfEndingTheProcess) {
 }
 
 TEST(ScriptedOperator, AnInnerOperatorGivesTheSeamsBackToTheOuterOne) {
-    vb::ScriptedOperator outer;
+    vb::testing::ScriptedOperator outer;
     outer.answers({vb::vbYes});
     {
-        vb::ScriptedOperator inner;
+        vb::testing::ScriptedOperator inner;
         inner.answers({vb::vbNo});
         EXPECT_EQ(vb::MsgBox("inner"), vb::vbNo);
     }
@@ -108,7 +109,7 @@ TEST(Dialogs, WithoutThemNothingIsShownAndEveryBoxIsRefused) {
     EXPECT_EQ(vb::ShowModal(dialog), 0);
     // A handler still answers before them.
     {
-        vb::ScriptedOperator op;
+        vb::testing::ScriptedOperator op;
         op.answers({vb::vbYes});
         EXPECT_EQ(vb::MsgBox(QStringLiteral("pregunta"), vb::vbYesNo), vb::vbYes);
         EXPECT_TRUE(vb::LastBoxShown());
@@ -120,7 +121,7 @@ TEST(Dialogs, WithoutThemNothingIsShownAndEveryBoxIsRefused) {
 // whichever thread told it.
 TEST(OwnFilesNotices, InTheProgramANoticeIsABoxThatTheEventLoopShows) {
     files::testing::ForgetNotices();
-    vb::ScriptedOperator op;
+    vb::testing::ScriptedOperator op;
     files::NotifyInBoxes();
     std::async(std::launch::async, [] { files::Notify(QStringLiteral("/x/-cola"), QStringLiteral("uno")); }).get();
     EXPECT_TRUE(op.shown().isEmpty());
@@ -139,7 +140,7 @@ TEST(OwnFilesNotices, InTheProgramANoticeIsABoxThatTheEventLoopShows) {
 // answered as refused without being shown; afterwards a box that only told is
 // shown as it was, and a question, whose answer was already taken, is not shown.
 TEST(HeldBoxes, AnswersAsRefusedUnseenThenShowsOnlyTheBoxesThatAskedNothing) {
-    vb::ScriptedOperator op;
+    vb::testing::ScriptedOperator op;
     struct Case {
         int buttons;
         int answer;
@@ -187,7 +188,7 @@ TEST(HeldBoxes, AnswersAsRefusedUnseenThenShowsOnlyTheBoxesThatAskedNothing) {
 
 // Boxes held and shown afterwards leave out what the operator has already seen.
 TEST(HeldBoxes, ShowsOnlyWhatWasNotSeenAlready) {
-    vb::ScriptedOperator op;
+    vb::testing::ScriptedOperator op;
     QList<vb::ShownBox> seen{{QStringLiteral("visto"), vb::vbOKOnly, QStringLiteral("titulo")}};
     {
         vb::HeldBoxes held;
@@ -206,7 +207,7 @@ TEST(HeldBoxes, ShowsOnlyWhatWasNotSeenAlready) {
 // A filter lets through the boxes and windows it accepts and answers the others
 // as refused, unseen; the seams it found come back when it is restored.
 TEST(BoxFilter, ShowsWhatItAcceptsAndAnswersTheRestAsRefused) {
-    vb::ScriptedOperator op;
+    vb::testing::ScriptedOperator op;
     op.fallback(vb::vbRetry);
     int modals = 0;
     op.modal([&modals](QDialog&) { return ++modals; });

@@ -1,4 +1,5 @@
 #include "platform/vb/regional.h"
+#include "platform/vb/testing/regional.h"
 
 #include "testsupport/test_support.h"
 
@@ -18,7 +19,7 @@ TEST(RegionalSettings, TestsSetTheSeparatorsAndResetGoesBackToTheSystem) {
     vb::RegionalSettings::Set(s);
     EXPECT_EQ(vb::RegionalSettings::Current().decimalSeparator, QLatin1Char('.'));
     EXPECT_EQ(vb::RegionalSettings::Current().currencyDigits, 3);
-    vb::RegionalSettings::Reset();
+    vb::testing::ResetRegionalSettings();
     EXPECT_EQ(vb::RegionalSettings::Current().decimalSeparator, system.decimalSeparator);
     EXPECT_EQ(vb::RegionalSettings::Current().currencyDigits, system.currencyDigits);
 }

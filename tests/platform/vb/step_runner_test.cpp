@@ -1,4 +1,5 @@
 #include "platform/vb/step_runner.h"
+#include "platform/vb/testing/scripted_operator.h"
 
 #include "platform/vb/interaction.h"
 
@@ -100,7 +101,7 @@ TEST(StepRunner, ForeignExceptionsReachTheReporterAsErrorFive) {
 }
 
 TEST(StepRunner, EndingTheProgramInsideAStepIsNotReported) {
-    vb::ScriptedOperator op;
+    vb::testing::ScriptedOperator op;
     QStringList trace;
     const std::vector<vb::Step> steps = {[&] { trace << "1"; }, [] { vb::End(3); }, [&] { trace << "3"; }};
     bool asked = false;

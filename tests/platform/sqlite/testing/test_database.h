@@ -15,6 +15,7 @@
 // into a template file; each call copies the template, so a test pays a file copy.
 #include "platform/ado/engine.h"
 #include "platform/sqlite/sqlite_admin.h"
+#include "platform/sqlite/testing/seams.h"
 #include "platform/vb/regional.h"
 #include "testsupport/test_support.h"
 
@@ -90,7 +91,7 @@ inline QString templateFile(const TestDatabaseOptions& options) {
     const QString file = folder.filePath(key + QStringLiteral(".db"));
     sqlite::CreateDatabase(file, schema);
     // A test program checks its logins at the same cost, so that they are not rehashed.
-    sqlite::SetLoginCost(kTestLoginCost);
+    SetLoginCost(kTestLoginCost);
     sqlite::SetLogin(file, QString::fromLatin1(kTestLogin), testPassword(), kTestLoginCost);
     if (options.demo) runBatch(file, readSource(QStringLiteral("db/demo.sql")));
     made.insert(key, file);

@@ -1,8 +1,9 @@
 #pragma once
-// Fault injection of the embedded engine, for tests only: nothing in the
-// program calls these functions. The first fault armed installs the engine's
-// hook (sqlite_fault_hooks.h); before, the engine only reads that no hook is
-// installed, once per statement, and its file layer one flag per read or write.
+// The embedded engine's seams (platform/sqlite/seams.h), for tests only: nothing
+// in the program calls these functions. The first call that changes something
+// installs the seams; until then the engine reads that none are installed.
+//
+// Faults put in the engine's way:
 //
 //   ado::testing::FailStatement(3);     // the 3rd statement of a transaction fails
 //   ... run the save ...
@@ -14,11 +15,15 @@
 // never failed). The chosen statement fails as the database would refuse it:
 // a provider error with the given native number; the transaction stays open
 // for the caller to roll back, and a failed commit commits nothing.
+#include "platform/sqlite/sqlite_logins.h"
+
 #include <QString>
 #include <QStringList>
+#include <chrono>
 
 namespace ado::testing {
 
+// ---- Faults --------------------------------------------------------------------
 // Arms the fault: the k-th statement counted from now (1-based) fails with the
 // native error `native`. k <= 0 only counts.
 void FailStatement(int k, long native = 50000);
@@ -83,5 +88,23 @@ int DiskCalls();
 // Forgets the databases whose disk failed under this process, as a program
 // started again knows none: their files are written again.
 void ForgetFailedDisks();
+
+// ---- The writers' queues' time -------------------------------------------------
+// The grace of every queue of this process (and of the processes it starts
+// afterwards); until set, the program's (kWriteQueueGrace); returns the one it replaces. Tests that check the order lengthen it.
+std::chrono::milliseconds SetWriteQueueGrace(std::chrono::milliseconds grace);
+
+// The clock the queues of this process read, and so when their graces end;
+// returns the one it replaces. nullptr is the steady clock. Tests make the time
+// pass at the points they choose.
+using WriteQueueClock = std::chrono::steady_clock::time_point (*)();
+WriteQueueClock SetWriteQueueClock(WriteQueueClock now);
+
+// ---- Logins --------------------------------------------------------------------
+
+// The cost of the logins this process hashes and checks from now on (test
+// programs lower it, so that their many logins stay fast). Throws vb::VbError
+// when the cost is outside the password library's limits.
+void SetLoginCost(sqlite::LoginCost cost);
 
 }  // namespace ado::testing

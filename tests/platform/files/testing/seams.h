@@ -1,6 +1,6 @@
 #pragma once
 // The file routines' seams, for tests only: nothing in the program calls these
-// functions. The first call installs the seams (platform/files/file_seams.h).
+// functions. The first call installs the seams (platform/files/seams.h).
 #include <functional>
 
 namespace files::testing {

@@ -1,6 +1,6 @@
-#include "platform/files/testing/file_seams.h"
+#include "platform/files/testing/seams.h"
 
-#include "platform/files/file_seams.h"
+#include "platform/files/seams.h"
 
 #include <atomic>
 #include <utility>

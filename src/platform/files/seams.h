@@ -1,7 +1,7 @@
 #pragma once
 // What a test may change in the file routines. The program installs no seams:
 // the routines then read one null pointer where a test could act. The tests'
-// library installs them (testing/file_seams.h).
+// library installs them (testing/seams.h).
 #include <atomic>
 
 namespace files {

@@ -1,7 +1,7 @@
 #pragma once
 // Moments of BackupDatabase, RestoreDatabase and CheckDatabase that a test can
-// act in. The program installs no hooks: the tool then reads one null pointer
-// at each moment. The tests' library installs them (testing/admin_hooks.h).
+// act in: its seams. The program installs none: the tool then reads one null pointer
+// at each moment. The tests' library installs them (testing/seams.h).
 #include <QByteArray>
 #include <QString>
 #include <atomic>
@@ -19,7 +19,7 @@ struct Step {
     QByteArray bytes;
 };
 
-struct Hooks {
+struct Seams {
     // Make the new file under a temporary name, as where the file system offers
     // no file without one.
     bool namedTemporary = false;
@@ -48,7 +48,7 @@ struct Hooks {
     std::function<void()> waitingForRestore;
 };
 
-// The installed hooks, or null.
-inline std::atomic<const Hooks*> installedHooks{nullptr};
+// The installed seams, or null.
+inline std::atomic<const Seams*> seams{nullptr};
 
 }  // namespace ado::sqlite::recovery

@@ -1,11 +1,15 @@
-#include "platform/sqlite/testing/test_faults.h"
+#include "platform/sqlite/testing/seams.h"
 
-#include "platform/sqlite/sqlite_fault_hooks.h"
+#include "platform/sqlite/seams.h"
+#include "platform/sqlite/sqlite_failed_disks.h"
+#include "platform/vb/vb_error.h"
 
 #include <QFileInfo>
 #include <atomic>
+#include <cstdint>
 #include <limits>
 #include <mutex>
+#include <sodium.h>
 
 namespace ado::testing {
 namespace {
@@ -32,6 +36,10 @@ int writesAfterFailure = 0;
 int failingCall = 0;  // the call of FailDiskCall to fail (1-based), 0 for none
 int callError = 0;
 int diskCalls = 0;
+std::atomic<std::int64_t> graceMilliseconds{sqlite::kWriteQueueGrace.count()};
+std::atomic<WriteQueueClock> clockNow{nullptr};
+std::atomic<unsigned long long> loginPasses{sqlite::kDefaultLoginCost.passes};
+std::atomic<std::size_t> loginMemoryBytes{sqlite::kDefaultLoginCost.memoryBytes};
 
 // True when `name` names the failing disk's file, or one of its journals with
 // `journal`.
@@ -44,7 +52,7 @@ bool OnFailingDisk(const char* name, bool journal) {
     return QFileInfo(path).canonicalFilePath() == diskFile;
 }
 
-// Installs the engine's hook (the functions at the end of this file).
+// Installs the engine's seams (the functions at the end of this file).
 void install();
 
 }  // namespace
@@ -139,6 +147,25 @@ int DiskCalls() {
     return diskCalls;
 }
 
+std::chrono::milliseconds SetWriteQueueGrace(std::chrono::milliseconds grace) {
+    install();
+    return std::chrono::milliseconds(graceMilliseconds.exchange(grace.count()));
+}
+
+WriteQueueClock SetWriteQueueClock(WriteQueueClock now) {
+    install();
+    return clockNow.exchange(now);
+}
+
+void SetLoginCost(sqlite::LoginCost cost) {
+    if (cost.passes < crypto_pwhash_OPSLIMIT_MIN || cost.passes > crypto_pwhash_OPSLIMIT_MAX ||
+        cost.memoryBytes < crypto_pwhash_MEMLIMIT_MIN || cost.memoryBytes > crypto_pwhash_MEMLIMIT_MAX)
+        throw vb::VbError(vb::E_FAIL, QStringLiteral("The login cost is outside the password library's limits."));
+    install();
+    loginPasses = cost.passes;
+    loginMemoryBytes = cost.memoryBytes;
+}
+
 void ForgetFailedDisks() {
     sqlite::FailedDisks& d = sqlite::failedDisks();
     const std::lock_guard<std::mutex> guard(d.lock);
@@ -190,9 +217,20 @@ int diskCall(const char* name, bool journal) {
     return callError;
 }
 
-const sqlite::FaultHooks kHooks{statementFails, readFails, diskReadFails, diskCall};
+std::chrono::steady_clock::duration writeQueueGrace() {
+    return std::chrono::milliseconds(graceMilliseconds.load(std::memory_order_relaxed));
+}
 
-void install() { sqlite::faultHooks.store(&kHooks, std::memory_order_release); }
+std::chrono::steady_clock::time_point now() {
+    const WriteQueueClock clock = clockNow.load(std::memory_order_relaxed);
+    return clock ? clock() : std::chrono::steady_clock::now();
+}
+
+sqlite::LoginCost loginCost() { return sqlite::LoginCost{loginPasses.load(), loginMemoryBytes.load()}; }
+
+const sqlite::Seams kSeams{statementFails, readFails, diskReadFails, diskCall, writeQueueGrace, now, loginCost};
+
+void install() { sqlite::seams.store(&kSeams, std::memory_order_release); }
 
 }  // namespace
 }  // namespace ado::testing

@@ -1,0 +1,33 @@
+#pragma once
+// What the connection opened ahead keeps while the program runs
+// (conexion_adelantada.h).
+#include "platform/ado/engine.h"
+
+#include <QMap>
+#include <QString>
+#include <exception>
+#include <future>
+#include <memory>
+#include <mutex>
+
+namespace ModGlobal {
+
+// What the thread that opened the connection leaves.
+struct Apertura {
+    std::unique_ptr<ado::Engine> motor;
+    ado::Errors errores;
+    std::exception_ptr falla;
+};
+
+struct Adelantada {
+    std::mutex mutex;
+    QMap<QString, QString> atributos;  // server, database, uid, pwd
+    QString archivo;                   // the database file opened
+    std::future<Apertura> apertura;
+    bool tomada = false;
+    bool instalada = false;  // the engine override is ours
+};
+
+Adelantada& adelantada();
+
+}  // namespace ModGlobal
