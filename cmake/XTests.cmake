@@ -9,15 +9,16 @@
 # Each of its cases is then registered with ctest, like any other test, but runs
 # on Qt's xcb platform under an Xvfb of its own, which run_under_x.sh (beside this
 # file) starts on a display number the server picks itself, with a key made by
-# mcookie and xauth, within the same ctest run. Folders built with mv_library get
-# this for their *_xtest.cpp files: these are built into <library>_xtests and
-# registered here.
+# mcookie and xauth, within the same ctest run. Test folders built with mv_tests
+# (tests/CMakeLists.txt) get this for their *_xtest.cpp files: these are built
+# into <library>_xtests and registered here. Each case's time-out is
+# MV_TEST_TIMEOUT unless TIMEOUT says otherwise.
 set(MV_RUN_UNDER_X ${CMAKE_CURRENT_LIST_DIR}/run_under_x.sh)
 
 function(mv_add_x_tests target)
   cmake_parse_arguments(ARG "" "TIMEOUT" "" ${ARGN})
   if(NOT ARG_TIMEOUT)
-    set(ARG_TIMEOUT 60)
+    set(ARG_TIMEOUT ${MV_TEST_TIMEOUT})
   endif()
   # What run_under_x.sh runs.
   find_program(MV_XVFB Xvfb)

@@ -333,27 +333,37 @@ public:
             if (journal.fd >= 0 && std::strcmp(journal.suffix, "-wal") == 0)
                 AddReadOnlyDescriptor(name_ + journal.suffix, journal.fd, held.file() + QString::fromLatin1(journal.suffix));
         TakeFailedRead();
-        if (sqlite3_open_v2(name_.c_str(), &db_, SQLITE_OPEN_READWRITE, DescriptorVfs()) != SQLITE_OK) {
-            const int rc = db_ ? sqlite3_extended_errcode(db_) : SQLITE_NOMEM;
-            FailOn(db_, rc, TakeFailedRead(), held.file(), QStringLiteral("Cannot open the database file \"%1\"").arg(held.file()));
+        // A refusal on the way leaves neither the connection nor the names behind.
+        try {
+            if (sqlite3_open_v2(name_.c_str(), &db_, SQLITE_OPEN_READWRITE, DescriptorVfs()) != SQLITE_OK) {
+                const int rc = db_ ? sqlite3_extended_errcode(db_) : SQLITE_NOMEM;
+                FailOn(db_, rc, TakeFailedRead(), held.file(),
+                       QStringLiteral("Cannot open the database file \"%1\"").arg(held.file()));
+            }
+            sqlite3_extended_result_codes(db_, 1);
+            sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+            sqlite3_exec(db_, "PRAGMA locking_mode = EXCLUSIVE; PRAGMA query_only = 1", nullptr, nullptr, nullptr);
+            foreign_ = ForeignDatabaseFile(db_, held.file());
+            RegisterFunctions(db_);
+        } catch (...) {
+            release();
+            throw;
         }
-        sqlite3_extended_result_codes(db_, 1);
-        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-        sqlite3_exec(db_, "PRAGMA locking_mode = EXCLUSIVE; PRAGMA query_only = 1", nullptr, nullptr, nullptr);
-        foreign_ = ForeignDatabaseFile(db_, held.file());
-        RegisterFunctions(db_);
     }
-    ~HeldReading() {
-        sqlite3_close_v2(db_);
-        DropDescriptor(name_);
-        DropDescriptor(name_ + "-wal");
-    }
+    ~HeldReading() { release(); }
     HeldReading(const HeldReading&) = delete;
     HeldReading& operator=(const HeldReading&) = delete;
     sqlite3* db() const { return db_; }
     const std::optional<ServerError>& foreign() const { return foreign_; }
 
 private:
+    void release() {
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+        DropDescriptor(name_);
+        DropDescriptor(name_ + "-wal");
+    }
+
     std::string name_;
     sqlite3* db_ = nullptr;
     std::optional<ServerError> foreign_;
