@@ -28,6 +28,7 @@
 #include <QFileInfo>
 #include <QDirIterator>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTimer>
 #include <QSet>
@@ -365,10 +366,19 @@ TEST_F(FallaDeSentencia, AWaitForAnotherWorkstationsLockEndsWithTheCommandTimeou
     mirar.stop();
     admin_.Execute(QStringLiteral("ROLLBACK TRANSACTION"));
     EXPECT_EQ(r.resultado, QStringLiteral("error"));
-    // One command time-out in all, not one per statement.
+    // One command time-out in all, not one per statement: one wait, whose
+    // seconds shown never start again.
     EXPECT_GE(ms, espera * 1000 - 100);
-    EXPECT_LT(ms, 2 * espera * 1000);
     ASSERT_FALSE(vistos.isEmpty());
+    const QRegularExpression esperado(QStringLiteral("libere la base de datos \\((\\d+) s\\)"));
+    int previos = -1;
+    for (const QString& texto : vistos) {
+        const QRegularExpressionMatch m = esperado.match(texto);
+        if (!m.hasMatch()) continue;
+        const int segundos = m.captured(1).toInt();
+        EXPECT_GE(segundos, previos) << vistos.join(QLatin1Char('\n')).toStdString();
+        previos = segundos;
+    }
     EXPECT_TRUE(vistos.last().contains(QLatin1String("Esperando que otro puesto libere la base de datos"))) << vistos.last().toStdString();
     EXPECT_TRUE(vistos.last().contains(QStringLiteral("de %1 segundos de espera").arg(espera))) << vistos.last().toStdString();
     EXPECT_EQ(libProgreso().Ventana(), nullptr);
