@@ -3,6 +3,7 @@
 // provider error where the engine would be, with no database file to tell of.
 #include "app/conexion_adelantada.h"
 #include "app/inicio.h"
+#include "app/testing/reset.h"
 #include "data/db_dll_connection.h"
 #include "platform/ado/ado.h"
 #include "testsupport/test_support.h"
@@ -80,7 +81,7 @@ TEST(SoloOdbc, ElArranqueNoAdelantaLaConexion) {
     ModGlobal::SetArgumentosPrograma(2, argv);
     ModGlobal::AdelantarConexion();
     EXPECT_EQ(Falla(kEmbebida).Number, vb::adErrProviderNotFound);
-    EXPECT_FALSE(ModGlobal::ConexionAdelantadaTomada());
+    EXPECT_FALSE(ModGlobal::testing::ConexionAdelantadaTomada());
 }
 
 }  // namespace
