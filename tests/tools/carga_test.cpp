@@ -57,7 +57,8 @@ TEST(Carga, EightWorkstationsSaveEveryOrderOnceUnderItsOwnNumber) {
     // 30 orders each keep the run short while the rest of the suite loads the
     // machine (the benchmark saves 100 each, with 8 and 32 workstations).
     const int ordenes = 30;
-    const carga::Corrida c = carga::CorrerPuestos(base, QStringLiteral(MV_PUESTO), puestos, ordenes, 20, 90000);
+    const carga::Corrida c =
+        carga::CorrerPuestos(base, QStringLiteral(MV_PUESTO), puestos, ordenes, 20, 90000 * MV_TEST_TIME_SCALE);
     EXPECT_TRUE(c.problemas.isEmpty()) << Lineas(c.problemas);
     // No box but the number an order was saved under, when it was not the one shown.
     EXPECT_TRUE(c.mensajes.isEmpty()) << Lineas(c.mensajes);
@@ -97,7 +98,8 @@ TEST_P(CargaPorLasReglas, NoOrderIsRefusedOrRenumberedTwiceAndNoNumberIsSkipped)
     const auto [puestos, ordenes] = GetParam();
     testsupport::AppHome home;
     const carga::Base base = carga::CrearBase(home.path(), QStringLiteral("carga"), Esquema());
-    const carga::Corrida c = carga::CorrerPuestos(base, QStringLiteral(MV_PUESTO), puestos, ordenes, 30, 110000);
+    const carga::Corrida c =
+        carga::CorrerPuestos(base, QStringLiteral(MV_PUESTO), puestos, ordenes, 30, 110000 * MV_TEST_TIME_SCALE);
     EXPECT_TRUE(c.problemas.isEmpty()) << Lineas(c.problemas);
     EXPECT_TRUE(c.mensajes.isEmpty()) << Lineas(c.mensajes);
     EXPECT_EQ(c.rechazadas, 0);
