@@ -36,6 +36,7 @@
 #include "platform/vb/interaction.h"
 #include "platform/vb/regional.h"
 #include "posting/grabacion_incierta.h"
+#include "posting/seams.h"
 #include "shared_library/lib_progreso.h"
 
 #include <QApplication>
@@ -131,12 +132,13 @@ int Grabar(const QStringList& args) {
     static QByteArray parada;
     if (const int i = args.indexOf(QLatin1String("--parar-en")); i >= 0 && i + 1 < args.size()) {
         parada = args[i + 1].toUtf8();
-        posting::pasoDeConfirmacion = [](const char* paso) {
+        static const posting::Seams pasos{[](const char* paso) {
             if (parada != paso) return;
             Escribir(QStringLiteral("paso ") + QString::fromUtf8(paso));
             while (!LeerLinea().isEmpty()) {
             }
-        };
+        }};
+        posting::seams.store(&pasos, std::memory_order_release);
     }
     QRandomGenerator azar(static_cast<quint32>(puesto));
     QVector<carga::Orden> generadas;

@@ -74,11 +74,6 @@ QString ConservarAnotada(Anotada anotada);
 // Both: the order kept as of a save whose fate is unknown.
 QString AnotarIncierta(const OrdenIncierta& orden);
 
-// Tests' hook, null in the program: called as a save's COMMIT is about to be
-// sent ("anotada", its order recorded) and once it has answered ("confirmada",
-// before the record is forgotten).
-inline void (*pasoDeConfirmacion)(const char* paso) = nullptr;
-
 // Settles the uncertain orders of this user on the program's database that no
 // other running program keeps, and tells the operator each outcome in a box; a
 // kept file that cannot be read, or is not of this workstation and user, is

@@ -14,6 +14,7 @@
 #include "posting/grabacion_incierta.h"
 #include "posting/numeracion.h"
 #include "posting/posting_comun.h"
+#include "posting/seams.h"
 #include "shared_library/base_danada.h"
 #include "shared_library/lib_util.h"
 #include "platform/ado/ado.h"
@@ -309,7 +310,8 @@ void FrmMvPagosDatos::Grabar() {
                 BaseDanada::NotarIncierto(texto);
                 return texto;
             };
-            if (anotada && posting::pasoDeConfirmacion) posting::pasoDeConfirmacion("anotada");
+            const posting::Seams* pasos = posting::seams.load(std::memory_order_acquire);
+            if (anotada && pasos) pasos->pasoDeConfirmacion("anotada");
             if (!reserva.Terminar(!bError, incierto) && !bError) {
                 bError = true;
                 bNumeroDuplicado = false;
@@ -317,7 +319,7 @@ void FrmMvPagosDatos::Grabar() {
             // The COMMIT answered, or the save ended before it: the order's
             // fate is known.
             if (anotada) {
-                if (posting::pasoDeConfirmacion) posting::pasoDeConfirmacion("confirmada");
+                if (pasos) pasos->pasoDeConfirmacion("confirmada");
                 posting::OlvidarAnotada(*anotada);
             }
             if (!bError) guardado = true;
