@@ -196,7 +196,9 @@ Orden GenerarOrden(QRandomGenerator& azar, int puesto, int numero) {
             fila[kColCpte] = QStringLiteral("CH3");
             fila[kColCodBanco] = QStringLiteral("7");
             fila[kColSerie] = QStringLiteral("A");
-            fila[kColNumero] = QString::number(puesto * 1000000 + numero * 10 + i);
+            // Each workstation its own numbers, for up to 10000 orders of up to
+            // ten rows; counted in 64 bits for the kill rounds' high numbers.
+            fila[kColNumero] = QString::number(qint64(puesto) * 100000 + numero * 10 + i);
             fila[kColVencimiento] =
                 QDate::currentDate().addDays(1 + azar.bounded(28)).toString(QStringLiteral("dd/MM/yyyy"));
             fila[kColClearing] = QStringLiteral("2");

@@ -58,7 +58,8 @@ TEST(Carga, EightWorkstationsSaveEveryOrderOnceUnderItsOwnNumber) {
     // machine (the benchmark saves 100 each, with 8 and 32 workstations).
     const int ordenes = 30;
     const carga::Corrida c =
-        carga::CorrerPuestos(base, QStringLiteral(MV_PUESTO), puestos, ordenes, 20, 90000 * MV_TEST_TIME_SCALE);
+        carga::CorrerPuestos(base, QStringLiteral(MV_PUESTO), puestos, ordenes, 20 * MV_TEST_TIME_SCALE,
+                             90000 * MV_TEST_TIME_SCALE);
     EXPECT_TRUE(c.problemas.isEmpty()) << Lineas(c.problemas);
     // No box but the number an order was saved under, when it was not the one shown.
     EXPECT_TRUE(c.mensajes.isEmpty()) << Lineas(c.mensajes);
@@ -92,6 +93,25 @@ TEST(Carga, EightWorkstationsSaveEveryOrderOnceUnderItsOwnNumber) {
 // its word GRABAR, its rules first: whatever number another workstation took
 // since a window showed its own, no order is refused, none is written more than
 // twice, and the numbers have no gap.
+// The kill rounds number their workstations round * 100 + i: however many
+// rounds a slow machine takes, every third-party cheque an order pays with has
+// a number of its own, positive and of at most ten digits.
+TEST(Carga, EveryWorkstationsChequesHaveNumbersOfTheirOwn) {
+    QSet<QString> vistos;
+    for (int puesto : {1, 2, 2147, 2200, 9999}) {
+        QRandomGenerator azar(7);
+        for (int n = 1; n <= 200; ++n)
+            for (const auto& fila : carga::GenerarOrden(azar, puesto, n).filas) {
+                if (fila.value(kColCpte) != QLatin1String("CH3")) continue;
+                const QString numero = fila.value(kColNumero);
+                EXPECT_GT(numero.toLongLong(), 0) << puesto << " " << n << " " << numero.toStdString();
+                EXPECT_LE(numero.size(), 10) << numero.toStdString();
+                EXPECT_FALSE(vistos.contains(numero)) << numero.toStdString();
+                vistos.insert(numero);
+            }
+    }
+}
+
 class CargaPorLasReglas : public ::testing::TestWithParam<std::pair<int, int>> {};
 
 TEST_P(CargaPorLasReglas, NoOrderIsRefusedOrRenumberedTwiceAndNoNumberIsSkipped) {
@@ -99,7 +119,8 @@ TEST_P(CargaPorLasReglas, NoOrderIsRefusedOrRenumberedTwiceAndNoNumberIsSkipped)
     testsupport::AppHome home;
     const carga::Base base = carga::CrearBase(home.path(), QStringLiteral("carga"), Esquema());
     const carga::Corrida c =
-        carga::CorrerPuestos(base, QStringLiteral(MV_PUESTO), puestos, ordenes, 30, 110000 * MV_TEST_TIME_SCALE);
+        carga::CorrerPuestos(base, QStringLiteral(MV_PUESTO), puestos, ordenes, 30 * MV_TEST_TIME_SCALE,
+                             110000 * MV_TEST_TIME_SCALE);
     EXPECT_TRUE(c.problemas.isEmpty()) << Lineas(c.problemas);
     EXPECT_TRUE(c.mensajes.isEmpty()) << Lineas(c.mensajes);
     EXPECT_EQ(c.rechazadas, 0);
