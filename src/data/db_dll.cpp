@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QLineEdit>
+#include <chrono>
 #include <optional>
 
 #include "data/db_dll_connection.h"
@@ -127,8 +128,14 @@ void DB_Dll::OpenServerADODB(bool PideParametrosSQL, long lCursor, const QString
     }
     gCnn.setCursorLocation(static_cast<int>(lCursor));
 
+    // When the open began, on the monotonic clock: a box about a database held
+    // elsewhere names the seconds that passed.
+    std::chrono::steady_clock::time_point abriendo;
     const std::vector<vb::Step> pasos = {
-        [&] { gCnn.Open(gConnString, {}, {}, -1); },
+        [&] {
+            abriendo = std::chrono::steady_clock::now();
+            gCnn.Open(gConnString, {}, {}, -1);
+        },
         [&] {
             if (ValidaAdmin && !gDBName.trimmed().isEmpty()) gCnn.setDefaultDatabase(gDBName);
         },
@@ -168,8 +175,8 @@ void DB_Dll::OpenServerADODB(bool PideParametrosSQL, long lCursor, const QString
                 gOpenFlag = false;
                 return 0;
             }
-            if (const auto retenida =
-                    data::MensajeBaseRetenida(gCnn.Errors(), gConnString, gCnn.ConnectionTimeout())) {
+            const auto esperados = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - abriendo);
+            if (const auto retenida = data::MensajeBaseRetenida(gCnn.Errors(), gConnString, int(esperados.count()))) {
                 vb::MsgBox(*retenida, vb::vbOKOnly + vb::vbCritical, QStringLiteral(" Error de Conexion a Base de Datos"));
                 gOpenFlag = false;
                 return 0;

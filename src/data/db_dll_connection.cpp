@@ -1,6 +1,7 @@
 #include "data/db_dll_connection.h"
 
 #include "platform/ado/engine.h"
+#include "platform/ado/shell_words.h"
 
 #include <algorithm>
 
@@ -91,9 +92,9 @@ std::optional<QString> MensajeRestauracionCortada(const ado::Errors& errores, co
                           "de datos hasta que la restauración se haga entera. Quedó como estaba.")
                .arg(archivo) +
            QStringLiteral("\r\n\r\nNo es un problema del usuario ni de la contraseña: avise al administrador para que "
-                          "vuelva a ejecutar la restauración con la misma copia, \"%2\": mvpagos-db restore \"%2\" \"%1\"; "
+                          "vuelva a ejecutar la restauración con la misma copia, \"%1\": mvpagos-db restore %2 %3; "
                           "luego vuelva a iniciar el programa.")
-               .arg(archivo, *copia);
+               .arg(*copia, ado::ShellQuoted(*copia), ado::ShellQuoted(archivo));
 }
 
 }  // namespace data

@@ -1,6 +1,7 @@
 #include "shared_library/base_danada.h"
 
 #include "platform/ado/engine_notices.h"
+#include "platform/ado/shell_words.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -111,8 +112,8 @@ QString Texto(const ado::FailedFile& falla, const QString& hecho, const QString&
                                  "que el disco esté revisado: el archivo puede estar entero, y una copia descartaría lo "
                                  "grabado después de ella.")
                 : QStringLiteral("No siga grabando en esta base: avise al administrador para que la verifique con "
-                                 "\"mvpagos-db check %1\" y, si hace falta, restaure su última copia de seguridad.")
-                      .arg(falla.file);
+                                 "mvpagos-db check %1 y, si hace falta, restaure su última copia de seguridad.")
+                      .arg(ado::ShellQuoted(falla.file));
     if (incierta) {
         const QString queda =
             incierto.isEmpty()

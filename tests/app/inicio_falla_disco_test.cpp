@@ -10,6 +10,7 @@
 #include "app/app_db_test.h"
 #include "app/estilos.h"
 #include "app/lanzador.h"
+#include "platform/ado/shell_words.h"
 #include "platform/sqlite/testing/seams.h"
 #include "platform/sqlite/sqlite_admin.h"
 #include "platform/sqlite/sqlite_files.h"
@@ -17,6 +18,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <fcntl.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
@@ -124,7 +126,11 @@ TEST_F(InicioConFallaDeDisco, ADatabaseHeldByARestoreIsToldAsHeldNotAsAFailedLog
             .arg(ado::sqlite::DatabaseFile(db_.name))))
         << caja.prompt.toStdString();
     EXPECT_TRUE(caja.prompt.contains(QLatin1String("\"mvpagos-db restore\""))) << caja.prompt.toStdString();
-    EXPECT_TRUE(caja.prompt.contains(QString::fromUtf8("no la liberó en 1 segundo."))) << caja.prompt.toStdString();
+    // The seconds that passed: the time-out's one at least.
+    const QRegularExpressionMatch espera =
+        QRegularExpression(QString::fromUtf8("no la liberó en (\\d+) segundos?\\.")).match(caja.prompt);
+    ASSERT_TRUE(espera.hasMatch()) << caja.prompt.toStdString();
+    EXPECT_GE(espera.captured(1).toInt(), 1);
     EXPECT_FALSE(caja.prompt.contains(QLatin1String("Verifique el Usuario"))) << caja.prompt.toStdString();
     EXPECT_EQ(caja.buttons & 7, vb::vbOKOnly);
     EXPECT_FALSE(gDB().gOpenFlag);
@@ -155,9 +161,13 @@ TEST_F(InicioConFallaDeDisco, ADatabaseThatARestoreIsWritingIsToldAsSuchNotAsCut
     const QString archivo = ado::sqlite::DatabaseFile(db_.name);
     EXPECT_TRUE(caja.prompt.startsWith(QString::fromUtf8("No se pudo abrir la base de datos \"%1\": una restauración de la "
                                                          "copia de seguridad \"%2\" (\"mvpagos-db restore\") la está "
-                                                         "escribiendo, y no terminó en 1 segundo.")
+                                                         "escribiendo, y no terminó en ")
                                            .arg(archivo, copia)))
         << caja.prompt.toStdString();
+    const QRegularExpressionMatch espera =
+        QRegularExpression(QString::fromUtf8("no terminó en (\\d+) segundos?\\.")).match(caja.prompt);
+    ASSERT_TRUE(espera.hasMatch()) << caja.prompt.toStdString();
+    EXPECT_GE(espera.captured(1).toInt(), 1);
     EXPECT_FALSE(caja.prompt.contains(QString::fromUtf8("se cortó"))) << caja.prompt.toStdString();
     EXPECT_FALSE(caja.prompt.contains(QLatin1String("Verifique el Usuario"))) << caja.prompt.toStdString();
     EXPECT_EQ(caja.buttons & 7, vb::vbOKOnly);
@@ -183,7 +193,8 @@ TEST_F(InicioConFallaDeDisco, ADatabaseThatARestoreCutShortIsToldAsSuch) {
     EXPECT_TRUE(caja.prompt.startsWith(QString::fromUtf8("No se pudo abrir la base de datos \"%1\": una restauración").arg(archivo)))
         << caja.prompt.toStdString();
     EXPECT_TRUE(caja.prompt.contains(QString::fromUtf8("se cortó antes de terminar"))) << caja.prompt.toStdString();
-    EXPECT_TRUE(caja.prompt.contains(QStringLiteral("con la misma copia, \"%2\": mvpagos-db restore \"%2\" \"%1\"").arg(archivo, copia)))
+    EXPECT_TRUE(caja.prompt.contains(QStringLiteral("con la misma copia, \"%1\": mvpagos-db restore %2 %3")
+                                              .arg(copia, ado::ShellQuoted(copia), ado::ShellQuoted(archivo))))
         << caja.prompt.toStdString();
     EXPECT_FALSE(caja.prompt.contains(QLatin1String("Verifique el Usuario"))) << caja.prompt.toStdString();
     EXPECT_EQ(caja.buttons & 7, vb::vbOKOnly);
@@ -215,7 +226,7 @@ TEST_F(InicioConFallaDeDisco, DamageFoundWhileTheConnectionOpensIsNoFailedLogin)
     ASSERT_EQ(operator_.shown().size(), 1);
     const vb::ShownBox& caja = operator_.shown().first();
     EXPECT_EQ(caja.title, QString::fromUtf8("Base de datos dañada"));
-    EXPECT_TRUE(caja.prompt.contains(QStringLiteral("\"mvpagos-db check %1\"").arg(db_.file))) << caja.prompt.toStdString();
+    EXPECT_TRUE(caja.prompt.contains(QStringLiteral("mvpagos-db check %1 y").arg(ado::ShellQuoted(db_.file)))) << caja.prompt.toStdString();
     EXPECT_FALSE(caja.prompt.contains(QLatin1String("Verifique el Usuario"))) << caja.prompt.toStdString();
     EXPECT_FALSE(gDB().gOpenFlag);
 }

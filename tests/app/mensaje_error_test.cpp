@@ -6,6 +6,7 @@
 #include "app/app_db_test.h"
 #include "app/archivos_datos.h"
 #include "data/db_dll.h"
+#include "platform/ado/shell_words.h"
 #include "platform/sqlite/testing/seams.h"
 #include "platform/vb/interaction.h"
 #include "platform/vb/step_runner.h"
@@ -272,7 +273,7 @@ TEST_F(ReportesBaseDanada, EachReaderTellsTheDamageInTheProgramsOneBox) {
         ASSERT_EQ(vistas.size(), 1) << vistas.join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(operator_.shown().last().title, QString::fromUtf8("Base de datos dañada"));
         EXPECT_TRUE(operator_.shown().last().prompt.contains(
-            QStringLiteral("\"mvpagos-db check %1\"").arg(QFileInfo(db_.file).canonicalFilePath())));
+            QStringLiteral("mvpagos-db check %1 y").arg(ado::ShellQuoted(QFileInfo(db_.file).canonicalFilePath()))));
     }
 }
 

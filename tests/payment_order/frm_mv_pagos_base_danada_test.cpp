@@ -13,6 +13,7 @@
 #include "app/lanzador.h"
 #include "app/estilos.h"
 #include "payment_means/grilla_pagos.h"
+#include "platform/ado/shell_words.h"
 #include "platform/ui/grid.h"
 #include "shared_library/motor_reportes.h"
 
@@ -72,7 +73,7 @@ protected:
         const vb::ShownBox& caja = operator_.shown().at(desde);
         EXPECT_EQ(caja.title, QString::fromUtf8("Base de datos dañada"));
         EXPECT_TRUE(caja.prompt.contains(
-            QStringLiteral("\"mvpagos-db check %1\"").arg(QFileInfo(db_.file).canonicalFilePath())))
+            QStringLiteral("mvpagos-db check %1 y").arg(ado::ShellQuoted(QFileInfo(db_.file).canonicalFilePath()))))
             << caja.prompt.toStdString();
     }
 

@@ -12,6 +12,7 @@
 #include "app/configuracion.h"
 #include "app/inicio.h"
 #include "cost_centres/sentencias_ccosto.h"
+#include "platform/ado/shell_words.h"
 #include "platform/sqlite/testing/seams.h"
 #include "shared_library/lib_progreso.h"
 #include "shared_library/lib_sistema.h"
@@ -726,7 +727,7 @@ TEST_F(FallaDeSentencia, ADamagedPageTheSaveReadsIsToldInOneBoxNamingTheFileAndI
         const vb::ShownBox& caja = operator_.shown().last();
         EXPECT_EQ(caja.title, QString::fromUtf8("Base de datos dañada"));
         const QString archivo = QFileInfo(copia.Archivo()).canonicalFilePath();
-        EXPECT_TRUE(caja.prompt.contains(QStringLiteral("\"mvpagos-db check %1\"").arg(archivo))) << caja.prompt.toStdString();
+        EXPECT_TRUE(caja.prompt.contains(QStringLiteral("mvpagos-db check %1 y").arg(ado::ShellQuoted(archivo)))) << caja.prompt.toStdString();
     }
 }
 

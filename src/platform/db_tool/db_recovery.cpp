@@ -5,6 +5,7 @@
 #include "platform/db_tool/new_file.h"
 #include "platform/db_tool/reading_handle.h"
 #include "platform/db_tool/recovery_files.h"
+#include "platform/ado/shell_words.h"
 #include "platform/sqlite/sqlite_admin_handle.h"
 #include "platform/sqlite/sqlite_files.h"
 #include "platform/sqlite/sqlite_functions.h"
@@ -133,7 +134,7 @@ void writeCopy(const ReadingHandle& source, NewFile& made, const QString& target
 // The tool's writes into the restored file and its journal files, and the names
 // it gives the kept copy, each told to a test first: the system's error, or 0.
 void announce(const char* what, const QString& file, off_t offset = 0, const char* bytes = nullptr, size_t size = 0) {
-    if (installedSeams().beforeStep) installedSeams().beforeStep(Step{what, file, qint64(offset), QByteArray(bytes, qsizetype(size))});
+    if (const Seams* s = seams.load(std::memory_order_acquire)) s->beforeStep(Step{what, file, qint64(offset), QByteArray(bytes, qsizetype(size))});
 }
 int writeAt(int fd, const QString& file, const char* bytes, size_t size, off_t at) {
     announce("write", file, at, bytes, size);
@@ -155,8 +156,9 @@ int syncFile(int fd, const QString& file) {
     return ::fsync(fd) == 0 ? 0 : errno;
 }
 
-// The damaged, held `file` copied with its journal files under a new name beside
-// them ("<file>.damaged-YYYYMMDD-HHMMSS"), each a new file of the tool's own.
+// The held `file` copied with its journal files under a new name beside them
+// ("<file>.<kind>-YYYYMMDD-HHMMSS", `kind` "damaged" or "replaced"), each a new
+// file of the tool's own; `what` names the database in the words.
 // The journal files' copies get their names first, the database's copy last,
 // once all are whole and on the disk; `file` and its journal files stay as they
 // are.
@@ -169,7 +171,7 @@ struct Kept {
     }
 };
 
-Kept keepDamaged(const HeldDatabase& held) {
+Kept keepBytes(const HeldDatabase& held, const char* kind, const QString& what) {
     const QString& file = held.file();
     const QString folder = folderOf(file);
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
@@ -178,12 +180,12 @@ Kept keepDamaged(const HeldDatabase& held) {
     const auto copyInto = [&](int from, NewFile& to, const QString& fromName) {
         bool reading = false;
         if (const int error = copyBytes(from, to.fd(), reading))
-            Refuse(QStringLiteral("Cannot keep the damaged database \"%1\": cannot %2 \"%3\": %4. Nothing was changed.")
+            Refuse(QStringLiteral("Cannot keep %5 \"%1\": cannot %2 \"%3\": %4. Nothing was changed.")
                        .arg(file, reading ? QStringLiteral("read") : QStringLiteral("write"), reading ? fromName : to.target(),
-                            SystemText(error)));
+                            SystemText(error), what));
     };
     for (int n = 1; n < 1000; ++n) {
-        const QByteArray name = held.name() + ".damaged-" + stamp.toLatin1() + (n > 1 ? "-" + QByteArray::number(n) : QByteArray());
+        const QByteArray name = held.name() + '.' + kind + '-' + stamp.toLatin1() + (n > 1 ? "-" + QByteArray::number(n) : QByteArray());
         bool free = held.freeName(name);
         for (const char* suffix : kJournalSuffixes) free = free && held.freeName(name + suffix);
         if (!free) continue;
@@ -198,12 +200,13 @@ Kept keepDamaged(const HeldDatabase& held) {
             copyInto(journal.fd, *journals.back(), file + QString::fromLatin1(journal.suffix));
         }
         Kept done{kept.target(), {}};
-        const auto failed = [&](const QString& what, int error) {
-            Refuse(QStringLiteral("Cannot keep the damaged database \"%1\": %2 (%3). Nothing was written to \"%1\", "
+        const auto failed = [&](const QString& failure, int error) {
+            Refuse(QStringLiteral("Cannot keep %5 \"%1\": %2 (%3). Nothing was written to \"%1\", "
                                   "which lies with its journal files as before%4.")
-                       .arg(file, what, SystemText(error),
+                       .arg(file, failure, SystemText(error),
                             done.journals.isEmpty() ? QString()
-                                                    : QStringLiteral("; %1 can be removed").arg(quotedList(done.journals))));
+                                                    : QStringLiteral("; %1 can be removed").arg(quotedList(done.journals)),
+                            what));
         };
         for (const auto& journal : journals) {
             announce("name", journal->target());
@@ -215,12 +218,12 @@ Kept keepDamaged(const HeldDatabase& held) {
         announce("name", kept.target());
         if (const int error = kept.give()) failed(QStringLiteral("cannot name \"%1\"").arg(kept.target()), error);
         if (const int error = held.syncFolder())
-            Refuse(QStringLiteral("Cannot write the folder of \"%1\" to the disk (%2): the damaged database's copy %3 "
+            Refuse(QStringLiteral("Cannot write the folder of \"%1\" to the disk (%2): the copy of %4 %3 "
                                   "may not survive a power cut. Nothing was written to \"%1\".")
-                       .arg(file, SystemText(error), done.told()));
+                       .arg(file, SystemText(error), done.told(), what));
         return done;
     }
-    Refuse(QStringLiteral("Cannot find a free name beside \"%1\" to keep the damaged database under.").arg(file));
+    Refuse(QStringLiteral("Cannot find a free name beside \"%1\" to keep %2 under.").arg(file, what));
 }
 
 // Writes the state whole in `made` into the held file itself, which stays the
@@ -245,8 +248,8 @@ void writeInPlace(const HeldDatabase& held, NewFile& made, const QString& copy, 
                        .arg(where, SystemText(error), file, keptText));
         Refuse(QStringLiteral("The restore stopped while it wrote \"%1\" (%2): \"%3\" is marked as a restore cut short, "
                               "which every program and the tool refuse as no database.%4 Once the disk works, run "
-                              "mvpagos-db restore \"%5\" \"%3\" again.")
-                   .arg(where, SystemText(error), file, keptText, copy));
+                              "mvpagos-db restore %5 %6 again.")
+                   .arg(where, SystemText(error), file, keptText, ShellQuoted(copy), ShellQuoted(file)));
     };
     const QByteArray mark = RestoreMark(copy);
     // The names still lead to the files held: what is emptied below is the
@@ -303,6 +306,8 @@ void writeInPlace(const HeldDatabase& held, NewFile& made, const QString& copy, 
     if (const int error = syncFile(held.fd(), file)) stopped(file, error);
     if (const int error = writeAt(held.fd(), file, first.constData(), size_t(first.size()), 0)) stopped(file, error);
     if (const int error = syncFile(held.fd(), file)) stopped(file, error);
+    // Restored: whether the names still lead to it, and to its own journals.
+    held.requireStillNamed(copy);
 }
 
 }  // namespace
@@ -369,14 +374,28 @@ private:
     std::optional<ServerError> foreign_;
 };
 
-// The tables of `db`, by name; SQLite's result code in `rc`.
-QStringList tablesOf(sqlite3* db, int& rc) {
-    QStringList tables;
+// A table of a database, with its columns' names in their order.
+struct Table {
+    QString name;
+    QStringList columns;
+};
+
+// The tables of `db` by name, SQLite's own (sqlite_sequence of AUTOINCREMENT,
+// sqlite_stat1 of ANALYZE) left out; SQLite's result code in `rc`.
+QList<Table> tablesOf(sqlite3* db, int& rc) {
+    QList<Table> tables;
     sqlite3_stmt* st = nullptr;
-    rc = sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", -1, &st, nullptr);
+    rc = sqlite3_prepare_v2(db,
+                            "SELECT m.name, c.name FROM sqlite_master AS m JOIN pragma_table_info(m.name) AS c "
+                            "WHERE m.type = 'table' AND m.name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY m.name, c.cid",
+                            -1, &st, nullptr);
+    const auto text = [&](int column) { return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, column))); };
     if (rc == SQLITE_OK)
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-            tables << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            const QString name = text(0);
+            if (tables.isEmpty() || tables.last().name != name) tables.append({name, {}});
+            tables.last().columns << text(1).toLower();
+        }
     if (rc == SQLITE_DONE) rc = SQLITE_OK;
     sqlite3_finalize(st);
     return tables;
@@ -387,7 +406,7 @@ QStringList tablesOf(sqlite3* db, int& rc) {
 // disk is refused.
 struct Examined {
     QString damage;
-    QStringList tables;
+    QList<Table> tables;
 };
 Examined examine(const HeldDatabase& held) {
     const QString& file = held.file();
@@ -425,21 +444,31 @@ Examined examine(const HeldDatabase& held) {
     return examined;
 }
 
+// Whether the database of `tables` holds one of the copy's tables: one of the
+// same name with the same columns, letter case aside.
+bool holdsOneOf(const QList<Table>& tables, const QList<Table>& copyTables) {
+    for (const Table& table : tables)
+        for (const Table& ours : copyTables)
+            if (table.name.compare(ours.name, Qt::CaseInsensitive) == 0 && table.columns == ours.columns) return true;
+    return false;
+}
+
 // A whole database that holds none of the tables of the copy is another
 // program's (or a name mistyped): refused unless asked for.
-void refuseAnotherDatabase(const QString& copy, const QString& file, const QStringList& tables, const QStringList& copyTables) {
-    for (const QString& table : tables)
-        if (copyTables.contains(table, Qt::CaseInsensitive)) return;
+[[noreturn]] void refuseAnotherDatabase(const QString& copy, const QString& file, const QList<Table>& held) {
+    QStringList tables;
+    for (const Table& table : held) tables << table.name;
     const QString holds =
         tables.isEmpty() ? QStringLiteral("it holds no table")
                          : QStringLiteral("it holds %1 table%2, %3")
                                .arg(tables.size())
                                .arg(tables.size() == 1 ? QString() : QStringLiteral("s"))
                                .arg(quotedList(tables.mid(0, 10)) + (tables.size() > 10 ? QStringLiteral(", ...") : QString()));
-    Refuse(QStringLiteral("\"%1\" is a whole database, but not one of this program's: %2, and none of the copy's. "
+    Refuse(QStringLiteral("\"%1\" is a whole database, but not one of this program's: %2, and none of the copy's "
+                          "tables with its columns. "
                           "Nothing was changed. If the copy is to take its place all the same (its tables are lost), run "
-                          "mvpagos-db restore --over-another-database \"%3\" \"%1\".")
-               .arg(file, holds, copy));
+                          "mvpagos-db restore --over-another-database %3 %4.")
+               .arg(file, holds, ShellQuoted(copy), ShellQuoted(file)));
 }
 
 QString restoreOnce(const QString& copy, const QString& file, bool overAnotherDatabase) {
@@ -474,23 +503,33 @@ QString restoreOnce(const QString& copy, const QString& file, bool overAnotherDa
     const HeldDatabase held(file);
     const Examined target = examine(held);
     held.requireStillHeld();
-    if (target.damage.isEmpty() && !overAnotherDatabase) {
+    bool another = false;
+    if (target.damage.isEmpty()) {
         int rc = SQLITE_OK;
-        const QStringList copyTables = tablesOf(source.db(), rc);
+        const QList<Table> copyTables = tablesOf(source.db(), rc);
         if (rc != SQLITE_OK) FailOn(source.db(), rc, TakeFailedRead(), copy, QStringLiteral("Cannot read the copy"));
-        refuseAnotherDatabase(copy, held.file(), target.tables, copyTables);
+        another = !holdsOneOf(target.tables, copyTables);
+        if (another && !overAnotherDatabase) refuseAnotherDatabase(copy, held.file(), target.tables);
     }
     // The copy's state, whole and of one reading, first in a file of the tool's own.
     struct stat like {};
     if (::fstat(held.fd(), &like) != 0) Refuse(QStringLiteral("Cannot read \"%1\": %2").arg(held.file(), SystemText(errno)));
     NewFile made(held.folder(), folderOf(held.file()), held.name(), like);
     writeCopy(source, made, held.file(), what);
-    if (target.damage.isEmpty()) {
+    if (target.damage.isEmpty() && !another) {
         writeInPlace(held, made, copyName, {});
         return {};
     }
-    // A damaged file is kept, with its journal files, under a new name first.
-    const Kept kept = keepDamaged(held);
+    // A damaged file, or another program's database asked to be replaced, is
+    // kept, with its journal files, under a new name first.
+    if (another) {
+        const Kept kept = keepBytes(held, "replaced", QStringLiteral("the other database"));
+        writeInPlace(held, made, copyName, kept.told());
+        return QStringLiteral("The database file \"%1\" was another program's database. Its bytes were kept as %2, and "
+                              "the copy was restored into it.")
+            .arg(held.file(), kept.told());
+    }
+    const Kept kept = keepBytes(held, "damaged", QStringLiteral("the damaged database"));
     writeInPlace(held, made, copyName, kept.told());
     return QStringLiteral("The database file \"%1\" is damaged (%2). Its bytes were kept as %3, and the copy was "
                           "restored into it.")

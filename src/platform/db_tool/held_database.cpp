@@ -1,9 +1,12 @@
 #include "platform/db_tool/held_database.h"
 
+#include "platform/ado/shell_words.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <functional>
 #include <utility>
@@ -107,10 +110,10 @@ HeldDatabase::~HeldDatabase() { closeAll(); }
 
 int HeldDatabase::openIn(const QByteArray& name, bool required) const {
     const QString path = QDir(folderOf(file_)).filePath(QFile::decodeName(name));
-    if (installedSeams().opening) installedSeams().opening(path);
+    if (const Seams* s = seams.load(std::memory_order_acquire)) s->opening(path);
     const int fd = ::openat(folder_fd_, name.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     const int error = errno;
-    if (installedSeams().opened) installedSeams().opened(path);
+    if (const Seams* s = seams.load(std::memory_order_acquire)) s->opened(path);
     if (fd < 0 && (required || error != ENOENT)) {
         if (error == ELOOP)
             Refuse(QStringLiteral("\"%1\" is a symbolic link: the restore writes no file through a link beside the "
@@ -129,27 +132,89 @@ void HeldDatabase::refuseLock(int error) const {
                .arg(file_, SystemText(error)));
 }
 
+std::optional<HeldDatabase::Changed> HeldDatabase::changedName(bool heldJournalsStay) const {
+    struct stat now {}, named {};
+    if (::fstatat(folder_fd_, name_.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0) return Changed{-1, true};
+    if (::fstat(file_fd_, &now) != 0 || !sameFile(now, named)) return Changed{-1, false};
+    for (int i = 0; i < kJournalCount; ++i) {
+        const HeldJournal& journal = journals_[i];
+        const bool there = ::fstatat(folder_fd_, (name_ + journal.suffix).constData(), &named, AT_SYMLINK_NOFOLLOW) == 0;
+        if (!there) {
+            // A journal the hold opened that is gone holds nothing SQLite
+            // would read; before the restore writes, it is no longer the one to empty.
+            if (journal.fd >= 0 && !heldJournalsStay) return Changed{i, true};
+            continue;
+        }
+        if (journal.fd < 0 || ::fstat(journal.fd, &now) != 0 || !sameFile(now, named)) return Changed{i, false};
+    }
+    return std::nullopt;
+}
+
 void HeldDatabase::requireStillHeld() const {
-    const auto replaced = [&](const QString& path) {
+    if (const auto changed = changedName(false)) {
+        const QString path = changed->which < 0 ? file_ : file_ + QString::fromLatin1(journals_[changed->which].suffix);
         Refuse(QStringLiteral("\"%1\" was replaced by another file while the restore held \"%2\": nothing was written "
                               "to it. Make sure that no one else changes that folder and run the restore again.")
                    .arg(path, file_));
-    };
-    struct stat now {}, named {};
-    if (::fstat(file_fd_, &now) != 0 || ::fstatat(folder_fd_, name_.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !sameFile(now, named))
-        replaced(file_);
-    if (now.st_nlink != 1) refuseNames(file_, now.st_nlink);
-    for (const HeldJournal& journal : journals_) {
-        const QString path = file_ + QString::fromLatin1(journal.suffix);
-        const bool there = ::fstatat(folder_fd_, (name_ + journal.suffix).constData(), &named, AT_SYMLINK_NOFOLLOW) == 0;
-        if (journal.fd < 0) {
-            if (there) replaced(path);
-            continue;
-        }
-        if (!there || ::fstat(journal.fd, &now) != 0 || !sameFile(now, named)) replaced(path);
-        if (now.st_nlink != 1) refuseNames(path, now.st_nlink);
     }
+    struct stat now {};
+    if (::fstat(file_fd_, &now) == 0 && now.st_nlink != 1) refuseNames(file_, now.st_nlink);
+    for (const HeldJournal& journal : journals_)
+        if (journal.fd >= 0 && ::fstat(journal.fd, &now) == 0 && now.st_nlink != 1)
+            refuseNames(file_ + QString::fromLatin1(journal.suffix), now.st_nlink);
+}
+
+QString HeldDatabase::heldPathNow() const {
+    struct stat held {};
+    if (::fstat(file_fd_, &held) != 0 || held.st_nlink == 0) return {};
+    const int fd = ::openat(folder_fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return {};
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return {};
+    }
+    QString found;
+    while (const dirent* entry = ::readdir(dir)) {
+        struct stat st {};
+        if (::fstatat(folder_fd_, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(st, held)) {
+            found = QDir(folderOf(file_)).filePath(QFile::decodeName(entry->d_name));
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
+}
+
+void HeldDatabase::requireStillNamed(const QString& copy) const {
+    const auto changed = changedName(true);
+    if (!changed) return;
+    const QString check = QStringLiteral("mvpagos-db check %1").arg(ShellQuoted(file_));
+    if (changed->which >= 0) {
+        const QString journal = file_ + QString::fromLatin1(journals_[changed->which].suffix);
+        Refuse(QStringLiteral("The copy \"%1\" was restored into \"%2\", but meanwhile %3 that the restore did not "
+                              "hold, and SQLite would play it into the restored database. Move \"%4\" out of this "
+                              "folder before any program opens \"%2\", then run %5.")
+                   .arg(copy, file_,
+                        journals_[changed->which].fd < 0
+                            ? QStringLiteral("the journal file \"%1\" appeared beside it, a file").arg(journal)
+                            : QStringLiteral("\"%1\" was replaced by another file").arg(journal),
+                        journal, check));
+    }
+    const QString now = heldPathNow();
+    const QString where =
+        now.isEmpty() ? QStringLiteral("the restored database was moved out of its folder or removed meanwhile, and "
+                                       "lies under no name there")
+                      : QStringLiteral("the restored database was moved meanwhile, and is now \"%1\"").arg(now);
+    const QString under = changed->nothing ? QStringLiteral("no file has the name \"%1\"").arg(file_)
+                                           : QStringLiteral("\"%1\" is now another file, which the restore did not "
+                                                            "write")
+                                                 .arg(file_);
+    Refuse(QStringLiteral("The copy \"%1\" was restored into the file that was \"%2\", but %3; %4. Make sure that "
+                          "no one else changes that folder, then put the restored database back under its name, or run "
+                          "%5 again.")
+               .arg(copy, file_, where, under,
+                    QStringLiteral("mvpagos-db restore %1 %2").arg(ShellQuoted(copy), ShellQuoted(file_))));
 }
 
 bool HeldDatabase::freeName(const QByteArray& name) const {

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <optional>
 #include <sys/stat.h>
 
 namespace ado::sqlite::recovery {
@@ -60,6 +61,12 @@ public:
     // began: SQLite would read it, not the held one, beside the database.
     void requireStillHeld() const;
 
+    // The same look once the restore of `copy` is written and on the disk:
+    // refused, with words that say where the restored database is and what
+    // now lies under the name, when the target's name no longer leads to the
+    // held file, or a journal name leads to a file the hold did not open.
+    void requireStillNamed(const QString& copy) const;
+
     // Whether a name `name` (without its folder) is free in the held folder.
     bool freeName(const QByteArray& name) const;
 
@@ -68,6 +75,16 @@ public:
 
 private:
     static constexpr int kJournalCount = 3;
+    // The first name that no longer leads to what the hold opened by it: the
+    // target's (-1) or a journal's (its index), and what it leads to now.
+    struct Changed {
+        int which;
+        bool nothing;  // the name leads to no file
+    };
+    std::optional<Changed> changedName(bool heldJournalsStay) const;
+    // Where the held file lies now: its path when a name in the held folder
+    // leads to it, or "".
+    QString heldPathNow() const;
     int openIn(const QByteArray& name, bool required) const;
     [[noreturn]] void refuseLock(int error) const;
     void closeAll();

@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/db_tool/descriptor_vfs.h"
 #include "platform/db_tool/recovery_files.h"
+#include "platform/ado/shell_words.h"
 #include "platform/files/new_file.h"
 #include "platform/sqlite/sqlite_admin_handle.h"
 
@@ -24,7 +25,7 @@ public:
     // `like`: the file whose permissions and group the new one gets. `announced`:
     // the test's hook hears of it.
     NewFile(const QString& target, const struct stat& like, bool announced = true)
-        : target_(target), link_(QFile::encodeName(target)), file_(link_, installedSeams().namedTemporary), fd_(file_.fd()),
+        : target_(target), link_(QFile::encodeName(target)), file_(link_, namedTemporary()), fd_(file_.fd()),
           temporary_(QFile::decodeName(file_.temporary())) {
         prepare(like, announced);
     }
@@ -33,7 +34,7 @@ public:
     // descriptor.
     NewFile(int folder, const QString& folderPath, const QByteArray& name, const struct stat& like, bool announced = true)
         : target_(folderPath + QLatin1Char('/') + QFile::decodeName(name)), link_(name),
-          file_(folder, name, installedSeams().namedTemporary), fd_(file_.fd()),
+          file_(folder, name, namedTemporary()), fd_(file_.fd()),
           temporary_(file_.temporary().isEmpty() ? QString() : folderPath + QLatin1Char('/') + QFile::decodeName(file_.temporary())) {
         prepare(like, announced);
     }
@@ -47,6 +48,10 @@ public:
     QByteArray vfsName() const { return name_.toUtf8(); }
 
 private:
+    static bool namedTemporary() {
+        const Seams* s = seams.load(std::memory_order_acquire);
+        return s && s->namedTemporary();
+    }
     void prepare(const struct stat& like, bool announced) {
         const QString& target = target_;
         if (fd_ < 0)
@@ -70,7 +75,7 @@ private:
                        .arg(target, SystemText(error)));
         name_ = QStringLiteral("mvpagos-new-%1-%2").arg(::getpid()).arg(quintptr(this));
         AddDescriptor(name_.toStdString(), fd_);
-        if (announced && installedSeams().fileMade) installedSeams().fileMade(temporary_);
+        if (const Seams* s = seams.load(std::memory_order_acquire); s && announced) s->fileMade(temporary_);
     }
 
 public:
@@ -80,24 +85,24 @@ public:
     // object goes: a program that opens it meanwhile waits at its first statement.
     void name() {
         if (const QStringList journals = JournalsBeside(target_); !journals.isEmpty()) refuseJournals(target_, journals);
-        if (installedSeams().beforeNaming) installedSeams().beforeNaming();
+        if (const Seams* s = seams.load(std::memory_order_acquire)) s->beforeNaming();
         if (const int error = lockExclusively(fd_, kPendingByte, kDatabaseLocks))
             Refuse(QStringLiteral("Cannot lock the file made for \"%1\": %2. Nothing was given the name.").arg(target_, SystemText(error)));
         if (const int error = give()) failToName(error);
-        if (installedSeams().named) installedSeams().named();
+        if (const Seams* s = seams.load(std::memory_order_acquire)) s->named();
         // Never taken back: a program may have opened the name already.
         if (const QStringList journals = JournalsBeside(target_); !journals.isEmpty())
             Refuse(QStringLiteral("\"%1\" was written and given its name, but then the journal file%2 %3 of another "
                                   "database appeared beside it, and SQLite would play %4 into it. \"%1\" stays as it "
                                   "is; move %4 out of this folder before any program opens \"%1\", then run "
-                                  "mvpagos-db check on it.")
+                                  "mvpagos-db check %5.")
                        .arg(target_, journals.size() == 1 ? QString() : QStringLiteral("s"), quotedList(journals),
-                            journals.size() == 1 ? QStringLiteral("it") : QStringLiteral("them")));
+                            journals.size() == 1 ? QStringLiteral("it") : QStringLiteral("them"), ShellQuoted(target_)));
         if (const int error = syncFolder(folderOf(target_)))
             Refuse(QStringLiteral("\"%1\" was written and given its name, but its folder could not be written to the "
                                   "disk (%2): after a power cut the name may be gone. Have the disk checked, then run "
-                                  "mvpagos-db check on \"%1\".")
-                       .arg(target_, SystemText(error)));
+                                  "mvpagos-db check %3.")
+                       .arg(target_, SystemText(error), ShellQuoted(target_)));
     }
 
     // Gives the file the target's name as a link of its own descriptor, never

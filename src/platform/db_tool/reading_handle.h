@@ -3,6 +3,7 @@
 // reading, or a refusal; nothing is written to it or beside it.
 #include "platform/db_tool/held_database.h"
 #include "platform/db_tool/recovery_files.h"
+#include "platform/ado/shell_words.h"
 #include "platform/sqlite/sqlite_admin_handle.h"
 #include "platform/sqlite/sqlite_files.h"
 #include "platform/sqlite/sqlite_functions.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QString>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -64,7 +66,7 @@ public:
             close();
             throw;
         }
-        if (installedSeams().sourceOpened) installedSeams().sourceOpened();
+        if (const Seams* s = seams.load(std::memory_order_acquire)) s->sourceOpened();
     }
     ~ReadingHandle() { close(); }
     ReadingHandle(const ReadingHandle&) = delete;
@@ -102,21 +104,36 @@ private:
         if (hold_ >= 0) ::close(std::exchange(hold_, -1));
     }
 
-    // Waits while a restore holds the file, as long as for any program that
-    // writes it; refused past that.
+    // Waits while a restore holds the file, up to the reading's deadline, as
+    // long as for any program that writes it; refused past that.
     void waitForRestore() const {
         bool told = false;
-        for (int waited = 0; RestoreHolds(hold_); waited += 10) {
-            if (!std::exchange(told, true) && installedSeams().waitingForRestore) installedSeams().waitingForRestore();
-            if (waited >= kAdminBusySeconds * 1000) refuseRestoring();
-            ::usleep(10000);
+        while (RestoreHolds(hold_)) {
+            if (!std::exchange(told, true))
+                if (const Seams* s = seams.load(std::memory_order_acquire)) s->waitingForRestore();
+            if (waitClock() >= deadline_) refuseRestoring();
+            pause(kLook);
         }
     }
     [[noreturn]] void refuseRestoring() const {
         Refuse(QStringLiteral("A restore into \"%1\" (mvpagos-db restore) is running, and it did not end in %2 "
                               "seconds: nothing was read. Run the command again once it has ended.")
                    .arg(file_)
-                   .arg(kAdminBusySeconds));
+                   .arg(secondsWaited()));
+    }
+    // The whole seconds that passed since the reading began to wait.
+    qint64 secondsWaited() const {
+        return std::chrono::duration_cast<std::chrono::seconds>(waitClock() - (deadline_ - kWait)).count();
+    }
+    // SQLite's lock held elsewhere, waited for as long as a lock of the file
+    // before it is read, from the first look on.
+    static int onBusy(void* self, int count) {
+        auto* reading = static_cast<ReadingHandle*>(self);
+        const auto now = waitClock();
+        if (count == 0) reading->busySince_ = now;
+        if (now - reading->busySince_ >= kWait) return 0;
+        pause(kLook);
+        return 1;
     }
 
     // A file that a restore marked: one at work is waited for, and then read;
@@ -143,14 +160,16 @@ private:
         shared.l_whence = SEEK_SET;
         shared.l_start = kPendingByte + 2;
         shared.l_len = 510;
-        for (int waited = 0; ::fcntl(hold_, F_OFD_SETLK, &shared) != 0; waited += 10) {
-            if ((errno == EAGAIN || errno == EACCES) && waited >= kAdminBusySeconds * 1000 && RestoreHolds(hold_))
-                refuseRestoring();
-            if ((errno != EAGAIN && errno != EACCES) || waited >= kAdminBusySeconds * 1000)
+        while (::fcntl(hold_, F_OFD_SETLK, &shared) != 0) {
+            const int error = errno;
+            const bool held = error == EAGAIN || error == EACCES;
+            const bool late = waitClock() >= deadline_;
+            if (held && late && RestoreHolds(hold_)) refuseRestoring();
+            if (!held || late)
                 Refuse(QStringLiteral("Cannot read the database file \"%1\": another program is writing it (%2); close "
                                       "the program on every workstation and try again.")
-                           .arg(file_, SystemText(errno)));
-            ::usleep(10000);
+                           .arg(file_, SystemText(error)));
+            pause(kLook);
         }
         if (::stat(QFile::encodeName(file_).constData(), &noted_) != 0)
             Refuse(QStringLiteral("Cannot read the database file \"%1\": %2").arg(file_, SystemText(errno)));
@@ -160,6 +179,8 @@ private:
     void open() {
         hold_ = ::open(QFile::encodeName(file_).constData(), O_RDONLY | O_CLOEXEC);
         if (hold_ < 0) Refuse(QStringLiteral("Cannot read the database file \"%1\": %2").arg(file_, SystemText(errno)));
+        // One deadline for every wait before the file is read.
+        deadline_ = waitClock() + kWait;
         waitForRestore();
         const bool withJournal = AnyFileAt(file_ + QStringLiteral("-wal"));
         if (!withJournal) {
@@ -174,7 +195,7 @@ private:
             FailOn(db_, rc, TakeFailedRead(), file_, QStringLiteral("Cannot open the database file \"%1\"").arg(file_));
         if (const auto foreign = ForeignDatabaseFile(db_, file_)) refuseForeign(*foreign, file_);
         sqlite3_extended_result_codes(db_, 1);
-        sqlite3_busy_timeout(db_, kAdminBusySeconds * 1000);
+        sqlite3_busy_handler(db_, &ReadingHandle::onBusy, this);
         RegisterFunctions(db_);
         const int read = sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
         if (read == SQLITE_OK) return;
@@ -212,14 +233,20 @@ private:
         if (::fcntl(hold_, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK) return;
         Refuse(QStringLiteral("The database file \"%1\" has a rollback journal, \"%2\", of a save that was cut short: "
                               "its state is the file with that journal played back, and nothing was read without it. "
-                              "Open it once, with the program closed on every workstation: mvpagos-db sql \"%1\" < "
+                              "Open it once, with the program closed on every workstation: mvpagos-db sql %3 < "
                               "/dev/null (SQLite plays the journal back then), and run the command again. Where \"%1\" "
                               "may not be written, copy \"%1\" and \"%2\" together to a folder you may write and do "
                               "that with the copy.")
-                   .arg(file_, journal));
+                   .arg(file_, journal, ShellQuoted(file_)));
     }
 
+    // How long a reading waits for a lock held elsewhere, and how often it looks.
+    static constexpr std::chrono::steady_clock::duration kWait = std::chrono::seconds(kAdminBusySeconds);
+    static constexpr std::chrono::steady_clock::duration kLook = std::chrono::milliseconds(10);
+
     QString file_;
+    std::chrono::steady_clock::time_point deadline_;   // of every wait before the file is read
+    std::chrono::steady_clock::time_point busySince_;  // of SQLite's lock waited for
     sqlite3* db_ = nullptr;
     int hold_ = -1;  // the file, read for its mark; without a journal, holds the shared lock
     bool asItStands_ = false;  // read without a journal, under the shared lock

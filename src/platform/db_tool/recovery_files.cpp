@@ -6,15 +6,20 @@
 #include <QFileInfo>
 #include <cerrno>
 #include <fcntl.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 namespace ado::sqlite::recovery {
 
-const Seams& installedSeams() {
-    static const Seams none;
-    const Seams* installed = seams.load(std::memory_order_acquire);
-    return installed ? *installed : none;
+std::chrono::steady_clock::time_point waitClock() {
+    const Seams* s = seams.load(std::memory_order_acquire);
+    return s ? s->now() : std::chrono::steady_clock::now();
+}
+
+void pause(std::chrono::steady_clock::duration length) {
+    if (const Seams* s = seams.load(std::memory_order_acquire)) return s->pause(length);
+    std::this_thread::sleep_for(length);
 }
 
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
@@ -38,7 +43,10 @@ QString quotedList(const QStringList& names) {
                     journals.size() == 1 ? QStringLiteral("it belongs") : QStringLiteral("they belong")));
 }
 
-int failing(const char* call) { return installedSeams().failCall ? installedSeams().failCall(call) : 0; }
+int failing(const char* call) {
+    const Seams* s = seams.load(std::memory_order_acquire);
+    return s ? s->failCall(call) : 0;
+}
 
 int syncFolder(const QString& folder) {
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <sys/stat.h>
 
 namespace ado::sqlite::recovery {
@@ -18,8 +19,9 @@ inline constexpr off_t kIndexLocks = 120, kIndexLockCount = 9;
 // besides them while it holds the file: others tell a restore by it.
 inline constexpr off_t kRestoreByte = kPendingByte + kDatabaseLocks;
 
-// The seams a test installed, or none.
-const Seams& installedSeams();
+// The waits' clock, and a wait's pause between two looks.
+std::chrono::steady_clock::time_point waitClock();
+void pause(std::chrono::steady_clock::duration length);
 
 // The error that a test makes the system call `call` fail with, or 0.
 int failing(const char* call);

@@ -1,11 +1,12 @@
 #pragma once
 // Moments of BackupDatabase, RestoreDatabase and CheckDatabase that a test can
-// act in: its seams. The program installs none: the tool then reads one null pointer
-// at each moment. The tests' library installs them (testing/seams.h).
+// act in: its seams. The program installs none: the tool then reads one null
+// pointer at each moment. The tests' library installs them (testing/seams.h),
+// every member set.
 #include <QByteArray>
 #include <QString>
 #include <atomic>
-#include <functional>
+#include <chrono>
 
 namespace ado::sqlite::recovery {
 
@@ -22,30 +23,34 @@ struct Step {
 struct Seams {
     // Make the new file under a temporary name, as where the file system offers
     // no file without one.
-    bool namedTemporary = false;
+    bool (*namedTemporary)();
     // The new file exists (its temporary name, or "" when it has none); nothing
     // is written to it yet.
-    std::function<void(const QString& temporary)> fileMade;
+    void (*fileMade)(const QString& temporary);
     // The target's name was found free of journal files and is about to be given.
-    std::function<void()> beforeNaming;
+    void (*beforeNaming)();
     // The file to be read is open (at every reading of it), and nothing of it
     // is read yet but its start and its list of tables.
-    std::function<void()> sourceOpened;
+    void (*sourceOpened)();
     // The target has its name; its folder is not yet written to the disk.
-    std::function<void()> named;
+    void (*named)();
     // A system call of the tool ("fsync" of a folder, "fchmod", "write" into the
     // restored file or its journal files) that fails as though the system
     // refused it: the error to fail with, or 0.
-    std::function<int(const char* call)> failCall;
+    int (*failCall)(const char* call);
     // Each step of a restore, before it is taken.
-    std::function<void(const Step&)> beforeStep;
+    void (*beforeStep)(const Step& step);
     // The restore is about to open `path`, a file beside the database it holds
     // (the database itself, or a journal file of it), by its name in the held
     // folder; and has opened it (or found nothing there).
-    std::function<void(const QString& path)> opening;
-    std::function<void(const QString& path)> opened;
+    void (*opening)(const QString& path);
+    void (*opened)(const QString& path);
     // A reading waits for a restore that holds the file to end.
-    std::function<void()> waitingForRestore;
+    void (*waitingForRestore)();
+    // The clock that the waits' deadlines are read on (the steady clock), and
+    // a wait's pause between two looks (a sleep of `length`).
+    std::chrono::steady_clock::time_point (*now)();
+    void (*pause)(std::chrono::steady_clock::duration length);
 };
 
 // The installed seams, or null.

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -82,11 +83,21 @@ AdminHandle::AdminHandle(const QString& file, bool create, int busySeconds) {
         return;
     }
     sqlite3_extended_result_codes(db_, 1);
-    sqlite3_busy_timeout(db_, busySeconds * 1000);
+    busyFor_ = std::chrono::seconds(busySeconds);
+    sqlite3_busy_handler(db_, &AdminHandle::onBusy, this);
     RegisterFunctions(db_);
 }
 
 AdminHandle::~AdminHandle() { sqlite3_close_v2(db_); }
+
+int AdminHandle::onBusy(void* self, int count) {
+    auto* handle = static_cast<AdminHandle*>(self);
+    const auto now = std::chrono::steady_clock::now();
+    if (count == 0) handle->busySince_ = now;
+    if (now - handle->busySince_ >= handle->busyFor_) return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return 1;
+}
 
 void AdminHandle::exec(const QString& sql, const QString& what) {
     char* message = nullptr;

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <optional>
 #include <sqlite3.h>
 
@@ -43,7 +44,7 @@ QStringList JournalsBeside(const QString& file);
 [[noreturn]] void FailOn(sqlite3* db, int rc, int read, const QString& file, const QString& what);
 
 // One database file opened for administration, read and written; a lock held
-// elsewhere is waited for `busySeconds` at most.
+// elsewhere is waited for `busySeconds` at most, on the monotonic clock.
 class AdminHandle {
 public:
     AdminHandle(const QString& file, bool create, int busySeconds = kAdminBusySeconds);
@@ -60,8 +61,12 @@ public:
     void exec(const QString& sql, const QString& what);
 
 private:
+    static int onBusy(void* self, int count);
+
     sqlite3* db_ = nullptr;
     std::optional<ServerError> foreign_;
+    std::chrono::steady_clock::duration busyFor_{};
+    std::chrono::steady_clock::time_point busySince_{};  // of the lock waited for
 };
 
 }  // namespace ado::sqlite

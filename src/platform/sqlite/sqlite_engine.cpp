@@ -329,13 +329,13 @@ private:
     static int onProgress(void* self);
     static int onAuthorize(void* self, int action, const char* a, const char* b, const char* database, const char* trigger);
 
-    // Every call that reads or writes the file starts here: its time-out, and no
-    // read that failed before it taken for its own failure.
-    void startDeadline(int seconds) {
+    // Every call that reads or writes the file starts here: its time-out, counted
+    // from `from` (now), and no read that failed before it taken for its own failure.
+    void startDeadline(int seconds, Clock::time_point from = Clock::now()) {
         TakeFailedRead();
         TakeFailedWrite();
         deadlineActive_ = seconds > 0;
-        deadline_ = Clock::now() + std::chrono::seconds(seconds);
+        deadline_ = from + std::chrono::seconds(seconds);
     }
     bool deadlinePassed() const { return deadlineActive_ && Clock::now() >= deadline_; }
     void refreshSchemaVersion();
@@ -557,6 +557,8 @@ void SqliteEngine::open(const ConnectionSettings& settings, Errors& errors) {
     TakeFailedWrite();
     TakeMultiNamedFile();
     canonical_ = QFileInfo(file).canonicalFilePath();
+    // One time-out for the whole opening, a wait for a restore included.
+    const Clock::time_point opening = Clock::now();
     const int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
                                    ReadNotingVfs());
     if (rc != SQLITE_OK) {
@@ -578,7 +580,7 @@ void SqliteEngine::open(const ConnectionSettings& settings, Errors& errors) {
         // A marked file gets nothing of a journal as the connection closes.
         sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         sqlite3_busy_handler(db, &SqliteEngine::onBusy, this);
-        startDeadline(settings.connectionTimeout);
+        startDeadline(settings.connectionTimeout, opening);
         if ((sqlite3_exec(db, "PRAGMA schema_version", nullptr, nullptr, nullptr) & 0xff) == SQLITE_BUSY) {
             sqlite3_close_v2(db);
             raise(errors, marked(ServerError{vb::E_FAIL, SQLITE_BUSY, QStringLiteral("08001"),
@@ -605,7 +607,7 @@ void SqliteEngine::open(const ConnectionSettings& settings, Errors& errors) {
     sqlite3_busy_handler(db_, &SqliteEngine::onBusy, this);
     sqlite3_wal_hook(db_, &SqliteEngine::onWal, this);
     sqlite3_progress_handler(db_, 10000, &SqliteEngine::onProgress, this);
-    startDeadline(settings.connectionTimeout);
+    startDeadline(settings.connectionTimeout, opening);
     commandTimeout_ = settings.commandTimeout;
 
     internal_ = true;

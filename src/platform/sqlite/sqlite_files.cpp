@@ -1,5 +1,7 @@
 #include "platform/sqlite/sqlite_files.h"
 
+#include "platform/ado/shell_words.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
@@ -158,9 +160,9 @@ ServerError RestoreCutShortError(const QString& file, const QString& copy) {
     return fileError(kNativeNotADb,
                      QStringLiteral("The database file \"%1\" is not a database: a restore into it (mvpagos-db restore) "
                                     "of the copy \"%2\" was cut short, and it holds part of that copy. Run mvpagos-db "
-                                    "restore again with the same copy: mvpagos-db restore \"%2\" \"%1\". It was left as "
+                                    "restore again with the same copy: mvpagos-db restore %3 %4. It was left as "
                                     "it is.")
-                         .arg(file, copy));
+                         .arg(file, copy, ShellQuoted(copy), ShellQuoted(file)));
 }
 
 ServerError DamagedDatabase(const QString& file, const QString& detail) {

@@ -1,7 +1,9 @@
 // mvpagos-db, the administration tool, and several processes on one database file.
 #include "platform/db_tool/db_recovery.h"
+#include "platform/db_tool/recovery_files.h"
 #include "platform/db_tool/testing/seams.h"
 #include "platform/ado/engine.h"
+#include "platform/ado/shell_words.h"
 #include "platform/sqlite/testing/seams.h"
 #include "platform/sqlite/sqlite_admin.h"
 #include "platform/sqlite/sqlite_files.h"
@@ -39,6 +41,8 @@
 #include <vector>
 
 namespace {
+
+namespace admin = ado::sqlite::recovery::testing;
 
 struct ToolRun {
     int exitCode = -1;
@@ -461,8 +465,8 @@ private:
 
 // Hooks of the administration functions for one test.
 struct HooksInstalled {
-    explicit HooksInstalled(ado::testing::AdminSeams hooks) { ado::testing::SetAdminSeams(std::move(hooks)); }
-    ~HooksInstalled() { ado::testing::SetAdminSeams({}); }
+    explicit HooksInstalled(admin::Hooks hooks) { admin::SetHooks(std::move(hooks)); }
+    ~HooksInstalled() { admin::SetHooks({}); }
 };
 
 int rowsIn(const QString& file) {
@@ -520,7 +524,7 @@ TEST(DbTool, NoDatabaseIsNamedBesideTheJournalOfAnotherState) {
     // as a program may have opened it, and the words say what to move.
     const QString other = home.file(QStringLiteral("otra.db"));
     {
-        ado::testing::AdminSeams hooks;
+        admin::Hooks hooks;
         hooks.beforeNaming = [&] { QFile::copy(wal, other + QStringLiteral("-wal")); };
         HooksInstalled installed(std::move(hooks));
         const QString failure = failureOf([&] { ado::sqlite::BackupDatabase(copy, other); });
@@ -580,7 +584,7 @@ TEST(DbTool, TheNewFileIsWrittenOnlyThroughWhatTheToolMade) {
             std::thread racer;
             QString failure;
             {
-                ado::testing::AdminSeams hooks;
+                admin::Hooks hooks;
                 hooks.namedTemporary = c.namedTemporary;
                 hooks.fileMade = [&](const QString& temporary) {
                     if (temporary.isEmpty() || !c.swap) return;
@@ -661,7 +665,7 @@ TEST(DbTool, AProgramThatSavesWhileTheDatabaseIsReadLeavesNoMixedState) {
         QString failure;
         QStringList problems;
         {
-            ado::testing::AdminSeams hooks;
+            admin::Hooks hooks;
             if (backup) hooks.fileMade = [&](const QString&) { save(); };
             else hooks.sourceOpened = save;
             HooksInstalled installed(std::move(hooks));
@@ -697,7 +701,7 @@ TEST(DbTool, ADatabaseThatKeepsChangingWhileItIsReadIsRefused) {
         readings = 0;
         QString failure;
         {
-            ado::testing::AdminSeams hooks;
+            admin::Hooks hooks;
             // A write that leaves the file's size as it was: only its times tell.
             hooks.sourceOpened = [&] {
                 const struct timespec times[2] = {{1000 + ++readings, 0}, {1000 + readings, 0}};
@@ -862,7 +866,7 @@ TEST(DbTool, AProgramWithTheDatabaseOpenSavesIntoTheRestoredState) {
         };
         QString failure;
         {
-            ado::testing::AdminSeams hooks;
+            admin::Hooks hooks;
             if (c.opens == Opens::WhileRestoring) {
                 if (c.target == Target::Damaged) hooks.fileMade = [&](const QString&) { openAndSave(); };
                 else hooks.named = openAndSave;
@@ -915,7 +919,7 @@ TEST(DbTool, AStepThatFailsIsTold) {
         SCOPED_TRACE(c.name);
         QString failure;
         {
-            ado::testing::AdminSeams hooks;
+            admin::Hooks hooks;
             hooks.failCall = [&](const char* call) { return std::strcmp(call, c.call) == 0 ? EIO : 0; };
             HooksInstalled installed(std::move(hooks));
             failure = failureOf(c.action);
@@ -944,7 +948,7 @@ TEST(DbTool, ACopyWrittenWhileItIsRestoredLeavesNoMixedState) {
     bool once = false;
     QString failure;
     {
-        ado::testing::AdminSeams hooks;
+        admin::Hooks hooks;
         // The copy is open and checked, and about to be read into a new file.
         hooks.fileMade = [&](const QString&) {
             if (std::exchange(once, true)) return;
@@ -1181,7 +1185,7 @@ TEST(DbTool, ReadsThatTheDiskFailsAreToldAsAFailingDisk) {
 // what happened, and the command that restores the same copy.
 QStringList cutShortWords(const QString& copy, const QString& file) {
     return {QStringLiteral("a restore into it (mvpagos-db restore) of the copy \"%1\" was cut short").arg(copy),
-            QStringLiteral("mvpagos-db restore \"%1\" \"%2\"").arg(copy, file)};
+            QStringLiteral("mvpagos-db restore %1 %2").arg(ado::ShellQuoted(copy), ado::ShellQuoted(file))};
 }
 
 // What the next program finds in `file`: its rows, or its refusal.
@@ -1285,11 +1289,11 @@ TEST(DbTool, ARestoreKilledAtAnyStepLeavesTheOldStateTheNewOneOrARefusalThatSays
             const pid_t pid = fork();
             if (pid == 0) {
                 int step = 0;
-                ado::testing::AdminSeams hooks;
-                hooks.beforeStep = [&](const ado::testing::AdminStep&) {
+                admin::Hooks hooks;
+                hooks.beforeStep = [&](const admin::Step&) {
                     if (step++ == stopAt) _exit(9);
                 };
-                ado::testing::SetAdminSeams(hooks);
+                admin::SetHooks(hooks);
                 try {
                     ado::sqlite::RestoreDatabase(fx.copy, file);
                 } catch (...) {
@@ -1348,8 +1352,8 @@ TEST(DbTool, APowerCutAtAnyPointOfARestoreLeavesTheOldStateTheNewOneOrARefusalTh
         {
             QTemporaryDir folder;
             const QString file = fx.putIn(folder.path());
-            ado::testing::AdminSeams hooks;
-            hooks.beforeStep = [&](const ado::testing::AdminStep& s) {
+            admin::Hooks hooks;
+            hooks.beforeStep = [&](const admin::Step& s) {
                 if (std::strcmp(s.what, "name") != 0) steps.push_back({s.what, QFileInfo(s.file).fileName(), s.offset, s.bytes});
             };
             HooksInstalled installed(hooks);
@@ -1427,7 +1431,7 @@ TEST(DbTool, AWriteOfTheRestoreThatFailsLeavesNoMixedState) {
                 QTemporaryDir folder;
                 const QString file = fx.putIn(folder.path());
                 int writes = 0;
-                ado::testing::AdminSeams hooks;
+                admin::Hooks hooks;
                 hooks.failCall = [&](const char* call) { return std::strcmp(call, "write") == 0 && writes++ == failAt ? error : 0; };
                 QString failure;
                 {
@@ -1441,7 +1445,7 @@ TEST(DbTool, AWriteOfTheRestoreThatFailsLeavesNoMixedState) {
                 EXPECT_TRUE(failure.contains(QString::fromLocal8Bit(std::strerror(error)))) << failure.toStdString();
                 if (expectOldNewOrCutShort(fx, file, damaged)) {
                     EXPECT_TRUE(failure.contains(QLatin1String("is marked as a restore cut short"))) << failure.toStdString();
-                    EXPECT_TRUE(failure.contains(QStringLiteral("mvpagos-db restore \"%1\" \"%2\" again").arg(fx.copy, file)))
+                    EXPECT_TRUE(failure.contains(QStringLiteral("mvpagos-db restore %1 %2 again").arg(ado::ShellQuoted(fx.copy), ado::ShellQuoted(file))))
                         << failure.toStdString();
                     const ToolRun again = tool({"restore", fx.copy, file});
                     EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
@@ -1510,7 +1514,7 @@ TEST(DbTool, ARestoreWritesNothingWhenTheNameNoLongerLeadsToTheHeldFileAlone) {
         const QString file = fx.putIn(folder.path());
         if (c.before) c.before(file);
         QMap<QString, QByteArray> expected = contentsOf(folder.path());
-        ado::testing::AdminSeams hooks;
+        admin::Hooks hooks;
         hooks.fileMade = [&](const QString&) {
             if (!c.held) return;
             c.held(file);
@@ -1550,7 +1554,7 @@ TEST(DbTool, TheAdviceForARollbackJournalOfASaveCutShortWorks) {
 
     const ToolRun refused = tool({"check", copy});
     ASSERT_EQ(refused.exitCode, 1);
-    const QString advice = QStringLiteral("mvpagos-db sql \"%1\" < /dev/null").arg(copy);
+    const QString advice = QStringLiteral("mvpagos-db sql %1 < /dev/null").arg(ado::ShellQuoted(copy));
     ASSERT_TRUE(refused.err.contains(advice)) << refused.err.toStdString();
     EXPECT_EQ(tool({"sql", copy}).exitCode, 0);
     const ToolRun check = tool({"check", copy});
@@ -1606,7 +1610,7 @@ TEST(DbTool, ARestoreReachesOnlyTheJournalsOfTheDatabaseItHoldsWhateverTheirName
             ASSERT_TRUE(swapNames(wal, otherWal));
             swapped = !swapped;
         };
-        ado::testing::AdminSeams hooks;
+        admin::Hooks hooks;
         if (c.around == Around::Opening) {
             hooks.opening = [&](const QString& path) {
                 if (path == wal) swap();
@@ -1616,7 +1620,7 @@ TEST(DbTool, ARestoreReachesOnlyTheJournalsOfTheDatabaseItHoldsWhateverTheirName
             };
         } else {
             hooks.fileMade = [&](const QString&) { swap(); };
-            hooks.beforeStep = [&](const ado::testing::AdminStep& step) {
+            hooks.beforeStep = [&](const admin::Step& step) {
                 if (swapped && std::strcmp(step.what, "name") == 0) swap();
             };
         }
@@ -1752,14 +1756,14 @@ TEST(DbTool, WhileARestoreWritesEveryProgramSaysSoAndTheToolWaitsForIt) {
     const pid_t pid = fork();
     if (pid == 0) {
         int writes = 0;
-        ado::testing::AdminSeams hooks;
+        admin::Hooks hooks;
         // Past the mark, at the first write of the copy's pages.
-        hooks.beforeStep = [&](const ado::testing::AdminStep& step) {
+        hooks.beforeStep = [&](const admin::Step& step) {
             if (std::strcmp(step.what, "write") != 0 || ++writes != 2) return;
             char c = 'w';
             if (write(at[1], &c, 1) != 1 || read(go[0], &c, 1) != 1) _exit(8);
         };
-        ado::testing::SetAdminSeams(hooks);
+        admin::SetHooks(hooks);
         try {
             ado::sqlite::RestoreDatabase(fx.copy, file);
         } catch (...) {
@@ -1820,7 +1824,7 @@ TEST(DbTool, WhileARestoreWritesEveryProgramSaysSoAndTheToolWaitsForIt) {
     {
         SCOPED_TRACE("check and backup");
         std::atomic<int> waiting{0}, done{0};
-        ado::testing::AdminSeams hooks;
+        admin::Hooks hooks;
         hooks.waitingForRestore = [&] { ++waiting; };
         HooksInstalled installed(hooks);
         QString checkFailure, backupFailure;
@@ -1848,6 +1852,251 @@ TEST(DbTool, WhileARestoreWritesEveryProgramSaysSoAndTheToolWaitsForIt) {
     reaper.reap();
     reaper.reap = [] {};
     EXPECT_EQ(found(file).rows, 300);
+}
+
+
+// Names moved in the folder between the restore's mark and its end: the restore
+// does not say it ended well while the name leads elsewhere, or while a journal
+// it did not hold lies beside the restored database; its words say where the
+// restored database is and what lies under the name.
+TEST(DbTool, ARestoreEndsWellOnlyWhileTheNamesStillLeadToWhatItWrote) {
+    const CutFixture fx(false);
+    ASSERT_TRUE(fx.ready);
+    const auto encoded = [](const QString& path) { return QFile::encodeName(path); };
+    const struct {
+        const char* name;
+        std::function<void(const QString& file)> meanwhile;
+        std::function<QStringList(const QString& file)> says;
+        // The file that holds the restored database afterwards.
+        std::function<QString(const QString& file)> restored;
+    } cases[] = {
+        {"the database renamed",
+         [&](const QString& file) { ASSERT_EQ(::rename(encoded(file), encoded(file + ".movido")), 0); },
+         [](const QString& file) {
+             return QStringList{QStringLiteral("is now \"%1.movido\"").arg(file),
+                                QStringLiteral("no file has the name \"%1\"").arg(file)};
+         },
+         [](const QString& file) { return file + ".movido"; }},
+        {"the database swapped with another one",
+         [&](const QString& file) {
+             ASSERT_EQ(::rename(encoded(file), encoded(file + ".movido")), 0);
+             ASSERT_TRUE(QFile::copy(fx.copy, file));
+         },
+         [](const QString& file) {
+             return QStringList{QStringLiteral("is now \"%1.movido\"").arg(file),
+                                QStringLiteral("\"%1\" is now another file").arg(file)};
+         },
+         [](const QString& file) { return file + ".movido"; }},
+        {"another database's -wal put in place of the held one",
+         [&](const QString& file) {
+             ASSERT_EQ(::unlink(encoded(file + "-wal")), 0);
+             QFile wal(file + "-wal");
+             ASSERT_TRUE(wal.open(QIODevice::WriteOnly));
+             wal.write(fx.files.value(fx.name + "-wal"));
+         },
+         [](const QString& file) {
+             return QStringList{QStringLiteral("\"%1-wal\" was replaced by another file").arg(file),
+                                QStringLiteral("Move \"%1-wal\" out of this folder").arg(file)};
+         },
+         {}},
+        {"a rollback journal appeared",
+         [&](const QString& file) {
+             QFile journal(file + "-journal");
+             ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
+             journal.write(QByteArray(512, '\x01'));
+         },
+         [](const QString& file) {
+             return QStringList{QStringLiteral("the journal file \"%1-journal\" appeared beside it").arg(file)};
+         },
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        const QString file = fx.putIn(folder.path());
+        int writes = 0;
+        admin::Hooks hooks;
+        // Past the mark, at the first write of the copy's pages.
+        hooks.beforeStep = [&](const admin::Step& step) {
+            if (std::strcmp(step.what, "write") == 0 && ++writes == 2) c.meanwhile(file);
+        };
+        QString failure;
+        {
+            HooksInstalled installed(hooks);
+            failure = failureOf([&] { ado::sqlite::RestoreDatabase(fx.copy, file); });
+        }
+        ASSERT_FALSE(failure.isEmpty()) << "the restore said it ended well";
+        for (const QString& words : c.says(file)) EXPECT_TRUE(failure.contains(words)) << failure.toStdString();
+        if (c.restored) {
+            const QString restored = c.restored(file);
+            // Read without the journals that lie beside the name now.
+            for (const char* suffix : {"-wal", "-shm"}) QFile::remove(restored + suffix);
+            EXPECT_EQ(rowsIn(restored), 300) << "the restored database is where the words say";
+        }
+    }
+}
+
+// Another program's database is told by the program's own tables: a database
+// whose only tables are its own and SQLite's (AUTOINCREMENT's sqlite_sequence),
+// or one with a table named like one of the copy's but with columns of its own,
+// is refused; asked for, its bytes are kept before the copy takes its place.
+TEST(DbTool, AnotherProgramsDatabaseIsToldByTheProgramsTablesAndKeptWhenReplaced) {
+    testsupport::AppHome home;
+    const auto db = ado::testing::CreateTestDatabase();
+    const QString copy = home.file(QStringLiteral("copia.db"));
+    ASSERT_TRUE(FillAndBackUp(db.file, copy));
+    const struct {
+        const char* name;
+        const char* sql;
+        const char* says;
+    } cases[] = {
+        {"a table with AUTOINCREMENT",
+         "CREATE TABLE clientes (id INTEGER PRIMARY KEY AUTOINCREMENT, nombre); INSERT INTO clientes (nombre) VALUES ('a')",
+         "it holds 1 table, \"clientes\""},
+        {"a table named like one of ours with columns of its own",
+         "CREATE TABLE TA_MENU (codigo, precio); INSERT INTO TA_MENU VALUES (1, 2)", "it holds 1 table, \"TA_MENU\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        const QString other = QDir(folder.path()).filePath(QStringLiteral("agenda.sqlite"));
+        {
+            sqlite3* h = nullptr;
+            ASSERT_EQ(sqlite3_open(QFile::encodeName(other).constData(), &h), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(h, c.sql, nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(h);
+        }
+        const QByteArray bytes = bytesOf(other);
+        const ToolRun refused = tool({"restore", copy, other});
+        EXPECT_EQ(refused.exitCode, 1);
+        EXPECT_TRUE(refused.err.contains(QLatin1String(c.says))) << refused.err.toStdString();
+        EXPECT_EQ(filesIn(folder.path()), QStringList{QStringLiteral("agenda.sqlite")});
+        EXPECT_EQ(bytesOf(other), bytes);
+
+        const ToolRun asked = tool({"restore", "--over-another-database", copy, other});
+        EXPECT_EQ(asked.exitCode, 0) << asked.err.toStdString();
+        EXPECT_EQ(rowsIn(other), 300);
+        QStringList kept = filesIn(folder.path()).filter(QLatin1String("agenda.sqlite.replaced-"));
+        ASSERT_EQ(kept.size(), 1) << filesIn(folder.path()).join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(bytesOf(QDir(folder.path()).filePath(kept.first())), bytes);
+        EXPECT_TRUE(asked.out.contains(QDir(folder.path()).filePath(kept.first()))) << asked.out.toStdString();
+    }
+}
+
+
+// The commands that the tool's words advise, pasted into a shell, run the tool
+// with the names as they are, whatever the names hold: a copy in a folder whose
+// name holds "$(...)", '"' and "'" (the tool replaced by a stub that notes its
+// arguments).
+TEST(DbTool, AnAdvisedCommandRunsAsWrittenWhateverTheNamesHold) {
+    const CutFixture fx(false);
+    ASSERT_TRUE(fx.ready);
+    QTemporaryDir base;
+    const QString odd = QDir(base.path()).filePath(QStringLiteral("q$(touch PWNED)\"it's"));
+    ASSERT_TRUE(QDir().mkpath(odd));
+    const QString copy = QDir(odd).filePath(QStringLiteral("copia.db"));
+    ASSERT_TRUE(QFile::copy(fx.copy, copy));
+    const QString stubs = QDir(base.path()).filePath(QStringLiteral("stubs"));
+    ASSERT_TRUE(QDir().mkpath(stubs));
+    const QString stub = QDir(stubs).filePath(QStringLiteral("mvpagos-db"));
+    {
+        QFile f(stub);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$STUB_ARGS\"\n");
+        f.setPermissions(f.permissions() | QFile::ExeOwner);
+    }
+    // The command in `words`, run through sh -c: the arguments the tool got.
+    const auto run = [&](const QString& words) {
+        static const QRegularExpression command(QStringLiteral(R"(mvpagos-db [a-z]+(?: --[a-z-]+)?(?: '(?:[^']|'\\'')*')+)"));
+        const QRegularExpressionMatch m = command.match(words);
+        if (!m.hasMatch()) return QStringList{QStringLiteral("(no command in) ") + words};
+        const QString args = QDir(base.path()).filePath(QStringLiteral("args"));
+        QFile::remove(args);
+        QProcess sh;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PATH"), stubs + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+        env.insert(QStringLiteral("STUB_ARGS"), args);
+        sh.setProcessEnvironment(env);
+        sh.setWorkingDirectory(base.path());
+        sh.start(QStringLiteral("sh"), {QStringLiteral("-c"), m.captured(0)});
+        EXPECT_TRUE(sh.waitForFinished(30000));
+        return QString::fromUtf8(bytesOf(args)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    };
+
+    {
+        SCOPED_TRACE("another program's database");
+        const QString other = QDir(odd).filePath(QStringLiteral("agenda \"2\".sqlite"));
+        sqlite3* h = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(other).constData(), &h), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(h, "CREATE TABLE clientes (id)", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(h);
+        const ToolRun refused = tool({"restore", copy, other});
+        EXPECT_EQ(run(refused.err), (QStringList{"restore", "--over-another-database", copy, other}));
+    }
+    {
+        SCOPED_TRACE("a restore cut short");
+        const QString file = QDir(odd).filePath(QStringLiteral("empresa.db"));
+        EXPECT_EQ(run(ado::sqlite::RestoreCutShortError(file, copy).description), (QStringList{"restore", copy, file}));
+    }
+    {
+        SCOPED_TRACE("a restore stopped by a write that failed");
+        const QString file = fx.putIn(odd);
+        int writes = 0;
+        admin::Hooks hooks;
+        hooks.failCall = [&](const char* call) { return std::strcmp(call, "write") == 0 && ++writes == 2 ? EIO : 0; };
+        QString failure;
+        {
+            HooksInstalled installed(hooks);
+            failure = failureOf([&] { ado::sqlite::RestoreDatabase(copy, file); });
+        }
+        EXPECT_EQ(run(failure), (QStringList{"restore", copy, file}));
+    }
+    EXPECT_FALSE(QFile::exists(QDir(base.path()).filePath(QStringLiteral("PWNED"))));
+}
+
+// A reading waits for a restore that holds the file up to its deadline on the
+// waits' clock, however long each of its pauses takes (here each takes 7 s of
+// that clock, as in a slowed process), and its words name the seconds that passed.
+TEST(DbTool, AWaitForARestoreEndsAtItsDeadlineHoweverLongItsPausesTake) {
+    testsupport::AppHome home;
+    const auto db = ado::testing::CreateTestDatabase();
+    const QString copy = home.file(QStringLiteral("copia.db"));
+    ASSERT_TRUE(FillAndBackUp(db.file, copy));
+    // The lock that tells a restore at work, held by the test.
+    const int fd = ::open(QFile::encodeName(db.file).constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = ado::sqlite::recovery::kRestoreByte;
+    lock.l_len = 1;
+    ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &lock), 0);
+    const struct {
+        const char* name;
+        std::function<void()> read;
+    } cases[] = {
+        {"check", [&] { ado::sqlite::CheckDatabase(db.file); }},
+        {"backup", [&] { ado::sqlite::BackupDatabase(db.file, home.file(QStringLiteral("otra.db"))); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::chrono::steady_clock::time_point now{};
+        int pauses = 0;
+        admin::Hooks hooks;
+        hooks.now = [&] { return now; };
+        hooks.pause = [&](std::chrono::steady_clock::duration) {
+            ++pauses;
+            now += std::chrono::seconds(7);
+        };
+        QString failure;
+        {
+            HooksInstalled installed(hooks);
+            failure = failureOf(c.read);
+        }
+        EXPECT_EQ(pauses, 5);
+        EXPECT_TRUE(failure.contains(QLatin1String("is running, and it did not end in 35 seconds"))) << failure.toStdString();
+    }
+    ::close(fd);
 }
 
 }  // namespace

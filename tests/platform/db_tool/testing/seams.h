@@ -1,15 +1,34 @@
 #pragma once
 // The recovery tool's seams (platform/db_tool/seams.h), for tests only: nothing
-// in the program calls this.
+// in the program calls this. A test sets what it needs in Hooks; what it leaves
+// empty acts in nothing.
 #include "platform/db_tool/seams.h"
 
-namespace ado::testing {
+#include <chrono>
+#include <functional>
 
-using AdminStep = sqlite::recovery::Step;
-using AdminSeams = sqlite::recovery::Seams;
+namespace ado::sqlite::recovery::testing {
 
-// Installs `seams` for the tool's work in this process from now on; empty seams
-// act in nothing.
-void SetAdminSeams(AdminSeams seams);
+using recovery::Step;
 
-}  // namespace ado::testing
+struct Hooks {
+    bool namedTemporary = false;
+    std::function<void(const QString& temporary)> fileMade;
+    std::function<void()> beforeNaming;
+    std::function<void()> sourceOpened;
+    std::function<void()> named;
+    std::function<int(const char* call)> failCall;
+    std::function<void(const Step&)> beforeStep;
+    std::function<void(const QString& path)> opening;
+    std::function<void(const QString& path)> opened;
+    std::function<void()> waitingForRestore;
+    // The waits' clock and pause; empty: the steady clock and a sleep.
+    std::function<std::chrono::steady_clock::time_point()> now;
+    std::function<void(std::chrono::steady_clock::duration)> pause;
+};
+
+// Installs `hooks` for the tool's work in this process from now on; empty
+// hooks act in nothing (the seams are then taken away).
+void SetHooks(Hooks hooks);
+
+}  // namespace ado::sqlite::recovery::testing
