@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QLineEdit>
+#include <algorithm>
 #include <chrono>
 #include <optional>
 
@@ -129,7 +130,8 @@ void DB_Dll::OpenServerADODB(bool PideParametrosSQL, long lCursor, const QString
     gCnn.setCursorLocation(static_cast<int>(lCursor));
 
     // When the open began, on the monotonic clock: a box about a database held
-    // elsewhere names the seconds that passed.
+    // elsewhere names the seconds that passed, the time-out's at least (a
+    // connection opened ahead waited on its own thread, up to its time-out).
     std::chrono::steady_clock::time_point abriendo;
     const std::vector<vb::Step> pasos = {
         [&] {
@@ -176,7 +178,8 @@ void DB_Dll::OpenServerADODB(bool PideParametrosSQL, long lCursor, const QString
                 return 0;
             }
             const auto esperados = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - abriendo);
-            if (const auto retenida = data::MensajeBaseRetenida(gCnn.Errors(), gConnString, int(esperados.count()))) {
+            if (const auto retenida = data::MensajeBaseRetenida(gCnn.Errors(), gConnString,
+                                                                std::max(int(esperados.count()), gCnn.ConnectionTimeout()))) {
                 vb::MsgBox(*retenida, vb::vbOKOnly + vb::vbCritical, QStringLiteral(" Error de Conexion a Base de Datos"));
                 gOpenFlag = false;
                 return 0;

@@ -38,10 +38,15 @@ void BackupDatabase(const QString& file, const QString& copy);
 // program and the tool refuse as a restore of `copy` cut short. A damaged one
 // (the engine refuses it, or its integrity check fails) is first copied, with
 // its journal files, under a new name beside them, named once whole with them;
-// a whole database that holds none of the copy's tables is refused unless
-// `overAnotherDatabase`. A free name is given as BackupDatabase gives one, and
-// a disk that fails under `file` is never written to. Returns what the
-// operator should be told besides success (where a damaged file was kept), or "".
+// a whole database that holds none of the copy's tables (one of the same name
+// and columns; SQLite's own tables aside) is refused unless
+// `overAnotherDatabase`, and then kept as a damaged one is. Once the restore is
+// on the disk, the names are looked at again: one that no longer leads to the
+// file held, or a journal name that leads to a file the hold did not open, is
+// refused with words of where the restored database lies. A free name is given
+// as BackupDatabase gives one, and a disk that fails under `file` is never
+// written to. Returns what the operator should be told besides success (where
+// a damaged or replaced file was kept), or "".
 QString RestoreDatabase(const QString& copy, const QString& file, bool overAnotherDatabase = false);
 
 // SQLite's integrity check of `file`, which is only read: the problems it found,

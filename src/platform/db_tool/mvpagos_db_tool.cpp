@@ -8,7 +8,10 @@
 //                                program may hold; the bytes of a FILE the engine refuses as damaged
 //                                are first copied under a new name; cut short, FILE is refused as a
 //                                restore cut short until the restore is run again; a whole FILE that
-//                                holds none of the copy's tables is refused unless the option is given
+//                                holds none of the copy's tables (by name and columns) is refused unless
+//                                the option is given, and then its bytes are first copied under a new
+//                                name; ends non-zero when, once written, FILE's name or a journal name
+//                                no longer leads to what the restore held
 //   mvpagos-db check FILE        SQLite's integrity check; exit status 0 when the file is whole
 // The tool's user owns the file, so it connects without a login, as the server's
 // own tools do on a trusted connection.
