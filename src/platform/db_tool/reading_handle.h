@@ -121,7 +121,7 @@ private:
                    .arg(file_)
                    .arg(secondsWaited()));
     }
-    // The whole seconds that passed since the reading began to wait.
+    // The whole seconds that passed since the reading began.
     qint64 secondsWaited() const {
         return std::chrono::duration_cast<std::chrono::seconds>(waitClock() - (deadline_ - kWait)).count();
     }
