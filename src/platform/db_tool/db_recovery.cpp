@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -493,9 +494,14 @@ QString restoreOnce(const QString& copy, const QString& file, bool overAnotherDa
 
     if (!AnyFileAt(file)) {
         if (const QStringList journals = JournalsBeside(file); !journals.isEmpty()) refuseJournals(file, journals);
+        // The folder, open from before the file is made: the name there is
+        // looked at again once the file is written, named and on the disk.
+        const int folder = OpenFolderToRestore(folderOf(file), file);
+        const auto closed = qScopeGuard([folder] { ::close(folder); });
         NewFile made(file, statOf(copy));
         writeCopy(source, made, file, what);
         made.name();
+        RequireStillNamed(copyName, folder, file, QFile::encodeName(QFileInfo(file).fileName()), made.fd(), {});
         return {};
     }
 

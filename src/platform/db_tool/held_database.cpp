@@ -9,6 +9,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <string_view>
 #include <unistd.h>
@@ -29,6 +30,14 @@ namespace ado::sqlite::recovery {
                .arg(qulonglong(names)));
 }
 
+int OpenFolderToRestore(const QString& folder, const QString& file) {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        Refuse(QStringLiteral("Cannot open the folder of \"%1\" to restore the database: %2. Nothing was changed.")
+                   .arg(file, SystemText(errno)));
+    return fd;
+}
+
 bool RestoreHolds(int fd) {
     struct flock probe {};
     probe.l_type = F_RDLCK;
@@ -45,10 +54,7 @@ HeldDatabase::HeldDatabase(const QString& given) {
     const QString resolved = info.exists() ? info.canonicalFilePath() : given;
     file_ = info.isSymLink() ? resolved : given;
     name_ = QFile::encodeName(QFileInfo(resolved).fileName());
-    folder_fd_ = ::open(QFile::encodeName(folderOf(resolved)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder_fd_ < 0)
-        Refuse(QStringLiteral("Cannot open the folder of \"%1\" to restore the database: %2. Nothing was changed.")
-                   .arg(file_, SystemText(errno)));
+    folder_fd_ = OpenFolderToRestore(folderOf(resolved), file_);
     try {
         file_fd_ = openIn(name_, true);
     } catch (...) {
@@ -132,27 +138,65 @@ void HeldDatabase::refuseLock(int error) const {
                .arg(file_, SystemText(error)));
 }
 
-std::optional<HeldDatabase::Changed> HeldDatabase::changedName(bool heldJournalsStay) const {
+namespace {
+
+// The first name in `folder` that no longer leads to what was opened by it:
+// the file's own `name` (suffix null) or a journal's, and what it leads to now.
+struct Changed {
+    const char* suffix;
+    bool held;     // a journal was held under the name
+    bool nothing;  // the name leads to no file
+};
+std::optional<Changed> changedName(int folder, const QByteArray& name, int fd, std::span<const HeldJournal> journals,
+                                   bool heldJournalsStay) {
     struct stat now {}, named {};
-    if (::fstatat(folder_fd_, name_.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0) return Changed{-1, true};
-    if (::fstat(file_fd_, &now) != 0 || !sameFile(now, named)) return Changed{-1, false};
-    for (int i = 0; i < kJournalCount; ++i) {
-        const HeldJournal& journal = journals_[i];
-        const bool there = ::fstatat(folder_fd_, (name_ + journal.suffix).constData(), &named, AT_SYMLINK_NOFOLLOW) == 0;
+    if (::fstatat(folder, name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0) return Changed{nullptr, true, true};
+    if (::fstat(fd, &now) != 0 || !sameFile(now, named)) return Changed{nullptr, true, false};
+    for (const char* suffix : kJournalSuffixes) {
+        int held = -1;
+        for (const HeldJournal& journal : journals)
+            if (std::string_view(journal.suffix) == suffix) held = journal.fd;
+        const bool there = ::fstatat(folder, (name + suffix).constData(), &named, AT_SYMLINK_NOFOLLOW) == 0;
         if (!there) {
-            // A journal the hold opened that is gone holds nothing SQLite
-            // would read; before the restore writes, it is no longer the one to empty.
-            if (journal.fd >= 0 && !heldJournalsStay) return Changed{i, true};
+            // A journal that was held and is gone holds nothing SQLite would
+            // read; before the restore writes, it is no longer the one to empty.
+            if (held >= 0 && !heldJournalsStay) return Changed{suffix, true, true};
             continue;
         }
-        if (journal.fd < 0 || ::fstat(journal.fd, &now) != 0 || !sameFile(now, named)) return Changed{i, false};
+        if (held < 0 || ::fstat(held, &now) != 0 || !sameFile(now, named)) return Changed{suffix, held >= 0, false};
     }
     return std::nullopt;
 }
 
+// Where the file open as `fd` lies now: its path when a name in `folder` (the
+// path `folderPath`) leads to it, or "".
+QString pathNow(int folder, const QString& folderPath, int fd) {
+    struct stat written {};
+    if (::fstat(fd, &written) != 0 || written.st_nlink == 0) return {};
+    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0) return {};
+    DIR* dir = ::fdopendir(listed);
+    if (!dir) {
+        ::close(listed);
+        return {};
+    }
+    QString found;
+    while (const dirent* entry = ::readdir(dir)) {
+        struct stat st {};
+        if (::fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(st, written)) {
+            found = QDir(folderPath).filePath(QFile::decodeName(entry->d_name));
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
+}
+
+}  // namespace
+
 void HeldDatabase::requireStillHeld() const {
-    if (const auto changed = changedName(false)) {
-        const QString path = changed->which < 0 ? file_ : file_ + QString::fromLatin1(journals_[changed->which].suffix);
+    if (const auto changed = changedName(folder_fd_, name_, file_fd_, journals_, false)) {
+        const QString path = file_ + QString::fromLatin1(changed->suffix ? changed->suffix : "");
         Refuse(QStringLiteral("\"%1\" was replaced by another file while the restore held \"%2\": nothing was written "
                               "to it. Make sure that no one else changes that folder and run the restore again.")
                    .arg(path, file_));
@@ -164,57 +208,39 @@ void HeldDatabase::requireStillHeld() const {
             refuseNames(file_ + QString::fromLatin1(journal.suffix), now.st_nlink);
 }
 
-QString HeldDatabase::heldPathNow() const {
-    struct stat held {};
-    if (::fstat(file_fd_, &held) != 0 || held.st_nlink == 0) return {};
-    const int fd = ::openat(folder_fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return {};
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
-        return {};
-    }
-    QString found;
-    while (const dirent* entry = ::readdir(dir)) {
-        struct stat st {};
-        if (::fstatat(folder_fd_, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(st, held)) {
-            found = QDir(folderOf(file_)).filePath(QFile::decodeName(entry->d_name));
-            break;
-        }
-    }
-    ::closedir(dir);
-    return found;
+void HeldDatabase::requireStillNamed(const QString& copy) const {
+    RequireStillNamed(copy, folder_fd_, file_, name_, file_fd_, journals_);
 }
 
-void HeldDatabase::requireStillNamed(const QString& copy) const {
-    const auto changed = changedName(true);
+void RequireStillNamed(const QString& copy, int folder, const QString& file, const QByteArray& name, int fd,
+                       std::span<const HeldJournal> journals) {
+    const auto changed = changedName(folder, name, fd, journals, true);
     if (!changed) return;
-    const QString check = QStringLiteral("mvpagos-db check %1").arg(ShellQuoted(file_));
-    if (changed->which >= 0) {
-        const QString journal = file_ + QString::fromLatin1(journals_[changed->which].suffix);
+    const QString check = QStringLiteral("mvpagos-db check %1").arg(ShellQuoted(file));
+    if (changed->suffix) {
+        const QString journal = file + QString::fromLatin1(changed->suffix);
         Refuse(QStringLiteral("The copy \"%1\" was restored into \"%2\", but meanwhile %3 that the restore did not "
                               "hold, and SQLite would play it into the restored database. Move \"%4\" out of this "
                               "folder before any program opens \"%2\", then run %5.")
-                   .arg(copy, file_,
-                        journals_[changed->which].fd < 0
-                            ? QStringLiteral("the journal file \"%1\" appeared beside it, a file").arg(journal)
-                            : QStringLiteral("\"%1\" was replaced by another file").arg(journal),
+                   .arg(copy, file,
+                        changed->held ? QStringLiteral("\"%1\" was replaced by another file").arg(journal)
+                                      : QStringLiteral("the journal file \"%1\" appeared beside it, a file").arg(journal),
                         journal, check));
     }
-    const QString now = heldPathNow();
+    const QString now = pathNow(folder, folderOf(file), fd);
     const QString where =
         now.isEmpty() ? QStringLiteral("the restored database was moved out of its folder or removed meanwhile, and "
                                        "lies under no name there")
                       : QStringLiteral("the restored database was moved meanwhile, and is now \"%1\"").arg(now);
-    const QString under = changed->nothing ? QStringLiteral("no file has the name \"%1\"").arg(file_)
+    const QString under = changed->nothing ? QStringLiteral("no file has the name \"%1\"").arg(file)
                                            : QStringLiteral("\"%1\" is now another file, which the restore did not "
                                                             "write")
-                                                 .arg(file_);
+                                                 .arg(file);
     Refuse(QStringLiteral("The copy \"%1\" was restored into the file that was \"%2\", but %3; %4. Make sure that "
                           "no one else changes that folder, then put the restored database back under its name, or run "
                           "%5 again.")
-               .arg(copy, file_, where, under,
-                    QStringLiteral("mvpagos-db restore %1 %2").arg(ShellQuoted(copy), ShellQuoted(file_))));
+               .arg(copy, file, where, under,
+                    QStringLiteral("mvpagos-db restore %1 %2").arg(ShellQuoted(copy), ShellQuoted(file))));
 }
 
 bool HeldDatabase::freeName(const QByteArray& name) const {

@@ -7,7 +7,7 @@
 
 #include <QByteArray>
 #include <QString>
-#include <optional>
+#include <span>
 #include <sys/stat.h>
 
 namespace ado::sqlite::recovery {
@@ -17,6 +17,10 @@ namespace ado::sqlite::recovery {
 // A file that a program would open by the name `file` has more than one name:
 // what is written into it changes the file under its other names too.
 [[noreturn]] void refuseNames(const QString& file, nlink_t names);
+
+// The folder `folder` opened, for a restore into `file` there; refused when it
+// cannot be.
+int OpenFolderToRestore(const QString& folder, const QString& file);
 
 // A journal file beside the held database, opened with it.
 struct HeldJournal {
@@ -61,10 +65,8 @@ public:
     // began: SQLite would read it, not the held one, beside the database.
     void requireStillHeld() const;
 
-    // The same look once the restore of `copy` is written and on the disk:
-    // refused, with words that say where the restored database is and what
-    // now lies under the name, when the target's name no longer leads to the
-    // held file, or a journal name leads to a file the hold did not open.
+    // The same look once the restore of `copy` is written into the held file
+    // and on the disk (RequireStillNamed).
     void requireStillNamed(const QString& copy) const;
 
     // Whether a name `name` (without its folder) is free in the held folder.
@@ -75,16 +77,6 @@ public:
 
 private:
     static constexpr int kJournalCount = 3;
-    // The first name that no longer leads to what the hold opened by it: the
-    // target's (-1) or a journal's (its index), and what it leads to now.
-    struct Changed {
-        int which;
-        bool nothing;  // the name leads to no file
-    };
-    std::optional<Changed> changedName(bool heldJournalsStay) const;
-    // Where the held file lies now: its path when a name in the held folder
-    // leads to it, or "".
-    QString heldPathNow() const;
     int openIn(const QByteArray& name, bool required) const;
     [[noreturn]] void refuseLock(int error) const;
     void closeAll();
@@ -96,6 +88,15 @@ private:
     struct stat held_ {};
     HeldJournal journals_[kJournalCount] = {{"-wal"}, {"-shm"}, {"-journal"}};
 };
+
+// Once a restore of `copy` has written the file open as `fd`, and it is on the
+// disk, the names in the folder open as `folder` are looked at again: refused,
+// with words that say where the restored database is and what now lies under
+// the name, when the name `name` there (the path `file`) no longer leads to
+// that file, or a journal name leads to a file other than the one of
+// `journals` (those held beside it, each by its suffix) held under it.
+void RequireStillNamed(const QString& copy, int folder, const QString& file, const QByteArray& name, int fd,
+                       std::span<const HeldJournal> journals);
 
 // Whether a restore holds `fd`'s file (its own lock, besides SQLite's).
 bool RestoreHolds(int fd);

@@ -1855,39 +1855,45 @@ TEST(DbTool, WhileARestoreWritesEveryProgramSaysSoAndTheToolWaitsForIt) {
 }
 
 
-// Names moved in the folder between the restore's mark and its end: the restore
-// does not say it ended well while the name leads elsewhere, or while a journal
-// it did not hold lies beside the restored database; its words say where the
-// restored database is and what lies under the name.
+// Names moved in the folder between the restore's mark (or, for a target that
+// did not exist, the new file's naming) and its end: the restore does not say
+// it ended well while the name leads elsewhere, or while a journal it did not
+// hold lies beside the restored database; its words say where the restored
+// database is and what lies under the name.
 TEST(DbTool, ARestoreEndsWellOnlyWhileTheNamesStillLeadToWhatItWrote) {
     const CutFixture fx(false);
     ASSERT_TRUE(fx.ready);
     const auto encoded = [](const QString& path) { return QFile::encodeName(path); };
+    const auto renamed = [&](const QString& file) { ASSERT_EQ(::rename(encoded(file), encoded(file + ".movido")), 0); };
+    const auto renamedSays = [](const QString& file) {
+        return QStringList{QStringLiteral("is now \"%1.movido\"").arg(file),
+                           QStringLiteral("no file has the name \"%1\"").arg(file)};
+    };
+    const auto atMoved = [](const QString& file) { return file + ".movido"; };
     const struct {
         const char* name;
+        // Whether the target exists as the restore begins; one that does not is
+        // written as a new file, and acted on once that has the name.
+        bool exists;
         std::function<void(const QString& file)> meanwhile;
         std::function<QStringList(const QString& file)> says;
         // The file that holds the restored database afterwards.
         std::function<QString(const QString& file)> restored;
     } cases[] = {
-        {"the database renamed",
-         [&](const QString& file) { ASSERT_EQ(::rename(encoded(file), encoded(file + ".movido")), 0); },
-         [](const QString& file) {
-             return QStringList{QStringLiteral("is now \"%1.movido\"").arg(file),
-                                QStringLiteral("no file has the name \"%1\"").arg(file)};
-         },
-         [](const QString& file) { return file + ".movido"; }},
+        {"the database renamed", true, renamed, renamedSays, atMoved},
         {"the database swapped with another one",
+         true,
          [&](const QString& file) {
-             ASSERT_EQ(::rename(encoded(file), encoded(file + ".movido")), 0);
+             renamed(file);
              ASSERT_TRUE(QFile::copy(fx.copy, file));
          },
          [](const QString& file) {
              return QStringList{QStringLiteral("is now \"%1.movido\"").arg(file),
                                 QStringLiteral("\"%1\" is now another file").arg(file)};
          },
-         [](const QString& file) { return file + ".movido"; }},
+         atMoved},
         {"another database's -wal put in place of the held one",
+         true,
          [&](const QString& file) {
              ASSERT_EQ(::unlink(encoded(file + "-wal")), 0);
              QFile wal(file + "-wal");
@@ -1900,6 +1906,7 @@ TEST(DbTool, ARestoreEndsWellOnlyWhileTheNamesStillLeadToWhatItWrote) {
          },
          {}},
         {"a rollback journal appeared",
+         true,
          [&](const QString& file) {
              QFile journal(file + "-journal");
              ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
@@ -1909,17 +1916,22 @@ TEST(DbTool, ARestoreEndsWellOnlyWhileTheNamesStillLeadToWhatItWrote) {
              return QStringList{QStringLiteral("the journal file \"%1-journal\" appeared beside it").arg(file)};
          },
          {}},
+        {"the new file renamed once named", false, renamed, renamedSays, atMoved},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir folder;
-        const QString file = fx.putIn(folder.path());
+        const QString file = c.exists ? fx.putIn(folder.path()) : QDir(folder.path()).filePath(fx.name);
         int writes = 0;
         admin::Hooks hooks;
-        // Past the mark, at the first write of the copy's pages.
-        hooks.beforeStep = [&](const admin::Step& step) {
-            if (std::strcmp(step.what, "write") == 0 && ++writes == 2) c.meanwhile(file);
-        };
+        // Past the mark, at the first write of the copy's pages; a new file once
+        // it has the name.
+        if (c.exists)
+            hooks.beforeStep = [&](const admin::Step& step) {
+                if (std::strcmp(step.what, "write") == 0 && ++writes == 2) c.meanwhile(file);
+            };
+        else
+            hooks.named = [&] { c.meanwhile(file); };
         QString failure;
         {
             HooksInstalled installed(hooks);
