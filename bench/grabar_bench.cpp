@@ -95,13 +95,9 @@ public:
         return Motor(e).execute(sql, e);
     }
     ado::ResultSet openSchema(int s, const QVariantList& c, ado::Errors& e) override { return Motor(e).openSchema(s, c, e); }
-    QVector<QVariant> insertRow(const QString& t, const QVector<ado::ColumnInfo>& c, const QVector<QVariant>& v,
-                                const QVector<bool>& a, ado::Errors& e) override {
-        return Motor(e).insertRow(t, c, v, a, e);
-    }
-    void updateRow(const QString& t, const QVector<ado::ColumnInfo>& c, const QVector<QVariant>& o,
-                   const QVector<QVariant>& v, const QVector<bool>& ch, ado::Errors& e) override {
-        Motor(e).updateRow(t, c, o, v, ch, e);
+    QVector<QVariant> insertRow(const ado::RowChange& r, ado::Errors& e) override { return Motor(e).insertRow(r, e); }
+    void updateRow(const ado::RowChange& r, const QVector<QVariant>& o, ado::Errors& e) override {
+        Motor(e).updateRow(r, o, e);
     }
 
 private:

@@ -73,14 +73,11 @@ public:
     ado::ResultSet openSchema(int schema, const QVariantList& criteria, ado::Errors& errors) override {
         return motor_->openSchema(schema, criteria, errors);
     }
-    QVector<QVariant> insertRow(const QString& table, const QVector<ado::ColumnInfo>& columns,
-                                const QVector<QVariant>& values, const QVector<bool>& assigned,
-                                ado::Errors& errors) override {
-        return motor_->insertRow(table, columns, values, assigned, errors);
+    QVector<QVariant> insertRow(const ado::RowChange& row, ado::Errors& errors) override {
+        return motor_->insertRow(row, errors);
     }
-    void updateRow(const QString& table, const QVector<ado::ColumnInfo>& columns, const QVector<QVariant>& original,
-                   const QVector<QVariant>& values, const QVector<bool>& changed, ado::Errors& errors) override {
-        motor_->updateRow(table, columns, original, values, changed, errors);
+    void updateRow(const ado::RowChange& row, const QVector<QVariant>& original, ado::Errors& errors) override {
+        motor_->updateRow(row, original, errors);
     }
 
 private:

@@ -132,14 +132,16 @@ private:
         }
     }
 
-    DiccionarioRef LeerObjeto() {
-        const Nivel nivel(*this);
-        auto objeto = std::make_shared<Diccionario>();
+    // The members of an object or the elements of an array, from its opening
+    // character to `cierre`: `leerUno` reads one and is false where the reading
+    // stops.
+    template <class LeerUno>
+    void LeerSerie(char cierre, LeerUno leerUno) {
         Saltar();
-        ++pos_;  // the "{"
+        ++pos_;  // the "{" or "["
         for (;;) {
             Saltar();
-            if (En('}')) {
+            if (En(cierre)) {
                 ++pos_;
                 break;
             }
@@ -147,38 +149,33 @@ private:
                 ++pos_;
                 Saltar();
             } else if (!Dentro()) {
-                Anotar([&] { return QStringLiteral("Missing '}': ") + t_.right(20); });
+                Anotar([&] { return QStringLiteral("Missing '") + QLatin1Char(cierre) + QStringLiteral("': ") + t_.right(20); });
                 break;
             }
+            if (!leerUno()) break;
+        }
+    }
+
+    DiccionarioRef LeerObjeto() {
+        const Nivel nivel(*this);
+        auto objeto = std::make_shared<Diccionario>();
+        LeerSerie('}', [&] {
             const QString clave = LeerClave();
             try {
                 objeto->Add(clave, LeerValor());
             } catch (const vb::VbError& e) {
                 Anotar([&] { return e.Description + QStringLiteral(": ") + clave; });
-                break;
+                return false;
             }
-        }
+            return true;
+        });
         return objeto;
     }
 
     ColeccionRef LeerArreglo() {
         const Nivel nivel(*this);
         auto arreglo = std::make_shared<Coleccion>();
-        Saltar();
-        ++pos_;  // the "["
-        for (;;) {
-            Saltar();
-            if (En(']')) {
-                ++pos_;
-                break;
-            }
-            if (En(',')) {
-                ++pos_;
-                Saltar();
-            } else if (!Dentro()) {
-                Anotar([&] { return QStringLiteral("Missing ']': ") + t_.right(20); });
-                break;
-            }
+        LeerSerie(']', [&] {
             try {
                 const qsizetype antes = pos_;
                 Valor elemento = LeerValor();
@@ -188,9 +185,10 @@ private:
                 arreglo->Add(std::move(elemento));
             } catch (const vb::VbError& e) {
                 Anotar([&] { return e.Description + QStringLiteral(": ") + Desde(20).toString(); });
-                break;
+                return false;
             }
-        }
+            return true;
+        });
         return arreglo;
     }
 

@@ -1,8 +1,8 @@
 #pragma once
-// What a test may change in the save. The program installs no seams: the save
-// then reads one null pointer where a test could act. The workstation program
-// (tools/puesto.cpp, --parar-en) installs them for the tests that stop or kill
-// it at a step of its save.
+// What a test may change in the save. The programs install no seams: the save
+// then reads one null pointer where a test could act. The tests install them
+// (tests/posting/testing/seams.h); the test-only workstation program does so
+// for the tests that stop or kill it at a step of its save (--parar-en).
 #include <atomic>
 
 namespace posting {

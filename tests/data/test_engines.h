@@ -198,15 +198,12 @@ public:
         return OneColumn(tablas ? QStringLiteral("TABLE_NAME") : QStringLiteral("COLUMN_NAME"), names);
     }
 
-    QVector<QVariant> insertRow(const QString& table, const QVector<ado::ColumnInfo>& columns,
-                                const QVector<QVariant>& values, const QVector<bool>& assigned,
-                                ado::Errors& errors) override {
-        if (inner_) return inner_->insertRow(table, columns, values, assigned, errors);
-        return values;
+    QVector<QVariant> insertRow(const ado::RowChange& row, ado::Errors& errors) override {
+        if (inner_) return inner_->insertRow(row, errors);
+        return row.values;
     }
-    void updateRow(const QString& table, const QVector<ado::ColumnInfo>& columns, const QVector<QVariant>& original,
-                   const QVector<QVariant>& values, const QVector<bool>& changed, ado::Errors& errors) override {
-        if (inner_) inner_->updateRow(table, columns, original, values, changed, errors);
+    void updateRow(const ado::RowChange& row, const QVector<QVariant>& original, ado::Errors& errors) override {
+        if (inner_) inner_->updateRow(row, original, errors);
     }
 
 private:

@@ -77,13 +77,9 @@ public:
     ado::ResultSet openSchema(int s, const QVariantList& c, ado::Errors& e) override {
         return interno_->openSchema(s, c, e);
     }
-    QVector<QVariant> insertRow(const QString& t, const QVector<ado::ColumnInfo>& c, const QVector<QVariant>& v,
-                                const QVector<bool>& a, ado::Errors& e) override {
-        return interno_->insertRow(t, c, v, a, e);
-    }
-    void updateRow(const QString& t, const QVector<ado::ColumnInfo>& c, const QVector<QVariant>& o,
-                   const QVector<QVariant>& v, const QVector<bool>& ch, ado::Errors& e) override {
-        interno_->updateRow(t, c, o, v, ch, e);
+    QVector<QVariant> insertRow(const ado::RowChange& r, ado::Errors& e) override { return interno_->insertRow(r, e); }
+    void updateRow(const ado::RowChange& r, const QVector<QVariant>& o, ado::Errors& e) override {
+        interno_->updateRow(r, o, e);
     }
 
 private:

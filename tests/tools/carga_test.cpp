@@ -18,6 +18,7 @@
 #include "shared_library/lib_sistema.h"
 #include "shared_library/lib_util.h"
 #include "platform/vb/regional.h"
+#include "posting/empresa_demo_test.h"
 #include "posting/posting_db_test.h"
 #include "testsupport/test_support.h"
 
@@ -34,6 +35,7 @@
 #include <QTimer>
 #include <QSet>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -95,15 +97,15 @@ TEST(Carga, EightWorkstationsSaveEveryOrderOnceUnderItsOwnNumber) {
 // since a window showed its own, no order is refused, none is written more than
 // twice, and the numbers have no gap.
 // The kill rounds number their workstations round * 100 + i: however many
-// rounds a slow machine takes, every third-party cheque an order pays with has
-// a number of its own, positive and of at most ten digits.
+// rounds a slow machine takes, every cheque an order pays with, own or
+// third-party, has a number of its own, positive and of at most ten digits.
 TEST(Carga, EveryWorkstationsChequesHaveNumbersOfTheirOwn) {
     QSet<QString> vistos;
     for (int puesto : {1, 2, 2147, 2200, 9999}) {
         QRandomGenerator azar(7);
         for (int n = 1; n <= 200; ++n)
             for (const auto& fila : carga::GenerarOrden(azar, puesto, n).filas) {
-                if (fila.value(kColCpte) != QLatin1String("CH3")) continue;
+                if (fila.value(kColCpte) != QLatin1String("CH3") && fila.value(kColCpte) != QLatin1String("CH1")) continue;
                 const QString numero = fila.value(kColNumero);
                 EXPECT_GT(numero.toLongLong(), 0) << puesto << " " << n << " " << numero.toStdString();
                 EXPECT_LE(numero.size(), 10) << numero.toStdString();
@@ -146,6 +148,69 @@ INSTANTIATE_TEST_SUITE_P(, CargaPorLasReglas, ::testing::Values(std::pair{4, 25}
                          [](const ::testing::TestParamInfo<std::pair<int, int>>& info) {
                              return std::to_string(info.param.first) + "Workstations";
                          });
+
+// Orders with every kind of row, entered as a clerk enters them (the dollars
+// through the quote window, the cost-centre window answered by its Aceptar),
+// each printing its receipt: every receipt shows the number its order was
+// stored under, and every kind of row is stored as the window made it.
+TEST(Carga, EveryKindOfRowIsSavedAndEachReceiptShowsTheStoredNumber) {
+    testsupport::AppHome home;
+    const carga::Base base = carga::CrearBase(home.path(), QStringLiteral("carga"), Esquema());
+    // Nine orders of a workstation hold every kind of row. One workstation: those
+    // of one machine and user share the rows the receipt is printed from.
+    const int puestos = 1, ordenes = 9;
+    const carga::Corrida c =
+        carga::CorrerPuestos(base, QStringLiteral(MV_PUESTO), puestos, ordenes, 30 * MV_TEST_TIME_SCALE,
+                             90000 * MV_TEST_TIME_SCALE, true);
+    EXPECT_TRUE(c.problemas.isEmpty()) << Lineas(c.problemas);
+    EXPECT_TRUE(c.mensajes.isEmpty()) << Lineas(c.mensajes);
+    ASSERT_EQ(c.guardadas, puestos * ordenes);
+
+    ado::Connection cn;
+    cn.Open(base.CadenaConexion());
+    const carga::Estado e = carga::Verificar(cn);
+    EXPECT_TRUE(e.fallas.isEmpty()) << Lineas(e.fallas);
+    ASSERT_EQ(e.numeros.size(), puestos * ordenes);
+    // The orders paid by withholdings alone: their receipt has no row of values
+    // delivered, and prints its header without the voucher (left out here).
+    QSet<QString> soloRetenciones;
+    for (const QVariantList& f : datatest::QueryRows(
+             cn, QStringLiteral("SELECT SUCURSAL, NUMERO, LETRA FROM MV_ASIENTOS WHERE TC = 'OPG' "
+                                "GROUP BY SUCURSAL, NUMERO, LETRA HAVING SUM(CASE WHEN [DEBE-HABER] = 'H' AND "
+                                "NOT Cuenta LIKE '2.1.03.%' THEN 1 ELSE 0 END) = 0")))
+        soloRetenciones.insert(QStringList{f.value(0).toString().trimmed(), f.value(1).toString().trimmed(),
+                                           f.value(2).toString().trimmed()}
+                                   .join(QLatin1Char('-')));
+    for (const QString& numero : e.numeros) {
+        ASSERT_TRUE(c.recibos.contains(numero)) << numero.toStdString() << " printed no receipt";
+        if (soloRetenciones.contains(numero)) continue;
+        // "0001-00000042-X" prints as "N° 0001-00000042 X".
+        const QStringList partes = numero.split(QLatin1Char('-'));
+        const QString impreso = QStringLiteral("N° %1-%2 %3").arg(partes.value(0), partes.value(1), partes.value(2));
+        const QString texto = postingtest::TextoPdf(c.recibos.value(numero));
+        EXPECT_TRUE(texto.contains(impreso)) << impreso.toStdString() << " not in\n" << texto.toStdString();
+    }
+
+    // Every payment means was posted; a dollar line carries the quote the window
+    // showed and an amount of whole dollars at it.
+    QSet<QString> cuentas;
+    for (const QVariantList& f : datatest::QueryRows(cn, QStringLiteral("SELECT DISTINCT LTRIM(RTRIM(Cuenta)) FROM MV_ASIENTOS "
+                                                                        "WHERE TC = 'OPG' AND [DEBE-HABER] = 'H'")))
+        cuentas.insert(f.value(0).toString());
+    for (const char* cuenta : {"1.1.01.001", "1.1.01.002", "1.1.01.003", "1.1.02.001", "1.1.02.002", "2.1.03.001",
+                               "2.1.03.002", "2.1.03.003", "2.1.03.004"})
+        EXPECT_TRUE(cuentas.contains(QLatin1String(cuenta))) << cuenta << " was never posted";
+    const QList<QVariantList> dolares = datatest::QueryRows(
+        cn, QStringLiteral("SELECT Moneda, Cotizacion, Importe FROM MV_ASIENTOS WHERE TC = 'OPG' AND Cuenta = '1.1.01.003'"));
+    EXPECT_FALSE(dolares.isEmpty());
+    const vb::Currency cotizacion = vb::Currency::FromDouble(1195.25);
+    for (const QVariantList& f : dolares) {
+        EXPECT_EQ(f.value(0).toString().trimmed(), QStringLiteral("2"));
+        EXPECT_EQ(libUtil().TextoAMoneda(f.value(1)), cotizacion) << libUtil().TextoDeValor(f.value(1)).toStdString();
+        EXPECT_EQ(libUtil().TextoAMoneda(f.value(2)).raw() % cotizacion.raw(), 0)
+            << libUtil().TextoDeValor(f.value(2)).toStdString();
+    }
+}
 
 TEST(Carga, WorkstationsKilledWhileSavingLeaveEveryOrderWholeOrAbsent) {
     testsupport::AppHome home;

@@ -51,6 +51,16 @@ struct ConnectionSettings {
     int isolationLevel = adXactReadCommitted;
 };
 
+// A row change of an updatable recordset over one table: `columns` and `values`
+// are in the recordset's column order; `set` tells which values were assigned
+// (an insert) or changed (an update).
+struct RowChange {
+    const QString& table;
+    const QVector<ColumnInfo>& columns;
+    const QVector<QVariant>& values;
+    const QVector<bool>& set;
+};
+
 class Engine {
 public:
     virtual ~Engine() = default;
@@ -82,16 +92,12 @@ public:
     // Schema rowsets (adSchemaTables, adSchemaColumns).
     virtual ResultSet openSchema(int schema, const QVariantList& criteria, Errors& errors) = 0;
 
-    // Row changes of an updatable recordset over one table. `columns` and the rows
-    // are in the recordset's column order; `assigned` tells which values were set.
-    // insertRow returns the row as stored (identity and defaults filled in when the
-    // engine can read them back; otherwise the values given).
-    virtual QVector<QVariant> insertRow(const QString& table, const QVector<ColumnInfo>& columns,
-                                        const QVector<QVariant>& values, const QVector<bool>& assigned,
-                                        Errors& errors) = 0;
-    virtual void updateRow(const QString& table, const QVector<ColumnInfo>& columns,
-                           const QVector<QVariant>& original, const QVector<QVariant>& values,
-                           const QVector<bool>& changed, Errors& errors) = 0;
+    // Row changes of an updatable recordset over one table (RowChange). insertRow
+    // returns the row as stored (identity and defaults filled in when the engine can
+    // read them back; otherwise the values given); updateRow finds the row by the
+    // values it was read with, `original`.
+    virtual QVector<QVariant> insertRow(const RowChange& row, Errors& errors) = 0;
+    virtual void updateRow(const RowChange& row, const QVector<QVariant>& original, Errors& errors) = 0;
 };
 
 using EngineFactory = std::function<std::unique_ptr<Engine>(const ConnectionSettings& settings)>;

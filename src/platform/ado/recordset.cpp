@@ -342,10 +342,10 @@ void Recordset::Update() {
     // A failure leaves the edit pending, as ADO does: the caller may fix a value
     // and update again, or cancel.
     if (editMode_ == adEditAdd) {
-        rows_.append(engine->insertRow(updateTable_, columns_, editRow_, editChanged_, connection_->Errors()));
+        rows_.append(engine->insertRow({updateTable_, columns_, editRow_, editChanged_}, connection_->Errors()));
         pos_ = static_cast<long>(rows_.size()) - 1;
     } else {
-        engine->updateRow(updateTable_, columns_, rows_[pos_].toVector(), editRow_, editChanged_, connection_->Errors());
+        engine->updateRow({updateTable_, columns_, editRow_, editChanged_}, rows_[pos_].toVector(), connection_->Errors());
         rows_.setRow(pos_, editRow_);
     }
     editMode_ = adEditNone;

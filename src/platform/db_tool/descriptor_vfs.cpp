@@ -59,7 +59,7 @@ int dClose(sqlite3_file* f) {
 int dRead(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
     const DescriptorFile* file = of(f);
     // The held database's reads fail and are noted as the engine's own are.
-    if (file->path && diskFaultArmed.load(std::memory_order_relaxed) && DiskReadFails(file->path, file->journal)) {
+    if (file->path && DiskReadFails(file->path, file->journal)) {
         NoteFailedRead(EIO);
         return SQLITE_IOERR_CORRUPTFS;
     }

@@ -103,11 +103,8 @@ public:
         return run(sql, none, errors);
     }
     ResultSet openSchema(int schema, const QVariantList& criteria, Errors& errors) override;
-    QVector<QVariant> insertRow(const QString& table, const QVector<ColumnInfo>& columns,
-                                const QVector<QVariant>& values, const QVector<bool>& assigned,
-                                Errors& errors) override;
-    void updateRow(const QString& table, const QVector<ColumnInfo>& columns, const QVector<QVariant>& original,
-                   const QVector<QVariant>& values, const QVector<bool>& changed, Errors& errors) override;
+    QVector<QVariant> insertRow(const RowChange& row, Errors& errors) override;
+    void updateRow(const RowChange& row, const QVector<QVariant>& original, Errors& errors) override;
 
 private:
     [[noreturn]] void raise(const Call& call, Phase phase, Errors& errors);
@@ -506,8 +503,8 @@ QStringList OdbcEngine::primaryKeys(const QString& table) {
     return columns;
 }
 
-QVector<QVariant> OdbcEngine::insertRow(const QString& table, const QVector<ColumnInfo>& columns,
-                                        const QVector<QVariant>& values, const QVector<bool>& assigned, Errors& errors) {
+QVector<QVariant> OdbcEngine::insertRow(const RowChange& row, Errors& errors) {
+    const auto& [table, columns, values, assigned] = row;
     requireOpen(errors);
     const RowStatement statement = BuildInsert(table, columns, values, assigned, quote_, sqlServer_);
     std::vector<Param> params = paramsOf(statement, errors);
@@ -521,8 +518,8 @@ QVector<QVariant> OdbcEngine::insertRow(const QString& table, const QVector<Colu
     return stored;
 }
 
-void OdbcEngine::updateRow(const QString& table, const QVector<ColumnInfo>& columns, const QVector<QVariant>& original,
-                           const QVector<QVariant>& values, const QVector<bool>& changed, Errors& errors) {
+void OdbcEngine::updateRow(const RowChange& row, const QVector<QVariant>& original, Errors& errors) {
+    const auto& [table, columns, values, changed] = row;
     requireOpen(errors);
     const RowStatement statement =
         BuildUpdate(table, columns, original, values, changed, primaryKeys(table), quote_);

@@ -2,8 +2,8 @@
 // What a test may change in the embedded engine: faults put in its way, the
 // writers' queues' time and the cost of new logins. The program installs no
 // seams: the engine then reads one null pointer per statement, per look of a
-// queue and per login, and its file layer one flag per read or write. The tests'
-// library installs them (testing/seams.h).
+// queue, per login and per read or write of its file layer. The tests' library
+// installs them (testing/seams.h).
 #include "platform/sqlite/sqlite_logins.h"
 
 #include <QString>
@@ -12,11 +12,6 @@
 
 namespace ado::sqlite {
 
-// How long the first held ticket before a waiter may stay the same before the
-// first waiter behind it tries SQLite's lock: many times a save's hold, even on a
-// loaded machine, and well under the second a stopped workstation may cost others.
-inline constexpr std::chrono::milliseconds kWriteQueueGrace{500};
-
 struct Seams {
     // Counts one statement when counting is on; true when this is the statement
     // to fail, with its native number and description.
@@ -24,8 +19,8 @@ struct Seams {
     // True (once) when `sql` is the statement the read fault waits for; `code`
     // is then the result code to fail it with.
     bool (*readFails)(const QString& sql, int& code);
-    // Called only while diskFaultArmed is set. True when this read of the file
-    // named `name` (a journal with `journal`) is to fail as the disk's.
+    // True when this read of the file named `name` (a journal with `journal`)
+    // is to fail as the disk's.
     bool (*diskReadFails)(const char* name, bool journal);
     // Notes a write, sync or truncation of the file named `name` (a journal with
     // `journal`); the system error it is to fail with, or 0.
@@ -42,11 +37,6 @@ struct Seams {
 // The installed seams, or null.
 inline std::atomic<const Seams*> seams{nullptr};
 
-// Set while a failing disk is armed: the engine's file layer reads it alone,
-// and calls the seams' disk functions only while it is set (the seams are
-// installed first).
-inline std::atomic<bool> diskFaultArmed{false};
-
 inline bool StatementFails(const QString& sql, long& native, QString& description) {
     const Seams* s = seams.load(std::memory_order_acquire);
     return s && s->statementFails(sql, native, description);
@@ -58,11 +48,13 @@ inline bool ReadFails(const QString& sql, int& code) {
 }
 
 inline bool DiskReadFails(const char* name, bool journal) {
-    return seams.load(std::memory_order_acquire)->diskReadFails(name, journal);
+    const Seams* s = seams.load(std::memory_order_acquire);
+    return s && s->diskReadFails(name, journal);
 }
 
 inline int DiskCall(const char* name, bool journal) {
-    return seams.load(std::memory_order_acquire)->diskCall(name, journal);
+    const Seams* s = seams.load(std::memory_order_acquire);
+    return s ? s->diskCall(name, journal) : 0;
 }
 
 }  // namespace ado::sqlite

@@ -310,11 +310,8 @@ public:
     ExecOutcome execute(const QString& sql, Errors& errors) override;
     ExecOutcome executeStreaming(const QString& sql, Errors& errors, std::unique_ptr<RowStream>& stream) override;
     ResultSet openSchema(int schema, const QVariantList& criteria, Errors& errors) override;
-    QVector<QVariant> insertRow(const QString& table, const QVector<ColumnInfo>& columns,
-                                const QVector<QVariant>& values, const QVector<bool>& assigned,
-                                Errors& errors) override;
-    void updateRow(const QString& table, const QVector<ColumnInfo>& columns, const QVector<QVariant>& original,
-                   const QVector<QVariant>& values, const QVector<bool>& changed, Errors& errors) override;
+    QVector<QVariant> insertRow(const RowChange& row, Errors& errors) override;
+    void updateRow(const RowChange& row, const QVector<QVariant>& original, Errors& errors) override;
 
 private:
     // Ends the queue's turn on the way out of a call when the call ended the
@@ -1336,8 +1333,8 @@ ResultSet SqliteEngine::openSchema(int schema, const QVariantList& criteria, Err
     return out;
 }
 
-QVector<QVariant> SqliteEngine::insertRow(const QString& table, const QVector<ColumnInfo>& columns,
-                                          const QVector<QVariant>& values, const QVector<bool>& assigned, Errors& errors) {
+QVector<QVariant> SqliteEngine::insertRow(const RowChange& row, Errors& errors) {
+    const auto& [table, columns, values, assigned] = row;
     const TurnSettler settler{this};
     startDeadline(commandTimeout_);
     refreshSchemaVersion();
@@ -1384,8 +1381,8 @@ QVector<QVariant> SqliteEngine::insertRow(const QString& table, const QVector<Co
     return stored;
 }
 
-void SqliteEngine::updateRow(const QString& table, const QVector<ColumnInfo>& columns, const QVector<QVariant>& original,
-                             const QVector<QVariant>& values, const QVector<bool>& changed, Errors& errors) {
+void SqliteEngine::updateRow(const RowChange& row, const QVector<QVariant>& original, Errors& errors) {
+    const auto& [table, columns, values, changed] = row;
     const TurnSettler settler{this};
     startDeadline(commandTimeout_);
     refreshSchemaVersion();

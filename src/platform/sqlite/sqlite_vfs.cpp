@@ -48,8 +48,7 @@ int xClose(sqlite3_file* f) { return real(f)->pMethods->xClose(real(f)); }
 
 int xRead(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
     const WrappedFile* a = reinterpret_cast<WrappedFile*>(f);
-    if (diskFaultArmed.load(std::memory_order_relaxed) && (a->database || a->journal) && a->name &&
-        DiskReadFails(a->name, a->journal)) {
+    if ((a->database || a->journal) && a->name && DiskReadFails(a->name, a->journal)) {
         // As the system's layer answers a read the disk refused (EIO).
         failedRead = EIO;
         return SQLITE_IOERR_CORRUPTFS;
@@ -64,8 +63,7 @@ int xRead(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
 // failing disk armed in a test; the system error it is to fail with, or 0.
 int noteWrite(sqlite3_file* f) {
     const WrappedFile* a = reinterpret_cast<WrappedFile*>(f);
-    if (diskFaultArmed.load(std::memory_order_relaxed) && (a->database || a->journal) && a->name)
-        return DiskCall(a->name, a->journal);
+    if ((a->database || a->journal) && a->name) return DiskCall(a->name, a->journal);
     return 0;
 }
 

@@ -59,10 +59,16 @@
 // queue goes on from its locks. Whatever the file holds, the worst a damaged or
 // replaced file does is to lose the order for a while.
 #include <QString>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
 namespace ado::sqlite {
+
+// How long the first held ticket before a waiter may stay the same before the
+// first waiter behind it tries SQLite's lock: many times a save's hold, even on a
+// loaded machine, and well under the second a stopped workstation may cost others.
+inline constexpr std::chrono::milliseconds kWriteQueueGrace{500};
 
 class WriteQueue {
 public:

@@ -882,15 +882,11 @@ void Translator::translateRange(int begin, int end, std::vector<Statement>& out)
         out.push_back(sqlStatement(begin, end - 1));
         break;
     case Keyword::Create:
-        noParams_ = true;
-        cacheable_ = false;
-        translateCreate(begin, end, out);
-        noParams_ = false;
-        break;
     case Keyword::Alter:
         noParams_ = true;
         cacheable_ = false;
-        translateAlter(begin, end, out);
+        if (kw(begin) == Keyword::Create) translateCreate(begin, end, out);
+        else translateAlter(begin, end, out);
         noParams_ = false;
         break;
     case Keyword::Truncate:
@@ -1315,30 +1311,21 @@ void Translator::parseDelete(int begin) {
 
 Translator::Expr Translator::parseExpr() {
     const Nest nest(*this);
-    Expr left = parseAnd();
-    while (kw(p_) == Keyword::Or) {
+    return parseJoined(Keyword::Or, &Translator::parseAnd);
+}
+
+Translator::Expr Translator::parseJoined(Keyword joiner, Expr (Translator::*parseOperand)()) {
+    Expr left = (this->*parseOperand)();
+    while (kw(p_) == joiner) {
         ++p_;
-        const Expr right = parseAnd();
+        const Expr right = (this->*parseOperand)();
         if (!right.empty()) left.last = right.last;
-        left.type = ValueType::Number;
-        left.column = left.stringLiteral = left.numberLiteral = false;
-        left.declared.clear();
+        left.becomeTruth();
     }
     return left;
 }
 
-Translator::Expr Translator::parseAnd() {
-    Expr left = parseNot();
-    while (kw(p_) == Keyword::And) {
-        ++p_;
-        const Expr right = parseNot();
-        if (!right.empty()) left.last = right.last;
-        left.type = ValueType::Number;
-        left.column = left.stringLiteral = left.numberLiteral = false;
-        left.declared.clear();
-    }
-    return left;
-}
+Translator::Expr Translator::parseAnd() { return parseJoined(Keyword::And, &Translator::parseNot); }
 
 Translator::Expr Translator::parseNot() {
     if (kw(p_) != Keyword::Not) return parsePredicate();
@@ -1347,9 +1334,7 @@ Translator::Expr Translator::parseNot() {
     Expr e = parseNot();
     e.first = at;
     if (e.last < at) e.last = at;
-    e.type = ValueType::Number;
-    e.column = e.stringLiteral = e.numberLiteral = false;
-    e.declared.clear();
+    e.becomeTruth();
     return e;
 }
 
@@ -1366,9 +1351,7 @@ Translator::Expr Translator::parsePredicate() {
     Expr left = parseAdditive();
     if (left.empty()) return left;
     Expr result = left;
-    result.type = ValueType::Number;
-    result.column = result.stringLiteral = result.numberLiteral = false;
-    result.declared.clear();
+    result.becomeTruth();
     if (isKind(p_, TokenKind::Operator)) {
         const QStringView op = textOf(p_);
         static const char* const comparisons[] = {"=", "<>", "!=", "<", ">", "<=", ">=", "!<", "!>"};
@@ -1712,6 +1695,15 @@ Translator::Expr Translator::parseCase() {
     return e;
 }
 
+int Translator::enterCall(int nameAt, Expr& e) {
+    e.first = nameAt;
+    e.last = matching(nameAt + 1);
+    const int savedEnd = end_;
+    end_ = e.last;
+    p_ = nameAt + 2;
+    return savedEnd;
+}
+
 Translator::Expr Translator::parseFunction(int nameAt) {
     const QString name = textOf(nameAt).toString().toUpper();
     if (name == QLatin1String("CAST") || name == QLatin1String("CONVERT")) return parseConversion(nameAt, name);
@@ -1719,13 +1711,8 @@ Translator::Expr Translator::parseFunction(int nameAt) {
     if (!rule)
         throw TranslateError{195, QStringLiteral("'%1' is not a recognized built-in function name.").arg(textOf(nameAt))};
     Expr e;
-    e.first = nameAt;
-    const int open = nameAt + 1;
-    const int close = matching(open);
-    e.last = close;
-    const int savedEnd = end_;
-    end_ = close;
-    p_ = open + 1;
+    const int savedEnd = enterCall(nameAt, e);
+    const int close = e.last;
     std::vector<Expr> args;
     const bool countAll = name == QLatin1String("COUNT") && isOp(p_, "*") && p_ + 1 == close;
     const bool distinct = kw(p_) == Keyword::Distinct;
@@ -1882,13 +1869,8 @@ QString declaredOfTarget(const QString& type) {
 // checked before anything runs; the conversion itself runs in tsql_convert.
 Translator::Expr Translator::parseConversion(int nameAt, const QString& name) {
     Expr e;
-    e.first = nameAt;
-    const int open = nameAt + 1;
-    const int close = matching(open);
-    e.last = close;
-    const int savedEnd = end_;
-    end_ = close;
-    p_ = open + 1;
+    const int savedEnd = enterCall(nameAt, e);
+    const int close = e.last;
     if (name == QLatin1String("CAST")) {
         const Expr value = parseExpr();
         if (kw(p_) != Keyword::As || p_ + 1 >= close) syntaxError(p_ < close ? p_ : close);

@@ -93,6 +93,13 @@ private:
         NumKind num = NumKind::None;  // with type Number: which one
         QString declared;             // the server's type of the value, when known ("varchar(2)", "numeric(5,2)")
         bool empty() const { return first < 0; }
+        // Becomes the truth value of a logical operator or a comparison on it: a
+        // number, no longer a column, a literal or of a declared type.
+        void becomeTruth() {
+            type = ValueType::Number;
+            column = stringLiteral = numberLiteral = false;
+            declared.clear();
+        }
     };
     struct Source {
         QString table;  // empty for a derived table
@@ -188,6 +195,8 @@ private:
 
     // Expressions.
     Expr parseExpr();
+    // Operands of parseOperand joined by the keyword `joiner` (OR, AND).
+    Expr parseJoined(Keyword joiner, Expr (Translator::*parseOperand)());
     Expr parseAnd();
     Expr parseNot();
     Expr parsePredicate();
@@ -195,6 +204,10 @@ private:
     Expr parseMultiplicative();
     Expr parseUnary();
     Expr parsePrimary();
+    // Enters the parentheses of the call named at `nameAt`: `e` spans the call,
+    // parsing goes on inside them; returns the end in force before, which the
+    // caller puts back.
+    int enterCall(int nameAt, Expr& e);
     Expr parseFunction(int nameAt);
     Expr parseConversion(int nameAt, const QString& name);
     Expr parseColumnRef();

@@ -223,7 +223,7 @@ TEST_P(OdbcContract, RowChangesTravelAsParametersNotAsText) {
     const QVector<QVariant> values{7, hostile, QVariant::fromValue(vb::Currency::FromRaw(-5)), stamp, true, 0.125};
     const QVector<bool> all(cols.size(), true);
     insert(1, QStringLiteral("kept"));
-    const QVector<QVariant> stored = engine_->insertRow(table_, cols, values, all, errors_);
+    const QVector<QVariant> stored = engine_->insertRow({table_, cols, values, all}, errors_);
     EXPECT_EQ(stored.value(1).toString(), hostile);
 
     const auto row = [&](int id) {
@@ -242,14 +242,14 @@ TEST_P(OdbcContract, RowChangesTravelAsParametersNotAsText) {
     changed[2] = QVariant();
     QVector<bool> which(cols.size(), false);
     which[1] = which[2] = true;
-    engine_->updateRow(table_, cols, read, changed, which, errors_);
+    engine_->updateRow({table_, cols, changed, which}, read, errors_);
     const QVector<QVariant> after = row(7);
     EXPECT_EQ(after[1].toString(), QStringLiteral("O'Brien"));
     EXPECT_FALSE(after[2].isValid());
 
     QVector<QVariant> gone = read;
     gone[0] = 99;  // a row that is not there
-    const vb::VbError e = raised([&] { engine_->updateRow(table_, cols, gone, changed, which, errors_); });
+    const vb::VbError e = raised([&] { engine_->updateRow({table_, cols, changed, which}, gone, errors_); });
     EXPECT_EQ(e.Number, ado::kRowNotFound);
     ASSERT_EQ(errors_.Count(), 1);
 }
@@ -263,8 +263,8 @@ TEST_P(OdbcContract, LongTextsAndBytesArriveWhole) {
     const QString memo = QStringLiteral("añ").repeated(3001);
     QByteArray data(5000, '\0');
     for (int i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7);
-    engine_->insertRow(table, cols, {1, memo, data}, {true, true, true}, errors_);
-    engine_->insertRow(table, cols, {2, QString(""), QByteArray("")}, {true, true, true}, errors_);
+    engine_->insertRow({table, cols, {1, memo, data}, {true, true, true}}, errors_);
+    engine_->insertRow({table, cols, {2, QString(""), QByteArray("")}, {true, true, true}}, errors_);
     const ado::ResultSet rows = run(QStringLiteral("SELECT id, memo, data FROM %1 ORDER BY id").arg(table)).result;
     ASSERT_EQ(rows.rows.size(), 2);
     EXPECT_EQ(rows.rows[0][1].toString(), memo);
@@ -277,7 +277,7 @@ TEST_P(OdbcContract, RowValueThatCannotBecomeTheColumnTypeIsRefused) {
     const QVector<ColumnInfo> cols = columns();
     const QVector<QVariant> values{QStringLiteral("twelve"), QStringLiteral("n")};
     const QVector<bool> assigned{true, true, false, false, false, false};
-    const vb::VbError e = raised([&] { engine_->insertRow(table_, cols, values, assigned, errors_); });
+    const vb::VbError e = raised([&] { engine_->insertRow({table_, cols, values, assigned}, errors_); });
     EXPECT_EQ(e.Number, ado::kCantConvertValue);
     EXPECT_EQ(count(), 0);
 }

@@ -2,6 +2,7 @@
 
 #include "platform/sqlite/seams.h"
 #include "platform/sqlite/sqlite_failed_disks.h"
+#include "platform/sqlite/sqlite_write_queue.h"
 #include "platform/vb/vb_error.h"
 
 #include <QFileInfo>
@@ -21,6 +22,8 @@ QStringList texts;
 long failureNative = 0;
 bool fired = false;
 std::atomic<bool> readArmed{false};
+// Set while a failing disk is armed: the disk functions look at it alone until then.
+std::atomic<bool> diskArmed{false};
 std::atomic<bool> noting{false};
 std::mutex notedLock;
 QStringList noted;
@@ -87,7 +90,7 @@ void FailDiskReads(const QString& file, int from, bool journals) {
     failingCall = 0;
     diskCalls = 0;
     fired = false;
-    sqlite::diskFaultArmed = true;
+    diskArmed = true;
 }
 
 void FailDiskCall(const QString& file, int k, int error) {
@@ -103,7 +106,7 @@ void FailDiskCall(const QString& file, int k, int error) {
     callError = error;
     diskCalls = 0;
     fired = false;
-    sqlite::diskFaultArmed = true;
+    diskArmed = true;
 }
 
 void NoteStatements() {
@@ -119,7 +122,7 @@ QStringList NotedStatements() {
 }
 
 void ClearFaults() {
-    sqlite::diskFaultArmed = false;
+    diskArmed = false;
     readArmed = false;
     noting = false;
     counting = false;
@@ -198,6 +201,7 @@ bool readFails(const QString& sql, int& code) {
 }
 
 bool diskReadFails(const char* name, bool journal) {
+    if (!diskArmed.load(std::memory_order_relaxed)) return false;
     const std::lock_guard<std::mutex> lock(diskLock);
     if (journal && !diskJournals) return false;
     if (!OnFailingDisk(name, journal)) return false;
@@ -208,6 +212,7 @@ bool diskReadFails(const char* name, bool journal) {
 }
 
 int diskCall(const char* name, bool journal) {
+    if (!diskArmed.load(std::memory_order_relaxed)) return 0;
     const std::lock_guard<std::mutex> lock(diskLock);
     if (!OnFailingDisk(name, journal)) return 0;
     if (diskFailed) ++writesAfterFailure;

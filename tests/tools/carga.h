@@ -10,6 +10,7 @@
 #include "payment_order/frm_mv_pagos.h"
 #include "posting/frm_mv_pagos_datos.h"
 
+#include <QMap>
 #include <QRandomGenerator>
 #include <QString>
 #include <QStringList>
@@ -52,9 +53,10 @@ struct Orden {
     QVector<FilaPagos> filas;
 };
 
-// 1 to 8 rows of mixed kinds (cash, withholding, bank account, third-party
-// cheques numbered by workstation and order so that no cheque repeats, due in
-// the four weeks after today).
+// 1 to 8 rows, of every kind in turn (cash, dollars at the company's quote,
+// each withholding, bank account, own cheques and third-party cheques numbered
+// by workstation and order so that no cheque repeats, due in the four weeks
+// after today): any nine orders of a workstation hold every kind.
 Orden GenerarOrden(QRandomGenerator& azar, int puesto, int numero);
 
 // The third-party cheques the orders pay with, as a collection leaves them in the
@@ -85,6 +87,7 @@ public:
     bool DatosValidos() override;
 
     bool rechazado = false;  // the last GRABAR was refused by a rule
+    bool imprimir = false;   // its saves print the receipt
 };
 
 // The save alone: the order goes from the window's state to the save-and-retry
@@ -98,10 +101,14 @@ struct Resultado {
     // "guardado", "agotado" (21 duplicates in a row), "rechazado" (a rule of the
     // window refused the order; its words are in the message boxes) or "error"
     QString resultado;
+    QString recibo;  // the receipt's file the save printed, when it printed one
 };
 
 // Fills the window with the order as the operator would: the supplier, its
-// voucher number, the date, the concept, the grid (the print toggle released).
+// voucher number, the date, the concept, the grid, each dollar row's account
+// through the quote window. The window's print toggle is pressed when its
+// `imprimir` is set (the receipt goes where the company's printing of payment
+// orders sends it), the save alone's released.
 // The filling is one action of the operator, as the window's keys are: a
 // damaged file met in it is told in one box. False when it met one.
 bool LlenarOrden(Puesto& puesto, const Orden& orden);
@@ -134,7 +141,10 @@ Estado Verificar(ado::Connection& conexion);
 
 // Runs `puestos` workstation processes at once, each saving `ordenes` orders,
 // and waits for them (at most `limiteMs`; a process still running then is
-// killed and reported). `espera`: the command time-out in seconds.
+// killed and reported). `espera`: the command time-out in seconds. With
+// `imprimir`, every save prints its receipt: the workstations of one machine and
+// user share the receipt's rows (the workstation's name is the machine's and the
+// user's), so only one prints at a time.
 struct Corrida {
     int guardadas = 0;
     int agotadas = 0;
@@ -147,13 +157,15 @@ struct Corrida {
     qint64 milisegundos = 0; // from the first start to the last end
     QVector<qint64> msPorOrden;  // each order's GRABAR, in milliseconds, sorted
     QStringList numeros;     // numbers reported saved
-    QStringList mensajes;    // message boxes other than the announced number (a refusal's words too)
+    QMap<QString, QString> recibos;  // by number reported saved: the receipt's file printed
+    QStringList mensajes;    // message boxes other than the announced number (a refusal's words too),
+                             // and windows not accepted
     QStringList problemas;   // processes that failed or hung
     // The p-th percentile (0 to 100) of msPorOrden; 0 without orders.
     qint64 Percentil(double p) const;
 };
 Corrida CorrerPuestos(const Base& base, const QString& programa, int puestos, int ordenes, int espera,
-                      int limiteMs);
+                      int limiteMs, bool imprimir = false);
 
 // Kills workstation processes (SIGKILL) at random moments while they save,
 // `simultaneos` at a time, until at least `grabaciones` saves were started;

@@ -2,10 +2,14 @@
 
 #include "data/db_dll.h"
 #include "data/sql_text.h"
+#include "payment_means/frm_cotiz.h"
 #include "platform/ado/ado.h"
 #include "platform/sqlite/sqlite_admin.h"
+#include "platform/ui/grid.h"
+#include "platform/vb/interaction.h"
 #include "shared_library/base_danada.h"
 #include "shared_library/lib_util.h"
+#include "shared_library/motor_reportes.h"
 
 #include <QDate>
 #include <QDeadlineTimer>
@@ -14,6 +18,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMap>
+#include <QPushButton>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSet>
@@ -28,6 +33,14 @@ namespace carga {
 namespace {
 
 using namespace ModMediosDePago;
+
+// The dollar's quote of the company's data (DatosEmpresa), in cents.
+constexpr qint64 kCotizacionDolar = 119525;
+
+// Cents in the regional form ("," decimals).
+QString Centavos(qint64 centavos) {
+    return QStringLiteral("%1,%2").arg(centavos / 100).arg(centavos % 100, 2, 10, QLatin1Char('0'));
+}
 
 // Suppliers of the generated orders and how their amounts split over cost centres.
 struct Proveedor {
@@ -123,6 +136,18 @@ INSERT INTO MA_CUENTAS (Codigo, CodigoOpcional, Descripcion, MedioDePago, TipoVi
 INSERT INTO MA_CUENTAS (Codigo, CodigoOpcional, Descripcion, MedioDePago, TipoVista) VALUES ('1.1.01.002', 'CH3', 'Cheques de terceros en cartera', 'CH', '');
 INSERT INTO MA_CUENTAS (Codigo, CodigoOpcional, Descripcion, MedioDePago, TipoVista) VALUES ('1.1.02.001', 'GAL', 'Banco de Galicia cuenta corriente', 'DB', 'BC');
 INSERT INTO MA_CUENTAS (Codigo, CodigoOpcional, Descripcion, MedioDePago, TipoVista) VALUES ('2.1.03.001', 'RGAN', 'Retenciones de Ganancias a depositar', 'RG', '');
+-- Dollars at one quote, own cheques of Banco de la Nacion's chequebook (series A), the other withholdings.
+INSERT INTO MA_CUENTAS (Codigo, CodigoOpcional, Descripcion, MedioDePago, TipoVista, Moneda) VALUES ('1.1.01.003', 'USD', 'Dolares en caja', 'EF', '', '   2'), ('1.1.02.002', 'CH1', 'Banco de la Nacion cuenta corriente', 'CH', 'BC', ''), ('2.1.03.002', 'RIVA', 'Retenciones de IVA a depositar', 'RI', '', ''), ('2.1.03.003', 'RIB', 'Retenciones de Ingresos Brutos a depositar', 'RB', '', ''), ('2.1.03.004', 'RSUS', 'Retenciones SUSS a depositar', 'RO', '', '');
+INSERT INTO TA_MONEDAS (CODIGO, Descripcion) VALUES (1, 'Pesos'), (2, 'Dolares');
+INSERT INTO ta_cotizacion (fecha_hora, Moneda1, moneda2, moneda3, moneda4, moneda5) VALUES ('2025-01-02', 1, 1195.25, 0, 0, 0);
+INSERT INTO V_TA_BANCOS (IDBanco, DESCRIPCION) VALUES ('  11', 'Banco de la Nacion');
+INSERT INTO V_TA_CTRL_CHEQUERAS (IdBanco, SERIE, Numero_Desde, Numero_Hasta, CuentaBanco, CuentaBancoDiferido) VALUES ('  11', 'A', 1, 9999999999, '1.1.02.002', '1.1.02.002');
+INSERT INTO TA_CUENTASIVA (PG_RETIVA, PG_RETGAN, PG_RETIB, CFI_RETPERC, CFI_RETIGAN, CFI_RETIBTOS) VALUES ('2.1.03.002', '2.1.03.001', '2.1.03.003', '2.1.03.002', '2.1.03.001', '2.1.03.003');
+-- The bank accounts' prefix, the levels of the chart's codes, the SUSS withholding, the company on the receipt.
+INSERT INTO TA_CONFIGURACION (CLAVE, VALOR, valoraux, Grupo) VALUES ('TITULOBANCOS', '1.1.02', '', 'Contabilidad'), ('TITULOBANCOSDIFERIDO', '1.1.02', '', 'Contabilidad'), ('DIGITOS_CAPITULO', '1', '', 'Contabilidad'), ('DIGITOS_SUBCAPITULO', '2', '', 'Contabilidad'), ('DIGITOS_RUBRO', '3', '', 'Contabilidad'), ('DIGITOS_SUBRUBRO', '4', '', 'Contabilidad'), ('DIGITOS_CUENTA', '0', '', 'Contabilidad'), ('DIGITOS_SUBCUENTA', '0', '', 'Contabilidad'), ('CTA_RET_OTRA_2.1.03.004', 'SU', '', 'Impuestos'), ('NOMBRE', 'Comercial del Parana S.A.', '', 'Empresa'), ('CUIT', '30-71234567-9', '', 'Empresa');
+-- The receipt of a payment order: its report file, and a PDF file on every workstation.
+INSERT INTO TA_REPORTES (NOMBRE, Archivo) VALUES ('OPG-X', 'liqOPG');
+INSERT INTO TA_CONFIG_IMP_CPTE (TC, LETRA, USUARIO, Impresora, CantCopias, CantLineas, DestinoDefault) VALUES (' OPG', 'X', NULL, '', '1', '', 'E-M@ail');
 INSERT INTO MA_CUENTAS (Codigo, CodigoOpcional, Descripcion, MedioDePago, TipoVista) VALUES ('2.1.01.001', 'P001', 'Distribuidora del Litoral S.A.', '', '');
 INSERT INTO MA_CUENTAS (Codigo, CodigoOpcional, Descripcion, MedioDePago, TipoVista) VALUES ('2.1.01.002', 'P002', 'Papelera Rosario S.R.L.', '', '');
 INSERT INTO MA_CUENTAS (Codigo, CodigoOpcional, Descripcion, MedioDePago, TipoVista) VALUES ('2.1.01.003', 'P003', 'Transportes Andinos S.A.', '', '');
@@ -164,6 +189,10 @@ Base CrearBase(const QString& carpeta, const QString& nombre, const QString& esq
     if (!QDir().mkpath(carpeta))
         throw vb::VbError(vb::E_FAIL, QStringLiteral("Cannot make the folder \"%1\".").arg(carpeta));
     for (const char* sufijo : {"", "-wal", "-shm"}) QFile::remove(base.Archivo() + QLatin1String(sufijo));
+    // The receipt's report file, which the workstations print with, beside the database.
+    const QString reporte = QDir(carpeta).filePath(QStringLiteral("liqOPG.rpt"));
+    QFile::remove(reporte);
+    QFile::copy(QStringLiteral(MV_SOURCE_DIR "/reports/liqOPG.rpt"), reporte);
     ado::sqlite::CreateDatabase(base.Archivo(), esquema);
     ado::sqlite::SetLogin(base.Archivo(), base.login, base.clave);
     auto motor = ado::sqlite::MakeTrustedEngine(base.Archivo());
@@ -182,30 +211,38 @@ Orden GenerarOrden(QRandomGenerator& azar, int puesto, int numero) {
     const int filas = 1 + azar.bounded(8);
     for (int i = 0; i < filas; ++i) {
         FilaPagos fila = FilaVacia();
-        switch (azar.bounded(4)) {
-        case 0:
-            fila[kColCpte] = QStringLiteral("CAJA");
-            break;
-        case 1:
-            fila[kColCpte] = QStringLiteral("RGAN");
-            break;
-        case 2:
-            fila[kColCpte] = QStringLiteral("GAL");
-            break;
-        default:
-            fila[kColCpte] = QStringLiteral("CH3");
-            fila[kColCodBanco] = QStringLiteral("7");
+        fila[kColImporte] = Importe(azar);
+        // Every kind of row in turn, each order starting at another one, so
+        // that any nine orders hold every kind: the first six are an account
+        // and its amount alone.
+        static const char* const kCuentaEImporte[] = {"CAJA", "RGAN", "RIVA", "RIB", "RSUS", "GAL"};
+        const int tipo = (numero * 8 + i) % 9;
+        if (tipo < int(std::size(kCuentaEImporte))) {
+            fila[kColCpte] = QLatin1String(kCuentaEImporte[tipo]);
+        } else if (tipo == 6) {
+            // Dollars: the amount is what the quote window makes of a whole
+            // number of dollars at the company's quote (LlenarOrden types them).
+            fila[kColCpte] = QStringLiteral("USD");
+            fila[kColMoneda] = QStringLiteral("2");
+            fila[kColCotizacion] = Centavos(kCotizacionDolar);
+            fila[kColImporte] = Centavos((1 + azar.bounded(500)) * kCotizacionDolar);
+        } else {
+            // A cheque of series A: an own one of the company's chequebook (Banco
+            // de la Nacion), or a third party's on Banco de Galicia.
+            const bool propio = tipo == 7;
+            fila[kColCpte] = propio ? QStringLiteral("CH1") : QStringLiteral("CH3");
+            fila[kColCodBanco] = propio ? QStringLiteral("11") : QStringLiteral("7");
             fila[kColSerie] = QStringLiteral("A");
             // Each workstation its own numbers, for up to 10000 orders of up to
             // ten rows; counted in 64 bits for the kill rounds' high numbers.
             fila[kColNumero] = QString::number(qint64(puesto) * 100000 + numero * 10 + i);
             fila[kColVencimiento] =
                 QDate::currentDate().addDays(1 + azar.bounded(28)).toString(QStringLiteral("dd/MM/yyyy"));
-            fila[kColClearing] = QStringLiteral("2");
-            fila[kColAuxCuentaOrigen] = QStringLiteral("1.3.01.001");
-            break;
+            if (!propio) {
+                fila[kColClearing] = QStringLiteral("2");
+                fila[kColAuxCuentaOrigen] = QStringLiteral("1.3.01.001");
+            }
         }
-        fila[kColImporte] = Importe(azar);
         orden.filas.append(fila);
     }
     return orden;
@@ -313,11 +350,34 @@ bool LlenarOrden(Puesto& puesto, const Orden& orden) {
     // concept and the voucher number come with it.
     puesto.Utilvex1_click(QStringLiteral("NUEVO"));
     puesto.cboCaja = QStringLiteral("1    Caja Principal");
-    puesto.BotonImprimir = false;
+    puesto.BotonImprimir = puesto.imprimir;
     QLineEdit* cuenta = puesto.Campo(QStringLiteral("CABCUENTA"));
     cuenta->setText(orden.cuenta);
     puesto.CampoValida(cuenta);
     LlenarResto(puesto, orden);
+    // A dollar row's account accepted in its cell, as with Enter: the quote
+    // window opens, the operator types the dollars and presses Aceptar, and the
+    // window makes the row's amount at the quote it shows.
+    for (int i = 0; i < orden.filas.size() && !::BaseDanada::Hallada(); ++i) {
+        const FilaPagos& fila = orden.filas.at(i);
+        if (fila.value(kColCpte) != QLatin1String("USD")) continue;
+        const qint64 centavos = libUtil().TextoAMoneda(fila.value(kColImporte)).raw() / 100;
+        const QString dolares = QString::number(centavos / kCotizacionDolar);
+        const vb::ModalHandler anterior = vb::SetModalHandler([&dolares](QDialog& d) {
+            auto* cotizacion = dynamic_cast<FrmCotiz*>(&d);
+            if (!cotizacion) return 0;
+            cotizacion->TxtCantidad->setText(dolares);
+            cotizacion->CmdOK->click();
+            return d.result();
+        });
+        puesto.MSFlexGrid2->setRow(i + 1);
+        puesto.MSFlexGrid2->setCol(kColCpte);
+        puesto.TextPropiedades(puesto.txtEdit2, kColCpte);
+        puesto.txtEdit2->setText(fila.value(kColCpte));
+        puesto.CampoValida(puesto.txtEdit2);
+        vb::SetModalHandler(anterior);
+    }
+    puesto.ObtieneTotales();
     return !::BaseDanada::Hallada();
 }
 
@@ -341,8 +401,11 @@ bool LlenarOrden(Grabador& puesto, const Orden& orden) {
 Resultado GrabarOrden(Puesto& puesto, const Orden& orden, const QStringList& mensajes) {
     const bool llena = LlenarOrden(puesto, orden);
     puesto.rechazado = false;
+    const QString reciboAnterior = gMotorReportes().UltimoArchivo();
     Resultado r = Grabar(puesto, llena, mensajes, [&puesto] { puesto.Utilvex1_click(QStringLiteral("GRABAR")); });
     if (r.resultado == QLatin1String("error") && puesto.rechazado) r.resultado = QStringLiteral("rechazado");
+    if (r.resultado == QLatin1String("guardado") && gMotorReportes().UltimoArchivo() != reciboAnterior)
+        r.recibo = gMotorReportes().UltimoArchivo();
     return r;
 }
 
@@ -500,16 +563,19 @@ Estado Verificar(ado::Connection& cn) {
     return e;
 }
 
-Corrida CorrerPuestos(const Base& base, const QString& programa, int puestos, int ordenes, int espera, int limiteMs) {
+Corrida CorrerPuestos(const Base& base, const QString& programa, int puestos, int ordenes, int espera, int limiteMs,
+                      bool imprimir) {
     Corrida c;
     std::vector<std::unique_ptr<QProcess>> procesos;
     QElapsedTimer reloj;
     reloj.start();
-    for (int i = 1; i <= puestos; ++i)
-        procesos.push_back(Lanzar(base, programa,
-                                  {QStringLiteral("grabar"), QStringLiteral("--puesto"), QString::number(i),
-                                   QStringLiteral("--ordenes"), QString::number(ordenes), QStringLiteral("--espera"),
-                                   QString::number(espera)}));
+    for (int i = 1; i <= puestos; ++i) {
+        QStringList argumentos{QStringLiteral("grabar"), QStringLiteral("--puesto"), QString::number(i),
+                               QStringLiteral("--ordenes"), QString::number(ordenes), QStringLiteral("--espera"),
+                               QString::number(espera)};
+        if (imprimir) argumentos << QStringLiteral("--imprimir");
+        procesos.push_back(Lanzar(base, programa, argumentos));
+    }
     const QDeadlineTimer limite(limiteMs);
     QSet<QString> vistos;
     for (size_t i = 0; i < procesos.size(); ++i) {
@@ -529,7 +595,8 @@ Corrida CorrerPuestos(const Base& base, const QString& programa, int puestos, in
             if (t.size() < 8 || t[0] != QLatin1String("orden")) {
                 // The number a saved order got when it was not the window's is news, not a fault.
                 if (linea.contains(QLatin1String("El numero asignado es: "))) ++c.otroNumero;
-                else if (linea.startsWith(QLatin1String("mensaje")))
+                else if (linea.startsWith(QLatin1String("mensaje")) ||
+                         (linea.startsWith(QLatin1String("ventana ")) && !linea.endsWith(QLatin1String(": aceptada"))))
                     c.mensajes << QStringLiteral("%1: %2").arg(i + 1).arg(linea);
                 continue;
             }
@@ -541,6 +608,9 @@ Corrida CorrerPuestos(const Base& base, const QString& programa, int puestos, in
             if (t[7] == QLatin1String("guardado")) {
                 ++c.guardadas;
                 c.numeros << t[3];
+                // "... ms <ms> recibo <file>": the rest of the line is the receipt's file.
+                if (const qsizetype r = linea.indexOf(QLatin1String(" recibo ")); r >= 0)
+                    c.recibos.insert(t[3], linea.mid(r + 8));
             } else if (t[7] == QLatin1String("agotado")) {
                 ++c.agotadas;
             } else if (t[7] == QLatin1String("rechazado")) {

@@ -1,11 +1,14 @@
 // mvpagos-puesto: a workstation without a window, for load and crash runs.
 //
-//   mvpagos-puesto grabar [--puesto P] [--ordenes N] [--espera S] [--pausa] [--parar-en PASO]
+//   mvpagos-puesto grabar [--puesto P] [--ordenes N] [--espera S] [--pausa] [--imprimir] [--parar-en PASO]
 //       reads the suite's parameter string from its standard input, starts as
 //       the program does, and saves N generated orders (seeded by P) through
 //       the word GRABAR, one line per order:
-//         orden <n> numero <branch-number-letter> intentos <attempts> resultado <guardado|agotado|rechazado|error> ms <ms>
+//         orden <n> numero <branch-number-letter> intentos <attempts> resultado <guardado|agotado|rechazado|error> ms <ms> [recibo <file>]
 //       and one line "mensaje <caption>: <text>" per message box, answered OK.
+//       With --imprimir, the receipt of a saved order is printed to a PDF file
+//       in $MVPAGOS_HOME/recibos/P, named at the end of its line; the cost-centre
+//       window is answered by its Aceptar ("ventana <name>: aceptada").
 //       Each order is entered into the payment window and saved by its word
 //       GRABAR, as F2 does, the window's rules first ("rechazado": one refused
 //       it, its words in a "mensaje" line); the third-party cheques the orders
@@ -29,6 +32,7 @@
 #include "tools/carga.h"
 
 #include "app/inicio.h"
+#include "cost_centres/frm_confirma_ccosto.h"
 #include "data/db_dll.h"
 #include "platform/ado/ado.h"
 #include "platform/odbc/odbc_engine.h"
@@ -36,8 +40,9 @@
 #include "platform/vb/interaction.h"
 #include "platform/vb/regional.h"
 #include "posting/grabacion_incierta.h"
-#include "posting/seams.h"
+#include "posting/testing/seams.h"
 #include "shared_library/lib_progreso.h"
+#include "shared_library/motor_reportes.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -102,6 +107,17 @@ bool Iniciar(QStringList& mensajes, int espera = 0) {
         return int(vb::vbOK);
     });
     vb::SetModalHandler([](QDialog& d) {
+        // The cost-centre window of a save, answered as the operator does: Aceptar
+        // and its checks; once more after a box that gave the rounding to a line
+        // (he accepts what he now sees); Cancelar when it still refuses.
+        if (auto* centros = dynamic_cast<FrmConfirmaCCosto*>(&d)) {
+            for (int i = 0; i < 2 && d.result() != QDialog::Accepted; ++i) centros->CmdAceptar_Click();
+            const bool aceptada = d.result() == QDialog::Accepted;
+            if (!aceptada) centros->CmdCancelar_Click();
+            Escribir(QStringLiteral("ventana %1: %2")
+                         .arg(d.objectName(), aceptada ? QStringLiteral("aceptada") : QStringLiteral("cancelada")));
+            return d.result();
+        }
         Escribir(QStringLiteral("ventana %1: cerrada").arg(d.objectName()));
         return 0;
     });
@@ -132,13 +148,12 @@ int Grabar(const QStringList& args) {
     static QByteArray parada;
     if (const int i = args.indexOf(QLatin1String("--parar-en")); i >= 0 && i + 1 < args.size()) {
         parada = args[i + 1].toUtf8();
-        static const posting::Seams pasos{[](const char* paso) {
+        posting::testing::SetPasoDeConfirmacion([](const char* paso) {
             if (parada != paso) return;
             Escribir(QStringLiteral("paso ") + QString::fromUtf8(paso));
             while (!LeerLinea().isEmpty()) {
             }
-        }};
-        posting::seams.store(&pasos, std::memory_order_release);
+        });
     }
     QRandomGenerator azar(static_cast<quint32>(puesto));
     QVector<carga::Orden> generadas;
@@ -150,7 +165,11 @@ int Grabar(const QStringList& args) {
         for (const QString& sql : cheques) gDB().gCnn.Execute(sql);
         gDB().gCnn.Execute(QStringLiteral("COMMIT TRANSACTION"));
     }
+    // The receipts' files: a folder of the workstation's own in the application folder.
+    gMotorReportes().CarpetaCorreo(
+        QDir(qEnvironmentVariable("MVPAGOS_HOME")).filePath(QStringLiteral("recibos/%1").arg(puesto)));
     carga::Puesto ventana;
+    ventana.imprimir = args.contains(QLatin1String("--imprimir"));
     Escribir(QStringLiteral("listo"));
     for (int n = 1; n <= ordenes; ++n) {
         if (pausa && LeerLinea().isEmpty()) break;
@@ -163,7 +182,8 @@ int Grabar(const QStringList& args) {
                      .arg(r.numero)
                      .arg(r.intentos)
                      .arg(r.resultado)
-                     .arg(reloj.elapsed()));
+                     .arg(reloj.elapsed()) +
+                 (r.recibo.isEmpty() ? QString() : QStringLiteral(" recibo ") + r.recibo));
     }
     return 0;
 }
