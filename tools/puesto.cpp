@@ -17,7 +17,8 @@
 //       holds. A start-up that is refused ends with "fin 1" and exit status 1.
 //       With --parar-en, the save stops at that step of its COMMIT ("anotada":
 //       the order recorded, the COMMIT not sent; "confirmada": the COMMIT
-//       answered, the record not yet forgotten), prints "paso PASO" and waits
+//       answered, the record not yet forgotten; "grabada": the order saved,
+//       the operator not yet told), prints "paso PASO" and waits
 //       for the end of its standard input (for tests that kill it there).
 //   mvpagos-puesto verificar
 //       checks what the workstations left (parameter string on standard input).
@@ -137,7 +138,7 @@ int Grabar(const QStringList& args) {
             Escribir(QStringLiteral("paso ") + QString::fromUtf8(paso));
             while (!LeerLinea().isEmpty()) {
             }
-        }};
+        }, nullptr};
         posting::seams.store(&pasos, std::memory_order_release);
     }
     QRandomGenerator azar(static_cast<quint32>(puesto));

@@ -3,15 +3,20 @@
 // then reads one null pointer where a test could act. The workstation program
 // (tools/puesto.cpp, --parar-en) installs them for the tests that stop or kill
 // it at a step of its save.
+#include <QString>
 #include <atomic>
 
 namespace posting {
 
 struct Seams {
     // Called as a save's COMMIT is about to be sent ("anotada", its order
-    // recorded) and once it has answered ("confirmada", before the record is
-    // forgotten).
+    // recorded), once it has answered ("confirmada", before the record is
+    // forgotten), and once the order is saved, before the operator is told
+    // ("grabada"). Null: nothing.
     void (*pasoDeConfirmacion)(const char* paso);
+    // The folder of the uncertain orders' files in place of the user's. Null:
+    // the user's.
+    QString (*carpetaDeInciertas)();
 };
 
 // The installed seams, or null.
