@@ -817,9 +817,13 @@ bool ResolverInciertas(FrmMvPagosDatos* ventana) {
     // one is read again only once it changed.
     QHash<QString, std::optional<OrdenIncierta>>& ajenas = inciertasDelPrograma().ajenas;
     QHash<QString, std::optional<OrdenIncierta>> siguenAjenas;
-    const QStringList archivos = QDir(carpeta).entryList({QStringLiteral("orden-*.json"), QStringLiteral(".orden-*.json")},
-                                                         QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
+    // The orders' files, "orden-*.json", and those cut short, ".orden-*.json",
+    // picked by name here: a name filter of the listing costs a pattern
+    // compiled at every F2.
+    const QStringList archivos = QDir(carpeta).entryList(QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
     for (const QString& nombre : archivos) {
+        const QStringView propio = QStringView(nombre).mid(nombre.startsWith(QLatin1Char('.')) ? 1 : 0);
+        if (!propio.startsWith(QLatin1String("orden-")) || !propio.endsWith(QLatin1String(".json"))) continue;
         const QString ruta = QDir(carpeta).filePath(nombre);
         if (std::any_of(lista.cbegin(), lista.cend(), [&](const OrdenPropia& p) { return p.ruta == ruta; })) continue;
         const QByteArray archivo = QFile::encodeName(nombre);

@@ -47,6 +47,7 @@ protected:
         operator_.modal([this](QDialog& d) {
             if (auto* ccosto = dynamic_cast<FrmConfirmaCCosto*>(&d)) {
                 ++ventanasCCosto_;
+                titulosCCosto_ << ccosto->LblTitulo->text();
                 ccosto->CmdAceptar_Click();
             } else if (auto* cotiz = dynamic_cast<FrmCotiz*>(&d)) {
                 ++ventanasCotiz_;
@@ -261,6 +262,7 @@ protected:
     }
 
     int ventanasCCosto_ = 0;
+    QStringList titulosCCosto_;  // each cost-centre window's title, as shown
     int ventanasCotiz_ = 0;
     std::unique_ptr<Ventana> w_;
     ui::Grid* g_ = nullptr;
@@ -301,7 +303,8 @@ TEST_F(OrdenPagoVentana, ANumberTakenMeanwhileByAnotherWorkstationIsReplacedAndA
 // A receipt book whose numbering may be changed, the number on the window the
 // book's proposal, left as it was: stored by another workstation before the
 // F2, it is the book's to replace, as on a book that numbers its vouchers. The
-// order is saved under the next free number, which the operator is told.
+// order is saved under the next free number, which the operator is told, and
+// which the cost-centre window asked under.
 TEST_F(OrdenPagoVentana, TheBooksProposalLeftAsItWasIsReplacedWhenAnotherWorkstationStoredIt) {
     Exec(QStringLiteral("UPDATE TA_COMPROBANTES SET ModificaNumeracion = 'True' WHERE Codigo = ' OPG'"));
     ASSERT_NO_FATAL_FAILURE(CargarOrden());
@@ -316,6 +319,9 @@ TEST_F(OrdenPagoVentana, TheBooksProposalLeftAsItWasIsReplacedWhenAnotherWorksta
                                                   "El numero asignado es: 0001 00000002X"}));
     EXPECT_EQ(postingtest::Filas(admin_, "SELECT IDCOMPROBANTE, Cuenta FROM V_MV_CPTE ORDER BY IDCOMPROBANTE"),
               (QStringList{"000100000001X|2.1.01.001", "000100000002X|2.1.01.003"}));
+    ASSERT_FALSE(titulosCCosto_.isEmpty());
+    for (const QString& titulo : titulosCCosto_)
+        EXPECT_TRUE(titulo.contains(QStringLiteral("0001-00000002"))) << titulo.toStdString();
 }
 
 // Another workstation saves orders under the number this window shows, before
