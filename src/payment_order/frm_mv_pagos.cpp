@@ -332,6 +332,7 @@ void FrmMvPagos::Inicializa() {
             [this] {
                 bNuevo = false;
                 cuentaDeLaOrden_.clear();
+                NumeroPropuesto.clear();
                 MostrarNumeroCambiado({});
             },
             [this] { libControles().LimpiarControles(this, 0, 0, QStringLiteral("txtfields")); },
