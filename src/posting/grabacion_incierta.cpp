@@ -623,13 +623,36 @@ Anotada AnotarAntesDeConfirmar(const OrdenIncierta& orden) {
     if (dir < 0) return anotada;
     // Written whole under a name that no reader takes, then given its own: a
     // program that lists the folder meanwhile reads it whole or not at all.
-    const QString nombre =
-        QStringLiteral("orden-%1.json").arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
-    const QByteArray provisorio = QFile::encodeName(QLatin1Char('.') + nombre);
+    QString nombre;
+    QByteArray provisorio;
+    int fd = -1;
+    int err = 0;
+    for (int intento = 0; intento < 8 && fd < 0 && !err; ++intento) {
+        nombre = QStringLiteral("orden-%1.json").arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
+        provisorio = QFile::encodeName(QLatin1Char('.') + nombre);
+        fd = ::openat(dir, provisorio.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) {
+            err = errno;
+            break;
+        }
+        if (const Seams* s = seams.load(std::memory_order_acquire); s && s->pasoDeConfirmacion)
+            s->pasoDeConfirmacion("creada");
+        if (::flock(fd, LOCK_EX) != 0) {
+            err = errno;
+            break;
+        }
+        // Before its lock was taken, another program may have taken the new
+        // file for one cut short by a program that ended, and removed it (it
+        // removes one only under its lock): then it is written under another name.
+        struct stat abierto {};
+        if (::fstat(fd, &abierto) != 0) err = errno;
+        else if (abierto.st_nlink == 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    if (fd < 0 && !err) err = EAGAIN;
     const QString ruta = QDir(carpeta).filePath(nombre);
-    const int fd = ::openat(dir, provisorio.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    int err = fd < 0 ? errno : 0;
-    if (!err && ::flock(fd, LOCK_EX) != 0) err = errno;
     if (!err) {
         const QByteArray texto = AJson(orden);
         qsizetype hecho = 0;

@@ -9,8 +9,9 @@
 namespace posting {
 
 struct Seams {
-    // Called as a save's COMMIT is about to be sent ("anotada", its order
-    // recorded), once it has answered ("confirmada", before the record is
+    // Called as the file of a save's record is created, before it is locked
+    // ("creada"), as the save's COMMIT is about to be sent ("anotada", its
+    // order recorded), once it has answered ("confirmada", before the record is
     // forgotten), and once the order is saved, before the operator is told
     // ("grabada"). Null: nothing.
     void (*pasoDeConfirmacion)(const char* paso);

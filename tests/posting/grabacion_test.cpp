@@ -19,6 +19,7 @@
 
 #include <QDialog>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QFile>
 #include <QDir>
 #include <QJsonDocument>
@@ -608,6 +609,27 @@ TEST_F(ActualizarDatos, NoCommitIsSentWithoutTheOrdersRecordOnTheDisk) {
         Llenar();
         v_.txtFields.PonerTexto(QStringLiteral("NUMERO"), QStringLiteral("00000%1").arg(200 + Ordenes()));
     }
+}
+
+// Another program goes through the folder just as a save has created its
+// record's file and before the save locks it: it takes the file for one a
+// program left cut short and removes it. The save writes its record again,
+// under another name, and commits.
+TEST_F(ActualizarDatos, ARecordRemovedBeforeItsLockIsWrittenAgain) {
+    const QString carpeta = UsarCarpeta();
+    static int creadas = 0;
+    creadas = 0;
+    posting::testing::PonerPasoDeConfirmacion([](const char* paso) {
+        if (QByteArray(paso) != "creada" || creadas++ > 0) return;
+        posting::ResolverInciertas(nullptr);
+    });
+    const auto sinPaso = qScopeGuard([] { posting::testing::PonerPasoDeConfirmacion(nullptr); });
+    const int antes = Ordenes();
+    v_.Grabar();
+    EXPECT_FALSE(v_.bError) << Prompts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Ordenes(), antes + 1);
+    EXPECT_EQ(creadas, 2);
+    EXPECT_TRUE(QDir(carpeta).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 // An order left unknown by another program of this user that still runs (it
