@@ -7,6 +7,7 @@
 //     the engine keeps its own prepared statements; the two in turn (target for
 //     their ratio: at most 1.15);
 //   - the word GRABAR with the print toggle pressed, to the receipt's PDF written;
+//   - what an F2 reads of the kept orders that other running programs hold;
 //   - the word GRABAR without printing with 1,000 and with 100,000 orders saved
 //     before, in turn on two copies of the database (target for their ratio: at
 //     most 1.2).
@@ -29,6 +30,7 @@
 #include "platform/tsql/tsql.h"
 #include "platform/vb/interaction.h"
 #include "platform/vb/regional.h"
+#include "posting/grabacion_incierta.h"
 #include "shared_library/motor_reportes.h"
 
 #include <QApplication>
@@ -371,6 +373,24 @@ void GrabarHastaPdf(benchmark::State& state) {
     }
 }
 BENCHMARK(GrabarHastaPdf)->Unit(benchmark::kMillisecond);
+
+// What an F2 reads of the uncertain orders' folder before its save while other
+// running programs of this user hold `n` kept orders of this database: each
+// order recorded as a save records it, its lock held by an open file of its own,
+// as another program holds it. Run with XDG_DATA_HOME pointing to a folder of
+// the run's own.
+void ResolverConRetenidas(benchmark::State& state) {
+    Entorno& e = entorno();
+    carga::LlenarOrden(e.puesto, e.orden);
+    std::vector<posting::Anotada> retenidas;
+    for (int64_t i = 0; i < state.range(0); ++i) {
+        retenidas.push_back(posting::AnotarAntesDeConfirmar(posting::OrdenDeVentana(e.puesto)));
+        if (retenidas.back().ruta.isEmpty()) state.SkipWithError("the order could not be recorded");
+    }
+    for (auto _ : state) posting::ResolverInciertas(nullptr);
+    for (posting::Anotada& a : retenidas) posting::OlvidarAnotada(a);
+}
+BENCHMARK(ResolverConRetenidas)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);
 
 // Rows of `tabla` copied from those that `donde` selects, once for every k from
 // `desde` + 1 to `hasta`, with the columns of `cambios` given by SQL expressions of k.

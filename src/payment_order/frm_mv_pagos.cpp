@@ -174,7 +174,12 @@ void FrmMvPagos::CrearControles() {
     f[2]->setFixedWidth(48);
     f[3]->setFixedWidth(84);
     f[4]->setFixedWidth(24);
-    numero->addStretch();
+    lblNumeroCambiado = new QLabel(FrmEnc);
+    lblNumeroCambiado->setObjectName(QStringLiteral("lblNumeroCambiado"));
+    lblNumeroCambiado->setStyleSheet(QStringLiteral("color: #A00000; font-weight: bold;"));
+    // It takes the room left beside the number and never widens the window.
+    lblNumeroCambiado->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    numero->addWidget(lblNumeroCambiado, 1);
     rejilla->addLayout(numero, 1, 1);
     rejilla->addWidget(etiqueta(kCampos[5].etiqueta), 1, 2);
     rejilla->addWidget(f[5], 1, 3);
@@ -327,6 +332,8 @@ void FrmMvPagos::Inicializa() {
             [this] {
                 bNuevo = false;
                 cuentaDeLaOrden_.clear();
+                NumeroPropuesto.clear();
+                MostrarNumeroCambiado({});
             },
             [this] { libControles().LimpiarControles(this, 0, 0, QStringLiteral("txtfields")); },
             [this] {
@@ -350,6 +357,11 @@ void FrmMvPagos::Inicializa() {
             [this] { DetalleOn(false); },
         },
         [](const vb::VbError& error) { return Reportar(error, QStringLiteral("Inicializa")); });
+}
+
+void FrmMvPagos::MostrarNumeroCambiado(const QString& texto) {
+    lblNumeroCambiado->setText(texto);
+    lblNumeroCambiado->setToolTip(texto);
 }
 
 void FrmMvPagos::DetalleOn(bool Off) {

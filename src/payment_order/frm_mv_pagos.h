@@ -41,6 +41,7 @@ public:
     QGroupBox* FrmEnc = nullptr;              // the header frame
     QList<QLineEdit*> txtFieldsControles;     // the header fields, in index order; each carries "DataField" and "Tag"
     QComboBox* cboCajaControl = nullptr;      // the cash boxes
+    QLabel* lblNumeroCambiado = nullptr;      // beside the number: the book's number replaced, and why
     QLabel* Label1 = nullptr;
     ui::Grid* MSFlexGrid2 = nullptr;        // the payment grid
     QLineEdit* txtEdit2 = nullptr;            // the grid's floating cell editor
@@ -82,6 +83,7 @@ public:
     bool DatosValidos() override;
     void FocoCuenta() override;
     void MostrarTotal(const QString& total) override;
+    void MostrarNumeroCambiado(const QString& texto) override;
 
     // ---- The rule engine ----
     // Applies the rules of the control's DataField to its text; the outcome is

@@ -183,6 +183,7 @@ FrmMvPagos::Regla FrmMvPagos::ReglaCuenta(QLineEdit* control, const QString& tex
             if (otraCuenta) {
                 txtFields.PonerTexto(QStringLiteral("CONCEPTO"), QStringLiteral("O. de Pago: ") + descripcion);
                 const BaseDanada::Marca danos;
+                MostrarNumeroCambiado({});
                 AsignarNumeroComprobante();
                 // Without its number no order can be saved: the account is not
                 // taken, and nothing of it stays on the window.
@@ -274,6 +275,10 @@ FrmMvPagos::Regla FrmMvPagos::ReglaLetra(QLineEdit* control, QString& mensaje) {
                        vb::vbCritical, QStringLiteral("Aviso al operador"));
             gDB().CierraRecordset(acciones);
         }
+        // The order on the window is a new one, whatever the window did before
+        // (NUEVO, or an account typed after a save): its save meets the voided
+        // voucher under this number and takes the next free one, which it tells.
+        bNuevo = true;
         return Regla::Termina;
     }
     if (existe) gDB().CierraRecordset(rs);
@@ -281,15 +286,19 @@ FrmMvPagos::Regla FrmMvPagos::ReglaLetra(QLineEdit* control, QString& mensaje) {
     QString texto;
     if (!existe && !ast::ExisteAsiento(FNTC(), sucursal, numero, letra, texto, QString(), true))
         return Regla::Acepta;
-    // A number the receipt book gave, stored by another workstation since: the
-    // order is no less new, and the save takes the next free number. The window
-    // shows that one now. A number the operator typed himself stays refused.
-    if (!NumeracionModificable()) {
-        AsignarNumeroComprobante();
-        if (NumeroSinLeer) return Regla::Rechaza;
+    // A number the receipt book gave, left as it was, stored by another
+    // workstation since: the order is no less new, and the save takes the next
+    // free number. The window shows that one now, and says so beside it.
+    const QString tomado = sucursal + QLatin1Char(' ') + numero + letra;
+    if (!NumeracionModificable() || (!NumeroPropuesto.isEmpty() && NumeroPropuesto == tomado)) {
+        if (!AsignarNumeroComprobante()) return Regla::Rechaza;
         bNuevo = true;
+        MostrarNumeroCambiado(QStringLiteral("El ") + tomado + QStringLiteral(" ya fue tomado: la orden tendrá el ") +
+                              NumeroVentana());
         return Regla::Acepta;
     }
-    mensaje = QStringLiteral("El Comprobante ya fue Cargado!!!");
+    // A number the operator typed himself is refused, with the next free one.
+    mensaje = QStringLiteral("El Comprobante ya fue Cargado!!!\r\n\r\nEl número ") + tomado +
+              QStringLiteral(" ya está grabado. ") + ProximoNumeroLibre();
     return Regla::Rechaza;
 }

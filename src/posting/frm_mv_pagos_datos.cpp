@@ -66,6 +66,7 @@ FrmMvPagosDatos::~FrmMvPagosDatos() = default;
 void FrmMvPagosDatos::Inicializa() {
     bNuevo = false;
     bOrdenIncierta = false;
+    NumeroPropuesto.clear();
     for (const char* campo : {"CABCUENTA", "CABNOMBRE", "SUCURSAL", "NUMERO", "LETRA", "FECHA", "CONCEPTO"})
         txtFields.PonerTexto(QLatin1String(campo), QString());
     Filas = QVector<FilaPagos>{FilaPagos()};

@@ -10,6 +10,8 @@
 #include "payment_means/grilla_pagos.h"
 #include "platform/ado/ado.h"
 #include "platform/vb/currency.h"
+#include "platform/vb/interaction.h"
+#include "posting/grabacion_incierta.h"
 #include "shared_library/base_danada.h"
 
 #include <QMap>
@@ -114,9 +116,13 @@ public:
     std::unique_ptr<ClsCCosto> oCCosto;
     bool bNumeroDuplicado = false;
     QString NumeroAsignado;
-    // The receipt book could not be read for the window's number (damage met
-    // there): the window shows none, and a save reads it first.
+    // The receipt book gave no number for the window (damage met there, its
+    // books used up, a number outside its range): the window shows none, and a
+    // save reads it first.
     bool NumeroSinLeer = false;
+    // The number the receipt book last proposed into the window ("0001
+    // 00000001X"): while the window still shows it, the operator typed none.
+    QString NumeroPropuesto;
     vb::Currency TotalMediosPago;
 
     // Cell text of a data row (0-based); "" beyond the grid.
@@ -171,9 +177,13 @@ public:
     // SYSTEMUSER and Usuario. With the order they tell it apart from any other.
     QStringList AccionEscrita;
 
-    // The next free voucher number of the mode into SUCURSAL, NUMERO and LETRA;
-    // sets TC. Errors go to the shared library's error dialog.
-    void AsignarNumeroComprobante();
+    // The next free voucher number of the mode into SUCURSAL, NUMERO and LETRA,
+    // checked against its receipt book as a typed one is; sets TC. False, the
+    // three fields empty and NumeroSinLeer set, when the book gave none: its
+    // words were shown. Errors go to the shared library's error dialog.
+    bool AsignarNumeroComprobante();
+    // The number the window shows, as "0001 00000001X".
+    QString NumeroVentana() const;
     // True when the voucher type lets the operator type the voucher's number
     // (TA_COMPROBANTES.ModificaNumeracion).
     bool NumeracionModificable();
@@ -187,6 +197,13 @@ public:
     virtual bool DatosValidos() { return true; }
     virtual void Inicializa();
     virtual void FocoCuenta() {}
+    // Beside the number: that the book's number on the window was replaced and
+    // why ("": nothing to say).
+    virtual void MostrarNumeroCambiado(const QString& texto) {}
+    // The words that name the next free number ("El próximo número libre es
+    // el 0001 00000002X."), for the refusal of a typed number already stored;
+    // the number fields are left as they were.
+    QString ProximoNumeroLibre();
 
     // How a grid row takes part in the order, from its code in column 0. One
     // answer serves the totals, the entry lines and the cost centres, so the
@@ -221,4 +238,12 @@ public:
     // The VAT, gross-income and income-tax withholding accounts of the first row of
     // TA_CUENTASIVA, trimmed; all "" when the table has no row.
     static void ObtieneCuentasRetPercep(QString& CtaRetIVA, QString& CtaRetIBtos, QString& CtaRetGan);
+
+private:
+    // The writing pass of the word GRABAR in its write transaction, with the
+    // next free number after each duplicate key, at most 21 times. True when
+    // the order was committed; its record then in `confirmada`, to be
+    // forgotten once the operator is told. `vistos`: the boxes the first pass
+    // showed, not shown again.
+    bool GrabarRenumerando(QList<vb::ShownBox>& vistos, std::optional<posting::Anotada>& confirmada);
 };

@@ -15,12 +15,14 @@
 #include "posting/frm_mv_pagos_datos.h"
 #include "posting/lineas_asiento.h"
 #include "posting/posting_comun.h"
+#include "posting/seams.h"
 #include "shared_library/lib_sistema.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -50,7 +52,8 @@ const QString kTitulo = QStringLiteral("Aviso al Operador");
 QString Sistema(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
 QString Carpeta() {
-    if (!inciertasDelPrograma().carpeta.isEmpty()) return inciertasDelPrograma().carpeta;
+    if (const Seams* s = seams.load(std::memory_order_acquire); s && s->carpetaDeInciertas)
+        return s->carpetaDeInciertas();
     // The user's folder stays the same while the program runs.
     static const QString* const carpeta = [] {
         const QString base = libSistema().CarpetaPredeterminada();
@@ -433,23 +436,63 @@ void Olvidar(const QString& ruta, int fd, bool sincronizar = true) {
     Soltar(fd);
 }
 
-// A kept file that is no order this program can settle, told once: its name,
-// why, and what to check by hand.
-void AvisarArchivo(const QString& ruta, const struct stat& estado, const QString& porque) {
-    const QString clave = QStringLiteral("%1:%2:%3:%4.%5")
-                              .arg(estado.st_dev)
-                              .arg(estado.st_ino)
-                              .arg(estado.st_size)
-                              .arg(estado.st_mtim.tv_sec)
-                              .arg(estado.st_mtim.tv_nsec);
+// A file's identity: its device, inode, size and time of change.
+QString Identidad(const struct stat& estado) {
+    return QStringLiteral("%1:%2:%3:%4.%5")
+        .arg(estado.st_dev)
+        .arg(estado.st_ino)
+        .arg(estado.st_size)
+        .arg(estado.st_mtim.tv_sec)
+        .arg(estado.st_mtim.tv_nsec);
+}
+
+// A kept file that is no order this program can settle: its name, why, and
+// until when to check by hand.
+struct NoVerificable {
+    QString ruta;
+    QString porque;
+    QDateTime cuando;
+};
+
+// Notes such a file to be told, once while it stays as it is; true when it was
+// not told before.
+bool NotarArchivo(const QString& ruta, const struct stat& estado, const QString& porque,
+                  std::vector<NoVerificable>& notados) {
     QSet<QString>& avisados = inciertasDelPrograma().avisados;
-    if (avisados.contains(clave)) return;
+    const QString clave = Identidad(estado);
+    if (avisados.contains(clave)) return false;
     avisados.insert(clave);
-    const QDateTime cuando = QDateTime::fromSecsSinceEpoch(estado.st_mtim.tv_sec);
-    Avisar(QStringLiteral("No se puede verificar \"%1\", donde el programa guarda las órdenes de pago que pudieron "
-                          "haber quedado grabadas: %2.\r\n\r\nVerifique a mano en la base de datos si la última orden de "
-                          "pago grabada desde este puesto hasta el %3 quedó grabada; después mueva o borre ese archivo.")
-               .arg(ruta, porque, cuando.toString(QStringLiteral("dd/MM/yyyy HH:mm"))),
+    notados.push_back({ruta, porque, QDateTime::fromSecsSinceEpoch(estado.st_mtim.tv_sec)});
+    return true;
+}
+
+// The files noted, told together in one box: each name and why, and what to
+// check by hand.
+void AvisarArchivos(const std::vector<NoVerificable>& notados) {
+    const auto fecha = [](const QDateTime& cuando) { return cuando.toString(QStringLiteral("dd/MM/yyyy HH:mm")); };
+    if (notados.empty()) return;
+    if (notados.size() == 1) {
+        const NoVerificable& n = notados.front();
+        Avisar(QStringLiteral("No se puede verificar \"%1\", donde el programa guarda las órdenes de pago que pudieron "
+                              "haber quedado grabadas: %2.\r\n\r\nVerifique a mano en la base de datos si la última "
+                              "orden de pago grabada desde este puesto hasta el %3 quedó grabada; después mueva o borre "
+                              "ese archivo.")
+                   .arg(n.ruta, n.porque, fecha(n.cuando)),
+               vb::vbExclamation);
+        return;
+    }
+    QString lista;
+    QDateTime ultimo;
+    for (const NoVerificable& n : notados) {
+        lista += QStringLiteral("\r\n  \"%1\": %2").arg(n.ruta, n.porque);
+        ultimo = std::max(ultimo, n.cuando);
+    }
+    Avisar(QStringLiteral("No se pueden verificar %1 archivos de donde el programa guarda las órdenes de pago que "
+                          "pudieron haber quedado grabadas:%2\r\n\r\nVerifique a mano en la base de datos si las últimas "
+                          "órdenes de pago grabadas desde este puesto hasta el %3 quedaron grabadas; después mueva o "
+                          "borre esos archivos.")
+               .arg(notados.size())
+               .arg(lista, fecha(ultimo)),
            vb::vbExclamation);
 }
 
@@ -580,13 +623,36 @@ Anotada AnotarAntesDeConfirmar(const OrdenIncierta& orden) {
     if (dir < 0) return anotada;
     // Written whole under a name that no reader takes, then given its own: a
     // program that lists the folder meanwhile reads it whole or not at all.
-    const QString nombre =
-        QStringLiteral("orden-%1.json").arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
-    const QByteArray provisorio = QFile::encodeName(QLatin1Char('.') + nombre);
+    QString nombre;
+    QByteArray provisorio;
+    int fd = -1;
+    int err = 0;
+    for (int intento = 0; intento < 8 && fd < 0 && !err; ++intento) {
+        nombre = QStringLiteral("orden-%1.json").arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
+        provisorio = QFile::encodeName(QLatin1Char('.') + nombre);
+        fd = ::openat(dir, provisorio.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) {
+            err = errno;
+            break;
+        }
+        if (const Seams* s = seams.load(std::memory_order_acquire); s && s->pasoDeConfirmacion)
+            s->pasoDeConfirmacion("creada");
+        if (::flock(fd, LOCK_EX) != 0) {
+            err = errno;
+            break;
+        }
+        // Before its lock was taken, another program may have taken the new
+        // file for one cut short by a program that ended, and removed it (it
+        // removes one only under its lock): then it is written under another name.
+        struct stat abierto {};
+        if (::fstat(fd, &abierto) != 0) err = errno;
+        else if (abierto.st_nlink == 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    if (fd < 0 && !err) err = EAGAIN;
     const QString ruta = QDir(carpeta).filePath(nombre);
-    const int fd = ::openat(dir, provisorio.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    int err = fd < 0 ? errno : 0;
-    if (!err && ::flock(fd, LOCK_EX) != 0) err = errno;
     if (!err) {
         const QByteArray texto = AJson(orden);
         qsizetype hecho = 0;
@@ -649,6 +715,47 @@ QString ConservarAnotada(Anotada anotada) {
     }
     inciertasDelPrograma().propias.push_back(propia);
     return motivo;
+}
+
+QString TextoIncierto(const OrdenIncierta& orden, const QString& sinAnotar) {
+    QString texto =
+        orden.hastaReiniciar
+            ? QStringLiteral("La orden de pago puede haber quedado grabada: la base de datos falló al "
+                             "confirmarla, y no se sabe si quedó ni con qué número (el que mostraba la "
+                             "ventana puede ser ya el de otra orden). No la vuelva a cargar: cuando el "
+                             "programa se vuelva a iniciar, él mismo la buscará en la base de datos y le "
+                             "dirá si quedó grabada, con su número, o si no quedó y debe cargarla de nuevo.")
+            : QStringLiteral("La orden de pago puede haber quedado grabada: se perdió la conexión con la "
+                             "base de datos mientras se confirmaba, o no respondió a tiempo, y no se sabe "
+                             "si quedó ni con qué número. No la vuelva a cargar: sigue en la pantalla, y al "
+                             "grabarla de nuevo, cuando la base de datos responda, el programa la buscará "
+                             "primero en ella y le dirá si quedó grabada, con su número, o si no quedó y "
+                             "puede grabarla.");
+    if (!sinAnotar.isEmpty())
+        texto = (orden.hastaReiniciar
+                     ? QStringLiteral("La orden de pago puede haber quedado grabada: la base de datos falló "
+                                      "al confirmarla, y no se sabe si quedó ni con qué número (el que "
+                                      "mostraba la ventana puede ser ya el de otra orden). No se pudo anotar "
+                                      "la orden fuera de la base de datos (") +
+                           sinAnotar +
+                           QStringLiteral("), así que el programa no podrá verificarla: cuando se vuelva a "
+                                          "iniciar, verifique a mano en la base de datos si quedó grabada "
+                                          "antes de cargarla de nuevo. Anote sus datos:\r\n\r\n")
+                     : texto + QStringLiteral("\r\n\r\nNo se pudo anotar la orden fuera de la base de "
+                                              "datos (") +
+                           sinAnotar +
+                           QStringLiteral("): si el programa se cierra antes de verificarla, no lo podrá "
+                                          "hacer. Anote sus datos:\r\n\r\n")) +
+                Resumen(orden);
+    return texto;
+}
+
+QString TextoSinAnotar(const QString& motivo) {
+    return QStringLiteral("No se ha grabado nada: antes de confirmar una orden, el programa la anota en la carpeta "
+                          "\"%1\" para poder verificarla si se interrumpe, y no pudo hacerlo (%2).\r\n\r\nLibere "
+                          "espacio en el disco, o haga que esa carpeta sea una carpeta común del usuario que ejecuta "
+                          "el programa (no un enlace) en la que pueda escribir, y vuelva a grabar.")
+        .arg(QDir::toNativeSeparators(Carpeta()), motivo);
 }
 
 QString AnotarIncierta(const OrdenIncierta& orden) { return ConservarAnotada(AnotarAntesDeConfirmar(orden)); }
@@ -714,20 +821,32 @@ bool ResolverInciertas(FrmMvPagosDatos* ventana) {
         Olvidar(p.ruta, p.fd);
         lista.erase(lista.begin() + std::ptrdiff_t(i));
     }
-    // Then those that programs closed since left in the folder.
+    // Then those that programs closed since left in the folder. Those that
+    // cannot be settled are told together, once the folder was gone through.
     if (!existe) return seguir;
+    std::vector<NoVerificable> notados;
+    const auto notar = [&](const QString& ruta, const struct stat& e, const QString& porque) {
+        if (NotarArchivo(ruta, e, porque, notados)) dicho();
+    };
     QString porque;
     const int dir = AbrirCarpeta(carpeta, false, porque);
     if (dir < 0) {
         // Told once: the folder as it is now.
-        const qsizetype antes = inciertasDelPrograma().avisados.size();
-        if (!porque.isEmpty()) AvisarArchivo(carpeta, estado, porque);
-        if (inciertasDelPrograma().avisados.size() != antes) dicho();
+        if (!porque.isEmpty()) notar(carpeta, estado, porque);
+        AvisarArchivos(notados);
         return seguir;
     }
-    const QStringList archivos = QDir(carpeta).entryList({QStringLiteral("orden-*.json"), QStringLiteral(".orden-*.json")},
-                                                         QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
+    // The kept files other running programs hold, as last read, by identity:
+    // one is read again only once it changed.
+    QHash<QString, std::optional<OrdenIncierta>>& ajenas = inciertasDelPrograma().ajenas;
+    QHash<QString, std::optional<OrdenIncierta>> siguenAjenas;
+    // The orders' files, "orden-*.json", and those cut short, ".orden-*.json",
+    // picked by name here: a name filter of the listing costs a pattern
+    // compiled at every F2.
+    const QStringList archivos = QDir(carpeta).entryList(QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
     for (const QString& nombre : archivos) {
+        const QStringView propio = QStringView(nombre).mid(nombre.startsWith(QLatin1Char('.')) ? 1 : 0);
+        if (!propio.startsWith(QLatin1String("orden-")) || !propio.endsWith(QLatin1String(".json"))) continue;
         const QString ruta = QDir(carpeta).filePath(nombre);
         if (std::any_of(lista.cbegin(), lista.cend(), [&](const OrdenPropia& p) { return p.ruta == ruta; })) continue;
         const QByteArray archivo = QFile::encodeName(nombre);
@@ -737,11 +856,8 @@ bool ResolverInciertas(FrmMvPagosDatos* ventana) {
             const int err = errno;
             if (err == ENOENT) continue;  // settled and removed by another program meanwhile
             if (::fstatat(dir, archivo.constData(), &abierto, AT_SYMLINK_NOFOLLOW) != 0) continue;
-            const qsizetype antes = inciertasDelPrograma().avisados.size();
-            AvisarArchivo(ruta, abierto,
-                          err == ELOOP ? QStringLiteral("es un enlace simbólico, no un archivo del programa")
-                                       : Sistema(err));
-            if (inciertasDelPrograma().avisados.size() != antes) dicho();
+            notar(ruta, abierto,
+                  err == ELOOP ? QStringLiteral("es un enlace simbólico, no un archivo del programa") : Sistema(err));
             Soltar(fd);
             continue;
         }
@@ -753,10 +869,14 @@ bool ResolverInciertas(FrmMvPagosDatos* ventana) {
             continue;
         }
         QString motivo;
-        const std::optional<OrdenIncierta> leida = LeerArchivo(fd, abierto, motivo);
         if (S_ISREG(abierto.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             // Another running program of this user keeps it (its save may be
             // committing it now) and settles it.
+            const QString identidad = Identidad(abierto);
+            const auto vista = ajenas.constFind(identidad);
+            const std::optional<OrdenIncierta> leida =
+                vista != ajenas.cend() ? *vista : LeerArchivo(fd, abierto, motivo);
+            siguenAjenas.insert(identidad, leida);
             if (leida && leida->base == base) {
                 visto.pendientes = true;
                 if (MismaOrden(*leida, ventana)) {
@@ -770,6 +890,7 @@ bool ResolverInciertas(FrmMvPagosDatos* ventana) {
             Soltar(fd);
             continue;
         }
+        const std::optional<OrdenIncierta> leida = LeerArchivo(fd, abierto, motivo);
         if (leida && leida->base != base) {
             // Of another database: settled when the program works on that one.
             Soltar(fd);
@@ -778,9 +899,7 @@ bool ResolverInciertas(FrmMvPagosDatos* ventana) {
         if (!leida || !DeEstePuesto(*leida)) {
             if (leida)
                 motivo = QStringLiteral("es de otro puesto o de otro usuario (%1, %2)").arg(leida->pc, leida->usuario);
-            const qsizetype antes = inciertasDelPrograma().avisados.size();
-            AvisarArchivo(ruta, abierto, motivo);
-            if (inciertasDelPrograma().avisados.size() != antes) dicho();
+            notar(ruta, abierto, motivo);
             Soltar(fd);
             continue;
         }
@@ -809,6 +928,8 @@ bool ResolverInciertas(FrmMvPagosDatos* ventana) {
         Olvidar(ruta, fd);
     }
     ::close(dir);
+    ajenas = std::move(siguenAjenas);
+    AvisarArchivos(notados);
     return seguir;
 }
 

@@ -71,6 +71,15 @@ void OlvidarAnotada(Anotada& anotada);
 // kept, else why not (the order is still kept in this program).
 QString ConservarAnotada(Anotada anotada);
 
+// The words that tell the operator that the order's COMMIT failed leaving its
+// fate unknown; `sinAnotar`: why it could not be kept outside the database ("":
+// it was).
+QString TextoIncierto(const OrdenIncierta& orden, const QString& sinAnotar);
+
+// The refusal of a save whose order could not be recorded before its COMMIT:
+// why (`motivo`), the folder, and what to do.
+QString TextoSinAnotar(const QString& motivo);
+
 // Both: the order kept as of a save whose fate is unknown.
 QString AnotarIncierta(const OrdenIncierta& orden);
 

@@ -124,45 +124,101 @@ bool FrmMvPagosDatos::NumeracionModificable() {
            modifica.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 || modifica == QLatin1String("1");
 }
 
-void FrmMvPagosDatos::AsignarNumeroComprobante() {
+bool FrmMvPagosDatos::AsignarNumeroComprobante() {
     QString condEmpresa, condProveedor, letra, sucursal, numero;
     // The receipt book and what the number depends on: damage met there leaves
     // no number to show, and no order can be saved until the file is mended.
     const BaseDanada::Marca danos;
     BaseDanada::NotarConsecuencia(
         QStringLiteral("No se pudo leer el número del comprobante: no se puede grabar ninguna orden en esta base."));
-    vb::RunSteps(
-        {
-            [&] { condEmpresa = posting::Configuracion(QStringLiteral("CONDIVA")); },
-            [&] {
-                condProveedor = gDB()
-                                    .DatosTabla(QStringLiteral("MA_CUENTASADIC"), txtFields.Texto(QStringLiteral("CABCUENTA")),
-                                                QStringLiteral("IVA"), QStringLiteral("Codigo"))
-                                    .toString();
-            },
-            [&] { letra = ast::ObtieneLetraComprobante(condEmpresa, condProveedor); },
-            [&] { TC = FNTC(); },
-            // Payment orders always carry the letter X.
-            [&] {
-                if (bOPG) letra = QStringLiteral("X");
-            },
-            [&] {
-                bool modificaNumeracion = false;
-                ast::Obtener_Nro_Comprobante(TC, sucursal, numero, letra, modificaNumeracion, true, QString(),
-                                             QString());
-            },
-            [&] { txtFields.PonerTexto(QStringLiteral("SUCURSAL"), Ceros(libUtil().TextoAEntero(sucursal), 4)); },
-            [&] { txtFields.PonerTexto(QStringLiteral("NUMERO"), Ceros(libUtil().TextoAEntero(numero), 8)); },
-            [&] { txtFields.PonerTexto(QStringLiteral("LETRA"), letra.trimmed()); },
-        },
-        [&](const vb::VbError& error) {
-            if (danos.Hallada()) return int(vb::vbAbort);
-            return libUtil().MostrarError(error, std::nullopt, QStringLiteral("AsignarNumeroComprobante"));
+    // The book's own words when it gives no number (all its books used up).
+    bool dicho = false;
+    bool valido = false;
+    {
+        const vb::BoxFilter aviso([&dicho](const vb::ShownBox&) {
+            dicho = true;
+            return true;
         });
+        vb::RunSteps(
+            {
+                [&] { condEmpresa = posting::Configuracion(QStringLiteral("CONDIVA")); },
+                [&] {
+                    condProveedor = gDB()
+                                        .DatosTabla(QStringLiteral("MA_CUENTASADIC"),
+                                                    txtFields.Texto(QStringLiteral("CABCUENTA")), QStringLiteral("IVA"),
+                                                    QStringLiteral("Codigo"))
+                                        .toString();
+                },
+                [&] { letra = ast::ObtieneLetraComprobante(condEmpresa, condProveedor); },
+                [&] { TC = FNTC(); },
+                // Payment orders always carry the letter X.
+                [&] {
+                    if (bOPG) letra = QStringLiteral("X");
+                },
+                [&] {
+                    bool modificaNumeracion = false;
+                    ast::Obtener_Nro_Comprobante(TC, sucursal, numero, letra, modificaNumeracion, true, QString(),
+                                                 QString());
+                },
+                [&] { sucursal = Ceros(libUtil().TextoAEntero(sucursal), 4); },
+                [&] { numero = Ceros(libUtil().TextoAEntero(numero), 8); },
+                [&] { letra = letra.trimmed(); },
+                // The number taken is checked as a typed one is: a book used up
+                // gives none, and one outside the book's range is none either.
+                [&] {
+                    QString mensaje;
+                    QString letraLibro = letra;
+                    valido = libUtil().TextoAEntero(numero) > 0 &&
+                             ast::ValidaNumeroComprobante(TC, sucursal, numero, letraLibro, mensaje, QString());
+                    if (valido || dicho) return;
+                    if (libUtil().TextoAEntero(numero) <= 0)
+                        mensaje = QStringLiteral("Ningún talonario del comprobante ") + TC +
+                                  QStringLiteral(" da un número: debe dar de alta un nuevo talonario para el comprobante ") +
+                                  TC;
+                    vb::MsgBox(QStringLiteral("No se puede grabar la orden con el número ") + sucursal +
+                                   QLatin1Char(' ') + numero + letra + QStringLiteral(":\r\n") + mensaje.trimmed(),
+                               vb::vbCritical, QStringLiteral("Aviso al Operador"));
+                },
+                [&] {
+                    if (!valido) return;
+                    txtFields.PonerTexto(QStringLiteral("SUCURSAL"), sucursal);
+                    txtFields.PonerTexto(QStringLiteral("NUMERO"), numero);
+                    txtFields.PonerTexto(QStringLiteral("LETRA"), letra);
+                    NumeroPropuesto = sucursal + QLatin1Char(' ') + numero + letra;
+                },
+            },
+            [&](const vb::VbError& error) {
+                if (danos.Hallada()) return int(vb::vbAbort);
+                return libUtil().MostrarError(error, std::nullopt, QStringLiteral("AsignarNumeroComprobante"));
+            });
+    }
     BaseDanada::NotarConsecuencia({});
-    NumeroSinLeer = danos.Hallada();
-    if (!NumeroSinLeer) return;
+    NumeroSinLeer = danos.Hallada() || !valido;
+    if (!NumeroSinLeer) return true;
     for (const char* campo : {"SUCURSAL", "NUMERO", "LETRA"}) txtFields.PonerTexto(QLatin1String(campo), QString());
+    NumeroPropuesto.clear();
+    return false;
+}
+
+QString FrmMvPagosDatos::NumeroVentana() const {
+    return Ceros(libUtil().TextoAEntero(txtFields.Texto(QStringLiteral("SUCURSAL"))), 4) + QLatin1Char(' ') +
+           Ceros(libUtil().TextoAEntero(txtFields.Texto(QStringLiteral("NUMERO"))), 8) +
+           txtFields.Texto(QStringLiteral("LETRA")).trimmed().toUpper();
+}
+
+QString FrmMvPagosDatos::ProximoNumeroLibre() {
+    const QStringList campos{QStringLiteral("SUCURSAL"), QStringLiteral("NUMERO"), QStringLiteral("LETRA")};
+    QStringList textos;
+    for (const QString& campo : campos) textos << txtFields.Texto(campo);
+    const QString propuesto = NumeroPropuesto;
+    const bool sinLeer = NumeroSinLeer;
+    const bool hay = AsignarNumeroComprobante();
+    const QString proximo = NumeroVentana();
+    for (int i = 0; i < campos.size(); ++i) txtFields.PonerTexto(campos[i], textos[i]);
+    NumeroPropuesto = propuesto;
+    NumeroSinLeer = sinLeer;
+    return hay ? QStringLiteral("El próximo número libre es el ") + proximo + QLatin1Char('.')
+               : QStringLiteral("El talonario no da otro número.");
 }
 
 void FrmMvPagosDatos::Grabar() {
@@ -170,36 +226,25 @@ void FrmMvPagosDatos::Grabar() {
     // box, and no box or window of the save follows it (its retries included).
     const BaseDanada::Accion accion;
     bGrabando = true;
+    const auto terminar = [this] {
+        bGrabando = false;
+        FocoCuenta();
+    };
     // A damaged file met while the order is checked ends the word here.
     const BaseDanada::Marca danosAntes;
     // An order of an earlier save whose fate is unknown is settled first; the
     // save waits while that cannot be done, when it is this order.
-    if (!posting::ResolverInciertas(this)) {
-        bGrabando = false;
-        FocoCuenta();
-        return;
-    }
-    // A number the receipt book did not give is read first: damage there is the
-    // one word of the save, before any check of the order's fields.
-    if (NumeroSinLeer) AsignarNumeroComprobante();
-    const auto numeroVentana = [this] {
-        return txtFields.Texto(QStringLiteral("SUCURSAL")) + QLatin1Char(' ') + txtFields.Texto(QStringLiteral("NUMERO")) +
-               txtFields.Texto(QStringLiteral("LETRA"));
-    };
+    if (!posting::ResolverInciertas(this)) return terminar();
+    // A number the receipt book did not give is read first: damage there, or
+    // the book's words when it gives none, is the one word of the save, before
+    // any check of the order's fields.
+    if (NumeroSinLeer && !AsignarNumeroComprobante()) return terminar();
     // The number the operator saw, in the form the checks leave it in: one that
     // another workstation took meanwhile is replaced from the checks on.
-    const QString propuesto = Ceros(libUtil().TextoAEntero(txtFields.Texto(QStringLiteral("SUCURSAL"))), 4) +
-                              QLatin1Char(' ') +
-                              Ceros(libUtil().TextoAEntero(txtFields.Texto(QStringLiteral("NUMERO"))), 8) +
-                              txtFields.Texto(QStringLiteral("LETRA")).trimmed().toUpper();
-    if (danosAntes.Hallada() || !DatosValidos() || danosAntes.Hallada()) {
-        bGrabando = false;
-        FocoCuenta();
-        return;
-    }
+    const QString propuesto = NumeroVentana();
+    if (danosAntes.Hallada() || !DatosValidos() || danosAntes.Hallada()) return terminar();
     NumeroAsignado.clear();
     DanosAlIniciar = BaseDanada::Marca();
-    bool guardado = false;
     RespuestasCCosto.clear();
     // Every question first: the cost-centre window, the checks and their
     // messages, with nothing sent and no transaction open.
@@ -215,139 +260,18 @@ void FrmMvPagosDatos::Grabar() {
         });
         ActualizarDatos();
     }
+    // The record of the order committed, kept until the operator is told.
+    std::optional<posting::Anotada> anotada;
     // An order that is not new was only told about: the window resets as after a save.
-    const bool preguntado = !bError && bNuevo;
-    guardado = !bError && !bNuevo;
-    int16_t renumeraciones = 0;
-    ReservaTalonario reserva;
-    while (preguntado) {
-        if (renumeraciones > 20) {
-            vb::MsgBox(QStringLiteral("Se ha detectado la numeracion duplicada!\r\nCambie la misma y vuelva a intentarlo!"),
-                       vb::vbInformation, QStringLiteral("Atención"));
-            break;
-        }
-        if (!reserva.Tomar(FNTC())) {
-            AvisarSinTransaccion(reserva.Listado());
-            break;
-        }
-        ReciboDiferido.reset();
-        bError = false;
-        bNumeroDuplicado = false;
-        {
-            // Nothing inside the transaction waits for the operator: a box is
-            // kept for after it, and one that asks refuses the save. Nor is any
-            // failed statement passed over into the commit.
-            ErroresAlIniciar = ado::EngineErrors();
-            vb::HeldBoxes retenidos;
-            // A number the operator typed stands, unless another workstation took it.
-            if (renumeraciones > 0 || !NumeracionModificable()) AsignarNumeroComprobante();
-            Fase = FaseGrabacion::Escritura;
-            ActualizarDatos();
-            if (retenidos.asked()) bError = true;
-            // The order is recorded outside the database before its COMMIT is
-            // sent, with its entry lines as the save wrote them (read back
-            // inside the transaction): a program that dies from here on leaves
-            // it to its next start to settle.
-            std::optional<posting::Anotada> anotada;
-            if (!bError) {
-                posting::OrdenIncierta orden = posting::OrdenDeVentana(*this);
-                if (const std::optional<QStringList> filas = posting::FilasGrabadas(orden.tc, orden.id)) {
-                    orden.filas = *filas;
-                    orden.conFilas = true;
-                    anotada = posting::AnotarAntesDeConfirmar(orden);
-                }
-            }
-            if (!bError && posting::ErrorMotorDesde(ErroresAlIniciar)) bError = true;
-            // No COMMIT follows a failed statement: nothing to record.
-            if (bError && anotada) {
-                posting::OlvidarAnotada(*anotada);
-                anotada.reset();
-            }
-            // A commit whose failure leaves unknown whether it stored the order
-            // (the journal's sync refused, the link lost during it, a time-out,
-            // a cancel, a failure the server does not describe): the order is
-            // kept until the program finds it, or not, in the database, and the
-            // operator is told so, never its number (another order can take
-            // it), nor that nothing was saved (a box kept for after the
-            // transaction included; the note ends with the word).
-            const auto incierto = [this, &anotada] {
-                posting::OrdenIncierta orden = anotada ? anotada->orden : posting::OrdenDeVentana(*this);
-                orden.hastaReiniciar = DanosAlIniciar.Hallada();
-                posting::Anotada conservada = anotada ? *anotada : posting::Anotada{orden, {}, -1, {}};
-                conservada.orden.hastaReiniciar = orden.hastaReiniciar;
-                anotada.reset();
-                const QString sinAnotar = posting::ConservarAnotada(conservada);
-                bOrdenIncierta = true;
-                QString texto =
-                    orden.hastaReiniciar
-                        ? QStringLiteral("La orden de pago puede haber quedado grabada: la base de datos falló al "
-                                         "confirmarla, y no se sabe si quedó ni con qué número (el que mostraba la "
-                                         "ventana puede ser ya el de otra orden). No la vuelva a cargar: cuando el "
-                                         "programa se vuelva a iniciar, él mismo la buscará en la base de datos y le "
-                                         "dirá si quedó grabada, con su número, o si no quedó y debe cargarla de nuevo.")
-                        : QStringLiteral("La orden de pago puede haber quedado grabada: se perdió la conexión con la "
-                                         "base de datos mientras se confirmaba, o no respondió a tiempo, y no se sabe "
-                                         "si quedó ni con qué número. No la vuelva a cargar: sigue en la pantalla, y al "
-                                         "grabarla de nuevo, cuando la base de datos responda, el programa la buscará "
-                                         "primero en ella y le dirá si quedó grabada, con su número, o si no quedó y "
-                                         "puede grabarla.");
-                if (!sinAnotar.isEmpty())
-                    texto = (orden.hastaReiniciar
-                                 ? QStringLiteral("La orden de pago puede haber quedado grabada: la base de datos falló "
-                                                  "al confirmarla, y no se sabe si quedó ni con qué número (el que "
-                                                  "mostraba la ventana puede ser ya el de otra orden). No se pudo anotar "
-                                                  "la orden fuera de la base de datos (") +
-                                       sinAnotar +
-                                       QStringLiteral("), así que el programa no podrá verificarla: cuando se vuelva a "
-                                                      "iniciar, verifique a mano en la base de datos si quedó grabada "
-                                                      "antes de cargarla de nuevo. Anote sus datos:\r\n\r\n")
-                                 : texto + QStringLiteral("\r\n\r\nNo se pudo anotar la orden fuera de la base de "
-                                                          "datos (") +
-                                       sinAnotar +
-                                       QStringLiteral("): si el programa se cierra antes de verificarla, no lo podrá "
-                                                      "hacer. Anote sus datos:\r\n\r\n")) +
-                            posting::Resumen(orden);
-                BaseDanada::NotarIncierto(texto);
-                return texto;
-            };
-            const posting::Seams* pasos = posting::seams.load(std::memory_order_acquire);
-            if (anotada && pasos) pasos->pasoDeConfirmacion("anotada");
-            if (!reserva.Terminar(!bError, incierto) && !bError) {
-                bError = true;
-                bNumeroDuplicado = false;
-            }
-            // The COMMIT answered, or the save ended before it: the order's
-            // fate is known.
-            if (anotada) {
-                if (pasos) pasos->pasoDeConfirmacion("confirmada");
-                posting::OlvidarAnotada(*anotada);
-            }
-            if (!bError) guardado = true;
-            // A question of this pass, answered unseen, refused the save: the first is why.
-            const bool detenida = !guardado && !bNumeroDuplicado && retenidos.asked();
-            QString motivo;
-            for (const vb::ShownBox& caja : retenidos.kept()) {
-                if ((caja.buttons & 7) == vb::vbOKOnly) continue;
-                motivo = caja.prompt;
-                break;
-            }
-            // Once the transaction has ended: after a commit, or before the next
-            // number is tried, what the first pass did not tell; after a refusal,
-            // every notice of this pass, and then why the save stopped.
-            if (guardado || bNumeroDuplicado)
-                retenidos.showKept(vistos);
-            else
-                retenidos.showKept();
-            if (detenida) AvisarPreguntaRetenida(motivo);
-        }
-        if (guardado || !bNumeroDuplicado) break;
-        ++renumeraciones;
-    }
+    const bool guardado = !bError && bNuevo ? GrabarRenumerando(vistos, anotada) : !bError && !bNuevo;
     Fase = FaseGrabacion::Preguntas;
     RespuestasCCosto.clear();
     if (guardado) {
+        if (const posting::Seams* pasos = posting::seams.load(std::memory_order_acquire);
+            pasos && pasos->pasoDeConfirmacion && anotada)
+            pasos->pasoDeConfirmacion("grabada");
         // The number the order was saved under, when it is not the one the window showed.
-        const QString asignado = numeroVentana();
+        const QString asignado = NumeroVentana();
         if (asignado != propuesto) NumeroAsignado = asignado;
         // Damage met from here on is told as coming after the commit.
         const QString grabado = QStringLiteral("El comprobante ") + asignado +
@@ -374,6 +298,121 @@ void FrmMvPagosDatos::Grabar() {
                    QStringLiteral("Aviso al Operador"));
         NumeroAsignado.clear();
     }
-    bGrabando = false;
-    FocoCuenta();
+    // The operator has been told the order's fate: the window cleared, or the box.
+    if (anotada) posting::OlvidarAnotada(*anotada);
+    terminar();
+}
+
+bool FrmMvPagosDatos::GrabarRenumerando(QList<vb::ShownBox>& vistos, std::optional<posting::Anotada>& confirmada) {
+    bool guardado = false;
+    int16_t renumeraciones = 0;
+    ReservaTalonario reserva;
+    for (;;) {
+        if (renumeraciones > 20) {
+            vb::MsgBox(QStringLiteral("Se ha detectado la numeracion duplicada!\r\nCambie la misma y vuelva a intentarlo!"),
+                       vb::vbInformation, QStringLiteral("Atención"));
+            break;
+        }
+        if (!reserva.Tomar(FNTC())) {
+            AvisarSinTransaccion(reserva.Listado());
+            break;
+        }
+        ReciboDiferido.reset();
+        bError = false;
+        bNumeroDuplicado = false;
+        {
+            // Nothing inside the transaction waits for the operator: a box is
+            // kept for after it, and one that asks refuses the save. Nor is any
+            // failed statement passed over into the commit.
+            ErroresAlIniciar = ado::EngineErrors();
+            vb::HeldBoxes retenidos;
+            // A number the operator typed stands, unless another workstation
+            // took it; the book's own is taken again, under the transaction's
+            // lock. A book that gives none refuses the save in its own words.
+            const bool delLibro = renumeraciones > 0 || !NumeracionModificable() ||
+                                  (!NumeroPropuesto.isEmpty() && NumeroPropuesto == NumeroVentana());
+            if (delLibro && !AsignarNumeroComprobante()) bError = true;
+            Fase = FaseGrabacion::Escritura;
+            if (!bError) ActualizarDatos();
+            if (retenidos.asked()) bError = true;
+            // The order is recorded outside the database before its COMMIT is
+            // sent, with its entry lines as the save wrote them (read back
+            // inside the transaction): a program that dies from here on leaves
+            // it to its next start to settle. No COMMIT is sent without it.
+            std::optional<posting::Anotada> anotada;
+            if (!bError) {
+                posting::OrdenIncierta orden = posting::OrdenDeVentana(*this);
+                if (const std::optional<QStringList> filas = posting::FilasGrabadas(orden.tc, orden.id)) {
+                    orden.filas = *filas;
+                    orden.conFilas = true;
+                    anotada = posting::AnotarAntesDeConfirmar(orden);
+                    if (anotada->ruta.isEmpty()) {
+                        vb::MsgBox(posting::TextoSinAnotar(anotada->motivo), vb::vbCritical + vb::vbOKOnly,
+                                   QStringLiteral("Aviso al Operador!"));
+                        bError = true;
+                    }
+                }
+            }
+            if (!bError && posting::ErrorMotorDesde(ErroresAlIniciar)) bError = true;
+            if (!bError && !anotada) bError = true;
+            // No COMMIT follows a failed statement: nothing to record.
+            if (bError && anotada) {
+                posting::OlvidarAnotada(*anotada);
+                anotada.reset();
+            }
+            // A commit whose failure leaves unknown whether it stored the order
+            // (the journal's sync refused, the link lost during it, a time-out,
+            // a cancel, a failure the server does not describe): the order is
+            // kept until the program finds it, or not, in the database, and the
+            // operator is told so, never its number (another order can take
+            // it), nor that nothing was saved (a box kept for after the
+            // transaction included; the note ends with the word).
+            const auto incierto = [this, &anotada] {
+                posting::OrdenIncierta orden = anotada ? anotada->orden : posting::OrdenDeVentana(*this);
+                orden.hastaReiniciar = DanosAlIniciar.Hallada();
+                posting::Anotada conservada = anotada ? *anotada : posting::Anotada{orden, {}, -1, {}};
+                conservada.orden.hastaReiniciar = orden.hastaReiniciar;
+                anotada.reset();
+                const QString texto = posting::TextoIncierto(orden, posting::ConservarAnotada(conservada));
+                bOrdenIncierta = true;
+                BaseDanada::NotarIncierto(texto);
+                return texto;
+            };
+            const posting::Seams* s = posting::seams.load(std::memory_order_acquire);
+            const auto paso = s ? s->pasoDeConfirmacion : nullptr;
+            if (anotada && paso) paso("anotada");
+            if (!reserva.Terminar(!bError, incierto) && !bError) {
+                bError = true;
+                bNumeroDuplicado = false;
+            }
+            // The COMMIT answered, or the save ended before it: the order's
+            // fate is known. A committed order's record stays until the
+            // operator is told; any other's goes once the box said why.
+            if (anotada) {
+                if (paso) paso("confirmada");
+                if (bError) posting::OlvidarAnotada(*anotada);
+                else confirmada = std::move(anotada);
+            }
+            if (!bError) guardado = true;
+            // A question of this pass, answered unseen, refused the save: the first is why.
+            const bool detenida = !guardado && !bNumeroDuplicado && retenidos.asked();
+            QString motivo;
+            for (const vb::ShownBox& caja : retenidos.kept()) {
+                if ((caja.buttons & 7) == vb::vbOKOnly) continue;
+                motivo = caja.prompt;
+                break;
+            }
+            // Once the transaction has ended: after a commit, or before the next
+            // number is tried, what the first pass did not tell; after a refusal,
+            // every notice of this pass, and then why the save stopped.
+            if (guardado || bNumeroDuplicado)
+                retenidos.showKept(vistos);
+            else
+                retenidos.showKept();
+            if (detenida) AvisarPreguntaRetenida(motivo);
+        }
+        if (guardado || !bNumeroDuplicado) break;
+        ++renumeraciones;
+    }
+    return guardado;
 }

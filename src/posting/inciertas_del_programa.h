@@ -1,13 +1,14 @@
 #pragma once
 // What this program keeps of the uncertain orders while it runs: the orders it
 // kept (each file's lock held) and what it last saw of their folder. A program
-// started again keeps nothing of it; tests start it again by emptying it
-// (grabacion_incierta_prueba.h).
+// started again keeps nothing of it.
 #include "posting/grabacion_incierta.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <ctime>
+#include <optional>
 #include <vector>
 
 namespace posting {
@@ -31,13 +32,15 @@ struct Vistazo {
 };
 
 struct InciertasDelPrograma {
-    // The folder of the orders' files; empty: the user's, which the program uses.
-    QString carpeta;
     std::vector<OrdenPropia> propias;
     Vistazo vistazo;
     // The kept files already told as unreadable or not this workstation's, by
     // device, inode, size and time of change: each is told once.
     QSet<QString> avisados;
+    // The kept files another running program holds, by the same identity, with
+    // the order each held when it was read (none: not one): read again only
+    // once changed.
+    QHash<QString, std::optional<OrdenIncierta>> ajenas;
 };
 
 // Never destroyed: nothing kept here is needed after the program ends, and a

@@ -13,7 +13,8 @@
 #include "payment_order/utilvex.h"
 #include "platform/sqlite/testing/seams.h"
 #include "posting/grabacion_incierta.h"
-#include "posting/grabacion_incierta_prueba.h"
+#include "posting/testing/reset.h"
+#include "posting/testing/seams.h"
 #include "platform/ui/grid.h"
 #include "platform/vb/interaction.h"
 #include "testsupport/message_boxes.h"
@@ -42,14 +43,14 @@ protected:
         // Real boxes: the scripted operator restores this seam when the test ends.
         vb::SetMsgBoxHandler({});
         gDB().gLogErr = QDir(home_.path()).filePath(QStringLiteral("VKERR.LOG"));
-        posting::prueba::PonerCarpeta(QDir(home_.path()).filePath(QStringLiteral("inciertas")));
+        posting::testing::PonerCarpetaInciertas(QDir(home_.path()).filePath(QStringLiteral("inciertas")));
     }
 
     void TearDown() override {
         ado::testing::ClearFaults();
         ado::testing::ForgetFailedDisks();
-        posting::prueba::OlvidarInciertas();
-        posting::prueba::PonerCarpeta({});
+        posting::testing::OlvidarInciertas();
+        posting::testing::PonerCarpetaInciertas({});
         if (w_) w_->hide();
         w_.reset();
         ventanatest::ProveedoresDePruebaTest::TearDown();
@@ -112,7 +113,7 @@ protected:
         gDB().gCnn.Close();
         admin_.Close();
         ado::testing::ForgetFailedDisks();
-        posting::prueba::OlvidarInciertas();
+        posting::testing::OlvidarInciertas();
         admin_.Open(db_.connectionString());
         const bool guardado =
             Scalar(QStringLiteral("SELECT COUNT(*) FROM V_MV_CPTE WHERE TC = 'OPG' AND IDCOMPROBANTE = '%1'").arg(id)).toInt() == 1;

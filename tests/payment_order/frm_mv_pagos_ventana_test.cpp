@@ -61,11 +61,28 @@ protected:
     }
 
     // An order of the supplier with one cash row, ready to be saved.
-    void OrdenConEfectivo(const QString& importe = QStringLiteral("150")) {
-        w_->Utilvex1_click(QStringLiteral("NUEVO"));
-        Aceptar("CABCUENTA", QStringLiteral("2.1.09.001"));
-        w_->MSFlexGrid2->setTextMatrix(1, kColCpte, QStringLiteral("CAJA"));
-        w_->MSFlexGrid2->setTextMatrix(1, kColImporte, importe);
+    void OrdenConEfectivo(const QString& importe = QStringLiteral("150")) { OrdenConEfectivo(*w_, importe); }
+    void OrdenConEfectivo(Ventana& w, const QString& importe = QStringLiteral("150"), bool nuevo = true) {
+        if (nuevo) w.Utilvex1_click(QStringLiteral("NUEVO"));
+        QLineEdit* cuenta = w.Campo(QStringLiteral("CABCUENTA"));
+        cuenta->setFocus();
+        cuenta->setText(QStringLiteral("2.1.09.001"));
+        QTest::keyClick(cuenta, Qt::Key_Return);
+        w.MSFlexGrid2->setTextMatrix(1, kColCpte, QStringLiteral("CAJA"));
+        w.MSFlexGrid2->setTextMatrix(1, kColImporte, importe);
+    }
+
+    // A second payment window on the same database, as another workstation's.
+    std::unique_ptr<Ventana> OtraVentana() {
+        auto otra = std::make_unique<Ventana>();
+        otra->CargarFormulario();
+        otra->show();
+        return otra;
+    }
+
+    QString NumeroDe(Ventana& w) {
+        return w.Campo(QStringLiteral("SUCURSAL"))->text() + QLatin1Char(' ') + w.Campo(QStringLiteral("NUMERO"))->text() +
+               w.Campo(QStringLiteral("LETRA"))->text();
     }
 
     int Cuenta(const QString& sql) { return Scalar(sql).toInt(); }
@@ -290,7 +307,7 @@ TEST_F(FrmMvPagosVentana, TheLetterChecksTheWholeVoucherNumber) {
                         "(' OPG', '000100000050X', 0, 0)"));
     Aceptar("LETRA", QStringLiteral("X"));
     EXPECT_TRUE(w_->bError);
-    EXPECT_EQ(operator_.shown().last().prompt, "El Comprobante ya fue Cargado!!!");
+    EXPECT_TRUE(operator_.shown().last().prompt.startsWith("El Comprobante ya fue Cargado!!!"));
 
     // A voided one: its last action row tells who voided it, and the number is accepted.
     Exec(QStringLiteral("UPDATE V_MV_CPTE SET Anulada = 1"));
@@ -301,6 +318,7 @@ TEST_F(FrmMvPagosVentana, TheLetterChecksTheWholeVoucherNumber) {
     w_->bNuevo = false;
     Aceptar("LETRA", QStringLiteral("X"));
     EXPECT_FALSE(w_->bError);
+    EXPECT_TRUE(w_->bNuevo);
     EXPECT_TRUE(operator_.shown().last().prompt.startsWith(
         "El Comprobante Fue Anulado Previamente en la Terminal PC9 Por el Usuario de Red luis (PC9|LUIS) el "))
         << operator_.shown().last().prompt.toStdString();
@@ -340,6 +358,96 @@ TEST_F(FrmMvPagosVentana, ANumberStoredSinceTheWindowShowedItIsReplacedByTheNext
     EXPECT_EQ(operator_.shown().last().prompt, "El Total de la Orden de Pago debe ser mayor a cero");
     EXPECT_EQ(Campo("SUCURSAL")->text() + Campo("NUMERO")->text() + Campo("LETRA")->text(), "000100000125X");
     EXPECT_EQ(Campo("CABNOMBRE")->text(), "Ferreteria del Puerto S.A.");
+    // The window says so beside the number, until the order is left.
+    EXPECT_EQ(w_->lblNumeroCambiado->text(), QString::fromUtf8("El 0001 00000124X ya fue tomado: la orden tendrá el "
+                                                               "0001 00000125X"));
+    w_->Inicializa();
+    EXPECT_TRUE(w_->lblNumeroCambiado->text().isEmpty());
+}
+
+// Two windows show the book's last free number; the first saves it. The
+// second, whatever the book lets the operator change, is refused in the
+// book's own words: nothing is stored, or announced, under a number the book
+// did not give.
+TEST_F(FrmMvPagosVentana, TwoWindowsOnTheBooksLastFreeNumberSaveItOnce) {
+    for (const bool modificable : {false, true}) {
+        SCOPED_TRACE(modificable ? "numbers that may be changed" : "numbers the book gives");
+        for (const char* tabla : {"V_MV_CPTE", "MV_ASIENTOS", "MV_ASIENTOSCCOSTO", "V_MV_CpteAcciones", "V_MV_CTROL_CPTE"})
+            Exec(QStringLiteral("DELETE FROM ") + QLatin1String(tabla));
+        // 124 is the book's last: the book counts as used up once it stands at its end.
+        Exec(QStringLiteral("UPDATE V_TA_CPTE SET X_ULTIMO_NRO = 124, X_NRO_HASTA = 125 WHERE CODIGO = ' OPG'"));
+        Exec(QStringLiteral("UPDATE TA_COMPROBANTES SET ModificaNumeracion = '%1' WHERE Codigo = ' OPG'")
+                 .arg(modificable ? QStringLiteral("True") : QStringLiteral("False")));
+        const std::unique_ptr<Ventana> otra = OtraVentana();
+        OrdenConEfectivo(*w_);
+        OrdenConEfectivo(*otra, QStringLiteral("90"));
+        ASSERT_EQ(NumeroDe(*w_), "0001 00000124X");
+        ASSERT_EQ(NumeroDe(*otra), "0001 00000124X");
+        w_->Utilvex1_click(QStringLiteral("GRABAR"));
+        ASSERT_FALSE(w_->bError) << Mensajes().join('\n').toStdString();
+        const qsizetype antes = operator_.shown().size();
+        otra->Utilvex1_click(QStringLiteral("GRABAR"));
+        const QStringList dichos = Mensajes().mid(antes);
+        EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM V_MV_CPTE"), 1);
+        EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM V_MV_CPTE WHERE IDCOMPROBANTE = '000100000124X'"), 1);
+        EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM MV_ASIENTOS WHERE NUMERO <> '00000124'"), 0);
+        ASSERT_FALSE(dichos.isEmpty());
+        EXPECT_TRUE(dichos.first().startsWith("Todos los talonarios del comprobante OPG se encuentran utilizados"))
+            << dichos.join('\n').toStdString();
+        for (const QString& m : dichos) EXPECT_FALSE(m.startsWith("El numero asignado es")) << m.toStdString();
+        // The order stays on the window, without a number, to be saved once a book gives one.
+        EXPECT_EQ(otra->Campo(QStringLiteral("CABCUENTA"))->text(), "2.1.09.001");
+        EXPECT_TRUE(otra->Utilvex1->GrabarEnabled());
+    }
+}
+
+// A book whose numbers may be changed: the number it proposed and the operator
+// left as it was is the book's, and a number taken since is replaced by the
+// next free one, told; a number the operator typed that is stored is refused,
+// naming it and the next free one.
+TEST_F(FrmMvPagosVentana, OnAChangeableBookOnlyATypedNumberIsRefused) {
+    Exec(QStringLiteral("UPDATE TA_COMPROBANTES SET ModificaNumeracion = 'True' WHERE Codigo = ' OPG'"));
+    const std::unique_ptr<Ventana> otra = OtraVentana();
+    OrdenConEfectivo(*w_);
+    OrdenConEfectivo(*otra, QStringLiteral("90"));
+    ASSERT_EQ(NumeroDe(*otra), "0001 00000124X");
+    w_->Utilvex1_click(QStringLiteral("GRABAR"));
+    ASSERT_FALSE(w_->bError);
+    otra->Utilvex1_click(QStringLiteral("GRABAR"));
+    EXPECT_FALSE(otra->bError) << Mensajes().join('\n').toStdString();
+    EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM V_MV_CPTE WHERE IDCOMPROBANTE = '000100000125X' AND Importe = 90"), 1);
+    EXPECT_EQ(operator_.shown().last().prompt, "El numero asignado es: 0001 00000125X");
+
+    // Typed by the operator: refused, and the window keeps it.
+    OrdenConEfectivo(*w_);
+    Campo("NUMERO")->setText(QStringLiteral("00000124"));
+    Aceptar("LETRA", QStringLiteral("X"));
+    EXPECT_TRUE(w_->bError);
+    EXPECT_EQ(operator_.shown().last().prompt,
+              QString::fromUtf8("El Comprobante ya fue Cargado!!!\r\n\r\nEl número 0001 00000124X ya está grabado. "
+                                "El próximo número libre es el 0001 00000126X."));
+    EXPECT_EQ(NumeroDe(*w_), "0001 00000124X");
+}
+
+// After a save, the operator types another supplier and a voided voucher's
+// number: the window holds a new order, which is saved under the next free
+// number, told; never a refusal for an order that is not new.
+TEST_F(FrmMvPagosVentana, AVoidedNumberTypedAfterASaveIsSavedUnderTheNextFreeOne) {
+    Exec(QStringLiteral("UPDATE TA_COMPROBANTES SET ModificaNumeracion = 'True' WHERE Codigo = ' OPG'"));
+    Exec(QStringLiteral("INSERT INTO V_MV_CPTE (TC, IDCOMPROBANTE, IDCOMPLEMENTO, Anulada) VALUES "
+                        "('OPG', '000100000050X', 0, 1)"));
+    OrdenConEfectivo(*w_);
+    w_->Utilvex1_click(QStringLiteral("GRABAR"));
+    ASSERT_FALSE(w_->bError);
+    OrdenConEfectivo(*w_, QStringLiteral("75"), false);
+    Campo("NUMERO")->setText(QStringLiteral("00000050"));
+    const qsizetype antes = operator_.shown().size();
+    w_->Utilvex1_click(QStringLiteral("GRABAR"));
+    const QStringList dichos = Mensajes().mid(antes);
+    EXPECT_FALSE(w_->bError) << dichos.join('\n').toStdString();
+    EXPECT_EQ(dichos, (QStringList{"El Comprobante Fue Anulado Previamente ", "El numero asignado es: 0001 00000125X"}));
+    EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM V_MV_CPTE WHERE IDCOMPROBANTE = '000100000125X' AND Importe = 75"), 1);
+    EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM V_MV_CPTE WHERE IDCOMPROBANTE = '000100000050X' AND Anulada = 1"), 1);
 }
 
 TEST_F(FrmMvPagosVentana, ShiftEnterGoesToTheFirstCellOfTheGridAndReachesNoField) {

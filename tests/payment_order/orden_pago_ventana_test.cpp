@@ -47,6 +47,7 @@ protected:
         operator_.modal([this](QDialog& d) {
             if (auto* ccosto = dynamic_cast<FrmConfirmaCCosto*>(&d)) {
                 ++ventanasCCosto_;
+                titulosCCosto_ << ccosto->LblTitulo->text();
                 ccosto->CmdAceptar_Click();
             } else if (auto* cotiz = dynamic_cast<FrmCotiz*>(&d)) {
                 ++ventanasCotiz_;
@@ -261,6 +262,7 @@ protected:
     }
 
     int ventanasCCosto_ = 0;
+    QStringList titulosCCosto_;  // each cost-centre window's title, as shown
     int ventanasCotiz_ = 0;
     std::unique_ptr<Ventana> w_;
     ui::Grid* g_ = nullptr;
@@ -298,11 +300,12 @@ TEST_F(OrdenPagoVentana, ANumberTakenMeanwhileByAnotherWorkstationIsReplacedAndA
     OrdenGrabada(QStringLiteral("00000002"), 1);
 }
 
-// A receipt book whose numbering may be changed: the number on the window is the
-// operator's. Stored by another workstation before his F2, it is refused as
-// already entered, nothing of the order is stored, and the order stays on the
-// window as he typed it.
-TEST_F(OrdenPagoVentana, ATypedNumberAnotherWorkstationStoredIsStillRefused) {
+// A receipt book whose numbering may be changed, the number on the window the
+// book's proposal, left as it was: stored by another workstation before the
+// F2, it is the book's to replace, as on a book that numbers its vouchers. The
+// order is saved under the next free number, which the operator is told, and
+// which the cost-centre window asked under.
+TEST_F(OrdenPagoVentana, TheBooksProposalLeftAsItWasIsReplacedWhenAnotherWorkstationStoredIt) {
     Exec(QStringLiteral("UPDATE TA_COMPROBANTES SET ModificaNumeracion = 'True' WHERE Codigo = ' OPG'"));
     ASSERT_NO_FATAL_FAILURE(CargarOrden());
     EXPECT_TRUE(Campo("NUMERO")->isEnabled());
@@ -311,12 +314,14 @@ TEST_F(OrdenPagoVentana, ATypedNumberAnotherWorkstationStoredIsStillRefused) {
     ASSERT_NO_FATAL_FAILURE(GrabarEnOtroPuesto(otra, QStringLiteral("10")));
     const qsizetype antes = operator_.shown().size();
     w_->Utilvex1_click(QStringLiteral("GRABAR"));
-    EXPECT_EQ(Mensajes().mid(antes), QStringList{"El Comprobante ya fue Cargado!!!"});
-    EXPECT_EQ(postingtest::Filas(admin_, "SELECT IDCOMPROBANTE, Cuenta FROM V_MV_CPTE"),
-              QStringList{"000100000001X|2.1.01.001"});
-    EXPECT_EQ(Campo("SUCURSAL")->text() + Campo("NUMERO")->text() + Campo("LETRA")->text(), "000100000001X");
-    EXPECT_EQ(Campo("CABNOMBRE")->text(), "Transportes Andinos S.A.");
-    EXPECT_EQ(Celda(5, kColImporte), "118050,00");
+    ASSERT_FALSE(w_->bError) << Mensajes().mid(antes).join('\n').toStdString();
+    EXPECT_EQ(Mensajes().mid(antes), (QStringList{"Aviso: La Fecha Ingresada en Menor a la Fecha Actual",
+                                                  "El numero asignado es: 0001 00000002X"}));
+    EXPECT_EQ(postingtest::Filas(admin_, "SELECT IDCOMPROBANTE, Cuenta FROM V_MV_CPTE ORDER BY IDCOMPROBANTE"),
+              (QStringList{"000100000001X|2.1.01.001", "000100000002X|2.1.01.003"}));
+    ASSERT_FALSE(titulosCCosto_.isEmpty());
+    for (const QString& titulo : titulosCCosto_)
+        EXPECT_TRUE(titulo.contains(QStringLiteral("0001-00000002"))) << titulo.toStdString();
 }
 
 // Another workstation saves orders under the number this window shows, before

@@ -3,7 +3,8 @@
 // transaction failing in turn.
 #include "tools/carga.h"
 #include "posting/grabacion_incierta.h"
-#include "posting/grabacion_incierta_prueba.h"
+#include "posting/testing/reset.h"
+#include "posting/testing/seams.h"
 #include "platform/vb/testing/scripted_operator.h"
 #include "app/testing/seams.h"
 #include "cost_centres/testing/reset.h"
@@ -92,10 +93,43 @@ TEST(Carga, EightWorkstationsSaveEveryOrderOnceUnderItsOwnNumber) {
               << c.otroNumero << " under another number than shown\n";
 }
 
-// Workstations that enter every order into the payment window and save it by
-// its word GRABAR, its rules first: whatever number another workstation took
-// since a window showed its own, no order is refused, none is written more than
-// twice, and the numbers have no gap.
+// A receipt book near its end: eight workstations saving through the window's
+// rules store each of its numbers once, and every order past them is refused in
+// the book's words; none is stored or announced under a number it did not give.
+TEST(Carga, WorkstationsOnABookNearItsEndStoreOnlyTheBooksNumbers) {
+    testsupport::AppHome home;
+    const carga::Base base = carga::CrearBase(home.path(), QStringLiteral("carga"), Esquema());
+    {
+        ado::Connection cn;
+        cn.Open(base.CadenaConexion());
+        cn.Execute(QStringLiteral("UPDATE V_TA_CPTE SET X_NRO_HASTA = 10"));
+    }
+    const int puestos = 8;
+    const int ordenes = 4;
+    const carga::Corrida c =
+        carga::CorrerPuestos(base, QStringLiteral(MV_PUESTO), puestos, ordenes, 20 * MV_TEST_TIME_SCALE,
+                             90000 * MV_TEST_TIME_SCALE);
+    EXPECT_TRUE(c.problemas.isEmpty()) << Lineas(c.problemas);
+    // The book issues up to the number before its last.
+    EXPECT_EQ(c.guardadas, 9);
+    for (const QString& m : c.mensajes)
+        EXPECT_TRUE(m.contains(QStringLiteral("Todos los talonarios del comprobante OPG se encuentran utilizados")))
+            << m.toStdString();
+    for (const QString& n : c.numeros) EXPECT_NE(n.mid(5, 8), QStringLiteral("00000000")) << n.toStdString();
+    ado::Connection cn;
+    cn.Open(base.CadenaConexion());
+    const carga::Estado e = carga::Verificar(cn);
+    EXPECT_TRUE(e.fallas.isEmpty()) << Lineas(e.fallas);
+    EXPECT_EQ(e.comprobantes, 9);
+    EXPECT_EQ(e.primero, 1);
+    EXPECT_EQ(e.ultimo, 9);
+    QStringList reportados = c.numeros;
+    reportados.sort();
+    QStringList guardados = e.numeros;
+    guardados.sort();
+    EXPECT_EQ(reportados, guardados);
+}
+
 // The kill rounds number their workstations round * 100 + i: however many
 // rounds a slow machine takes, every cheque an order pays with, own or
 // third-party, has a number of its own, positive and of at most ten digits.
@@ -115,6 +149,10 @@ TEST(Carga, EveryWorkstationsChequesHaveNumbersOfTheirOwn) {
     }
 }
 
+// Workstations that enter every order into the payment window and save it by
+// its word GRABAR, its rules first: whatever number another workstation took
+// since a window showed its own, no order is refused, none is written more than
+// twice, and the numbers have no gap.
 class CargaPorLasReglas : public ::testing::TestWithParam<std::pair<int, int>> {};
 
 TEST_P(CargaPorLasReglas, NoOrderIsRefusedOrRenumberedTwiceAndNoNumberIsSkipped) {
@@ -724,7 +762,7 @@ TEST_F(FallaDeSentencia, ABoxOfTheWritingPassIsShownAfterTheCommitUnlessAlreadyS
     const carga::Orden orden{QStringLiteral("2.1.01.001"), QStringLiteral("Distribuidora del Litoral S.A."),
                              QStringLiteral("Pago"), {Fila({{kColCpte, "CAJA"}, {kColImporte, "150"}})}};
     carga::Grabador v;
-    // The number in the window stands: the writing pass takes no other.
+    // A number the operator typed stands: the writing pass takes no other.
     admin_.Execute(QStringLiteral("UPDATE TA_COMPROBANTES SET ModificaNumeracion = 'True' WHERE Codigo = ' OPG'"));
     admin_.Execute(QStringLiteral("UPDATE MA_CUENTASCCOSTO SET Pideconfirmacion = 0"));
     // The receipt book used up: the entry's numbering tells so and goes on.
@@ -733,6 +771,7 @@ TEST_F(FallaDeSentencia, ABoxOfTheWritingPassIsShownAfterTheCommitUnlessAlreadyS
         SCOPED_TRACE(antes ? "used up before the save" : "used up while the split window is open");
         admin_.Execute(QStringLiteral("UPDATE V_TA_CPTE SET X_NRO_HASTA = 99999999"));
         carga::LlenarOrden(v, orden);
+        v.txtFields.PonerTexto(QStringLiteral("NUMERO"), antes ? QStringLiteral("00000600") : QStringLiteral("00000500"));
         if (antes) admin_.Execute(agotar);
         const int mostrados = operator_.shown().size();
         int enVentana = -1;
@@ -863,14 +902,14 @@ class DiscoFallido : public FallaDeSentencia {
 protected:
     void SetUp() override {
         FallaDeSentencia::SetUp();
-        posting::prueba::PonerCarpeta(home_.file(QStringLiteral("inciertas")));
+        posting::testing::PonerCarpetaInciertas(home_.file(QStringLiteral("inciertas")));
         admin_.Close();
     }
     void TearDown() override {
         ado::testing::ClearFaults();
         ado::testing::ForgetFailedDisks();
-        posting::prueba::OlvidarInciertas();
-        posting::prueba::PonerCarpeta({});
+        posting::testing::OlvidarInciertas();
+        posting::testing::PonerCarpetaInciertas({});
         if (admin_.State() == ado::adStateClosed) admin_.Open(base_.CadenaConexion());
         FallaDeSentencia::TearDown();
     }
@@ -884,7 +923,7 @@ protected:
         ado::testing::ClearFaults();
         gDB().gCnn.Close();
         ado::testing::ForgetFailedDisks();
-        posting::prueba::OlvidarInciertas();
+        posting::testing::OlvidarInciertas();
         const carga::Estado e = Guardado();
         datatest::ConnectAs(gDB(), ado::testing::TestDatabase{base_.nombre, base_.login, base_.clave, base_.Archivo()});
         posting::ResolverInciertas(nullptr);
@@ -932,13 +971,16 @@ protected:
 };
 
 // A workstation killed inside the COMMIT of its save, at a step it reports:
-// with its order recorded and the COMMIT not sent (the order not stored), and
-// once the COMMIT answered (stored). The next start of the program on that
-// workstation settles the order it left and tells what the database holds.
+// with its order recorded and the COMMIT not sent (the order not stored), once
+// the COMMIT answered (stored), and once the order was saved but before the
+// operator was told so. The next start of the program on that workstation
+// settles the order it left and tells what the database holds.
 TEST_F(DiscoFallido, AWorkstationKilledInsideItsCommitLeavesItsOrderToTheNextStart) {
-    for (const char* paso : {"anotada", "confirmada"}) {
+    // Each round's workstation pays with cheques of its own.
+    const std::pair<const char*, const char*> rondas[] = {{"anotada", "7"}, {"confirmada", "7"}, {"grabada", "8"}};
+    for (const auto& [paso, numeroPuesto] : rondas) {
         SCOPED_TRACE(paso);
-        const bool guardada = QByteArray(paso) == "confirmada";
+        const bool guardada = QByteArray(paso) != "anotada";
         const int antes = Guardado().comprobantes;
         const QString datos = home_.file(QStringLiteral("datos-") + QLatin1String(paso));
         QProcess puesto;
@@ -946,7 +988,7 @@ TEST_F(DiscoFallido, AWorkstationKilledInsideItsCommitLeavesItsOrderToTheNextSta
         env.insert(QStringLiteral("MVPAGOS_HOME"), base_.carpeta);
         env.insert(QStringLiteral("XDG_DATA_HOME"), datos);
         puesto.setProcessEnvironment(env);
-        puesto.start(QStringLiteral(MV_PUESTO), {QStringLiteral("grabar"), QStringLiteral("--puesto"), QStringLiteral("7"),
+        puesto.start(QStringLiteral(MV_PUESTO), {QStringLiteral("grabar"), QStringLiteral("--puesto"), QLatin1String(numeroPuesto),
                                                  QStringLiteral("--ordenes"), QStringLiteral("1"),
                                                  QStringLiteral("--parar-en"), QLatin1String(paso)});
         ASSERT_TRUE(puesto.waitForStarted());
@@ -967,7 +1009,7 @@ TEST_F(DiscoFallido, AWorkstationKilledInsideItsCommitLeavesItsOrderToTheNextSta
         QDirIterator recorrido(datos, {QStringLiteral("orden-*.json")}, QDir::Files, QDirIterator::Subdirectories);
         ASSERT_TRUE(recorrido.hasNext());
         const QString archivo = recorrido.next();
-        posting::prueba::PonerCarpeta(QFileInfo(archivo).absolutePath());
+        posting::testing::PonerCarpetaInciertas(QFileInfo(archivo).absolutePath());
         ModGlobal::gPuestoUsuario = ModGlobal::ArmarPuestoUsuario(libSistema().NombreEquipo(), libSistema().UsuarioWindows());
         const int mostrados = operator_.shown().size();
         const carga::Estado e = Reiniciar();

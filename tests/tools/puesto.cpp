@@ -20,7 +20,8 @@
 //       holds. A start-up that is refused ends with "fin 1" and exit status 1.
 //       With --parar-en, the save stops at that step of its COMMIT ("anotada":
 //       the order recorded, the COMMIT not sent; "confirmada": the COMMIT
-//       answered, the record not yet forgotten), prints "paso PASO" and waits
+//       answered, the record not yet forgotten; "grabada": the order saved,
+//       the operator not yet told), prints "paso PASO" and waits
 //       for the end of its standard input (for tests that kill it there).
 //   mvpagos-puesto verificar
 //       checks what the workstations left (parameter string on standard input).
@@ -148,7 +149,7 @@ int Grabar(const QStringList& args) {
     static QByteArray parada;
     if (const int i = args.indexOf(QLatin1String("--parar-en")); i >= 0 && i + 1 < args.size()) {
         parada = args[i + 1].toUtf8();
-        posting::testing::SetPasoDeConfirmacion([](const char* paso) {
+        posting::testing::PonerPasoDeConfirmacion([](const char* paso) {
             if (parada != paso) return;
             Escribir(QStringLiteral("paso ") + QString::fromUtf8(paso));
             while (!LeerLinea().isEmpty()) {

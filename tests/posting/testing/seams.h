@@ -1,16 +1,42 @@
 #pragma once
-// The save's seams (posting/seams.h), for tests and the test-only workstation
-// program only.
+// Installs the save's seams (posting/seams.h) for a test.
+#include "posting/inciertas_del_programa.h"
 #include "posting/seams.h"
 
 namespace posting::testing {
 
-// Calls `paso` at each step of a save's COMMIT ("anotada", "confirmada"); null
-// takes it away. Set once, before the saves start.
-inline void SetPasoDeConfirmacion(void (*paso)(const char* paso)) {
-    static Seams instaladas{};
-    instaladas.pasoDeConfirmacion = paso;
-    seams.store(paso ? &instaladas : nullptr, std::memory_order_release);
+namespace detalle {
+// The one Seams object the installers below fill in; installed while any member is set.
+inline Seams& Instaladas() {
+    static Seams instaladas{nullptr, nullptr};
+    return instaladas;
+}
+inline QString& Carpeta() {
+    static QString carpeta;
+    return carpeta;
+}
+inline void Instalar() {
+    const Seams& s = Instaladas();
+    seams.store(s.pasoDeConfirmacion || s.carpetaDeInciertas ? &s : nullptr, std::memory_order_release);
+}
+}  // namespace detalle
+
+// The uncertain orders' files in `carpeta` instead of the user's folder (empty:
+// the user's again), as if the program had not looked there yet.
+inline void PonerCarpetaInciertas(const QString& carpeta) {
+    seams.store(nullptr, std::memory_order_release);
+    detalle::Carpeta() = carpeta;
+    detalle::Instaladas().carpetaDeInciertas =
+        carpeta.isEmpty() ? nullptr : +[] { return detalle::Carpeta(); };
+    detalle::Instalar();
+    inciertasDelPrograma().vistazo = {};
+}
+
+// `paso` called at each step of a save's commit (null: none).
+inline void PonerPasoDeConfirmacion(void (*paso)(const char*)) {
+    seams.store(nullptr, std::memory_order_release);
+    detalle::Instaladas().pasoDeConfirmacion = paso;
+    detalle::Instalar();
 }
 
 }  // namespace posting::testing
