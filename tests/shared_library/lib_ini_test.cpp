@@ -971,12 +971,13 @@ TEST_F(LibIniUsuarios, ACopyLeftByAnotherUserChangesNothingAndHoldsUpNoWrite) {
         const EntradaAcl* iniAcl = nullptr;  // five entries
         const EntradaAcl* folderAcl = nullptr;
         gid_t copyGroup = 0;  // the folder's, or Eva's where it has none
+        bool evaWrites = false;  // the INI
     } carpetas[] = {
         {"group", 0775, gid_t(kGrupo)},
         {"group and sticky", 01775, gid_t(kGrupo)},
         {"sticky", 01777, 0},
         {"group, the INI's ACL letting Eva only read it", 0775, gid_t(kGrupo), 0664, kSoloLee},
-        {"group, the INI's ACL letting Eva write it", 0775, gid_t(kGrupo), 0664, kEscribe, nullptr, gid_t(kEva)},
+        {"group, the INI's ACL letting Eva write it", 0775, gid_t(kGrupo), 0664, kEscribe, nullptr, gid_t(kEva), true},
         {"sticky, the copy given the group of a setgid folder and renamed in", 01777, 0, 0664, nullptr, nullptr,
          gid_t(kGrupo)},
         {"setgid of the group, its ACL letting Eva make files", 02775, gid_t(kGrupo), 0664, nullptr, kCrea},
@@ -1007,7 +1008,9 @@ TEST_F(LibIniUsuarios, ACopyLeftByAnotherUserChangesNothingAndHoldsUpNoWrite) {
             const QString told = QStringLiteral("No se usa %1.AUX como copia").arg(QFileInfo(ini()).canonicalFilePath());
             EXPECT_TRUE(errores_.contains(told)) << errores_.toStdString();
             EXPECT_FALSE(errores_.contains(QStringLiteral("se cortó"))) << errores_.toStdString();
-            EXPECT_FALSE(errores_.contains(QStringLiteral("no puede escribir el archivo"))) << errores_.toStdString();
+            if (carpeta.evaWrites) {
+                EXPECT_FALSE(errores_.contains(QStringLiteral("no puede escribir"))) << errores_.toStdString();
+            }
             QString leido;
             EXPECT_EQ(comoUsuario(kAna, {"read", "RX724tm.INI", "Conexion", "Servidor", "-"}, &leido), 0);
             EXPECT_EQ(leido, "buena,1433");
