@@ -584,7 +584,8 @@ Reading ReadShared(const QString& fileName, qint64 limit, bool followLinks) {
         const QByteArray aux = c.real + ".AUX";
         const Copy copy = LookAtCopy(aux, c, reading.bytes, limit, updated, what);
         if (copy == Copy::Foreign) NotifyForeign(aux, what);
-        const bool changed = !ReadWhole(c.fd, limit, again) || again != reading.bytes;
+        // Up to one byte more than read before: enough to tell a change.
+        const bool changed = !ReadWhole(c.fd, reading.bytes.size(), again) || again != reading.bytes;
         if (copy == Copy::Applies) reading.bytes = updated;
         if (!changed || timer.elapsed() >= kReaderWaitMs) break;
     }
