@@ -113,12 +113,17 @@ constexpr qint64 kReaderWaitMs = 200;
 // while they change the file.
 constexpr off_t kFirstByte = 0;
 
-bool Lock(int fd, short type, off_t at, off_t length = 1) {
+struct flock LockOf(short type, off_t at, off_t length = 1) {
     struct flock l{};
     l.l_type = type;
     l.l_whence = SEEK_SET;
     l.l_start = at;
     l.l_len = length;
+    return l;
+}
+
+bool Lock(int fd, short type, off_t at, off_t length = 1) {
+    struct flock l = LockOf(type, at, length);
     return ::fcntl(fd, F_OFD_SETLK, &l) == 0;
 }
 
@@ -127,11 +132,7 @@ bool Busy() { return errno == EAGAIN || errno == EACCES || errno == EINTR; }
 // Whether another open file of the file holds a write lock on its first byte
 // (a writer's: a reader's lock is a read lock).
 bool WriterOn(int fd) {
-    struct flock l{};
-    l.l_type = F_RDLCK;
-    l.l_whence = SEEK_SET;
-    l.l_start = kFirstByte;
-    l.l_len = 1;
+    struct flock l = LockOf(F_RDLCK, kFirstByte);
     return ::fcntl(fd, F_OFD_GETLK, &l) == 0 && l.l_type != F_UNLCK;
 }
 
