@@ -90,7 +90,8 @@ Reading Read(const QString& fileName, qint64 limit);
 // and new ones, or the new, never NUL bytes; those at the end of a file (left
 // by a program before this one) are no part of its content. A writer waits on
 // another writer two seconds at most, whatever that one does: then it gives up
-// (false, Reason()); a reader waits a fifth of a second at most.
+// (false, Reason()). A reader takes no lock: it reads the file again while a
+// writer changes it, a fifth of a second at most.
 // What holds at each step of a change, and why, is stated at the head of
 // shared_change.cpp.
 //

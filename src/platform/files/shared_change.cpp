@@ -665,9 +665,12 @@ bool ChangeShared(const QString& fileName, qint64 limit, bool followLinks, const
             WriteInPlace(c.fd, file, updated.size(), touched);
         } else if (touched || !RemoveCopy(aux)) {
             // The file may be cut, or the copy stays: the copy is the new content,
-            // whole on the disk, that the readers who trust it take and the
-            // next such writer writes into the file. The change is made.
-            return true;
+            // whole on the disk. Where every reader takes it (root's, or the
+            // file's owner's) the change is made; otherwise what was there is
+            // put back where it can be, and the copy goes with it.
+            const uid_t writer = ::geteuid();
+            if (writer == 0 || writer == c.st.st_uid) return true;
+            if (WriteInPlace(c.fd, file, updated.size(), touched)) RemoveCopy(aux);
         }
         Fail(writeReason, error);
         return false;
