@@ -43,8 +43,11 @@
 // disk the file is untouched and a part of a copy fails its first line: the
 // old content. From then until the file is written, the file holds the old
 // content, or has its length with each byte the old one or the new one, and
-// the whole copy gives the new content. Once the file is written it holds the
-// new content, which the copy, no longer of use, does not change. The next
+// the whole copy gives the new content (but for a write that grows the file,
+// cut while it writes the bytes past the old end, in one write that a kill cuts
+// only where they span pages: the beginning of the new content stands). Once
+// the file is written it holds the new content, which the copy, no longer of
+// use, does not change. The next
 // writer finds the same and puts the new content into the file before its own
 // change. Where no copy can be made (the folder is not the writer's, or
 // something else has the copy's name), a cut leaves the old content, the new,
@@ -58,9 +61,10 @@
 // matches both contents it holds; and only while the file holds exactly the
 // content the copy replaces, or has that content's length with each byte the
 // old one or the new one (an in-place write keeps the size until the bytes
-// over the old content are written), and is not yet the new. Those three users
-// could write the file as they liked anyway; a copy of anyone else's would let
-// him choose what the reader reads. A shorter or otherwise different file is an
+// over the old content are written), and is not yet the new. Root and the
+// file's owner may write the file as they like anyway, and the reader's own
+// copy changes only what he reads; a copy of anyone else's would let him
+// choose what the reader reads. A shorter or otherwise different file is an
 // edit (an administrator's, after the cut) and stands. Anything else under the
 // copy's name is neither read, nor followed, nor written through, refuses and
 // holds up no write (the writer removes it where it may, or writes without a
