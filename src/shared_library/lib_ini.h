@@ -15,8 +15,8 @@
 // installations). The file is read only when it is a plain file of at most 4 MB
 // that the process does not hold open, and not in UTF-16; otherwise the operator
 // is told once and every key reads as missing. It is read and written as
-// files::ReadShared and files::ChangeShared tell: in place, under a
-// lock on the file itself, so that it keeps its owner, group and mode.
+// files::ReadShared and files::ChangeShared tell: in place, one writer at a
+// time, so that it keeps its owner, group and mode.
 #include <QHash>
 #include <QMutex>
 #include <QString>
@@ -32,7 +32,7 @@ public:
     // writer of the file at a time, in any process, reads it, changes it and
     // writes it back, so that no write is lost, and a reader never sees it half
     // written. A file that cannot be read, or written (its mode lets no one write
-    // it, the user may not, another program stopped while it was writing it, it
+    // it, the user may not, another program kept it two seconds while writing it, it
     // would grow past the 4 MB that is read, or it is no text file, such as a
     // database or a UTF-16 file), is left as it is:
     // the operator is told once that the setting is not kept there, and why, and

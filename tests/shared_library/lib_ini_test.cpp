@@ -15,7 +15,9 @@
 #include <QTemporaryDir>
 #include <cerrno>
 #include <cstring>
+#include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -24,6 +26,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -569,34 +572,50 @@ private:
     bool llego_ = false;
 };
 
-// Another program stopped while it holds the writers' turn (a frozen
-// workstation): a write waits a moment, then is told once and held for the run;
-// the keys are still read; once it goes on, its write and the next are kept.
-TEST(LibIni, AWriterStoppedInItsTurnHoldsUpNoOne) {
-    testsupport::AppHome home;  // the child processes inherit MVPAGOS_HOME
-    writeAll(home.file("RX724tm.INI"), "[A]\r\nx=1\r\n");
-    OtroPrograma otro({"write", "RX724tm.INI", "A", "Suyo", "1"}, "turno");
-    ASSERT_TRUE(otro.llego()) << otro.errores().toStdString();
-    otro.senal(SIGSTOP);
-    files::testing::ForgetNotices();
-    QStringList told;
-    const files::Notifier previous = files::SetNotifier([&](const QString& t) { told << t; });
-    for (const char* value : {"1", "0"}) {
-        EXPECT_FALSE(libIni().EscribirIni("RX724tm.INI", "A", "Imprimir", value));
-        EXPECT_EQ(libIni().LeerIni("RX724tm.INI", "A", "Imprimir", "-"), value);
-        EXPECT_EQ(libIni().LeerIni("RX724tm.INI", "A", "x", "-"), "1");
+// Another program that holds the writers' turn and does not let it go: stopped
+// (a frozen workstation), or running but stuck in its turn (blocked on a
+// network disk; here on its standard input). A write waits a moment, then is
+// told once and held for the run; the keys are still read; once it goes on, its
+// write and the next are kept.
+TEST(LibIni, AWriterThatKeepsItsTurnHoldsUpNoOne) {
+    for (const bool stopped : {true, false}) {
+        SCOPED_TRACE(stopped ? "stopped" : "stuck in its turn");
+        testsupport::AppHome home;  // the child processes inherit MVPAGOS_HOME
+        shared_library::testing::ResetGlobal<LibIni>();
+        writeAll(home.file("RX724tm.INI"), "[A]\r\nx=1\r\n");
+        OtroPrograma otro({"write", "RX724tm.INI", "A", "Suyo", "1"}, "turno");
+        ASSERT_TRUE(otro.llego()) << otro.errores().toStdString();
+        if (stopped) otro.senal(SIGSTOP);
+        files::testing::ForgetNotices();
+        QStringList told;
+        const files::Notifier previous = files::SetNotifier([&](const QString& t) { told << t; });
+        // Off this thread, so that a write that never answers fails the case
+        // (and is let go) instead of hanging it.
+        auto writes = std::async(std::launch::async, [] {
+            for (const char* value : {"1", "0"}) {
+                EXPECT_FALSE(libIni().EscribirIni("RX724tm.INI", "A", "Imprimir", value));
+                EXPECT_EQ(libIni().LeerIni("RX724tm.INI", "A", "Imprimir", "-"), value);
+                EXPECT_EQ(libIni().LeerIni("RX724tm.INI", "A", "x", "-"), "1");
+            }
+        });
+        const bool answered = writes.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+        EXPECT_TRUE(answered) << "the writes still wait on the other program";
+        if (!answered) {
+            otro.senal(SIGKILL);
+            writes.wait();
+        }
+        files::SetNotifier(previous);
+        ASSERT_EQ(told.size(), 1) << told.join('\n').toStdString();
+        EXPECT_TRUE(told[0].contains(QStringLiteral("otro programa lo está escribiendo"))) << told[0].toStdString();
+        EXPECT_EQ(otro.terminar(), 0) << otro.errores().toStdString();
+        EXPECT_TRUE(libIni().EscribirIni("RX724tm.INI", "A", "Otra", "2"));
+        EXPECT_EQ(readAll(home.file("RX724tm.INI")), "[A]\r\nx=1\r\nSuyo=1\r\nOtra=2\r\n");
     }
-    files::SetNotifier(previous);
-    ASSERT_EQ(told.size(), 1) << told.join('\n').toStdString();
-    EXPECT_TRUE(told[0].contains(QStringLiteral("otro programa lo está escribiendo"))) << told[0].toStdString();
-    EXPECT_EQ(otro.terminar(), 0) << otro.errores().toStdString();
-    EXPECT_TRUE(libIni().EscribirIni("RX724tm.INI", "A", "Otra", "2"));
-    EXPECT_EQ(readAll(home.file("RX724tm.INI")), "[A]\r\nx=1\r\nSuyo=1\r\nOtra=2\r\n");
 }
 
 // A program that keeps the INI locked for reading (any user who may read it
-// can): every write goes on, two programs writing at once lose nothing where
-// the lock leaves them a turn, and nothing is left beside the file.
+// can): every write goes on, programs writing at once lose nothing, and nothing
+// is left beside the file.
 TEST(LibIni, AReadersLockHoldsUpNoWriter) {
     const struct {
         const char* name;
@@ -604,7 +623,8 @@ TEST(LibIni, AReadersLockHoldsUpNoWriter) {
         int writers;
     } cases[] = {
         {"the first byte", 1, 2},
-        {"the whole file", 0, 1},
+        {"the first two bytes", 2, 4},
+        {"the whole file", 0, 4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -626,7 +646,7 @@ TEST(LibIni, AReadersLockHoldsUpNoWriter) {
         char uno = 0;
         ASSERT_EQ(::read(told[0], &uno, 1), 1) << "the reader did not take its lock";
         ::close(told[0]);
-        constexpr int kVeces = 10;
+        constexpr int kVeces = 50;
         std::vector<std::unique_ptr<QProcess>> escritores;
         for (int i = 0; i < c.writers; ++i) {
             escritores.push_back(std::make_unique<QProcess>());
@@ -647,37 +667,21 @@ TEST(LibIni, AReadersLockHoldsUpNoWriter) {
     }
 }
 
-// Another program in its turn that runs but takes its time (its copy's sync on
-// a busy disk; here it waits on the test) is waited on, for longer than a
-// stopped one would be: both writes are kept.
-TEST(LibIni, AWriterThatRunsIsWaitedOnForAsLongAsItRuns) {
-    testsupport::AppHome home;  // the child processes inherit MVPAGOS_HOME
-    writeAll(home.file("RX724tm.INI"), "[A]\r\nx=1\r\n");
-    OtroPrograma primero({"write", "RX724tm.INI", "A", "Uno", "1"}, "copia");
-    ASSERT_TRUE(primero.llego()) << primero.errores().toStdString();
-    OtroPrograma segundo({"write", "RX724tm.INI", "A", "Dos", "2"}, "espera");
-    ASSERT_TRUE(segundo.llego()) << segundo.errores().toStdString();
-    EXPECT_EQ(primero.terminar(), 0) << primero.errores().toStdString();
-    EXPECT_EQ(segundo.terminar(), 0) << segundo.errores().toStdString();
-    EXPECT_EQ(readAll(home.file("RX724tm.INI")), "[A]\r\nx=1\r\nUno=1\r\nDos=2\r\n");
-}
-
 // A writer killed at each step of its write (a power cut leaves what a kill does,
-// once the file's content is synced): the file reads whole, old or new, even when
-// the cut tore it; the next write keeps it, and nothing is left beside it.
+// once the file's content is synced): the file reads whole, old or new; the
+// next write keeps it, and nothing is left beside it.
 TEST(LibIni, AWriterCutAtAnyStepLeavesTheFileWholeAndNothingBehind) {
     const struct {
         const char* paso;
-        bool torn;  // the file torn as a power cut may leave it
         const char* read;  // the key being written, read after the cut
     } cases[] = {
-        {"turno", false, "-"},
-        {"copia", false, "2"},
-        {"copia", true, "2"},
-        {"escrito", false, "2"},
+        {"turno", "-"},
+        {"copia", "2"},
+        {"lugar", "2"},
+        {"escrito", "2"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.paso) + (c.torn ? " torn" : ""));
+        SCOPED_TRACE(c.paso);
         testsupport::AppHome home;
         shared_library::testing::ResetGlobal<LibIni>();
         writeAll(home.file("RX724tm.INI"), "[A]\r\nx=1\r\nrelleno=" + QByteArray(200, 'r') + "\r\n");
@@ -686,9 +690,6 @@ TEST(LibIni, AWriterCutAtAnyStepLeavesTheFileWholeAndNothingBehind) {
             ASSERT_TRUE(otro.llego()) << otro.errores().toStdString();
             otro.senal(SIGKILL);
             EXPECT_EQ(otro.terminar(), -1);
-        }
-        if (c.torn) {
-            ASSERT_EQ(::truncate(QFile::encodeName(home.file("RX724tm.INI")).constData(), 60), 0);
         }
         EXPECT_EQ(libIni().LeerIni("RX724tm.INI", "A", "y", "-"), c.read);
         EXPECT_EQ(libIni().LeerIni("RX724tm.INI", "A", "relleno", "-"), QString(200, 'r'));
@@ -815,7 +816,8 @@ protected:
 
 // An INI of the group, 0660 root:group in a folder of the group: each user's
 // write keeps it so, with the same file, and every user reads and writes it
-// after another's write, a kill in the middle of one, or a lock file of the old
+// after another's write, a kill in the middle of one (which the killed user's
+// own next write puts right, not the others' reads), or a lock file of the old
 // writers made by a user with umask 077, with a second name.
 TEST_F(LibIniUsuarios, AWriteKeepsTheFileItsOwnerGroupAndModeForEveryUser) {
     writeAll(ini(), "[A]\r\nx=1\r\n");
@@ -855,10 +857,13 @@ TEST_F(LibIniUsuarios, AWriteKeepsTheFileItsOwnerGroupAndModeForEveryUser) {
         ana.terminar();
     }
     EXPECT_EQ(comoUsuario(kLuis, {"read", "RX724tm.INI", "A", "Cortado", "-"}, &leido), 0);
+    EXPECT_EQ(leido, "-");
+    EXPECT_EQ(comoUsuario(kAna, {"write", "RX724tm.INI", "A", "Ana2", "1"}), 0) << errores_.toStdString();
+    EXPECT_EQ(comoUsuario(kLuis, {"read", "RX724tm.INI", "A", "Cortado", "-"}, &leido), 0);
     EXPECT_EQ(leido, "1");
     EXPECT_EQ(comoUsuario(kLuis, {"write", "RX724tm.INI", "A", "Luis2", "1"}), 0) << errores_.toStdString();
     EXPECT_TRUE(igual());
-    EXPECT_EQ(readAll(ini()), "[A]\r\nx=1\r\nAna=1\r\nLuis=1\r\nCortado=1\r\nLuis2=1\r\n");
+    EXPECT_EQ(readAll(ini()), "[A]\r\nx=1\r\nAna=1\r\nLuis=1\r\nCortado=1\r\nAna2=1\r\nLuis2=1\r\n");
     EXPECT_EQ(QDir(app_).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
               (QStringList{"RX724tm.INI", "RX724TM.INI.LCK"}));
 
@@ -866,7 +871,7 @@ TEST_F(LibIniUsuarios, AWriteKeepsTheFileItsOwnerGroupAndModeForEveryUser) {
     ASSERT_EQ(::chmod(path.constData(), 0444), 0);
     EXPECT_EQ(comoUsuario(kAna, {"write", "RX724tm.INI", "A", "Ana", "2"}), 1);
     EXPECT_TRUE(errores_.contains(QStringLiteral("es de solo lectura"))) << errores_.toStdString();
-    EXPECT_EQ(readAll(ini()), "[A]\r\nx=1\r\nAna=1\r\nLuis=1\r\nCortado=1\r\nLuis2=1\r\n");
+    EXPECT_EQ(readAll(ini()), "[A]\r\nx=1\r\nAna=1\r\nLuis=1\r\nCortado=1\r\nAna2=1\r\nLuis2=1\r\n");
 }
 
 // A copy forged for the INI `ini` that would make it read `evil`: in the first
@@ -889,12 +894,38 @@ QByteArray copiaFalsa(const QString& ini, const QByteArray& evil, bool actual) {
     return "MVPAGOS-AUX3 " + archivo + dicho(old) + ' ' + dicho(evil) + '\n' + old + evil;
 }
 
-// Another user who may make files in the folder, but may not write the INI,
-// leaves something under the name of its copy: the owner's program neither
-// reads it, nor follows it, nor writes through it; it writes the INI in place
-// all the same and in no longer than it takes, reads its own settings, and is
-// told once what that file is, not that a write was cut. In a folder of the
-// group (Eva in it), one of the group with the sticky bit, and one of everyone.
+// Sets the access ACL of `path` to `entries` (tag, permissions, user or group;
+// in the order the system keeps them); false where the file system keeps none.
+struct EntradaAcl {
+    quint16 tag;
+    quint16 permisos;
+    quint32 id;
+};
+constexpr quint32 kNadie = 0xFFFFFFFF;  // the id of an entry that names no one
+bool ponerAcl(const QString& path, std::initializer_list<EntradaAcl> entries) {
+    QByteArray acl;
+    const auto agregar = [&acl](auto value) {
+        for (size_t i = 0; i < sizeof value; ++i) acl += char((value >> (8 * i)) & 0xFF);
+    };
+    agregar(quint32(2));
+    for (const EntradaAcl& e : entries) {
+        agregar(e.tag);
+        agregar(e.permisos);
+        agregar(e.id);
+    }
+    return ::setxattr(QFile::encodeName(path).constData(), "system.posix_acl_access", acl.constData(),
+                      size_t(acl.size()), 0) == 0;
+}
+
+// Another user who may make files in the folder leaves something under the name
+// of the INI's copy: the owner's program neither reads it, nor follows it, nor
+// writes through it; it writes the INI in place all the same and in no longer
+// than it takes, reads its own settings, and is told once what that file is, in
+// true words, not that a write was cut. In a folder of the group (Eva in it),
+// one of the group with the sticky bit, and one of everyone; and, where the
+// INI's group may write it, where its ACL lets Eva only read it, or write it, a
+// copy given the group by a setgid folder it was made in and then renamed in,
+// and a setgid folder of the group whose ACL lets Eva make files.
 TEST_F(LibIniUsuarios, ACopyLeftByAnotherUserChangesNothingAndHoldsUpNoWrite) {
     constexpr int kEva = 47313;
     const QByteArray propio = "[Conexion]\r\nServidor=buena,1433\r\n";
@@ -926,14 +957,30 @@ TEST_F(LibIniUsuarios, ACopyLeftByAnotherUserChangesNothingAndHoldsUpNoWrite) {
              ASSERT_EQ(::chmod(QFile::encodeName(aux).constData(), 0664), 0);
          }},
     };
+    const EntradaAcl kSoloLee[] = {{0x01, 6, kNadie}, {0x02, 4, kEva}, {0x04, 4, kNadie}, {0x10, 6, kNadie},
+                                   {0x20, 4, kNadie}};
+    const EntradaAcl kEscribe[] = {{0x01, 6, kNadie}, {0x02, 6, kEva}, {0x04, 4, kNadie}, {0x10, 6, kNadie},
+                                   {0x20, 4, kNadie}};
+    const EntradaAcl kCrea[] = {{0x01, 7, kNadie}, {0x02, 7, kEva}, {0x04, 7, kNadie}, {0x10, 7, kNadie},
+                                {0x20, 5, kNadie}};
     const struct {
         const char* name;
         mode_t mode;
         gid_t group;
+        mode_t iniMode = 0644;
+        const EntradaAcl* iniAcl = nullptr;  // five entries
+        const EntradaAcl* folderAcl = nullptr;
+        gid_t copyGroup = 0;  // the folder's, or Eva's where it has none
+        bool evaWrites = false;  // the INI
     } carpetas[] = {
         {"group", 0775, gid_t(kGrupo)},
         {"group and sticky", 01775, gid_t(kGrupo)},
         {"sticky", 01777, 0},
+        {"group, the INI's ACL letting Eva only read it", 0775, gid_t(kGrupo), 0664, kSoloLee},
+        {"group, the INI's ACL letting Eva write it", 0775, gid_t(kGrupo), 0664, kEscribe, nullptr, gid_t(kEva), true},
+        {"sticky, the copy given the group of a setgid folder and renamed in", 01777, 0, 0664, nullptr, nullptr,
+         gid_t(kGrupo)},
+        {"setgid of the group, its ACL letting Eva make files", 02775, gid_t(kGrupo), 0664, nullptr, kCrea},
     };
     for (const auto& carpeta : carpetas) {
         for (const auto& copia : copias) {
@@ -941,19 +988,29 @@ TEST_F(LibIniUsuarios, ACopyLeftByAnotherUserChangesNothingAndHoldsUpNoWrite) {
             for (const QString& name : QDir(app_).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
                 ASSERT_TRUE(QFile::remove(QDir(app_).filePath(name)));
             QFile::remove(afuera);
+            ::removexattr(QFile::encodeName(app_).constData(), "system.posix_acl_access");
             ASSERT_EQ(::chown(QFile::encodeName(app_).constData(), 0, carpeta.group), 0);
             ASSERT_EQ(::chmod(QFile::encodeName(app_).constData(), carpeta.mode), 0);
+            const auto acl = [](const QString& path, const EntradaAcl* e) {
+                return ponerAcl(path, {e[0], e[1], e[2], e[3], e[4]});
+            };
+            if (carpeta.folderAcl && !acl(app_, carpeta.folderAcl)) GTEST_SKIP() << "the disk keeps no ACL";
             writeAll(ini(), propio);
             ASSERT_EQ(::chown(QFile::encodeName(ini()).constData(), kAna, kGrupo), 0);
-            ASSERT_EQ(::chmod(QFile::encodeName(ini()).constData(), 0644), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(ini()).constData(), carpeta.iniMode), 0);
+            if (carpeta.iniAcl && !acl(ini(), carpeta.iniAcl)) GTEST_SKIP() << "the disk keeps no ACL";
             ASSERT_NO_FATAL_FAILURE(copia.plant());
-            ASSERT_EQ(::lchown(QFile::encodeName(aux).constData(), kEva, carpeta.group ? carpeta.group : kEva), 0);
+            const gid_t copyGroup = carpeta.copyGroup ? carpeta.copyGroup : carpeta.group ? carpeta.group : gid_t(kEva);
+            ASSERT_EQ(::lchown(QFile::encodeName(aux).constData(), kEva, copyGroup), 0);
             const QByteArray outside = readAll(afuera);
 
             EXPECT_EQ(comoUsuario(kAna, {"write", "RX724tm.INI", "Conexion", "Ana", "1"}), 0) << errores_.toStdString();
             const QString told = QStringLiteral("No se usa %1.AUX como copia").arg(QFileInfo(ini()).canonicalFilePath());
             EXPECT_TRUE(errores_.contains(told)) << errores_.toStdString();
             EXPECT_FALSE(errores_.contains(QStringLiteral("se cortó"))) << errores_.toStdString();
+            if (carpeta.evaWrites) {
+                EXPECT_FALSE(errores_.contains(QStringLiteral("no puede escribir"))) << errores_.toStdString();
+            }
             QString leido;
             EXPECT_EQ(comoUsuario(kAna, {"read", "RX724tm.INI", "Conexion", "Servidor", "-"}, &leido), 0);
             EXPECT_EQ(leido, "buena,1433");

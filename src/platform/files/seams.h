@@ -10,12 +10,10 @@ struct Seams {
     // Whether to behave as on a system without /proc.
     bool (*noProc)();
     // Called by the write of a file that several programs change at each of its
-    // steps, under the lock: "turno" (nothing written yet), "copia" (the new
+    // steps, in its turn: "turno" (nothing written yet), "copia" (the new
     // content synced beside the file, the file not yet touched), "lugar" (the
-    // file's room taken, about to be written) and "escrito"
-    // (the file written, its copy not yet removed); and, before its turn,
-    // "espera" each time it has waited a second on a writer in its turn that
-    // runs and goes on waiting.
+    // file's room taken, about to be written) and "escrito" (the file written,
+    // its copy not yet removed).
     void (*writeStep)(const char* step);
     // When it changes, the notices told are forgotten and every file may be
     // told again.

@@ -3,16 +3,29 @@
 // readers' and the writers' side of one protocol. What holds at every step:
 //
 // What a writer holds. Within the process, readers() for the whole change, so
-// that the process has one descriptor of the file at a time (and never opens a
+// that the process has one descriptor of a file at a time (and never opens a
 // file it already holds open: closing that descriptor would drop its locks).
-// On the file, through its own open file description (found whatever path led
-// to it, dropped when the program ends however it ends): a write lock on byte
-// 0, the turn; or, when readers' locks have held byte 0 for longer than a read
-// takes and no writer holds it, a write lock on byte 1, the other turn. Whoever
-// holds one turn has seen no writer on the other; when readers' locks hold
-// both bytes and no writer is in either, the writer goes on without. Byte 2 holds a lock of the
-// process, which tells waiting writers who is in the turn and whether he runs.
-// The turn is kept only once the name still leads to the locked file.
+// The writers' turn is a write lock on `<file>.TURNO` beside the file, through
+// its own open file description (dropped when the program ends however it
+// ends). The writer that finds no such file makes it, open to those who may
+// write the file and to no one else; the turn counts only once that name still
+// leads to the locked file, and its holder removes it before letting go. No
+// reader opens it, so no reader's lock, of this program or of another, lets two
+// writers in or refuses a write. Where the writer may make no file in the
+// folder and none is there (an INI in a folder of root's that its users may
+// write), the turn is a write lock on the file's first byte, kept only while no
+// turn file has appeared; there, and only there, another program's read lock
+// on the file holds a write up. Every writer with a turn file locks the file's
+// first byte as well where no reader's lock is on it, and waits while a writer
+// holds it (one without a turn file, or one that came through another hard
+// link, whose turn file is another). No writer waits more than two seconds on
+// the monotonic clock for another, whatever that one's state (stopped, blocked
+// on a disk, running): the write is then refused.
+//
+// What a reader does. It takes no lock: it reads the file, looks at its copy,
+// and reads the file again, until a writer changed nothing in between (a file
+// read half written, whose copy was removed before it was looked at, is read
+// again) or a fifth of a second has gone by.
 //
 // In what order a writer writes and syncs. Under the turn ("turno"): the file
 // is read; a copy left by a cut write is applied into the file or removed (see
@@ -22,41 +35,42 @@
 // birth) with the sizes and SHA-256 of the old and the new content, then both
 // contents; it is synced, and so is its folder ("copia"). Then the file's room
 // is taken without changing its size ("lugar"), the new bytes are written over
-// the old from the start, the file is cut to their length and synced
-// ("escrito"). Last the copy is removed and the folder synced, or, where the
-// writer may not remove it, emptied and synced.
+// the old from the start, those over the old content first and the rest in one
+// write, the file is cut to their length and synced ("escrito"). Last the copy
+// is removed and the folder synced.
 //
 // What a reader finds after a cut at any step. Before the copy is whole on the
 // disk the file is untouched and a part of a copy fails its first line: the
 // old content. From then until the file is written, the file holds the old
-// content or a mix of old and new bytes, and the whole copy gives the new one
-// (a file that was empty and still is reads as it stands: the old content).
-// Once the file is written it holds the new content, which the copy, no longer
-// of use, does not change. The next writer finds the same and puts the new
-// content into the file before its own change. Where no copy can be made (the
-// folder is not the writer's, or something else has the copy's name), a cut
-// leaves the old content, the new, or a mix of the two: never NUL bytes, since
-// the room is taken first, and those at the end of the file are no content.
+// content, or has its length with each byte the old one or the new one, and
+// the whole copy gives the new content (but for a write that grows the file,
+// cut while it writes the bytes past the old end, in one write that a kill cuts
+// only where they span pages: the beginning of the new content stands). Once
+// the file is written it holds the new content, which the copy, no longer of
+// use, does not change. The next
+// writer finds the same and puts the new content into the file before its own
+// change. Where no copy can be made (the folder is not the writer's, or
+// something else has the copy's name), a cut leaves the old content, the new,
+// or a mix of the two: never NUL bytes, since the room is taken first, and
+// those at the end of the file are no content.
 //
-// Which copy is trusted, and why. Only a plain file with one name, made by a
-// user who may write the file and writable by no one else who may not, with no
-// ACL of its own, whose first line names this very file (not one removed and
-// made again on the same inode) and matches both contents it holds; and only
-// while the file holds the content the copy replaces, or part of that and part
-// of the new, and is not yet the new. The copy is on the disk whole before the
-// file is touched, so while the file is between two contents it is the one
-// whole record of the new; a copy that anyone else could write, or that a file
-// changed since (an administrator's copy over it) no longer matches, would put
-// into the file what its writer never wrote. Anything else under the copy's
-// name is neither read, nor followed, nor written through, and is told once.
-//
-// What never holds up a writer. Readers: their locks, held longer than a read
-// takes, leave it the other turn. A stale or foreign copy: the first is
-// removed, the second left aside and the file written without a copy. A writer
-// stopped in its turn: after a second in which it neither ran nor changed the
-// file the write gives up with a reason rather than wait. Only a writer that
-// runs is waited on, for as long as it runs; a reader waits on a writer a fifth
-// of a second at most and then reads the file as it stands.
+// Which copy is trusted, and why. Only a plain file with one name, owned by
+// root, by the file's owner or by the reading user, that no one but its owner
+// may write (no write bit for its group or others, no ACL), whose first line
+// names this very file (not one removed and made again on the same inode) and
+// matches both contents it holds; and only while the file holds exactly the
+// content the copy replaces, or has that content's length with each byte the
+// old one or the new one (an in-place write keeps the size until the bytes
+// over the old content are written), and is not yet the new. Root and the
+// file's owner may write the file as they like anyway, and the reader's own
+// copy changes only what he reads; a copy of anyone else's would let him
+// choose what the reader reads. A shorter or otherwise different file is an
+// edit (an administrator's, after the cut) and stands. Anything else under the
+// copy's name is neither read, nor followed, nor written through, refuses and
+// holds up no write (the writer removes it where it may, or writes without a
+// copy), and is told once for what it is. The price: the cut write of a user
+// who is none of the three (a member of the file's group) is put right by his
+// own next read or write, not by the others'.
 
 #include "platform/files/own_files.h"
 
@@ -70,14 +84,13 @@
 #include <QMutex>
 #include <QCryptographicHash>
 #include <QThread>
+#include <QtEndian>
 #include <algorithm>
 #include <atomic>
-#include <tuple>
 #include <utility>
 #include <cerrno>
 #include <cstdlib>
 #include <climits>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -94,135 +107,47 @@ void Step(const char* step) {
     if (const files::Seams* s = files::seams.load(std::memory_order_acquire)) s->writeStep(step);
 }
 
-// How long a writer waits on another writer's turn in which that writer neither
-// runs nor changes the file (a program stopped while it writes); how long a
-// reader waits on a writer's turn before it reads the file as it stands; and
-// how long a writer lets readers' locks hold its turn (a read takes far less)
-// before it takes the other turn.
-constexpr qint64 kWaitMs = 1000;
+// How long a writer waits for another writer, whatever that one does; how long
+// a reader reads again a file that a writer keeps changing before it takes it
+// as it stands.
+constexpr qint64 kWriterWaitMs = 2000;
 constexpr qint64 kReaderWaitMs = 200;
-constexpr qint64 kReadersWaitMs = 100;
 
-// The locks on a shared file, on its first bytes (never any of a database's
-// locks): byte 0 is the writers' turn, which readers share while they read, as
-// programs before this one did; byte 1 is the writers' turn while readers'
-// locks hold byte 0 longer than a read takes (a program that keeps the file
-// locked for reading), and whoever holds either makes sure no writer holds the
-// other; byte 2 holds, in a lock of the process, who is in the turn.
-constexpr off_t kTurn = 0;
-constexpr off_t kOtherTurn = 1;
-constexpr off_t kWho = 2;
+// The file's first byte (never any of a database's locks), which writers lock
+// while they change the file.
+constexpr off_t kFirstByte = 0;
 
-struct flock LockOf(short type, off_t at) {
+struct flock LockOf(short type, off_t at, off_t length = 1) {
     struct flock l{};
     l.l_type = type;
     l.l_whence = SEEK_SET;
     l.l_start = at;
-    l.l_len = 1;
+    l.l_len = length;
     return l;
 }
 
-bool Lock(int fd, short type, off_t at) {
-    struct flock l = LockOf(type, at);
+bool Lock(int fd, short type, off_t at, off_t length = 1) {
+    struct flock l = LockOf(type, at, length);
     return ::fcntl(fd, F_OFD_SETLK, &l) == 0;
 }
 
-// Whether another open file of the file holds a writer's lock on byte `at`.
-bool WriterOn(int fd, off_t at) {
-    struct flock l = LockOf(F_RDLCK, at);
+bool Busy() { return errno == EAGAIN || errno == EACCES || errno == EINTR; }
+
+// Whether another open file of the file holds a write lock on its first byte
+// (a writer's: a reader's lock is a read lock).
+bool WriterOn(int fd) {
+    struct flock l = LockOf(F_RDLCK, kFirstByte);
     return ::fcntl(fd, F_OFD_GETLK, &l) == 0 && l.l_type != F_UNLCK;
 }
 
-// Whether the writer in the turn of the file of `fd` is a program of this system
-// that runs (stopped, or unknown, it is not).
-bool WriterRuns(int fd) {
-    struct flock l = LockOf(F_RDLCK, kWho);
-    if (NoProc() || ::fcntl(fd, F_GETLK, &l) != 0 || l.l_type == F_UNLCK || l.l_pid <= 0) return false;
-    const int stat = ::open(("/proc/" + QByteArray::number(l.l_pid) + "/stat").constData(), O_RDONLY | O_CLOEXEC);
-    if (stat < 0) return false;
-    char text[512];
-    const ssize_t n = ::read(stat, text, sizeof text - 1);
-    ::close(stat);
-    if (n <= 0) return false;
-    text[n] = '\0';
-    // "pid (name) state ...", the name holding any character.
-    const char* end = std::strrchr(text, ')');
-    return end && end[1] == ' ' && std::strchr("RSD", end[2]) != nullptr;
-}
-
-// The file's state that a write changes.
-auto StateOf(int fd) {
-    struct stat st{};
-    ::fstat(fd, &st);
-    return std::make_tuple(st.st_size, st.st_ctim.tv_sec, st.st_ctim.tv_nsec);
-}
-
-const QString& ReasonStopped() {
+const QString& ReasonBusy() {
     static const QString reason = QStringLiteral("otro programa lo está escribiendo y no terminó");
     return reason;
 }
 
-// A reader's share of the turn, taken when no writer is in it, or once the
-// writer in it has not changed the file for kReaderWaitMs: the file is then read
-// as it stands.
-void TakeReadersTurn(int fd) {
-    auto seen = StateOf(fd);
-    QElapsedTimer timer;
-    timer.start();
-    while (!Lock(fd, F_RDLCK, kTurn) && (errno == EAGAIN || errno == EACCES || errno == EINTR)) {
-        if (const auto now = StateOf(fd); now != seen) {
-            seen = now;
-            timer.restart();
-        } else if (timer.elapsed() >= kReaderWaitMs) {
-            return;
-        }
-        QThread::msleep(1);
-    }
-}
-
-// Takes a writer's turn on the file of `fd`. Only writers hold it up: false, with
-// why, once the writer in it has neither run nor changed the file for kWaitMs.
-// Readers' locks that hold it longer than a read takes leave the writer the
-// other turn, or none when they hold both (no writer being in one).
-bool TakeWritersTurn(int fd) {
-    auto seen = StateOf(fd);
-    QElapsedTimer still, readers;
-    still.start();
-    readers.start();
-    for (;;) {
-        bool writer = true;
-        if (Lock(fd, F_WRLCK, kTurn)) {
-            if (!WriterOn(fd, kOtherTurn)) break;
-            // One in the other turn goes on, or sees this one and steps back.
-        } else if (errno != EAGAIN && errno != EACCES && errno != EINTR) {
-            return Fail(ReasonOfError(errno), errno) == 0;
-        } else if (!WriterOn(fd, kTurn)) {
-            writer = false;
-            if (readers.elapsed() >= kReadersWaitMs) {
-                if (Lock(fd, F_WRLCK, kOtherTurn)) {
-                    if (!WriterOn(fd, kTurn)) break;
-                    Lock(fd, F_UNLCK, kOtherTurn);
-                    writer = true;
-                } else if (!WriterOn(fd, kOtherTurn)) {
-                    break;
-                } else {
-                    writer = true;
-                }
-            }
-        }
-        if (const auto now = StateOf(fd); !writer || now != seen) {
-            seen = now;
-            still.restart();
-        } else if (still.elapsed() >= kWaitMs) {
-            if (!WriterRuns(fd)) return Fail(ReasonStopped(), EWOULDBLOCK) == 0;
-            Step("espera");
-            still.restart();
-        }
-        QThread::msleep(1);
-    }
-    struct flock who = LockOf(F_WRLCK, kWho);
-    ::fcntl(fd, F_SETLK, &who);  // where others' read locks leave it
-    return true;
+// The whole content of the file of `fd`, from its start; false on a read error.
+bool ReadWhole(int fd, qint64 limit, QByteArray& bytes) {
+    return ::lseek(fd, 0, SEEK_SET) == 0 && ReadUpTo(fd, limit, bytes);
 }
 
 // A file opened for a shared read or write, and where it is.
@@ -311,6 +236,139 @@ bool MakeShared(const QByteArray& fileName) {
     return true;
 }
 
+// Gives the new turn file `fd` to those who may write the file `c`, and to no
+// one else: its group, read and write where the file's group may write, others
+// where others may, and the users and groups of the file's ACL that may write it.
+void ShareTurn(int fd, const SharedFile& c) {
+    const mode_t mode = c.st.st_mode;
+    ::fchown(fd, static_cast<uid_t>(-1), c.st.st_gid);
+    ::fremovexattr(fd, "system.posix_acl_access");  // a folder's default ACL
+    ::fchmod(fd, 0600 | ((mode & 0020) ? 0060 : 0) | ((mode & 0002) ? 0006 : 0));
+    // An access ACL: a version, then entries of a tag, permissions and an id (16, 16, 32 bits).
+    char acl[4096];
+    const ssize_t n = ::fgetxattr(c.fd, "system.posix_acl_access", acl, sizeof acl);
+    if (n < 4 || (n - 4) % 8 != 0) return;
+    for (ssize_t at = 4; at < n; at += 8) {
+        const quint16 tag = qFromLittleEndian<quint16>(acl + at);
+        const quint16 perm = qFromLittleEndian<quint16>(acl + at + 2);
+        qToLittleEndian<quint16>(tag == 0x01 || (perm & 2) ? 6 : 0, acl + at + 2);  // its owner, and writers
+    }
+    ::fsetxattr(fd, "system.posix_acl_access", acl, static_cast<size_t>(n), 0);
+}
+
+// What became of opening or making the turn file.
+enum class TurnFile { Open, Again, NoFolder, Refused };
+
+// Opens `name`, the turn file of `c`, for reading and writing, or makes it:
+// only a plain file with one name that this process does not hold open. Again
+// when another writer made or removed it meanwhile; NoFolder when it is missing
+// and may not be made here; Refused, with why, for anything else under its name.
+TurnFile OpenTurn(const QByteArray& name, const SharedFile& c, int& fd) {
+    const auto refused = [&name](const QString& what) {
+        Fail(QStringLiteral("no se puede usar %1, el turno de sus escritores: %2")
+                 .arg(QDir::toNativeSeparators(QFile::decodeName(name)), what),
+             EPERM);
+        return TurnFile::Refused;
+    };
+    struct stat seen{};
+    const int named = LookAt(name, seen);
+    if (named < 0) {
+        if (errno != ENOENT) return refused(Reason());
+        fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ShareTurn(fd, c);
+            return TurnFile::Open;
+        }
+        if (errno == EACCES || errno == EPERM || errno == EROFS) return TurnFile::NoFolder;
+        return errno == EEXIST ? TurnFile::Again : refused(ReasonOfError(errno));
+    }
+    QString what;
+    if (!S_ISREG(seen.st_mode)) what = ReasonOfType(seen);
+    else if (seen.st_nlink == 0) errno = ENOENT;  // removed by its holder since it was named
+    else if (seen.st_nlink != 1) what = ReasonOfNames(seen);
+    // One that this process holds open is not opened again (closing that
+    // descriptor would drop the process's locks on it): without /proc, a turn
+    // file that took the name while it was opened is kept open (Reopen), and is
+    // waited on until its holder removes it.
+    else if (!OpenInProcess(seen, named) &&
+             (fd = Reopen(named, name, seen, O_RDWR)) < 0 && errno != EAGAIN && errno != ENOENT)
+        what = Reason();
+    ::close(named);
+    if (fd >= 0) return TurnFile::Open;
+    return what.isEmpty() ? TurnFile::Again : refused(what);
+}
+
+// The writers' turn on a file, from Take to the end of the change.
+class WritersTurn {
+public:
+    WritersTurn() = default;
+    WritersTurn(const WritersTurn&) = delete;
+    WritersTurn& operator=(const WritersTurn&) = delete;
+    ~WritersTurn() { Release(); }
+
+    // Takes the turn on the file `c` and its first byte; false, with why, when
+    // another writer kept it for kWriterWaitMs or the turn file may not be used.
+    bool Take(const SharedFile& c) {
+        name_ = c.real + ".TURNO";
+        QElapsedTimer waited;
+        waited.start();
+        const auto late = [&waited] { return waited.elapsed() >= kWriterWaitMs; };
+        for (;;) {
+            // The turn file is looked for again each time: the one waited on may
+            // be removed by its holder, and another made.
+            switch (OpenTurn(name_, c, fd_)) {
+            case TurnFile::Refused: return false;
+            case TurnFile::Again: break;
+            case TurnFile::Open:
+                if (Lock(fd_, F_WRLCK, 0, 0)) {
+                    struct stat named{}, locked{};
+                    if (::lstat(name_.constData(), &named) == 0 && ::fstat(fd_, &locked) == 0 &&
+                        SameFile(named, locked))
+                        break;
+                } else if (!Busy()) {
+                    return Fail(ReasonOfError(errno), errno) == 0;
+                }
+                ::close(std::exchange(fd_, -1));
+                break;
+            case TurnFile::NoFolder:
+                // The file's first byte is the turn while no turn file is there.
+                if (Lock(c.fd, F_WRLCK, kFirstByte)) {
+                    struct stat st{};
+                    if (::lstat(name_.constData(), &st) != 0 && errno == ENOENT) return true;
+                    Lock(c.fd, F_UNLCK, kFirstByte);
+                    continue;
+                }
+                if (!Busy()) return Fail(ReasonOfError(errno), errno) == 0;
+                break;
+            }
+            if (fd_ >= 0) break;
+            if (late()) return Fail(ReasonBusy(), EWOULDBLOCK) == 0;
+            QThread::msleep(1);
+        }
+        // The file's first byte too: a writer there (one that found no turn
+        // file, or came through another name of the file) is waited on as on
+        // the turn; readers' locks are not.
+        while (!Lock(c.fd, F_WRLCK, kFirstByte) && Busy() && WriterOn(c.fd)) {
+            if (late()) return Fail(ReasonBusy(), EWOULDBLOCK) == 0;
+            QThread::msleep(1);
+        }
+        return true;
+    }
+
+    // Lets the turn go; its file is removed while still held.
+    void Release() {
+        if (fd_ < 0) return;
+        struct stat named{}, locked{};
+        if (::lstat(name_.constData(), &named) == 0 && ::fstat(fd_, &locked) == 0 && SameFile(named, locked))
+            ::unlink(name_.constData());
+        ::close(std::exchange(fd_, -1));
+    }
+
+private:
+    QByteArray name_;
+    int fd_ = -1;
+};
+
 // `<file>.AUX`, the copy of a write of the file `c`, holds the file's content
 // that the write replaces and the new one, after a first line that tells the
 // file (its birth tells it from a file made later with the same inode number)
@@ -341,40 +399,21 @@ bool ParseCopy(const QByteArray& all, const SharedFile& c, QByteArray& old, QByt
     return CopyOf(c, old, updated).left(end + 1) == all.left(end + 1);
 }
 
-// Whether `file` is what a write of `updated` over `old` in place leaves when it
-// is cut, by a stop or a power cut: each byte the old one or the new one, some
-// of them (a power cut may tear it), no more than the larger of the two.
-bool CutBetween(const QByteArray& file, const QByteArray& old, const QByteArray& updated) {
-    if (file.isEmpty() || file.size() > std::max(old.size(), updated.size())) return false;
+// Whether `file` is what a write of `updated` over `old` in place leaves until
+// it is done: the old content, or the old content's length with each byte the
+// old one or the new one.
+bool OldOrBetween(const QByteArray& file, const QByteArray& old, const QByteArray& updated) {
+    if (file.size() != old.size()) return false;
     for (qsizetype i = 0; i < file.size(); ++i)
-        if (!((i < old.size() && file[i] == old[i]) || (i < updated.size() && file[i] == updated[i]))) return false;
+        if (file[i] != old[i] && (i >= updated.size() || file[i] != updated[i])) return false;
     return true;
-}
-
-// Whether the user `uid` is one who may write the file `st` by its mode: root,
-// its owner, this process's user (whose own copy it is), anyone where anyone
-// may; a member of its group where the group may, known by a copy `copy` of his
-// that he gave the file's group (not the folder `dir`'s setgid bit, where
-// someone outside the group may make files).
-bool WriterOfTheFile(const struct stat& copy, const struct stat& st, const struct stat& dir) {
-    const uid_t uid = copy.st_uid;
-    if (uid == 0 || uid == st.st_uid || uid == ::geteuid() || (st.st_mode & 0002)) return true;
-    const bool inherited = (dir.st_mode & S_ISGID) && dir.st_gid == copy.st_gid &&
-                           (dir.st_uid == uid || (dir.st_mode & 0002));
-    return (st.st_mode & 0020) && copy.st_gid == st.st_gid && !inherited;
-}
-
-// Whether someone who may not write the file `st` may write its copy `copy`.
-bool OthersWrite(const struct stat& copy, const struct stat& st) {
-    if ((copy.st_mode & 0002) && !(st.st_mode & 0002)) return true;
-    return (copy.st_mode & 0020) && !(st.st_mode & 0002) && !((st.st_mode & 0020) && copy.st_gid == st.st_gid);
 }
 
 // What `<file>.AUX` beside the file `c` is, for the file's content `file`:
 // missing; a whole copy of a write of `file` (Applies: its new content in
-// `updated`); a copy of a writer of the file that is of no use (Stale: of
-// another content, cut, emptied); or anything else (Foreign, with what it is in
-// `what`), which is neither read nor followed.
+// `updated`); a trusted copy that is of no use (Stale: of another content, cut,
+// emptied); or anything else (Foreign, with what it is in `what`), which is
+// neither read nor followed.
 enum class Copy { Missing, Applies, Stale, Foreign };
 
 // Room enough for a copy's first line.
@@ -382,7 +421,7 @@ constexpr qint64 kCopyLine = 1024;
 
 Copy LookAtCopy(const QByteArray& aux, const SharedFile& c, const QByteArray& file, qint64 limit,
                 QByteArray& updated, QString& what) {
-    struct stat seen{}, dir{};
+    struct stat seen{};
     const int named = LookAt(aux, seen);
     if (named < 0) {
         what = ReasonOfError(errno);
@@ -393,10 +432,10 @@ Copy LookAtCopy(const QByteArray& aux, const SharedFile& c, const QByteArray& fi
         what = ReasonOfType(seen);
     } else if (seen.st_nlink != 1) {
         what = ReasonOfNames(seen);
-    } else if (::stat(files::FolderOf(aux).constData(), &dir) != 0 || !WriterOfTheFile(seen, c.st, dir)) {
-        what = QStringLiteral("es de otro usuario, que no puede escribir el archivo");
-    } else if (OthersWrite(seen, c.st)) {
-        what = QStringLiteral("pueden modificarlo usuarios que no pueden escribir el archivo");
+    } else if (seen.st_uid != 0 && seen.st_uid != c.st.st_uid && seen.st_uid != ::geteuid()) {
+        what = QStringLiteral("es de un usuario que no es ni el dueño del archivo, ni root, ni quien lo lee");
+    } else if (seen.st_mode & 0022) {
+        what = QStringLiteral("pueden modificarlo otros usuarios además de su dueño");
     } else if (seen.st_size > 2 * limit + kCopyLine) {
         what = ReasonOfSize(2 * limit + kCopyLine);
     } else if (OpenInProcess(seen, named)) {
@@ -406,9 +445,9 @@ Copy LookAtCopy(const QByteArray& aux, const SharedFile& c, const QByteArray& fi
     } else {
         QByteArray all, old;
         if (::fgetxattr(fd, "system.posix_acl_access", nullptr, 0) > 0) {
-            what = QStringLiteral("tiene permisos de acceso (ACL) para otros usuarios");
+            what = QStringLiteral("tiene permisos de acceso (ACL) propios");
         } else if (ReadUpTo(fd, 2 * limit + kCopyLine, all) && ParseCopy(all, c, old, updated) &&
-                   updated.size() <= limit && updated != file && CutBetween(file, old, updated)) {
+                   updated.size() <= limit && updated != file && OldOrBetween(file, old, updated)) {
             copy = Copy::Applies;
         } else {
             copy = Copy::Stale;
@@ -428,24 +467,13 @@ void NotifyForeign(const QByteArray& aux, const QString& what) {
 }
 
 // Removes the copy `aux` of a writer of the file, once applied or when it is of
-// no use. A user who may not remove it (the folder is not his) empties it
-// through its own descriptor: it is then of no use to anyone.
+// no use: left there, it could apply again once the file came back to the
+// content it replaces.
 bool RemoveCopy(const QByteArray& aux) {
     if (::unlink(aux.constData()) != 0 && errno != ENOENT) {
-        const int error = errno;
-        if (error == EACCES || error == EPERM) {
-            const int fd = ::open(aux.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-            struct stat st{};
-            const bool emptied = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
-                                 !OpenInProcess(st, fd) && (st.st_size == 0 || ::ftruncate(fd, 0) == 0) &&
-                                 ::fsync(fd) == 0;
-            if (fd >= 0) ::close(fd);
-            if (emptied) return true;
-        }
-        errno = error;
         Fail(QStringLiteral("queda %1, de una escritura que se cortó, y no se puede borrar: %2")
-                   .arg(QFile::decodeName(aux), ReasonOfError(errno)),
-               errno);
+                 .arg(QFile::decodeName(aux), ReasonOfError(errno)),
+             errno);
         return false;
     }
     files::SyncFolder(files::FolderOf(aux));
@@ -453,7 +481,7 @@ bool RemoveCopy(const QByteArray& aux) {
 }
 
 // Writes the copy of a write of `updated` over `old` into `aux`, readable by
-// whoever may read the file `c` and written by whoever may write it; Done once
+// whoever may read the file `c` and written by no one else; Done once
 // it is on the disk, NoFolder when the folder may not be written or the name is
 // taken (the file is then written without it), Error (with why) otherwise.
 enum class Written { Done, NoFolder, Error };
@@ -466,10 +494,11 @@ Written WriteCopy(const QByteArray& aux, const SharedFile& c, const QByteArray& 
         Fail(ReasonOfError(errno), errno);
         return Written::Error;
     }
-    // The file's group where the writer may give it; otherwise its group gets nothing.
+    // Read where the file is read, and written by its owner alone: the file's
+    // group where the writer may give it, otherwise its group reads nothing.
     const bool grouped = ::fchown(fd, static_cast<uid_t>(-1), st.st_gid) == 0;
     ::fremovexattr(fd, "system.posix_acl_access");  // a folder's default ACL: the mode alone says who
-    bool ok = ::fchmod(fd, ((st.st_mode & 0666) | 0600) & (grouped ? 0666 : 0606)) == 0 &&
+    bool ok = ::fchmod(fd, ((st.st_mode & 0644) | 0600) & (grouped ? 0644 : 0604)) == 0 &&
               WriteAll(fd, CopyOf(c, old, updated)) && ::fsync(fd) == 0;
     const int error = errno;
     ok = ::close(fd) == 0 && ok;
@@ -498,8 +527,12 @@ bool WriteInPlace(int fd, const QByteArray& bytes, qint64 length, bool& touched)
     }
     Step("lugar");
     touched = true;
+    // The bytes over the old content first, the file keeping its size; then the
+    // rest, in one write where the system allows.
+    const qsizetype over = std::min<qsizetype>(bytes.size(), length);
     for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t n = ::pwrite(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done), done);
+        const qsizetype upTo = done < over ? over : bytes.size();
+        const ssize_t n = ::pwrite(fd, bytes.constData() + done, static_cast<size_t>(upTo - done), done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return Fail(ReasonOfError(n < 0 ? errno : EIO), n < 0 ? errno : EIO) == 0;
         done += n;
@@ -533,27 +566,35 @@ Reading ReadShared(const QString& fileName, qint64 limit, bool followLinks) {
         }
         return reading;
     }
-    TakeReadersTurn(c.fd);
-    if (!ReadUpTo(c.fd, limit, reading.bytes)) {
-        reading.state = Reading::Refused;
-        reading.reason = ReasonOfError(errno);
-    } else if (reading.bytes.size() > limit) {
-        reading.state = Reading::Refused;
-        reading.reason = ReasonOfSize(limit);
-    } else {
+    // The file, then its copy, then the file again: read until a writer
+    // changed nothing in between (so that a copy removed after the file was
+    // written is not missed), or kReaderWaitMs have gone by.
+    QElapsedTimer timer;
+    timer.start();
+    for (QByteArray again;; QThread::msleep(1)) {
+        if (!ReadWhole(c.fd, limit, reading.bytes)) {
+            reading.state = Reading::Refused;
+            reading.reason = ReasonOfError(errno);
+            break;
+        }
+        if (reading.bytes.size() > limit) {
+            reading.state = Reading::Refused;
+            reading.reason = ReasonOfSize(limit);
+            break;
+        }
         reading.state = Reading::Read;
         // A write cut while its copy was whole: the new content is the copy's.
         QByteArray updated;
         QString what;
         const QByteArray aux = c.real + ".AUX";
-        switch (LookAtCopy(aux, c, reading.bytes, limit, updated, what)) {
-        case Copy::Applies: reading.bytes = updated; break;
-        case Copy::Foreign: NotifyForeign(aux, what); break;
-        case Copy::Missing:
-        case Copy::Stale: break;
-        }
-        reading.bytes = WithoutCutEnd(std::move(reading.bytes));
+        const Copy copy = LookAtCopy(aux, c, reading.bytes, limit, updated, what);
+        if (copy == Copy::Foreign) NotifyForeign(aux, what);
+        // Up to one byte more than read before: enough to tell a change.
+        const bool changed = !ReadWhole(c.fd, reading.bytes.size(), again) || again != reading.bytes;
+        if (copy == Copy::Applies) reading.bytes = updated;
+        if (!changed || timer.elapsed() >= kReaderWaitMs) break;
     }
+    if (reading.wasRead()) reading.bytes = WithoutCutEnd(std::move(reading.bytes));
     if (!reading.wasRead()) reading.bytes.clear();
     return reading;
 }
@@ -563,6 +604,7 @@ bool ChangeShared(const QString& fileName, qint64 limit, bool followLinks, const
     if (!followLinks && !SeparateTelling(fileName, limit)) return false;
     QMutexLocker lock(&readers());
     SharedFile c;
+    WritersTurn turn;  // let go before the file is closed
     for (int round = 0;; ++round) {
         for (int attempt = 0; !OpenShared(path, followLinks, true, limit, c); ++attempt) {
             if (errno != ENOENT || attempt > 0) return false;
@@ -572,13 +614,14 @@ bool ChangeShared(const QString& fileName, qint64 limit, bool followLinks, const
                 return Fail(ReasonOfError(ELOOP), ENOENT) == 0;
             if (!MakeShared(path)) return false;
         }
-        if (!TakeWritersTurn(c.fd)) return false;
+        if (!turn.Take(c)) return false;
         // The turn is that of the file the name leads to now: another file may
         // have taken the name meanwhile (a copy of its own, an editor's save).
         struct stat now{};
         const int seen = followLinks ? ::stat(path.constData(), &now) : ::lstat(path.constData(), &now);
         if (seen == 0 && SameFile(now, c.st)) break;
         if (round == 10) return Fail(QStringLiteral("cambió mientras se abría"), EAGAIN) == 0;
+        turn.Release();
         ::close(std::exchange(c.fd, -1));
     }
     Step("turno");
@@ -587,7 +630,7 @@ bool ChangeShared(const QString& fileName, qint64 limit, bool followLinks, const
     if (file.size() > limit) return Fail(ReasonOfSize(limit), EFBIG) == 0;
     // A write cut before: the file gets the new content of a whole copy of it;
     // a copy of no use goes; anything else is left aside, and the file is
-    // written without a copy.
+    // written without a copy unless it may be removed.
     const QByteArray aux = c.real + ".AUX";
     QByteArray current;
     QString what;
@@ -626,9 +669,12 @@ bool ChangeShared(const QString& fileName, qint64 limit, bool followLinks, const
             WriteInPlace(c.fd, file, updated.size(), touched);
         } else if (touched || !RemoveCopy(aux)) {
             // The file may be cut, or the copy stays: the copy is the new content,
-            // whole on the disk, that every reader takes and the next writer
-            // writes into the file. The change is made.
-            return true;
+            // whole on the disk. Where every reader takes it (root's, or the
+            // file's owner's) the change is made; otherwise what was there is
+            // put back where it can be, and the copy goes with it.
+            const uid_t writer = ::geteuid();
+            if (writer == 0 || writer == c.st.st_uid) return true;
+            if (WriteInPlace(c.fd, file, updated.size(), touched)) RemoveCopy(aux);
         }
         Fail(writeReason, error);
         return false;

@@ -346,8 +346,9 @@ TEST_P(OwnFilesTest, EachWriterHasItsTurn) {
 }
 
 // A write cut once its copy is on the disk, then the file changed in place (an
-// administrator's copy over it, an editor that keeps the file): the change is
-// what readers and the next writer find, frozen (0444) too, and the copy goes.
+// administrator's copy over it, an editor that keeps the file, one that only
+// cuts off its end): the change is what readers and the next writer find,
+// frozen (0444) too, and the copy goes.
 TEST_P(OwnFilesTest, AChangeInPlaceAfterACutWriteStands) {
     const QByteArray old = "[A]\r\nx=viejo\r\n";
     const struct {
@@ -358,6 +359,8 @@ TEST_P(OwnFilesTest, AChangeInPlaceAfterACutWriteStands) {
         {"the same size", "[A]\r\nx=otro!\r\n", 0644},
         {"longer", "[A]\r\nx=viejo\r\nServidor=otro,1433\r\n", 0644},
         {"shorter", "[B]\r\n", 0644},
+        {"its last line removed", "[A]\r\n", 0644},
+        {"its last line end removed", "[A]\r\nx=viejo", 0644},
         {"frozen", "[A]\r\nx=otro!\r\n", 0444},
     };
     int n = 0;
@@ -486,10 +489,10 @@ TEST_P(OwnFilesTest, TheCopyOfARemovedFileDoesNotComeBackInTheNewOne) {
     EXPECT_FALSE(QFile::exists(ini + ".AUX"));
 }
 
-// A user who may write the file but not its folder cannot remove a copy that is
-// not the file's, or one he applied: he empties it, and it refuses none of his
-// writes, nor the readers' reads.
-TEST_P(OwnFilesTest, ACopyThatCannotBeRemovedIsEmptiedAndStopsNothing) {
+// A copy that others may write, beside a file whose folder the writer may not
+// write (so that it stays): it is neither applied nor changed, and it refuses
+// none of his writes, nor the readers' reads.
+TEST_P(OwnFilesTest, ACopyOthersMayWriteIsPassedOverWhereItCannotBeRemoved) {
     const QString folder = path("instalacion");
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString ini = folder + "/RX724tm.INI";
@@ -508,11 +511,10 @@ TEST_P(OwnFilesTest, ACopyThatCannotBeRemovedIsEmptiedAndStopsNothing) {
         const char* name;
         QByteArray file;
         QByteArray copy;
-        QByteArray before;  // what the next write finds
     } cases[] = {
-        {"not the file's", "[A]\r\nx=2\r\n", "MVPAGOS-AUX2 1 2 - 3 abc\nx=9", "[A]\r\nx=2\r\n"},
-        {"broken", "[A]\r\nx=2\r\n", "MVPAGOS-AUX2 1 2", "[A]\r\nx=2\r\n"},
-        {"whole, applied", "[A]\r\nx=1\r\n", contentOf(path("guardada")), "[A]\r\nx=2\r\n"},
+        {"not the file's", "[A]\r\nx=2\r\n", "MVPAGOS-AUX2 1 2 - 3 abc\nx=9"},
+        {"broken", "[A]\r\nx=2\r\n", "MVPAGOS-AUX2 1 2"},
+        {"whole", "[A]\r\nx=1\r\n", contentOf(path("guardada"))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -521,7 +523,8 @@ TEST_P(OwnFilesTest, ACopyThatCannotBeRemovedIsEmptiedAndStopsNothing) {
         ASSERT_EQ(::chmod(encoded(ini).constData(), 0666), 0);
         ASSERT_EQ(::chmod(encoded(aux).constData(), 0666), 0);
         const testsupport::ReadOnlyFolder readOnly(folder);
-        for (const char* value : {"3", "4"}) {  // the second with the emptied copy
+        EXPECT_EQ(files::ReadShared(ini, 1024, false).bytes, c.file);
+        for (const char* value : {"3", "4"}) {
             QByteArray found;
             EXPECT_TRUE(files::ChangeShared(ini, 1024, false, [&](const QByteArray& current, QByteArray& n, QString&) {
                 found = current;
@@ -529,11 +532,11 @@ TEST_P(OwnFilesTest, ACopyThatCannotBeRemovedIsEmptiedAndStopsNothing) {
                 return true;
             })) << files::Reason().toStdString();
             if (std::strcmp(value, "3") == 0) {
-                EXPECT_EQ(found, c.before);
+                EXPECT_EQ(found, c.file);
             }
             EXPECT_EQ(contentOf(ini), "[A]\r\nx=" + QByteArray(value) + "\r\n");
             EXPECT_EQ(files::ReadShared(ini, 1024, false).bytes, contentOf(ini));
-            EXPECT_EQ(contentOf(aux), "");
+            EXPECT_EQ(contentOf(aux), c.copy);
         }
     }
 }
