@@ -85,22 +85,27 @@ QString Numero(const QString& sucursal, const QString& numero, const QString& le
     return sucursal.trimmed() + QLatin1Char('-') + numero.trimmed() + QLatin1Char('-') + letra.trimmed();
 }
 
-QProcessEnvironment Entorno(const Base& base) {
+// `equipo`, when given, is the computer the workstation stands for: its key
+// names it, and its folder of orders left unsettled is its own, as on a
+// computer of its own.
+QProcessEnvironment Entorno(const Base& base, const QString& equipo) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("MVPAGOS_HOME"), base.carpeta);
     // The orders a workstation killed inside its commit leaves stay with the
     // database they were saved to, not in the user's own folder.
-    env.insert(QStringLiteral("XDG_DATA_HOME"), QDir(base.carpeta).filePath(QStringLiteral("datos")));
+    const QString datos = QDir(base.carpeta).filePath(QStringLiteral("datos"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), equipo.isEmpty() ? datos : QDir(datos).filePath(equipo));
     if (!env.contains(QStringLiteral("QT_QPA_PLATFORM"))) env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     return env;
 }
 
 // Starts a workstation process; its parameter string goes on its standard input.
-std::unique_ptr<QProcess> Lanzar(const Base& base, const QString& programa, const QStringList& argumentos) {
+std::unique_ptr<QProcess> Lanzar(const Base& base, const QString& programa, const QStringList& argumentos,
+                                 const QString& equipo = {}) {
     auto p = std::make_unique<QProcess>();
-    p->setProcessEnvironment(Entorno(base));
+    p->setProcessEnvironment(Entorno(base, equipo));
     p->setProcessChannelMode(QProcess::SeparateChannels);
-    p->start(programa, argumentos);
+    p->start(programa, equipo.isEmpty() ? argumentos : argumentos + QStringList{QStringLiteral("--equipo"), equipo});
     // Written out now: the process waits for it before it starts.
     p->waitForStarted();
     p->write((base.Parametros() + QLatin1Char('\n')).toUtf8());
@@ -574,7 +579,7 @@ Corrida CorrerPuestos(const Base& base, const QString& programa, int puestos, in
                                QStringLiteral("--ordenes"), QString::number(ordenes), QStringLiteral("--espera"),
                                QString::number(espera)};
         if (imprimir) argumentos << QStringLiteral("--imprimir");
-        procesos.push_back(Lanzar(base, programa, argumentos));
+        procesos.push_back(Lanzar(base, programa, argumentos, QStringLiteral("PUESTO%1").arg(i)));
     }
     const QDeadlineTimer limite(limiteMs);
     QSet<QString> vistos;

@@ -141,10 +141,10 @@ Estado Verificar(ado::Connection& conexion);
 
 // Runs `puestos` workstation processes at once, each saving `ordenes` orders,
 // and waits for them (at most `limiteMs`; a process still running then is
-// killed and reported). `espera`: the command time-out in seconds. With
-// `imprimir`, every save prints its receipt: the workstations of one machine and
-// user share the receipt's rows (the workstation's name is the machine's and the
-// user's), so only one prints at a time.
+// killed and reported). `espera`: the command time-out in seconds. Each
+// workstation stands for a computer of its own, "PUESTO<n>": its key names it,
+// and its folder of orders left unsettled is its own. With `imprimir`, every
+// save prints its receipt, each workstation from its own receipt rows.
 struct Corrida {
     int guardadas = 0;
     int agotadas = 0;

@@ -189,14 +189,15 @@ INSTANTIATE_TEST_SUITE_P(, CargaPorLasReglas, ::testing::Values(std::pair{4, 25}
 
 // Orders with every kind of row, entered as a clerk enters them (the dollars
 // through the quote window, the cost-centre window answered by its Aceptar),
-// each printing its receipt: every receipt shows the number its order was
-// stored under, and every kind of row is stored as the window made it.
+// each printing its receipt on one of several workstations at once: every
+// receipt shows the number its order was stored under, and every kind of row
+// is stored as the window made it.
 TEST(Carga, EveryKindOfRowIsSavedAndEachReceiptShowsTheStoredNumber) {
     testsupport::AppHome home;
     const carga::Base base = carga::CrearBase(home.path(), QStringLiteral("carga"), Esquema());
-    // Nine orders of a workstation hold every kind of row. One workstation: those
-    // of one machine and user share the rows the receipt is printed from.
-    const int puestos = 1, ordenes = 9;
+    // Nine orders of a workstation hold every kind of row. The workstations print
+    // side by side, each from the receipt rows of its own key.
+    const int puestos = 4, ordenes = 9;
     const carga::Corrida c =
         carga::CorrerPuestos(base, QStringLiteral(MV_PUESTO), puestos, ordenes, 30 * MV_TEST_TIME_SCALE,
                              90000 * MV_TEST_TIME_SCALE, true);
@@ -209,6 +210,9 @@ TEST(Carga, EveryKindOfRowIsSavedAndEachReceiptShowsTheStoredNumber) {
     const carga::Estado e = carga::Verificar(cn);
     EXPECT_TRUE(e.fallas.isEmpty()) << Lineas(e.fallas);
     ASSERT_EQ(e.numeros.size(), puestos * ordenes);
+    // Each workstation's last receipt is still in the receipt table, under its own key.
+    EXPECT_EQ(datatest::QueryRows(cn, QStringLiteral("SELECT COUNT(DISTINCT USUARIO) FROM AUX_MV_CPTE"))[0][0].toInt(),
+              puestos);
     // The orders paid by withholdings alone: their receipt has no row of values
     // delivered, and prints its header without the voucher (left out here).
     QSet<QString> soloRetenciones;

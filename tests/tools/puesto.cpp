@@ -1,6 +1,6 @@
 // mvpagos-puesto: a workstation without a window, for load and crash runs.
 //
-//   mvpagos-puesto grabar [--puesto P] [--ordenes N] [--espera S] [--pausa] [--imprimir] [--parar-en PASO]
+//   mvpagos-puesto grabar [--puesto P] [--equipo E] [--ordenes N] [--espera S] [--pausa] [--imprimir] [--parar-en PASO]
 //       reads the suite's parameter string from its standard input, starts as
 //       the program does, and saves N generated orders (seeded by P) through
 //       the word GRABAR, one line per order:
@@ -9,6 +9,9 @@
 //       With --imprimir, the receipt of a saved order is printed to a PDF file
 //       in $MVPAGOS_HOME/recibos/P, named at the end of its line; the cost-centre
 //       window is answered by its Aceptar ("ventana <name>: aceptada").
+//       With --equipo, E stands for the computer's name in the workstation's key
+//       (computer|user), which names its receipt rows and the orders it leaves
+//       unsettled: workstations of one machine and user otherwise share them.
 //       Each order is entered into the payment window and saved by its word
 //       GRABAR, as F2 does, the window's rules first ("rechazado": one refused
 //       it, its words in a "mensaje" line); the third-party cheques the orders
@@ -43,6 +46,7 @@
 #include "posting/grabacion_incierta.h"
 #include "posting/testing/seams.h"
 #include "shared_library/lib_progreso.h"
+#include "shared_library/lib_sistema.h"
 #include "shared_library/motor_reportes.h"
 
 #include <QApplication>
@@ -142,6 +146,8 @@ int Grabar(const QStringList& args) {
     QStringList mensajes;
     const int espera = Opcion(args, "--espera", 0);
     if (!Iniciar(mensajes, espera)) return 1;
+    if (const int i = args.indexOf(QLatin1String("--equipo")); i >= 0 && i + 1 < args.size())
+        ModGlobal::gPuestoUsuario = ModGlobal::ArmarPuestoUsuario(args[i + 1], libSistema().UsuarioWindows());
     const int puesto = Opcion(args, "--puesto", 1);
     const int ordenes = Opcion(args, "--ordenes", 100);
     if (espera > 0) gDB().gCnn.setCommandTimeout(espera);
