@@ -4,11 +4,16 @@
 #include "platform/vb/testing/scripted_operator.h"
 
 #include "payment_means/medios_pago_db_test.h"
+#include "platform/ado/engine_notices.h"
 #include "platform/sqlite/sqlite_functions.h"
 #include "platform/sqlite/testing/seams.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QSysInfo>
 #include <algorithm>
+#include <future>
+#include <thread>
 #include <sqlite3.h>
 
 namespace {
@@ -621,6 +626,66 @@ TEST_F(OwnChequeWritersTest, RealWritersFormsAreKeyedAndReadAsBefore) {
     leidos.sort();
     EXPECT_EQ(leidos, QStringList({"A\t1064", "A-1066\ufeff", "Ａ1065"}));
     EXPECT_TRUE(operator_.shown().isEmpty());
+}
+
+// A database that lacks the index is prepared by the first connection that
+// opens it, which tells its progress; a connection opening it meanwhile waits
+// for that preparation past its own connection time-out, told which
+// workstation prepares it, and then opens the prepared database.
+TEST_F(DatabaseTest, AnOpenWaitsForAnotherWorkstationsPreparationToldByWhom) {
+    admin_.Close();
+    gDB().gCnn.Close();
+    const QString indice =
+        QStringLiteral("SELECT name FROM sqlite_master WHERE name = 'IX_MV_ASIENTOS_ChequePropio'");
+    OtroPrograma(db_.file).Exec(QStringLiteral("DROP INDEX IX_MV_ASIENTOS_ChequePropio"));
+
+    // The first connection stops at its first notice, once it holds the write
+    // lock and has named itself, until the second has waited past its time-out.
+    std::promise<void> preparando;
+    std::promise<void> seguir;
+    std::vector<qint64> suyos;
+    std::thread primero([&] {
+        ado::SetPreparationNotice([&](const QString& puesto, qint64 ms) {
+            EXPECT_TRUE(puesto.isEmpty());
+            suyos.push_back(ms);
+            if (suyos.size() > 1) return;
+            preparando.set_value();
+            seguir.get_future().wait();
+        });
+        ado::Connection cn;
+        EXPECT_NO_THROW(cn.Open(db_.connectionString()));
+        ado::SetPreparationNotice({});
+    });
+    // A connection that never tells its preparation is let go.
+    if (preparando.get_future().wait_for(std::chrono::minutes(1)) != std::future_status::ready) {
+        seguir.set_value();
+        primero.join();
+        FAIL() << "the first connection did not tell that it prepares the database";
+    }
+
+    QStringList puestos;
+    bool liberado = false;
+    ado::SetPreparationNotice([&](const QString& puesto, qint64 ms) {
+        puestos << puesto;
+        if (!liberado && ms > 2000) {
+            liberado = true;
+            seguir.set_value();
+        }
+    });
+    ado::Connection segundo;
+    segundo.setConnectionTimeout(1);
+    EXPECT_NO_THROW(segundo.Open(db_.connectionString()));
+    ado::SetPreparationNotice({});
+    if (!liberado) seguir.set_value();
+    primero.join();
+
+    ASSERT_FALSE(puestos.isEmpty());
+    puestos.removeDuplicates();
+    EXPECT_EQ(puestos, QStringList{QSysInfo::machineHostName()});
+    ASSERT_FALSE(suyos.empty());
+    EXPECT_EQ(suyos.front(), 0);
+    EXPECT_EQ(OtroPrograma(db_.file).Filas(indice).size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(db_.file + QStringLiteral("-preparacion")));
 }
 
 }  // namespace

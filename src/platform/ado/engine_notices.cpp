@@ -17,6 +17,7 @@ thread_local FailedFile lastFailedFile;
 // Each thread waits with its own notice: a connection opened on another thread
 // never calls the one the windows' thread installed.
 thread_local WaitNotice waitNotice;
+thread_local PreparationNotice preparationNotice;
 
 }  // namespace
 
@@ -31,6 +32,10 @@ quint64 UncertainCommits() { return uncertainCommits; }
 QString LastEngineError() { return lastEngineError; }
 
 WaitNotice SetWaitNotice(WaitNotice notice) { return std::exchange(waitNotice, std::move(notice)); }
+
+PreparationNotice SetPreparationNotice(PreparationNotice notice) {
+    return std::exchange(preparationNotice, std::move(notice));
+}
 
 namespace detail {
 
@@ -57,6 +62,18 @@ void NotifyWait(qint64 waitedMs, qint64 remainingMs) {
     lastShown.start();
     inside = true;
     call(waitedMs, remainingMs);
+    inside = false;
+}
+
+void NotifyPreparation(const QString& workstation, qint64 elapsedMs) {
+    static thread_local QElapsedTimer lastShown;
+    static thread_local bool inside = false;
+    if (inside || (elapsedMs > 0 && lastShown.isValid() && lastShown.elapsed() < 100)) return;
+    if (!preparationNotice) return;
+    const PreparationNotice call = preparationNotice;
+    lastShown.start();
+    inside = true;
+    call(workstation, elapsedMs);
     inside = false;
 }
 
