@@ -258,6 +258,20 @@ protected:
         ModGlobal::IniciarAplicacion(false, LineaDelLanzador(), cadena, cursor);
     }
 
+    // Starts up as Iniciar does, noting what the progress window says each time
+    // its timer of `cadaMs` fires while the windows paint.
+    QStringList IniciarMirandoElProgreso(int cadaMs) {
+        QStringList vistos;
+        QTimer mirar;
+        QObject::connect(&mirar, &QTimer::timeout, [&] {
+            if (libProgreso().Ventana()) vistos << libProgreso().Textos();
+        });
+        mirar.start(cadaMs);
+        Iniciar();
+        mirar.stop();
+        return vistos;
+    }
+
     // The statistics database on the same server, with its login, and the
     // "TimeOut" key when given.
     void CrearEstadisticas(std::optional<const char*> timeOut) {
@@ -321,14 +335,7 @@ TEST_F(Inicio, AWaitForALockHeldElsewhereIsShownAndRefusedNamingTheLock) {
     ASSERT_EQ(sqlite3_open(QFile::encodeName(db_.file).constData(), &otro), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(otro, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
     // What the progress window says while start-up waits (the windows keep painting).
-    QStringList vistos;
-    QTimer mirar;
-    QObject::connect(&mirar, &QTimer::timeout, [&] {
-        if (libProgreso().Ventana()) vistos << libProgreso().Textos();
-    });
-    mirar.start(20);
-    Iniciar();
-    mirar.stop();
+    const QStringList vistos = IniciarMirandoElProgreso(20);
     sqlite3_exec(otro, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(otro);
 
@@ -356,14 +363,7 @@ TEST_F(Inicio, TheOpenThatPreparesTheDatabaseSaysSoInTheProgressWindow) {
     ASSERT_EQ(sqlite3_open(QFile::encodeName(db_.file).constData(), &otro), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(otro, "DROP INDEX IX_MV_ASIENTOS_ChequePropio", nullptr, nullptr, nullptr), SQLITE_OK);
     // What the progress window says each time the windows paint.
-    QStringList vistos;
-    QTimer mirar;
-    QObject::connect(&mirar, &QTimer::timeout, [&] {
-        if (libProgreso().Ventana()) vistos << libProgreso().Textos();
-    });
-    mirar.start(0);
-    Iniciar();
-    mirar.stop();
+    const QStringList vistos = IniciarMirandoElProgreso(0);
 
     EXPECT_TRUE(gDB().gOpenFlag);
     EXPECT_FALSE(vistos.filter(QStringLiteral("Preparando la base de datos para esta versión del programa")).isEmpty())
