@@ -7,13 +7,12 @@
 #include "platform/ado/engine_notices.h"
 #include "platform/sqlite/sqlite_functions.h"
 #include "platform/sqlite/testing/seams.h"
+#include "platform/sqlite/testing/stopped_preparation.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSysInfo>
 #include <algorithm>
-#include <future>
-#include <thread>
 #include <sqlite3.h>
 
 namespace {
@@ -639,45 +638,20 @@ TEST_F(DatabaseTest, AnOpenWaitsForAnotherWorkstationsPreparationToldByWhom) {
         QStringLiteral("SELECT name FROM sqlite_master WHERE name = 'IX_MV_ASIENTOS_ChequePropio'");
     OtroPrograma(db_.file).Exec(QStringLiteral("DROP INDEX IX_MV_ASIENTOS_ChequePropio"));
 
-    // The first connection stops at its first notice, once it holds the write
-    // lock and has named itself, until the second has waited past its time-out.
-    std::promise<void> preparando;
-    std::promise<void> seguir;
-    std::vector<qint64> suyos;
-    std::thread primero([&] {
-        ado::SetPreparationNotice([&](const QString& puesto, qint64 ms) {
-            EXPECT_TRUE(puesto.isEmpty());
-            suyos.push_back(ms);
-            if (suyos.size() > 1) return;
-            preparando.set_value();
-            seguir.get_future().wait();
-        });
-        ado::Connection cn;
-        EXPECT_NO_THROW(cn.Open(db_.connectionString()));
-        ado::SetPreparationNotice({});
-    });
-    // A connection that never tells its preparation is let go.
-    if (preparando.get_future().wait_for(std::chrono::minutes(1)) != std::future_status::ready) {
-        seguir.set_value();
-        primero.join();
-        FAIL() << "the first connection did not tell that it prepares the database";
-    }
-
+    // Another workstation prepares it, stopped once it holds the write lock,
+    // until this one has waited past its own time-out.
+    ado::testing::StoppedPreparation primero(db_.connectionString());
+    ASSERT_TRUE(primero.waitStopped());
     QStringList puestos;
-    bool liberado = false;
     ado::SetPreparationNotice([&](const QString& puesto, qint64 ms) {
         puestos << puesto;
-        if (!liberado && ms > 2000) {
-            liberado = true;
-            seguir.set_value();
-        }
+        if (ms > 2000) primero.release();
     });
     ado::Connection segundo;
     segundo.setConnectionTimeout(1);
     EXPECT_NO_THROW(segundo.Open(db_.connectionString()));
     ado::SetPreparationNotice({});
-    if (!liberado) seguir.set_value();
-    primero.join();
+    const std::vector<qint64> suyos = primero.finish();
 
     ASSERT_FALSE(puestos.isEmpty());
     puestos.removeDuplicates();
