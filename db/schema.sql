@@ -500,8 +500,8 @@ CREATE VIEW V_ChequesEnCartera AS
                     WHERE s.[DEBE-HABER] = 'H' AND s.Cuenta = e.Cuenta AND s.IdBanco = e.IdBanco
                       AND s.NroComprobanteBancario = e.NroComprobanteBancario);
 
--- Own cheques already issued: entry lines of own cheques. The engine keeps them
--- with a key of their text as well (MV_CHEQUESPROPIOS, which it adds itself:
+-- Own cheques already issued: entry lines of own cheques. The engine indexes
+-- them by a key of their text as well (an index and a view that it adds itself:
 -- src/platform/sqlite/sqlite_schema_upgrade.h).
 CREATE VIEW V_ChequesFirmados AS
   SELECT Cuenta AS CUENTA, NroComprobanteBancario, IdBanco, Importe, Vencimiento, TC, SUCURSAL, NUMERO, LETRA

@@ -12,6 +12,7 @@
 
 #include <exception>
 #include <future>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -37,11 +38,19 @@ bool mismaBase(const QMap<QString, QString>& a, const QMap<QString, QString>& b)
 // engine the thread opened.
 class MotorAdelantado : public ado::Engine {
 public:
-    MotorAdelantado(std::future<Apertura> apertura, QString archivo)
-        : apertura_(std::move(apertura)), archivo_(std::move(archivo)) {}
+    MotorAdelantado(std::future<Apertura> apertura, QString archivo, std::shared_ptr<Preparacion> preparacion)
+        : apertura_(std::move(apertura)), archivo_(std::move(archivo)), preparacion_(std::move(preparacion)) {}
 
     QString providerName() const override { return motor_ ? motor_->providerName() : QString(); }
     void open(const ado::ConnectionSettings& settings, ado::Errors& errors) override {
+        while (apertura_.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+            std::unique_lock lock(preparacion_->mutex);
+            if (!std::exchange(preparacion_->nueva, false)) continue;
+            const QString puesto = preparacion_->puesto;
+            const qint64 ms = preparacion_->ms;
+            lock.unlock();
+            ado::detail::NotifyPreparation(puesto, ms);
+        }
         Apertura a = apertura_.get();
         if (a.falla) {
             for (const ado::Error& e : a.errores.items()) errors.Append(e);
@@ -83,6 +92,7 @@ public:
 private:
     std::future<Apertura> apertura_;
     QString archivo_;  // the database file the thread opened
+    std::shared_ptr<Preparacion> preparacion_;
     std::unique_ptr<ado::Engine> motor_;
 };
 
@@ -97,7 +107,7 @@ std::unique_ptr<ado::Engine> tomar(const ado::ConnectionSettings& settings) {
         ado::kProgramEngines.embedded->databaseFile(settings.attributes.value(QStringLiteral("database")).trimmed());
     if (archivo.isEmpty() || QDir::cleanPath(archivo) != QDir::cleanPath(a.archivo)) return nullptr;
     a.tomada = true;
-    return std::make_unique<MotorAdelantado>(std::move(a.apertura), a.archivo);
+    return std::make_unique<MotorAdelantado>(std::move(a.apertura), a.archivo, a.preparacion);
 }
 
 // The application folder as vb::AppPath gives it, read before the application
@@ -146,8 +156,16 @@ void AdelantarConexion() {
     a.atributos = ajustes.attributes;
     a.archivo = archivo;
     a.tomada = false;
-    a.apertura = std::async(std::launch::async, [ajustes, archivo, embebido] {
+    auto preparacion = std::make_shared<Preparacion>();
+    a.preparacion = preparacion;
+    a.apertura = std::async(std::launch::async, [ajustes, archivo, embebido, preparacion] {
         Apertura r;
+        ado::SetPreparationNotice([preparacion](const QString& puesto, qint64 ms) {
+            const std::lock_guard lock(preparacion->mutex);
+            preparacion->nueva = true;
+            preparacion->puesto = puesto;
+            preparacion->ms = ms;
+        });
         try {
             r.motor = embebido->makeOnFile(archivo);
             r.motor->open(ajustes, r.errores);

@@ -19,11 +19,21 @@ struct Apertura {
     std::exception_ptr falla;
 };
 
+// The preparation of the database that the opening thread tells (ado::PreparationNotice),
+// for the thread that waits for the open to tell it in its turn.
+struct Preparacion {
+    std::mutex mutex;
+    bool nueva = false;
+    QString puesto;
+    qint64 ms = 0;
+};
+
 struct Adelantada {
     std::mutex mutex;
     QMap<QString, QString> atributos;  // server, database, uid, pwd
     QString archivo;                   // the database file opened
     std::future<Apertura> apertura;
+    std::shared_ptr<Preparacion> preparacion;
     bool tomada = false;
     bool instalada = false;  // the engine override is ours
 };

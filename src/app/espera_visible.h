@@ -2,6 +2,8 @@
 // While it lives, a wait of the data layer for a lock held elsewhere is shown in the
 // progress window after about a second, with the time left before the command
 // time-out ends it; the windows keep painting, the operator's keys and clicks wait.
+// The preparation of an embedded database for this version of the program, made
+// by the connection opening it or by another workstation's, is shown there too.
 #include "platform/ado/engine_notices.h"
 
 #include <QString>
@@ -21,11 +23,14 @@ public:
 
 private:
     void mostrar(qint64 esperadoMs, qint64 restanteMs);
+    void mostrarPreparacion(const QString& puesto, qint64 transcurridoMs);
+    void pasar(const QString& paso, const QString& detalle);
 
     QString titulo_;
     int segundos_;
     bool mostrada_ = false;
     ado::WaitNotice anterior_;
+    ado::PreparationNotice preparacionAnterior_;
 };
 
 }  // namespace ModGlobal

@@ -92,7 +92,7 @@ QString IdBancoConCeros(const QString& idBanco, int n) {
 }
 
 // True when the program's connection is on the embedded engine, whose schema
-// keeps its own cheques by key (MV_CHEQUESPROPIOS, platform/ado/stored_schema.h).
+// reads its own cheques by key (platform/ado/stored_schema.h).
 bool EnLaBaseIncorporada() {
     return ado::IsEmbeddedServer(ado::ParseConnectionString(gDB().gCnn.ConnectionString()).value(QStringLiteral("server")));
 }
@@ -257,7 +257,8 @@ bool ExisteChequeFirmado(const QString& cuenta, const ChequePropio& cheque, bool
         return emitido;
     };
     if (EnLaBaseIncorporada())
-        return algunoEs(QStringLiteral("SELECT NroComprobanteBancario FROM MV_CHEQUESPROPIOS") + deLaCuenta +
+        return algunoEs(QStringLiteral("SELECT NroComprobanteBancario FROM ") + QLatin1String(ado::kOwnChequesView) +
+                        deLaCuenta +
                         QStringLiteral(" and Clave IN (") + Quoted(*clave) + QStringLiteral(", '") +
                         QLatin1String(ado::kKeylessCheque) + QStringLiteral("')"));
     const QString desdeFirmados = QStringLiteral("SELECT NroComprobanteBancario FROM V_ChequesFirmados ");

@@ -89,8 +89,8 @@ bool EsElChequePropio(const QString& guardado, const ChequePropio& cheque);
 
 // True when the own cheque has already been issued from the account, in any
 // form it was stored in (EsElChequePropio). On the embedded engine only the own
-// cheques of the account kept under the cheque's key, and those kept without a
-// key, are read and compared (MV_CHEQUESPROPIOS, an index seek); on a server,
+// cheques of the account whose text has the cheque's key, and those without a
+// key, are read and compared (an index seek of the ledger); on a server,
 // which has no such key, every own cheque of the account. `bajoBloqueo` is the
 // read made inside a write transaction: on a server, the form the save stores
 // the cheque in ("series-number") is read first under update and range locks

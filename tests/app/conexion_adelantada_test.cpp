@@ -2,9 +2,15 @@
 #include "app/testing/reset.h"
 
 #include "app/inicio.h"
+#include "platform/sqlite/testing/stopped_preparation.h"
 #include "platform/sqlite/testing/test_database.h"
 
+#include "platform/ado/engine_notices.h"
+
+#include <QFile>
+#include <QSysInfo>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <vector>
 
 namespace {
@@ -97,6 +103,35 @@ TEST_F(ConexionAdelantada, OtraBaseNoLaToma) {
     propia.Open(cadena(db.password));
     EXPECT_EQ(propia.State(), ado::adStateOpen);
     EXPECT_TRUE(ModGlobal::testing::ConexionAdelantadaTomada());
+}
+
+// While another workstation prepares the database, the open that waits for the
+// connection opened ahead tells it on the windows' thread, as the opening
+// thread learns it, and then takes the connection.
+TEST_F(ConexionAdelantada, LaPreparacionDeOtroPuestoSeDiceMientrasSeEspera) {
+    sqlite3* otro = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(db.file).constData(), &otro), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(otro, "DROP INDEX IX_MV_ASIENTOS_ChequePropio", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(otro);
+    // Another workstation prepares it, stopped once it holds the write lock,
+    // until this one has told its preparation.
+    ado::testing::StoppedPreparation primero(db.connectionString());
+    ASSERT_TRUE(primero.waitStopped());
+    QStringList puestos;
+    ado::SetPreparationNotice([&](const QString& puesto, qint64) {
+        puestos << puesto;
+        primero.release();
+    });
+    arrancar(db.password);
+    ado::Connection cn;
+    EXPECT_NO_THROW(cn.Open(cadena(db.password)));
+    ado::SetPreparationNotice({});
+    primero.finish();
+
+    EXPECT_TRUE(ModGlobal::testing::ConexionAdelantadaTomada());
+    EXPECT_EQ(cn.State(), ado::adStateOpen);
+    ASSERT_FALSE(puestos.isEmpty());
+    EXPECT_EQ(puestos.first(), QSysInfo::machineHostName());
 }
 
 }  // namespace

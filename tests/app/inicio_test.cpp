@@ -258,6 +258,20 @@ protected:
         ModGlobal::IniciarAplicacion(false, LineaDelLanzador(), cadena, cursor);
     }
 
+    // Starts up as Iniciar does, noting what the progress window says each time
+    // its timer of `cadaMs` fires while the windows paint.
+    QStringList IniciarMirandoElProgreso(int cadaMs) {
+        QStringList vistos;
+        QTimer mirar;
+        QObject::connect(&mirar, &QTimer::timeout, [&] {
+            if (libProgreso().Ventana()) vistos << libProgreso().Textos();
+        });
+        mirar.start(cadaMs);
+        Iniciar();
+        mirar.stop();
+        return vistos;
+    }
+
     // The statistics database on the same server, with its login, and the
     // "TimeOut" key when given.
     void CrearEstadisticas(std::optional<const char*> timeOut) {
@@ -321,14 +335,7 @@ TEST_F(Inicio, AWaitForALockHeldElsewhereIsShownAndRefusedNamingTheLock) {
     ASSERT_EQ(sqlite3_open(QFile::encodeName(db_.file).constData(), &otro), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(otro, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
     // What the progress window says while start-up waits (the windows keep painting).
-    QStringList vistos;
-    QTimer mirar;
-    QObject::connect(&mirar, &QTimer::timeout, [&] {
-        if (libProgreso().Ventana()) vistos << libProgreso().Textos();
-    });
-    mirar.start(20);
-    Iniciar();
-    mirar.stop();
+    const QStringList vistos = IniciarMirandoElProgreso(20);
     sqlite3_exec(otro, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(otro);
 
@@ -345,6 +352,30 @@ TEST_F(Inicio, AWaitForALockHeldElsewhereIsShownAndRefusedNamingTheLock) {
     }
     EXPECT_TRUE(nombrado) << "the refusal names the lock";
     EXPECT_EQ(Count(QStringLiteral("Control_Acceso")), 0);
+}
+
+// The first open of a database that the program must prepare for its version
+// (the own cheques' index missing) says so in the progress window while it
+// works, and the window is gone once start-up ends.
+TEST_F(Inicio, TheOpenThatPreparesTheDatabaseSaysSoInTheProgressWindow) {
+    const char* indice = "SELECT COUNT(*) FROM sqlite_master WHERE name = 'IX_MV_ASIENTOS_ChequePropio'";
+    sqlite3* otro = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(db_.file).constData(), &otro), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(otro, "DROP INDEX IX_MV_ASIENTOS_ChequePropio", nullptr, nullptr, nullptr), SQLITE_OK);
+    // What the progress window says each time the windows paint.
+    const QStringList vistos = IniciarMirandoElProgreso(0);
+
+    EXPECT_TRUE(gDB().gOpenFlag);
+    EXPECT_FALSE(vistos.filter(QStringLiteral("Preparando la base de datos para esta versión del programa")).isEmpty())
+        << vistos.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(libProgreso().Ventana(), nullptr);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(otro, indice, -1, &st, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(st, 0), 1);
+    sqlite3_finalize(st);
+    sqlite3_close(otro);
+    EXPECT_TRUE(operator_.shown().isEmpty());
 }
 
 TEST_F(Inicio, AnAlreadyOpenConnectionIsKeptAndTheRestStillRuns) {

@@ -4,10 +4,15 @@
 #include "platform/vb/testing/scripted_operator.h"
 
 #include "payment_means/medios_pago_db_test.h"
+#include "platform/ado/engine_notices.h"
 #include "platform/sqlite/sqlite_functions.h"
 #include "platform/sqlite/testing/seams.h"
+#include "platform/sqlite/testing/stopped_preparation.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QSysInfo>
+#include <algorithm>
 #include <sqlite3.h>
 
 namespace {
@@ -49,6 +54,19 @@ public:
         }
         sqlite3_finalize(st);
         return filas;
+    }
+
+    // Stores an own cheque of bank 3's account with the text's bytes as they
+    // stand, as a writer that binds a C buffer of its own length does.
+    void Cheque(const QByteArray& texto) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db_,
+                           "INSERT INTO MV_ASIENTOS (Cuenta, [DEBE-HABER], Importe, TC, IdBanco, "
+                           "NroComprobanteBancario, ChPropio) VALUES ('1102003', 'H', 10, 'OPG', '   3', ?, 1)",
+                           -1, &st, nullptr);
+        sqlite3_bind_text(st, 1, texto.constData(), int(texto.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(st) != SQLITE_DONE) ADD_FAILURE() << sqlite3_errmsg(db_);
+        sqlite3_finalize(st);
     }
 
     // What SQLite does to run a statement, step by step (EXPLAIN QUERY PLAN).
@@ -332,7 +350,7 @@ TEST_F(DatabaseTest, ChequeNumberMustFallInsideAnEnabledChequebook) {
 }
 
 // The lookup of an own cheque, the cell's and the save's, reads only the own
-// cheques of the account kept under the cheque's key, through an index, on an
+// cheques of the account under the cheque's key, through an index, on an
 // account that has issued 100,000 own cheques: no statement it runs scans a
 // table, so what it reads does not grow with the account's history.
 TEST_F(DatabaseTest, AnOwnChequeIsSoughtByItsKeyWhateverTheAccountsHistory) {
@@ -375,25 +393,35 @@ TEST_F(DatabaseTest, AnOwnChequeIsSoughtByItsKeyWhateverTheAccountsHistory) {
                 const QStringList plan = otro.Plan(lectura);
                 SCOPED_TRACE(lectura.toStdString() + "\n" + plan.join(QLatin1Char('\n')).toStdString());
                 EXPECT_TRUE(plan.filter(QRegularExpression(QStringLiteral("^SCAN"))).isEmpty());
-                EXPECT_EQ(plan.filter(QStringLiteral("INDEX IX_MV_CHEQUESPROPIOS_Clave (Cuenta=? AND Clave=?)")).size(), 1);
+                EXPECT_EQ(plan.filter(QStringLiteral("INDEX IX_MV_ASIENTOS_ChequePropio (Cuenta=? AND <expr>=?)")).size(), 1);
             }
         }
     }
     EXPECT_TRUE(operator_.shown().isEmpty());
 }
 
-// A database made before the keys of its own cheques: the program that opens
-// it adds them, in one transaction that a failed commit leaves undone, every
-// row kept as it was. The own cheques stored before are found by their keys, and
-// a program made before the keys still reads and writes the database: what it
-// stores, changes in place or removes is found, or no longer found, as well.
-TEST_F(DatabaseTest, ADatabaseMadeBeforeTheKeysGetsThemAtOpenAndStaysTheEarlierPrograms) {
+// A database as the version before kept it (a table of keys written by triggers
+// of the ledger, made by that version's own statements): the program that opens
+// it drops the table and the triggers and indexes the ledger itself, in one
+// transaction that a failed commit leaves undone, every line kept as it was.
+// The own cheques stored before are found, and what a program without the
+// engine's additions then stores, changes in place or removes is found, or no
+// longer found, as well.
+TEST_F(DatabaseTest, ADatabaseOfTheVersionBeforeIsConvertedAtOpen) {
     admin_.Close();
     gDB().gCnn.Close();
     const QString lineas = QStringLiteral("SELECT * FROM MV_ASIENTOS ORDER BY ID");
     const QString firmados =
         QStringLiteral("SELECT NroComprobanteBancario FROM V_ChequesFirmados WHERE CUENTA = '1102003' ORDER BY 1");
-    const QString adiciones = QStringLiteral("SELECT name FROM sqlite_master WHERE name LIKE '%ChequesPropios%'");
+    const QString objetos = QStringLiteral(
+        "SELECT type || ' ' || name FROM sqlite_master WHERE name IN ('MV_CHEQUESPROPIOS', "
+        "'IX_MV_CHEQUESPROPIOS_Clave', 'TR_MV_ASIENTOS_ChequesPropios_Alta', 'TR_MV_ASIENTOS_ChequesPropios_Cambio', "
+        "'TR_MV_ASIENTOS_ChequesPropios_Baja', 'IX_MV_ASIENTOS_ChequePropio', 'V_ChequesPropios') ORDER BY 1");
+    const QStringList anteriores = {"index IX_MV_CHEQUESPROPIOS_Clave", "table MV_CHEQUESPROPIOS",
+                                    "trigger TR_MV_ASIENTOS_ChequesPropios_Alta",
+                                    "trigger TR_MV_ASIENTOS_ChequesPropios_Baja",
+                                    "trigger TR_MV_ASIENTOS_ChequesPropios_Cambio"};
+    const QStringList actuales = {"index IX_MV_ASIENTOS_ChequePropio", "view V_ChequesPropios"};
     const auto cheque = [](const char* nro) {
         return QStringLiteral("INSERT INTO MV_ASIENTOS (Cuenta, [DEBE-HABER], Importe, TC, IdBanco, "
                               "NroComprobanteBancario, ChPropio) VALUES ('1102003', 'H', 10, 'OPG', '   3', '%1', 1);")
@@ -402,16 +430,17 @@ TEST_F(DatabaseTest, ADatabaseMadeBeforeTheKeysGetsThemAtOpenAndStaysTheEarlierP
     QStringList antes;
     {
         OtroPrograma anterior(db_.file);
-        const QStringList hechas = anterior.Filas(adiciones);
-        EXPECT_EQ(hechas.size(), 5);  // the table, its index and three triggers
-        anterior.Exec(QStringLiteral("DROP TABLE MV_CHEQUESPROPIOS; DROP TRIGGER TR_MV_ASIENTOS_ChequesPropios_Alta; "
-                                     "DROP TRIGGER TR_MV_ASIENTOS_ChequesPropios_Cambio; "
-                                     "DROP TRIGGER TR_MV_ASIENTOS_ChequesPropios_Baja;"));
+        EXPECT_EQ(anterior.Filas(objetos), actuales);
+        anterior.Exec(QStringLiteral("DROP VIEW V_ChequesPropios; DROP INDEX IX_MV_ASIENTOS_ChequePropio;") +
+                      datatest::SourceText("tests/payment_means/cheques_propios_anteriores.sql"));
+        // Written through the triggers of the version before.
         anterior.Exec(cheque("a 01 021") + cheque("Ａ－１０２２") + cheque("A-1024") + cheque("A/1030") +
                       QStringLiteral("UPDATE MV_ASIENTOS SET NroComprobanteBancario = 'A-1025' "
                                      "WHERE NroComprobanteBancario = 'A-1024';"));
+        EXPECT_EQ(anterior.Filas(QStringLiteral("SELECT COUNT(*) FROM MV_CHEQUESPROPIOS")),
+                  anterior.Filas(QStringLiteral("SELECT COUNT(*) FROM V_ChequesFirmados")));
         antes = anterior.Filas(lineas);
-        EXPECT_TRUE(anterior.Filas(adiciones).isEmpty());
+        EXPECT_EQ(anterior.Filas(objetos), anteriores);
     }
     const QStringList firmadosAntes = OtroPrograma(db_.file).Filas(firmados);
 
@@ -421,30 +450,216 @@ TEST_F(DatabaseTest, ADatabaseMadeBeforeTheKeysGetsThemAtOpenAndStaysTheEarlierP
     ado::testing::ClearFaults();
     {
         OtroPrograma anterior(db_.file);
-        EXPECT_TRUE(anterior.Filas(adiciones).isEmpty());
+        EXPECT_EQ(anterior.Filas(objetos), anteriores);
         EXPECT_EQ(anterior.Filas(lineas), antes);
     }
 
     datatest::ConnectAs(gDB(), db_);
-    OtroPrograma anterior(db_.file);
-    EXPECT_EQ(anterior.Filas(adiciones).size(), 5);
-    EXPECT_EQ(anterior.Filas(lineas), antes);
-    EXPECT_EQ(anterior.Filas(firmados), firmadosAntes);
+    OtroPrograma otro(db_.file);
+    EXPECT_EQ(otro.Filas(objetos), actuales);
+    EXPECT_EQ(otro.Filas(lineas), antes);
+    EXPECT_EQ(otro.Filas(firmados), firmadosAntes);
     const auto firmado = [](const char* serie, const char* numero) {
         return ast::ExisteChequeFirmado(QStringLiteral("1102003"), {QLatin1String(serie), QLatin1String(numero)});
     };
     for (const char* numero : {"1001", "1021", "1022", "1025", "1030"}) EXPECT_TRUE(firmado("A", numero)) << numero;
     EXPECT_FALSE(firmado("A", "1024"));
 
-    anterior.Exec(cheque("A-1026") +
-                  QStringLiteral("UPDATE MV_ASIENTOS SET NroComprobanteBancario = 'A 1031' "
-                                 "WHERE NroComprobanteBancario = 'A/1030';"
-                                 "DELETE FROM MV_ASIENTOS WHERE NroComprobanteBancario = 'a 01 021';"
-                                 "UPDATE MV_ASIENTOS SET ChPropio = 0 WHERE NroComprobanteBancario = 'A-1025';"));
-    EXPECT_EQ(anterior.Filas(firmados).size(), firmadosAntes.size() - 1);  // one more, two less
+    otro.Exec(cheque("A-1026") +
+              QStringLiteral("UPDATE MV_ASIENTOS SET NroComprobanteBancario = 'A 1031' "
+                             "WHERE NroComprobanteBancario = 'A/1030';"
+                             "DELETE FROM MV_ASIENTOS WHERE NroComprobanteBancario = 'a 01 021';"
+                             "UPDATE MV_ASIENTOS SET ChPropio = 0 WHERE NroComprobanteBancario = 'A-1025';"));
+    EXPECT_EQ(otro.Filas(firmados).size(), firmadosAntes.size() - 1);  // one more, two less
     for (const char* numero : {"1026", "1031", "1022"}) EXPECT_TRUE(firmado("A", numero)) << numero;
     for (const char* numero : {"1030", "1021", "1025"}) EXPECT_FALSE(firmado("A", numero)) << numero;
     EXPECT_TRUE(operator_.shown().isEmpty());
+}
+
+// Whatever a writer stores, an own cheque in the ledger is found and one that is
+// no longer there is not: the cell's lookup and the save's.
+class OwnChequeWritersTest : public DatabaseTest {
+protected:
+    // True when both lookups find the cheque of bank 3's account; a failure
+    // when they disagree.
+    static bool Firmado(const char* serie, const char* numero) {
+        const ast::ChequePropio cheque{QString::fromUtf8(serie), QString::fromUtf8(numero)};
+        const bool enLaCelda = ast::ExisteChequeFirmado(QStringLiteral("1102003"), cheque);
+        gDB().gCnn.Execute(QStringLiteral("BEGIN TRANSACTION"));
+        const bool alGrabar = ast::ExisteChequeFirmado(QStringLiteral("1102003"), cheque, true);
+        gDB().gCnn.Execute(QStringLiteral("ROLLBACK TRANSACTION"));
+        EXPECT_EQ(enLaCelda, alGrabar) << serie << "-" << numero;
+        return enLaCelda;
+    }
+
+    // The ID of the line that stores the text.
+    QString Id(OtroPrograma& otro, const char* nro) {
+        const QStringList ids = otro.Filas(
+            QStringLiteral("SELECT ID FROM MV_ASIENTOS WHERE NroComprobanteBancario = '%1'").arg(QLatin1String(nro)));
+        EXPECT_EQ(ids.size(), 1) << nro;
+        return ids.value(0);
+    }
+};
+
+// A text that holds a NUL byte, at its end, as the padding of a fixed buffer
+// or inside it, stored by a writer that binds its buffer with its length or
+// through the engine's T-SQL, is read in full: the cheque it reads as is found.
+TEST_F(OwnChequeWritersTest, ATextWithANulByteIsTheChequeItReadsAs) {
+    {
+        OtroPrograma otro(db_.file);
+        otro.Cheque(QByteArray("A-1003\0", 7));
+        otro.Cheque(QByteArray("A-1004").leftJustified(30, '\0'));
+        otro.Cheque(QByteArray("A-10\0" "05", 7));
+        otro.Cheque(QByteArray("\0A-1006", 7));
+    }
+    Exec(QStringLiteral("INSERT INTO MV_ASIENTOS (Cuenta, [DEBE-HABER], Importe, TC, IdBanco, NroComprobanteBancario, "
+                        "ChPropio) VALUES ('1102003', 'H', 10, 'OPG', '   3', 'A-1007' + CHAR(0), 1)"));
+    for (const char* numero : {"1003", "1004", "1005", "1006", "1007"}) EXPECT_TRUE(Firmado("A", numero)) << numero;
+    for (const char* numero : {"1008", "10", "5"}) EXPECT_FALSE(Firmado("A", numero)) << numero;
+    EXPECT_TRUE(operator_.shown().isEmpty());
+}
+
+// A ledger rebuilt under its name the way SQLite documents changing a column (a
+// new table, the rows copied, the old one dropped, the new one renamed, the
+// writer's own indexes made again) loses the engine's index: the own cheques
+// stored afterwards are found all the same, and the next open indexes the
+// ledger again.
+TEST_F(OwnChequeWritersTest, AnOwnChequeIsFoundInALedgerRebuiltUnderItsName) {
+    const QString indice =
+        QStringLiteral("SELECT name FROM sqlite_master WHERE name = 'IX_MV_ASIENTOS_ChequePropio'");
+    {
+        OtroPrograma otro(db_.file);
+        ASSERT_EQ(otro.Filas(indice).size(), 1);
+        const QString tabla =
+            otro.Filas(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'MV_ASIENTOS'"))
+                .value(0);
+        QStringList indices;
+        for (const QString& sql : datatest::SourceText("db/schema.sql").split(QLatin1Char(';')))
+            if (sql.contains(QLatin1String("CREATE INDEX")) && sql.contains(QLatin1String(" ON MV_ASIENTOS ")))
+                indices << sql.trimmed();
+        ASSERT_FALSE(indices.isEmpty());
+        otro.Exec(QStringLiteral("PRAGMA foreign_keys = OFF; PRAGMA legacy_alter_table = ON; BEGIN;") +
+                  QString(tabla).replace(QLatin1String("MV_ASIENTOS"), QLatin1String("MV_ASIENTOS_nueva")) +
+                  QStringLiteral("; INSERT INTO MV_ASIENTOS_nueva SELECT * FROM MV_ASIENTOS; DROP TABLE MV_ASIENTOS; "
+                                 "ALTER TABLE MV_ASIENTOS_nueva RENAME TO MV_ASIENTOS;") +
+                  indices.join(QLatin1Char(';')) + QStringLiteral("; COMMIT;"));
+        EXPECT_TRUE(otro.Filas(indice).isEmpty());
+        otro.Exec(QStringLiteral("INSERT INTO MV_ASIENTOS (Cuenta, [DEBE-HABER], Importe, TC, IdBanco, "
+                                 "NroComprobanteBancario, ChPropio) VALUES ('1102003', 'H', 10, 'OPG', '   3', "
+                                 "'W-7001', 1)"));
+    }
+    EXPECT_TRUE(Firmado("W", "7001"));
+    EXPECT_TRUE(Firmado("A", "1001"));
+    EXPECT_FALSE(Firmado("W", "7002"));
+
+    admin_.Close();
+    gDB().gCnn.Close();
+    datatest::ConnectAs(gDB(), db_);
+    EXPECT_EQ(OtroPrograma(db_.file).Filas(indice).size(), 1);
+    EXPECT_TRUE(Firmado("W", "7001"));
+    EXPECT_FALSE(Firmado("W", "7002"));
+    EXPECT_TRUE(operator_.shown().isEmpty());
+}
+
+// A line moved onto an own cheque's ID by UPDATE OR REPLACE, or stored there by
+// INSERT OR REPLACE, removes the cheque's line: the cheque is no longer issued,
+// and one that the new line stores is.
+TEST_F(OwnChequeWritersTest, ALineReplacedUnderItsIdTakesItsChequeAway) {
+    OtroPrograma otro(db_.file);
+    otro.Exec(QStringLiteral(
+        "INSERT INTO MV_ASIENTOS (Cuenta, [DEBE-HABER], Importe, TC, IdBanco, NroComprobanteBancario, ChPropio) "
+        "VALUES ('1102003', 'H', 10, 'OPG', '   3', 'A-1040', 1), ('1102003', 'H', 10, 'OPG', '   3', 'A-1041', 1), "
+        "('1101001', 'H', 10, 'OPG', NULL, 'efectivo', 0)"));
+    ASSERT_TRUE(Firmado("A", "1040"));
+    otro.Exec(QStringLiteral("UPDATE OR REPLACE MV_ASIENTOS SET ID = %1 WHERE ID = %2")
+                  .arg(Id(otro, "A-1040"), Id(otro, "efectivo")));
+    EXPECT_FALSE(Firmado("A", "1040"));
+    otro.Exec(QStringLiteral("INSERT OR REPLACE INTO MV_ASIENTOS (ID, Cuenta, [DEBE-HABER], Importe, TC, IdBanco, "
+                             "NroComprobanteBancario, ChPropio) VALUES (%1, '1102003', 'H', 10, 'OPG', '   3', "
+                             "'A-1042', 1)")
+                  .arg(Id(otro, "A-1041")));
+    EXPECT_FALSE(Firmado("A", "1041"));
+    EXPECT_TRUE(Firmado("A", "1042"));
+    EXPECT_TRUE(operator_.shown().isEmpty());
+}
+
+// The forms real writers leave around an own cheque (a CSV import's trailing
+// carriage return, a spreadsheet's leading apostrophe, a word processor's en
+// dash or no-break space, "Nº" before the number) have a key, so that a lookup
+// does not read them all. And whatever form is stored, the lookup answers as
+// reading every stored text would.
+TEST_F(OwnChequeWritersTest, RealWritersFormsAreKeyedAndReadAsBefore) {
+    const char* const guardados[] = {
+        "A-1050\r",      "A-1051\r\n",   "'A-1052",        "A–1053",        "A—1054",       "A\u00a01055",
+        " A\u202f1056 ", "A−1057",       "Nº A-1058",      "N° A-1059",     "Nº1060",       "ª-1061",
+        "\t'A-1062'\t", "A-1063 º",     "A\t1064",        "Ａ1065",        "A-1066\xef\xbb\xbf",
+    };
+    {
+        OtroPrograma otro(db_.file);
+        for (const char* g : guardados) otro.Cheque(QByteArray(g));
+    }
+    // Cheques as the operator types them: each form's reading and its near misses.
+    const char* const buscados[][2] = {
+        {"A", "1050"}, {"A", "1051"}, {"A", "1052"}, {"A", "1053"}, {"A", "1054"}, {"A", "1055"}, {"A", "1056"},
+        {"A", "1057"}, {"A", "1058"}, {"NOA", "1058"}, {"N", "1059"}, {"NA", "1059"}, {"NO", "1060"},
+        {"N", "1060"}, {"A", "1061"}, {"A", "1062"}, {"A", "1063"}, {"A", "10630"}, {"A", "1064"}, {"A", "1065"},
+        {"A", "1066"}, {"A", "1067"}, {"A", "150"},
+    };
+    QStringList textos;
+    for (const QString& t : OtroPrograma(db_.file).Filas(
+             QStringLiteral("SELECT NroComprobanteBancario FROM V_ChequesFirmados WHERE CUENTA = '1102003'")))
+        textos << t;
+    for (const auto& b : buscados) {
+        const ast::ChequePropio cheque{QLatin1String(b[0]), QLatin1String(b[1])};
+        const bool alguno = std::any_of(textos.cbegin(), textos.cend(),
+                                        [&](const QString& t) { return ast::EsElChequePropio(t, cheque); });
+        EXPECT_EQ(Firmado(b[0], b[1]), alguno) << b[0] << "-" << b[1];
+    }
+    for (const char* numero : {"1050", "1052", "1053", "1055", "1057", "1062"}) EXPECT_TRUE(Firmado("A", numero));
+
+    // Every lookup of the account reads the texts without a key alone (besides
+    // those under the cheque's key): a tab inside, full-width letters, a
+    // character of no fold.
+    QStringList leidos = OtroPrograma(db_.file).Filas(
+        QStringLiteral("SELECT NroComprobanteBancario FROM V_ChequesPropios WHERE CUENTA = '1102003' AND Clave = '*'"));
+    leidos.sort();
+    EXPECT_EQ(leidos, QStringList({"A\t1064", "A-1066\ufeff", "Ａ1065"}));
+    EXPECT_TRUE(operator_.shown().isEmpty());
+}
+
+// A database that lacks the index is prepared by the first connection that
+// opens it, which tells its progress; a connection opening it meanwhile waits
+// for that preparation past its own connection time-out, told which
+// workstation prepares it, and then opens the prepared database.
+TEST_F(DatabaseTest, AnOpenWaitsForAnotherWorkstationsPreparationToldByWhom) {
+    admin_.Close();
+    gDB().gCnn.Close();
+    const QString indice =
+        QStringLiteral("SELECT name FROM sqlite_master WHERE name = 'IX_MV_ASIENTOS_ChequePropio'");
+    OtroPrograma(db_.file).Exec(QStringLiteral("DROP INDEX IX_MV_ASIENTOS_ChequePropio"));
+
+    // Another workstation prepares it, stopped once it holds the write lock,
+    // until this one has waited past its own time-out.
+    ado::testing::StoppedPreparation primero(db_.connectionString());
+    ASSERT_TRUE(primero.waitStopped());
+    QStringList puestos;
+    ado::SetPreparationNotice([&](const QString& puesto, qint64 ms) {
+        puestos << puesto;
+        if (ms > 2000) primero.release();
+    });
+    ado::Connection segundo;
+    segundo.setConnectionTimeout(1);
+    EXPECT_NO_THROW(segundo.Open(db_.connectionString()));
+    ado::SetPreparationNotice({});
+    const std::vector<qint64> suyos = primero.finish();
+
+    ASSERT_FALSE(puestos.isEmpty());
+    puestos.removeDuplicates();
+    EXPECT_EQ(puestos, QStringList{QSysInfo::machineHostName()});
+    ASSERT_FALSE(suyos.empty());
+    EXPECT_EQ(suyos.front(), 0);
+    EXPECT_EQ(OtroPrograma(db_.file).Filas(indice).size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(db_.file + QStringLiteral("-preparacion")));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@ thread_local FailedFile lastFailedFile;
 // Each thread waits with its own notice: a connection opened on another thread
 // never calls the one the windows' thread installed.
 thread_local WaitNotice waitNotice;
+thread_local PreparationNotice preparationNotice;
 
 }  // namespace
 
@@ -32,6 +33,10 @@ QString LastEngineError() { return lastEngineError; }
 
 WaitNotice SetWaitNotice(WaitNotice notice) { return std::exchange(waitNotice, std::move(notice)); }
 
+PreparationNotice SetPreparationNotice(PreparationNotice notice) {
+    return std::exchange(preparationNotice, std::move(notice));
+}
+
 namespace detail {
 
 void NoteFailedFile(const QString& file, const QString& detail, FileFailure failure, bool uncertain) {
@@ -46,18 +51,31 @@ void NoteEngineError(long native, const QString& description) {
     lastEngineError = QString::number(native) + QStringLiteral(" : ") + description;
 }
 
-void NotifyWait(qint64 waitedMs, qint64 remainingMs) {
-    if (waitedMs < 1000) return;
+// Calls the notice, at most about ten times a second unless `now`, and never
+// from inside itself. `Tag` gives each kind of notice its own clock.
+struct WaitTag;
+struct PreparationTag;
+template <typename Tag, typename Notice, typename... Args>
+void CallThrottled(const Notice& notice, bool now, const Args&... args) {
     static thread_local QElapsedTimer lastShown;
     static thread_local bool inside = false;
-    if (inside || (lastShown.isValid() && lastShown.elapsed() < 100)) return;
-    if (!waitNotice) return;
+    if (inside || (!now && lastShown.isValid() && lastShown.elapsed() < 100)) return;
+    if (!notice) return;
     // A copy: the notice may replace itself while it runs.
-    const WaitNotice call = waitNotice;
+    const Notice call = notice;
     lastShown.start();
     inside = true;
-    call(waitedMs, remainingMs);
+    call(args...);
     inside = false;
+}
+
+void NotifyWait(qint64 waitedMs, qint64 remainingMs) {
+    if (waitedMs < 1000) return;
+    CallThrottled<WaitTag>(waitNotice, false, waitedMs, remainingMs);
+}
+
+void NotifyPreparation(const QString& workstation, qint64 elapsedMs) {
+    CallThrottled<PreparationTag>(preparationNotice, elapsedMs == 0, workstation, elapsedMs);
 }
 
 }  // namespace detail

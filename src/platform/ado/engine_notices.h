@@ -55,6 +55,18 @@ using WaitNotice = std::function<void(qint64 waitedMs, qint64 remainingMs)>;
 // not call it.
 WaitNotice SetWaitNotice(WaitNotice notice);
 
+// Called, on the thread that installed it, while the opening of an embedded
+// database prepares it for this version of the program (what the engine adds
+// to its schema, made once): `workstation` is empty while this connection
+// prepares it, or names the workstation that does while this connection waits
+// for it; `elapsedMs`, the milliseconds so far. First called at once, then about
+// ten times a second. It must not use the connection.
+using PreparationNotice = std::function<void(const QString& workstation, qint64 elapsedMs)>;
+
+// Installs the notice of the calling thread (an empty function removes it) and
+// returns the one it replaces.
+PreparationNotice SetPreparationNotice(PreparationNotice notice);
+
 namespace detail {
 // Counts a failure of a file for the calling thread; `failure` is Damaged, Disk
 // or DiskFull.
@@ -63,6 +75,8 @@ void NoteUncertainCommit();
 void NoteEngineError(long native, const QString& description);
 // The engine's side of the wait notice; throttled here.
 void NotifyWait(qint64 waitedMs, qint64 remainingMs);
+// The engine's side of the preparation notice; throttled here but for the first call.
+void NotifyPreparation(const QString& workstation, qint64 elapsedMs);
 }  // namespace detail
 
 }  // namespace ado

@@ -4,9 +4,16 @@
 
 namespace ado {
 
-// The key (MV_CHEQUESPROPIOS.Clave) of an own cheque whose text has characters
-// other than ASCII letters, digits and the signs that separate a series from a
-// number: such a text is compared as a whole.
+// The embedded database's own cheques of the ledger: the lines of MV_ASIENTOS
+// that V_ChequesFirmados shows, with their account (CUENTA), their text
+// (NroComprobanteBancario) and a key of the text (Clave), which an index of
+// MV_ASIENTOS keeps. A lookup of an account's cheques under a key is a seek of
+// that index.
+inline constexpr const char* kOwnChequesView = "V_ChequesPropios";
+
+// The key of an own cheque whose text the key cannot read (a character other
+// than ASCII letters, digits and the signs that separate a series from a number,
+// a NUL byte, bytes that are no UTF-8): such a text is compared as a whole.
 inline constexpr const char* kKeylessCheque = "*";
 
 }  // namespace ado

@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSysInfo>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -126,6 +127,22 @@ ServerError namesError(const MultiNamedFile& f) {
 }
 
 qint64 millis(Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); }
+
+// The mark a connection leaves beside a database while it prepares it for this
+// version: the name of its workstation, for the others that wait meanwhile.
+QString PreparationMarkOf(const QString& file) { return file + QStringLiteral("-preparacion"); }
+
+// Nothing is left where the folder may not be written: the others then wait as for any writer.
+void LeavePreparationMark(const QString& mark) {
+    QFile f(mark);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(QSysInfo::machineHostName().toUtf8());
+}
+
+// The workstation that prepares the database, as its mark names it; empty without one.
+QString PreparingWorkstation(const QString& mark) {
+    QFile f(mark);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.read(256)).trimmed() : QString();
+}
 
 // "[dbo].[T]" or "dbo.T" -> "T"
 QString plainName(QString name) {
@@ -385,6 +402,12 @@ private:
     Clock::time_point deadline_;
     Clock::time_point waitStart_;  // when the current wait for a lock began
     bool waitingToWrite_ = false;  // beginImmediate waits: the wait began with it, in the queue
+    // upgradeSchema: waiting for the lock, a wait that another connection's
+    // preparation, told by its mark, keeps going; then preparing, since when.
+    bool awaitingPreparation_ = false;
+    bool preparingSchema_ = false;
+    Clock::time_point preparingSince_;
+    QString preparationMark_;
     WriteQueue queue_;             // this connection's place in the database's queue of writers
     bool checkpointDue_ = false;   // a commit left the journal past kCheckpointPages
     QString canonical_;            // the database file's canonical path
@@ -464,9 +487,19 @@ bool SqliteStream::fetch(Rows& rows, int count, Errors& errors) {
 
 int SqliteEngine::onBusy(void* self, int count) {
     auto* e = static_cast<SqliteEngine*>(self);
-    if (e->deadlinePassed()) return 0;
     const Clock::time_point now = Clock::now();
     if (count == 0 && !e->waitingToWrite_) e->waitStart_ = now;
+    // The database is being prepared by another connection: the wait lasts as
+    // long as the preparation does, told as such.
+    if (e->awaitingPreparation_) {
+        if (const QString by = PreparingWorkstation(e->preparationMark_); !by.isEmpty()) {
+            e->deadlineActive_ = false;
+            detail::NotifyPreparation(by, millis(now - e->waitStart_));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            return 1;
+        }
+    }
+    if (e->deadlinePassed()) return 0;
     detail::NotifyWait(millis(now - e->waitStart_), e->deadlineActive_ ? millis(e->deadline_ - now) : -1);
     // Waiters here contend with each other (writers outside the queue): they back off.
     std::this_thread::sleep_for(std::chrono::milliseconds(std::min(1 + count, 20)));
@@ -480,7 +513,11 @@ int SqliteEngine::onWal(void* self, sqlite3*, const char*, int pages) {
     return SQLITE_OK;
 }
 
-int SqliteEngine::onProgress(void* self) { return static_cast<SqliteEngine*>(self)->deadlinePassed() ? 1 : 0; }
+int SqliteEngine::onProgress(void* self) {
+    auto* e = static_cast<SqliteEngine*>(self);
+    if (e->preparingSchema_) detail::NotifyPreparation(QString(), millis(Clock::now() - e->preparingSince_));
+    return e->deadlinePassed() ? 1 : 0;
+}
 
 int SqliteEngine::onAuthorize(void* self, int action, const char* a, const char* b, const char*, const char*) {
     auto* e = static_cast<SqliteEngine*>(self);
@@ -821,19 +858,29 @@ bool SqliteEngine::control(const char* sql, Errors& errors, bool bounded) {
 
 // The additions to the schema that the database lacks, in one write
 // transaction; nothing when it has them, or when the file may not be written
-// (read only, it is read as it is).
+// (read only, it is read as it is). While it makes them, the connection tells
+// its progress and leaves beside the database a mark naming its workstation, so
+// that a connection opening the database meanwhile waits for it, told by whom.
 bool SqliteEngine::upgradeSchema(Errors& errors) {
     if (!SchemaNeedsUpgrade(db_) || sqlite3_db_readonly(db_, "main") == 1) return true;
     const bool wasInternal = internal_;
     internal_ = true;
+    preparationMark_ = PreparationMarkOf(fromUtf8(sqlite3_db_filename(db_, "main")));
+    awaitingPreparation_ = true;
     bool upgraded = control("BEGIN IMMEDIATE", errors, true);
-    if (upgraded) {
-        // Another connection may have made them while this one waited for the
-        // lock. The wait had the connection's time; the work has what it takes.
+    awaitingPreparation_ = false;
+    // Another connection may have made them while this one waited for the lock.
+    if (upgraded && SchemaNeedsUpgrade(db_)) {
+        LeavePreparationMark(preparationMark_);
+        preparingSince_ = Clock::now();
+        preparingSchema_ = true;
+        detail::NotifyPreparation(QString(), 0);
+        // The wait had the connection's time; the work has what it takes.
         const bool wasActive = deadlineActive_;
         deadlineActive_ = false;
         const int rc = UpgradeSchema(db_);
         deadlineActive_ = wasActive;
+        preparingSchema_ = false;
         if (rc != SQLITE_OK) {
             const int code = sqlite3_extended_errcode(db_);
             append(errors, noted(marked(ServerError{vb::E_FAIL, code, QStringLiteral("HY000"),
@@ -848,6 +895,9 @@ bool SqliteEngine::upgradeSchema(Errors& errors) {
             upgraded = control("COMMIT", errors);
             if (!upgraded) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         }
+        QFile::remove(preparationMark_);
+    } else if (upgraded) {
+        upgraded = control("COMMIT", errors);
     }
     internal_ = wasInternal;
     return upgraded;

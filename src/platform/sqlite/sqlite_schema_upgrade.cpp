@@ -2,85 +2,124 @@
 
 #include <sqlite3.h>
 #include <string>
+#include <vector>
 
 namespace ado::sqlite {
 namespace {
 
-// The signs that a keyed text may hold besides letters and digits: those that
-// separate a cheque's series and number as it is written (SQLite's parser takes
-// a few nested calls only, so not every sign of ASCII has its own).
-constexpr char kSigns[] = " -./_\\,:#";
+// Dropped from both ends of a text: control characters, blanks and apostrophes
+// (a spreadsheet's leading one, an import's trailing carriage return).
+std::string AroundText() {
+    std::string codes;
+    for (int c = 1; c <= 32; ++c) codes += std::to_string(c) + ", ";
+    return "char(" + codes + "39)";
+}
 
-// The key of the text `x` (an SQL expression) in plain SQL: a text holding any
-// other character is keyless; the others lose their signs and zeros, and their
-// letters are put in lower case.
+// Characters left out of the key, or read as a letter, wherever they stand:
+// the no-break spaces, the en and em dashes, the minus sign and the degree sign
+// are no letters nor digits; "º" and "ª" read as "o" and "a".
+constexpr struct {
+    int code;
+    const char* as;
+} kFolded[] = {{160, ""}, {8239, ""}, {8211, ""}, {8212, ""}, {8722, ""}, {176, ""}, {186, "o"}, {170, "a"}};
+
+// The signs that separate a cheque's series and number as it is written, and
+// the zeros, which a stored text does not place (SQLite's parser takes some
+// thirty nested calls, so not every sign of ASCII has its own).
+constexpr char kLeftOut[] = " -./_\\,:#0";
+
+// The key of the own cheque text `x` (an SQL expression) in built-in functions
+// alone (the engine's own lower() is not SQLite's, so case is left to the
+// NOCASE collation).
 std::string KeyOf(const std::string& x) {
-    std::string kept = x;
-    for (const char c : std::string(kSigns) + '0') kept = "replace(" + kept + ", '" + c + "', '')";
-    std::string others;  // the signs in a GLOB set, "-" first, where it stands for itself
-    for (const char c : std::string(kSigns))
-        if (c != '-') others += c;
-    return "CASE WHEN " + x + " GLOB '*[^-A-Za-z0-9" + others + "]*' THEN '" + kKeylessCheque + "' ELSE lower(" +
-           kept + ") END";
+    std::string k = "trim(" + x + ", " + AroundText() + ")";
+    for (const auto& f : kFolded) k = "replace(" + k + ", char(" + std::to_string(f.code) + "), '" + f.as + "')";
+    for (const char* c = kLeftOut; *c; ++c) k = "replace(" + k + ", '" + std::string(1, *c) + "', '')";
+    // GLOB and instr() read a text up to its first NUL, replace() the whole of
+    // it: a NUL anywhere, like any byte that is no letter or digit of ASCII
+    // after the folds, leaves the text keyless.
+    return "(CASE WHEN instr(CAST(" + x + " AS BLOB), x'00') > 0 OR " + k + " GLOB '*[^A-Za-z1-9]*' THEN '" +
+           kKeylessCheque + "' ELSE " + k + " END) COLLATE NOCASE";
 }
 
-// The own cheque of the line `row` (NEW, or the alias of MV_ASIENTOS in `from`)
-// as a row of MV_CHEQUESPROPIOS, when the line is one.
-std::string OwnChequeOf(const std::string& row, const std::string& from = {}) {
-    const std::string text = row + ".NroComprobanteBancario";
-    return "SELECT " + row + ".ID, " + row + ".Cuenta, " + text + ", " + KeyOf(text) + from + " WHERE COALESCE(" +
-           row + ".ChPropio, 0) <> 0 AND COALESCE(" + text + ", '') <> ''";
+// The lines of MV_ASIENTOS that are own cheques, as V_ChequesFirmados has them.
+constexpr const char* kOwnCheque =
+    "COALESCE(ChPropio, 0) <> 0 AND COALESCE(NroComprobanteBancario, '') <> ''";
+
+struct Addition {
+    const char* type;
+    const char* name;
+    std::string sql;
+};
+
+// The view's key is the index's expression, so that SQLite reads it from the index.
+std::vector<Addition> Additions() {
+    const std::string key = KeyOf("NroComprobanteBancario");
+    return {{"index", "IX_MV_ASIENTOS_ChequePropio",
+             "CREATE INDEX IX_MV_ASIENTOS_ChequePropio ON MV_ASIENTOS (Cuenta, " + key + ") WHERE " + kOwnCheque},
+            {"view", kOwnChequesView,
+             std::string("CREATE VIEW ") + kOwnChequesView + " AS SELECT Cuenta AS CUENTA, NroComprobanteBancario, " +
+                 key + " AS Clave FROM MV_ASIENTOS WHERE " + kOwnCheque}};
 }
 
-std::string OwnChequesSql() {
-    const std::string insert = "INSERT INTO MV_CHEQUESPROPIOS (ID, Cuenta, NroComprobanteBancario, Clave) ";
-    return "CREATE TABLE MV_CHEQUESPROPIOS (\n"
-           "  ID INTEGER PRIMARY KEY,\n"
-           "  Cuenta varchar(20) COLLATE CI_AS CHECK (length(Cuenta) <= 20),\n"
-           "  NroComprobanteBancario varchar(30) COLLATE CI_AS CHECK (length(NroComprobanteBancario) <= 30),\n"
-           "  Clave varchar(30) NOT NULL COLLATE CI_AS CHECK (length(Clave) <= 30)\n"
-           ");\n" +
-           // Filled before it is indexed: one sort instead of an index grown row by row.
-           insert + OwnChequeOf("a", " FROM MV_ASIENTOS a") +
-           ";\n"
-           "CREATE INDEX IX_MV_CHEQUESPROPIOS_Clave ON MV_CHEQUESPROPIOS (Cuenta, Clave, NroComprobanteBancario);\n"
-           // A line replaced under its ID (INSERT OR REPLACE) leaves no key of the line before.
-           "CREATE TRIGGER TR_MV_ASIENTOS_ChequesPropios_Alta AFTER INSERT ON MV_ASIENTOS BEGIN\n"
-           "  DELETE FROM MV_CHEQUESPROPIOS WHERE ID = NEW.ID;\n  " +
-           insert + OwnChequeOf("NEW") +
-           ";\nEND;\n"
-           "CREATE TRIGGER TR_MV_ASIENTOS_ChequesPropios_Cambio\n"
-           "  AFTER UPDATE OF ID, Cuenta, ChPropio, NroComprobanteBancario ON MV_ASIENTOS BEGIN\n"
-           "  DELETE FROM MV_CHEQUESPROPIOS WHERE ID = OLD.ID;\n  " +
-           insert + OwnChequeOf("NEW") +
-           ";\nEND;\n"
-           "CREATE TRIGGER TR_MV_ASIENTOS_ChequesPropios_Baja AFTER DELETE ON MV_ASIENTOS BEGIN\n"
-           "  DELETE FROM MV_CHEQUESPROPIOS WHERE ID = OLD.ID;\n"
-           "END;\n";
-}
+// What an earlier version kept of the own cheques: a table of keys and the
+// triggers of MV_ASIENTOS that wrote it.
+constexpr struct {
+    const char* type;
+    const char* name;
+} kEarlier[] = {{"trigger", "TR_MV_ASIENTOS_ChequesPropios_Alta"},
+                {"trigger", "TR_MV_ASIENTOS_ChequesPropios_Cambio"},
+                {"trigger", "TR_MV_ASIENTOS_ChequesPropios_Baja"},
+                {"table", "MV_CHEQUESPROPIOS"}};
 
-// The answer of a query of one number (0 when it fails).
-int Count(sqlite3* db, const char* sql) {
+// The answer of a query of one number, its parameters bound as texts (0 when it fails).
+int Count(sqlite3* db, const char* sql, const std::vector<std::string>& texts = {}) {
     sqlite3_stmt* st = nullptr;
     int count = 0;
-    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-        count = sqlite3_column_int(st, 0);
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK) {
+        for (size_t i = 0; i < texts.size(); ++i)
+            sqlite3_bind_text(st, int(i + 1), texts[i].c_str(), int(texts[i].size()), SQLITE_STATIC);
+        if (sqlite3_step(st) == SQLITE_ROW) count = sqlite3_column_int(st, 0);
+    }
     sqlite3_finalize(st);
     return count;
+}
+
+bool Exists(sqlite3* db, const char* type, const char* name) {
+    return Count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = ? AND name = ? COLLATE NOCASE", {type, name}) > 0;
+}
+
+// True when the schema holds the addition as this version makes it.
+bool Holds(sqlite3* db, const Addition& a) {
+    return Count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = ? AND name = ? COLLATE NOCASE AND sql = ?",
+                 {a.type, a.name, a.sql}) > 0;
 }
 
 }  // namespace
 
 bool SchemaNeedsUpgrade(sqlite3* db) {
     // A schema of another shape (a test's own) is left alone.
-    return Count(db, "SELECT COUNT(*) FROM pragma_table_info('MV_ASIENTOS') "
-                     "WHERE name IN ('ID', 'Cuenta', 'ChPropio', 'NroComprobanteBancario') COLLATE NOCASE") == 4 &&
-           Count(db, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'MV_CHEQUESPROPIOS' COLLATE NOCASE") == 0;
+    if (Count(db, "SELECT COUNT(*) FROM pragma_table_info('MV_ASIENTOS') "
+                  "WHERE name IN ('ID', 'Cuenta', 'ChPropio', 'NroComprobanteBancario') COLLATE NOCASE") != 4)
+        return false;
+    for (const auto& e : kEarlier)
+        if (Exists(db, e.type, e.name)) return true;
+    for (const Addition& a : Additions())
+        if (!Holds(db, a)) return true;
+    return false;
 }
 
 int UpgradeSchema(sqlite3* db) {
     if (!SchemaNeedsUpgrade(db)) return SQLITE_OK;
-    return sqlite3_exec(db, OwnChequesSql().c_str(), nullptr, nullptr, nullptr);
+    std::string sql;
+    for (const auto& e : kEarlier)
+        if (Exists(db, e.type, e.name)) sql += std::string("DROP ") + e.type + " " + e.name + ";\n";
+    for (const Addition& a : Additions()) {
+        if (Holds(db, a)) continue;
+        if (Exists(db, a.type, a.name)) sql += std::string("DROP ") + a.type + " " + a.name + ";\n";
+        sql += a.sql + ";\n";
+    }
+    return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
 }
 
 }  // namespace ado::sqlite

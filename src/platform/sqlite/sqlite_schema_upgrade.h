@@ -4,21 +4,34 @@
 // rows untouched. What is added is only read by the program that knows it, so a
 // program made before it reads and writes the database as it did.
 //
-// The own cheques of the ledger (MV_CHEQUESPROPIOS): each line of MV_ASIENTOS
-// that V_ChequesFirmados shows (ChPropio not 0, NroComprobanteBancario not empty)
-// by its ID, with its account, its text and a key of the text (Clave), indexed
-// on account and key, kept by triggers of MV_ASIENTOS written in plain SQL, so
-// that every writer, this program or another, keeps it. The key of a text made
-// of ASCII letters and digits and the signs " -./_\,:#" alone is its letters in
-// lower case and its digits other than 0, the signs left out ("A-01 021." gives
-// "a121"); any other text has the key "*" (kKeylessCheque, platform/ado/stored_schema.h).
+// The own cheques of the ledger: an index of MV_ASIENTOS on the account and a
+// key of NroComprobanteBancario, over the lines that V_ChequesFirmados shows
+// (ChPropio not 0, NroComprobanteBancario not empty), and the view that reads
+// them through it (kOwnChequesView, platform/ado/stored_schema.h). The key is an
+// expression of SQLite's built-in functions alone, so that SQLite keeps the index
+// on every write of every program, and a program without the engine's functions
+// writes the ledger as before. The key of a text is its letters and its digits
+// other than 0, the blanks and signs that separate a series from a number left
+// out (" -./_\,:#", and the en and em dashes, the minus sign, the no-break
+// spaces and the degree sign), "º" and "ª" read as "o" and "a", after blanks,
+// control characters and apostrophes around the text are dropped: "'A-01 021\r"
+// gives "A121". Keys compare without regard to the case of their letters. A text
+// with any other character, a NUL byte or bytes that are not UTF-8 has the key
+// "*" (kKeylessCheque).
+//
+// A database of an earlier version keeps its own cheques in a table of keys
+// (MV_CHEQUESPROPIOS) written by three triggers of MV_ASIENTOS: the table and
+// the triggers are dropped. An index or a view that is missing (a ledger rebuilt
+// under its name loses its indexes) or that differs from this version's is made
+// again.
 #include "platform/ado/stored_schema.h"
 
 struct sqlite3;
 
 namespace ado::sqlite {
 
-// True when a database holds the tables an addition is made for and lacks it.
+// True when a database holds the tables an addition is made for and lacks it,
+// or has it in another form.
 bool SchemaNeedsUpgrade(sqlite3* db);
 
 // Makes the additions a database lacks, inside the caller's write transaction,

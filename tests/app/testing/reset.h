@@ -102,6 +102,7 @@ inline void ResetConexionAdelantada() {
         a.tomada = false;
         a.atributos.clear();
         a.archivo.clear();
+        a.preparacion.reset();
         instalada = std::exchange(a.instalada, false);
     }
     if (instalada) ado::SetEngineOverride({});
