@@ -10,6 +10,7 @@
 #include "payment_order/utilvex.h"
 #include "platform/ado/ado.h"
 #include "platform/ui/grid.h"
+#include "platform/ui/input_gate.h"
 #include "platform/ui/keys.h"
 #include "platform/vb/interaction.h"
 #include "platform/vb/regional.h"
@@ -40,6 +41,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -51,6 +53,8 @@ constexpr int kAnchoConcepto = 5655 / ui::kTwipsPerPixel;
 const char* const kCausesValidation = "CausesValidation";
 const char* const kTagProperty = "Tag";
 const char* const kFueraDeVentana = "mvFueraDeVentana";
+// What the status bar says when keys typed ahead were dropped.
+const char* const kTeclasDescartadas = "TECLAS DESCARTADAS: VUELVA A ESCRIBIRLAS";
 
 struct DefinicionCampo {
     const char* dataField;
@@ -113,6 +117,12 @@ FrmMvPagos::FrmMvPagos(QWidget* parent) : QMainWindow(parent) {
     for (QWidget* control : findChildren<QWidget*>())
         if (control->focusPolicy() != Qt::NoFocus) control->installEventFilter(this);
     if (auto* vista = MSFlexGrid2->findChild<QAbstractItemView*>()) vista->viewport()->installEventFilter(this);
+    // Keys typed before a box or window showed, or while a save ran, acted nowhere: the operator is told.
+    connect(&ui::InputGate::Instance(), &ui::InputGate::KeyDropped, this, [this] {
+        teclasDescartadas_ = true;
+        setPanel(2, QLatin1String(kTeclasDescartadas));
+        QApplication::beep();
+    });
 }
 
 FrmMvPagos::~FrmMvPagos() { Filas.Enlazar(nullptr); }
@@ -475,9 +485,18 @@ void FrmMvPagos::Utilvex1_click(const QString& BTag) {
     const QScopedValueRollback<bool> enCurso(palabraEnCurso_, true);
     const BaseDanada::Accion accion;
     const QString palabra = BTag.trimmed().toUpper();
+    if (std::exchange(teclasDescartadas_, false)) setPanel(2, QString());
     ControlDeLaPalabra();
     // The closing steps run on every way out, a "leave" answer included.
     AlSalir cierre([this] { CerrarPalabra(); });
+    // The keys typed while a save ran are dropped as a whole: they were meant
+    // for windows the save may or may not have opened, and the window the save
+    // leaves would take them for the next order (or its Esc for Cerrar).
+    // The sign of keys dropped in the save's windows outlasts the save's own texts.
+    AlSalir tecleadas(palabra == QLatin1String("GRABAR") ? std::function<void()>([this] {
+        ui::InputGate::Instance().DropKeysTypedUntilNow();
+        if (teclasDescartadas_) setPanel(2, QLatin1String(kTeclasDescartadas));
+    }) : std::function<void()>());
     std::vector<vb::Step> pasos;
     if (palabra == QLatin1String("NUEVO")) {
         pasos = {[this] { Inicializa(); }, [this] { bNuevo = true; }, [this] { FocoCuenta(); }};
