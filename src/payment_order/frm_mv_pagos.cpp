@@ -84,6 +84,21 @@ void PonerColores(QLineEdit* campo, const QColor& fondo, const QColor& texto) {
     campo->setPalette(paleta);
 }
 
+// The cash-box list in the focus colours (a closed list is drawn as a button),
+// or back in its own.
+void ColoresDeLista(QComboBox* lista, bool foco) {
+    if (!foco) {
+        lista->setPalette(QPalette());
+        return;
+    }
+    QPalette paleta = lista->palette();
+    for (const auto rol : {QPalette::Base, QPalette::Button})
+        paleta.setColor(rol, ColorOle(ModGlobal::gColorFondoFoco));
+    for (const auto rol : {QPalette::Text, QPalette::ButtonText})
+        paleta.setColor(rol, ColorOle(ModGlobal::gColorTextoFoco));
+    lista->setPalette(paleta);
+}
+
 int Reportar(const vb::VbError& error, const QString& rutina) {
     return libUtil().MostrarError(error, std::nullopt, rutina);
 }
@@ -714,7 +729,24 @@ bool FrmMvPagos::eventFilter(QObject* objeto, QEvent* evento) {
         }
         if (objeto == txtEdit2 || widget == MSFlexGrid2 || MSFlexGrid2->isAncestorOf(widget))
             return EventoEditor(objeto, evento);
+        // Enter leaves the cash-box list for the next control, as it leaves a field.
+        if (objeto == cboCajaControl && libControles().EsTeclaAceptar(codigo)) {
+            libControles().SiguienteControl(codigo);
+            return true;
+        }
         return false;
+    }
+    if (objeto == cboCajaControl) {
+        // The list shows that it has the focus as the fields do: a key that
+        // changes the cash box is seen changing it. Its own drop-down and a box
+        // that takes the focus for a while do not take the colours away.
+        if (evento->type() == QEvent::FocusIn) ColoresDeLista(cboCajaControl, true);
+        if (evento->type() == QEvent::FocusOut) {
+            const auto razon = static_cast<QFocusEvent*>(evento)->reason();
+            if (razon != Qt::ActiveWindowFocusReason && razon != Qt::PopupFocusReason)
+                ColoresDeLista(cboCajaControl, false);
+        }
+        return QMainWindow::eventFilter(objeto, evento);
     }
     if (objeto == txtEdit2) return EventoEditor(objeto, evento) || QMainWindow::eventFilter(objeto, evento);
     const int indice = IndiceDe(objeto);
@@ -724,6 +756,7 @@ bool FrmMvPagos::eventFilter(QObject* objeto, QEvent* evento) {
         // Coming back from a message box or a menu that took the focus away is
         // not a new visit: the field's validation state stays as it was.
         QLineEdit* campo = txtFieldsControles.at(indice);
+        if (!cboCajaControl->hasFocus()) ColoresDeLista(cboCajaControl, false);
         // A field left for a box whose caller then moved the focus elsewhere never
         // saw the focus go: it stops looking focused now.
         for (QLineEdit* otro : txtFieldsControles) {

@@ -16,6 +16,7 @@
 #include "platform/vb/regional.h"
 #include "posting/posting_db_test.h"
 #include "testsupport/message_boxes.h"
+#include "testsupport/teclas_x.h"
 
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
@@ -24,6 +25,7 @@
 #include <QDate>
 #include <QDialog>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 #include <QTest>
 #include <QToolButton>
 #include <functional>
@@ -195,6 +197,38 @@ TEST_F(FrmMvPagosUnderX, EnterMovesThroughTheHeaderInTabOrder) {
         EXPECT_TRUE(w_->Utilvex1->GrabarEnabled());
         w_.reset();
     }
+}
+
+// The cash-box list by keys typed at the keyboard: Enter on the concept brings
+// it the focus, which it shows in the focus colours as a field does; digits
+// typed there pick a cash box in plain view, and Enter moves on to the grid,
+// the list back in its own colours.
+TEST_F(FrmMvPagosUnderX, TheCashBoxListShowsItsFocusAndEnterLeavesIt) {
+    // The focus colour that a company without one of its own gets.
+    const QScopedValueRollback<int32_t> colorFoco(ModGlobal::gColorFondoFoco, 0xFFFF00);
+    Abrir();
+    MessageBoxAnswerer boxes;
+    AceptarProveedor();
+    QComboBox* caja = w_->cboCajaControl;
+    const QColor foco(ModGlobal::gColorFondoFoco & 0xFF, (ModGlobal::gColorFondoFoco >> 8) & 0xFF,
+                      (ModGlobal::gColorFondoFoco >> 16) & 0xFF);
+    ASSERT_NE(foco, caja->palette().color(QPalette::Button));
+    ASSERT_TRUE(testsupport::Teclear({Qt::Key_Return, Qt::Key_Return, Qt::Key_Return}));
+    ASSERT_TRUE(FocoEn(caja));
+    EXPECT_EQ(caja->palette().color(QPalette::Button), foco);
+    EXPECT_NE(Campo("Concepto")->palette().color(QPalette::Base), foco);
+    ASSERT_EQ(caja->currentText().left(2), "92");
+
+    ASSERT_TRUE(testsupport::Teclear({Qt::Key_9, Qt::Key_3}));
+    EXPECT_TRUE(testsupport::WaitUntil([caja] { return caja->currentText().left(2) == QLatin1String("93"); }))
+        << caja->currentText().toStdString();
+    EXPECT_EQ(caja->palette().color(QPalette::Button), foco);
+
+    ASSERT_TRUE(testsupport::Teclear({Qt::Key_Return}));
+    EXPECT_TRUE(FocoEnLaGrilla(w_->MSFlexGrid2));
+    EXPECT_NE(caja->palette().color(QPalette::Button), foco);
+    EXPECT_EQ(caja->currentText().left(2), "93");
+    EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.shown().value(0).text.toStdString();
 }
 
 TEST_F(FrmMvPagosUnderX, ShiftEnterGoesToTheFirstCellOfTheGridAndTheEnterReachesNoControl) {
