@@ -119,8 +119,11 @@ void FrmMvPagos::CmdConsultar() {
         resultado = Consultar(QLatin1String(kSentenciaBancos));
         control->setText(resultado.trimmed());
     } else if (Igual(tag, "FECHA")) {
-        // A date names no table: the calendar alone answers it.
-        libUtil().ElegirFecha(FechaCalendario);
+        // A date names no table: the calendar alone answers it. It opens on the
+        // date typed; closed without a choice, it leaves the field as it was.
+        QString fecha = control->text();
+        if (!libUtil().ElegirFecha(fecha)) return;
+        FechaCalendario = fecha;
         control->setText(FechaCalendario);
     } else {
         QString tabla = tag;

@@ -21,12 +21,14 @@
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDate>
 #include <QDialog>
 #include <QLineEdit>
 #include <QScopedValueRollback>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <functional>
 #include <memory>
@@ -228,6 +230,45 @@ TEST_F(FrmMvPagosUnderX, TheCashBoxListShowsItsFocusAndEnterLeavesIt) {
     EXPECT_TRUE(FocoEnLaGrilla(w_->MSFlexGrid2));
     EXPECT_NE(caja->palette().color(QPalette::Button), foco);
     EXPECT_EQ(caja->currentText().left(2), "93");
+    EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.shown().value(0).text.toStdString();
+}
+
+// F5 on the date opens the calendar on the date typed, in Spanish whatever the
+// locale; Esc there, typed at the keyboard, closes it and leaves the field as
+// it was, with no word about a missing date.
+TEST_F(FrmMvPagosUnderX, TheCalendarOpensOnTheTypedDateAndEscLeavesItAsTyped) {
+    vb::SetModalHandler({});  // the real calendar
+    Abrir();
+    MessageBoxAnswerer boxes;
+    AceptarProveedor();
+    Tecla(Qt::Key_Return);
+    QLineEdit* fecha = Campo("Fecha");
+    ASSERT_TRUE(FocoEn(fecha));
+    Escribir(QStringLiteral("15/03/2026"));
+    ASSERT_EQ(fecha->text(), "15/03/2026");
+
+    QDate abierto;
+    QString mes;
+    bool cerrado = false;
+    QTimer operador;
+    operador.setInterval(20);
+    QObject::connect(&operador, &QTimer::timeout, [&] {
+        QWidget* ventana = QApplication::activeModalWidget();
+        if (cerrado || !ventana || ventana->objectName() != QLatin1String("ElegirFecha")) return;
+        cerrado = true;
+        abierto = ventana->findChild<QCalendarWidget*>(QStringLiteral("Calendario"))->selectedDate();
+        mes = ventana->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"))->text();
+        if (testsupport::ShowActive(*ventana)) EXPECT_TRUE(testsupport::Teclear({Qt::Key_Escape}));
+    });
+    operador.start();
+    ASSERT_TRUE(testsupport::Teclear({Qt::Key_F5}));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return cerrado && !QApplication::activeModalWidget(); }));
+    operador.stop();
+
+    EXPECT_EQ(abierto, QDate(2026, 3, 15));
+    EXPECT_EQ(mes.toLower(), "marzo");
+    EXPECT_EQ(fecha->text(), "15/03/2026");
+    EXPECT_FALSE(w_->bError);
     EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.shown().value(0).text.toStdString();
 }
 
