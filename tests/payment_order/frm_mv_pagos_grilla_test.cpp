@@ -568,10 +568,15 @@ TEST_F(GrillaPagos, APortfolioChequeTypedByNumberFillsItsRowOnce) {
 }
 
 TEST_F(GrillaPagos, APortfolioChequePickedInTheLookupFillsItsRow) {
-    // The operator picks cheque A-500 in the list of the portfolio.
-    const auto elegir = [this](const QString& cheque) {
-        operator_.modal([cheque](QDialog& d) {
+    // The operator picks cheque A-500 in the list of the portfolio, whose columns he reads by their titles.
+    QStringList titulos;
+    const auto elegir = [this, &titulos](const QString& cheque) {
+        operator_.modal([cheque, &titulos](QDialog& d) {
             auto& frm = static_cast<Lib_FrmCons3&>(d);
+            const QAbstractItemModel* lista = frm.findChild<QTreeView*>(QStringLiteral("ListView1"))->model();
+            titulos.clear();
+            for (int c = 0; c < lista->columnCount(); ++c)
+                titulos << lista->headerData(c, Qt::Horizontal).toString().trimmed();
             for (int f = 1; f <= frm.Filas(); ++f)
                 for (int c = 1; c <= 9; ++c)
                     if (frm.TextoCelda(f, c) == cheque) frm.SeleccionarFila(f);
@@ -588,6 +593,8 @@ TEST_F(GrillaPagos, APortfolioChequePickedInTheLookupFillsItsRow) {
     EXPECT_EQ(operator_.shown().first().prompt, "Desea Consultar los Cheques en Cartera?");
     EXPECT_EQ(operator_.shown().first().title, "Responda");
     EXPECT_EQ(operator_.modalCount(), 1);
+    EXPECT_EQ(titulos, (QStringList{"VENCIMIENTO", "Cheque", "IMPORTE", "Banco", "Nombre del Banco", "CUENTA", "Origen",
+                                    "Propio", "Clave"}));
     EXPECT_EQ(Celda(1, kColCpte), "CH3");
     EXPECT_EQ(Celda(1, kColCodBanco), "7");
     EXPECT_EQ(Celda(1, kColSerie), "A");

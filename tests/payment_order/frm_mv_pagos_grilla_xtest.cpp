@@ -395,9 +395,8 @@ TEST_F(GrillaUnderX, EveryRowKindOfTheDemoIsFinishedByEnterAlone) {
     EXPECT_EQ(g_->Rows(), 11);
 }
 
-// A bank-account row stores what it holds: its series and number joined by "-"
-// ("-" and the number without a series), no due date (NULL, not the zero date)
-// and no clearing.
+// A bank-account row stores what it holds: its number as typed (no series, no
+// "-" before it), no due date (NULL, not the zero date) and no clearing.
 TEST_F(GrillaUnderX, ABankAccountRowIsStoredWithWhatWasTypedOnly) {
     ASSERT_NO_FATAL_FAILURE(AbrirOrden());
     MessageBoxAnswerer boxes;
@@ -410,7 +409,7 @@ TEST_F(GrillaUnderX, ABankAccountRowIsStoredWithWhatWasTypedOnly) {
     EXPECT_EQ(Asiento(QStringLiteral("Cuenta, [DEBE-HABER], Importe, IdBanco, NroComprobanteBancario, Clearing, "
                                      "CASE WHEN Vencimiento IS NULL THEN 'NULL' ELSE "
                                      "CONVERT(varchar(19), Vencimiento, 120) END")),
-              (QStringList{"2.1.09.001|D|300||||NULL", "1.1.02.001|H|300|   7|-778899|0|NULL"}));
+              (QStringList{"2.1.09.001|D|300||||NULL", "1.1.02.001|H|300|   7|778899|0|NULL"}));
 }
 
 // Readable at the default size: every column whole on a 1280x800 screen, every
