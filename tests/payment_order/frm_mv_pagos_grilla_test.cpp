@@ -833,7 +833,7 @@ TEST_F(GrillaPagos, ConsultarActsOnlyOnAFieldWithATag) {
     EXPECT_EQ(operator_.modalCount(), 0);
 
     // The due-date column goes straight to the calendar; a cancelled calendar
-    // leaves the cell empty, which the rule of a cheque row refuses.
+    // leaves the cell as it was, open and unjudged.
     Fila(1, {{kColCpte, "BCO3"}});
     Ir(1, kColVencimiento);
     QTest::keyClick(g, Qt::Key_Space);
@@ -845,7 +845,7 @@ TEST_F(GrillaPagos, ConsultarActsOnlyOnAFieldWithATag) {
     v->CmdConsultar();
     EXPECT_EQ(operator_.modalCount(), 1);
     EXPECT_FALSE(lista);
-    EXPECT_EQ(UltimoMensaje(), "Campo Vencimiento: Se requiere una Fecha");
+    EXPECT_TRUE(operator_.shown().isEmpty()) << UltimoMensaje().toStdString();
     EXPECT_TRUE(Abierto());
 }
 
