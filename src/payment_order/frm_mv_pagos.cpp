@@ -506,8 +506,8 @@ void FrmMvPagos::Utilvex1_click(const QString& BTag) {
     AlSalir cierre([this] { CerrarPalabra(); });
     // The keys typed while a save ran are dropped as a whole: they were meant
     // for windows the save may or may not have opened, and the window the save
-    // leaves would take them for the next order (or its Esc for Cerrar).
-    // The sign of keys dropped in the save's windows outlasts the save's own texts.
+    // leaves would take them for the next order (or its Esc for Cerrar). The
+    // sign of keys dropped in the save's windows outlasts the save's own texts.
     AlSalir tecleadas(palabra == QLatin1String("GRABAR") ? std::function<void()>([this] {
         ui::InputGate::Instance().DropKeysTypedUntilNow();
         if (teclasDescartadas_) setPanel(2, QLatin1String(kTeclasDescartadas));

@@ -116,8 +116,10 @@ public:
     explicit AlActivarse(QList<int> teclas) : teclas_(std::move(teclas)) { qApp->installEventFilter(this); }
     ~AlActivarse() override { qApp->removeEventFilter(this); }
     bool eventFilter(QObject* objeto, QEvent* evento) override {
-        if (evento->type() == QEvent::WindowActivate && qobject_cast<FrmConfirmaCCosto*>(objeto) && !teclas_.isEmpty())
+        if (evento->type() == QEvent::WindowActivate && qobject_cast<FrmConfirmaCCosto*>(objeto) &&
+            !teclas_.isEmpty()) {
             EXPECT_TRUE(testsupport::Teclear(std::exchange(teclas_, {})));
+        }
         return false;
     }
 
@@ -146,8 +148,11 @@ TEST_F(GrabacionUnderX, KeysTypedAheadOfTheSaveActNowhere) {
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caso);
-        if (c.reparto) ASSERT_NO_FATAL_FAILURE(CargarOrden(false));
-        else ASSERT_NO_FATAL_FAILURE(CargarOrden(false, ".001", "Distribuidora del Litoral S.A."));
+        if (c.reparto) {
+            ASSERT_NO_FATAL_FAILURE(CargarOrden(false));
+        } else {
+            ASSERT_NO_FATAL_FAILURE(CargarOrden(false, ".001", "Distribuidora del Litoral S.A."));
+        }
         const int ordenes = Count(QStringLiteral("V_MV_CPTE"));
 
         // The operator at the split window: once the program has read every key
