@@ -172,7 +172,9 @@ TEST_F(GrabacionUnderX, KeysTypedAheadOfTheSaveActNowhere) {
             atendida = ccosto;
             ++ventanas;
             esperaba = ccosto->isVisible() && Count(QStringLiteral("V_MV_CPTE")) == ordenes;
-            if (testsupport::ShowActive(*ccosto)) EXPECT_TRUE(testsupport::Teclear({Qt::Key_F2}));
+            if (testsupport::ShowActive(*ccosto)) {
+                EXPECT_TRUE(testsupport::Teclear({Qt::Key_F2}));
+            }
         });
         operador.start();
         testsupport::MessageBoxAnswerer cajas;

@@ -258,7 +258,9 @@ TEST_F(FrmMvPagosUnderX, TheCalendarOpensOnTheTypedDateAndEscLeavesItAsTyped) {
         cerrado = true;
         abierto = ventana->findChild<QCalendarWidget*>(QStringLiteral("Calendario"))->selectedDate();
         mes = ventana->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"))->text();
-        if (testsupport::ShowActive(*ventana)) EXPECT_TRUE(testsupport::Teclear({Qt::Key_Escape}));
+        if (testsupport::ShowActive(*ventana)) {
+            EXPECT_TRUE(testsupport::Teclear({Qt::Key_Escape}));
+        }
     });
     operador.start();
     ASSERT_TRUE(testsupport::Teclear({Qt::Key_F5}));
