@@ -10,6 +10,7 @@
 #include "payment_order/utilvex.h"
 #include "platform/ado/ado.h"
 #include "platform/ui/grid.h"
+#include "platform/ui/input_gate.h"
 #include "platform/ui/keys.h"
 #include "platform/vb/interaction.h"
 #include "platform/vb/regional.h"
@@ -40,6 +41,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -51,6 +53,8 @@ constexpr int kAnchoConcepto = 5655 / ui::kTwipsPerPixel;
 const char* const kCausesValidation = "CausesValidation";
 const char* const kTagProperty = "Tag";
 const char* const kFueraDeVentana = "mvFueraDeVentana";
+// What the status bar says when keys typed ahead were dropped.
+const char* const kTeclasDescartadas = "TECLAS DESCARTADAS: VUELVA A ESCRIBIRLAS";
 
 struct DefinicionCampo {
     const char* dataField;
@@ -78,6 +82,21 @@ void PonerColores(QLineEdit* campo, const QColor& fondo, const QColor& texto) {
     paleta.setColor(QPalette::Base, fondo);
     paleta.setColor(QPalette::Text, texto);
     campo->setPalette(paleta);
+}
+
+// The cash-box list in the focus colours (a closed list is drawn as a button),
+// or back in its own.
+void ColoresDeLista(QComboBox* lista, bool foco) {
+    if (!foco) {
+        lista->setPalette(QPalette());
+        return;
+    }
+    QPalette paleta = lista->palette();
+    for (const auto rol : {QPalette::Base, QPalette::Button})
+        paleta.setColor(rol, ColorOle(ModGlobal::gColorFondoFoco));
+    for (const auto rol : {QPalette::Text, QPalette::ButtonText})
+        paleta.setColor(rol, ColorOle(ModGlobal::gColorTextoFoco));
+    lista->setPalette(paleta);
 }
 
 int Reportar(const vb::VbError& error, const QString& rutina) {
@@ -113,6 +132,12 @@ FrmMvPagos::FrmMvPagos(QWidget* parent) : QMainWindow(parent) {
     for (QWidget* control : findChildren<QWidget*>())
         if (control->focusPolicy() != Qt::NoFocus) control->installEventFilter(this);
     if (auto* vista = MSFlexGrid2->findChild<QAbstractItemView*>()) vista->viewport()->installEventFilter(this);
+    // Keys typed before a box or window showed, or while a save ran, acted nowhere: the operator is told.
+    connect(&ui::InputGate::Instance(), &ui::InputGate::KeyDropped, this, [this] {
+        teclasDescartadas_ = true;
+        setPanel(2, QLatin1String(kTeclasDescartadas));
+        QApplication::beep();
+    });
 }
 
 FrmMvPagos::~FrmMvPagos() { Filas.Enlazar(nullptr); }
@@ -487,9 +512,18 @@ void FrmMvPagos::Utilvex1_click(const QString& BTag) {
     const QScopedValueRollback<bool> enCurso(palabraEnCurso_, true);
     const BaseDanada::Accion accion;
     const QString palabra = BTag.trimmed().toUpper();
+    if (std::exchange(teclasDescartadas_, false)) setPanel(2, QString());
     ControlDeLaPalabra();
     // The closing steps run on every way out, a "leave" answer included.
     AlSalir cierre([this] { CerrarPalabra(); });
+    // The keys typed while a save ran are dropped as a whole: they were meant
+    // for windows the save may or may not have opened, and the window the save
+    // leaves would take them for the next order (or its Esc for Cerrar). The
+    // sign of keys dropped in the save's windows outlasts the save's own texts.
+    AlSalir tecleadas(palabra == QLatin1String("GRABAR") ? std::function<void()>([this] {
+        ui::InputGate::Instance().DropKeysTypedUntilNow();
+        if (teclasDescartadas_) setPanel(2, QLatin1String(kTeclasDescartadas));
+    }) : std::function<void()>());
     std::vector<vb::Step> pasos;
     if (palabra == QLatin1String("NUEVO")) {
         pasos = {[this] { Inicializa(); }, [this] { bNuevo = true; }, [this] { FocoCuenta(); }};
@@ -707,7 +741,24 @@ bool FrmMvPagos::eventFilter(QObject* objeto, QEvent* evento) {
         }
         if (objeto == txtEdit2 || widget == MSFlexGrid2 || MSFlexGrid2->isAncestorOf(widget))
             return EventoEditor(objeto, evento);
+        // Enter leaves the cash-box list for the next control, as it leaves a field.
+        if (objeto == cboCajaControl && libControles().EsTeclaAceptar(codigo)) {
+            libControles().SiguienteControl(codigo);
+            return true;
+        }
         return false;
+    }
+    if (objeto == cboCajaControl) {
+        // The list shows that it has the focus as the fields do: a key that
+        // changes the cash box is seen changing it. Its own drop-down and a box
+        // that takes the focus for a while do not take the colours away.
+        if (evento->type() == QEvent::FocusIn) ColoresDeLista(cboCajaControl, true);
+        if (evento->type() == QEvent::FocusOut) {
+            const auto razon = static_cast<QFocusEvent*>(evento)->reason();
+            if (razon != Qt::ActiveWindowFocusReason && razon != Qt::PopupFocusReason)
+                ColoresDeLista(cboCajaControl, false);
+        }
+        return QMainWindow::eventFilter(objeto, evento);
     }
     if (objeto == txtEdit2) return EventoEditor(objeto, evento) || QMainWindow::eventFilter(objeto, evento);
     const int indice = IndiceDe(objeto);
@@ -717,6 +768,7 @@ bool FrmMvPagos::eventFilter(QObject* objeto, QEvent* evento) {
         // Coming back from a message box or a menu that took the focus away is
         // not a new visit: the field's validation state stays as it was.
         QLineEdit* campo = txtFieldsControles.at(indice);
+        if (!cboCajaControl->hasFocus()) ColoresDeLista(cboCajaControl, false);
         // A field left for a box whose caller then moved the focus elsewhere never
         // saw the focus go: it stops looking focused now.
         for (QLineEdit* otro : txtFieldsControles) {

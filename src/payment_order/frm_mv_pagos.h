@@ -197,6 +197,8 @@ private:
     QString cuentaDeLaOrden_;
     // Set by the idle state (DetalleOn(False)): the grid then takes no input.
     bool ocioso_ = false;
+    // Keys typed ahead were dropped since the last toolbar word started; the status bar says so.
+    bool teclasDescartadas_ = false;
     // Before a toolbar word: ControlActivo becomes the control that has the focus.
     void ControlDeLaPalabra();
 

@@ -37,11 +37,13 @@ const char* const kSentenciaMedios =
     "SELECT CODIGO, CodigoOpcional, DESCRIPCION, MedioDePago  From MA_CUENTAS WHERE MedioDePago IN ('EF','CH','DB') ";
 
 // The cheques held in the portfolio, by due date.
+// The list titles its columns by their names: each is a title the operator reads.
 const char* const kSentenciaCheques =
-    "SELECT V_ChequesEnCartera.VENCIMIENTO, V_ChequesEnCartera.NroComprobanteBancario,V_ChequesEnCartera.IMPORTE, "
-    "V_ChequesEnCartera.IdBanco AS Banco, V_ChequesEnCartera.BANCO_DESCRIPCION AS Desc_Banco,"
-    "V_ChequesEnCartera.CUENTA, ISNULL(MA_CUENTAS1.DESCRIPCION,MA_CUENTAS.DESCRIPCION) AS cDescripcion, "
-    "V_ChequesEnCartera.ChPropio, (V_ChequesEnCartera.CUENTA + '/' + V_ChequesEnCartera.NroComprobanteBancario + "
+    "SELECT V_ChequesEnCartera.VENCIMIENTO, V_ChequesEnCartera.NroComprobanteBancario AS Cheque,"
+    "V_ChequesEnCartera.IMPORTE, V_ChequesEnCartera.IdBanco AS Banco, "
+    "V_ChequesEnCartera.BANCO_DESCRIPCION AS [Nombre del Banco],V_ChequesEnCartera.CUENTA, "
+    "ISNULL(MA_CUENTAS1.DESCRIPCION,MA_CUENTAS.DESCRIPCION) AS Origen, "
+    "V_ChequesEnCartera.ChPropio AS Propio, (V_ChequesEnCartera.CUENTA + '/' + V_ChequesEnCartera.NroComprobanteBancario + "
     "'/' + V_ChequesEnCartera.IdBanco) as Clave   FROM V_ChequesEnCartera LEFT  OUTER JOIN MA_CUENTAS MA_CUENTAS1 "
     "ON V_ChequesEnCartera.CuentaOrigen = MA_CUENTAS1.CODIGO LEFT Outer Join MA_CUENTAS ON V_ChequesEnCartera.CUENTA "
     "= MA_CUENTAS.CODIGO ORDER BY V_ChequesEnCartera.VENCIMIENTO";
@@ -96,9 +98,9 @@ void FrmMvPagos::CmdConsultar() {
     if (Igual(tag, "SERIE")) {
         if (vb::MsgBox(QStringLiteral("Desea Consultar los Cheques en Cartera?"), vb::vbQuestion | vb::vbYesNo,
                        QStringLiteral("Responda")) == vb::vbYes) {
-            c.CampoDevuelto = QStringLiteral("NROCOMPROBANTEBANCARIO");
+            c.CampoDevuelto = QStringLiteral("Cheque");
             if (!c.CmpsDevueltos) c.CmpsDevueltos = NuevaColeccion();
-            for (const char* nombre : {"Banco", "ChPropio", "Cuenta"}) c.CmpsDevueltos->Add(QLatin1String(nombre));
+            for (const char* nombre : {"Banco", "Propio", "Cuenta"}) c.CmpsDevueltos->Add(QLatin1String(nombre));
             resultado = Consultar(QLatin1String(kSentenciaCheques));
             if (resultado.isEmpty()) return;
             const QString banco = c.Valores ? libUtil().TextoDeValor(c.Valores->Item(1)) : QString();
@@ -119,8 +121,11 @@ void FrmMvPagos::CmdConsultar() {
         resultado = Consultar(QLatin1String(kSentenciaBancos));
         control->setText(resultado.trimmed());
     } else if (Igual(tag, "FECHA")) {
-        // A date names no table: the calendar alone answers it.
-        libUtil().ElegirFecha(FechaCalendario);
+        // A date names no table: the calendar alone answers it. It opens on the
+        // date typed; closed without a choice, it leaves the field as it was.
+        QString fecha = control->text();
+        if (!libUtil().ElegirFecha(fecha)) return;
+        FechaCalendario = fecha;
         control->setText(FechaCalendario);
     } else {
         QString tabla = tag;

@@ -183,11 +183,13 @@ std::optional<QString> PasoAsiento::Fila(int fila, Linea& linea) {
         if (linea.vencimiento && !linea.vencimiento->isValid()) linea.vencimiento.reset();
         const QString serie = v_.Celda(fila, kColSerie).trimmed();
         const QString numero = v_.Celda(fila, kColNumero).trimmed();
-        // Series and number joined by "-", as the suite's readers split them;
-        // a document without a series is stored "-" and its number.
-        linea.serieNumero = serie + QLatin1Char('-') + numero;
         QString codigoDB;
-        if (linea.idBanco.isEmpty() && !ast::EsMedioDePagoDB(cpte, codigoDB, {}, descripcion))
+        const bool debito = ast::EsMedioDePagoDB(cpte, codigoDB, {}, descripcion);
+        // A cheque is its series and number joined by "-", as the suite's readers
+        // split them, even without a series; a bank account's document without a
+        // series is its number as typed.
+        linea.serieNumero = debito && serie.isEmpty() ? numero : serie + QLatin1Char('-') + numero;
+        if (linea.idBanco.isEmpty() && !debito)
             return QStringLiteral("No se ha informado el Codigo de Banco, corrijalo y vuelva a grabar");
         linea.cuentaOrigen = linea.chPropio ? cuentaPropia : v_.Celda(fila, kColAuxCuentaOrigen).trimmed();
     }

@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -188,14 +189,17 @@ bool LibUtil::ValidarCodigo(const QString& texto) const {
     return !code.isEmpty() && std::all_of(code.begin(), code.end(), [](QChar c) { return c.isLetterOrNumber(); });
 }
 
-void LibUtil::ElegirFecha(QString& fecha) const {
+bool LibUtil::ElegirFecha(QString& fecha) const {
     const QString format = vb::RegionalSettings::Current().shortDateFormat;
     QDialog dialog;
     dialog.setObjectName(QStringLiteral("ElegirFecha"));
     dialog.setWindowTitle(QStringLiteral("Fecha"));
     auto* calendar = new QCalendarWidget(&dialog);
     calendar->setObjectName(QStringLiteral("Calendario"));
-    const QDate start = QDate::fromString(fecha.trimmed(), format);
+    calendar->setLocale(QLocale(QLocale::Spanish, QLocale::Argentina));
+    QDate start = QDate::fromString(fecha.trimmed(), format);
+    // Qt reads a two-digit year in the 1900s; the system's dates read it up to 2029.
+    if (start.isValid() && !format.contains(QLatin1String("yyyy")) && start.year() < 1930) start = start.addYears(100);
     calendar->setSelectedDate(start.isValid() ? start : QDate::currentDate());
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Aceptar"));
@@ -206,7 +210,9 @@ void LibUtil::ElegirFecha(QString& fecha) const {
     auto* layout = new QVBoxLayout(&dialog);
     layout->addWidget(calendar);
     layout->addWidget(buttons);
-    fecha = vb::ShowModal(dialog) == QDialog::Accepted ? calendar->selectedDate().toString(format) : QString();
+    if (vb::ShowModal(dialog) != QDialog::Accepted) return false;
+    fecha = calendar->selectedDate().toString(format);
+    return true;
 }
 
 void LibUtil::PrepararFormulario(QWidget*, int) const {}

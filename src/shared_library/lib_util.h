@@ -66,10 +66,12 @@ public:
     // True when the trimmed code is made of letters and digits only; such a code is
     // filled with leading zeros as text, any other through a numeric mask.
     bool ValidarCodigo(const QString& texto) const;
-    // Lets the operator pick a date in a calendar (shown through vb::ShowModal). The
-    // text starts the calendar when it is a date in the regional short format, and
-    // receives the chosen date in that format, or "" when the operator cancels.
-    void ElegirFecha(QString& fecha) const;
+    // Lets the operator pick a date in a calendar (shown through vb::ShowModal, in
+    // Spanish whatever the locale). The text starts the calendar when it is a date
+    // in the regional short format (a two-digit year in 1930 to 2029), and receives
+    // the chosen date in that format; closed without a choice, the calendar leaves
+    // the text as it was and answers false.
+    bool ElegirFecha(QString& fecha) const;
     // Per-window set-up called first in a window's load; nothing beyond that.
     void PrepararFormulario(QWidget* formulario, int opcion = 0) const;
     // Called first in some error handlers; nothing to restore here.

@@ -3,7 +3,9 @@
 // on an order whose supplier asks for its cost-centre split, with and without
 // the receipt's preview, and F2 again while the split window, the preview and
 // the save's closing box are open. The order is stored once, its split asked
-// for once, with no box but the one the save has to show.
+// for once, with no box but the one the save has to show. Keys typed at the
+// keyboard while the save runs act nowhere: not in the split window that
+// shows after them, not in the window the save leaves.
 #include "payment_order/frm_mv_pagos.h"
 
 #include "cost_centres/frm_confirma_ccosto.h"
@@ -27,6 +29,7 @@
 #include <QTimer>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include <xcb/xcb.h>
 
@@ -34,14 +37,16 @@ namespace {
 
 using namespace ModMediosDePago;
 
-// Counts the key presses that the X server hands to the program for a window,
-// before the program decides whether the window takes them or a modal window
-// blocks them: once the count is reached, the program has read them all.
+// Counts the key presses that the X server hands to the program for a window
+// (for any window without one), before the program decides whether the window
+// takes them or drops them: once the count is reached, the program has read
+// them all.
 class TeclasLeidas : public QAbstractNativeEventFilter {
 public:
     explicit TeclasLeidas(const QWidget& ventana) : ventana_(static_cast<xcb_window_t>(ventana.winId())) {
         qApp->installNativeEventFilter(this);
     }
+    TeclasLeidas() { qApp->installNativeEventFilter(this); }
     ~TeclasLeidas() override { qApp->removeNativeEventFilter(this); }
     int leidas() const { return leidas_; }
 
@@ -49,13 +54,13 @@ public:
         if (tipo != "xcb_generic_event_t") return false;
         const auto* evento = static_cast<const xcb_generic_event_t*>(mensaje);
         if ((evento->response_type & ~0x80) == XCB_KEY_PRESS &&
-            reinterpret_cast<const xcb_key_press_event_t*>(evento)->event == ventana_)
+            (ventana_ == XCB_NONE || reinterpret_cast<const xcb_key_press_event_t*>(evento)->event == ventana_))
             ++leidas_;
         return false;
     }
 
 private:
-    xcb_window_t ventana_;
+    xcb_window_t ventana_ = XCB_NONE;
     int leidas_ = 0;
 };
 
@@ -76,18 +81,18 @@ protected:
         postingtest::EmpresaDemoTest::TearDown();
     }
 
-    // A new order of 1000 in cash to supplier 2.1.01.003, typed as the operator
-    // types it; the cursor ends on the grid's second row.
-    void CargarOrden(bool imprimir) {
+    // A new order of 1000 in cash to a supplier (2.1.01.003 unless told),
+    // typed as the operator types it; the cursor ends on the grid's second row.
+    void CargarOrden(bool imprimir, const char* tecleada = ".003", const char* proveedor = "Transportes Andinos S.A.") {
         w_ = std::make_unique<FrmMvPagos>();
         w_->CargarFormulario();
         ASSERT_TRUE(testsupport::ShowActive(*w_));
         w_->Utilvex1_click(QStringLiteral("NUEVO"));
         QLineEdit* cuenta = w_->Campo(QStringLiteral("CABCUENTA"));
         ASSERT_TRUE(testsupport::WaitUntil([cuenta] { return QApplication::focusWidget() == cuenta; }));
-        ASSERT_TRUE(testsupport::EscribirAlFoco(QStringLiteral(".003")));
+        ASSERT_TRUE(testsupport::EscribirAlFoco(QLatin1String(tecleada)));
         ASSERT_TRUE(testsupport::TeclaAlFoco(Qt::Key_Return));
-        ASSERT_EQ(w_->Campo(QStringLiteral("CABNOMBRE"))->text(), "Transportes Andinos S.A.");
+        ASSERT_EQ(w_->Campo(QStringLiteral("CABNOMBRE"))->text(), QLatin1String(proveedor));
         ASSERT_TRUE(testsupport::TeclaAlFoco(Qt::Key_Return, Qt::ShiftModifier));
         ASSERT_TRUE(testsupport::WaitUntil([this] { return w_->MSFlexGrid2->isAncestorOf(QApplication::focusWidget()); }));
         for (const char* texto : {"CAJA", "1000"}) {
@@ -102,6 +107,99 @@ protected:
 
     std::unique_ptr<FrmMvPagos> w_;
 };
+
+// Types keys at the keyboard the moment a cost-centre window takes it, before
+// the program has answered that moment (an application filter installed last
+// is asked first).
+class AlActivarse : public QObject {
+public:
+    explicit AlActivarse(QList<int> teclas) : teclas_(std::move(teclas)) { qApp->installEventFilter(this); }
+    ~AlActivarse() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* objeto, QEvent* evento) override {
+        if (evento->type() == QEvent::WindowActivate && qobject_cast<FrmConfirmaCCosto*>(objeto) &&
+            !teclas_.isEmpty()) {
+            EXPECT_TRUE(testsupport::Teclear(std::exchange(teclas_, {})));
+        }
+        return false;
+    }
+
+private:
+    QList<int> teclas_;
+};
+
+// F2 and keys typed behind it at the keyboard: queued before the program reads
+// the first (the next order's account, Enter and an Esc, which is Cancelar in
+// the split window and Cerrar in the idle window), or a second F2 typed as the
+// split window shows (its Aceptar). The split window waits once every key has
+// been read, with nothing stored, until the operator's own F2 there; the order
+// is stored once, and the window is left idle and empty, saying that the keys
+// were dropped.
+TEST_F(GrabacionUnderX, KeysTypedAheadOfTheSaveActNowhere) {
+    const QList<int> siguiente{Qt::Key_Period, Qt::Key_0, Qt::Key_0, Qt::Key_1, Qt::Key_Return, Qt::Key_Escape};
+    const struct {
+        const char* caso;
+        bool reparto;          // the supplier asks for its cost-centre split
+        QList<int> detras;     // the keys queued behind the F2
+        QList<int> alMostrar;  // the keys typed as the split window shows
+    } casos[] = {
+        {"F2, F2 again as the split window shows", true, {}, {Qt::Key_F2}},
+        {"F2 and the next order, the split asked for", true, siguiente, {}},
+        {"F2 and the next order, no split", false, siguiente, {}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        if (c.reparto) {
+            ASSERT_NO_FATAL_FAILURE(CargarOrden(false));
+        } else {
+            ASSERT_NO_FATAL_FAILURE(CargarOrden(false, ".001", "Distribuidora del Litoral S.A."));
+        }
+        const int ordenes = Count(QStringLiteral("V_MV_CPTE"));
+
+        // The operator at the split window: once the program has read every key
+        // typed, the window still waits and nothing is stored; he then reads it
+        // and accepts it with his own F2.
+        int ventanas = 0;
+        bool esperaba = false;
+        QPointer<QWidget> atendida;
+        TeclasLeidas teclas;
+        const int tecleadas = 1 + static_cast<int>(c.detras.size() + c.alMostrar.size());
+        AlActivarse alMostrar(c.alMostrar);
+        QTimer operador;
+        operador.setInterval(20);
+        QObject::connect(&operador, &QTimer::timeout, [&] {
+            auto* ccosto = qobject_cast<FrmConfirmaCCosto*>(QApplication::activeModalWidget());
+            if (!ccosto || ccosto == atendida || teclas.leidas() < tecleadas) return;
+            atendida = ccosto;
+            ++ventanas;
+            esperaba = ccosto->isVisible() && Count(QStringLiteral("V_MV_CPTE")) == ordenes;
+            if (testsupport::ShowActive(*ccosto)) {
+                EXPECT_TRUE(testsupport::Teclear({Qt::Key_F2}));
+            }
+        });
+        operador.start();
+        testsupport::MessageBoxAnswerer cajas;
+
+        ASSERT_TRUE(testsupport::Teclear(QList<int>{Qt::Key_F2} + c.detras));
+        EXPECT_TRUE(testsupport::WaitUntil(
+            [&] {
+                return teclas.leidas() >= tecleadas && !QApplication::activeModalWidget() &&
+                       !w_->Utilvex1->GrabarEnabled();
+            },
+            60000));
+        operador.stop();
+
+        EXPECT_EQ(ventanas, c.reparto ? 1 : 0);
+        EXPECT_EQ(esperaba, c.reparto);
+        EXPECT_TRUE(cajas.shown().isEmpty()) << cajas.shown().value(0).text.toStdString();
+        EXPECT_EQ(Count(QStringLiteral("V_MV_CPTE")), ordenes + 1);
+        // Idle and empty: nothing of the keys typed ahead went into the next order.
+        EXPECT_FALSE(w_->Utilvex1->GrabarEnabled());
+        EXPECT_EQ(w_->Campo(QStringLiteral("CABNOMBRE"))->text(), "");
+        EXPECT_EQ(w_->MSFlexGrid2->TextMatrix(1, kColCpte), "");
+        EXPECT_EQ(w_->Panel(2), "TECLAS DESCARTADAS: VUELVA A ESCRIBIRLAS");
+        w_.reset();
+    }
+}
 
 TEST_F(GrabacionUnderX, F2TypedAgainWhileTheSaveRunsIsDroppedAndTheOrderIsStoredOnce) {
     const struct {

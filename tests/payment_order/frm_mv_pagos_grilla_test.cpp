@@ -568,10 +568,15 @@ TEST_F(GrillaPagos, APortfolioChequeTypedByNumberFillsItsRowOnce) {
 }
 
 TEST_F(GrillaPagos, APortfolioChequePickedInTheLookupFillsItsRow) {
-    // The operator picks cheque A-500 in the list of the portfolio.
-    const auto elegir = [this](const QString& cheque) {
-        operator_.modal([cheque](QDialog& d) {
+    // The operator picks cheque A-500 in the list of the portfolio, whose columns he reads by their titles.
+    QStringList titulos;
+    const auto elegir = [this, &titulos](const QString& cheque) {
+        operator_.modal([cheque, &titulos](QDialog& d) {
             auto& frm = static_cast<Lib_FrmCons3&>(d);
+            const QAbstractItemModel* lista = frm.findChild<QTreeView*>(QStringLiteral("ListView1"))->model();
+            titulos.clear();
+            for (int c = 0; c < lista->columnCount(); ++c)
+                titulos << lista->headerData(c, Qt::Horizontal).toString().trimmed();
             for (int f = 1; f <= frm.Filas(); ++f)
                 for (int c = 1; c <= 9; ++c)
                     if (frm.TextoCelda(f, c) == cheque) frm.SeleccionarFila(f);
@@ -588,6 +593,8 @@ TEST_F(GrillaPagos, APortfolioChequePickedInTheLookupFillsItsRow) {
     EXPECT_EQ(operator_.shown().first().prompt, "Desea Consultar los Cheques en Cartera?");
     EXPECT_EQ(operator_.shown().first().title, "Responda");
     EXPECT_EQ(operator_.modalCount(), 1);
+    EXPECT_EQ(titulos, (QStringList{"VENCIMIENTO", "Cheque", "IMPORTE", "Banco", "Nombre del Banco", "CUENTA", "Origen",
+                                    "Propio", "Clave"}));
     EXPECT_EQ(Celda(1, kColCpte), "CH3");
     EXPECT_EQ(Celda(1, kColCodBanco), "7");
     EXPECT_EQ(Celda(1, kColSerie), "A");
@@ -826,7 +833,7 @@ TEST_F(GrillaPagos, ConsultarActsOnlyOnAFieldWithATag) {
     EXPECT_EQ(operator_.modalCount(), 0);
 
     // The due-date column goes straight to the calendar; a cancelled calendar
-    // leaves the cell empty, which the rule of a cheque row refuses.
+    // leaves the cell as it was, open and unjudged.
     Fila(1, {{kColCpte, "BCO3"}});
     Ir(1, kColVencimiento);
     QTest::keyClick(g, Qt::Key_Space);
@@ -838,7 +845,7 @@ TEST_F(GrillaPagos, ConsultarActsOnlyOnAFieldWithATag) {
     v->CmdConsultar();
     EXPECT_EQ(operator_.modalCount(), 1);
     EXPECT_FALSE(lista);
-    EXPECT_EQ(UltimoMensaje(), "Campo Vencimiento: Se requiere una Fecha");
+    EXPECT_TRUE(operator_.shown().isEmpty()) << UltimoMensaje().toStdString();
     EXPECT_TRUE(Abierto());
 }
 

@@ -395,9 +395,8 @@ TEST_F(GrillaUnderX, EveryRowKindOfTheDemoIsFinishedByEnterAlone) {
     EXPECT_EQ(g_->Rows(), 11);
 }
 
-// A bank-account row stores what it holds: its series and number joined by "-"
-// ("-" and the number without a series), no due date (NULL, not the zero date)
-// and no clearing.
+// A bank-account row stores what it holds: its number as typed (no series, no
+// "-" before it), no due date (NULL, not the zero date) and no clearing.
 TEST_F(GrillaUnderX, ABankAccountRowIsStoredWithWhatWasTypedOnly) {
     ASSERT_NO_FATAL_FAILURE(AbrirOrden());
     MessageBoxAnswerer boxes;
@@ -410,7 +409,7 @@ TEST_F(GrillaUnderX, ABankAccountRowIsStoredWithWhatWasTypedOnly) {
     EXPECT_EQ(Asiento(QStringLiteral("Cuenta, [DEBE-HABER], Importe, IdBanco, NroComprobanteBancario, Clearing, "
                                      "CASE WHEN Vencimiento IS NULL THEN 'NULL' ELSE "
                                      "CONVERT(varchar(19), Vencimiento, 120) END")),
-              (QStringList{"2.1.09.001|D|300||||NULL", "1.1.02.001|H|300|   7|-778899|0|NULL"}));
+              (QStringList{"2.1.09.001|D|300||||NULL", "1.1.02.001|H|300|   7|778899|0|NULL"}));
 }
 
 // Readable at the default size: every column whole on a 1280x800 screen, every
@@ -662,7 +661,7 @@ TEST_F(GrillaUnderX, AnOwnChequeIsOneNumberHoweverItIsTyped) {
 }
 
 // A number longer than its stored column leaves the rest of it untyped: the
-// editor takes what NroComprobanteBancario holds beside the series and the
+// editor takes what NroComprobanteBancario holds beside a series and the
 // order is saved with the number as the cell shows it.
 TEST_F(GrillaUnderX, ANumberTakesNoMoreThanItsColumnHolds) {
     ASSERT_NO_FATAL_FAILURE(AbrirOrden());
@@ -675,7 +674,7 @@ TEST_F(GrillaUnderX, ANumberTakesNoMoreThanItsColumnHolds) {
         << Textos(boxes).join('\n').toStdString();
     EXPECT_TRUE(boxes.shown().isEmpty()) << Textos(boxes).join('\n').toStdString();
     EXPECT_EQ(Asiento(QStringLiteral("Cuenta, NroComprobanteBancario")),
-              (QStringList{"2.1.09.001|", "1.1.02.001|-" + cuarenta.left(28)}));
+              (QStringList{"2.1.09.001|", "1.1.02.001|" + cuarenta.left(28)}));
 }
 
 // A split over cost centres that rounding leaves short of the line: Aceptar
@@ -874,7 +873,7 @@ TEST_F(GrillaUnderX, AnOrderWithEveryRowKindIsRefusedCorrectedAndSavedByKeys) {
                   "2.1.03.002|H|200|   1|1|||||NULL",
                   "2.1.03.003|H|300|   1|1|||||NULL",
                   "2.1.03.004|H|400|   1|1|||||NULL",
-                  "1.1.02.001|H|3000|   1|1|   7|-778899|0|0|NULL",
+                  "1.1.02.001|H|3000|   1|1|   7|778899|0|0|NULL",
                   "1.1.02.002|H|2000|   1|1|  11|A-1001|48|1|" + vence,
                   "1.1.01.002|H|150000|   1|1|   7|A-5001|0|0|2025-06-20 00:00:00",
                   "1.1.01.003|H|11952,5|   2|1195,25|||||NULL",

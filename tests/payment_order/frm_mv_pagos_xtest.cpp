@@ -16,15 +16,19 @@
 #include "platform/vb/regional.h"
 #include "posting/posting_db_test.h"
 #include "testsupport/message_boxes.h"
+#include "testsupport/teclas_x.h"
 
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDate>
 #include <QDialog>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <functional>
 #include <memory>
@@ -195,6 +199,79 @@ TEST_F(FrmMvPagosUnderX, EnterMovesThroughTheHeaderInTabOrder) {
         EXPECT_TRUE(w_->Utilvex1->GrabarEnabled());
         w_.reset();
     }
+}
+
+// The cash-box list by keys typed at the keyboard: Enter on the concept brings
+// it the focus, which it shows in the focus colours as a field does; digits
+// typed there pick a cash box in plain view, and Enter moves on to the grid,
+// the list back in its own colours.
+TEST_F(FrmMvPagosUnderX, TheCashBoxListShowsItsFocusAndEnterLeavesIt) {
+    // The focus colour that a company without one of its own gets.
+    const QScopedValueRollback<int32_t> colorFoco(ModGlobal::gColorFondoFoco, 0xFFFF00);
+    Abrir();
+    MessageBoxAnswerer boxes;
+    AceptarProveedor();
+    QComboBox* caja = w_->cboCajaControl;
+    const QColor foco(ModGlobal::gColorFondoFoco & 0xFF, (ModGlobal::gColorFondoFoco >> 8) & 0xFF,
+                      (ModGlobal::gColorFondoFoco >> 16) & 0xFF);
+    ASSERT_NE(foco, caja->palette().color(QPalette::Button));
+    ASSERT_TRUE(testsupport::Teclear({Qt::Key_Return, Qt::Key_Return, Qt::Key_Return}));
+    ASSERT_TRUE(FocoEn(caja));
+    EXPECT_EQ(caja->palette().color(QPalette::Button), foco);
+    EXPECT_NE(Campo("Concepto")->palette().color(QPalette::Base), foco);
+    ASSERT_EQ(caja->currentText().left(2), "92");
+
+    ASSERT_TRUE(testsupport::Teclear({Qt::Key_9, Qt::Key_3}));
+    EXPECT_TRUE(testsupport::WaitUntil([caja] { return caja->currentText().left(2) == QLatin1String("93"); }))
+        << caja->currentText().toStdString();
+    EXPECT_EQ(caja->palette().color(QPalette::Button), foco);
+
+    ASSERT_TRUE(testsupport::Teclear({Qt::Key_Return}));
+    EXPECT_TRUE(FocoEnLaGrilla(w_->MSFlexGrid2));
+    EXPECT_NE(caja->palette().color(QPalette::Button), foco);
+    EXPECT_EQ(caja->currentText().left(2), "93");
+    EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.shown().value(0).text.toStdString();
+}
+
+// F5 on the date opens the calendar on the date typed, in Spanish whatever the
+// locale; Esc there, typed at the keyboard, closes it and leaves the field as
+// it was, with no word about a missing date.
+TEST_F(FrmMvPagosUnderX, TheCalendarOpensOnTheTypedDateAndEscLeavesItAsTyped) {
+    vb::SetModalHandler({});  // the real calendar
+    Abrir();
+    MessageBoxAnswerer boxes;
+    AceptarProveedor();
+    Tecla(Qt::Key_Return);
+    QLineEdit* fecha = Campo("Fecha");
+    ASSERT_TRUE(FocoEn(fecha));
+    Escribir(QStringLiteral("15/03/2026"));
+    ASSERT_EQ(fecha->text(), "15/03/2026");
+
+    QDate abierto;
+    QString mes;
+    bool cerrado = false;
+    QTimer operador;
+    operador.setInterval(20);
+    QObject::connect(&operador, &QTimer::timeout, [&] {
+        QWidget* ventana = QApplication::activeModalWidget();
+        if (cerrado || !ventana || ventana->objectName() != QLatin1String("ElegirFecha")) return;
+        cerrado = true;
+        abierto = ventana->findChild<QCalendarWidget*>(QStringLiteral("Calendario"))->selectedDate();
+        mes = ventana->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"))->text();
+        if (testsupport::ShowActive(*ventana)) {
+            EXPECT_TRUE(testsupport::Teclear({Qt::Key_Escape}));
+        }
+    });
+    operador.start();
+    ASSERT_TRUE(testsupport::Teclear({Qt::Key_F5}));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return cerrado && !QApplication::activeModalWidget(); }));
+    operador.stop();
+
+    EXPECT_EQ(abierto, QDate(2026, 3, 15));
+    EXPECT_EQ(mes.toLower(), "marzo");
+    EXPECT_EQ(fecha->text(), "15/03/2026");
+    EXPECT_FALSE(w_->bError);
+    EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.shown().value(0).text.toStdString();
 }
 
 TEST_F(FrmMvPagosUnderX, ShiftEnterGoesToTheFirstCellOfTheGridAndTheEnterReachesNoControl) {

@@ -281,7 +281,7 @@ TEST(LibUtil, MostrarErrorAsksTheOperatorThroughTheMessageSeam) {
     EXPECT_EQ(op.shown()[1].buttons, vb::vbYesNo);
 }
 
-TEST(LibUtil, ElegirFechaWritesThePickedDateOrNothing) {
+TEST(LibUtil, ElegirFechaWritesThePickedDateOrLeavesTheText) {
     Separators scope(',');
     vb::testing::ScriptedOperator op;
     QDate shownFirst;
@@ -293,15 +293,24 @@ TEST(LibUtil, ElegirFechaWritesThePickedDateOrNothing) {
         return d.result();
     });
     QString date = "05/03/2024";
-    libUtil().ElegirFecha(date);
+    EXPECT_TRUE(libUtil().ElegirFecha(date));
     EXPECT_EQ(shownFirst, QDate(2024, 3, 5));
     EXPECT_EQ(date, "31/12/2024");
-    op.modal([](QDialog& d) {
+    // Closed without a choice: the text stays as it was.
+    op.modal([&](QDialog& d) {
+        shownFirst = d.findChild<QCalendarWidget*>("Calendario")->selectedDate();
         d.reject();
         return d.result();
     });
-    libUtil().ElegirFecha(date);
-    EXPECT_EQ(date, "");
+    EXPECT_FALSE(libUtil().ElegirFecha(date));
+    EXPECT_EQ(date, "31/12/2024");
+    // Under a two-digit year (es_AR's short format) the calendar opens in this century.
+    vb::RegionalSettings corto = vb::RegionalSettings::Current();
+    corto.shortDateFormat = QStringLiteral("dd/MM/yy");
+    vb::RegionalSettings::Set(corto);
+    date = "05/03/26";
+    EXPECT_FALSE(libUtil().ElegirFecha(date));
+    EXPECT_EQ(shownFirst, QDate(2026, 3, 5));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 // Xlib last: its macros (KeyPress, None, Bool) would clash with Qt's names.
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 namespace testsupport {
@@ -17,6 +18,7 @@ KeySym Simbolo(int tecla) {
     case Qt::Key_Return: return XK_Return;
     case Qt::Key_Escape: return XK_Escape;
     case Qt::Key_Tab: return XK_Tab;
+    case Qt::Key_Period: return XK_period;
     default: return NoSymbol;
     }
 }
@@ -52,6 +54,25 @@ bool TeclasPorElServidor(QWidget& ventana, const QList<int>& teclas) {
     XSync(pantalla, False);
     XCloseDisplay(pantalla);
     return enviadas;
+}
+
+bool Teclear(const QList<int>& teclas) {
+    Display* pantalla = XOpenDisplay(nullptr);
+    if (!pantalla) return false;
+    int evento = 0, error = 0, mayor = 0, menor = 0;
+    bool tecleadas = XTestQueryExtension(pantalla, &evento, &error, &mayor, &menor);
+    for (int tecla : teclas) {
+        const KeyCode codigo = tecleadas ? XKeysymToKeycode(pantalla, Simbolo(tecla)) : 0;
+        if (codigo == 0) {
+            tecleadas = false;
+            break;
+        }
+        XTestFakeKeyEvent(pantalla, codigo, True, 0);
+        XTestFakeKeyEvent(pantalla, codigo, False, 0);
+    }
+    XSync(pantalla, False);
+    XCloseDisplay(pantalla);
+    return tecleadas;
 }
 
 }  // namespace testsupport

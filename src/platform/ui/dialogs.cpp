@@ -1,5 +1,6 @@
 #include "platform/ui/dialogs.h"
 
+#include "platform/ui/input_gate.h"
 #include "platform/vb/interaction.h"
 
 #include <QDialog>
@@ -49,6 +50,7 @@ int showRealMessageBox(const QString& prompt, int buttons, const QString& title)
     if (def >= 0 && def < pushed.size()) box.setDefaultButton(pushed[def]);
     // Escape answers Cancel when there is one, else the last button (as the platform did).
     box.setEscapeButton(pushed.last());
+    InputGate::Instance().DropKeysTypedUntilShown(box);
     box.exec();
     for (int i = 0; i < pushed.size(); ++i)
         if (box.clickedButton() == pushed[i]) return list[i].answer;
@@ -56,14 +58,26 @@ int showRealMessageBox(const QString& prompt, int buttons, const QString& title)
 }
 
 QString showInputBox(const QString& prompt, const QString& title, const QString& defaultText) {
-    bool ok = false;
-    QString text = QInputDialog::getText(nullptr, title.isEmpty() ? AppTitle() : title, prompt, QLineEdit::Normal,
-                                         defaultText, &ok);
-    return ok ? text : QString();
+    QInputDialog dialog;
+    dialog.setWindowTitle(title.isEmpty() ? AppTitle() : title);
+    dialog.setLabelText(prompt);
+    dialog.setTextValue(defaultText);
+    InputGate::Instance().DropKeysTypedUntilShown(dialog);
+    return dialog.exec() == QDialog::Accepted ? dialog.textValue() : QString();
+}
+
+int showModal(QDialog& dialog) {
+    InputGate::Instance().DropKeysTypedUntilShown(dialog);
+    return dialog.exec();
 }
 
 }  // namespace
 
-void UseQtDialogs() { vb::SetDialogs({showRealMessageBox, showInputBox, [](QDialog& dialog) { return dialog.exec(); }}); }
+// Each box and window answers the keys typed once it is shown, never one typed
+// before: the gate starts reading the keys' times here, ahead of the first box.
+void UseQtDialogs() {
+    InputGate::Instance();
+    vb::SetDialogs({showRealMessageBox, showInputBox, showModal});
+}
 
 }  // namespace ui

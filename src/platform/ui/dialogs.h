@@ -1,6 +1,7 @@
 #pragma once
 // The windows that show the program's message boxes, input boxes and modal
 // windows to the operator: Qt's dialogs behind the seam of platform/vb/interaction.h.
+// A box or window shown takes no key typed before it showed (platform/ui/input_gate.h).
 
 namespace ui {
 

@@ -9,6 +9,19 @@
 #include <cstdlib>
 #include <utility>
 
+// A build with LeakSanitizer (AddressSanitizer brings it) checks for leaks at
+// exit; End leaves through _Exit, past that check, so it runs the check itself.
+#if defined(__SANITIZE_ADDRESS__)
+#define MV_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define MV_LEAK_CHECK 1
+#endif
+#endif
+#ifdef MV_LEAK_CHECK
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace vb {
 namespace {
 
@@ -92,6 +105,12 @@ int ShowModal(QDialog& dialog) {
 
 void End(int exitCode) {
     if (endHandler()) endHandler()(exitCode);
+#ifdef MV_LEAK_CHECK
+    // What the program still holds is reachable and passes; a leak ends the
+    // program with LeakSanitizer's report and its exit code.
+    std::fflush(nullptr);
+    __lsan_do_leak_check();
+#endif
     std::_Exit(exitCode);
 }
 
