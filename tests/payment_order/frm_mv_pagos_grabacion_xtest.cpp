@@ -26,6 +26,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyleHints>
 #include <QTimer>
 #include <memory>
 #include <optional>
@@ -130,10 +131,12 @@ private:
 // F2 and keys typed behind it at the keyboard: queued before the program reads
 // the first (the next order's account, Enter and an Esc, which is Cancelar in
 // the split window and Cerrar in the idle window), or a second F2 typed as the
-// split window shows (its Aceptar). The split window waits once every key has
-// been read, with nothing stored, until the operator's own F2 there; the order
-// is stored once, and the window is left idle and empty, saying that the keys
-// were dropped.
+// split window shows (its Aceptar), or once it is on the screen, within the
+// interval that makes two presses one (a double F2: the interval is made long
+// here, so that the second F2 falls inside it however slowly this machine
+// types it). The split window waits once every key has been read, with nothing
+// stored, until the operator's own F2 there; the order is stored once, and the
+// window is left idle and empty, saying that the keys were dropped.
 TEST_F(GrabacionUnderX, KeysTypedAheadOfTheSaveActNowhere) {
     const QList<int> siguiente{Qt::Key_Period, Qt::Key_0, Qt::Key_0, Qt::Key_1, Qt::Key_Return, Qt::Key_Escape};
     const struct {
@@ -141,11 +144,15 @@ TEST_F(GrabacionUnderX, KeysTypedAheadOfTheSaveActNowhere) {
         bool reparto;          // the supplier asks for its cost-centre split
         QList<int> detras;     // the keys queued behind the F2
         QList<int> alMostrar;  // the keys typed as the split window shows
+        QList<int> yaMostrada;  // the keys typed once it is on the screen and holds the keyboard
     } casos[] = {
-        {"F2, F2 again as the split window shows", true, {}, {Qt::Key_F2}},
-        {"F2 and the next order, the split asked for", true, siguiente, {}},
-        {"F2 and the next order, no split", false, siguiente, {}},
+        {"F2, F2 again as the split window shows", true, {}, {Qt::Key_F2}, {}},
+        {"F2, F2 again once the split window is on the screen", true, {}, {}, {Qt::Key_F2}},
+        {"F2 and the next order, the split asked for", true, siguiente, {}, {}},
+        {"F2 and the next order, no split", false, siguiente, {}, {}},
     };
+    QStyleHints* hints = QGuiApplication::styleHints();
+    const int intervalo = hints->keyboardInputInterval();
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caso);
         if (c.reparto) {
@@ -162,13 +169,24 @@ TEST_F(GrabacionUnderX, KeysTypedAheadOfTheSaveActNowhere) {
         bool esperaba = false;
         QPointer<QWidget> atendida;
         TeclasLeidas teclas;
-        const int tecleadas = 1 + static_cast<int>(c.detras.size() + c.alMostrar.size());
+        const int tecleadas = 1 + static_cast<int>(c.detras.size() + c.alMostrar.size() + c.yaMostrada.size());
         AlActivarse alMostrar(c.alMostrar);
+        if (!c.yaMostrada.isEmpty()) hints->setKeyboardInputInterval(3600 * 1000);
+        bool mostrada = false;
         QTimer operador;
         operador.setInterval(20);
         QObject::connect(&operador, &QTimer::timeout, [&] {
             auto* ccosto = qobject_cast<FrmConfirmaCCosto*>(QApplication::activeModalWidget());
-            if (!ccosto || ccosto == atendida || teclas.leidas() < tecleadas) return;
+            if (!ccosto || ccosto == atendida) return;
+            if (!c.yaMostrada.isEmpty() && !mostrada) {
+                QWidget* foco = QApplication::focusWidget();
+                if (!ccosto->isActiveWindow() || !foco || foco->window() != ccosto) return;
+                mostrada = true;
+                EXPECT_TRUE(testsupport::Teclear(c.yaMostrada));
+            }
+            if (teclas.leidas() < tecleadas) return;
+            // The operator has read the window: from now on his keys act at once.
+            hints->setKeyboardInputInterval(intervalo);
             atendida = ccosto;
             ++ventanas;
             esperaba = ccosto->isVisible() && Count(QStringLiteral("V_MV_CPTE")) == ordenes;
@@ -198,6 +216,7 @@ TEST_F(GrabacionUnderX, KeysTypedAheadOfTheSaveActNowhere) {
         EXPECT_EQ(w_->MSFlexGrid2->TextMatrix(1, kColCpte), "");
         EXPECT_EQ(w_->Panel(2), "TECLAS DESCARTADAS: VUELVA A ESCRIBIRLAS");
         w_.reset();
+        hints->setKeyboardInputInterval(intervalo);
     }
 }
 

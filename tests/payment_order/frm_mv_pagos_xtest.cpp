@@ -235,7 +235,8 @@ TEST_F(FrmMvPagosUnderX, TheCashBoxListShowsItsFocusAndEnterLeavesIt) {
 
 // F5 on the date opens the calendar on the date typed, in Spanish whatever the
 // locale; Esc there, typed at the keyboard, closes it and leaves the field as
-// it was, with no word about a missing date.
+// it was, with no word about a missing date nor about keys dropped: the F5
+// acted, though the rest of its way ends after the calendar it opened.
 TEST_F(FrmMvPagosUnderX, TheCalendarOpensOnTheTypedDateAndEscLeavesItAsTyped) {
     vb::SetModalHandler({});  // the real calendar
     Abrir();
@@ -272,6 +273,8 @@ TEST_F(FrmMvPagosUnderX, TheCalendarOpensOnTheTypedDateAndEscLeavesItAsTyped) {
     EXPECT_EQ(fecha->text(), "15/03/2026");
     EXPECT_FALSE(w_->bError);
     EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.shown().value(0).text.toStdString();
+    QApplication::processEvents();
+    EXPECT_EQ(w_->Panel(2), "");
 }
 
 TEST_F(FrmMvPagosUnderX, ShiftEnterGoesToTheFirstCellOfTheGridAndTheEnterReachesNoControl) {

@@ -1,5 +1,7 @@
 #include "testsupport/message_boxes.h"
 
+#include "platform/ui/input_gate.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
@@ -44,7 +46,8 @@ bool ShowActive(QWidget& window, int timeoutMs) {
     window.show();
     window.raise();
     window.activateWindow();
-    return QTest::qWaitForWindowActive(&window, timeoutMs) && WaitUntil([&] { return focusInside(window); }, timeoutMs);
+    return QTest::qWaitForWindowActive(&window, timeoutMs) && WaitUntil([&] { return focusInside(window); }, timeoutMs) &&
+           WaitUntil([] { return ui::InputGate::Instance().TakesKeys(); }, timeoutMs);
 }
 
 MessageBoxAnswerer::MessageBoxAnswerer(QList<BoxAnswer> answers)

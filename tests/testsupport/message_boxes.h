@@ -25,7 +25,7 @@ namespace testsupport {
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 10000);
 
 // Shows the window, asks for it to be activated and waits until it is the active
-// window with the keyboard focus inside it.
+// window with the keyboard focus inside it, and a key typed at the keyboard acts.
 bool ShowActive(QWidget& window, int timeoutMs = 10000);
 
 // Keys typed by the operator: each goes to whatever widget has the keyboard focus

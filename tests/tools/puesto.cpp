@@ -130,8 +130,7 @@ bool Iniciar(QStringList& mensajes, int espera = 0) {
         Escribir(QStringLiteral("fin %1").arg(codigo));
         // At once, as the program ends, running no destructor: those of the
         // program's windows need the application object, which still lives.
-        std::fflush(nullptr);
-        std::_Exit(codigo == 0 ? 1 : codigo);
+        vb::ExitAtOnce(codigo == 0 ? 1 : codigo);
     });
     vb::RegionalSettings::Set(vb::RegionalSettings());  // "," decimals, dd/MM/yyyy dates
     const QString parametros = LeerParametros();

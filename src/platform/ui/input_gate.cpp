@@ -3,6 +3,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QStyleHints>
 #include <QWidget>
 #include <algorithm>
 #include <cstdlib>
@@ -66,6 +67,10 @@ public:
 
     // True when the server sent a key with that stamp.
     bool Stamped(quint32 time) const { return std::find(stamps_.begin(), stamps_.end(), time) != stamps_.end(); }
+    // True when the press of `code` stamped `time` was let into a window.
+    bool Admitted(quint32 time, quint32 code) const {
+        return std::find(admitted_.begin(), admitted_.end(), Press{time, code}) != admitted_.end();
+    }
 
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
         if (type != "xcb_generic_event_t") return false;
@@ -80,14 +85,18 @@ public:
             return true;
         }
         Keep(stamps_, time);
-        if (kind == XCB_KEY_PRESS) Keep(unseen_, time);
+        if (kind == XCB_KEY_PRESS)
+            Keep(unseen_, Press{time, reinterpret_cast<const xcb_key_press_event_t*>(event)->detail});
         return false;
     }
 
-    // A press that reached a window.
-    void Seen(quint32 time) {
-        const auto it = std::find(unseen_.begin(), unseen_.end(), time);
-        if (it != unseen_.end()) unseen_.erase(it);
+    // A press let into a window, as a key or as a shortcut (which Qt takes
+    // without ever sending the key): the first time, it is seen.
+    void Admit(quint32 time, quint32 code) {
+        const auto it = std::find(unseen_.begin(), unseen_.end(), Press{time, code});
+        if (it == unseen_.end()) return;
+        unseen_.erase(it);
+        Keep(admitted_, Press{time, code});
     }
 
     // Forgets the presses read up to `moment` that no window has seen: Qt drops
@@ -95,16 +104,23 @@ public:
     // when it arrives. True when there was one.
     bool ForgetUnseenUntil(quint32 moment) {
         const auto end = std::remove_if(unseen_.begin(), unseen_.end(),
-                                        [moment](quint32 time) { return AtOrBefore(time, moment); });
+                                        [moment](const Press& press) { return AtOrBefore(press.time, moment); });
         const bool any = end != unseen_.end();
         unseen_.erase(end, unseen_.end());
         return any;
     }
 
 private:
-    static void Keep(std::deque<quint32>& times, quint32 time) {
-        times.push_back(time);
-        if (times.size() > kStampsKept) times.pop_front();
+    // A press, told apart from another of the same millisecond by its key.
+    struct Press {
+        quint32 time;
+        quint32 code;
+        bool operator==(const Press&) const = default;
+    };
+    template <typename T>
+    static void Keep(std::deque<T>& kept, T item) {
+        kept.push_back(item);
+        if (kept.size() > kStampsKept) kept.pop_front();
     }
 
     InputGate& gate_;
@@ -112,7 +128,8 @@ private:
     xcb_window_t window_ = 0;
     bool ready_ = false;
     std::deque<quint32> stamps_;  // every key read
-    std::deque<quint32> unseen_;  // the presses read that no window has seen yet
+    std::deque<Press> unseen_;    // the presses read that no window has seen yet
+    std::deque<Press> admitted_;  // the presses let into a window
 };
 
 InputGate& InputGate::Instance() {
@@ -141,6 +158,7 @@ void InputGate::DropKeysTypedUntilNow() {
     if (const std::optional<quint32> now = native_->Now()) {
         limit_ = *now;
         hasLimit_ = true;
+        shown_ = false;
         if (native_->ForgetUnseenUntil(limit_)) Dropped(true);
     }
 }
@@ -152,7 +170,22 @@ void InputGate::DropKeysTypedUntilShown(QWidget& window) {
     painted_ = false;
 }
 
-bool InputGate::Drops(quint32 time) const { return awaited_ || (hasLimit_ && AtOrBefore(time, limit_)); }
+bool InputGate::TakesKeys() const {
+    if (!native_) return true;
+    if (awaited_) return false;
+    const std::optional<quint32> now = native_->Now();
+    return !now || !Drops(*now);
+}
+
+bool InputGate::Drops(quint32 time) const {
+    if (awaited_) return true;
+    if (!hasLimit_) return false;
+    // A window just shown has not been seen yet: a key typed within the interval
+    // that makes two presses one (a double F2, an Enter's bounce) was meant for
+    // what was there before it.
+    const quint32 reading = shown_ ? static_cast<quint32>(QGuiApplication::styleHints()->keyboardInputInterval()) : 0;
+    return AtOrBefore(time, limit_ + reading);
+}
 
 void InputGate::Dropped(bool press) {
     if (press) emit KeyDropped();
@@ -169,6 +202,7 @@ bool InputGate::eventFilter(QObject* watched, QEvent* event) {
         } else if (painted_ && QApplication::activeWindow() == awaited_) {
             awaited_ = nullptr;
             DropKeysTypedUntilNow();
+            shown_ = true;
         }
     }
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
@@ -176,12 +210,18 @@ bool InputGate::eventFilter(QObject* watched, QEvent* event) {
     // A key Qt had taken before the moment came, still on its way.
     auto* key = static_cast<QKeyEvent*>(event);
     const auto time = static_cast<quint32>(key->timestamp());
-    // A key goes to its window first, then to the widgets.
-    if (type == QEvent::KeyPress && watched->isWindowType()) native_->Seen(time);
-    if (!native_->Stamped(time) || !Drops(time)) return QObject::eventFilter(watched, event);
+    if (!native_->Stamped(time)) return QObject::eventFilter(watched, event);
+    const quint32 code = key->nativeScanCode();
+    if (!Drops(time)) {
+        if (type != QEvent::KeyRelease) native_->Admit(time, code);
+        return QObject::eventFilter(watched, event);
+    }
     // Accepted, the override keeps the key from being taken as a shortcut.
     if (type == QEvent::ShortcutOverride) key->accept();
-    Dropped(type == QEvent::KeyPress);
+    // The rest of the way of a key that has acted (up to the parents of its
+    // field, once the window its own handling opened has closed) is stopped
+    // without a word: the operator's key did act.
+    Dropped(type == QEvent::KeyPress && !native_->Admitted(time, code));
     return true;
 }
 

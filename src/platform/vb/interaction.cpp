@@ -10,7 +10,7 @@
 #include <utility>
 
 // A build with LeakSanitizer (AddressSanitizer brings it) checks for leaks at
-// exit; End leaves through _Exit, past that check, so it runs the check itself.
+// exit; ExitAtOnce leaves through _Exit, past that check, so it runs the check itself.
 #if defined(__SANITIZE_ADDRESS__)
 #define MV_LEAK_CHECK 1
 #elif defined(__has_feature)
@@ -105,10 +105,14 @@ int ShowModal(QDialog& dialog) {
 
 void End(int exitCode) {
     if (endHandler()) endHandler()(exitCode);
+    ExitAtOnce(exitCode);
+}
+
+void ExitAtOnce(int exitCode) {
+    std::fflush(nullptr);
 #ifdef MV_LEAK_CHECK
     // What the program still holds is reachable and passes; a leak ends the
     // program with LeakSanitizer's report and its exit code.
-    std::fflush(nullptr);
     __lsan_do_leak_check();
 #endif
     std::_Exit(exitCode);

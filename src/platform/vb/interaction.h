@@ -57,6 +57,9 @@ QString AppTitle();
 
 // Ends the program at once, closing nothing. Never returns.
 [[noreturn]] void End(int exitCode = 0);
+// Ends the process at once, running no destructor (End's last step, for an end
+// handler that ends the process itself); a leak-checking build checks first.
+[[noreturn]] void ExitAtOnce(int exitCode);
 
 // Thrown by an exit handler that does not end the process (a test's, the load
 // tool's), so that its caller can see that the program ended.
