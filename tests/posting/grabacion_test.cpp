@@ -32,12 +32,7 @@ namespace {
 
 using namespace ModMediosDePago;
 
-FilaPagos Fila(std::initializer_list<std::pair<int, const char*>> celdas) {
-    FilaPagos fila;
-    for (int i = 0; i < kColumnasGrillaPagos; ++i) fila.append(QString());
-    for (const auto& [columna, texto] : celdas) fila[columna] = QString::fromUtf8(texto);
-    return fila;
-}
+using postingtest::Fila;
 
 // Rows as the program shows their values: amounts and dates in the regional form.
 QList<QStringList> Textos(const QList<QVariantList>& filas) {

@@ -31,12 +31,7 @@ namespace {
 
 using namespace ModMediosDePago;
 
-FilaPagos Fila(std::initializer_list<std::pair<int, const char*>> celdas) {
-    FilaPagos fila;
-    for (int i = 0; i < kColumnasGrillaPagos; ++i) fila.append(QString());
-    for (const auto& [columna, texto] : celdas) fila[columna] = QString::fromUtf8(texto);
-    return fila;
-}
+using postingtest::Fila;
 
 class OrdenDePago : public postingtest::EmpresaDemoTest {
 protected:

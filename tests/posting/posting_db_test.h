@@ -14,6 +14,8 @@
 #include "platform/sqlite/testing/test_database.h"
 #include "platform/vb/interaction.h"
 #include "platform/vb/regional.h"
+#include "payment_means/grilla_pagos.h"
+#include "posting/frm_mv_pagos_datos.h"
 #include "posting/numeracion.h"
 #include "testsupport/test_support.h"
 #include "app/testing/reset.h"
@@ -22,6 +24,8 @@
 #include "platform/vb/testing/regional.h"
 
 #include <QStringList>
+#include <initializer_list>
+#include <utility>
 #include <gtest/gtest.h>
 
 namespace postingtest {
@@ -37,6 +41,14 @@ inline void ResetProgramState() {
 }
 
 inline QString Q(const QString& texto) { return DB_Dll::SQLValue(texto, QStringLiteral("'")); }
+
+// A row of the payment grid holding these texts in these columns, the rest empty.
+inline FilaPagos Fila(std::initializer_list<std::pair<int, const char*>> celdas) {
+    FilaPagos fila;
+    for (int i = 0; i < ModMediosDePago::kColumnasGrillaPagos; ++i) fila.append(QString());
+    for (const auto& [columna, texto] : celdas) fila[columna] = QString::fromUtf8(texto);
+    return fila;
+}
 
 // One receipt book of a voucher type for one letter.
 struct Libro {

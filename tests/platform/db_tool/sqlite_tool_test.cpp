@@ -1702,9 +1702,12 @@ TEST(DbTool, ADamagedDatabaseReachedThroughALinkIsKeptAsItWasWithItsJournals) {
 }
 
 // A target that is a whole database of another program (a name mistyped) is
-// refused, naming what it holds, and left as it is; asked for explicitly, the
-// copy takes its place.
-TEST(DbTool, ARestoreOverAnotherProgramsDatabaseIsRefusedUnlessAskedFor) {
+// refused, naming what it holds, and left as it is; asked for explicitly, its
+// bytes are kept before the copy takes its place. Another program's database
+// is told by the program's own tables: one whose only tables are its own and
+// SQLite's (AUTOINCREMENT's sqlite_sequence), or one with a table named like
+// one of the copy's but with columns of its own, is another program's.
+TEST(DbTool, ARestoreOverAnotherProgramsDatabaseIsRefusedUnlessAskedForAndKeptWhenAsked) {
     testsupport::AppHome home;
     const auto db = ado::testing::CreateTestDatabase();
     const QString copy = home.file(QStringLiteral("copia.db"));
@@ -1717,27 +1720,37 @@ TEST(DbTool, ARestoreOverAnotherProgramsDatabaseIsRefusedUnlessAskedFor) {
         {"tables of its own", "CREATE TABLE clientes (id); CREATE TABLE facturas (id); INSERT INTO clientes VALUES (1)",
          "it holds 2 tables, \"clientes\", \"facturas\""},
         {"no table at all", "PRAGMA user_version = 7", "it holds no table"},
+        {"a table with AUTOINCREMENT",
+         "CREATE TABLE clientes (id INTEGER PRIMARY KEY AUTOINCREMENT, nombre); INSERT INTO clientes (nombre) VALUES ('a')",
+         "it holds 1 table, \"clientes\""},
+        {"a table named like one of ours with columns of its own",
+         "CREATE TABLE TA_MENU (codigo, precio); INSERT INTO TA_MENU VALUES (1, 2)", "it holds 1 table, \"TA_MENU\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString other = home.file(QStringLiteral("agenda.sqlite"));
-        QFile::remove(other);
+        QTemporaryDir folder;
+        const QString other = QDir(folder.path()).filePath(QStringLiteral("agenda.sqlite"));
         {
             sqlite3* h = nullptr;
             ASSERT_EQ(sqlite3_open(QFile::encodeName(other).constData(), &h), SQLITE_OK);
             ASSERT_EQ(sqlite3_exec(h, c.sql, nullptr, nullptr, nullptr), SQLITE_OK);
             sqlite3_close(h);
         }
-        const QMap<QString, QByteArray> before = contentsOf(home.path());
+        const QByteArray bytes = bytesOf(other);
         const ToolRun refused = tool({"restore", copy, other});
         EXPECT_EQ(refused.exitCode, 1);
         EXPECT_TRUE(refused.err.contains(QLatin1String(c.says))) << refused.err.toStdString();
         EXPECT_TRUE(refused.err.contains(QLatin1String("restore --over-another-database"))) << refused.err.toStdString();
-        EXPECT_EQ(contentsOf(home.path()), before) << "nothing was written, kept or removed";
+        EXPECT_EQ(filesIn(folder.path()), QStringList{QStringLiteral("agenda.sqlite")}) << "nothing was written or kept";
+        EXPECT_EQ(bytesOf(other), bytes);
 
         const ToolRun asked = tool({"restore", "--over-another-database", copy, other});
         EXPECT_EQ(asked.exitCode, 0) << asked.err.toStdString();
         EXPECT_EQ(rowsIn(other), 300);
+        QStringList kept = filesIn(folder.path()).filter(QLatin1String("agenda.sqlite.replaced-"));
+        ASSERT_EQ(kept.size(), 1) << filesIn(folder.path()).join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(bytesOf(QDir(folder.path()).filePath(kept.first())), bytes);
+        EXPECT_TRUE(asked.out.contains(QDir(folder.path()).filePath(kept.first()))) << asked.out.toStdString();
     }
 }
 
@@ -1947,54 +1960,6 @@ TEST(DbTool, ARestoreEndsWellOnlyWhileTheNamesStillLeadToWhatItWrote) {
         }
     }
 }
-
-// Another program's database is told by the program's own tables: a database
-// whose only tables are its own and SQLite's (AUTOINCREMENT's sqlite_sequence),
-// or one with a table named like one of the copy's but with columns of its own,
-// is refused; asked for, its bytes are kept before the copy takes its place.
-TEST(DbTool, AnotherProgramsDatabaseIsToldByTheProgramsTablesAndKeptWhenReplaced) {
-    testsupport::AppHome home;
-    const auto db = ado::testing::CreateTestDatabase();
-    const QString copy = home.file(QStringLiteral("copia.db"));
-    ASSERT_TRUE(FillAndBackUp(db.file, copy));
-    const struct {
-        const char* name;
-        const char* sql;
-        const char* says;
-    } cases[] = {
-        {"a table with AUTOINCREMENT",
-         "CREATE TABLE clientes (id INTEGER PRIMARY KEY AUTOINCREMENT, nombre); INSERT INTO clientes (nombre) VALUES ('a')",
-         "it holds 1 table, \"clientes\""},
-        {"a table named like one of ours with columns of its own",
-         "CREATE TABLE TA_MENU (codigo, precio); INSERT INTO TA_MENU VALUES (1, 2)", "it holds 1 table, \"TA_MENU\""},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        QTemporaryDir folder;
-        const QString other = QDir(folder.path()).filePath(QStringLiteral("agenda.sqlite"));
-        {
-            sqlite3* h = nullptr;
-            ASSERT_EQ(sqlite3_open(QFile::encodeName(other).constData(), &h), SQLITE_OK);
-            ASSERT_EQ(sqlite3_exec(h, c.sql, nullptr, nullptr, nullptr), SQLITE_OK);
-            sqlite3_close(h);
-        }
-        const QByteArray bytes = bytesOf(other);
-        const ToolRun refused = tool({"restore", copy, other});
-        EXPECT_EQ(refused.exitCode, 1);
-        EXPECT_TRUE(refused.err.contains(QLatin1String(c.says))) << refused.err.toStdString();
-        EXPECT_EQ(filesIn(folder.path()), QStringList{QStringLiteral("agenda.sqlite")});
-        EXPECT_EQ(bytesOf(other), bytes);
-
-        const ToolRun asked = tool({"restore", "--over-another-database", copy, other});
-        EXPECT_EQ(asked.exitCode, 0) << asked.err.toStdString();
-        EXPECT_EQ(rowsIn(other), 300);
-        QStringList kept = filesIn(folder.path()).filter(QLatin1String("agenda.sqlite.replaced-"));
-        ASSERT_EQ(kept.size(), 1) << filesIn(folder.path()).join(QLatin1Char(' ')).toStdString();
-        EXPECT_EQ(bytesOf(QDir(folder.path()).filePath(kept.first())), bytes);
-        EXPECT_TRUE(asked.out.contains(QDir(folder.path()).filePath(kept.first()))) << asked.out.toStdString();
-    }
-}
-
 
 // The commands that the tool's words advise, pasted into a shell, run the tool
 // with the names as they are, whatever the names hold: a copy in a folder whose
