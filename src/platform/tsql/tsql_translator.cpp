@@ -570,7 +570,7 @@ void Translator::replace(int p, const QString& text) {
 
 void Translator::wrap(int first, int last, const QString& open, const QString& close) {
     Edit& a = edit(first);
-    a.before = open + a.before;
+    a.before.prepend(open);
     edit(last).after += close;
 }
 
@@ -1290,7 +1290,7 @@ void Translator::parseUpdate(int begin, int end) {
 void Translator::parseDelete(int begin) {
     p_ = begin + 1;
     if (kw(p_) == Keyword::From) ++p_;
-    else if (isName(p_)) edit(p_).before = QStringLiteral("FROM ") + edit(p_).before;
+    else if (isName(p_)) edit(p_).before.prepend(QStringLiteral("FROM "));
     if (!isName(p_)) return;
     Scope scope;
     Source target;
@@ -1880,7 +1880,7 @@ Translator::Expr Translator::parseConversion(int nameAt, const QString& name) {
         replace(nameAt, QStringLiteral("tsql_convert"));
         if (!value.empty()) {
             Edit& first = edit(value.first);
-            first.before = QuoteLiteral(type) + QStringLiteral(", ") + first.before;
+            first.before.prepend(QuoteLiteral(type) + QStringLiteral(", "));
             if (TypeOfDeclared(type) == ValueType::Text && exactSource(value.declared))
                 edit(close).before += QStringLiteral(", NULL, ") + QuoteLiteral(value.declared);
         }
