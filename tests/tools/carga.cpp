@@ -651,13 +651,15 @@ Caidas CorrerCaidas(const Base& base, const QString& programa, int grabaciones, 
                                       {QStringLiteral("grabar"), QStringLiteral("--puesto"),
                                        QString::number(ronda * 100 + i), QStringLiteral("--ordenes"),
                                        QStringLiteral("200"), QStringLiteral("--espera"), QStringLiteral("20")}));
-        // Each is killed at a random moment once it saves: between its start-up
-        // and a few hundred milliseconds of saving.
+        // Each is killed at a random moment once it saves: a few hundred
+        // milliseconds after it told its first order, however slowly this
+        // machine runs it, so that every round leaves orders saved and orders
+        // cut in the middle.
         for (auto& p : procesos) {
-            QDeadlineTimer listo(10000);
+            QDeadlineTimer guardo(60000);
             QByteArray salida;
-            while (!salida.contains("listo") && !listo.hasExpired() && p->state() != QProcess::NotRunning) {
-                p->waitForReadyRead(static_cast<int>(std::max<qint64>(1, listo.remainingTime())));
+            while (!salida.contains("\norden ") && !guardo.hasExpired() && p->state() != QProcess::NotRunning) {
+                p->waitForReadyRead(static_cast<int>(std::max<qint64>(1, guardo.remainingTime())));
                 salida += p->readAllStandardOutput();
             }
         }
