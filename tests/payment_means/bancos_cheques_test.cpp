@@ -695,6 +695,33 @@ TEST_F(OwnChequeWritersTest, ATextThatIsNoUtf8IsReadInFullWhateverItsFoldsWouldJ
     EXPECT_TRUE(operator_.shown().isEmpty());
 }
 
+// A database as the version before left it: its index keyed by folds that took
+// their characters out outright, which joined the bytes around them, and the
+// view of the own cheques in its schema. Its first open drops the view and
+// keys the ledger again: a text whose folds joined its bytes into a letter,
+// stored before, is found.
+TEST_F(OwnChequeWritersTest, ADatabaseOfTheVersionBeforeIsKeyedAgainAtOpen) {
+    admin_.Close();
+    gDB().gCnn.Close();
+    const QString objetos = QStringLiteral(
+        "SELECT type || ' ' || name FROM sqlite_master WHERE name IN ('IX_MV_ASIENTOS_ChequePropio', "
+        "'V_ChequesPropios') ORDER BY 1");
+    {
+        OtroPrograma anterior(db_.file);
+        anterior.Exec(QStringLiteral("DROP INDEX IX_MV_ASIENTOS_ChequePropio;") +
+                      datatest::SourceText("tests/payment_means/cheques_propios_vista_anterior.sql"));
+        anterior.Cheque(QByteArray("A-1003\xc2\xc2\xa0\xba"));
+        EXPECT_EQ(anterior.Filas(QStringLiteral("SELECT Clave FROM V_ChequesPropios WHERE Clave = 'A13o'")),
+                  QStringList{"A13o"});
+        EXPECT_EQ(anterior.Filas(objetos), QStringList({"index IX_MV_ASIENTOS_ChequePropio", "view V_ChequesPropios"}));
+    }
+    datatest::ConnectAs(gDB(), db_);
+    EXPECT_EQ(OtroPrograma(db_.file).Filas(objetos), QStringList{"index IX_MV_ASIENTOS_ChequePropio"});
+    EXPECT_TRUE(Firmado("A", "1003"));
+    EXPECT_FALSE(Firmado("A", "1002"));
+    EXPECT_TRUE(operator_.shown().isEmpty());
+}
+
 // A database that lacks the index is prepared by the first connection that
 // opens it, which tells its progress; a connection opening it meanwhile waits
 // for that preparation past its own connection time-out, told which
