@@ -131,6 +131,7 @@ int UpgradeSchema(sqlite3* db) {
 
 int MakeOwnChequesView(sqlite3* db) {
     if (!HoldsTheLedger(db)) return SQLITE_OK;
+    // The view's key is the index's expression, so that SQLite reads it from the index.
     const std::string sql = std::string("CREATE TEMP VIEW IF NOT EXISTS ") + kOwnChequesView +
                             " AS SELECT Cuenta AS CUENTA, NroComprobanteBancario, " + KeyOf("NroComprobanteBancario") +
                             " AS Clave FROM main.MV_ASIENTOS WHERE " + kOwnCheque;
