@@ -7,6 +7,10 @@
 //
 // Counters: "ventana_vacia_ms" (the empty window's time) and "razon" (MvPagos
 // over the empty window).
+//
+// A window the server told of may be gone before the bench asks for its damage:
+// the server's error for it is passed over. The X server and each program
+// started end with the bench, however it ends (they are told at its death).
 #include "platform/ado/engine.h"
 #include "platform/sqlite/sqlite_admin.h"
 
@@ -22,6 +26,7 @@
 #include <csignal>
 #include <memory>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -61,6 +66,18 @@ struct Demo {
     }
 };
 
+// In a child just forked: it is ended with SIGKILL when the bench ends, or
+// ends at once if the bench has already ended.
+void MorirConElBanco(pid_t banco) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != banco) _exit(1);
+}
+
+// The errors of requests about windows that are gone meanwhile (a window
+// destroyed between its creation's notice and the request for its damage):
+// nothing to watch there. Xlib's own handler would end the bench.
+int PasarPorAlto(Display*, XErrorEvent*) { return 0; }
+
 // An X server of the bench's own (Xvfb), on the first free display it finds, and a
 // connection to it that is told of every top-level window created and of the
 // first drawing on each.
@@ -71,8 +88,10 @@ public:
         if (xvfb.isEmpty()) return;
         int tubo[2];
         if (pipe(tubo) != 0) return;
+        const pid_t banco = getpid();
         pid_ = fork();
         if (pid_ == 0) {
+            MorirConElBanco(banco);
             close(tubo[0]);
             const std::string fd = std::to_string(tubo[1]);
             const QByteArray ruta = QFile::encodeName(xvfb);
@@ -88,6 +107,7 @@ public:
         close(tubo[0]);
         if (numero.empty()) return;
         display_ = QStringLiteral(":") + QString::fromStdString(numero);
+        XSetErrorHandler(&PasarPorAlto);
         dpy_ = XOpenDisplay(display_.toLatin1().constData());
         int error = 0;
         if (!dpy_ || !XDamageQueryExtension(dpy_, &eventoDamage_, &error)) return;
@@ -114,6 +134,8 @@ public:
         entorno.remove(QStringLiteral("WAYLAND_DISPLAY"));
         Descartar();
         QProcess proceso;
+        const pid_t banco = getpid();
+        proceso.setChildProcessModifier([banco] { MorirConElBanco(banco); });
         proceso.setProcessEnvironment(entorno);
         proceso.setStandardOutputFile(QProcess::nullDevice());
         proceso.setStandardErrorFile(QProcess::nullDevice());

@@ -32,9 +32,12 @@ const char* const kSentenciaCuentas =
     " SELECT DESCRIPCION,CODIGO FROM MA_CUENTAS WHERE (MEDIODEPAGO = '' OR  MEDIODEPAGO IS NULL OR  MEDIODEPAGO = "
     "'TJ' OR MEDIODEPAGO = 'RG' OR MEDIODEPAGO = 'RB' OR MEDIODEPAGO = 'RI' )  AND TITULO = 0  ORDER BY DESCRIPCION";
 
-// Cash, cheque and "DB" accounts.
+// Cash, cheque and "DB" accounts, their columns titled in the operator's words;
+// the code he types is the one returned (kCodigoMedio).
 const char* const kSentenciaMedios =
-    "SELECT CODIGO, CodigoOpcional, DESCRIPCION, MedioDePago  From MA_CUENTAS WHERE MedioDePago IN ('EF','CH','DB') ";
+    "SELECT CODIGO AS Cuenta, CodigoOpcional AS [Código], DESCRIPCION AS [Descripción], MedioDePago AS [Medio de pago]  "
+    "From MA_CUENTAS WHERE MedioDePago IN ('EF','CH','DB') ";
+const char* const kCodigoMedio = "Código";
 
 // The cheques held in the portfolio, by due date.
 // The list titles its columns by their names: each is a title the operator reads.
@@ -113,8 +116,8 @@ void FrmMvPagos::CmdConsultar() {
                 control->setText(MSFlexGrid2->TextMatrix(MSFlexGrid2->Row(), kColCpte));
         } else {
             c.Checks = false;
-            c.CampoDevuelto = QStringLiteral("CodigoOpcional");
-            control->setText(Consultar(QLatin1String(kSentenciaMedios)).trimmed());
+            c.CampoDevuelto = QString::fromUtf8(kCodigoMedio);
+            control->setText(Consultar(QString::fromUtf8(kSentenciaMedios)).trimmed());
         }
     } else if (Igual(tag, "V_TA_BANCOS")) {
         c.CampoDevuelto = QStringLiteral("IDBANCO");

@@ -22,10 +22,13 @@ void LibProgreso::Iniciar(const QString& titulo, int) {
         window_ = new QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
         window_->setObjectName(QStringLiteral("LibProgreso"));
         window_->setMinimumWidth(360);
+        // Words longer than a line go on to the next, so that each is seen whole.
         auto* step = new QLabel(window_);
         step->setObjectName(QStringLiteral("Paso"));
+        step->setWordWrap(true);
         auto* detail = new QLabel(window_);
         detail->setObjectName(QStringLiteral("Detalle"));
+        detail->setWordWrap(true);
         auto* bar = new QProgressBar(window_);
         bar->setRange(0, 0);
         auto* layout = new QVBoxLayout(window_);
@@ -42,6 +45,8 @@ void LibProgreso::Avanzar(int, const QString& paso, const QString& detalle, int)
     if (!window_) return;
     window_->findChild<QLabel*>(QStringLiteral("Paso"))->setText(paso);
     window_->findChild<QLabel*>(QStringLiteral("Detalle"))->setText(detalle);
+    // The window takes the size its texts need.
+    window_->adjustSize();
     paint();
 }
 

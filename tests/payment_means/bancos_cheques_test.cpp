@@ -6,6 +6,7 @@
 #include "payment_means/medios_pago_db_test.h"
 #include "platform/ado/engine_notices.h"
 #include "platform/sqlite/sqlite_functions.h"
+#include "platform/sqlite/sqlite_schema_upgrade.h"
 #include "platform/sqlite/testing/seams.h"
 #include "platform/sqlite/testing/stopped_preparation.h"
 
@@ -68,6 +69,9 @@ public:
         if (sqlite3_step(st) != SQLITE_DONE) ADD_FAILURE() << sqlite3_errmsg(db_);
         sqlite3_finalize(st);
     }
+
+    // The view of the own cheques that the engine's connections read them through.
+    void VistaDelMotor() { EXPECT_EQ(ado::sqlite::MakeOwnChequesView(db_), SQLITE_OK); }
 
     // What SQLite does to run a statement, step by step (EXPLAIN QUERY PLAN).
     QStringList Plan(const QString& sql) {
@@ -362,6 +366,7 @@ TEST_F(DatabaseTest, AnOwnChequeIsSoughtByItsKeyWhateverTheAccountsHistory) {
         "INSERT INTO MV_ASIENTOS (Cuenta, [DEBE-HABER], Importe, TC, IdBanco, NroComprobanteBancario, ChPropio) "
         "VALUES ('1102003', 'H', 10, 'OPG', '   3', 'a 01 021', 1), ('1102003', 'H', 10, 'OPG', '   3', 'Ａ－１０２３', 1); "
         "COMMIT;"));
+    otro.VistaDelMotor();
     const struct {
         const char* caso;
         const char* serie;
@@ -421,7 +426,7 @@ TEST_F(DatabaseTest, ADatabaseOfTheVersionBeforeIsConvertedAtOpen) {
                                     "trigger TR_MV_ASIENTOS_ChequesPropios_Alta",
                                     "trigger TR_MV_ASIENTOS_ChequesPropios_Baja",
                                     "trigger TR_MV_ASIENTOS_ChequesPropios_Cambio"};
-    const QStringList actuales = {"index IX_MV_ASIENTOS_ChequePropio", "view V_ChequesPropios"};
+    const QStringList actuales = {"index IX_MV_ASIENTOS_ChequePropio"};
     const auto cheque = [](const char* nro) {
         return QStringLiteral("INSERT INTO MV_ASIENTOS (Cuenta, [DEBE-HABER], Importe, TC, IdBanco, "
                               "NroComprobanteBancario, ChPropio) VALUES ('1102003', 'H', 10, 'OPG', '   3', '%1', 1);")
@@ -431,7 +436,7 @@ TEST_F(DatabaseTest, ADatabaseOfTheVersionBeforeIsConvertedAtOpen) {
     {
         OtroPrograma anterior(db_.file);
         EXPECT_EQ(anterior.Filas(objetos), actuales);
-        anterior.Exec(QStringLiteral("DROP VIEW V_ChequesPropios; DROP INDEX IX_MV_ASIENTOS_ChequePropio;") +
+        anterior.Exec(QStringLiteral("DROP INDEX IX_MV_ASIENTOS_ChequePropio;") +
                       datatest::SourceText("tests/payment_means/cheques_propios_anteriores.sql"));
         // Written through the triggers of the version before.
         anterior.Exec(cheque("a 01 021") + cheque("Ａ－１０２２") + cheque("A-1024") + cheque("A/1030") +
@@ -492,6 +497,16 @@ protected:
         return enLaCelda;
     }
 
+    // The texts of bank 3's account that have no key, as the program reads them.
+    QStringList SinClave() {
+        QStringList textos;
+        for (const QVariantList& fila : Rows(QStringLiteral("SELECT NroComprobanteBancario FROM V_ChequesPropios "
+                                                            "WHERE CUENTA = '1102003' AND Clave = '*'")))
+            textos << fila.value(0).toString();
+        textos.sort();
+        return textos;
+    }
+
     // The ID of the line that stores the text.
     QString Id(OtroPrograma& otro, const char* nro) {
         const QStringList ids = otro.Filas(
@@ -519,30 +534,45 @@ TEST_F(OwnChequeWritersTest, ATextWithANulByteIsTheChequeItReadsAs) {
     EXPECT_TRUE(operator_.shown().isEmpty());
 }
 
-// A ledger rebuilt under its name the way SQLite documents changing a column (a
-// new table, the rows copied, the old one dropped, the new one renamed, the
-// writer's own indexes made again) loses the engine's index: the own cheques
-// stored afterwards are found all the same, and the next open indexes the
-// ledger again.
+// A ledger rebuilt under its name the way SQLite documents changing a column,
+// by a program of the suite that knows the schema of db/schema.sql and nothing
+// of the engine's additions, while a workstation is open: every view of the
+// database dropped first (SQLite renames no table while a view names a table
+// that is gone), a new table, the rows copied, the old one dropped, the new one
+// renamed, the writer's own indexes and views made again. The engine's index
+// is lost: the own cheques stored afterwards are found all the same, with no
+// box, and the next open indexes the ledger again.
 TEST_F(OwnChequeWritersTest, AnOwnChequeIsFoundInALedgerRebuiltUnderItsName) {
     const QString indice =
         QStringLiteral("SELECT name FROM sqlite_master WHERE name = 'IX_MV_ASIENTOS_ChequePropio'");
+    ASSERT_TRUE(Firmado("A", "1001"));
     {
         OtroPrograma otro(db_.file);
         ASSERT_EQ(otro.Filas(indice).size(), 1);
         const QString tabla =
             otro.Filas(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'MV_ASIENTOS'"))
                 .value(0);
+        const QString esquema = datatest::SourceText("db/schema.sql");
         QStringList indices;
-        for (const QString& sql : datatest::SourceText("db/schema.sql").split(QLatin1Char(';')))
+        for (const QString& sql : esquema.split(QLatin1Char(';')))
             if (sql.contains(QLatin1String("CREATE INDEX")) && sql.contains(QLatin1String(" ON MV_ASIENTOS ")))
                 indices << sql.trimmed();
         ASSERT_FALSE(indices.isEmpty());
-        otro.Exec(QStringLiteral("PRAGMA foreign_keys = OFF; PRAGMA legacy_alter_table = ON; BEGIN;") +
+        QStringList quitar, rehacer;
+        for (const QString& vista : otro.Filas(QStringLiteral("SELECT name || '|' || sql FROM sqlite_master WHERE type = 'view'"))) {
+            const QString nombre = vista.section(QLatin1Char('|'), 0, 0);
+            quitar << QStringLiteral("DROP VIEW ") + nombre;
+            if (esquema.contains(QStringLiteral("CREATE VIEW ") + nombre + QLatin1Char(' ')))
+                rehacer << vista.section(QLatin1Char('|'), 1);
+        }
+        ASSERT_FALSE(rehacer.isEmpty());
+        otro.Exec(QStringLiteral("PRAGMA foreign_keys = OFF; BEGIN;") + quitar.join(QLatin1Char(';')) +
+                  QLatin1Char(';') +
                   QString(tabla).replace(QLatin1String("MV_ASIENTOS"), QLatin1String("MV_ASIENTOS_nueva")) +
                   QStringLiteral("; INSERT INTO MV_ASIENTOS_nueva SELECT * FROM MV_ASIENTOS; DROP TABLE MV_ASIENTOS; "
                                  "ALTER TABLE MV_ASIENTOS_nueva RENAME TO MV_ASIENTOS;") +
-                  indices.join(QLatin1Char(';')) + QStringLiteral("; COMMIT;"));
+                  indices.join(QLatin1Char(';')) + QLatin1Char(';') + rehacer.join(QLatin1Char(';')) +
+                  QStringLiteral("; COMMIT;"));
         EXPECT_TRUE(otro.Filas(indice).isEmpty());
         otro.Exec(QStringLiteral("INSERT INTO MV_ASIENTOS (Cuenta, [DEBE-HABER], Importe, TC, IdBanco, "
                                  "NroComprobanteBancario, ChPropio) VALUES ('1102003', 'H', 10, 'OPG', '   3', "
@@ -551,6 +581,7 @@ TEST_F(OwnChequeWritersTest, AnOwnChequeIsFoundInALedgerRebuiltUnderItsName) {
     EXPECT_TRUE(Firmado("W", "7001"));
     EXPECT_TRUE(Firmado("A", "1001"));
     EXPECT_FALSE(Firmado("W", "7002"));
+    EXPECT_TRUE(operator_.shown().isEmpty());
 
     admin_.Close();
     gDB().gCnn.Close();
@@ -620,10 +651,74 @@ TEST_F(OwnChequeWritersTest, RealWritersFormsAreKeyedAndReadAsBefore) {
     // Every lookup of the account reads the texts without a key alone (besides
     // those under the cheque's key): a tab inside, full-width letters, a
     // character of no fold.
-    QStringList leidos = OtroPrograma(db_.file).Filas(
-        QStringLiteral("SELECT NroComprobanteBancario FROM V_ChequesPropios WHERE CUENTA = '1102003' AND Clave = '*'"));
-    leidos.sort();
-    EXPECT_EQ(leidos, QStringList({"A\t1064", "A-1066\ufeff", "Ａ1065"}));
+    EXPECT_EQ(SinClave(), QStringList({"A\t1064", "A-1066\ufeff", "Ａ1065"}));
+    EXPECT_TRUE(operator_.shown().isEmpty());
+}
+
+// A text whose bytes are not UTF-8 (a writer's own code page, a text cut inside
+// a character) has no key, whatever its folds would join its bytes into: a lone
+// lead byte and a continuation byte around a folded character (a no-break
+// space, a dash, a minus sign, the degree sign) are no "º" or "ª", nor a letter.
+// Each is found as reading every stored text finds it, and the cheque it reads
+// as is issued once: the cell and the save refuse it.
+TEST_F(OwnChequeWritersTest, ATextThatIsNoUtf8IsReadInFullWhateverItsFoldsWouldJoin) {
+    const QByteArray guardados[] = {
+        QByteArray("A-1003\xc2\xc2\xa0\xba"),      QByteArray("A-1004\xc2\xe2\x80\x93\xaa"),
+        QByteArray("A-1005\xc2\xc2\xb0\xba"),      QByteArray("A-1006\xc2\xe2\x88\x92\xba"),
+        QByteArray("B\xc2\xc2\xa0\xba-1007"),      QByteArray("A-1008\xe2\x80\xc2\xa0\x93"),
+        QByteArray("\xc2\xe2\x80\x94\xaa-1009"),  QByteArray("A-1010\xc2-\xba"),
+        QByteArray("A-1011\xc2\xa0"),              QByteArray("A-1012\xba"),
+    };
+    {
+        OtroPrograma otro(db_.file);
+        for (const QByteArray& g : guardados) otro.Cheque(g);
+    }
+    QStringList textos;
+    for (const QString& t : OtroPrograma(db_.file).Filas(
+             QStringLiteral("SELECT NroComprobanteBancario FROM V_ChequesFirmados WHERE CUENTA = '1102003'")))
+        textos << t;
+    const char* const buscados[][2] = {
+        {"A", "1003"}, {"A", "13"},   {"A", "1004"}, {"A", "1005"}, {"A", "1006"}, {"B", "1007"}, {"BO", "1007"},
+        {"A", "1008"}, {"A", "1009"}, {"", "1009"},  {"A", "1010"}, {"A", "1011"}, {"A", "1012"}, {"A", "10120"},
+    };
+    for (const auto& b : buscados) {
+        const ast::ChequePropio cheque{QLatin1String(b[0]), QLatin1String(b[1])};
+        const bool alguno = std::any_of(textos.cbegin(), textos.cend(),
+                                        [&](const QString& t) { return ast::EsElChequePropio(t, cheque); });
+        EXPECT_EQ(Firmado(b[0], b[1]), alguno) << b[0] << "-" << b[1];
+    }
+    for (const char* numero : {"1003", "1004", "1005", "1006", "1010", "1012"}) EXPECT_TRUE(Firmado("A", numero));
+    EXPECT_TRUE(Firmado("B", "1007"));
+    // The plain forms among them (a whole no-break space) keep their key.
+    EXPECT_FALSE(SinClave().contains(QStringLiteral("A-1011\u00a0")));
+    EXPECT_EQ(SinClave().size(), std::size(guardados) - 1);
+    EXPECT_TRUE(operator_.shown().isEmpty());
+}
+
+// A database as the version before left it: its index keyed by folds that took
+// their characters out outright, which joined the bytes around them, and the
+// view of the own cheques in its schema. Its first open drops the view and
+// keys the ledger again: a text whose folds joined its bytes into a letter,
+// stored before, is found.
+TEST_F(OwnChequeWritersTest, ADatabaseOfTheVersionBeforeIsKeyedAgainAtOpen) {
+    admin_.Close();
+    gDB().gCnn.Close();
+    const QString objetos = QStringLiteral(
+        "SELECT type || ' ' || name FROM sqlite_master WHERE name IN ('IX_MV_ASIENTOS_ChequePropio', "
+        "'V_ChequesPropios') ORDER BY 1");
+    {
+        OtroPrograma anterior(db_.file);
+        anterior.Exec(QStringLiteral("DROP INDEX IX_MV_ASIENTOS_ChequePropio;") +
+                      datatest::SourceText("tests/payment_means/cheques_propios_vista_anterior.sql"));
+        anterior.Cheque(QByteArray("A-1003\xc2\xc2\xa0\xba"));
+        EXPECT_EQ(anterior.Filas(QStringLiteral("SELECT Clave FROM V_ChequesPropios WHERE Clave = 'A13o'")),
+                  QStringList{"A13o"});
+        EXPECT_EQ(anterior.Filas(objetos), QStringList({"index IX_MV_ASIENTOS_ChequePropio", "view V_ChequesPropios"}));
+    }
+    datatest::ConnectAs(gDB(), db_);
+    EXPECT_EQ(OtroPrograma(db_.file).Filas(objetos), QStringList{"index IX_MV_ASIENTOS_ChequePropio"});
+    EXPECT_TRUE(Firmado("A", "1003"));
+    EXPECT_FALSE(Firmado("A", "1002"));
     EXPECT_TRUE(operator_.shown().isEmpty());
 }
 

@@ -736,10 +736,16 @@ TEST_F(GrillaPagos, TypedTextReachesTheDatabaseOnlyAsAQuotedValue) {
 }
 
 TEST_F(GrillaPagos, LookupsPutTheChosenValueInTheFieldAndAcceptIt) {
-    // The operator picks the row showing `valor`; an empty `valor` cancels the list.
-    const auto lista = [this](const QString& valor) {
-        operator_.modal([valor](QDialog& d) {
+    // The operator picks the row showing `valor`; an empty `valor` cancels the
+    // list. He reads its columns by their titles.
+    QStringList titulos;
+    const auto lista = [this, &titulos](const QString& valor) {
+        operator_.modal([valor, &titulos](QDialog& d) {
             auto& frm = static_cast<Lib_FrmCons3&>(d);
+            const QAbstractItemModel* modelo = frm.findChild<QTreeView*>(QStringLiteral("ListView1"))->model();
+            titulos.clear();
+            for (int c = 0; c < modelo->columnCount(); ++c)
+                titulos << modelo->headerData(c, Qt::Horizontal).toString().trimmed();
             if (valor.isEmpty()) return 0;
             for (int f = 1; f <= frm.Filas(); ++f)
                 for (int c = 1; c <= 4; ++c)
@@ -769,6 +775,7 @@ TEST_F(GrillaPagos, LookupsPutTheChosenValueInTheFieldAndAcceptIt) {
     operator_.answers({vb::vbNo});
     lista("CAJA");
     v->CmdConsultar();
+    EXPECT_EQ(titulos, (QStringList{"Cuenta", "Código", "Descripción", "Medio de pago"}));
     EXPECT_EQ(Celda(1, kColCpte), "CAJA");
     EXPECT_EQ(Celda(1, kColDescripcion), "Caja en pesos");
     EXPECT_FALSE(Abierto());

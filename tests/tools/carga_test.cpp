@@ -661,7 +661,7 @@ TEST_F(FallaDeSentencia, TheCostCentreWindowIsShownOutsideTheWriteTransaction) {
     // The split of this supplier asks for confirmation.
     admin_.Execute(QStringLiteral("UPDATE MA_CUENTASCCOSTO SET Pideconfirmacion = 0"));
     const carga::Resultado r = carga::GrabarOrden(v, orden, {});
-    if (ventanas == 0) GTEST_SKIP() << "the company's split asks for no confirmation";
+    EXPECT_EQ(ventanas, 1) << "the split window was shown";
     EXPECT_TRUE(escribio);
     EXPECT_EQ(r.resultado, QStringLiteral("guardado"));
 }

@@ -695,6 +695,14 @@ void SqliteEngine::open(const ConnectionSettings& settings, Errors& errors) {
         close();
         RaiseFirst(errors);
     }
+    if (const int rc = MakeOwnChequesView(db_); rc != SQLITE_OK) {
+        append(errors, ServerError{vb::E_FAIL, rc, QStringLiteral("HY000"),
+                                   QStringLiteral("Cannot make the view of the own cheques: ") +
+                                       fromUtf8(sqlite3_errmsg(db_)),
+                                   false});
+        close();
+        RaiseFirst(errors);
+    }
     sqlite3_set_authorizer(db_, &SqliteEngine::onAuthorize, this);
     schema_.attach(db_);
     mapper_ = std::make_unique<ErrorMapper>(db_, database_);

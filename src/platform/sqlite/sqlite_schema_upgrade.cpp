@@ -17,11 +17,17 @@ std::string AroundText() {
 
 // Characters left out of the key, or read as a letter, wherever they stand:
 // the no-break spaces, the en and em dashes, the minus sign and the degree sign
-// are no letters nor digits; "º" and "ª" read as "o" and "a".
+// are no letters nor digits (each becomes a blank, which is left out last); "º"
+// and "ª" read as "o" and "a". A fold replaces the bytes of a whole character
+// by a whole character: where the bytes around it are no UTF-8 (a lone lead
+// byte before, a continuation byte after), removing it outright would join
+// them into another character ("º", "ª") that a later fold would read as a
+// letter the text does not hold. The blank keeps them apart; once the blanks
+// are left out, any byte that is no ASCII leaves the text keyless.
 constexpr struct {
     int code;
     const char* as;
-} kFolded[] = {{160, ""}, {8239, ""}, {8211, ""}, {8212, ""}, {8722, ""}, {176, ""}, {186, "o"}, {170, "a"}};
+} kFolded[] = {{160, " "}, {8239, " "}, {8211, " "}, {8212, " "}, {8722, " "}, {176, " "}, {186, "o"}, {170, "a"}};
 
 // The signs that separate a cheque's series and number as it is written, and
 // the zeros, which a stored text does not place (SQLite's parser takes some
@@ -52,25 +58,23 @@ struct Addition {
     std::string sql;
 };
 
-// The view's key is the index's expression, so that SQLite reads it from the index.
 std::vector<Addition> Additions() {
-    const std::string key = KeyOf("NroComprobanteBancario");
     return {{"index", "IX_MV_ASIENTOS_ChequePropio",
-             "CREATE INDEX IX_MV_ASIENTOS_ChequePropio ON MV_ASIENTOS (Cuenta, " + key + ") WHERE " + kOwnCheque},
-            {"view", kOwnChequesView,
-             std::string("CREATE VIEW ") + kOwnChequesView + " AS SELECT Cuenta AS CUENTA, NroComprobanteBancario, " +
-                 key + " AS Clave FROM MV_ASIENTOS WHERE " + kOwnCheque}};
+             "CREATE INDEX IX_MV_ASIENTOS_ChequePropio ON MV_ASIENTOS (Cuenta, " + KeyOf("NroComprobanteBancario") +
+                 ") WHERE " + kOwnCheque}};
 }
 
-// What an earlier version kept of the own cheques: a table of keys and the
-// triggers of MV_ASIENTOS that wrote it.
+// What earlier versions kept of the own cheques: a table of keys and the
+// triggers of MV_ASIENTOS that wrote it; a view of the database that read the
+// index (now the connection's own, which no other program can drop).
 constexpr struct {
     const char* type;
     const char* name;
 } kEarlier[] = {{"trigger", "TR_MV_ASIENTOS_ChequesPropios_Alta"},
                 {"trigger", "TR_MV_ASIENTOS_ChequesPropios_Cambio"},
                 {"trigger", "TR_MV_ASIENTOS_ChequesPropios_Baja"},
-                {"table", "MV_CHEQUESPROPIOS"}};
+                {"table", "MV_CHEQUESPROPIOS"},
+                {"view", kOwnChequesView}};
 
 // The answer of a query of one number, its parameters bound as texts (0 when it fails).
 int Count(sqlite3* db, const char* sql, const std::vector<std::string>& texts = {}) {
@@ -95,13 +99,16 @@ bool Holds(sqlite3* db, const Addition& a) {
                  {a.type, a.name, a.sql}) > 0;
 }
 
+// A schema of another shape (a test's own) is left alone.
+bool HoldsTheLedger(sqlite3* db) {
+    return Count(db, "SELECT COUNT(*) FROM pragma_table_info('MV_ASIENTOS') "
+                     "WHERE name IN ('ID', 'Cuenta', 'ChPropio', 'NroComprobanteBancario') COLLATE NOCASE") == 4;
+}
+
 }  // namespace
 
 bool SchemaNeedsUpgrade(sqlite3* db) {
-    // A schema of another shape (a test's own) is left alone.
-    if (Count(db, "SELECT COUNT(*) FROM pragma_table_info('MV_ASIENTOS') "
-                  "WHERE name IN ('ID', 'Cuenta', 'ChPropio', 'NroComprobanteBancario') COLLATE NOCASE") != 4)
-        return false;
+    if (!HoldsTheLedger(db)) return false;
     for (const auto& e : kEarlier)
         if (Exists(db, e.type, e.name)) return true;
     for (const Addition& a : Additions())
@@ -113,12 +120,21 @@ int UpgradeSchema(sqlite3* db) {
     if (!SchemaNeedsUpgrade(db)) return SQLITE_OK;
     std::string sql;
     for (const auto& e : kEarlier)
-        if (Exists(db, e.type, e.name)) sql += std::string("DROP ") + e.type + " " + e.name + ";\n";
+        if (Exists(db, e.type, e.name)) sql += std::string("DROP ") + e.type + " main." + e.name + ";\n";
     for (const Addition& a : Additions()) {
         if (Holds(db, a)) continue;
-        if (Exists(db, a.type, a.name)) sql += std::string("DROP ") + a.type + " " + a.name + ";\n";
+        if (Exists(db, a.type, a.name)) sql += std::string("DROP ") + a.type + " main." + a.name + ";\n";
         sql += a.sql + ";\n";
     }
+    return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+}
+
+int MakeOwnChequesView(sqlite3* db) {
+    if (!HoldsTheLedger(db)) return SQLITE_OK;
+    // The view's key is the index's expression, so that SQLite reads it from the index.
+    const std::string sql = std::string("CREATE TEMP VIEW IF NOT EXISTS ") + kOwnChequesView +
+                            " AS SELECT Cuenta AS CUENTA, NroComprobanteBancario, " + KeyOf("NroComprobanteBancario") +
+                            " AS Clave FROM main.MV_ASIENTOS WHERE " + kOwnCheque;
     return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
 }
 

@@ -6,24 +6,26 @@
 //
 // The own cheques of the ledger: an index of MV_ASIENTOS on the account and a
 // key of NroComprobanteBancario, over the lines that V_ChequesFirmados shows
-// (ChPropio not 0, NroComprobanteBancario not empty), and the view that reads
-// them through it (kOwnChequesView, platform/ado/stored_schema.h). The key is an
-// expression of SQLite's built-in functions alone, so that SQLite keeps the index
-// on every write of every program, and a program without the engine's functions
-// writes the ledger as before. The key of a text is its letters and its digits
-// other than 0, the blanks and signs that separate a series from a number left
-// out (" -./_\,:#", and the en and em dashes, the minus sign, the no-break
-// spaces and the degree sign), "º" and "ª" read as "o" and "a", after blanks,
-// control characters and apostrophes around the text are dropped: "'A-01 021\r"
-// gives "A121". Keys compare without regard to the case of their letters. A text
-// with any other character, a NUL byte or bytes that are not UTF-8 has the key
-// "*" (kKeylessCheque).
+// (ChPropio not 0, NroComprobanteBancario not empty). Each connection reads them
+// through a view of its own (kOwnChequesView, platform/ado/stored_schema.h), a
+// temporary one that no other program sees, drops or has to drop to rebuild
+// the ledger; without the index the view reads the whole ledger and answers
+// the same. The key is an expression of SQLite's built-in functions alone, so
+// that SQLite keeps the index on every write of every program, and a program
+// without the engine's functions writes the ledger as before. The key of a text
+// is its letters and its digits other than 0, the blanks and signs that
+// separate a series from a number left out (" -./_\,:#", and the en and em
+// dashes, the minus sign, the no-break spaces and the degree sign), "º" and "ª"
+// read as "o" and "a", after blanks, control characters and apostrophes around
+// the text are dropped: "'A-01 021\r" gives "A121". Keys compare without regard
+// to the case of their letters. A text with any other character, a NUL byte or
+// bytes that are not UTF-8 has the key "*" (kKeylessCheque).
 //
 // A database of an earlier version keeps its own cheques in a table of keys
-// (MV_CHEQUESPROPIOS) written by three triggers of MV_ASIENTOS: the table and
-// the triggers are dropped. An index or a view that is missing (a ledger rebuilt
-// under its name loses its indexes) or that differs from this version's is made
-// again.
+// (MV_CHEQUESPROPIOS) written by three triggers of MV_ASIENTOS, or reads the
+// index through a view of its own schema: the table, the triggers and the view
+// are dropped. An index that is missing (a ledger rebuilt under its name loses
+// its indexes) or that differs from this version's is made again.
 #include "platform/ado/stored_schema.h"
 
 struct sqlite3;
@@ -37,5 +39,8 @@ bool SchemaNeedsUpgrade(sqlite3* db);
 // Makes the additions a database lacks, inside the caller's write transaction,
 // and fills them from the rows already stored. SQLite's result code.
 int UpgradeSchema(sqlite3* db);
+
+// Makes the connection's own view of the ledger's own cheques. SQLite's result code.
+int MakeOwnChequesView(sqlite3* db);
 
 }  // namespace ado::sqlite
