@@ -43,7 +43,8 @@
 // sync before it does, since each length change is synced apart from the
 // content written over it. The one write of the content is cut by a kill only
 // where it spans pages of the system's cache (a settings file of more than
-// 4 kB), and readers read the file again while it changes.
+// 4 kB), and by a power cut only while the disk writes it, on a disk that does
+// not write a block whole; readers read the file again while it changes.
 
 #include "platform/files/own_files.h"
 
