@@ -3,7 +3,7 @@
 //   mv_ini_tool read <file> <section> <key> <default>   (prints the value)
 // With <times>, the keys <key>1 to <key><times> are written one after another,
 // each with <value>. A write that the file does not keep ends the tool with 1.
-// With MV_INI_TOOL_PARAR set to a step of a write ("turno", "copia", "lugar", "escrito";
+// With MV_INI_TOOL_PARAR set to a step of a write ("turno", "lugar", "alargado", "escrito", "acortado";
 // see files::testing::SetWriteStep), the first write that gets there writes
 // the step's name and a line end to the standard output and waits for the end
 // of the standard input before it goes on: a test stops or kills it there.

@@ -19,10 +19,13 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <utility>
+#include <vector>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -614,22 +617,28 @@ TEST(LibIni, AWriterThatKeepsItsTurnHoldsUpNoOne) {
 }
 
 // A program that keeps the INI locked for reading (any user who may read it
-// can): every write goes on, programs writing at once lose nothing, and nothing
-// is left beside the file.
-TEST(LibIni, AReadersLockHoldsUpNoWriter) {
+// can): a lock on its content (its first byte, its first bytes) holds up no
+// write, programs writing at once lose nothing, and nothing is left beside the
+// file. A read lock on the whole file reaches the byte its writers lock, so no
+// write may go on beside it: the writes wait their two seconds and are
+// refused, told as that program's lock and not as another writer, and the INI
+// is as it was.
+TEST(LibIni, AReadersLockLetsNoTwoWritersInAndIsToldForWhatItIs) {
     const struct {
         const char* name;
         off_t length;  // of the lock, from the file's first byte (0: to its end)
         int writers;
+        bool holdsUp;
     } cases[] = {
-        {"the first byte", 1, 2},
-        {"the first two bytes", 2, 4},
-        {"the whole file", 0, 4},
+        {"the first byte", 1, 2, false},
+        {"the first two bytes", 2, 4, false},
+        {"the whole file", 0, 2, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         testsupport::AppHome home;  // the child processes inherit MVPAGOS_HOME
-        writeAll(home.file("RX724tm.INI"), "[A]\r\nx=1\r\n");
+        const QByteArray antes = "[A]\r\nx=1\r\n";
+        writeAll(home.file("RX724tm.INI"), antes);
         int told[2];
         ASSERT_EQ(::pipe(told), 0);
         const pid_t lector = ::fork();
@@ -655,48 +664,67 @@ TEST(LibIni, AReadersLockHoldsUpNoWriter) {
         }
         for (const auto& p : escritores) {
             EXPECT_TRUE(p->waitForFinished(120000));
-            EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+            const QString errores = QString::fromUtf8(p->readAllStandardError());
+            EXPECT_EQ(p->exitCode(), c.holdsUp ? 1 : 0) << errores.toStdString();
+            if (c.holdsUp) {
+                EXPECT_TRUE(errores.contains(QStringLiteral("otro programa lo tiene bloqueado entero para leerlo")))
+                    << errores.toStdString();
+                EXPECT_FALSE(errores.contains(QStringLiteral("escribiendo"))) << errores.toStdString();
+            }
         }
         ::kill(lector, SIGKILL);
         ::waitpid(lector, nullptr, 0);
         const QByteArray ini = readAll(home.file("RX724tm.INI"));
-        for (int i = 0; i < c.writers; ++i)
+        if (c.holdsUp) {
+            EXPECT_EQ(ini, antes);
+        }
+        for (int i = 0; i < c.writers && !c.holdsUp; ++i)
             EXPECT_EQ(ini.count(QStringLiteral("E%1_").arg(i).toLatin1()), kVeces) << ini.toStdString();
         EXPECT_EQ(QDir(home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
                   QStringList{"RX724tm.INI"});
     }
 }
 
-// A writer killed at each step of its write (a power cut leaves what a kill does,
-// once the file's content is synced): the file reads whole, old or new; the
-// next write keeps it, and nothing is left beside it.
+// A writer killed at each step of a write that grows the INI and of one that
+// shortens it (a power cut leaves what a kill does at the sync before it): the
+// file reads whole, old or new, followed by nothing but blank lines; the next
+// write keeps it, and nothing is left beside it.
 TEST(LibIni, AWriterCutAtAnyStepLeavesTheFileWholeAndNothingBehind) {
+    const QByteArray viejo = "[A]\r\nx=1\r\nrelleno=" + QByteArray(200, 'r') + "\r\n";
+    const QByteArray crecido = viejo + "y=2\r\n";
+    const QByteArray acortado = "[A]\r\nx=1\r\nrelleno=c\r\n";
     const struct {
         const char* paso;
-        const char* read;  // the key being written, read after the cut
+        const char* key;  // written with `value`
+        const char* value;
+        QByteArray read;  // the file's content after the cut, less the blank lines after it
     } cases[] = {
-        {"turno", "-"},
-        {"copia", "2"},
-        {"lugar", "2"},
-        {"escrito", "2"},
+        {"turno", "y", "2", viejo},       {"lugar", "y", "2", viejo},         {"alargado", "y", "2", viejo},
+        {"escrito", "y", "2", crecido},   {"turno", "relleno", "c", viejo},   {"lugar", "relleno", "c", viejo},
+        {"escrito", "relleno", "c", acortado}, {"acortado", "relleno", "c", acortado},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.paso);
+        SCOPED_TRACE(std::string(c.key) + " at " + c.paso);
         testsupport::AppHome home;
         shared_library::testing::ResetGlobal<LibIni>();
-        writeAll(home.file("RX724tm.INI"), "[A]\r\nx=1\r\nrelleno=" + QByteArray(200, 'r') + "\r\n");
+        writeAll(home.file("RX724tm.INI"), viejo);
         {
-            OtroPrograma otro({"write", "RX724tm.INI", "A", "y", "2"}, c.paso);
+            OtroPrograma otro({"write", "RX724tm.INI", "A", c.key, c.value}, c.paso);
             ASSERT_TRUE(otro.llego()) << otro.errores().toStdString();
             otro.senal(SIGKILL);
             EXPECT_EQ(otro.terminar(), -1);
         }
-        EXPECT_EQ(libIni().LeerIni("RX724tm.INI", "A", "y", "-"), c.read);
-        EXPECT_EQ(libIni().LeerIni("RX724tm.INI", "A", "relleno", "-"), QString(200, 'r'));
+        const QByteArray file = readAll(home.file("RX724tm.INI"));
+        EXPECT_TRUE(file.startsWith(c.read)) << file.toStdString();
+        EXPECT_EQ(file.mid(c.read.size()), QByteArray(file.size() - c.read.size(), '\n')) << file.toStdString();
+        const bool nuevo = c.read != viejo;
+        EXPECT_EQ(libIni().LeerIni("RX724tm.INI", "A", "y", "-"), nuevo && c.read == crecido ? "2" : "-");
+        EXPECT_EQ(libIni().LeerIni("RX724tm.INI", "A", "relleno", "-"),
+                  nuevo && c.read == acortado ? QStringLiteral("c") : QString(200, 'r'));
         EXPECT_TRUE(libIni().EscribirIni("RX724tm.INI", "A", "z", "3"));
-        EXPECT_EQ(libIni().LeerIni("RX724tm.INI", "A", "y", "-"), c.read);
         EXPECT_EQ(libIni().LeerIni("RX724tm.INI", "A", "z", "-"), "3");
         EXPECT_EQ(libIni().LeerIni("RX724tm.INI", "A", "x", "-"), "1");
+        EXPECT_TRUE(readAll(home.file("RX724tm.INI")).startsWith(c.read + "z=3\r\n"));
         EXPECT_EQ(QDir(home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
                   QStringList{"RX724tm.INI"});
     }
@@ -757,7 +785,8 @@ TEST(LibIni, OneWriterAtATimeWhateverPathLeadsToTheFile) {
 // in a folder they may go through.
 class LibIniUsuarios : public ::testing::Test {
 protected:
-    static constexpr int kGrupo = 47310, kAna = 47311, kLuis = 47312;
+    // Ana, Luis and Pedro are of the group; Eva is not.
+    static constexpr int kGrupo = 47310, kAna = 47311, kLuis = 47312, kEva = 47313, kPedro = 47314;
 
     void SetUp() override {
         if (::geteuid() != 0) GTEST_SKIP() << "the tests do not run as root: they cannot switch users";
@@ -816,8 +845,7 @@ protected:
 
 // An INI of the group, 0660 root:group in a folder of the group: each user's
 // write keeps it so, with the same file, and every user reads and writes it
-// after another's write, a kill in the middle of one (which the killed user's
-// own next write puts right, not the others' reads), or a lock file of the old
+// after another's write, a kill in the middle of one, or a lock file of the old
 // writers made by a user with umask 077, with a second name.
 TEST_F(LibIniUsuarios, AWriteKeepsTheFileItsOwnerGroupAndModeForEveryUser) {
     writeAll(ini(), "[A]\r\nx=1\r\n");
@@ -848,16 +876,16 @@ TEST_F(LibIniUsuarios, AWriteKeepsTheFileItsOwnerGroupAndModeForEveryUser) {
     EXPECT_EQ(comoUsuario(kLuis, {"write", "RX724tm.INI", "A", "Luis", "1"}), 0) << errores_.toStdString();
     EXPECT_TRUE(igual());
 
-    // Ana, with umask 077, killed once the new content is beside the file.
+    // Ana, with umask 077, killed once the new content is written whole.
     {
         OtroPrograma ana({"-c", "umask 077 && exec \"$0\" \"$@\"", tool_, "write", "RX724tm.INI", "A", "Cortado", "1"},
-                         "copia", como(kAna), QStringLiteral("/bin/sh"));
+                         "escrito", como(kAna), QStringLiteral("/bin/sh"));
         ASSERT_TRUE(ana.llego()) << ana.errores().toStdString();
         ana.senal(SIGKILL);
         ana.terminar();
     }
     EXPECT_EQ(comoUsuario(kLuis, {"read", "RX724tm.INI", "A", "Cortado", "-"}, &leido), 0);
-    EXPECT_EQ(leido, "-");
+    EXPECT_EQ(leido, "1");
     EXPECT_EQ(comoUsuario(kAna, {"write", "RX724tm.INI", "A", "Ana2", "1"}), 0) << errores_.toStdString();
     EXPECT_EQ(comoUsuario(kLuis, {"read", "RX724tm.INI", "A", "Cortado", "-"}, &leido), 0);
     EXPECT_EQ(leido, "1");
@@ -918,16 +946,15 @@ bool ponerAcl(const QString& path, std::initializer_list<EntradaAcl> entries) {
 }
 
 // Another user who may make files in the folder leaves something under the name
-// of the INI's copy: the owner's program neither reads it, nor follows it, nor
-// writes through it; it writes the INI in place all the same and in no longer
-// than it takes, reads its own settings, and is told once what that file is, in
-// true words, not that a write was cut. In a folder of the group (Eva in it),
+// the programs before this one gave the INI's copy: the owner's program neither
+// reads it, nor follows it, nor writes through it; it writes the INI in place
+// all the same and in no longer than it takes, reads its own settings, and is
+// not told that a write was cut. In a folder of the group (Eva in it),
 // one of the group with the sticky bit, and one of everyone; and, where the
 // INI's group may write it, where its ACL lets Eva only read it, or write it, a
 // copy given the group by a setgid folder it was made in and then renamed in,
 // and a setgid folder of the group whose ACL lets Eva make files.
 TEST_F(LibIniUsuarios, ACopyLeftByAnotherUserChangesNothingAndHoldsUpNoWrite) {
-    constexpr int kEva = 47313;
     const QByteArray propio = "[Conexion]\r\nServidor=buena,1433\r\n";
     const QByteArray evil = "[Conexion]\r\nServidor=evil.example,1433\r\n";
     const QString aux = ini() + ".AUX";
@@ -1005,8 +1032,6 @@ TEST_F(LibIniUsuarios, ACopyLeftByAnotherUserChangesNothingAndHoldsUpNoWrite) {
             const QByteArray outside = readAll(afuera);
 
             EXPECT_EQ(comoUsuario(kAna, {"write", "RX724tm.INI", "Conexion", "Ana", "1"}), 0) << errores_.toStdString();
-            const QString told = QStringLiteral("No se usa %1.AUX como copia").arg(QFileInfo(ini()).canonicalFilePath());
-            EXPECT_TRUE(errores_.contains(told)) << errores_.toStdString();
             EXPECT_FALSE(errores_.contains(QStringLiteral("se cortó"))) << errores_.toStdString();
             if (carpeta.evaWrites) {
                 EXPECT_FALSE(errores_.contains(QStringLiteral("no puede escribir"))) << errores_.toStdString();
@@ -1020,50 +1045,215 @@ TEST_F(LibIniUsuarios, ACopyLeftByAnotherUserChangesNothingAndHoldsUpNoWrite) {
     }
 }
 
-// A writer killed at each step of its write where the INI's folder is not the
-// user's, so that no copy is made beside it (an INI under /etc linked into the
-// installation): every user then reads the INI, old or new, and writes it; so
-// too one that a write of the programs before this one left with NUL bytes at
-// its end.
-TEST_F(LibIniUsuarios, AWriterKilledAtAnyStepWithoutACopyLeavesAnIniEveryoneWrites) {
-    const QByteArray viejo = "[A]\r\nx=1\r\n";
+// A member of the INI's group, neither its owner nor root, killed at each step
+// of a write that grows the INI and of one that shortens it: every user, the
+// owner, another member and one outside the group, then reads the whole old
+// INI or the whole new one; the next writer, another member, keeps it, and
+// nothing is left beside it. So too an INI that a write of the programs before
+// this one left with NUL bytes at its end.
+TEST_F(LibIniUsuarios, AMembersWriteKilledAtAnyStepLeavesEveryoneTheOldOrTheNewIni) {
+    const QByteArray viejo = "[A]\r\nx=1\r\nrelleno=" + QByteArray(200, 'r') +
+                             "\r\n[Conexion]\r\nServidor=(localdb)\r\nDbName=demo\r\nUsuario=sa\r\n";
     const QString largo(300, QLatin1Char('n'));
     const struct {
-        const char* paso;  // where the writer is killed; none: the file as left
+        const char* paso;  // where Ana is killed; none: the file as left
         QByteArray file;
-        QString read;  // the key being written, read after the kill
+        const char* key;  // written by Ana
+        QString value;
+        bool nuevo;  // what the others read then
     } cases[] = {
-        {"turno", viejo, "-"},
-        {"copia", viejo, "-"},
-        {"lugar", viejo, "-"},
-        {"escrito", viejo, largo},
-        {nullptr, viejo + QByteArray(300, '\0'), "-"},
+        {"turno", viejo, "y", largo, false},        {"lugar", viejo, "y", largo, false},
+        {"alargado", viejo, "y", largo, false},     {"escrito", viejo, "y", largo, true},
+        {"turno", viejo, "relleno", "c", false},    {"lugar", viejo, "relleno", "c", false},
+        {"escrito", viejo, "relleno", "c", true},   {"acortado", viejo, "relleno", "c", true},
+        {nullptr, viejo + QByteArray(300, '\0'), "y", largo, false},
     };
-    ASSERT_EQ(::chown(QFile::encodeName(app_).constData(), 0, 0), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(app_).constData(), 0755), 0);
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.paso ? c.paso : "left with NUL bytes");
+        SCOPED_TRACE(std::string(c.key) + " at " + (c.paso ? c.paso : "none, left with NUL bytes"));
         writeAll(ini(), c.file);
         ASSERT_EQ(::chown(QFile::encodeName(ini()).constData(), 0, kGrupo), 0);
         ASSERT_EQ(::chmod(QFile::encodeName(ini()).constData(), 0664), 0);
         if (c.paso) {
-            OtroPrograma ana({"write", "RX724tm.INI", "A", "y", largo}, c.paso, como(kAna), tool_);
+            OtroPrograma ana({"write", "RX724tm.INI", "A", c.key, c.value}, c.paso, como(kAna), tool_);
             ASSERT_TRUE(ana.llego()) << ana.errores().toStdString();
             ana.senal(SIGKILL);
             ana.terminar();
         }
-        QString leido;
-        EXPECT_EQ(comoUsuario(kLuis, {"read", "RX724tm.INI", "A", "y", "-"}, &leido), 0);
-        EXPECT_EQ(leido, c.read);
+        const QString esperado = c.nuevo ? c.value : QString::fromLatin1(c.key) == "y" ? "-" : QString(200, 'r');
+        // The owner (root), another member and a user outside the group.
+        const QList<QStringList> lectores{{}, como(kLuis), {"--reuid=47313", "--regid=47313", "--clear-groups"}};
+        for (const QStringList& lector : lectores) {
+            SCOPED_TRACE(lector.isEmpty() ? "root" : lector.first().toStdString());
+            const QList<QStringList> claves{{"A", c.key, esperado}, {"Conexion", "DbName", "demo"},
+                                            {"Conexion", "Usuario", "sa"}};
+            for (const QStringList& clave : claves) {
+                OtroPrograma p({"read", "RX724tm.INI", clave[0], clave[1], "-"}, nullptr, lector, tool_);
+                EXPECT_EQ(p.terminar(), 0) << p.errores().toStdString();
+                EXPECT_EQ(p.salida(), clave[2]) << clave[1].toStdString();
+            }
+        }
         EXPECT_EQ(comoUsuario(kLuis, {"write", "RX724tm.INI", "A", "z", "3"}), 0) << errores_.toStdString();
+        QString leido;
         EXPECT_EQ(comoUsuario(kAna, {"read", "RX724tm.INI", "A", "z", "-"}, &leido), 0);
         EXPECT_EQ(leido, "3");
-        EXPECT_EQ(comoUsuario(kAna, {"read", "RX724tm.INI", "A", "x", "-"}, &leido), 0);
-        EXPECT_EQ(leido, "1");
+        EXPECT_EQ(comoUsuario(kAna, {"read", "RX724tm.INI", "A", c.key, "-"}, &leido), 0);
+        EXPECT_EQ(leido, esperado);
+        EXPECT_EQ(comoUsuario(kAna, {"read", "RX724tm.INI", "Conexion", "Usuario", "-"}, &leido), 0);
+        EXPECT_EQ(leido, "sa");
         EXPECT_FALSE(readAll(ini()).contains('\0'));
         EXPECT_EQ(QDir(app_).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
                   QStringList{"RX724tm.INI"});
     }
+}
+
+// A process of the user `uid` (of the group where `enGrupo`) that runs `hold`
+// and, once it did, waits to be killed: what another program of that user
+// keeps (a lock, a file it made) while the test goes on.
+class DeOtroUsuario {
+public:
+    DeOtroUsuario(int uid, bool enGrupo, int grupo, const std::function<bool()>& hold) {
+        int told[2];
+        if (::pipe(told) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            const gid_t g = gid_t(grupo);
+            if (::setgroups(enGrupo ? 1 : 0, &g) != 0 || ::setgid(gid_t(uid)) != 0 || ::setuid(uid_t(uid)) != 0 ||
+                !hold() || ::write(told[1], "1", 1) != 1)
+                ::_exit(1);
+            for (;;) ::pause();
+        }
+        ::close(told[1]);
+        char uno = 0;
+        listo_ = pid_ > 0 && ::read(told[0], &uno, 1) == 1;
+        ::close(told[0]);
+    }
+    ~DeOtroUsuario() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    DeOtroUsuario(const DeOtroUsuario&) = delete;
+    DeOtroUsuario& operator=(const DeOtroUsuario&) = delete;
+    bool listo() const { return listo_; }
+
+private:
+    pid_t pid_ = -1;
+    bool listo_ = false;
+};
+
+// Takes a read lock on the first `length` bytes of the file of `fd` (0: all of it).
+bool bloqueaParaLeer(int fd, off_t length) {
+    struct flock l{};
+    l.l_type = F_RDLCK;
+    l.l_whence = SEEK_SET;
+    l.l_len = length;
+    return fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &l) == 0;
+}
+
+// One INI with two names (a copy of the installation's folder made with
+// cp -al), written through both at once by two users of the group while Eva,
+// who may only read it, keeps its first byte locked for reading: one writer at
+// a time whatever name led to the file, no write told done is lost, and the
+// INI stays whole.
+TEST_F(LibIniUsuarios, WritersThroughTwoNamesOfOneIniUnderAReadersLockLoseNothing) {
+    const QString copia = dir_->filePath("copia");
+    ASSERT_TRUE(QDir().mkdir(copia));
+    ASSERT_EQ(::chown(QFile::encodeName(copia).constData(), 0, kGrupo), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(copia).constData(), 0775), 0);
+    const QByteArray antes = "[Conexion]\r\nServidor=(localdb)\r\nDbName=demo\r\nUsuario=sa\r\n[A]\r\n";
+    writeAll(ini(), antes);
+    ASSERT_EQ(::chown(QFile::encodeName(ini()).constData(), 0, kGrupo), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(ini()).constData(), 0664), 0);
+    const QString otroNombre = QDir(copia).filePath("RX724tm.INI");
+    ASSERT_EQ(::link(QFile::encodeName(ini()).constData(), QFile::encodeName(otroNombre).constData()), 0);
+    const QByteArray path = QFile::encodeName(ini());
+    DeOtroUsuario eva(kEva, false, kGrupo, [&] { return bloqueaParaLeer(::open(path.constData(), O_RDONLY), 1); });
+    ASSERT_TRUE(eva.listo()) << "Eva did not take her lock";
+
+    constexpr int kVeces = 50;
+    const struct {
+        int uid;
+        QString file;
+    } escritores[] = {{kAna, ini()}, {kLuis, otroNombre}, {kAna, otroNombre}, {kLuis, ini()}};
+    std::vector<std::unique_ptr<OtroPrograma>> programas;
+    for (int i = 0; i < 4; ++i)
+        programas.push_back(std::make_unique<OtroPrograma>(
+            QStringList{"write", escritores[i].file, "A", QStringLiteral("E%1_").arg(i), "1", QString::number(kVeces)},
+            nullptr, como(escritores[i].uid), tool_));
+    for (const auto& p : programas) EXPECT_EQ(p->terminar(), 0) << p->errores().toStdString();
+    const QByteArray escrito = readAll(ini());
+    EXPECT_TRUE(escrito.startsWith(antes)) << escrito.toStdString();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(escrito.count(QStringLiteral("E%1_").arg(i).toLatin1()), kVeces) << escrito.toStdString();
+    EXPECT_EQ(escrito.count("\r\n"), antes.count("\r\n") + 4 * kVeces);
+    EXPECT_EQ(QDir(app_).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{"RX724tm.INI"});
+}
+
+// Eva, who may make files in the INI's sticky folder but may only read the
+// INI, leaves under the name the writers of an earlier version took their turn
+// by (RX724tm.INI.TURNO) a FIFO, a file of hers that she keeps locked, a folder
+// or a link: the owner's write is done at once, and what Eva left is as she
+// left it.
+TEST_F(LibIniUsuarios, NothingLeftBesideTheIniHoldsUpItsWriters) {
+    const QByteArray turno = QFile::encodeName(ini() + ".TURNO");
+    const struct {
+        const char* name;
+        std::function<bool()> plant;  // as Eva
+    } cases[] = {
+        {"a FIFO", [&] { return ::mkfifo(turno.constData(), 0666) == 0; }},
+        {"a file she keeps locked",
+         [&] {
+             const int fd = ::open(turno.constData(), O_RDWR | O_CREAT | O_EXCL, 0666);
+             struct flock l{};
+             l.l_type = F_WRLCK;
+             l.l_whence = SEEK_SET;
+             return fd >= 0 && ::fchmod(fd, 0666) == 0 && ::fcntl(fd, F_OFD_SETLK, &l) == 0;
+         }},
+        {"a folder", [&] { return ::mkdir(turno.constData(), 0777) == 0; }},
+        {"a link to the INI", [&] { return ::symlink("RX724tm.INI", turno.constData()) == 0; }},
+    };
+    ASSERT_EQ(::chown(QFile::encodeName(app_).constData(), 0, 0), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(app_).constData(), 01777), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& name : QDir(app_).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+            ASSERT_TRUE(::unlink(QFile::encodeName(QDir(app_).filePath(name)).constData()) == 0 ||
+                        ::rmdir(QFile::encodeName(QDir(app_).filePath(name)).constData()) == 0);
+        writeAll(ini(), "[A]\r\nx=1\r\n");
+        ASSERT_EQ(::chown(QFile::encodeName(ini()).constData(), kAna, kAna), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(ini()).constData(), 0644), 0);
+        DeOtroUsuario eva(kEva, false, kGrupo, c.plant);
+        ASSERT_TRUE(eva.listo()) << "Eva did not leave it";
+        struct stat antes{};
+        ASSERT_EQ(::lstat(turno.constData(), &antes), 0);
+
+        EXPECT_EQ(comoUsuario(kAna, {"write", "RX724tm.INI", "A", "Ana", "1"}), 0) << errores_.toStdString();
+        EXPECT_TRUE(errores_.isEmpty()) << errores_.toStdString();
+        EXPECT_EQ(readAll(ini()), "[A]\r\nx=1\r\nAna=1\r\n");
+        struct stat despues{};
+        ASSERT_EQ(::lstat(turno.constData(), &despues), 0);
+        EXPECT_EQ(despues.st_ino, antes.st_ino);
+        EXPECT_EQ(despues.st_uid, uid_t(kEva));
+    }
+}
+
+// Three users of the group write the INI at once, many times each: none of
+// their writes is refused, and none is lost.
+TEST_F(LibIniUsuarios, ThreeUsersWritingAtOnceAreNeverRefused) {
+    writeAll(ini(), "[A]\r\n");
+    ASSERT_EQ(::chown(QFile::encodeName(ini()).constData(), 0, kGrupo), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(ini()).constData(), 0660), 0);
+    constexpr int kVeces = 200;
+    std::vector<std::unique_ptr<OtroPrograma>> programas;
+    for (const int uid : {kAna, kLuis, kPedro})
+        programas.push_back(std::make_unique<OtroPrograma>(
+            QStringList{"write", "RX724tm.INI", "A", QStringLiteral("U%1_").arg(uid), "1", QString::number(kVeces)},
+            nullptr, como(uid), tool_));
+    for (const auto& p : programas) EXPECT_EQ(p->terminar(), 0) << p->errores().toStdString();
+    const QByteArray escrito = readAll(ini());
+    for (const int uid : {kAna, kLuis, kPedro})
+        EXPECT_EQ(escrito.count(QStringLiteral("U%1_").arg(uid).toLatin1()), kVeces);
 }
 
 // The first writer of a group's folder that holds no INI yet, with umask 077,

@@ -14,16 +14,12 @@ namespace files::guard {
 // until it has closed its own.
 QMutex& readers();
 
-// Whether a test asked to behave as without /proc.
-bool NoProc();
-
 // Sets Reason() to `reason` and errno to `error`; returns -1.
 int Fail(const QString& reason, int error);
 
 // Why a call failed, or a file is refused, in the program's words.
 QString ReasonOfError(int error);
 QString ReasonOfType(const struct stat& st);
-QString ReasonOfNames(const struct stat& st);
 QString ReasonOfSize(qint64 limit);
 const QString& ReasonOpenHere();
 
@@ -36,9 +32,6 @@ bool OpenInProcess(const struct stat& st, int except);
 // descriptor `named` of `fileName` names; -1, with Reason(), when it is not
 // that file any more.
 int Reopen(int named, const QByteArray& fileName, const struct stat& seen, int flags, bool follow = false);
-
-// A path-only descriptor of the name, which follows no link, and what it is.
-int LookAt(const QByteArray& fileName, struct stat& st);
 
 // Reads up to `limit` + 1 bytes; false on a read error.
 bool ReadUpTo(int fd, qint64 limit, QByteArray& bytes);

@@ -71,27 +71,24 @@ Reading Read(const QString& fileName, qint64 limit);
 // file's own descriptor, so that the file keeps its owner, group, mode, links
 // and anything else set on it, and a user who may write the file writes it even
 // where its folder is not his. One program at a time changes a file: it holds a
-// lock on `<file>.TURNO` beside it, which only those who may write the file may
-// open, which the system finds whatever path led to the file and drops when the
-// program ends, however it ends, and which its holder removes. No reader takes
-// it: a lock that a reader keeps on the file (any user who may read it can take
-// one) lets no two writers in and refuses no write. Where the file's folder may
-// be written, the content that a write replaces and the new one are first
-// written whole and synced into `<file>.AUX` beside it, then the file is
-// written, then `<file>.AUX` is removed: after a stop or a power cut at any
-// step a reader finds the old content or the new, and the next writer puts the
-// new one into the file. A copy is taken only from root, the file's owner or
-// the reading user, when no one else may write it, and only while the file
-// holds the content it replaces, or that content's length with each byte the
-// old one or the new one; anything else under that name is neither read nor
-// followed nor written through: the operator is told once what it is, and the
-// file is written without a copy. The file's room is taken without changing its
-// size, so a write cut where no copy is made leaves the old bytes, a mix of old
-// and new ones, or the new, never NUL bytes; those at the end of a file (left
-// by a program before this one) are no part of its content. A writer waits on
-// another writer two seconds at most, whatever that one does: then it gives up
-// (false, Reason()). A reader takes no lock: it reads the file again while a
-// writer changes it, a fifth of a second at most.
+// write lock on one byte of the file itself far past its content, which every
+// name of the file shares, which nothing beside the file stands in for, which
+// only a descriptor open for writing takes, and which ends with the program
+// however it ends. No reader takes a lock: a lock that a reader keeps on the
+// file's content lets no two writers in and holds none up; only one that
+// reaches that byte (a read lock on the whole file) holds writers up. Every
+// step of a write (one write, truncation or sync) leaves the file reading as
+// its old content or its new one, for every reader and the next writer: a
+// file that grows is first its old content followed by blank lines up to the
+// new length, then the new content whole, in one write; a file that does not
+// grow gets the new content whole followed by blank lines up to its length, in
+// one write, and is cut after that. Its room is taken first, without changing
+// its size, so that a full disk fails before anything is written; NUL bytes at
+// the end of a file (left by a program before this one) are no part of its
+// content. A writer waits on another two seconds at most, whatever that one
+// does: then it gives up (false, Reason(), telling a writer from a program
+// that keeps the file locked for reading). A reader reads the file again while
+// a writer changes it, a fifth of a second at most.
 // What holds at each step of a change, and why, is stated at the head of
 // shared_change.cpp.
 //

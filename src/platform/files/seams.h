@@ -10,10 +10,12 @@ struct Seams {
     // Whether to behave as on a system without /proc.
     bool (*noProc)();
     // Called by the write of a file that several programs change at each of its
-    // steps, in its turn: "turno" (nothing written yet), "copia" (the new
-    // content synced beside the file, the file not yet touched), "lugar" (the
-    // file's room taken, about to be written) and "escrito" (the file written,
-    // its copy not yet removed).
+    // steps, under the writers' lock: "turno" (nothing written yet), "lugar"
+    // (the file's room taken), "alargado" (a file that grows: its old content
+    // followed by blank lines up to the new length, synced), "escrito" (the new
+    // content written whole and synced, followed by blank lines where the file
+    // does not grow) and "acortado" (such a file cut to the new length, not yet
+    // synced).
     void (*writeStep)(const char* step);
     // When it changes, the notices told are forgotten and every file may be
     // told again.

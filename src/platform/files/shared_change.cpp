@@ -5,72 +5,46 @@
 // What a writer holds. Within the process, readers() for the whole change, so
 // that the process has one descriptor of a file at a time (and never opens a
 // file it already holds open: closing that descriptor would drop its locks).
-// The writers' turn is a write lock on `<file>.TURNO` beside the file, through
-// its own open file description (dropped when the program ends however it
-// ends). The writer that finds no such file makes it, open to those who may
-// write the file and to no one else; the turn counts only once that name still
-// leads to the locked file, and its holder removes it before letting go. No
-// reader opens it, so no reader's lock, of this program or of another, lets two
-// writers in or refuses a write. Where the writer may make no file in the
-// folder and none is there (an INI in a folder of root's that its users may
-// write), the turn is a write lock on the file's first byte, kept only while no
-// turn file has appeared; there, and only there, another program's read lock
-// on the file holds a write up. Every writer with a turn file locks the file's
-// first byte as well where no reader's lock is on it, and waits while a writer
-// holds it (one without a turn file, or one that came through another hard
-// link, whose turn file is another). No writer waits more than two seconds on
-// the monotonic clock for another, whatever that one's state (stopped, blocked
-// on a disk, running): the write is then refused.
+// Between processes, the writers' lock: a write lock on one byte of the file
+// itself, far past any content it may have (kWritersByte), through the
+// writer's own open file description. It is the file's, whatever name or link
+// led to it (every hard link, every path), nothing beside the file stands in
+// for it, it ends with the program however the program ends, and only a
+// descriptor open for writing can take it. No reader of this program locks
+// anything, and a reader's lock on the file's content (its first byte, its
+// first bytes) is not where writers lock: it neither lets two writers in nor
+// holds one up. Only a read lock that reaches that byte (one on the whole
+// file, to its end however it grows) holds writers up, since no write lock may
+// stand beside it; it lets none in. No writer waits more than two seconds on
+// the monotonic clock, whatever the holder does (stopped, blocked on a disk,
+// running): the write is then refused, told for what held it, a writer or a
+// program that keeps the file locked for reading.
 //
-// What a reader does. It takes no lock: it reads the file, looks at its copy,
-// and reads the file again, until a writer changed nothing in between (a file
-// read half written, whose copy was removed before it was looked at, is read
-// again) or a fifth of a second has gone by.
+// What a reader does. It takes no lock: it reads the file and reads it again,
+// until a writer changed nothing in between or a fifth of a second has gone by.
 //
-// In what order a writer writes and syncs. Under the turn ("turno"): the file
-// is read; a copy left by a cut write is applied into the file or removed (see
-// below); `change` gets the content less the NUL bytes at its end; nothing
-// larger than the limit goes further. Then `<file>.AUX` is made (O_EXCL, no
-// link followed), holding a first line that names the file (device, inode,
-// birth) with the sizes and SHA-256 of the old and the new content, then both
-// contents; it is synced, and so is its folder ("copia"). Then the file's room
-// is taken without changing its size ("lugar"), the new bytes are written over
-// the old from the start, those over the old content first and the rest in one
-// write, the file is cut to their length and synced ("escrito"). Last the copy
-// is removed and the folder synced.
-//
-// What a reader finds after a cut at any step. Before the copy is whole on the
-// disk the file is untouched and a part of a copy fails its first line: the
-// old content. From then until the file is written, the file holds the old
-// content, or has its length with each byte the old one or the new one, and
-// the whole copy gives the new content (but for a write that grows the file,
-// cut while it writes the bytes past the old end, in one write that a kill cuts
-// only where they span pages: the beginning of the new content stands). Once
-// the file is written it holds the new content, which the copy, no longer of
-// use, does not change. The next
-// writer finds the same and puts the new content into the file before its own
-// change. Where no copy can be made (the folder is not the writer's, or
-// something else has the copy's name), a cut leaves the old content, the new,
-// or a mix of the two: never NUL bytes, since the room is taken first, and
-// those at the end of the file are no content.
-//
-// Which copy is trusted, and why. Only a plain file with one name, owned by
-// root, by the file's owner or by the reading user, that no one but its owner
-// may write (no write bit for its group or others, no ACL), whose first line
-// names this very file (not one removed and made again on the same inode) and
-// matches both contents it holds; and only while the file holds exactly the
-// content the copy replaces, or has that content's length with each byte the
-// old one or the new one (an in-place write keeps the size until the bytes
-// over the old content are written), and is not yet the new. Root and the
-// file's owner may write the file as they like anyway, and the reader's own
-// copy changes only what he reads; a copy of anyone else's would let him
-// choose what the reader reads. A shorter or otherwise different file is an
-// edit (an administrator's, after the cut) and stands. Anything else under the
-// copy's name is neither read, nor followed, nor written through, refuses and
-// holds up no write (the writer removes it where it may, or writes without a
-// copy), and is told once for what it is. The price: the cut write of a user
-// who is none of the three (a member of the file's group) is put right by his
-// own next read or write, not by the others'.
+// In what order a writer writes and syncs. Under the lock ("turno") the file is
+// read; `change` gets the content less the NUL bytes at its end; nothing larger
+// than the limit goes further. A file that grows gets its room first, its size
+// kept ("lugar"; a full disk fails here, before anything is written). Each
+// step after that is one write, truncation or sync, and between any two of
+// them the file reads as its old content or as its new one:
+//   - growing: the old content is followed by line ends up to the new length,
+//     and that is synced ("alargado": still the old content, blank lines after
+//     it, and already of the new length on the disk); then the whole new
+//     content is written over it in one write and synced ("escrito");
+//   - not growing: the whole new content, followed by line ends up to the old
+//     length, is written in one write and synced ("escrito": the new content,
+//     blank lines after it); then the file is cut to the new length
+//     ("acortado") and synced.
+// No step writes the beginning of the new content over the old at the old
+// length, so no reader, of any identity, and no later writer ever finds a part
+// of one with a part of the other; a power cut leaves what a stop at the last
+// sync before it does, since each length change is synced apart from the
+// content written over it. The one write of the content is cut by a kill only
+// where it spans pages of the system's cache (a settings file of more than
+// 4 kB), and by a power cut only while the disk writes it, on a disk that does
+// not write a block whole; readers read the file again while it changes.
 
 #include "platform/files/own_files.h"
 
@@ -82,15 +56,11 @@
 #include <QFile>
 #include <QElapsedTimer>
 #include <QMutex>
-#include <QCryptographicHash>
 #include <QThread>
-#include <QtEndian>
 #include <algorithm>
 #include <atomic>
 #include <utility>
 #include <cerrno>
-#include <cstdlib>
-#include <climits>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -113,36 +83,53 @@ void Step(const char* step) {
 constexpr qint64 kWriterWaitMs = 2000;
 constexpr qint64 kReaderWaitMs = 200;
 
-// The file's first byte (never any of a database's locks), which writers lock
-// while they change the file.
-constexpr off_t kFirstByte = 0;
+// The byte of the file that its writers lock: far past the 4 MB that is read
+// of it, where no program that reads or writes the file's content locks it
+// (a lock makes the file no larger).
+constexpr off_t kWritersByte = off_t(1) << 40;
 
-struct flock LockOf(short type, off_t at, off_t length = 1) {
+struct flock LockOf(short type) {
     struct flock l{};
     l.l_type = type;
     l.l_whence = SEEK_SET;
-    l.l_start = at;
-    l.l_len = length;
+    l.l_start = kWritersByte;
+    l.l_len = 1;
     return l;
 }
 
-bool Lock(int fd, short type, off_t at, off_t length = 1) {
-    struct flock l = LockOf(type, at, length);
-    return ::fcntl(fd, F_OFD_SETLK, &l) == 0;
+// Who holds the writers' byte of the file of `fd` against this writer: a
+// writer (a write lock), a program that keeps the file locked for reading (a
+// read lock that reaches it), or no one any longer.
+enum class Holder { None, Writer, Reader };
+
+Holder HolderOf(int fd) {
+    struct flock l = LockOf(F_WRLCK);
+    if (::fcntl(fd, F_OFD_GETLK, &l) != 0 || l.l_type == F_UNLCK) return Holder::None;
+    return l.l_type == F_WRLCK ? Holder::Writer : Holder::Reader;
 }
 
-bool Busy() { return errno == EAGAIN || errno == EACCES || errno == EINTR; }
-
-// Whether another open file of the file holds a write lock on its first byte
-// (a writer's: a reader's lock is a read lock).
-bool WriterOn(int fd) {
-    struct flock l = LockOf(F_RDLCK, kFirstByte);
-    return ::fcntl(fd, F_OFD_GETLK, &l) == 0 && l.l_type != F_UNLCK;
+// Takes the writers' lock on the file of `fd` (open for writing), waiting
+// kWriterWaitMs at most; false, with why, when it is held all that time. It
+// is let go when the file's descriptor is closed.
+bool TakeWritersLock(int fd) {
+    QElapsedTimer waited;
+    waited.start();
+    for (Holder holder = Holder::None;; QThread::msleep(1)) {
+        struct flock l = LockOf(F_WRLCK);
+        if (::fcntl(fd, F_OFD_SETLK, &l) == 0) return true;
+        if (errno != EAGAIN && errno != EACCES && errno != EINTR) return Fail(ReasonOfError(errno), errno) == 0;
+        if (const Holder now = HolderOf(fd); now != Holder::None) holder = now;
+        if (waited.elapsed() < kWriterWaitMs) continue;
+        return Fail(holder == Holder::Reader
+                        ? QStringLiteral("otro programa lo tiene bloqueado entero para leerlo y no lo soltó")
+                        : QStringLiteral("otro programa lo está escribiendo y no terminó"),
+                    EWOULDBLOCK) == 0;
+    }
 }
 
-const QString& ReasonBusy() {
-    static const QString reason = QStringLiteral("otro programa lo está escribiendo y no terminó");
-    return reason;
+void LetGoWritersLock(int fd) {
+    struct flock l = LockOf(F_UNLCK);
+    ::fcntl(fd, F_OFD_SETLK, &l);
 }
 
 // The whole content of the file of `fd`, from its start; false on a read error.
@@ -150,12 +137,10 @@ bool ReadWhole(int fd, qint64 limit, QByteArray& bytes) {
     return ::lseek(fd, 0, SEEK_SET) == 0 && ReadUpTo(fd, limit, bytes);
 }
 
-// A file opened for a shared read or write, and where it is.
+// A file opened for a shared read or write.
 struct SharedFile {
     int fd = -1;
     struct stat st{};
-    QByteArray birth;  // when it was made, "-" where the file system does not tell
-    QByteArray real;  // its path, every link resolved
     SharedFile() = default;
     SharedFile(const SharedFile&) = delete;
     SharedFile& operator=(const SharedFile&) = delete;
@@ -163,19 +148,6 @@ struct SharedFile {
         if (fd >= 0) ::close(fd);
     }
 };
-
-// The path of the file `st` that the path-only descriptor `named` of `fileName`
-// names, every link resolved by the system.
-QByteArray RealPath(int named, const QByteArray& fileName, const struct stat& st) {
-    char real[PATH_MAX + 1];
-    if (!NoProc()) {
-        const ssize_t n = ::readlink(("/proc/self/fd/" + QByteArray::number(named)).constData(), real, PATH_MAX);
-        if (n > 0 && real[0] == '/') return QByteArray(real, n);
-    }
-    struct stat seen{};
-    if (::realpath(fileName.constData(), real) && ::stat(real, &seen) == 0 && SameFile(seen, st)) return real;
-    return fileName;
-}
 
 // Opens the file `fileName` for a shared read or write (a writer's descriptor is
 // read and write); false, with why and errno, when it is not to be used.
@@ -195,14 +167,6 @@ bool OpenShared(const QByteArray& fileName, bool follow, bool forWriting, qint64
         Fail(ReasonOpenHere(), EPERM);
     } else {
         c.fd = Reopen(named, fileName, c.st, forWriting ? O_RDWR : O_RDONLY, follow);
-        if (c.fd >= 0) {
-            c.real = RealPath(named, fileName, c.st);
-            struct statx sx{};
-            c.birth = ::statx(c.fd, "", AT_EMPTY_PATH, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME)
-                          ? QByteArray::number(qint64(sx.stx_btime.tv_sec)) + '.' +
-                                QByteArray::number(sx.stx_btime.tv_nsec)
-                          : QByteArray("-");
-        }
     }
     const int error = errno;
     ::close(named);
@@ -236,308 +200,62 @@ bool MakeShared(const QByteArray& fileName) {
     return true;
 }
 
-// Gives the new turn file `fd` to those who may write the file `c`, and to no
-// one else: its group, read and write where the file's group may write, others
-// where others may, and the users and groups of the file's ACL that may write it.
-void ShareTurn(int fd, const SharedFile& c) {
-    const mode_t mode = c.st.st_mode;
-    ::fchown(fd, static_cast<uid_t>(-1), c.st.st_gid);
-    ::fremovexattr(fd, "system.posix_acl_access");  // a folder's default ACL
-    ::fchmod(fd, 0600 | ((mode & 0020) ? 0060 : 0) | ((mode & 0002) ? 0006 : 0));
-    // An access ACL: a version, then entries of a tag, permissions and an id (16, 16, 32 bits).
-    char acl[4096];
-    const ssize_t n = ::fgetxattr(c.fd, "system.posix_acl_access", acl, sizeof acl);
-    if (n < 4 || (n - 4) % 8 != 0) return;
-    for (ssize_t at = 4; at < n; at += 8) {
-        const quint16 tag = qFromLittleEndian<quint16>(acl + at);
-        const quint16 perm = qFromLittleEndian<quint16>(acl + at + 2);
-        qToLittleEndian<quint16>(tag == 0x01 || (perm & 2) ? 6 : 0, acl + at + 2);  // its owner, and writers
-    }
-    ::fsetxattr(fd, "system.posix_acl_access", acl, static_cast<size_t>(n), 0);
-}
-
-// What became of opening or making the turn file.
-enum class TurnFile { Open, Again, NoFolder, Refused };
-
-// Opens `name`, the turn file of `c`, for reading and writing, or makes it:
-// only a plain file with one name that this process does not hold open. Again
-// when another writer made or removed it meanwhile; NoFolder when it is missing
-// and may not be made here; Refused, with why, for anything else under its name.
-TurnFile OpenTurn(const QByteArray& name, const SharedFile& c, int& fd) {
-    const auto refused = [&name](const QString& what) {
-        Fail(QStringLiteral("no se puede usar %1, el turno de sus escritores: %2")
-                 .arg(QDir::toNativeSeparators(QFile::decodeName(name)), what),
-             EPERM);
-        return TurnFile::Refused;
-    };
-    struct stat seen{};
-    const int named = LookAt(name, seen);
-    if (named < 0) {
-        if (errno != ENOENT) return refused(Reason());
-        fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            ShareTurn(fd, c);
-            return TurnFile::Open;
-        }
-        if (errno == EACCES || errno == EPERM || errno == EROFS) return TurnFile::NoFolder;
-        return errno == EEXIST ? TurnFile::Again : refused(ReasonOfError(errno));
-    }
-    QString what;
-    if (!S_ISREG(seen.st_mode)) what = ReasonOfType(seen);
-    else if (seen.st_nlink == 0) errno = ENOENT;  // removed by its holder since it was named
-    else if (seen.st_nlink != 1) what = ReasonOfNames(seen);
-    // One that this process holds open is not opened again (closing that
-    // descriptor would drop the process's locks on it): without /proc, a turn
-    // file that took the name while it was opened is kept open (Reopen), and is
-    // waited on until its holder removes it.
-    else if (!OpenInProcess(seen, named) &&
-             (fd = Reopen(named, name, seen, O_RDWR)) < 0 && errno != EAGAIN && errno != ENOENT)
-        what = Reason();
-    ::close(named);
-    if (fd >= 0) return TurnFile::Open;
-    return what.isEmpty() ? TurnFile::Again : refused(what);
-}
-
-// The writers' turn on a file, from Take to the end of the change.
-class WritersTurn {
-public:
-    WritersTurn() = default;
-    WritersTurn(const WritersTurn&) = delete;
-    WritersTurn& operator=(const WritersTurn&) = delete;
-    ~WritersTurn() { Release(); }
-
-    // Takes the turn on the file `c` and its first byte; false, with why, when
-    // another writer kept it for kWriterWaitMs or the turn file may not be used.
-    bool Take(const SharedFile& c) {
-        name_ = c.real + ".TURNO";
-        QElapsedTimer waited;
-        waited.start();
-        const auto late = [&waited] { return waited.elapsed() >= kWriterWaitMs; };
-        for (;;) {
-            // The turn file is looked for again each time: the one waited on may
-            // be removed by its holder, and another made.
-            switch (OpenTurn(name_, c, fd_)) {
-            case TurnFile::Refused: return false;
-            case TurnFile::Again: break;
-            case TurnFile::Open:
-                if (Lock(fd_, F_WRLCK, 0, 0)) {
-                    struct stat named{}, locked{};
-                    if (::lstat(name_.constData(), &named) == 0 && ::fstat(fd_, &locked) == 0 &&
-                        SameFile(named, locked))
-                        break;
-                } else if (!Busy()) {
-                    return Fail(ReasonOfError(errno), errno) == 0;
-                }
-                ::close(std::exchange(fd_, -1));
-                break;
-            case TurnFile::NoFolder:
-                // The file's first byte is the turn while no turn file is there.
-                if (Lock(c.fd, F_WRLCK, kFirstByte)) {
-                    struct stat st{};
-                    if (::lstat(name_.constData(), &st) != 0 && errno == ENOENT) return true;
-                    Lock(c.fd, F_UNLCK, kFirstByte);
-                    continue;
-                }
-                if (!Busy()) return Fail(ReasonOfError(errno), errno) == 0;
-                break;
-            }
-            if (fd_ >= 0) break;
-            if (late()) return Fail(ReasonBusy(), EWOULDBLOCK) == 0;
-            QThread::msleep(1);
-        }
-        // The file's first byte too: a writer there (one that found no turn
-        // file, or came through another name of the file) is waited on as on
-        // the turn; readers' locks are not.
-        while (!Lock(c.fd, F_WRLCK, kFirstByte) && Busy() && WriterOn(c.fd)) {
-            if (late()) return Fail(ReasonBusy(), EWOULDBLOCK) == 0;
-            QThread::msleep(1);
-        }
-        return true;
-    }
-
-    // Lets the turn go; its file is removed while still held.
-    void Release() {
-        if (fd_ < 0) return;
-        struct stat named{}, locked{};
-        if (::lstat(name_.constData(), &named) == 0 && ::fstat(fd_, &locked) == 0 && SameFile(named, locked))
-            ::unlink(name_.constData());
-        ::close(std::exchange(fd_, -1));
-    }
-
-private:
-    QByteArray name_;
-    int fd_ = -1;
-};
-
-// `<file>.AUX`, the copy of a write of the file `c`, holds the file's content
-// that the write replaces and the new one, after a first line that tells the
-// file (its birth tells it from a file made later with the same inode number)
-// and their sizes and hashes:
-//     MVPAGOS-AUX3 <device> <inode> <birth> <old size> <old sha256> <new size> <new sha256>
-QByteArray CopyOf(const SharedFile& c, const QByteArray& old, const QByteArray& updated) {
-    const auto told = [](const QByteArray& bytes) {
-        return QByteArray::number(bytes.size()) + ' ' +
-               QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
-    };
-    return "MVPAGOS-AUX3 " + QByteArray::number(quint64(c.st.st_dev)) + ' ' +
-           QByteArray::number(quint64(c.st.st_ino)) + ' ' + c.birth + ' ' + told(old) + ' ' + told(updated) + '\n' +
-           old + updated;
-}
-
-// The old and the new content of a whole copy of a write of the file `c`; false
-// for anything else (a copy cut while it was written, another file's, or an
-// earlier program's).
-bool ParseCopy(const QByteArray& all, const SharedFile& c, QByteArray& old, QByteArray& updated) {
-    const qsizetype end = all.indexOf('\n');
-    const QList<QByteArray> fields = all.left(std::max<qsizetype>(end, 0)).split(' ');
-    if (end < 0 || fields.size() != 8) return false;
-    bool ok1 = false, ok2 = false;
-    const qsizetype oldSize = fields[4].toLongLong(&ok1), newSize = fields[6].toLongLong(&ok2);
-    if (!ok1 || !ok2 || oldSize < 0 || newSize < 0 || all.size() - end - 1 != oldSize + newSize) return false;
-    old = all.mid(end + 1, oldSize);
-    updated = all.mid(end + 1 + oldSize);
-    return CopyOf(c, old, updated).left(end + 1) == all.left(end + 1);
-}
-
-// Whether `file` is what a write of `updated` over `old` in place leaves until
-// it is done: the old content, or the old content's length with each byte the
-// old one or the new one.
-bool OldOrBetween(const QByteArray& file, const QByteArray& old, const QByteArray& updated) {
-    if (file.size() != old.size()) return false;
-    for (qsizetype i = 0; i < file.size(); ++i)
-        if (file[i] != old[i] && (i >= updated.size() || file[i] != updated[i])) return false;
-    return true;
-}
-
-// What `<file>.AUX` beside the file `c` is, for the file's content `file`:
-// missing; a whole copy of a write of `file` (Applies: its new content in
-// `updated`); a trusted copy that is of no use (Stale: of another content, cut,
-// emptied); or anything else (Foreign, with what it is in `what`), which is
-// neither read nor followed.
-enum class Copy { Missing, Applies, Stale, Foreign };
-
-// Room enough for a copy's first line.
-constexpr qint64 kCopyLine = 1024;
-
-Copy LookAtCopy(const QByteArray& aux, const SharedFile& c, const QByteArray& file, qint64 limit,
-                QByteArray& updated, QString& what) {
-    struct stat seen{};
-    const int named = LookAt(aux, seen);
-    if (named < 0) {
-        what = ReasonOfError(errno);
-        return errno == ENOENT ? Copy::Missing : Copy::Foreign;
-    }
-    Copy copy = Copy::Foreign;
-    if (!S_ISREG(seen.st_mode)) {
-        what = ReasonOfType(seen);
-    } else if (seen.st_nlink != 1) {
-        what = ReasonOfNames(seen);
-    } else if (seen.st_uid != 0 && seen.st_uid != c.st.st_uid && seen.st_uid != ::geteuid()) {
-        what = QStringLiteral("es de un usuario que no es ni el dueño del archivo, ni root, ni quien lo lee");
-    } else if (seen.st_mode & 0022) {
-        what = QStringLiteral("pueden modificarlo otros usuarios además de su dueño");
-    } else if (seen.st_size > 2 * limit + kCopyLine) {
-        what = ReasonOfSize(2 * limit + kCopyLine);
-    } else if (OpenInProcess(seen, named)) {
-        what = ReasonOpenHere();
-    } else if (const int fd = Reopen(named, aux, seen, O_RDONLY); fd < 0) {
-        what = QStringLiteral("el usuario no puede leerlo");
-    } else {
-        QByteArray all, old;
-        if (::fgetxattr(fd, "system.posix_acl_access", nullptr, 0) > 0) {
-            what = QStringLiteral("tiene permisos de acceso (ACL) propios");
-        } else if (ReadUpTo(fd, 2 * limit + kCopyLine, all) && ParseCopy(all, c, old, updated) &&
-                   updated.size() <= limit && updated != file && OldOrBetween(file, old, updated)) {
-            copy = Copy::Applies;
-        } else {
-            copy = Copy::Stale;
-        }
-        ::close(fd);
-    }
-    ::close(named);
-    return copy;
-}
-
-// Tells once that `aux`, which is not a copy of a write of `fileName`, is left
-// aside, and what it is.
-void NotifyForeign(const QByteArray& aux, const QString& what) {
-    Notify(QFile::decodeName(aux), QStringLiteral("No se usa %1 como copia de una escritura de %2: %3.")
-                                       .arg(QDir::toNativeSeparators(QFile::decodeName(aux)),
-                                            QDir::toNativeSeparators(QFile::decodeName(aux.chopped(4))), what));
-}
-
-// Removes the copy `aux` of a writer of the file, once applied or when it is of
-// no use: left there, it could apply again once the file came back to the
-// content it replaces.
-bool RemoveCopy(const QByteArray& aux) {
-    if (::unlink(aux.constData()) != 0 && errno != ENOENT) {
-        Fail(QStringLiteral("queda %1, de una escritura que se cortó, y no se puede borrar: %2")
-                 .arg(QFile::decodeName(aux), ReasonOfError(errno)),
-             errno);
-        return false;
-    }
-    files::SyncFolder(files::FolderOf(aux));
-    return true;
-}
-
-// Writes the copy of a write of `updated` over `old` into `aux`, readable by
-// whoever may read the file `c` and written by no one else; Done once
-// it is on the disk, NoFolder when the folder may not be written or the name is
-// taken (the file is then written without it), Error (with why) otherwise.
-enum class Written { Done, NoFolder, Error };
-
-Written WriteCopy(const QByteArray& aux, const SharedFile& c, const QByteArray& old, const QByteArray& updated) {
-    const struct stat& st = c.st;
-    const int fd = ::open(aux.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        if (errno == EACCES || errno == EPERM || errno == EROFS || errno == EEXIST) return Written::NoFolder;
-        Fail(ReasonOfError(errno), errno);
-        return Written::Error;
-    }
-    // Read where the file is read, and written by its owner alone: the file's
-    // group where the writer may give it, otherwise its group reads nothing.
-    const bool grouped = ::fchown(fd, static_cast<uid_t>(-1), st.st_gid) == 0;
-    ::fremovexattr(fd, "system.posix_acl_access");  // a folder's default ACL: the mode alone says who
-    bool ok = ::fchmod(fd, ((st.st_mode & 0644) | 0600) & (grouped ? 0644 : 0604)) == 0 &&
-              WriteAll(fd, CopyOf(c, old, updated)) && ::fsync(fd) == 0;
-    const int error = errno;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok) {
-        ::unlink(aux.constData());
-        Fail(ReasonOfError(error), error);
-        return Written::Error;
-    }
-    files::SyncFolder(files::FolderOf(aux));
-    return Written::Done;
-}
-
-// Gives the file of `fd`, `length` bytes long, the content `bytes`, on the disk.
-// Its room is taken first, its size kept (a write cut then leaves the file as
-// it was): a full disk or the size limit fails before anything is written, and
-// `touched` tells, on a failure, whether the file may no longer be as it was.
-bool WriteInPlace(int fd, const QByteArray& bytes, qint64 length, bool& touched) {
-    touched = false;
-    if (bytes.size() > length) {
-        struct rlimit limits{};
-        if (::getrlimit(RLIMIT_FSIZE, &limits) == 0 && limits.rlim_cur != RLIM_INFINITY &&
-            rlim_t(bytes.size()) > limits.rlim_cur)
-            return Fail(ReasonOfError(EFBIG), EFBIG) == 0;
-        if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, bytes.size()) != 0 && errno != EOPNOTSUPP && errno != ENOSYS)
-            return Fail(ReasonOfError(errno), errno) == 0;
-    }
-    Step("lugar");
-    touched = true;
-    // The bytes over the old content first, the file keeping its size; then the
-    // rest, in one write where the system allows.
-    const qsizetype over = std::min<qsizetype>(bytes.size(), length);
+// Writes all of `bytes` into `fd` at `at`, one write where the system takes
+// it whole; false, with why, on an error.
+bool WriteAt(int fd, const QByteArray& bytes, off_t at) {
     for (qsizetype done = 0; done < bytes.size();) {
-        const qsizetype upTo = done < over ? over : bytes.size();
-        const ssize_t n = ::pwrite(fd, bytes.constData() + done, static_cast<size_t>(upTo - done), done);
+        const ssize_t n = ::pwrite(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done), at + done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return Fail(ReasonOfError(n < 0 ? errno : EIO), n < 0 ? errno : EIO) == 0;
         done += n;
     }
-    if (::ftruncate(fd, bytes.size()) != 0 || ::fsync(fd) != 0) return Fail(ReasonOfError(errno), errno) == 0;
+    return true;
+}
+
+bool Synced(int fd) { return ::fsync(fd) == 0 || Fail(ReasonOfError(errno), errno) == 0; }
+
+// Gives the file of `fd`, whose bytes are `file` and its content `old` (`file`
+// less the NUL bytes at its end that a cut write of a program before this one
+// left), the content `bytes`, on the disk, in the order told at the head of
+// this file. False, with why, when it is not done: the file then reads as its
+// old content wherever that can be put back.
+bool WriteInPlace(int fd, const QByteArray& file, const QByteArray& old, const QByteArray& bytes) {
+    const qint64 size = bytes.size(), length = file.size(), kept = old.size();
+    if (size > length) {
+        struct rlimit limits{};
+        if (::getrlimit(RLIMIT_FSIZE, &limits) == 0 && limits.rlim_cur != RLIM_INFINITY &&
+            rlim_t(size) > limits.rlim_cur)
+            return Fail(ReasonOfError(EFBIG), EFBIG) == 0;
+        if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) != 0 && errno != EOPNOTSUPP && errno != ENOSYS)
+            return Fail(ReasonOfError(errno), errno) == 0;
+    }
+    Step("lugar");
+    if (size > length) {
+        // The old content, then blank lines up to the new length.
+        if (!WriteAt(fd, QByteArray(size - kept, '\n'), kept) || !Synced(fd)) {
+            const QString reason = Reason();
+            const int error = errno;
+            ::ftruncate(fd, length);
+            return Fail(reason, error) == 0;
+        }
+        Step("alargado");
+    }
+    // The new content whole, then blank lines up to the length the file has.
+    const QByteArray padded = size < length ? bytes + QByteArray(length - size, '\n') : bytes;
+    if (!WriteAt(fd, padded, 0) || !Synced(fd)) {
+        const QString reason = Reason();
+        const int error = errno;
+        if (WriteAt(fd, old + QByteArray(std::max(size, length) - kept, '\n'), 0)) ::ftruncate(fd, length);
+        ::fsync(fd);
+        return Fail(reason, error) == 0;
+    }
+    Step("escrito");
+    if (size < length) {
+        // Cut where it cannot be, it holds the new content and blank lines.
+        if (::ftruncate(fd, size) != 0) return true;
+        Step("acortado");
+        if (!Synced(fd)) return false;
+    }
     return true;
 }
 
@@ -566,9 +284,8 @@ Reading ReadShared(const QString& fileName, qint64 limit, bool followLinks) {
         }
         return reading;
     }
-    // The file, then its copy, then the file again: read until a writer
-    // changed nothing in between (so that a copy removed after the file was
-    // written is not missed), or kReaderWaitMs have gone by.
+    // The file, then the file again: read until a writer changed nothing in
+    // between, or kReaderWaitMs have gone by.
     QElapsedTimer timer;
     timer.start();
     for (QByteArray again;; QThread::msleep(1)) {
@@ -583,15 +300,8 @@ Reading ReadShared(const QString& fileName, qint64 limit, bool followLinks) {
             break;
         }
         reading.state = Reading::Read;
-        // A write cut while its copy was whole: the new content is the copy's.
-        QByteArray updated;
-        QString what;
-        const QByteArray aux = c.real + ".AUX";
-        const Copy copy = LookAtCopy(aux, c, reading.bytes, limit, updated, what);
-        if (copy == Copy::Foreign) NotifyForeign(aux, what);
         // Up to one byte more than read before: enough to tell a change.
         const bool changed = !ReadWhole(c.fd, reading.bytes.size(), again) || again != reading.bytes;
-        if (copy == Copy::Applies) reading.bytes = updated;
         if (!changed || timer.elapsed() >= kReaderWaitMs) break;
     }
     if (reading.wasRead()) reading.bytes = WithoutCutEnd(std::move(reading.bytes));
@@ -604,7 +314,6 @@ bool ChangeShared(const QString& fileName, qint64 limit, bool followLinks, const
     if (!followLinks && !SeparateTelling(fileName, limit)) return false;
     QMutexLocker lock(&readers());
     SharedFile c;
-    WritersTurn turn;  // let go before the file is closed
     for (int round = 0;; ++round) {
         for (int attempt = 0; !OpenShared(path, followLinks, true, limit, c); ++attempt) {
             if (errno != ENOENT || attempt > 0) return false;
@@ -614,43 +323,21 @@ bool ChangeShared(const QString& fileName, qint64 limit, bool followLinks, const
                 return Fail(ReasonOfError(ELOOP), ENOENT) == 0;
             if (!MakeShared(path)) return false;
         }
-        if (!turn.Take(c)) return false;
-        // The turn is that of the file the name leads to now: another file may
+        if (!TakeWritersLock(c.fd)) return false;
+        // The lock is that of the file the name leads to now: another file may
         // have taken the name meanwhile (a copy of its own, an editor's save).
         struct stat now{};
         const int seen = followLinks ? ::stat(path.constData(), &now) : ::lstat(path.constData(), &now);
         if (seen == 0 && SameFile(now, c.st)) break;
         if (round == 10) return Fail(QStringLiteral("cambió mientras se abría"), EAGAIN) == 0;
-        turn.Release();
+        LetGoWritersLock(c.fd);
         ::close(std::exchange(c.fd, -1));
     }
     Step("turno");
     QByteArray file;
-    if (!ReadUpTo(c.fd, limit, file)) return Fail(ReasonOfError(errno), errno) == 0;
+    if (!ReadWhole(c.fd, limit, file)) return Fail(ReasonOfError(errno), errno) == 0;
     if (file.size() > limit) return Fail(ReasonOfSize(limit), EFBIG) == 0;
-    // A write cut before: the file gets the new content of a whole copy of it;
-    // a copy of no use goes; anything else is left aside, and the file is
-    // written without a copy unless it may be removed.
-    const QByteArray aux = c.real + ".AUX";
-    QByteArray current;
-    QString what;
-    bool touched = false;
-    bool withCopy = true;
-    switch (LookAtCopy(aux, c, file, limit, current, what)) {
-    case Copy::Applies:
-        if (!WriteInPlace(c.fd, current, file.size(), touched) || !RemoveCopy(aux)) return false;
-        file = current;
-        break;
-    case Copy::Stale:
-        if (!RemoveCopy(aux)) return false;
-        break;
-    case Copy::Foreign:
-        NotifyForeign(aux, what);
-        withCopy = ::unlink(aux.constData()) == 0;
-        break;
-    case Copy::Missing: break;
-    }
-    current = WithoutCutEnd(file);
+    const QByteArray current = WithoutCutEnd(file);
     QByteArray updated;
     QString reason;
     if (!change(current, updated, reason)) return Fail(reason, EPERM) == 0;
@@ -658,30 +345,7 @@ bool ChangeShared(const QString& fileName, qint64 limit, bool followLinks, const
     // A reader takes no more than the limit.
     if (updated.size() > limit)
         return Fail(QStringLiteral("pasaría de %1 bytes, más de lo que se lee").arg(limit), EFBIG) == 0;
-    const Written written = withCopy ? WriteCopy(aux, c, file, updated) : Written::NoFolder;
-    if (written == Written::Error) return false;
-    Step("copia");
-    if (!WriteInPlace(c.fd, updated, file.size(), touched)) {
-        const QString writeReason = Reason();
-        const int error = errno;
-        if (written == Written::NoFolder) {
-            // Without a copy, what was there is put back where it can be.
-            WriteInPlace(c.fd, file, updated.size(), touched);
-        } else if (touched || !RemoveCopy(aux)) {
-            // The file may be cut, or the copy stays: the copy is the new content,
-            // whole on the disk. Where every reader takes it (root's, or the
-            // file's owner's) the change is made; otherwise what was there is
-            // put back where it can be, and the copy goes with it.
-            const uid_t writer = ::geteuid();
-            if (writer == 0 || writer == c.st.st_uid) return true;
-            if (WriteInPlace(c.fd, file, updated.size(), touched)) RemoveCopy(aux);
-        }
-        Fail(writeReason, error);
-        return false;
-    }
-    Step("escrito");
-    if (written == Written::Done) RemoveCopy(aux);
-    return true;
+    return WriteInPlace(c.fd, file, current, updated);
 }
 
 }  // namespace files

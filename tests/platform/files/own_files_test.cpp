@@ -261,8 +261,8 @@ TEST_P(OwnFilesTest, ASecondNameGetsACopyOfItsOwn) {
 }
 
 // A change is written into the file itself: it keeps its inode, and with it its
-// mode and anything else set on it. Nothing is written through a link under the
-// name of its copy, and a failed change leaves nothing beside the file.
+// mode and anything else set on it, whether it grows or shrinks, and a change
+// leaves nothing beside the file.
 TEST_P(OwnFilesTest, AChangeIsWrittenIntoTheFileItself) {
     const auto entries = [&] {
         QStringList names = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
@@ -276,14 +276,11 @@ TEST_P(OwnFilesTest, AChangeIsWrittenIntoTheFileItself) {
         };
     };
     const QString target = path("CONSULTASLEN.VKL");
-    const QString copy = path("CONSULTASLEN.VKL.AUX");
     put(target, "viejo");
     put(path("carga.db"), "datos");
     ASSERT_EQ(::chmod(encoded(target).constData(), 0604), 0);
     struct stat before {}, after {};
     ASSERT_EQ(::stat(encoded(target).constData(), &before), 0);
-    // A link under the copy's name (left there, or put by someone) is never written through.
-    ASSERT_EQ(::symlink(encoded(path("carga.db")).constData(), encoded(copy).constData()), 0);
     EXPECT_TRUE(files::ChangeShared(target, 1024, false, setTo("nuevo y más largo")))
         << files::Reason().toStdString();
     EXPECT_EQ(contentOf(target), "nuevo y más largo");
@@ -345,12 +342,14 @@ TEST_P(OwnFilesTest, EachWriterHasItsTurn) {
               (QStringList{"RX724tm.INI", "rx724tm.ini"}));
 }
 
-// A write cut once its copy is on the disk, then the file changed in place (an
+// A write that grows the file cut once the file holds its old content and the
+// blank lines up to the new length, then the file changed in place (an
 // administrator's copy over it, an editor that keeps the file, one that only
 // cuts off its end): the change is what readers and the next writer find,
-// frozen (0444) too, and the copy goes.
+// frozen (0444) too.
 TEST_P(OwnFilesTest, AChangeInPlaceAfterACutWriteStands) {
     const QByteArray old = "[A]\r\nx=viejo\r\n";
+    const QByteArray grown = "[A]\r\nx=nuevo y más largo\r\n";
     const struct {
         const char* name;
         QByteArray changed;
@@ -369,20 +368,20 @@ TEST_P(OwnFilesTest, AChangeInPlaceAfterACutWriteStands) {
         const QString ini = path("caso") + QString::number(++n) + ".INI";
         put(ini, old);
         const pid_t pid = ::fork();
-        if (pid == 0) {  // cut once its copy is whole
+        if (pid == 0) {  // cut once the file is of the new length
             files::testing::SetWriteStep([](const char* step) {
-                if (std::strcmp(step, "copia") == 0) ::_exit(0);
+                if (std::strcmp(step, "alargado") == 0) ::_exit(0);
             });
-            files::ChangeShared(ini, 1024, false, [](const QByteArray&, QByteArray& updated, QString&) {
-                updated = "[A]\r\nx=nuevo\r\n";
+            files::ChangeShared(ini, 1024, false, [&](const QByteArray&, QByteArray& updated, QString&) {
+                updated = grown;
                 return true;
             });
             ::_exit(1);
         }
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the write never got to its copy";
-        ASSERT_TRUE(QFile::exists(ini + ".AUX"));
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the write never grew the file";
+        ASSERT_EQ(contentOf(ini), old + QByteArray(grown.size() - old.size(), '\n'));
         put(ini, c.changed);
         ASSERT_EQ(::chmod(encoded(ini).constData(), c.mode), 0);
         EXPECT_EQ(files::ReadShared(ini, 1024, false).bytes, c.changed);
@@ -395,16 +394,15 @@ TEST_P(OwnFilesTest, AChangeInPlaceAfterACutWriteStands) {
             })) << files::Reason().toStdString();
             EXPECT_EQ(found, c.changed);
             EXPECT_EQ(contentOf(ini), c.changed + "y=1\r\n");
-            EXPECT_FALSE(QFile::exists(ini + ".AUX"));
         }
         EXPECT_EQ(files::ReadShared(ini, 1024, false).bytes, contentOf(ini));
     }
 }
 
-// A write that fails after its copy is whole: what the writer is told is what
-// readers and the next writer see. Failed before the file was touched (its room
-// refused), the copy goes and the file is the old one; failed while the file was
-// written, the whole copy is the new content and the change is made.
+// A write that fails: what the writer is told is what readers and the next
+// writer see. Failed before the file was touched (its room refused), or while
+// it grew with blank lines (the room taken, the file then put back to its
+// length), the file is the old one and nothing is left beside it.
 TEST_P(OwnFilesTest, WhatTheWriterIsToldOfAFailedWriteIsWhatStays) {
     const struct {
         const char* name;
@@ -412,8 +410,8 @@ TEST_P(OwnFilesTest, WhatTheWriterIsToldOfAFailedWriteIsWhatStays) {
         bool done;
         QByteArray readBack;
     } cases[] = {
-        {"room refused", "copia", false, "[A]\r\nx=1\r\n"},
-        {"cut while written", "lugar", true, "[A]\r\nx=1\r\ny=un valor bastante largo\r\n"},
+        {"room refused", "turno", false, "[A]\r\nx=1\r\n"},
+        {"refused while it grows", "lugar", false, "[A]\r\nx=1\r\n"},
     };
     const QByteArray old = "[A]\r\nx=1\r\n";
     const QByteArray updated = "[A]\r\nx=1\r\ny=un valor bastante largo\r\n";
@@ -438,7 +436,6 @@ TEST_P(OwnFilesTest, WhatTheWriterIsToldOfAFailedWriteIsWhatStays) {
         files::testing::SetWriteStep({});
         ASSERT_TRUE(reached) << "the write never got to the step";
         EXPECT_EQ(done, c.done) << files::Reason().toStdString();
-        EXPECT_EQ(QFile::exists(ini + ".AUX"), c.done);
         EXPECT_EQ(files::ReadShared(ini, 1024, false).bytes, c.readBack);
         // The next writer finds what the readers found.
         QByteArray found;
@@ -448,96 +445,9 @@ TEST_P(OwnFilesTest, WhatTheWriterIsToldOfAFailedWriteIsWhatStays) {
         }));
         EXPECT_EQ(found, c.readBack);
         EXPECT_EQ(contentOf(ini), c.readBack);
-        EXPECT_FALSE(QFile::exists(ini + ".AUX"));
-    }
-}
-
-// A whole copy left by a cut write belongs to its file alone: the file removed
-// and made again, even with the same inode number, does not take it.
-TEST_P(OwnFilesTest, TheCopyOfARemovedFileDoesNotComeBackInTheNewOne) {
-    const QString ini = path("RX724tm.INI");
-    const QString saved = path("guardada");
-    put(ini, "[A]\r\nx=viejo\r\n");
-    files::testing::SetWriteStep([&](const char* step) {
-        if (std::strcmp(step, "copia") == 0) QFile::copy(ini + ".AUX", saved);
-    });
-    EXPECT_TRUE(files::ChangeShared(ini, 1024, false, [](const QByteArray&, QByteArray& n, QString&) {
-        n = "[A]\r\nx=nuevo\r\n";
-        return true;
-    }));
-    files::testing::SetWriteStep({});
-    ASSERT_TRUE(QFile::exists(saved));
-    struct stat st {};
-    ASSERT_EQ(::stat(encoded(ini).constData(), &st), 0);
-    const ino_t inode = st.st_ino;
-    bool same = false;
-    for (int i = 0; i < 100 && !same; ++i) {
-        ASSERT_EQ(::unlink(encoded(ini).constData()), 0);
-        put(ini, "");
-        ASSERT_EQ(::stat(encoded(ini).constData(), &st), 0);
-        same = st.st_ino == inode;
-    }
-    if (!same) GTEST_SKIP() << "this file system gives a new file no inode number freed just before";
-    ASSERT_EQ(::rename(encoded(saved).constData(), encoded(ini + ".AUX").constData()), 0);
-    put(ini, "[A]\r\n");
-    EXPECT_EQ(files::ReadShared(ini, 1024, false).bytes, "[A]\r\n");
-    EXPECT_TRUE(files::ChangeShared(ini, 1024, false, [](const QByteArray& current, QByteArray& n, QString&) {
-        n = current + "y=1\r\n";
-        return true;
-    }));
-    EXPECT_EQ(contentOf(ini), "[A]\r\ny=1\r\n");
-    EXPECT_FALSE(QFile::exists(ini + ".AUX"));
-}
-
-// A copy that others may write, beside a file whose folder the writer may not
-// write (so that it stays): it is neither applied nor changed, and it refuses
-// none of his writes, nor the readers' reads.
-TEST_P(OwnFilesTest, ACopyOthersMayWriteIsPassedOverWhereItCannotBeRemoved) {
-    const QString folder = path("instalacion");
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const QString ini = folder + "/RX724tm.INI";
-    const QString aux = ini + ".AUX";
-    put(ini, "[A]\r\nx=1\r\n");
-    // A whole copy of the file's present content, as a write cut after it leaves.
-    files::testing::SetWriteStep([&](const char* step) {
-        if (std::strcmp(step, "copia") == 0) QFile::copy(aux, path("guardada"));
-    });
-    ASSERT_TRUE(files::ChangeShared(ini, 1024, false, [](const QByteArray&, QByteArray& n, QString&) {
-        n = "[A]\r\nx=2\r\n";
-        return true;
-    }));
-    files::testing::SetWriteStep({});
-    const struct {
-        const char* name;
-        QByteArray file;
-        QByteArray copy;
-    } cases[] = {
-        {"not the file's", "[A]\r\nx=2\r\n", "MVPAGOS-AUX2 1 2 - 3 abc\nx=9"},
-        {"broken", "[A]\r\nx=2\r\n", "MVPAGOS-AUX2 1 2"},
-        {"whole", "[A]\r\nx=1\r\n", contentOf(path("guardada"))},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        put(ini, c.file);
-        put(aux, c.copy);
-        ASSERT_EQ(::chmod(encoded(ini).constData(), 0666), 0);
-        ASSERT_EQ(::chmod(encoded(aux).constData(), 0666), 0);
-        const testsupport::ReadOnlyFolder readOnly(folder);
-        EXPECT_EQ(files::ReadShared(ini, 1024, false).bytes, c.file);
-        for (const char* value : {"3", "4"}) {
-            QByteArray found;
-            EXPECT_TRUE(files::ChangeShared(ini, 1024, false, [&](const QByteArray& current, QByteArray& n, QString&) {
-                found = current;
-                n = "[A]\r\nx=" + QByteArray(value) + "\r\n";
-                return true;
-            })) << files::Reason().toStdString();
-            if (std::strcmp(value, "3") == 0) {
-                EXPECT_EQ(found, c.file);
-            }
-            EXPECT_EQ(contentOf(ini), "[A]\r\nx=" + QByteArray(value) + "\r\n");
-            EXPECT_EQ(files::ReadShared(ini, 1024, false).bytes, contentOf(ini));
-            EXPECT_EQ(contentOf(aux), c.copy);
-        }
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                      .filter(QStringLiteral("caso%1").arg(n)),
+                  QStringList{QStringLiteral("caso%1.INI").arg(n)});
     }
 }
 
