@@ -486,19 +486,19 @@ QStringList missingTables(const QList<Table>& tables) {
 QString notOurs(const QList<Table>& held, const QStringList& missing) {
     QStringList tables;
     for (const Table& table : held) tables << table.name;
-    const auto some = [](const QStringList& names) {
-        return quotedList(names.mid(0, 10)) + (names.size() > 10 ? QStringLiteral(", ...") : QString());
+    const auto some = [](const QStringList& names, int shown) {
+        return quotedList(names.mid(0, shown)) + (names.size() > shown ? QStringLiteral(", ...") : QString());
     };
     const QString holds = tables.isEmpty() ? QStringLiteral("it holds no table")
                                            : QStringLiteral("it holds %1 table%2, %3")
                                                  .arg(tables.size())
                                                  .arg(tables.size() == 1 ? QString() : QStringLiteral("s"))
-                                                 .arg(some(tables));
+                                                 .arg(some(tables, 10));
     return QStringLiteral("%1, and lacks %2 of the %3 tables of this program's schema (by name and columns), such as %4")
         .arg(holds)
         .arg(missing.size())
         .arg(programTables().size())
-        .arg(some(missing));
+        .arg(some(missing, 3));
 }
 
 // A whole database that is not this program's is another program's (or a name
@@ -557,7 +557,7 @@ QString restoreOnce(const QString& copy, const QString& file, bool overAnotherDa
         NewFile made(folder, folderOf(file), name, statOf(copy));
         writeCopy(source, made, file, what);
         made.name();
-        RequireStillNamed(copyName, file, folder, made.target(), name, made.fd(), {});
+        RequireStillNamed(copyName, WholeName(file), folder, made.target(), name, made.fd(), {});
         return {};
     }
 

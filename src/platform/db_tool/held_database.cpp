@@ -57,6 +57,10 @@ const QString kOnlyPlainFiles =
 
 }  // namespace
 
+QString WholeName(const QString& file) {
+    return QDir::isAbsolutePath(file) ? file : QDir::currentPath() + QLatin1Char('/') + file;
+}
+
 void RequirePlainFileOrNone(const QString& file) {
     const QByteArray path = QFile::encodeName(file);
     struct stat own {};
@@ -92,7 +96,7 @@ bool RestoreHolds(int fd) {
     return ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
 }
 
-HeldDatabase::HeldDatabase(const QString& given) : given_(given) {
+HeldDatabase::HeldDatabase(const QString& given) : given_(WholeName(given)) {
     // A symbolic link is followed here, once: the file it leads to is named in
     // the words from then on.
     const QFileInfo info(given);

@@ -22,6 +22,10 @@ namespace ado::sqlite::recovery {
 // cannot be.
 int OpenFolderToRestore(const QString& folder, const QString& file);
 
+// The name `file` from the root, as the current folder is named now (nothing
+// in it resolved): the name that a restore's last look follows again.
+QString WholeName(const QString& file);
+
 // Refuses a restore into `file` when the name leads to anything but a plain file
 // or nothing (a device, a named pipe, a socket or a folder, itself or through a
 // symbolic link), with words that name what it is.
@@ -57,8 +61,8 @@ public:
 
     int fd() const { return file_fd_; }
     int folder() const { return folder_fd_; }
-    // The held file's path (its links resolved), the name it was given as, and
-    // its name in its folder.
+    // The held file's path (its links resolved), the name it was given as (from
+    // the root, WholeName), and its name in its folder.
     const QString& file() const { return file_; }
     const QString& given() const { return given_; }
     const QByteArray& name() const { return name_; }
