@@ -77,6 +77,19 @@ protected:
             << caja.prompt.toStdString();
     }
 
+    // Start-up that opens no connection: one box, the program's, and the end.
+    void ArranqueSinConexion() {
+        operator_.fallback(vb::vbNo);
+        try {
+            Iniciar();
+            ADD_FAILURE() << "start-up went on";
+        } catch (const vb::ProgramEnded&) {
+        }
+        UnaCajaDelPrograma(0);
+        for (const vb::ShownBox& caja : operator_.shown())
+            EXPECT_FALSE(caja.prompt.contains(QLatin1String("Verifique el Usuario"))) << caja.prompt.toStdString();
+    }
+
     // What a save writes beside the damaged tables.
     QList<QVariantList> Escrito() {
         ado::Connection cn;
@@ -128,17 +141,17 @@ TEST_F(VentanaBaseDanada, StartUpAFieldRuleAndTheSaveEachTellTheDamageInOneBox) 
     EXPECT_EQ(Escrito(), antes);
 }
 
-// The schema's page damaged: start-up tells the damage, not a failed login, and
-// the program ends since no connection is open.
+// The schema's page or the logins' damaged: start-up tells the damage in the
+// program's box, with its advice, not a failed login that sends the operator to
+// his user and password, and the program ends since no connection is open.
 TEST_F(VentanaBaseDanada, AtStartUpADamagedSchemaIsToldAsDamageNotAsAFailedLogin) {
     ASSERT_TRUE(datatest::DanarPaginas(db_.file, QString(), {QStringLiteral("sqlite_master")}));
-    operator_.fallback(vb::vbNo);
-    try {
-        Iniciar();
-        ADD_FAILURE() << "start-up went on";
-    } catch (const vb::ProgramEnded&) {
-    }
-    UnaCajaDelPrograma(0);
+    ArranqueSinConexion();
+}
+
+TEST_F(VentanaBaseDanada, AtStartUpADamagedLoginTableIsToldAsDamageNotAsAFailedLogin) {
+    ASSERT_TRUE(datatest::DanarPaginas(db_.file, db_.connectionString(), {QStringLiteral("mvpagos_logins")}));
+    ArranqueSinConexion();
 }
 
 // The receipt book's page damaged: the supplier's account, typed and Enter,

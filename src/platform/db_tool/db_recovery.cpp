@@ -445,34 +445,75 @@ Examined examine(const HeldDatabase& held) {
     return examined;
 }
 
-// Whether the database of `tables` holds one of the copy's tables: one of the
-// same name with the same columns, letter case aside.
-bool holdsOneOf(const QList<Table>& tables, const QList<Table>& copyTables) {
-    for (const Table& table : tables)
-        for (const Table& ours : copyTables)
-            if (table.name.compare(ours.name, Qt::CaseInsensitive) == 0 && table.columns == ours.columns) return true;
-    return false;
+// The tables of this program's schema (db/schema.sql, built into the tool),
+// read from a database made from it in memory.
+const QList<Table>& programTables() {
+    static const QList<Table> tables = [] {
+        QFile schema(QStringLiteral(":/db/schema.sql"));
+        if (!schema.open(QIODevice::ReadOnly)) Refuse(QStringLiteral("The schema is missing from the tool."));
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        std::unique_ptr<sqlite3, int (*)(sqlite3*)> closing(db, &sqlite3_close_v2);
+        if (!db) Refuse(QStringLiteral("The schema built into the tool cannot be read: out of memory."));
+        RegisterFunctions(db);
+        int rc = sqlite3_exec(db, schema.readAll().constData(), nullptr, nullptr, nullptr);
+        QList<Table> made;
+        if (rc == SQLITE_OK) made = tablesOf(db, rc);
+        if (rc != SQLITE_OK || made.isEmpty())
+            Refuse(QStringLiteral("The schema built into the tool cannot be read: %1.").arg(QString::fromUtf8(sqlite3_errmsg(db))));
+        return made;
+    }();
+    return tables;
 }
 
-// A whole database that holds none of the tables of the copy is another
-// program's (or a name mistyped): refused unless asked for.
-[[noreturn]] void refuseAnotherDatabase(const QString& copy, const QString& file, const QList<Table>& held) {
+// The tables of this program's schema that `tables` lacks: one of the same
+// name (letter case aside) with each of its columns. None: a database of this
+// program's (tables and columns of its own besides do not matter).
+QStringList missingTables(const QList<Table>& tables) {
+    QStringList missing;
+    for (const Table& ours : programTables()) {
+        const auto found = std::find_if(tables.cbegin(), tables.cend(), [&](const Table& table) {
+            return table.name.compare(ours.name, Qt::CaseInsensitive) == 0 &&
+                   std::all_of(ours.columns.cbegin(), ours.columns.cend(),
+                               [&](const QString& column) { return table.columns.contains(column); });
+        });
+        if (found == tables.cend()) missing << ours.name;
+    }
+    return missing;
+}
+
+// What a database that is not this program's holds, for the words.
+QString notOurs(const QList<Table>& held, const QStringList& missing) {
     QStringList tables;
     for (const Table& table : held) tables << table.name;
-    const QString holds =
-        tables.isEmpty() ? QStringLiteral("it holds no table")
-                         : QStringLiteral("it holds %1 table%2, %3")
-                               .arg(tables.size())
-                               .arg(tables.size() == 1 ? QString() : QStringLiteral("s"))
-                               .arg(quotedList(tables.mid(0, 10)) + (tables.size() > 10 ? QStringLiteral(", ...") : QString()));
-    Refuse(QStringLiteral("\"%1\" is a whole database, but not one of this program's: %2, and none of the copy's "
-                          "tables with its columns. "
-                          "Nothing was changed. If the copy is to take its place all the same (its tables are lost), run "
-                          "mvpagos-db restore --over-another-database %3 %4.")
-               .arg(file, holds, ShellQuoted(copy), ShellQuoted(file)));
+    const auto some = [](const QStringList& names, int shown) {
+        return quotedList(names.mid(0, shown)) + (names.size() > shown ? QStringLiteral(", ...") : QString());
+    };
+    const QString holds = tables.isEmpty() ? QStringLiteral("it holds no table")
+                                           : QStringLiteral("it holds %1 table%2, %3")
+                                                 .arg(tables.size())
+                                                 .arg(tables.size() == 1 ? QString() : QStringLiteral("s"))
+                                                 .arg(some(tables, 10));
+    return QStringLiteral("%1, and lacks %2 of the %3 tables of this program's schema (by name and columns), such as %4")
+        .arg(holds)
+        .arg(missing.size())
+        .arg(programTables().size())
+        .arg(some(missing, 3));
+}
+
+// A whole database that is not this program's is another program's (or a name
+// mistyped): refused unless asked for.
+[[noreturn]] void refuseAnotherDatabase(const QString& copy, const QString& file, const QList<Table>& held,
+                                        const QStringList& missing) {
+    Refuse(QStringLiteral("\"%1\" is a whole database, but not one of this program's: %2. The copy \"%3\" is one of "
+                          "this program's. Nothing was changed. If the copy is to take its place all the same (its "
+                          "tables are lost), run mvpagos-db restore --over-another-database %4 %5.")
+               .arg(file, notOurs(held, missing), copy, ShellQuoted(copy), ShellQuoted(file)));
 }
 
 QString restoreOnce(const QString& copy, const QString& file, bool overAnotherDatabase) {
+    // Only a plain file is restored into, or a free name.
+    RequirePlainFileOrNone(file);
     struct stat copyStat, fileStat;
     const bool fileThere = ::stat(QFile::encodeName(file).constData(), &fileStat) == 0;
     if (fileThere && ::stat(QFile::encodeName(copy).constData(), &copyStat) == 0 && sameFile(copyStat, fileStat))
@@ -490,18 +531,33 @@ QString restoreOnce(const QString& copy, const QString& file, bool overAnotherDa
         source.requireUnchanged();
         Refuse(QStringLiteral("The copy \"%1\" is not whole: %2").arg(copy, problems.join(QStringLiteral("; "))));
     }
+    {
+        // A copy that is not this program's is never restored: the names were
+        // given the wrong way round, or the wrong file.
+        int rc = SQLITE_OK;
+        const QList<Table> copyTables = tablesOf(source.db(), rc);
+        if (rc != SQLITE_OK) FailOn(source.db(), rc, TakeFailedRead(), copy, QStringLiteral("Cannot read the copy"));
+        if (const QStringList missing = missingTables(copyTables); !missing.isEmpty()) {
+            source.requireUnchanged();
+            Refuse(QStringLiteral("The copy \"%1\" is a whole database, but not one of this program's: %2. Nothing was "
+                                  "changed, and \"%3\" was not read. Check the names: mvpagos-db restore takes the copy "
+                                  "first, then the database to restore it into.")
+                       .arg(copy, notOurs(copyTables, missing), file));
+        }
+    }
     const QString what = QStringLiteral("Cannot restore the database");
 
     if (!AnyFileAt(file)) {
-        if (const QStringList journals = JournalsBeside(file); !journals.isEmpty()) refuseJournals(file, journals);
-        // The folder, open from before the file is made: the name there is
-        // looked at again once the file is written, named and on the disk.
+        // The folder, open from before the file is made: the file is made, named
+        // and looked at again through it.
         const int folder = OpenFolderToRestore(folderOf(file), file);
         const auto closed = qScopeGuard([folder] { ::close(folder); });
-        NewFile made(file, statOf(copy));
+        const QByteArray name = QFile::encodeName(QFileInfo(file).fileName());
+        if (const QStringList journals = JournalsIn(folder, name, file); !journals.isEmpty()) refuseJournals(file, journals);
+        NewFile made(folder, folderOf(file), name, statOf(copy));
         writeCopy(source, made, file, what);
         made.name();
-        RequireStillNamed(copyName, folder, file, QFile::encodeName(QFileInfo(file).fileName()), made.fd(), {});
+        RequireStillNamed(copyName, WholeName(file), folder, made.target(), name, made.fd(), {});
         return {};
     }
 
@@ -511,28 +567,33 @@ QString restoreOnce(const QString& copy, const QString& file, bool overAnotherDa
     held.requireStillHeld();
     bool another = false;
     if (target.damage.isEmpty()) {
-        int rc = SQLITE_OK;
-        const QList<Table> copyTables = tablesOf(source.db(), rc);
-        if (rc != SQLITE_OK) FailOn(source.db(), rc, TakeFailedRead(), copy, QStringLiteral("Cannot read the copy"));
-        another = !holdsOneOf(target.tables, copyTables);
-        if (another && !overAnotherDatabase) refuseAnotherDatabase(copy, held.file(), target.tables);
+        const QStringList missing = missingTables(target.tables);
+        another = !missing.isEmpty();
+        if (another && !overAnotherDatabase) refuseAnotherDatabase(copy, held.file(), target.tables, missing);
     }
     // The copy's state, whole and of one reading, first in a file of the tool's own.
     struct stat like {};
     if (::fstat(held.fd(), &like) != 0) Refuse(QStringLiteral("Cannot read \"%1\": %2").arg(held.file(), SystemText(errno)));
     NewFile made(held.folder(), folderOf(held.file()), held.name(), like);
     writeCopy(source, made, held.file(), what);
-    if (target.damage.isEmpty() && !another) {
-        writeInPlace(held, made, copyName, {});
-        return {};
-    }
-    // A damaged file, or another program's database asked to be replaced, is
-    // kept, with its journal files, under a new name first.
+    // Nothing is kept or written while a name leads elsewhere.
+    held.requireStillHeld();
+    // Whatever the file held is kept, with its journal files, under a new name
+    // first: a damaged file, another program's database asked to be replaced,
+    // and a whole database of this program's (another company's, an older
+    // state) alike.
     if (another) {
         const Kept kept = keepBytes(held, "replaced", QStringLiteral("the other database"));
         writeInPlace(held, made, copyName, kept.told());
         return QStringLiteral("The database file \"%1\" was another program's database. Its bytes were kept as %2, and "
                               "the copy was restored into it.")
+            .arg(held.file(), kept.told());
+    }
+    if (target.damage.isEmpty()) {
+        const Kept kept = keepBytes(held, "replaced", QStringLiteral("the database it held"));
+        writeInPlace(held, made, copyName, kept.told());
+        return QStringLiteral("The database that \"%1\" held was kept as %2, and the copy was restored into it. Remove "
+                              "the kept files once the restored database is the one meant.")
             .arg(held.file(), kept.told());
     }
     const Kept kept = keepBytes(held, "damaged", QStringLiteral("the damaged database"));

@@ -21,32 +21,37 @@ namespace ado::sqlite {
 void BackupDatabase(const QString& file, const QString& copy);
 
 // Puts the state held in `copy` into `file`; `copy` is only read and verified
-// first, then written whole into a file of the tool's own. An existing `file`
-// (of one name only; a symbolic link is followed once) is held under SQLite's
-// own exclusive locks (of the file and its index), and a lock of the tool's
-// that tells a restore, before anything is decided and until the restore is on
-// the disk: a program that has it open, idle, reads the restored state at its
-// next statement, and one that opens it meanwhile waits; while a program holds
-// a lock of it, nothing is written. The file and its journal files are opened
-// once, through the folder held open, as the hold begins: only they are read,
-// kept, emptied or written, never a file found again under a name, and nothing
-// is written while a name no longer leads to them. `file` itself is written,
-// never moved or removed: its first bytes are replaced by the restore's mark
-// (RestoreMark, which names `copy`), then its journal files emptied and the
-// copy written into it, its own first bytes last, each step on the disk before
-// the next; cut short anywhere, the file is its old state or one that every
-// program and the tool refuse as a restore of `copy` cut short. A damaged one
-// (the engine refuses it, or its integrity check fails) is first copied, with
-// its journal files, under a new name beside them, named once whole with them;
-// a whole database that holds none of the copy's tables (one of the same name
-// and columns; SQLite's own tables aside) is refused unless
-// `overAnotherDatabase`, and then kept as a damaged one is. Once the restore is
-// on the disk, the names are looked at again: one that no longer leads to the
-// file held, or a journal name that leads to a file the hold did not open, is
-// refused with words of where the restored database lies. A free name is given
-// as BackupDatabase gives one, and a disk that fails under `file` is never
-// written to. Returns what the operator should be told besides success (where
-// a damaged or replaced file was kept), or "".
+// first, then written whole into a file of the tool's own. Only a plain file,
+// or a free name, is restored into: a device, a named pipe, a socket or a
+// folder (itself or through a symbolic link) is refused before anything is
+// read or written. A `copy` or a `file` that is not one of this program's
+// databases (it lacks a table of the program's schema, db/schema.sql, built
+// into the tool, by name and columns) is told as such: a foreign copy is never
+// restored; a foreign `file` is refused unless `overAnotherDatabase`. An
+// existing `file` (of one name only; a symbolic link is followed once) is held
+// under SQLite's own exclusive locks (of the file and its index), and a lock of
+// the tool's that tells a restore, before anything is decided and until the
+// restore is on the disk: a program that has it open, idle, reads the restored
+// state at its next statement, and one that opens it meanwhile waits; while a
+// program holds a lock of it, nothing is written. The file and its journal
+// files are opened once, through the folder held open, as the hold begins:
+// only they are read, kept, emptied or written, never a file found again under
+// a name, and nothing is written while a name no longer leads to them.
+// Whatever `file` held (a whole database, a damaged one, another program's) is
+// first copied, with its journal files, under a new name beside them, named
+// once whole with them. `file` itself is then written, never moved or removed:
+// its first bytes are replaced by the restore's mark (RestoreMark, which names
+// `copy`), then its journal files emptied and the copy written into it, its own
+// first bytes last, each step on the disk before the next; cut short anywhere,
+// the file is its old state or one that every program and the tool refuse as
+// a restore of `copy` cut short. A free name is made and given through the
+// folder held open, as BackupDatabase gives one. Once the restore is on the
+// disk, the names are looked at again: the whole name `file` (its folders and
+// links as they are then) must lead to the file written, in the folder held,
+// with that one name and its own journals; otherwise the restore is refused
+// with words of where the restored database lies. A disk that fails under
+// `file` is never written to. Returns what the operator should be told besides
+// success (where the replaced file was kept), or "".
 QString RestoreDatabase(const QString& copy, const QString& file, bool overAnotherDatabase = false);
 
 // SQLite's integrity check of `file`, which is only read: the problems it found,

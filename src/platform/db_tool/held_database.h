@@ -22,6 +22,15 @@ namespace ado::sqlite::recovery {
 // cannot be.
 int OpenFolderToRestore(const QString& folder, const QString& file);
 
+// The name `file` from the root, as the current folder is named now (nothing
+// in it resolved): the name that a restore's last look follows again.
+QString WholeName(const QString& file);
+
+// Refuses a restore into `file` when the name leads to anything but a plain file
+// or nothing (a device, a named pipe, a socket or a folder, itself or through a
+// symbolic link), with words that name what it is.
+void RequirePlainFileOrNone(const QString& file);
+
 // A journal file beside the held database, opened with it.
 struct HeldJournal {
     const char* suffix;
@@ -52,8 +61,10 @@ public:
 
     int fd() const { return file_fd_; }
     int folder() const { return folder_fd_; }
-    // The held file's path (its links resolved), and its name in its folder.
+    // The held file's path (its links resolved), the name it was given as (from
+    // the root, WholeName), and its name in its folder.
     const QString& file() const { return file_; }
+    const QString& given() const { return given_; }
     const QByteArray& name() const { return name_; }
     // The journal files as they were when the hold began.
     const HeldJournal* begin() const { return journals_; }
@@ -81,6 +92,7 @@ private:
     [[noreturn]] void refuseLock(int error) const;
     void closeAll();
 
+    QString given_;
     QString file_;
     QByteArray name_;
     int folder_fd_ = -1;
@@ -90,13 +102,20 @@ private:
 };
 
 // Once a restore of `copy` has written the file open as `fd`, and it is on the
-// disk, the names in the folder open as `folder` are looked at again: refused,
-// with words that say where the restored database is and what now lies under
-// the name, when the name `name` there (the path `file`) no longer leads to
-// that file, or a journal name leads to a file other than the one of
-// `journals` (those held beside it, each by its suffix) held under it.
-void RequireStillNamed(const QString& copy, int folder, const QString& file, const QByteArray& name, int fd,
-                       std::span<const HeldJournal> journals);
+// disk, the names are looked at again: refused, with words that say where the
+// restored database is and what now lies under the name, when the name `name`
+// in the folder open as `folder` (the path `file`) no longer leads to that
+// file, or a journal name there leads to a file other than the one of
+// `journals` (those held beside it, each by its suffix) held under it; when the
+// file has got another name; or when the whole name `given`, as the operator
+// gave it, no longer leads to that file in that folder (the folder, or one
+// above it, was moved, swapped or replaced by a link).
+void RequireStillNamed(const QString& copy, const QString& given, int folder, const QString& file,
+                       const QByteArray& name, int fd, std::span<const HeldJournal> journals);
+
+// The journal files (by their suffixes) that lie under `name` + suffix in the
+// folder open as `folder`, each as the path `path` + suffix.
+QStringList JournalsIn(int folder, const QByteArray& name, const QString& path);
 
 // Whether a restore holds `fd`'s file (its own lock, besides SQLite's).
 bool RestoreHolds(int fd);

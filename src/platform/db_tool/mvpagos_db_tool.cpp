@@ -4,14 +4,15 @@
 //   mvpagos-db sql FILE          runs standard input as one T-SQL batch through the ADO stand-in
 //   mvpagos-db backup FILE COPY  a consistent copy of FILE while workstations go on saving; FILE is only read
 //   mvpagos-db restore [--over-another-database] COPY FILE
-//                                writes a copy's state into FILE, held under SQLite's locks, which no
-//                                program may hold; the bytes of a FILE the engine refuses as damaged
-//                                are first copied under a new name; cut short, FILE is refused as a
-//                                restore cut short until the restore is run again; a whole FILE that
-//                                holds none of the copy's tables (by name and columns) is refused unless
-//                                the option is given, and then its bytes are first copied under a new
-//                                name; ends non-zero when, once written, FILE's name or a journal name
-//                                no longer leads to what the restore held
+//                                writes a copy's state into FILE, a plain file or a free name,
+//                                held under SQLite's locks, which no program may hold; whatever
+//                                FILE held is first copied under a new name (.damaged- or
+//                                .replaced-); cut short, FILE is refused as a restore cut short until
+//                                the restore is run again; a COPY that is not one of this program's
+//                                databases (by the schema built in) is refused, and so is such a
+//                                FILE unless the option is given; ends non-zero when, once written,
+//                                the name FILE or a journal name no longer leads to what the restore
+//                                held and wrote
 //   mvpagos-db check FILE        SQLite's integrity check; exit status 0 when the file is whole
 // The tool's user owns the file, so it connects without a login, as the server's
 // own tools do on a trusted connection.

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/db_tool/descriptor_vfs.h"
+#include "platform/db_tool/held_database.h"
 #include "platform/db_tool/recovery_files.h"
 #include "platform/ado/shell_words.h"
 #include "platform/files/new_file.h"
@@ -32,8 +33,9 @@ public:
     // The same in the folder open as `folder` (its path `folderPath`, for the
     // words), for the name `name` there: every name is looked up from that
     // descriptor.
+    // The folder's descriptor stays the caller's, and open while the object lives.
     NewFile(int folder, const QString& folderPath, const QByteArray& name, const struct stat& like, bool announced = true)
-        : target_(folderPath + QLatin1Char('/') + QFile::decodeName(name)), link_(name),
+        : target_(folderPath + QLatin1Char('/') + QFile::decodeName(name)), link_(name), folder_(folder),
           file_(folder, name, namedTemporary()), fd_(file_.fd()),
           temporary_(file_.temporary().isEmpty() ? QString() : folderPath + QLatin1Char('/') + QFile::decodeName(file_.temporary())) {
         prepare(like, announced);
@@ -84,25 +86,25 @@ public:
     // held under SQLite's exclusive lock from before it has the name until the
     // object goes: a program that opens it meanwhile waits at its first statement.
     void name() {
-        if (const QStringList journals = JournalsBeside(target_); !journals.isEmpty()) refuseJournals(target_, journals);
+        if (const QStringList journals = journalsBeside(); !journals.isEmpty()) refuseJournals(target_, journals);
         if (const Seams* s = seams.load(std::memory_order_acquire)) s->beforeNaming();
         if (const int error = lockExclusively(fd_, kPendingByte, kDatabaseLocks))
             Refuse(QStringLiteral("Cannot lock the file made for \"%1\": %2. Nothing was given the name.").arg(target_, SystemText(error)));
         if (const int error = give()) failToName(error);
         if (const Seams* s = seams.load(std::memory_order_acquire)) s->named();
         // Never taken back: a program may have opened the name already.
-        if (const QStringList journals = JournalsBeside(target_); !journals.isEmpty())
+        if (const QStringList journals = journalsBeside(); !journals.isEmpty())
             Refuse(QStringLiteral("\"%1\" was written and given its name, but then the journal file%2 %3 of another "
                                   "database appeared beside it, and SQLite would play %4 into it. \"%1\" stays as it "
                                   "is; move %4 out of this folder before any program opens \"%1\", then run "
                                   "mvpagos-db check %5.")
                        .arg(target_, journals.size() == 1 ? QString() : QStringLiteral("s"), quotedList(journals),
                             journals.size() == 1 ? QStringLiteral("it") : QStringLiteral("them"), ShellQuoted(target_)));
-        if (const int error = syncFolder(folderOf(target_)))
+        if (const int error = syncOwnFolder())
             Refuse(QStringLiteral("\"%1\" was written and given its name, but its folder could not be written to the "
-                                  "disk (%2): after a power cut the name may be gone. Have the disk checked, then run "
-                                  "mvpagos-db check %3.")
-                       .arg(target_, SystemText(error), ShellQuoted(target_)));
+                                  "disk (%2): after a power cut the name may be gone. %3Then run mvpagos-db check %4.")
+                       .arg(target_, SystemText(error),
+                            error == EIO ? QStringLiteral("Have the disk checked. ") : QString(), ShellQuoted(target_)));
     }
 
     // Gives the file the target's name as a link of its own descriptor, never
@@ -121,6 +123,16 @@ public:
     }
 
 private:
+    // Journal files under the target's name, in the folder held when there is one.
+    QStringList journalsBeside() const {
+        return folder_ >= 0 ? JournalsIn(folder_, link_, target_) : JournalsBeside(target_);
+    }
+    int syncOwnFolder() const {
+        if (folder_ < 0) return syncFolder(folderOf(target_));
+        int error = ::fsync(folder_) == 0 ? 0 : errno;
+        if (const int injected = failing("fsync")) error = injected;
+        return error;
+    }
     bool stillOurs(const QString& path) const {
         struct stat st;
         return lookAt(path, st) && sameFile(st, file_.made());
@@ -138,6 +150,7 @@ private:
 
     QString target_;
     QByteArray link_;  // the name given, as looked up from the file's folder
+    int folder_ = -1;  // the folder held by the caller, or -1: names are paths
     files::NewFile file_;
     int fd_;
     QString temporary_;

@@ -62,10 +62,13 @@ private:
     sqlite3_stmt* st_ = nullptr;
 };
 
+// A read that fails (a damaged page) is the file's failure, never an answer.
 bool hasLoginTable(sqlite3* db) {
     Statement st(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1");
     st.bind(1, QString::fromLatin1(kLoginTable));
-    return st.step() == SQLITE_ROW;
+    const int rc = st.step();
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) fail(db, QStringLiteral("Cannot read the logins"));
+    return rc == SQLITE_ROW;
 }
 
 // Replaces the stored form of a login that just matched, unless another connection
@@ -184,7 +187,9 @@ bool CheckLogin(sqlite3* db, const QString& name, const QString& password) {
         const QByteArray sql = QByteArrayLiteral("SELECT name, password_hash FROM ") + kLoginTable + " WHERE name = ?1";
         Statement st(db, sql.constData());
         st.bind(1, name);
-        if (st.step() != SQLITE_ROW) return false;
+        const int rc = st.step();
+        if (rc == SQLITE_DONE) return false;
+        if (rc != SQLITE_ROW) fail(db, QStringLiteral("Cannot read the logins"));
         storedName = st.text(0);
         stored = st.text(1);
     }

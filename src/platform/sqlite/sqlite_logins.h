@@ -54,7 +54,8 @@ void StoreLogin(sqlite3* db, const QString& name, const QString& password, Login
 // password matches. A database without the login table has no logins. After a
 // match, a stored form that NeedsRehash is replaced by a new hash of the password;
 // when the file cannot be written (read-only, busy), the old form stays and the
-// login still succeeds.
+// login still succeeds. Logins that cannot be read (a damaged page) throw
+// vb::VbError, with SQLite's error left on `db`: no failed login.
 bool CheckLogin(sqlite3* db, const QString& name, const QString& password);
 
 }  // namespace ado::sqlite

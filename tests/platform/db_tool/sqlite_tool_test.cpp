@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <atomic>
@@ -35,6 +36,7 @@
 #include <sys/syscall.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -1578,7 +1580,8 @@ bool swapNames(const QString& a, const QString& b) {
 // around the one opening of the journal, or after the damage was decided until
 // its copy is named. The restore empties, keeps and removes only the journal of
 // the database it holds: the other -wal keeps its bytes, and a kept copy holds
-// the damaged database's own journal, or nothing is written.
+// the damaged database's own journal, or nothing is kept or written (a swap
+// seen before the keeping).
 TEST(DbTool, ARestoreReachesOnlyTheJournalsOfTheDatabaseItHoldsWhateverTheirNamesLeadTo) {
     enum class Around { Opening, DecidedUntilKept };
     // `refused`: a name led elsewhere when the restore was to write, and nothing was written.
@@ -1590,7 +1593,7 @@ TEST(DbTool, ARestoreReachesOnlyTheJournalsOfTheDatabaseItHoldsWhateverTheirName
     } cases[] = {
         {"whole, around the journal's opening", false, Around::Opening, true},
         {"damaged, around the journal's opening", true, Around::Opening, true},
-        {"damaged, from the decision to the kept copy's naming", true, Around::DecidedUntilKept, false},
+        {"damaged, from the decision to the kept copy's naming", true, Around::DecidedUntilKept, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1648,7 +1651,7 @@ TEST(DbTool, ARestoreReachesOnlyTheJournalsOfTheDatabaseItHoldsWhateverTheirName
 // Deciding whether a database is whole creates, writes and removes no file of
 // any name: no -wal is made beside it and removed again (a name swapped at that
 // moment would be another database's -wal), and nothing of a journal is
-// written into the file.
+// written into the file. The one name made is that of the kept database.
 TEST(DbTool, DecidingWhetherADatabaseIsWholeMakesAndRemovesNoName) {
     testsupport::AppHome home;
     const auto db = ado::testing::CreateTestDatabase();
@@ -1671,7 +1674,9 @@ TEST(DbTool, DecidingWhetherADatabaseIsWholeMakesAndRemovesNoName) {
             at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
         }
     ::close(watch);
-    EXPECT_EQ(named, QStringList()) << "names made, removed or moved";
+    ASSERT_EQ(named.size(), 1) << named.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(named.first().startsWith(QFileInfo(db.file).fileName() + QStringLiteral(".replaced-")))
+        << "names made, removed or moved: " << named.join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(tool({"check", db.file}).exitCode, 0);
     EXPECT_EQ(rowsIn(db.file), 300);
 }
@@ -1725,6 +1730,9 @@ TEST(DbTool, ARestoreOverAnotherProgramsDatabaseIsRefusedUnlessAskedForAndKeptWh
          "it holds 1 table, \"clientes\""},
         {"a table named like one of ours with columns of its own",
          "CREATE TABLE TA_MENU (codigo, precio); INSERT INTO TA_MENU VALUES (1, 2)", "it holds 1 table, \"TA_MENU\""},
+        {"one table named and shaped like one of ours",
+         "CREATE TABLE TA_MENU (Clave, Proceso, Nombre); INSERT INTO TA_MENU VALUES ('a', 'b', 'c')",
+         "it holds 1 table, \"TA_MENU\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1751,6 +1759,132 @@ TEST(DbTool, ARestoreOverAnotherProgramsDatabaseIsRefusedUnlessAskedForAndKeptWh
         ASSERT_EQ(kept.size(), 1) << filesIn(folder.path()).join(QLatin1Char(' ')).toStdString();
         EXPECT_EQ(bytesOf(QDir(folder.path()).filePath(kept.first())), bytes);
         EXPECT_TRUE(asked.out.contains(QDir(folder.path()).filePath(kept.first()))) << asked.out.toStdString();
+    }
+}
+
+// A copy that is not one of this program's databases (the names given the
+// wrong way round) is never restored, not even when asked to replace another
+// program's database: the words call the copy foreign, not the database it
+// would have replaced, and advise no option that would put it in its place.
+TEST(DbTool, ACopyOfAnotherProgramIsCalledForeignAndNeverRestored) {
+    testsupport::AppHome home;
+    const auto db = ado::testing::CreateTestDatabase();
+    const QString ours = home.file(QStringLiteral("copia.db"));
+    ASSERT_TRUE(FillAndBackUp(db.file, ours));
+    const QString foreign = home.file(QStringLiteral("agenda.sqlite"));
+    {
+        sqlite3* h = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(foreign).constData(), &h), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(h, "CREATE TABLE clientes (id); INSERT INTO clientes VALUES (1)", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(h);
+    }
+    const QMap<QString, QByteArray> before = contentsOf(home.path());
+    for (const QStringList& args : {QStringList{"restore", foreign, ours},
+                                    QStringList{"restore", "--over-another-database", foreign, ours}}) {
+        SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
+        const ToolRun run = tool(args);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.contains(QStringLiteral("The copy \"%1\" is a whole database, but not one of this program's: "
+                                                    "it holds 1 table, \"clientes\"")
+                                         .arg(foreign)))
+            << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains(QStringLiteral("\"%1\" is a whole database").arg(ours))) << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains(QLatin1String("--over-another-database"))) << run.err.toStdString();
+        EXPECT_EQ(contentsOf(home.path()), before);
+    }
+}
+
+// A whole database of this program's that a restore replaces (another
+// company's, an older state, the demo: the tool cannot tell which one was
+// meant) is kept, byte for byte with its journal files, beside it, and the
+// words say where.
+TEST(DbTool, ADatabaseOfThisProgramRestoredOverIsKeptWholeAndTold) {
+    const CutFixture fx(false);
+    ASSERT_TRUE(fx.ready);
+    QTemporaryDir folder;
+    const QString file = fx.putIn(folder.path());
+    const ToolRun run = tool({"restore", fx.copy, file});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QStringList kept = filesIn(folder.path()).filter(QRegularExpression(QStringLiteral("\\.replaced-[0-9-]+$")));
+    ASSERT_EQ(kept.size(), 1) << filesIn(folder.path()).join(QLatin1Char(' ')).toStdString();
+    const QString keptFile = QDir(folder.path()).filePath(kept.first());
+    EXPECT_TRUE(run.out.contains(QStringLiteral("\"%1\"").arg(keptFile))) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("\"%1-wal\"").arg(keptFile))) << run.out.toStdString();
+    for (const char* suffix : {"", "-wal"})
+        EXPECT_EQ(bytesOf(keptFile + suffix), fx.files.value(fx.name + suffix)) << suffix;
+    EXPECT_EQ(rowsIn(keptFile), 370) << "the kept database reads with its journal as it did";
+    EXPECT_EQ(rowsIn(file), 300);
+}
+
+// A name that leads to anything but a plain file (a device, a named pipe, a
+// folder, itself or through a link) is refused before anything is read or
+// written, with words that name what it is: a device is never taken for an
+// empty, damaged database, read to its end or written over.
+void expectRefusedAsNoPlainFile(const QString& copy, const QString& target, const QString& says) {
+    const QString folder = QFileInfo(target).absolutePath();
+    const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    // A tool that wrote all the same would stop at this size, not at a full disk.
+    const ToolRun run = finish(start({"restore", copy, target}, {}, [] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{64 << 20, 64 << 20};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(says)) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QLatin1String("the restore writes only into a plain file. Nothing was read or written.")))
+        << run.err.toStdString();
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot), before)
+        << "nothing was kept or made beside it";
+}
+
+TEST(DbTool, ARestoreIntoADeviceIsRefusedBeforeAnythingIsReadOrWritten) {
+    testsupport::AppHome home;
+    const auto db = ado::testing::CreateTestDatabase();
+    const QString copy = home.file(QStringLiteral("copia.db"));
+    ASSERT_TRUE(FillAndBackUp(db.file, copy));
+    QTemporaryDir folder;
+    const QString null = QDir(folder.path()).filePath(QStringLiteral("nulo.db"));
+    const QString zero = QDir(folder.path()).filePath(QStringLiteral("ceros.db"));
+    // Nodes of the system's own /dev/null and /dev/zero.
+    if (::mknod(QFile::encodeName(null).constData(), S_IFCHR | 0666, makedev(1, 3)) != 0 ||
+        ::mknod(QFile::encodeName(zero).constData(), S_IFCHR | 0666, makedev(1, 5)) != 0)
+        GTEST_SKIP() << "device nodes cannot be made here: " << std::strerror(errno);
+    const QString link = QDir(folder.path()).filePath(QStringLiteral("enlace.db"));
+    ASSERT_TRUE(QFile::link(zero, link));
+    {
+        SCOPED_TRACE("a node of /dev/null");
+        expectRefusedAsNoPlainFile(copy, null, QStringLiteral("\"%1\" is a character device").arg(null));
+    }
+    {
+        SCOPED_TRACE("a node of /dev/zero");
+        expectRefusedAsNoPlainFile(copy, zero, QStringLiteral("\"%1\" is a character device").arg(zero));
+    }
+    {
+        SCOPED_TRACE("a link to a node of /dev/zero");
+        expectRefusedAsNoPlainFile(copy, link,
+                                   QStringLiteral("\"%1\" is a symbolic link to \"%2\", which is a character device")
+                                       .arg(link, zero));
+    }
+}
+
+TEST(DbTool, ARestoreIntoANamedPipeOrAFolderIsRefusedBeforeAnythingIsReadOrWritten) {
+    testsupport::AppHome home;
+    const auto db = ado::testing::CreateTestDatabase();
+    const QString copy = home.file(QStringLiteral("copia.db"));
+    ASSERT_TRUE(FillAndBackUp(db.file, copy));
+    QTemporaryDir folder;
+    const QString pipe = QDir(folder.path()).filePath(QStringLiteral("tubo.db"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString sub = QDir(folder.path()).filePath(QStringLiteral("carpeta.db"));
+    ASSERT_TRUE(QDir().mkdir(sub));
+    {
+        SCOPED_TRACE("a named pipe");
+        expectRefusedAsNoPlainFile(copy, pipe, QStringLiteral("\"%1\" is a named pipe (FIFO)").arg(pipe));
+    }
+    {
+        SCOPED_TRACE("a folder");
+        expectRefusedAsNoPlainFile(copy, sub, QStringLiteral("\"%1\" is a folder").arg(sub));
     }
 }
 
@@ -1868,12 +2002,15 @@ TEST(DbTool, WhileARestoreWritesEveryProgramSaysSoAndTheToolWaitsForIt) {
 }
 
 
-// Names moved in the folder between the restore's mark (or, for a target that
-// did not exist, the new file's naming) and its end: the restore does not say
-// it ended well while the name leads elsewhere, or while a journal it did not
-// hold lies beside the restored database; its words say where the restored
-// database is and what lies under the name.
-TEST(DbTool, ARestoreEndsWellOnlyWhileTheNamesStillLeadToWhatItWrote) {
+// Names moved between the restore's mark (or, for a target that did not exist,
+// the new file's naming) and its end: in the folder, the folder itself (renamed,
+// swapped with another program's folder, replaced by a link), or a second name
+// given to the database. The restore does not say it ended well while the name
+// given leads elsewhere, while the database has another name, or while a
+// journal it did not hold lies beside the restored database; its words say
+// where the restored database is and what lies under the name, and never send
+// the operator to a disk that did not fail.
+TEST(DbTool, ARestoreEndsWellOnlyWhileTheWholeNameStillLeadsToWhatItWrote) {
     const CutFixture fx(false);
     ASSERT_TRUE(fx.ready);
     const auto encoded = [](const QString& path) { return QFile::encodeName(path); };
@@ -1883,19 +2020,31 @@ TEST(DbTool, ARestoreEndsWellOnlyWhileTheNamesStillLeadToWhatItWrote) {
                            QStringLiteral("no file has the name \"%1\"").arg(file)};
     };
     const auto atMoved = [](const QString& file) { return file + ".movido"; };
+    // The folder of `file`, the same moved aside, and another program's folder
+    // that holds a database of the same name.
+    const auto folderOf = [](const QString& file) { return QFileInfo(file).absolutePath(); };
+    const auto movedFolder = [&](const QString& file) { return folderOf(file) + QStringLiteral("-movida"); };
+    const auto inMoved = [&](const QString& file) { return QDir(movedFolder(file)).filePath(fx.name); };
+    const auto otherFolder = [&](const QString& file) { return folderOf(folderOf(file)) + QStringLiteral("/otra"); };
+    const auto folderMoved = [&](const QString& file) {
+        ASSERT_EQ(::rename(encoded(folderOf(file)), encoded(movedFolder(file))), 0);
+    };
+    enum class At { SecondWrite, LastSync, Naming, Named };
     const struct {
         const char* name;
         // Whether the target exists as the restore begins; one that does not is
-        // written as a new file, and acted on once that has the name.
+        // written as a new file.
         bool exists;
+        At at;
         std::function<void(const QString& file)> meanwhile;
         std::function<QStringList(const QString& file)> says;
         // The file that holds the restored database afterwards.
         std::function<QString(const QString& file)> restored;
     } cases[] = {
-        {"the database renamed", true, renamed, renamedSays, atMoved},
+        {"the database renamed", true, At::SecondWrite, renamed, renamedSays, atMoved},
         {"the database swapped with another one",
          true,
+         At::SecondWrite,
          [&](const QString& file) {
              renamed(file);
              ASSERT_TRUE(QFile::copy(fx.copy, file));
@@ -1907,6 +2056,7 @@ TEST(DbTool, ARestoreEndsWellOnlyWhileTheNamesStillLeadToWhatItWrote) {
          atMoved},
         {"another database's -wal put in place of the held one",
          true,
+         At::SecondWrite,
          [&](const QString& file) {
              ASSERT_EQ(::unlink(encoded(file + "-wal")), 0);
              QFile wal(file + "-wal");
@@ -1920,6 +2070,7 @@ TEST(DbTool, ARestoreEndsWellOnlyWhileTheNamesStillLeadToWhatItWrote) {
          {}},
         {"a rollback journal appeared",
          true,
+         At::SecondWrite,
          [&](const QString& file) {
              QFile journal(file + "-journal");
              ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
@@ -1929,20 +2080,97 @@ TEST(DbTool, ARestoreEndsWellOnlyWhileTheNamesStillLeadToWhatItWrote) {
              return QStringList{QStringLiteral("the journal file \"%1-journal\" appeared beside it").arg(file)};
          },
          {}},
-        {"the new file renamed once named", false, renamed, renamedSays, atMoved},
+        {"the folder renamed right before the last look", true, At::LastSync, folderMoved,
+         [&](const QString& file) {
+             return QStringList{QStringLiteral("is now \"%1\"").arg(inMoved(file)),
+                                QStringLiteral("no file has the name \"%1\"").arg(file)};
+         },
+         inMoved},
+        {"the folder swapped with another program's right before the last look",
+         true,
+         At::LastSync,
+         [&](const QString& file) { ASSERT_TRUE(swapNames(folderOf(file), otherFolder(file))); },
+         [&](const QString& file) {
+             return QStringList{QStringLiteral("is now \"%1\"").arg(QDir(otherFolder(file)).filePath(fx.name)),
+                                QStringLiteral("\"%1\" is now another file").arg(file)};
+         },
+         [&](const QString& file) { return QDir(otherFolder(file)).filePath(fx.name); }},
+        {"the folder replaced by a link to another program's right before the last look",
+         true,
+         At::LastSync,
+         [&](const QString& file) {
+             folderMoved(file);
+             ASSERT_TRUE(QFile::link(otherFolder(file), folderOf(file)));
+         },
+         [&](const QString& file) {
+             return QStringList{QStringLiteral("is now \"%1\"").arg(inMoved(file)),
+                                QStringLiteral("\"%1\" is now another file").arg(file)};
+         },
+         inMoved},
+        {"a second name given to the database",
+         true,
+         At::SecondWrite,
+         [&](const QString& file) { ASSERT_EQ(::link(encoded(file), encoded(file + ".otro")), 0); },
+         [](const QString& file) {
+             return QStringList{QStringLiteral("got another name (it has 2 names"),
+                                QStringLiteral("\"%1.otro\"").arg(file)};
+         },
+         [](const QString& file) { return file; }},
+        {"the new file renamed once named", false, At::Named, renamed, renamedSays, atMoved},
+        {"the folder of the new file renamed once it is named", false, At::Named, folderMoved,
+         [&](const QString& file) {
+             return QStringList{QStringLiteral("is now \"%1\"").arg(inMoved(file)),
+                                QStringLiteral("no file has the name \"%1\"").arg(file)};
+         },
+         inMoved},
+        {"the folder of the new file replaced before it is named",
+         false,
+         At::Naming,
+         [&](const QString& file) {
+             folderMoved(file);
+             ASSERT_TRUE(QDir().mkdir(folderOf(file)));
+         },
+         [&](const QString& file) {
+             return QStringList{QStringLiteral("is now \"%1\"").arg(inMoved(file)),
+                                QStringLiteral("no file has the name \"%1\"").arg(file)};
+         },
+         inMoved},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        QTemporaryDir folder;
-        const QString file = c.exists ? fx.putIn(folder.path()) : QDir(folder.path()).filePath(fx.name);
-        int writes = 0;
+        QTemporaryDir top;
+        // The database's folder, and another program's beside it with a database
+        // of the same name.
+        const QString folder = QDir(top.path()).filePath(QStringLiteral("datos"));
+        ASSERT_TRUE(QDir().mkdir(folder));
+        const QString file = c.exists ? fx.putIn(folder) : QDir(folder).filePath(fx.name);
+        const QString others = otherFolder(file);
+        ASSERT_TRUE(QDir().mkdir(others));
+        const QString another = QDir(others).filePath(fx.name);
+        {
+            sqlite3* h = nullptr;
+            ASSERT_EQ(sqlite3_open(QFile::encodeName(another).constData(), &h), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(h, "CREATE TABLE agenda (id); INSERT INTO agenda VALUES (1)", nullptr, nullptr, nullptr),
+                      SQLITE_OK);
+            sqlite3_close(h);
+        }
+        // Read afterwards through its descriptor, wherever its name went.
+        const QByteArray anotherBytes = bytesOf(another);
+        const int anotherFd = ::open(QFile::encodeName(another).constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(anotherFd, 0);
+        const auto anotherClosed = qScopeGuard([anotherFd] { ::close(anotherFd); });
+        int writes = 0, firstBytes = 0;
         admin::Hooks hooks;
-        // Past the mark, at the first write of the copy's pages; a new file once
-        // it has the name.
-        if (c.exists)
+        if (c.at == At::SecondWrite || c.at == At::LastSync)
             hooks.beforeStep = [&](const admin::Step& step) {
-                if (std::strcmp(step.what, "write") == 0 && ++writes == 2) c.meanwhile(file);
+                const bool write = std::strcmp(step.what, "write") == 0;
+                if (write && step.offset == 0) ++firstBytes;
+                if (c.at == At::SecondWrite ? write && ++writes == 2
+                                            : std::strcmp(step.what, "sync") == 0 && firstBytes == 2 && writes++ == 0)
+                    c.meanwhile(file);
             };
+        else if (c.at == At::Naming)
+            hooks.beforeNaming = [&] { c.meanwhile(file); };
         else
             hooks.named = [&] { c.meanwhile(file); };
         QString failure;
@@ -1950,12 +2178,18 @@ TEST(DbTool, ARestoreEndsWellOnlyWhileTheNamesStillLeadToWhatItWrote) {
             HooksInstalled installed(hooks);
             failure = failureOf([&] { ado::sqlite::RestoreDatabase(fx.copy, file); });
         }
-        ASSERT_FALSE(failure.isEmpty()) << "the restore said it ended well";
+        EXPECT_FALSE(failure.isEmpty()) << "the restore said it ended well";
+        if (failure.isEmpty()) continue;
         for (const QString& words : c.says(file)) EXPECT_TRUE(failure.contains(words)) << failure.toStdString();
+        EXPECT_FALSE(failure.contains(QLatin1String("Have the disk checked"))) << failure.toStdString();
+        QByteArray anotherNow(anotherBytes.size() + 1, '\0');
+        anotherNow.resize(qsizetype(std::max<ssize_t>(::pread(anotherFd, anotherNow.data(), size_t(anotherNow.size()), 0), 0)));
+        EXPECT_EQ(anotherNow, anotherBytes) << "the other program's database was not written";
         if (c.restored) {
             const QString restored = c.restored(file);
             // Read without the journals that lie beside the name now.
             for (const char* suffix : {"-wal", "-shm"}) QFile::remove(restored + suffix);
+            QFile::remove(file + ".otro");
             EXPECT_EQ(rowsIn(restored), 300) << "the restored database is where the words say";
         }
     }
