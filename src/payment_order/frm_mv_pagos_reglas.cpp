@@ -276,8 +276,9 @@ FrmMvPagos::Regla FrmMvPagos::ReglaLetra(QLineEdit* control, QString& mensaje) {
             gDB().CierraRecordset(acciones);
         }
         // The order on the window is a new one, whatever the window did before
-        // (NUEVO, or an account typed after a save): its save meets the voided
-        // voucher under this number and takes the next free one, which it tells.
+        // (NUEVO, or an account typed after a save). A number the book gave is
+        // replaced at the save by the next free one, which it tells; one the
+        // operator typed is refused there by name.
         bNuevo = true;
         return Regla::Termina;
     }
@@ -298,7 +299,6 @@ FrmMvPagos::Regla FrmMvPagos::ReglaLetra(QLineEdit* control, QString& mensaje) {
         return Regla::Acepta;
     }
     // A number the operator typed himself is refused, with the next free one.
-    mensaje = QStringLiteral("El Comprobante ya fue Cargado!!!\r\n\r\nEl número ") + tomado +
-              QStringLiteral(" ya está grabado. ") + ProximoNumeroLibre();
+    mensaje = NumeroYaGrabado(tomado);
     return Regla::Rechaza;
 }

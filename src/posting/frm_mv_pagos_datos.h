@@ -204,6 +204,10 @@ public:
     // el 0001 00000002X."), for the refusal of a typed number already stored;
     // the number fields are left as they were.
     QString ProximoNumeroLibre();
+    // The refusal of a number the operator typed that is already stored
+    // (`tomado` as the window shows it, "0001 00000050X"): it names it and the
+    // next free one.
+    QString NumeroYaGrabado(const QString& tomado);
 
     // How a grid row takes part in the order, from its code in column 0. One
     // answer serves the totals, the entry lines and the cost centres, so the

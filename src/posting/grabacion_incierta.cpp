@@ -379,11 +379,15 @@ void Avisar(const QString& texto, int icono = vb::vbInformation) {
     vb::MsgBox(texto, icono + vb::vbOKOnly, kTitulo);
 }
 
-// The outcome, told; true when the order is settled.
-bool Decir(const OrdenIncierta& o, const Hallazgo& h, const QString& motivo, bool enVentana) {
+// The outcome, told; true when the order is settled. `propia`: an order whose
+// COMMIT this program saw fail; the file of one that a program left (killed
+// after its COMMIT answered, or unable to remove it) says nothing of a failure.
+bool Decir(const OrdenIncierta& o, const Hallazgo& h, const QString& motivo, bool enVentana, bool propia) {
     switch (h.desenlace) {
     case Desenlace::Grabada:
-        Avisar(QStringLiteral("La orden de pago que no se había podido confirmar quedó grabada con el número ") +
+        Avisar((propia ? QStringLiteral("La orden de pago que no se había podido confirmar quedó grabada con el número ")
+                       : QStringLiteral("La orden de pago que este puesto anotó antes de confirmarla quedó grabada con "
+                                        "el número ")) +
                NumeroVisible(o.id) + QStringLiteral(". No la vuelva a cargar.\r\n\r\n") + Resumen(o));
         return true;
     case Desenlace::NoGrabada:
@@ -807,7 +811,7 @@ bool ResolverInciertas(FrmMvPagosDatos* ventana) {
         }
         QString motivo;
         const Hallazgo h = Resolver(p.orden, motivo);
-        const bool resuelta = Decir(p.orden, h, motivo, misma);
+        const bool resuelta = Decir(p.orden, h, motivo, misma, true);
         dicho();
         if (!resuelta) {
             seguir = false;
@@ -831,8 +835,10 @@ bool ResolverInciertas(FrmMvPagosDatos* ventana) {
     QString porque;
     const int dir = AbrirCarpeta(carpeta, false, porque);
     if (dir < 0) {
-        // Told once: the folder as it is now.
-        if (!porque.isEmpty()) notar(carpeta, estado, porque);
+        // Told once at the start: the folder as it is now. Not during a save,
+        // which cannot write its own record there either and says so, as why
+        // nothing was saved.
+        if (!porque.isEmpty() && !ventana) notar(carpeta, estado, porque);
         AvisarArchivos(notados);
         return seguir;
     }
@@ -915,7 +921,7 @@ bool ResolverInciertas(FrmMvPagosDatos* ventana) {
         const bool misma = MismaOrden(o, ventana);
         QString porqueNo;
         const Hallazgo h = Resolver(o, porqueNo);
-        const bool resuelta = Decir(o, h, porqueNo, misma);
+        const bool resuelta = Decir(o, h, porqueNo, misma, false);
         dicho();
         if (!resuelta) {
             Soltar(fd);

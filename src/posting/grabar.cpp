@@ -221,6 +221,11 @@ QString FrmMvPagosDatos::ProximoNumeroLibre() {
                : QStringLiteral("El talonario no da otro número.");
 }
 
+QString FrmMvPagosDatos::NumeroYaGrabado(const QString& tomado) {
+    return QStringLiteral("El Comprobante ya fue Cargado!!!\r\n\r\nEl número ") + tomado +
+           QStringLiteral(" ya está grabado. ") + ProximoNumeroLibre();
+}
+
 void FrmMvPagosDatos::Grabar() {
     // The word is one action: a damaged file met anywhere in it is told in one
     // box, and no box or window of the save follows it (its retries included).
@@ -238,10 +243,12 @@ void FrmMvPagosDatos::Grabar() {
     // A number the receipt book did not give is read first: damage there, or
     // the book's words when it gives none, is the one word of the save, before
     // any check of the order's fields.
-    if (NumeroSinLeer && !AsignarNumeroComprobante()) return terminar();
     // The number the operator saw, in the form the checks leave it in: one that
-    // another workstation took meanwhile is replaced from the checks on.
-    const QString propuesto = NumeroVentana();
+    // another workstation took meanwhile is replaced from the checks on. A
+    // window that showed none is told the number its order takes.
+    const bool sinNumero = NumeroSinLeer;
+    if (NumeroSinLeer && !AsignarNumeroComprobante()) return terminar();
+    const QString propuesto = sinNumero ? QString() : NumeroVentana();
     if (danosAntes.Hallada() || !DatosValidos() || danosAntes.Hallada()) return terminar();
     NumeroAsignado.clear();
     DanosAlIniciar = BaseDanada::Marca();
@@ -326,14 +333,18 @@ bool FrmMvPagosDatos::GrabarRenumerando(QList<vb::ShownBox>& vistos, std::option
             // failed statement passed over into the commit.
             ErroresAlIniciar = ado::EngineErrors();
             vb::HeldBoxes retenidos;
-            // A number the operator typed stands, unless another workstation
-            // took it; the book's own is taken again, under the transaction's
-            // lock. A book that gives none refuses the save in its own words.
+            // A number the operator typed stands; the book's own is taken
+            // again, under the transaction's lock. A book that gives none
+            // refuses the save in its own words.
             const bool delLibro = renumeraciones > 0 || !NumeracionModificable() ||
                                   (!NumeroPropuesto.isEmpty() && NumeroPropuesto == NumeroVentana());
             if (delLibro && !AsignarNumeroComprobante()) bError = true;
             Fase = FaseGrabacion::Escritura;
             if (!bError) ActualizarDatos();
+            // The number the operator typed, stored by another workstation
+            // since the checks: refused by name, never replaced by another.
+            const bool tecleadoTomado = bNumeroDuplicado && !delLibro;
+            if (tecleadoTomado) bNumeroDuplicado = false;
             if (retenidos.asked()) bError = true;
             // The order is recorded outside the database before its COMMIT is
             // sent, with its entry lines as the save wrote them (read back
@@ -395,7 +406,7 @@ bool FrmMvPagosDatos::GrabarRenumerando(QList<vb::ShownBox>& vistos, std::option
             }
             if (!bError) guardado = true;
             // A question of this pass, answered unseen, refused the save: the first is why.
-            const bool detenida = !guardado && !bNumeroDuplicado && retenidos.asked();
+            const bool detenida = !guardado && !bNumeroDuplicado && !tecleadoTomado && retenidos.asked();
             QString motivo;
             for (const vb::ShownBox& caja : retenidos.kept()) {
                 if ((caja.buttons & 7) == vb::vbOKOnly) continue;
@@ -405,11 +416,13 @@ bool FrmMvPagosDatos::GrabarRenumerando(QList<vb::ShownBox>& vistos, std::option
             // Once the transaction has ended: after a commit, or before the next
             // number is tried, what the first pass did not tell; after a refusal,
             // every notice of this pass, and then why the save stopped.
-            if (guardado || bNumeroDuplicado)
+            if (guardado || bNumeroDuplicado || tecleadoTomado)
                 retenidos.showKept(vistos);
             else
                 retenidos.showKept();
             if (detenida) AvisarPreguntaRetenida(motivo);
+            if (tecleadoTomado)
+                vb::MsgBox(NumeroYaGrabado(NumeroVentana()), vb::vbCritical, QStringLiteral("Aviso al operador..."));
         }
         if (guardado || !bNumeroDuplicado) break;
         ++renumeraciones;

@@ -98,17 +98,11 @@ ResultadoAsiento PasoAsiento::Generar(const vb::Reporter& reportar) {
     // be built, so a set-up passed over leaves the entry out altogether.
     const bool preparado = paso([&] {
         fecha_ = Campo(QStringLiteral("FECHA"));
-        QString letra = Campo(QStringLiteral("LETRA")).trimmed();
         const std::optional<QDate> fecha = data::LeerFecha(fecha_);
         if (!fecha) throw vb::VbError(vb::kTypeMismatch, QStringLiteral("Type mismatch"));
         fechaComprobante_ = *fecha;
         mes_ = fecha->month();
         periodo_ = QString::number(ModGlobal::ObtienePeriodo(fecha_)).trimmed();
-
-        QString sucursal, numero, nroHasta = QStringLiteral("99999999");
-        bool modifica = true;
-        ast::Obtener_Nro_Comprobante_Contable(v_.FNTC(), sucursal, numero, letra, modifica, QString(), QString(),
-                                              nroHasta);
 
         tipoReg_ = FrmMvPagosDatos::ObtieneTipoRegCont().trimmed();
         if (tipoReg_.isEmpty()) {

@@ -75,7 +75,10 @@ void Obtener_Nro_Comprobante_Contable(const QString& tc, QString& sucursal, QStr
 // The next free number of a voucher type: borrowed numbering, the receipt-book
 // selection and, with `verificar`, the number moved past the numbers that the
 // voucher kind's tables already hold (a stale control row of an unused number is
-// removed). An empty `tc` changes nothing.
+// removed); for the types numbered through entries, then on past every number
+// of the branch and letter that a header (voided or not), an entry line or a
+// control row of the type (or of the type whose numbering it borrows) holds.
+// An empty `tc` changes nothing.
 void Obtener_Nro_Comprobante(const QString& tc, QString& sucursal, QString& numero, QString& letra,
                              bool& modificaNumeracion, bool verificar, const QString& ignorado,
                              const QString& uNegocio);

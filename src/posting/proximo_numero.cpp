@@ -9,6 +9,7 @@
 #include "platform/vb/interaction.h"
 #include "platform/vb/step_runner.h"
 
+#include <QSet>
 #include <QStringList>
 #include <optional>
 
@@ -216,6 +217,37 @@ void Obtener_Nro_Comprobante(const QString& tc, QString& sucursal, QString& nume
         numero = ninguno ? QStringLiteral("00000001") : Rellenar(data::Val(UltimoDe(maximo)) + 1, 8);
     };
 
+    // Every number of the branch and letter, from the proposed one on, that
+    // anything of the voucher type holds: a header (voided or not), an entry
+    // line, a control row (of the type or of the one whose numbering it
+    // borrows). The proposal moves to the first number none of them holds, so
+    // that a number another program left behind never stops the book.
+    const auto pasarTomados = [&](const QString& tcNumeracion) {
+        QSet<qint64> tomados;
+        const auto leer = [&](const QString& sql) {
+            AbrirLectura(sql, maximo);
+            for (; !maximo.Eof(); maximo.MoveNext())
+                tomados.insert(qint64(data::Val(Texto(maximo, QStringLiteral("N")))));
+            gDB().CierraRecordset(maximo);
+        };
+        const QString desde = Quoted(numero);
+        leer(QStringLiteral("SELECT DISTINCT NUMERO AS N FROM MV_ASIENTOS with(nolock) WHERE ") +
+             ModGlobal::CondicionTC(QStringLiteral("TC"), tc) + QStringLiteral(" AND SUCURSAL = ") + Quoted(sucursal) +
+             QStringLiteral(" AND LETRA = ") + Quoted(letra) + QStringLiteral(" AND NUMERO >= ") + desde);
+        leer(QStringLiteral("SELECT DISTINCT SUBSTRING(IDCOMPROBANTE,5,8) AS N FROM V_MV_CPTE with(nolock) WHERE ") +
+             ModGlobal::CondicionTC(QStringLiteral("TC"), tc) + QStringLiteral(" AND SUBSTRING(IDCOMPROBANTE,1,4) = ") +
+             Quoted(sucursal) + QStringLiteral(" AND SUBSTRING(IDCOMPROBANTE,13,1) = ") + Quoted(letra) +
+             QStringLiteral(" AND SUBSTRING(IDCOMPROBANTE,5,8) >= ") + desde);
+        leer(QStringLiteral("SELECT NUMERO AS N FROM V_MV_CTROL_CPTE with(nolock) WHERE (") +
+             ModGlobal::CondicionTC(QStringLiteral("TC"), tc) + QStringLiteral(" OR ") +
+             ModGlobal::CondicionTC(QStringLiteral("TC"), tcNumeracion) + QStringLiteral(") AND SUCURSAL = ") +
+             Quoted(sucursal) + QStringLiteral(" AND LETRA = ") + Quoted(letra) + QStringLiteral(" AND NUMERO >= ") +
+             desde);
+        qint64 libre = qint64(data::Val(numero));
+        while (tomados.contains(libre)) ++libre;
+        numero = Rellenar(double(libre), 8);
+    };
+
     vb::RunSteps(
         {
             [&] {
@@ -250,6 +282,10 @@ void Obtener_Nro_Comprobante(const QString& tc, QString& sucursal, QString& nume
                         gDB().EjecutaConsultaSQL(borrado, filas);
                     }
                 }
+            },
+            [&] {
+                if (!verificar || EsTipo(tc, {"VJ", "OC", "AJP", "AJN", "VS", "IR"})) return;
+                pasarTomados(ObtieneTCNumeracion(tc));
             },
             [&] {
                 gDB().CierraRecordset(usado);

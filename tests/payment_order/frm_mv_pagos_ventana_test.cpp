@@ -398,6 +398,17 @@ TEST_F(FrmMvPagosVentana, TwoWindowsOnTheBooksLastFreeNumberSaveItOnce) {
         // The order stays on the window, without a number, to be saved once a book gives one.
         EXPECT_EQ(otra->Campo(QStringLiteral("CABCUENTA"))->text(), "2.1.09.001");
         EXPECT_TRUE(otra->Utilvex1->GrabarEnabled());
+
+        // The administrator adds a book: the next F2 saves the order under its
+        // first number, which the clerk, who saw none, is told.
+        Exec(QStringLiteral("INSERT INTO V_TA_CPTE (CODIGO, TALONARIO, Letras, X_SUC_DEFAULT, X_NRO_DESDE, X_NRO_HASTA, "
+                            "X_ULTIMO_NRO) VALUES (' OPG', 2, 'X', 1, 200, 299, 200)"));
+        const qsizetype despues = operator_.shown().size();
+        otra->Utilvex1_click(QStringLiteral("GRABAR"));
+        EXPECT_FALSE(otra->bError) << Mensajes().mid(despues).join('\n').toStdString();
+        EXPECT_EQ(Mensajes().mid(despues), QStringList{"El numero asignado es: 0001 00000200X"});
+        EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM V_MV_CPTE WHERE IDCOMPROBANTE = '000100000200X' AND Importe = 90"), 1);
+        Exec(QStringLiteral("DELETE FROM V_TA_CPTE WHERE TALONARIO = 2"));
     }
 }
 
@@ -430,9 +441,10 @@ TEST_F(FrmMvPagosVentana, OnAChangeableBookOnlyATypedNumberIsRefused) {
 }
 
 // After a save, the operator types another supplier and a voided voucher's
-// number: the window holds a new order, which is saved under the next free
-// number, told; never a refusal for an order that is not new.
-TEST_F(FrmMvPagosVentana, AVoidedNumberTypedAfterASaveIsSavedUnderTheNextFreeOne) {
+// number: the window holds a new order, never refused as one that is not new.
+// The number is hers, and stored: the save refuses it by name, the order kept,
+// and stores nothing under another number.
+TEST_F(FrmMvPagosVentana, AVoidedNumberTypedAfterASaveIsRefusedByNameAtTheSave) {
     Exec(QStringLiteral("UPDATE TA_COMPROBANTES SET ModificaNumeracion = 'True' WHERE Codigo = ' OPG'"));
     Exec(QStringLiteral("INSERT INTO V_MV_CPTE (TC, IDCOMPROBANTE, IDCOMPLEMENTO, Anulada) VALUES "
                         "('OPG', '000100000050X', 0, 1)"));
@@ -444,10 +456,14 @@ TEST_F(FrmMvPagosVentana, AVoidedNumberTypedAfterASaveIsSavedUnderTheNextFreeOne
     const qsizetype antes = operator_.shown().size();
     w_->Utilvex1_click(QStringLiteral("GRABAR"));
     const QStringList dichos = Mensajes().mid(antes);
-    EXPECT_FALSE(w_->bError) << dichos.join('\n').toStdString();
-    EXPECT_EQ(dichos, (QStringList{"El Comprobante Fue Anulado Previamente ", "El numero asignado es: 0001 00000125X"}));
-    EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM V_MV_CPTE WHERE IDCOMPROBANTE = '000100000125X' AND Importe = 75"), 1);
+    EXPECT_TRUE(w_->bError);
+    EXPECT_EQ(dichos, (QStringList{"El Comprobante Fue Anulado Previamente ",
+                                   QString::fromUtf8("El Comprobante ya fue Cargado!!!\r\n\r\nEl número 0001 00000050X ya "
+                                                     "está grabado. El próximo número libre es el 0001 00000125X.")}));
+    EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM V_MV_CPTE WHERE Importe = 75"), 0);
     EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM V_MV_CPTE WHERE IDCOMPROBANTE = '000100000050X' AND Anulada = 1"), 1);
+    EXPECT_EQ(NumeroDe(*w_), "0001 00000050X");
+    EXPECT_TRUE(w_->Utilvex1->GrabarEnabled());
 }
 
 TEST_F(FrmMvPagosVentana, ShiftEnterGoesToTheFirstCellOfTheGridAndReachesNoField) {

@@ -48,6 +48,7 @@ protected:
             if (auto* ccosto = dynamic_cast<FrmConfirmaCCosto*>(&d)) {
                 ++ventanasCCosto_;
                 titulosCCosto_ << ccosto->LblTitulo->text();
+                if (enCCosto_) enCCosto_();
                 ccosto->CmdAceptar_Click();
             } else if (auto* cotiz = dynamic_cast<FrmCotiz*>(&d)) {
                 ++ventanasCotiz_;
@@ -263,6 +264,7 @@ protected:
 
     int ventanasCCosto_ = 0;
     QStringList titulosCCosto_;  // each cost-centre window's title, as shown
+    std::function<void()> enCCosto_;  // done while the cost-centre window is open
     int ventanasCotiz_ = 0;
     std::unique_ptr<Ventana> w_;
     ui::Grid* g_ = nullptr;
@@ -372,5 +374,63 @@ INSTANTIATE_TEST_SUITE_P(, OrdenPagoNumeroTomado,
                          ::testing::Values(NumeroTomado{"OneBefore", 1, false}, NumeroTomado{"ThreeBefore", 3, false},
                                            NumeroTomado{"AtTheSameMoment", 0, true}),
                          [](const ::testing::TestParamInfo<NumeroTomado>& info) { return info.param.nombre; });
+
+// A receipt book whose numbering may be changed, a number the clerk typed
+// (00000040), the cost-centre window open when F2 was pressed: what happens
+// meanwhile never puts another number in place of hers. The book used up is no
+// matter for a typed number: the order is saved under it, and no word after the
+// save says otherwise. Her number stored by another workstation refuses the
+// save by name, the order kept on the window, nothing stored under another.
+struct EnLaVentanaDeCentros {
+    const char* nombre;
+    const char* mientras;  // done while the cost-centre window is open
+    bool guardada;
+};
+
+void PrintTo(const EnLaVentanaDeCentros& caso, std::ostream* os) { *os << caso.nombre; }
+
+class OrdenPagoNumeroTecleado : public OrdenPagoVentana, public ::testing::WithParamInterface<EnLaVentanaDeCentros> {};
+
+TEST_P(OrdenPagoNumeroTecleado, IsSavedAsTypedOrRefusedByName) {
+    const EnLaVentanaDeCentros& c = GetParam();
+    Exec(QStringLiteral("UPDATE TA_COMPROBANTES SET ModificaNumeracion = 'True' WHERE Codigo = ' OPG'"));
+    ASSERT_NO_FATAL_FAILURE(CargarOrden());
+    ASSERT_TRUE(Campo("NUMERO")->isEnabled());
+    Aceptar("NUMERO", QStringLiteral("00000040"));
+    ASSERT_FALSE(w_->bError) << UltimoMensaje().toStdString();
+    ASSERT_EQ(Campo("SUCURSAL")->text() + Campo("NUMERO")->text() + Campo("LETRA")->text(), "000100000040X");
+    enCCosto_ = [&] { Exec(QString::fromUtf8(c.mientras)); };
+    const qsizetype antes = operator_.shown().size();
+    w_->Utilvex1_click(QStringLiteral("GRABAR"));
+    const QStringList dichos = Mensajes().mid(antes);
+    EXPECT_EQ(ventanasCCosto_, 1);
+    const QStringList cabeceras = postingtest::Filas(admin_, "SELECT IDCOMPROBANTE, Cuenta FROM V_MV_CPTE");
+    if (c.guardada) {
+        EXPECT_FALSE(w_->bError) << dichos.join('\n').toStdString();
+        EXPECT_EQ(dichos, QStringList{"Aviso: La Fecha Ingresada en Menor a la Fecha Actual"});
+        EXPECT_EQ(cabeceras, QStringList{"000100000040X|2.1.01.003"});
+        EXPECT_EQ(Campo("CABNOMBRE")->text(), "") << "the window was left for the next order";
+        return;
+    }
+    EXPECT_TRUE(w_->bError);
+    EXPECT_EQ(dichos, (QStringList{"Aviso: La Fecha Ingresada en Menor a la Fecha Actual",
+                                   QString::fromUtf8("El Comprobante ya fue Cargado!!!\r\n\r\nEl número 0001 00000040X "
+                                                     "ya está grabado. El próximo número libre es el 0001 00000001X.")}));
+    EXPECT_EQ(cabeceras, QStringList{"000100000040X|2.1.01.001"});
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM MV_ASIENTOS WHERE LTRIM(TC) = 'OPG'").toInt(), 0);
+    EXPECT_EQ(Campo("CABNOMBRE")->text(), "Transportes Andinos S.A.");
+    EXPECT_EQ(Campo("SUCURSAL")->text() + Campo("NUMERO")->text() + Campo("LETRA")->text(), "000100000040X");
+    EXPECT_TRUE(w_->Utilvex1->GrabarEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , OrdenPagoNumeroTecleado,
+    ::testing::Values(
+        EnLaVentanaDeCentros{"TheBookUsedUp", "UPDATE V_TA_CPTE SET X_ULTIMO_NRO = X_NRO_HASTA WHERE CODIGO = ' OPG'", true},
+        EnLaVentanaDeCentros{"StoredByAnotherWorkstation",
+                             "INSERT INTO V_MV_CPTE (TC, IDCOMPROBANTE, IDCOMPLEMENTO, Cuenta, Nombre, Importe) VALUES "
+                             "('OPG', '000100000040X', 0, '2.1.01.001', 'Otro proveedor', 10)",
+                             false}),
+    [](const ::testing::TestParamInfo<EnLaVentanaDeCentros>& info) { return info.param.nombre; });
 
 }  // namespace

@@ -83,6 +83,8 @@ protected:
         v_.txtFields.PonerTexto(QStringLiteral("SUCURSAL"), QStringLiteral("0001"));
         v_.txtFields.PonerTexto(QStringLiteral("NUMERO"), QStringLiteral("00000123"));
         v_.txtFields.PonerTexto(QStringLiteral("LETRA"), QStringLiteral("X"));
+        // The book's own proposal, left as it was.
+        v_.NumeroPropuesto = QStringLiteral("0001 00000123X");
         v_.txtFields.PonerTexto(QStringLiteral("FECHA"), QStringLiteral("02/06/2025"));
         v_.txtFields.PonerTexto(QStringLiteral("CABCUENTA"), QStringLiteral("2.1.01.001"));
         v_.txtFields.PonerTexto(QStringLiteral("CABNOMBRE"), QStringLiteral("Distribuidora del Litoral S.A."));
@@ -554,9 +556,10 @@ TEST_F(ActualizarDatos, AnOrderWhoseLinkWasLostAtTheCommitIsSettledOnceTheLinkIs
 }
 
 // The order's record cannot be written before its COMMIT (its folder a file,
-// or a link, told once at the start): no COMMIT is sent. The save is rolled
-// back, and one box says why, names the folder and what to do; once the folder
-// is usable the same F2 saves.
+// or a link, told once at the start, or found so only at the F2): no COMMIT is
+// sent. The save is rolled back, and one box, at every F2, says why nothing was
+// saved, names the folder and what to do; once the folder is usable the same
+// F2 saves.
 TEST_F(ActualizarDatos, NoCommitIsSentWithoutTheOrdersRecordOnTheDisk) {
     const QString carpeta = UsarCarpeta();
     const QString otra = home_.file(QStringLiteral("otra"));
@@ -575,34 +578,43 @@ TEST_F(ActualizarDatos, NoCommitIsSentWithoutTheOrdersRecordOnTheDisk) {
         {"the folder a link", [&] { ASSERT_TRUE(QFile::link(otra, carpeta)); }, "enlace"},
     };
     for (const Caso& c : casos) {
-        SCOPED_TRACE(c.nombre);
-        QDir(carpeta).removeRecursively();
-        c.estorbar();
-        // Told once when the program starts, as it stands.
-        posting::ResolverInciertas(nullptr);
-        const QList<QVariantList> antes = Escrito();
-        const qsizetype mostrados = operator_.shown().size();
-        v_.Grabar();
-        EXPECT_TRUE(v_.bError);
-        EXPECT_EQ(Escrito(), antes);
-        const QStringList vistos = Prompts().mid(mostrados);
-        ASSERT_EQ(vistos.size(), 1) << vistos.join(QLatin1Char('\n')).toStdString();
-        EXPECT_TRUE(vistos.first().startsWith(QStringLiteral("No se ha grabado nada"))) << vistos.first().toStdString();
-        EXPECT_TRUE(vistos.first().contains(QLatin1Char('"') + carpeta + QLatin1Char('"')))
-            << vistos.first().toStdString();
-        EXPECT_TRUE(vistos.first().contains(QString::fromUtf8(c.porque))) << vistos.first().toStdString();
-        EXPECT_TRUE(vistos.first().contains(QStringLiteral("Libere espacio"))) << vistos.first().toStdString();
-        EXPECT_TRUE(QDir(otra).isEmpty());
-        EXPECT_EQ(v_.txtFields.Texto(QStringLiteral("CABCUENTA")), QStringLiteral("2.1.01.001"));
+        for (const bool alIniciar : {true, false}) {
+            SCOPED_TRACE(c.nombre);
+            SCOPED_TRACE(alIniciar ? "seen at the start" : "first seen at the F2");
+            QDir(carpeta).removeRecursively();
+            c.estorbar();
+            // Told once when the program starts, as it stands.
+            posting::testing::OlvidarInciertas();
+            if (alIniciar) posting::ResolverInciertas(nullptr);
+            const QList<QVariantList> antes = Escrito();
+            const qsizetype mostrados = operator_.shown().size();
+            // Each F2 says it, at once and alone.
+            for (int f2 = 0; f2 < 2; ++f2) {
+                const qsizetype desde = operator_.shown().size();
+                v_.Grabar();
+                EXPECT_TRUE(v_.bError);
+                EXPECT_EQ(Escrito(), antes);
+                const QStringList vistos = Prompts().mid(desde);
+                ASSERT_EQ(vistos.size(), 1) << vistos.join(QLatin1Char('\n')).toStdString();
+                EXPECT_TRUE(vistos.first().startsWith(QStringLiteral("No se ha grabado nada")))
+                    << vistos.first().toStdString();
+                EXPECT_TRUE(vistos.first().contains(QLatin1Char('"') + carpeta + QLatin1Char('"')))
+                    << vistos.first().toStdString();
+                EXPECT_TRUE(vistos.first().contains(QString::fromUtf8(c.porque))) << vistos.first().toStdString();
+                EXPECT_TRUE(vistos.first().contains(QStringLiteral("Libere espacio"))) << vistos.first().toStdString();
+                EXPECT_TRUE(QDir(otra).isEmpty());
+                EXPECT_EQ(v_.txtFields.Texto(QStringLiteral("CABCUENTA")), QStringLiteral("2.1.01.001"));
+            }
 
-        // The folder mended: the order is saved, and its record gone.
-        ASSERT_TRUE(QFile::remove(carpeta));
-        v_.Grabar();
-        EXPECT_FALSE(v_.bError) << Prompts().mid(mostrados).join(QLatin1Char('\n')).toStdString();
-        EXPECT_EQ(Ordenes(), antes.at(1).at(1).toInt() + 1);
-        EXPECT_TRUE(QDir(carpeta).entryList(QDir::Files).isEmpty());
-        Llenar();
-        v_.txtFields.PonerTexto(QStringLiteral("NUMERO"), QStringLiteral("00000%1").arg(200 + Ordenes()));
+            // The folder mended: the order is saved, and its record gone.
+            ASSERT_TRUE(QFile::remove(carpeta));
+            v_.Grabar();
+            EXPECT_FALSE(v_.bError) << Prompts().mid(mostrados).join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(Ordenes(), antes.at(1).at(1).toInt() + 1);
+            EXPECT_TRUE(QDir(carpeta).entryList(QDir::Files).isEmpty());
+            Llenar();
+            v_.txtFields.PonerTexto(QStringLiteral("NUMERO"), QStringLiteral("00000%1").arg(200 + Ordenes()));
+        }
     }
 }
 

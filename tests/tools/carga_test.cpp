@@ -187,6 +187,85 @@ INSTANTIATE_TEST_SUITE_P(, CargaPorLasReglas, ::testing::Values(std::pair{4, 25}
                              return std::to_string(info.param.first) + "Workstations";
                          });
 
+// The book's next number is held by something that is no saved order of this
+// program: a voided header whose entry lines were removed, a plain header that
+// another program stored (in this program's form of the type, or right-aligned
+// as the suite writes it), a lone control row. One workstation and four, each
+// through the window's rules, save every order under the numbers after it and
+// say nothing but, at most, the number an order took.
+struct NumeroRetenido {
+    const char* nombre;
+    const char* sentencia;  // stores the holder of number 1
+    const char* quitar;     // removes it again
+};
+
+void PrintTo(const NumeroRetenido& caso, std::ostream* os) { *os << caso.nombre; }
+
+class CargaSobreNumeroRetenido : public ::testing::TestWithParam<std::tuple<NumeroRetenido, int>> {};
+
+TEST_P(CargaSobreNumeroRetenido, EveryOrderIsSavedPastTheHeldNumber) {
+    const auto& [caso, puestos] = GetParam();
+    const int ordenes = 2;
+    testsupport::AppHome home;
+    const carga::Base base = carga::CrearBase(home.path(), QStringLiteral("carga"), Esquema());
+    {
+        ado::Connection cn;
+        cn.Open(base.CadenaConexion());
+        cn.Execute(QString::fromUtf8(caso.sentencia));
+    }
+    const carga::Corrida c =
+        carga::CorrerPuestos(base, QStringLiteral(MV_PUESTO), puestos, ordenes, 20 * MV_TEST_TIME_SCALE,
+                             90000 * MV_TEST_TIME_SCALE);
+    EXPECT_TRUE(c.problemas.isEmpty()) << Lineas(c.problemas);
+    EXPECT_TRUE(c.mensajes.isEmpty()) << Lineas(c.mensajes);
+    EXPECT_EQ(c.guardadas, puestos * ordenes);
+    EXPECT_EQ(c.agotadas, 0);
+    EXPECT_EQ(c.rechazadas, 0);
+    EXPECT_EQ(c.errores, 0);
+    ado::Connection cn;
+    cn.Open(base.CadenaConexion());
+    // The holder is still there, as it was stored, and no order took its number.
+    EXPECT_FALSE(c.numeros.contains(QStringLiteral("0001-00000001-X"))) << Lineas(c.numeros);
+    long quitados = 0;
+    cn.Execute(QString::fromUtf8(caso.quitar), &quitados);
+    EXPECT_EQ(quitados, 1);
+    // Without it, what is left is whole: every order once, numbered on from 2.
+    const carga::Estado e = carga::Verificar(cn);
+    EXPECT_EQ(e.fallas, QStringList{QStringLiteral("the first number used is 2, not 1")});
+    EXPECT_EQ(e.comprobantes, puestos * ordenes);
+    EXPECT_EQ(e.primero, 2);
+    EXPECT_EQ(e.ultimo, 1 + puestos * ordenes);
+    EXPECT_EQ(e.libro, e.ultimo + 1);
+    QStringList reportados = c.numeros;
+    reportados.sort();
+    QStringList guardados = e.numeros;
+    guardados.sort();
+    EXPECT_EQ(reportados, guardados);
+}
+
+const NumeroRetenido kRetenidos[] = {
+    {"VoidedHeader",
+     "INSERT INTO V_MV_CPTE (TC, IDCOMPROBANTE, IDCOMPLEMENTO, Anulada) VALUES ('OPG', '000100000001X', 0, 1)",
+     "DELETE FROM V_MV_CPTE WHERE IDCOMPROBANTE = '000100000001X' AND Anulada = 1"},
+    {"PlainHeader",
+     "INSERT INTO V_MV_CPTE (TC, IDCOMPROBANTE, IDCOMPLEMENTO, Cuenta, Importe) VALUES "
+     "('OPG', '000100000001X', 0, '2.1.01.001', 10)",
+     "DELETE FROM V_MV_CPTE WHERE IDCOMPROBANTE = '000100000001X' AND Importe = 10"},
+    {"RightAlignedHeader",
+     "INSERT INTO V_MV_CPTE (TC, IDCOMPROBANTE, IDCOMPLEMENTO, Cuenta, Importe) VALUES "
+     "(' OPG', '000100000001X', 0, '2.1.01.001', 10)",
+     "DELETE FROM V_MV_CPTE WHERE TC = ' OPG'"},
+    {"ControlRow", "INSERT INTO V_MV_CTROL_CPTE (TC, SUCURSAL, NUMERO, LETRA) VALUES (' OPG', '0001', '00000001', 'X')",
+     "DELETE FROM V_MV_CTROL_CPTE WHERE NUMERO = '00000001'"},
+};
+
+INSTANTIATE_TEST_SUITE_P(, CargaSobreNumeroRetenido,
+                         ::testing::Combine(::testing::ValuesIn(kRetenidos), ::testing::Values(1, 4)),
+                         [](const ::testing::TestParamInfo<std::tuple<NumeroRetenido, int>>& info) {
+                             return std::string(std::get<0>(info.param).nombre) + "_" +
+                                    std::to_string(std::get<1>(info.param)) + "Workstations";
+                         });
+
 // Orders with every kind of row, entered as a clerk enters them (the dollars
 // through the quote window, the cost-centre window answered by its Aceptar),
 // each printing its receipt on one of several workstations at once: every
@@ -760,28 +839,30 @@ TEST_F(FallaDeSentencia, AnAccountRecodedWhileTheSplitWindowIsOpenIsPostedUnderI
     EXPECT_TRUE(e.fallas.isEmpty()) << Lineas(e.fallas);
 }
 
-// A box of the pass inside the write transaction is shown once the transaction
-// has ended, after a save too, unless the operator saw it before.
-TEST_F(FallaDeSentencia, ABoxOfTheWritingPassIsShownAfterTheCommitUnlessAlreadySeen) {
+// A number the operator typed on a receipt book used up, before the save or
+// while the split window is open: the order is saved under it, and no box
+// about the book's end, which comes only with nothing stored, follows or
+// precedes the save.
+TEST_F(FallaDeSentencia, ATypedNumberOnAUsedUpBookIsSavedWithoutAWordOfTheBooksEnd) {
     const carga::Orden orden{QStringLiteral("2.1.01.001"), QStringLiteral("Distribuidora del Litoral S.A."),
                              QStringLiteral("Pago"), {Fila({{kColCpte, "CAJA"}, {kColImporte, "150"}})}};
     carga::Grabador v;
     // A number the operator typed stands: the writing pass takes no other.
     admin_.Execute(QStringLiteral("UPDATE TA_COMPROBANTES SET ModificaNumeracion = 'True' WHERE Codigo = ' OPG'"));
     admin_.Execute(QStringLiteral("UPDATE MA_CUENTASCCOSTO SET Pideconfirmacion = 0"));
-    // The receipt book used up: the entry's numbering tells so and goes on.
     const QString agotar = QStringLiteral("UPDATE V_TA_CPTE SET X_NRO_HASTA = X_ULTIMO_NRO");
     for (const bool antes : {false, true}) {
         SCOPED_TRACE(antes ? "used up before the save" : "used up while the split window is open");
         admin_.Execute(QStringLiteral("UPDATE V_TA_CPTE SET X_NRO_HASTA = 99999999"));
         carga::LlenarOrden(v, orden);
-        v.txtFields.PonerTexto(QStringLiteral("NUMERO"), antes ? QStringLiteral("00000600") : QStringLiteral("00000500"));
+        const QString numero = antes ? QStringLiteral("00000600") : QStringLiteral("00000500");
+        v.txtFields.PonerTexto(QStringLiteral("NUMERO"), numero);
         if (antes) admin_.Execute(agotar);
         const int mostrados = operator_.shown().size();
-        int enVentana = -1;
+        bool enVentana = false;
         operator_.modal([&](QDialog& d) {
             if (!antes) admin_.Execute(agotar);
-            enVentana = operator_.shown().size();
+            enVentana = true;
             d.accept();
             return int(QDialog::Accepted);
         });
@@ -790,14 +871,14 @@ TEST_F(FallaDeSentencia, ABoxOfTheWritingPassIsShownAfterTheCommitUnlessAlreadyS
         v.Grabar();
         v.grabando = false;
         operator_.modal({});
-        ASSERT_GE(enVentana, mostrados);
+        ASSERT_TRUE(enVentana);
         EXPECT_TRUE(v.guardado);
-        QList<int> agotados;
+        EXPECT_EQ(datatest::QueryRows(admin_, QStringLiteral("SELECT COUNT(*) FROM V_MV_CPTE WHERE IDCOMPROBANTE = '0001") +
+                                                  numero + QStringLiteral("X'")),
+                  (QList<QVariantList>{{1}}));
         for (int i = mostrados; i < operator_.shown().size(); ++i)
-            if (operator_.shown().at(i).prompt.startsWith(QLatin1String("Todos los talonarios del comprobante")))
-                agotados << i;
-        ASSERT_EQ(agotados.size(), 1);
-        EXPECT_EQ(agotados.first() >= enVentana, !antes);
+            EXPECT_FALSE(operator_.shown().at(i).prompt.startsWith(QLatin1String("Todos los talonarios del comprobante")))
+                << operator_.shown().at(i).prompt.toStdString();
     }
 }
 
@@ -1020,9 +1101,11 @@ TEST_F(DiscoFallido, AWorkstationKilledInsideItsCommitLeavesItsOrderToTheNextSta
         EXPECT_EQ(e.comprobantes, antes + (guardada ? 1 : 0));
         ASSERT_EQ(operator_.shown().size(), mostrados + 1);
         const QString dicho = operator_.shown().last().prompt;
-        if (guardada)
+        // Its COMMIT answered before the kill: nothing says it failed.
+        if (guardada) {
             EXPECT_TRUE(dicho.contains(QString::fromUtf8("quedó grabada con el número "))) << dicho.toStdString();
-        else
+            EXPECT_FALSE(dicho.contains(QString::fromUtf8("no se había podido confirmar"))) << dicho.toStdString();
+        } else
             EXPECT_TRUE(dicho.contains(QString::fromUtf8("no quedó grabada: cárguela de nuevo."))) << dicho.toStdString();
         EXPECT_FALSE(QFile::exists(archivo));
     }
