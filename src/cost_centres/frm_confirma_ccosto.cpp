@@ -211,6 +211,18 @@ FrmConfirmaCCosto::FrmConfirmaCCosto(QWidget* parent) : QDialog(parent) {
 
 FrmConfirmaCCosto::~FrmConfirmaCCosto() = default;
 
+void FrmConfirmaCCosto::showEvent(QShowEvent* evento) {
+    QDialog::showEvent(evento);
+    // The keyboard starts in the grid: on the row the load's check refused, on
+    // its cost centre, where the load left it; else on what the operator edits
+    // here, the shares, from the first line's percentage.
+    if (!gErrorCampo && FgCCosto->Rows() > 1) {
+        FgCCosto->setRow(1);
+        FgCCosto->setCol(kColPorcentaje);
+    }
+    FgCCosto->setFocus();
+}
+
 int FrmConfirmaCCosto::PosicionEnLista(const QString& texto, const QString& buscado, const QString& separador) {
     return ModCCosto::PosicionEnLista(texto, buscado, separador);
 }

@@ -25,6 +25,7 @@
 class QComboBox;
 class QFrame;
 class QKeyEvent;
+class QShowEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -129,6 +130,9 @@ public:
 
 protected:
     bool eventFilter(QObject* objeto, QEvent* evento) override;
+    // The window opens with the keyboard in the grid: on the row the load's check
+    // refused, else on the first line's percentage.
+    void showEvent(QShowEvent* evento) override;
 
 private:
     // The checks and the closing of Aceptar.

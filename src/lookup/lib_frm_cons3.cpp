@@ -9,6 +9,7 @@
 #include "lookup/modelo_lista.h"
 #include "lookup/texto_consulta.h"
 #include "platform/ado/ado.h"
+#include "platform/ui/input_gate.h"
 #include "platform/ui/keys.h"
 #include "platform/vb/interaction.h"
 #include "platform/vb/regional.h"
@@ -118,6 +119,8 @@ struct Lib_FrmCons3::Lectura {
 
 Lib_FrmCons3::Lib_FrmCons3(QWidget* parent) : QDialog(parent) {
     CrearControles();
+    // Asked for with a key (F5): the search typed behind that key is the list's.
+    ui::InputGate::MarkAsked(*this);
     temporizadorLectura_ = new QTimer(this);
     temporizadorLectura_->setInterval(0);
     connect(temporizadorLectura_, &QTimer::timeout, this, [this] { LeerTramo(); });

@@ -6,6 +6,7 @@
 #include "lookup/lib_frm_cons3.h"
 #include "lookup/texto_consulta.h"
 #include "platform/ado/ado.h"
+#include "platform/ui/input_gate.h"
 #include "platform/vb/interaction.h"
 #include "platform/vb/step_runner.h"
 #include "shared_library/lib_util.h"
@@ -149,7 +150,11 @@ void MostrarConsultaArbol(ConsultaArbol& pedido) {
 
 // ---- The window ------------------------------------------------------------------
 
-Lib_FrmCons3Tree::Lib_FrmCons3Tree(QWidget* parent) : QDialog(parent) { CrearControles(); }
+Lib_FrmCons3Tree::Lib_FrmCons3Tree(QWidget* parent) : QDialog(parent) {
+    CrearControles();
+    // Asked for with a key (F5): the keys typed behind that key are the tree's.
+    ui::InputGate::MarkAsked(*this);
+}
 
 Lib_FrmCons3Tree::~Lib_FrmCons3Tree() = default;
 

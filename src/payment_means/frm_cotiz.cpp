@@ -5,6 +5,7 @@
 #include "data/db_dll.h"
 #include "lookup/consultas_negocio.h"
 #include "payment_means/uc_teclado_num.h"
+#include "platform/ui/input_gate.h"
 #include "platform/ui/keys.h"
 #include "platform/ado/ado.h"
 #include "platform/vb/interaction.h"
@@ -76,6 +77,8 @@ FrmCotiz::FrmCotiz(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FrmCotiz"));
     setWindowTitle(QStringLiteral("Ingrese Moneda y Cotización"));
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    // Opened by the Enter that accepts a currency's row: the quote typed behind that key is the window's.
+    ui::InputGate::MarkAsked(*this);
 
     Frame1 = new QFrame(this);
     Frame1->setObjectName(QStringLiteral("Frame1"));

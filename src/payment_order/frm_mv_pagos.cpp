@@ -138,6 +138,10 @@ FrmMvPagos::FrmMvPagos(QWidget* parent) : QMainWindow(parent) {
         setPanel(2, QLatin1String(kTeclasDescartadas));
         QApplication::beep();
     });
+    // The sign speaks of the keys just typed: it goes once the operator types again.
+    connect(&ui::InputGate::Instance(), &ui::InputGate::TypedAgain, this, [this] {
+        if (std::exchange(teclasDescartadas_, false)) setPanel(2, QString());
+    });
 }
 
 FrmMvPagos::~FrmMvPagos() { Filas.Enlazar(nullptr); }
@@ -516,10 +520,11 @@ void FrmMvPagos::Utilvex1_click(const QString& BTag) {
     ControlDeLaPalabra();
     // The closing steps run on every way out, a "leave" answer included.
     AlSalir cierre([this] { CerrarPalabra(); });
-    // The keys typed while a save ran are dropped as a whole: they were meant
-    // for windows the save may or may not have opened, and the window the save
-    // leaves would take them for the next order (or its Esc for Cerrar). The
-    // sign of keys dropped in the save's windows outlasts the save's own texts.
+    // The keys typed while a save ran, and the rest of their burst, are dropped
+    // as a whole: they were meant for windows the save may or may not have
+    // opened, and the window the save leaves would take them, or a tail of
+    // them, for the next order (or its Esc for Cerrar). The sign of keys
+    // dropped in the save's windows outlasts the save's own texts.
     AlSalir tecleadas(palabra == QLatin1String("GRABAR") ? std::function<void()>([this] {
         ui::InputGate::Instance().DropKeysTypedUntilNow();
         if (teclasDescartadas_) setPanel(2, QLatin1String(kTeclasDescartadas));

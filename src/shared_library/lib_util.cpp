@@ -1,5 +1,6 @@
 #include "shared_library/lib_util.h"
 
+#include "platform/ui/input_gate.h"
 #include "platform/vb/interaction.h"
 #include "platform/vb/regional.h"
 #include "shared_library/base_danada.h"
@@ -210,6 +211,8 @@ bool LibUtil::ElegirFecha(QString& fecha) const {
     auto* layout = new QVBoxLayout(&dialog);
     layout->addWidget(calendar);
     layout->addWidget(buttons);
+    // Asked for with a key: the days moved with the arrows typed behind it are the calendar's.
+    ui::InputGate::MarkAsked(dialog);
     if (vb::ShowModal(dialog) != QDialog::Accepted) return false;
     fecha = calendar->selectedDate().toString(format);
     return true;

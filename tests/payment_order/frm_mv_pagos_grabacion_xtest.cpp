@@ -135,8 +135,9 @@ private:
 // interval that makes two presses one (a double F2: the interval is made long
 // here, so that the second F2 falls inside it however slowly this machine
 // types it). The split window waits once every key has been read, with nothing
-// stored, until the operator's own F2 there; the order is stored once, and the
-// window is left idle and empty, saying that the keys were dropped.
+// stored, saying that the keys were dropped, until the operator's own F2 there;
+// the order is stored once, and the window is left idle and empty (saying that
+// the keys were dropped when the operator has not typed since).
 TEST_F(GrabacionUnderX, KeysTypedAheadOfTheSaveActNowhere) {
     const QList<int> siguiente{Qt::Key_Period, Qt::Key_0, Qt::Key_0, Qt::Key_1, Qt::Key_Return, Qt::Key_Escape};
     const struct {
@@ -167,11 +168,11 @@ TEST_F(GrabacionUnderX, KeysTypedAheadOfTheSaveActNowhere) {
         // and accepts it with his own F2.
         int ventanas = 0;
         bool esperaba = false;
+        QString aviso;
         QPointer<QWidget> atendida;
         TeclasLeidas teclas;
         const int tecleadas = 1 + static_cast<int>(c.detras.size() + c.alMostrar.size() + c.yaMostrada.size());
         AlActivarse alMostrar(c.alMostrar);
-        if (!c.yaMostrada.isEmpty()) hints->setKeyboardInputInterval(3600 * 1000);
         bool mostrada = false;
         QTimer operador;
         operador.setInterval(20);
@@ -182,6 +183,7 @@ TEST_F(GrabacionUnderX, KeysTypedAheadOfTheSaveActNowhere) {
                 QWidget* foco = QApplication::focusWidget();
                 if (!ccosto->isActiveWindow() || !foco || foco->window() != ccosto) return;
                 mostrada = true;
+                hints->setKeyboardInputInterval(3600 * 1000);
                 EXPECT_TRUE(testsupport::Teclear(c.yaMostrada));
             }
             if (teclas.leidas() < tecleadas) return;
@@ -190,6 +192,7 @@ TEST_F(GrabacionUnderX, KeysTypedAheadOfTheSaveActNowhere) {
             atendida = ccosto;
             ++ventanas;
             esperaba = ccosto->isVisible() && Count(QStringLiteral("V_MV_CPTE")) == ordenes;
+            aviso = w_->Panel(2);
             if (testsupport::ShowActive(*ccosto)) {
                 EXPECT_TRUE(testsupport::Teclear({Qt::Key_F2}));
             }
@@ -214,7 +217,10 @@ TEST_F(GrabacionUnderX, KeysTypedAheadOfTheSaveActNowhere) {
         EXPECT_FALSE(w_->Utilvex1->GrabarEnabled());
         EXPECT_EQ(w_->Campo(QStringLiteral("CABNOMBRE"))->text(), "");
         EXPECT_EQ(w_->MSFlexGrid2->TextMatrix(1, kColCpte), "");
-        EXPECT_EQ(w_->Panel(2), "TECLAS DESCARTADAS: VUELVA A ESCRIBIRLAS");
+        // The sign of the dropped keys stays until the operator types again: his F2 in the split window.
+        const QString descartadas = QStringLiteral("TECLAS DESCARTADAS: VUELVA A ESCRIBIRLAS");
+        EXPECT_EQ(aviso, c.reparto ? descartadas : QString());
+        EXPECT_EQ(w_->Panel(2), c.reparto ? QString() : descartadas);
         w_.reset();
         hints->setKeyboardInputInterval(intervalo);
     }

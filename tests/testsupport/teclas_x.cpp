@@ -1,6 +1,7 @@
 #include "testsupport/teclas_x.h"
 
 #include <QWidget>
+#include <utility>
 
 // Xlib last: its macros (KeyPress, None, Bool) would clash with Qt's names.
 #include <X11/Xlib.h>
@@ -19,6 +20,13 @@ KeySym Simbolo(int tecla) {
     case Qt::Key_Escape: return XK_Escape;
     case Qt::Key_Tab: return XK_Tab;
     case Qt::Key_Period: return XK_period;
+    case Qt::Key_Left: return XK_Left;
+    case Qt::Key_Right: return XK_Right;
+    case Qt::Key_Up: return XK_Up;
+    case Qt::Key_Down: return XK_Down;
+    case Qt::Key_Shift: return XK_Shift_L;
+    case Qt::Key_Control: return XK_Control_L;
+    case Qt::Key_Alt: return XK_Alt_L;
     default: return NoSymbol;
     }
 }
@@ -73,6 +81,82 @@ bool Teclear(const QList<int>& teclas) {
     XSync(pantalla, False);
     XCloseDisplay(pantalla);
     return tecleadas;
+}
+
+bool Marcar(QWidget& ventana, quint32 marca) {
+    Display* pantalla = XOpenDisplay(nullptr);
+    if (!pantalla) return false;
+    const Window destino = static_cast<Window>(ventana.window()->winId());
+    XClientMessageEvent evento{};
+    evento.type = ClientMessage;
+    evento.display = pantalla;
+    evento.window = destino;
+    evento.message_type = XInternAtom(pantalla, "MV_MARCA", False);
+    evento.format = 32;
+    evento.data.l[0] = static_cast<long>(marca);
+    const bool enviada = XSendEvent(pantalla, destino, False, NoEventMask, reinterpret_cast<XEvent*>(&evento)) != 0;
+    XSync(pantalla, False);
+    XCloseDisplay(pantalla);
+    return enviada;
+}
+
+Tecleo::Tecleo(const QList<int>& teclas, int msPorTecla) {
+    QList<Paso> pasos;
+    const auto espera = static_cast<unsigned long>(msPorTecla);
+    for (const int combinada : teclas) {
+        const QKeyCombination combinacion = QKeyCombination::fromCombined(combinada);
+        QList<int> modificadores;
+        if (combinacion.keyboardModifiers() & Qt::ShiftModifier) modificadores << Qt::Key_Shift;
+        if (combinacion.keyboardModifiers() & Qt::ControlModifier) modificadores << Qt::Key_Control;
+        if (combinacion.keyboardModifiers() & Qt::AltModifier) modificadores << Qt::Key_Alt;
+        modificadores << static_cast<int>(combinacion.key());
+        for (qsizetype i = 0; i < modificadores.size(); ++i) pasos.append({modificadores[i], true, i == 0 ? espera : 0});
+        for (qsizetype i = modificadores.size(); i-- > 0;) pasos.append({modificadores[i], false, 0});
+    }
+    Empezar(std::move(pasos));
+}
+
+Tecleo::Tecleo(const Sostenida& sostenida) {
+    QList<Paso> pasos{{sostenida.tecla, true, 0}};
+    int ultima = 0;
+    for (int t = 500; t < sostenida.ms; t += 40) {
+        pasos.append({sostenida.tecla, true, static_cast<unsigned long>(t - ultima)});
+        ultima = t;
+    }
+    pasos.append({sostenida.tecla, false, static_cast<unsigned long>(sostenida.ms - ultima)});
+    Empezar(std::move(pasos));
+}
+
+void Tecleo::Empezar(QList<Paso> pasos) {
+    hilo_ = std::thread([this, pasos = std::move(pasos)] {
+        // A connection of this thread's own: the program's goes on reading meanwhile.
+        Display* pantalla = XOpenDisplay(nullptr);
+        if (pantalla) {
+            int evento = 0, error = 0, mayor = 0, menor = 0;
+            bool tecleado = XTestQueryExtension(pantalla, &evento, &error, &mayor, &menor);
+            for (const Paso& paso : pasos) {
+                const KeyCode codigo = tecleado ? XKeysymToKeycode(pantalla, Simbolo(paso.tecla)) : 0;
+                if (codigo == 0) {
+                    tecleado = false;
+                    break;
+                }
+                XTestFakeKeyEvent(pantalla, codigo, paso.pulsada ? True : False, paso.esperaMs);
+            }
+            XSync(pantalla, False);
+            XCloseDisplay(pantalla);
+            tecleado_ = tecleado;
+        }
+        terminado_ = true;
+    });
+}
+
+Tecleo::~Tecleo() {
+    if (hilo_.joinable()) hilo_.join();
+}
+
+bool Tecleo::Tecleado() {
+    if (hilo_.joinable()) hilo_.join();
+    return tecleado_;
 }
 
 }  // namespace testsupport

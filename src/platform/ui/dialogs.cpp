@@ -67,14 +67,19 @@ QString showInputBox(const QString& prompt, const QString& title, const QString&
 }
 
 int showModal(QDialog& dialog) {
-    InputGate::Instance().DropKeysTypedUntilShown(dialog);
+    if (InputGate::Asked(dialog)) {
+        InputGate::Instance().GiveKeysTypedFromNowTo(dialog);
+    } else {
+        InputGate::Instance().DropKeysTypedUntilShown(dialog);
+    }
     return dialog.exec();
 }
 
 }  // namespace
 
-// Each box and window answers the keys typed once it is shown, never one typed
-// before: the gate starts reading the keys' times here, ahead of the first box.
+// Each box and window answers the keys typed once it is shown, never the burst
+// typed before; a window asked for takes the keys typed after the key that asked
+// for it: the gate starts reading the keys' times here, ahead of the first box.
 void UseQtDialogs() {
     InputGate::Instance();
     vb::SetDialogs({showRealMessageBox, showInputBox, showModal});

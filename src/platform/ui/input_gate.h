@@ -1,18 +1,24 @@
 #pragma once
-// Keys that the operator typed before a moment never act after it. A window
-// that a piece of work shows (a box, a modal window) takes no key typed before
-// it was on the screen, painted and holding the keyboard, nor one typed so soon
-// after that it belongs with the keys before (the platform's keyboard input
-// interval, which tells two presses from one: a double F2); the window that
-// work returns to takes no key typed while it ran. The window system gives every
-// key the time it was typed, and a key stamped at or before such a moment is
-// dropped wherever it would land.
+// Keys typed in one go act whole, in order, where the operator aimed them, or
+// none of them acts and he is told; never a tail of them.
 //
-// Keys are told apart by that time alone, so the gate acts on the X window
-// system only (elsewhere it lets every key through), and only on the keys the
-// server stamped: a key sent by a program without a time of its own passes.
-// A click needs no gate: the server sends it to the window under the pointer
-// when it was pressed, which a modal window shown later blocks.
+// A window the operator asks for with a key (a lookup, the quote window, the
+// calendar) takes the keys typed after that key: they are held until it is on
+// the screen, painted and holding the keyboard, and then act there in order.
+//
+// A window that a piece of work shows on its own (a box, the cost-centre window,
+// the preview), and the window that a save returns to, take no key of the burst
+// typed around that moment: every key typed before it, and every one typed on
+// since without a pause of the platform's keyboard input interval (which tells
+// two presses from one: a double F2), is dropped; the first key after such a
+// pause acts. A key held down is one press: its repeats never act once such a
+// moment has come while it was held.
+//
+// The window system gives every key the time it was typed, so the gate acts on
+// the X window system only (elsewhere it lets every key through), and only on
+// the keys the server stamped: a key sent by a program without a time of its own
+// passes. A click needs no gate: the server sends it to the window under the
+// pointer when it was pressed, which a modal window shown later blocks.
 #include <QObject>
 #include <QPointer>
 
@@ -26,33 +32,47 @@ public:
     // The program's one gate; it starts reading the keys' times the first time it is asked for.
     static InputGate& Instance();
 
-    // Every key typed up to now that has not acted yet is dropped.
+    // Marks `window` as one the operator asks for with a key: the keys typed
+    // after that key are its own (a modal window shown through platform/ui/dialogs).
+    static void MarkAsked(QWidget& window);
+    static bool Asked(const QWidget& window);
+
+    // Every key typed up to now that has not acted yet is dropped, and so is the
+    // rest of the burst it belongs to, up to a pause in the typing.
     void DropKeysTypedUntilNow();
     // The same, and every key typed until `window`, about to be shown, has been
-    // painted and holds the keyboard (or is hidden again).
+    // painted and holds the keyboard (or is hidden again); the burst around that
+    // moment too.
     void DropKeysTypedUntilShown(QWidget& window);
-    // True when a key typed now would act.
+    // The keys typed from now on, and those read behind the key being handled,
+    // are held until `window`, asked for with that key and about to be shown, has
+    // been painted and holds the keyboard; then they act in it, in order.
+    void GiveKeysTypedFromNowTo(QWidget& window);
+    // True when a key typed now would act at once.
     bool TakesKeys() const;
 
 signals:
     // A key press was dropped: the operator should see that what he typed did not act.
     void KeyDropped();
+    // A key press acted after one had been dropped: the operator typed again.
+    void TypedAgain();
 
 private:
     InputGate();
     ~InputGate() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    // True when a key stamped `time` is dropped.
-    bool Drops(quint32 time) const;
+    // The keys typed up to now, and the rest of their burst, are dropped; a
+    // window just `shown` drops those of the interval after it too.
+    void Moment(bool shown);
     void Dropped(bool press);
+    void Shown();
     class Native;
     friend class Native;
     Native* native_ = nullptr;  // null where the keys carry no server time
-    quint32 limit_ = 0;         // the server's time of the last moment asked for
-    bool hasLimit_ = false;
-    bool shown_ = false;  // the last moment is a window shown: the keys of the interval after it are dropped too
     QPointer<QWidget> awaited_;  // the window not shown yet: it takes no key until it is
+    bool asked_ = false;         // the awaited window is asked for: its keys are held, not dropped
     bool painted_ = false;
+    bool told_ = false;  // a press was dropped since the last one that acted
 };
 
 }  // namespace ui

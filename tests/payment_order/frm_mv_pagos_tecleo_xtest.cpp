@@ -1,0 +1,364 @@
+// The payment window under a real X server, its keys typed at the server's
+// keyboard at a fast typist's pace while the program goes on reading them:
+// what is typed in one go acts whole, in order, where the operator aimed it, or
+// not at all. The keys typed behind F5 are the lookup's or the calendar's, and
+// those behind the Enter that opens the quote window are the quote's; keys
+// typed ahead of the cost-centre window or across the end of a save never
+// act, however long F2 is held; the cost-centre window takes the keys in its
+// grid, on the first line's share.
+#include "payment_order/frm_mv_pagos.h"
+
+#include "cost_centres/frm_confirma_ccosto.h"
+#include "cost_centres/reparto_ccosto.h"
+#include "payment_means/frm_cotiz.h"
+#include "payment_means/grilla_pagos.h"
+#include "payment_order/utilvex.h"
+#include "platform/ui/grid.h"
+#include "platform/ui/input_gate.h"
+#include "platform/vb/interaction.h"
+#include "posting/empresa_demo_test.h"
+#include "testsupport/message_boxes.h"
+#include "testsupport/teclas_x.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+#include <xcb/xcb.h>
+
+namespace {
+
+using namespace ModMediosDePago;
+
+// Keys typed in the background, and the moment the program has read them
+// all (a mark sent behind them has come through) and handled them (the
+// input gate holds none and drops none).
+class Escritas : public QAbstractNativeEventFilter {
+public:
+    Escritas(QWidget& ventana, const QList<int>& teclas, int msPorTecla) : ventana_(ventana), tecleo_(teclas, msPorTecla) {
+        qApp->installNativeEventFilter(this);
+    }
+    Escritas(QWidget& ventana, const testsupport::Tecleo::Sostenida& sostenida) : ventana_(ventana), tecleo_(sostenida) {
+        qApp->installNativeEventFilter(this);
+    }
+    ~Escritas() override { qApp->removeNativeEventFilter(this); }
+
+    bool Leidas() {
+        if (!marcada_ && tecleo_.Terminado()) marcada_ = testsupport::Marcar(ventana_, kMarca);
+        return vista_ && ui::InputGate::Instance().TakesKeys();
+    }
+    bool Tecleadas() { return tecleo_.Tecleado() && marcada_; }
+
+    bool nativeEventFilter(const QByteArray& tipo, void* mensaje, qintptr*) override {
+        if (tipo != "xcb_generic_event_t") return false;
+        const auto* evento = static_cast<const xcb_client_message_event_t*>(mensaje);
+        if ((evento->response_type & ~0x80) != XCB_CLIENT_MESSAGE || evento->format != 32 ||
+            evento->data.data32[0] != kMarca)
+            return false;
+        vista_ = true;
+        return true;
+    }
+
+private:
+    static constexpr quint32 kMarca = 0x4d56;
+    QWidget& ventana_;
+    testsupport::Tecleo tecleo_;
+    bool marcada_ = false;
+    bool vista_ = false;
+};
+
+// The keys of a text: a capital with Shift.
+QList<int> Letras(const QString& texto) {
+    QList<int> teclas;
+    for (const QChar c : texto) {
+        const int tecla = c.toUpper().unicode();
+        teclas << (c.isUpper() ? (Qt::SHIFT | Qt::Key(tecla)).toCombined() : tecla);
+    }
+    return teclas;
+}
+
+class TecleoUnderX : public postingtest::EmpresaDemoTest {
+protected:
+    void SetUp() override {
+        postingtest::EmpresaDemoTest::SetUp();
+        // Real boxes and windows: the scripted operator restores these seams when the test ends.
+        vb::SetMsgBoxHandler({});
+        vb::SetModalHandler({});
+    }
+
+    void TearDown() override {
+        if (w_) w_->hide();
+        w_.reset();
+        postingtest::EmpresaDemoTest::TearDown();
+    }
+
+    QLineEdit* Campo(const char* nombre) const { return w_->Campo(QLatin1String(nombre)); }
+
+    // A new order, the cursor in its account.
+    void Abrir() {
+        w_ = std::make_unique<FrmMvPagos>();
+        w_->CargarFormulario();
+        ASSERT_TRUE(testsupport::ShowActive(*w_));
+        w_->Utilvex1_click(QStringLiteral("NUEVO"));
+        QLineEdit* cuenta = Campo("CABCUENTA");
+        ASSERT_TRUE(testsupport::WaitUntil([cuenta] { return QApplication::focusWidget() == cuenta; }));
+    }
+
+    // The supplier's account typed after its pretyped title, and Enter.
+    void Proveedor(const char* tecleada, const char* nombre) {
+        ASSERT_TRUE(testsupport::EscribirAlFoco(QLatin1String(tecleada)));
+        ASSERT_TRUE(testsupport::TeclaAlFoco(Qt::Key_Return));
+        ASSERT_EQ(Campo("CABNOMBRE")->text(), QLatin1String(nombre));
+    }
+
+    // From the header to the grid, and a cash row of 1000.
+    void FilaDeCaja() {
+        ASSERT_TRUE(testsupport::TeclaAlFoco(Qt::Key_Return, Qt::ShiftModifier));
+        ASSERT_TRUE(testsupport::WaitUntil([this] { return w_->MSFlexGrid2->isAncestorOf(QApplication::focusWidget()); }));
+        for (const char* texto : {"CAJA", "1000"}) {
+            ASSERT_TRUE(testsupport::EscribirAlFoco(QLatin1String(texto)));
+            ASSERT_TRUE(testsupport::TeclaAlFoco(Qt::Key_Return));
+        }
+        ASSERT_EQ(w_->MSFlexGrid2->TextMatrix(1, kColImporte), "1000,00");
+    }
+
+    // An order of 1000 in cash to Transportes Andinos, whose save asks for its cost-centre split.
+    void OrdenConReparto() {
+        ASSERT_NO_FATAL_FAILURE(Abrir());
+        ASSERT_NO_FATAL_FAILURE(Proveedor(".003", "Transportes Andinos S.A."));
+        ASSERT_NO_FATAL_FAILURE(FilaDeCaja());
+    }
+
+    // The operator at the cost-centre window: `atender` runs once every key
+    // typed has been read, with the window on the screen and taking keys. Waits
+    // until the save has ended.
+    void EnLaVentanaDeReparto(Escritas& escritas, const std::function<void(FrmConfirmaCCosto&)>& atender) {
+        bool atendido = false;
+        QTimer operador;
+        operador.setInterval(20);
+        QObject::connect(&operador, &QTimer::timeout, [&] {
+            auto* ventana = qobject_cast<FrmConfirmaCCosto*>(QApplication::activeModalWidget());
+            if (!ventana || atendido || !escritas.Leidas()) return;
+            atendido = true;
+            if (testsupport::ShowActive(*ventana)) atender(*ventana);
+        });
+        operador.start();
+        EXPECT_TRUE(testsupport::WaitUntil(
+            [&] { return atendido && escritas.Leidas() && !QApplication::activeModalWidget(); }, 60000));
+        EXPECT_TRUE(atendido);
+    }
+
+    std::unique_ptr<FrmMvPagos> w_;
+};
+
+// F5 in the account and a supplier's name and Enter typed at once, then the
+// order at a normal pace: the list takes the whole name, Enter the row it
+// names, and the order is stored on that supplier.
+TEST_F(TecleoUnderX, ANameTypedBehindF5PicksItsSupplier) {
+    const struct {
+        const char* nombre;
+        int ms;
+        const char* cuenta;
+        const char* proveedor;
+    } casos[] = {
+        {"Papelera", 20, "2.1.01.002", "Papelera Rosario S.R.L."},
+        {"Papelera", 80, "2.1.01.002", "Papelera Rosario S.R.L."},
+        {"Distribuidora", 20, "2.1.01.001", "Distribuidora del Litoral S.A."},
+        {"Distribuidora", 80, "2.1.01.001", "Distribuidora del Litoral S.A."},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.nombre) + " at " + std::to_string(c.ms) + " ms a key");
+        ASSERT_NO_FATAL_FAILURE(Abrir());
+        testsupport::MessageBoxAnswerer cajas;
+        Escritas escritas(*w_, QList<int>{Qt::Key_F5} + Letras(QLatin1String(c.nombre)) + QList<int>{Qt::Key_Return}, c.ms);
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return escritas.Leidas() && !QApplication::activeModalWidget(); },
+                                           60000));
+        ASSERT_TRUE(escritas.Tecleadas());
+        EXPECT_EQ(Campo("CABCUENTA")->text(), QLatin1String(c.cuenta));
+        ASSERT_EQ(Campo("CABNOMBRE")->text(), QLatin1String(c.proveedor));
+        // The list closed: the window it leaves takes the keyboard again (no window manager here does it).
+        ASSERT_TRUE(testsupport::ShowActive(*w_));
+        ASSERT_NO_FATAL_FAILURE(FilaDeCaja());
+        const int ordenes = Count(QStringLiteral("V_MV_CPTE"));
+        w_->Utilvex1_click(QStringLiteral("GRABAR"));
+        ASSERT_EQ(Count(QStringLiteral("V_MV_CPTE")), ordenes + 1);
+        EXPECT_EQ(Rows(QStringLiteral("SELECT Cuenta FROM V_MV_CPTE ORDER BY IDCOMPROBANTE DESC")).value(0).value(0),
+                  QLatin1String(c.cuenta));
+        EXPECT_TRUE(cajas.shown().isEmpty()) << cajas.shown().value(0).text.toStdString();
+        w_.reset();
+    }
+}
+
+// A dollar row: Enter on its code opens the quote window, and the quote and
+// quantity typed behind that Enter at once (Ctrl+A over the proposed quote)
+// go there whole; Aceptar and F2 store the quote as typed.
+TEST_F(TecleoUnderX, AQuoteTypedBehindTheEnterThatOpensItsWindowIsStoredAsTyped) {
+    for (const int ms : {20, 80}) {
+        SCOPED_TRACE(std::to_string(ms) + " ms a key");
+        ASSERT_NO_FATAL_FAILURE(Abrir());
+        ASSERT_NO_FATAL_FAILURE(Proveedor(".002", "Papelera Rosario S.R.L."));
+        ASSERT_TRUE(testsupport::TeclaAlFoco(Qt::Key_Return, Qt::ShiftModifier));
+        ASSERT_TRUE(testsupport::WaitUntil([this] { return w_->MSFlexGrid2->isAncestorOf(QApplication::focusWidget()); }));
+        ASSERT_TRUE(testsupport::EscribirAlFoco(QStringLiteral("USD")));
+        testsupport::MessageBoxAnswerer cajas;
+
+        QString cotizacion, importe;
+        QTimer operador;
+        operador.setInterval(20);
+        std::unique_ptr<Escritas> escritas;
+        QObject::connect(&operador, &QTimer::timeout, [&] {
+            auto* ventana = qobject_cast<FrmCotiz*>(QApplication::activeModalWidget());
+            if (!ventana || !escritas || !escritas->Leidas() || !cotizacion.isNull()) return;
+            cotizacion = ventana->TxtCotiz->text();
+            importe = ventana->TxtImporte->text();
+            ventana->CmdOK->click();
+        });
+        operador.start();
+        escritas = std::make_unique<Escritas>(
+            *w_, QList<int>{Qt::Key_Return, (Qt::CTRL | Qt::Key_A).toCombined(), Qt::Key_1, Qt::Key_2, Qt::Key_0, Qt::Key_0,
+                       Qt::Key_Return, Qt::Key_1, Qt::Key_0, Qt::Key_Return},
+            ms);
+        EXPECT_TRUE(testsupport::WaitUntil(
+            [&] { return !cotizacion.isNull() && escritas->Leidas() && !QApplication::activeModalWidget(); }, 60000));
+        operador.stop();
+        ASSERT_TRUE(escritas->Tecleadas());
+        EXPECT_EQ(cotizacion, "1200");
+        EXPECT_EQ(importe, "12000,00");
+
+        const int ordenes = Count(QStringLiteral("V_MV_CPTE"));
+        w_->Utilvex1_click(QStringLiteral("GRABAR"));
+        ASSERT_EQ(Count(QStringLiteral("V_MV_CPTE")), ordenes + 1);
+        EXPECT_EQ(postingtest::Filas(admin_, "SELECT Importe, Cotizacion FROM MV_ASIENTOS WHERE Cuenta = '1.1.01.003' "
+                                             "ORDER BY ID DESC").value(0),
+                  "12000|1200");
+        EXPECT_TRUE(cajas.shown().isEmpty()) << cajas.shown().value(0).text.toStdString();
+        w_.reset();
+    }
+}
+
+// F5 on a typed date and the arrows and Enter typed behind it: the calendar
+// moves as many days as were typed, and Enter takes that day.
+TEST_F(TecleoUnderX, TheArrowsTypedBehindF5MoveTheCalendarAsManyDays) {
+    for (const int ms : {20, 250}) {
+        SCOPED_TRACE(std::to_string(ms) + " ms a key");
+        ASSERT_NO_FATAL_FAILURE(Abrir());
+        ASSERT_NO_FATAL_FAILURE(Proveedor(".002", "Papelera Rosario S.R.L."));
+        ASSERT_TRUE(testsupport::TeclaAlFoco(Qt::Key_Return));
+        QLineEdit* fecha = Campo("Fecha");
+        ASSERT_TRUE(testsupport::WaitUntil([fecha] { return QApplication::focusWidget() == fecha; }));
+        fecha->selectAll();
+        ASSERT_TRUE(testsupport::EscribirAlFoco(QStringLiteral("10/12/2026")));
+        testsupport::MessageBoxAnswerer cajas;
+        Escritas escritas(*w_, {Qt::Key_F5, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Return}, ms);
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return escritas.Leidas() && !QApplication::activeModalWidget(); },
+                                           60000));
+        ASSERT_TRUE(escritas.Tecleadas());
+        EXPECT_EQ(fecha->text(), "13/12/2026");
+        EXPECT_TRUE(cajas.shown().isEmpty()) << cajas.shown().value(0).text.toStdString();
+        w_.reset();
+    }
+}
+
+// F2 held down on an order whose save asks for its split (the keyboard's
+// repeats), or pressed ten times a tenth of a second apart: the split window
+// waits for the operator, nothing stored, until his own F2 there.
+TEST_F(TecleoUnderX, F2HeldOrPressedOverAndOverLeavesTheSplitWindowWaiting) {
+    const struct {
+        const char* caso;
+        std::function<std::unique_ptr<Escritas>(QWidget&)> teclear;
+    } casos[] = {
+        {"held 1.5 s",
+         [](QWidget& w) { return std::make_unique<Escritas>(w, testsupport::Tecleo::Sostenida{Qt::Key_F2, 1500}); }},
+        {"ten times 0.1 s apart",
+         [](QWidget& w) { return std::make_unique<Escritas>(w, QList<int>(10, Qt::Key_F2), 100); }},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        ASSERT_NO_FATAL_FAILURE(OrdenConReparto());
+        const int ordenes = Count(QStringLiteral("V_MV_CPTE"));
+        testsupport::MessageBoxAnswerer cajas;
+        bool esperaba = false;
+        const std::unique_ptr<Escritas> escritas = c.teclear(*w_);
+        EnLaVentanaDeReparto(*escritas, [&](FrmConfirmaCCosto& ventana) {
+            esperaba = ventana.isVisible() && Count(QStringLiteral("V_MV_CPTE")) == ordenes;
+            EXPECT_TRUE(testsupport::Teclear({Qt::Key_F2}));
+        });
+        ASSERT_TRUE(escritas->Tecleadas());
+        EXPECT_TRUE(esperaba);
+        EXPECT_EQ(Count(QStringLiteral("V_MV_CPTE")), ordenes + 1);
+        EXPECT_TRUE(cajas.shown().isEmpty()) << cajas.shown().value(0).text.toStdString();
+        w_.reset();
+    }
+}
+
+// The split window opens with the keyboard in its grid, on the first line's
+// share: "50" and Enter typed there go to line 1, and F2 then refuses the 80 %
+// the split adds up to.
+TEST_F(TecleoUnderX, TheSharesTypedInTheSplitWindowGoToItsFirstLine) {
+    ASSERT_NO_FATAL_FAILURE(OrdenConReparto());
+    const int ordenes = Count(QStringLiteral("V_MV_CPTE"));
+    testsupport::MessageBoxAnswerer cajas({testsupport::BoxAnswer::Key(Qt::Key_Return),
+                                           testsupport::BoxAnswer::Key(Qt::Key_Return)});
+    QString linea1, linea2;
+    bool enLaGrilla = false;
+    Escritas f2(*w_, {Qt::Key_F2}, 0);
+    EnLaVentanaDeReparto(f2, [&](FrmConfirmaCCosto& ventana) {
+        enLaGrilla = ventana.FgCCosto->isAncestorOf(QApplication::focusWidget());
+        Escritas cincuenta(*w_, {Qt::Key_5, Qt::Key_0, Qt::Key_Return}, 20);
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return cincuenta.Leidas(); }));
+        linea1 = ventana.FgCCosto->TextMatrix(1, ModCCosto::kColPorcentaje);
+        linea2 = ventana.FgCCosto->TextMatrix(2, ModCCosto::kColPorcentaje);
+        // Aceptar refuses the split; Esc then gives up the save.
+        ventana.CmdAceptar_Click();
+        EXPECT_TRUE(ventana.isVisible());
+        ventana.CmdCancelar_Click();
+    });
+    EXPECT_TRUE(enLaGrilla);
+    EXPECT_EQ(linea1, "50,00");
+    EXPECT_EQ(linea2, "30,00");
+    ASSERT_EQ(cajas.shown().size(), 2);
+    EXPECT_TRUE(cajas.shown()[0].text.contains(QStringLiteral("Porcentaje = 80"))) << cajas.shown()[0].text.toStdString();
+    EXPECT_EQ(Count(QStringLiteral("V_MV_CPTE")), ordenes);
+}
+
+// The next account typed straight behind F2, across the end of the save: it is
+// dropped whole (and told) or acts whole, never a tail of it; the sign goes
+// once the operator types again.
+TEST_F(TecleoUnderX, AnAccountTypedAcrossTheEndOfASaveActsWholeOrNotAtAll) {
+    for (const int ms : {20, 60, 100}) {
+        SCOPED_TRACE(std::to_string(ms) + " ms a key");
+        ASSERT_NO_FATAL_FAILURE(Abrir());
+        ASSERT_NO_FATAL_FAILURE(Proveedor(".001", "Distribuidora del Litoral S.A."));
+        ASSERT_NO_FATAL_FAILURE(FilaDeCaja());
+        const int ordenes = Count(QStringLiteral("V_MV_CPTE"));
+        testsupport::MessageBoxAnswerer cajas;
+        Escritas escritas(*w_, {Qt::Key_F2, Qt::Key_Period, Qt::Key_0, Qt::Key_0, Qt::Key_2, Qt::Key_Return}, ms);
+        EXPECT_TRUE(testsupport::WaitUntil(
+            [&] { return escritas.Leidas() && !QApplication::activeModalWidget() && !w_->Utilvex1->GrabarEnabled(); },
+            60000));
+        ASSERT_TRUE(escritas.Tecleadas());
+        EXPECT_EQ(Count(QStringLiteral("V_MV_CPTE")), ordenes + 1);
+        EXPECT_TRUE(cajas.shown().isEmpty()) << cajas.shown().value(0).text.toStdString();
+        const QString cuenta = Campo("CABCUENTA")->text();
+        if (cuenta == QLatin1String("2.1.01")) {
+            EXPECT_EQ(w_->Panel(2), "TECLAS DESCARTADAS: VUELVA A ESCRIBIRLAS");
+            EXPECT_EQ(Campo("CABNOMBRE")->text(), "");
+            // Typed again, at the operator's pace: the sign goes.
+            Escritas otra(*w_, {Qt::Key_Period}, 0);
+            EXPECT_TRUE(testsupport::WaitUntil([&] { return otra.Leidas(); }));
+            EXPECT_EQ(Campo("CABCUENTA")->text(), "2.1.01.");
+            EXPECT_EQ(w_->Panel(2), "");
+        } else {
+            EXPECT_EQ(cuenta, "2.1.01.002");
+            EXPECT_EQ(Campo("CABNOMBRE")->text(), "Papelera Rosario S.R.L.");
+        }
+        w_.reset();
+    }
+}
+
+}  // namespace
