@@ -131,7 +131,7 @@ Formulario::Formulario(QWidget* parent) : QDialog(parent) {
     maestro_ = std::make_unique<ClienteMaestro>(*this);
 }
 
-Formulario::~Formulario() = default;
+Formulario::~Formulario() { QuitarTemporal(); }
 
 void Formulario::Construir() {
     setObjectName(QStringLiteral("FrmArtAlta"));
@@ -366,6 +366,7 @@ void Formulario::Inicializa() {
         [this] {
             v_.PicLogo = QImage();
             PicLogo_->SetPicture(QImage());
+            QuitarTemporal();
         },
         [this] { lblPreciosIva_->setVisible(v_.gMaestroArticuloConIva); },
         [this] {
@@ -409,6 +410,7 @@ void Formulario::PonerCodigo() {
 }
 
 void Formulario::Ocultar(int resultado) {
+    QuitarTemporal();
     done(resultado);
     hide();
 }

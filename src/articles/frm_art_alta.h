@@ -119,7 +119,8 @@ private:
     // The rule of the focused box, as when the focus leaves it.
     void ValidarCampoEnfocado();
     QLineEdit* Campo(const QString& campo) const;
-    QString TemporalImagen() const;
+    // Removes the file that the paste wrote, if any.
+    void QuitarTemporal();
     // Refuses, with a message and the focus named, an amount the save cannot store.
     bool ImportesGrabables();
     void Ocultar(int resultado);
@@ -134,6 +135,7 @@ private:
     ado::Recordset gRsArticulo;
     ado::Recordset gRsCodigo;
     QImage imglogo_;
+    QString temporal_;  // the paste's file, of this window alone; empty when there is none
     std::unique_ptr<LibDialogoArchivo> gDialogoArchivo;
     std::unique_ptr<ClienteMaestro> maestro_;
 

@@ -14,12 +14,15 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QNetworkReply>
 #include <QPainter>
+#include <QScopeGuard>
+#include <QTemporaryFile>
 #include <QUrl>
 
 namespace FrmArtAlta {
@@ -83,6 +86,16 @@ QImage CargarImagen(const QString& ruta) {
     throw vb::VbError(481, QStringLiteral("El archivo no es una imagen valida"), origen);
 }
 
+// A file of the pictures folder that no other step and no other window names:
+// "TMP_", letters of its own and ".jpg", created empty. Empty when the folder
+// cannot take it.
+QString NuevoTemporal(const QString& carpeta) {
+    QTemporaryFile archivo(carpeta + QStringLiteral("TMP_XXXXXX.jpg"));
+    archivo.setAutoRemove(false);
+    if (!archivo.open()) return {};
+    return archivo.fileName();
+}
+
 }  // namespace
 
 CajaImagen::CajaImagen(QWidget* parent) : QWidget(parent) {}
@@ -126,9 +139,10 @@ void CajaImagen::paintEvent(QPaintEvent*) {
     pintor.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
-QString Formulario::TemporalImagen() const {
-    return Rt_ImgThumbs::CarpetaImagenes(v_.gRutaImagenes) + QStringLiteral("TMP_") +
-           v_.txtFields.Texto(QStringLiteral("IdArticulo")).trimmed() + QStringLiteral(".jpg");
+void Formulario::QuitarTemporal() {
+    if (temporal_.isEmpty()) return;
+    QFile::remove(temporal_);
+    temporal_.clear();
 }
 
 void Formulario::AsignarFoto(const QString& ruta) {
@@ -165,28 +179,39 @@ void Formulario::DescargarImagen() {
                          QString::fromLatin1(QUrl::toPercentEncoding(codigo)) + QStringLiteral(".png"));
     QApplication::setOverrideCursor(Qt::WaitCursor);
     lblMensaje_->setText(QStringLiteral("Descargando imagen..."));
-    const QString temporal = TemporalImagen();
-    const int barra = static_cast<int>(temporal.lastIndexOf(QLatin1Char('/')));
+    // The download's own file, removed however the download ends.
+    const QString temporal = NuevoTemporal(Rt_ImgThumbs::CarpetaImagenes(v_.gRutaImagenes));
+    const auto quitar = qScopeGuard([&temporal] {
+        if (!temporal.isEmpty()) QFile::remove(temporal);
+    });
     // The window stays painted while the server answers; ESC gives the download up.
     bool cancelada = false;
     http::ClienteHttp cliente(kTiempoDescargaMs);
     cliente.PonerEspera([&cancelada](QNetworkReply& reply) -> std::unique_ptr<QObject> {
         return std::make_unique<EsperaDescarga>(reply, cancelada);
     });
-    cliente.DescargarArchivo(direccion, temporal.left(barra), temporal.mid(barra + 1));
+    const QFileInfo archivo(temporal);
+    const bool descargada =
+        !temporal.isEmpty() && cliente.DescargarArchivo(direccion, archivo.absolutePath(), archivo.fileName());
     QApplication::restoreOverrideCursor();
     if (cancelada) {
         lblMensaje_->setText(QStringLiteral("Descarga de la imagen cancelada"));
         return;
     }
-    if (!ModGlobal::ExisteArchivo(temporal)) {
+    // Found only when the server answered with a body and that body is a picture.
+    QImage imagen;
+    if (descargada) {
+        QImageReader lector(temporal);
+        lector.setDecideFormatFromContent(true);
+        imagen = lector.read();
+    }
+    if (imagen.isNull()) {
         lblMensaje_->setText(QStringLiteral("No se encontro la imagen para el Codigo ") + codigo);
         return;
     }
     lblMensaje_->setText(QStringLiteral("Imagen descargada con exito..."));
-    v_.PicLogo = CargarImagen(temporal);
+    v_.PicLogo = imagen;
     PicLogo_->SetPicture(v_.PicLogo);
-    QFile::remove(temporal);
 }
 
 void Formulario::Escalar_Imagen(const QImage& imagen, CajaImagen& destino) {
@@ -203,7 +228,6 @@ void Formulario::Escalar_Imagen(const QImage& imagen, CajaImagen& destino) {
 
 void Formulario::CmdPegar_Click() {
     LeerControles();
-    QString temporal;
     vb::RunSteps(
         {
             [this] {
@@ -211,13 +235,16 @@ void Formulario::CmdPegar_Click() {
                 if (imglogo_.isNull())
                     throw vb::VbError(380, QStringLiteral("Invalid property value"), QStringLiteral("Clipboard"));
             },
-            [&] { temporal = TemporalImagen(); },
-            [&] {
-                if (!imglogo_.save(temporal, "PNG"))
+            // The window's own file, kept while the window shows the pasted picture.
+            [this] {
+                if (temporal_.isEmpty()) temporal_ = NuevoTemporal(Rt_ImgThumbs::CarpetaImagenes(v_.gRutaImagenes));
+            },
+            [this] {
+                if (temporal_.isEmpty() || !imglogo_.save(temporal_, "PNG"))
                     throw vb::VbError(75, QStringLiteral("Path/File access error"), QStringLiteral("SavePicture"));
             },
-            [&] { v_.txtFields.PonerTexto(QStringLiteral("RutaImagen"), temporal); },
-            [&] { imglogo_ = CargarImagen(temporal); },
+            [this] { v_.txtFields.PonerTexto(QStringLiteral("RutaImagen"), temporal_); },
+            [this] { imglogo_ = CargarImagen(temporal_); },
             [this] {
                 // The pasted picture becomes the article's picture, so that the save stores it.
                 v_.PicLogo = imglogo_;
@@ -252,6 +279,7 @@ void Formulario::CmdQuitar1_Click() {
     v_.PicLogo = QImage();
     PicLogo_->SetPicture(QImage());
     v_.txtFields.PonerTexto(QStringLiteral("RutaImagen"), QString());
+    QuitarTemporal();
     Mostrar();
 }
 

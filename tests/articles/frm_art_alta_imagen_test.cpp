@@ -2,12 +2,15 @@
 
 #include "articles/frm_art_alta_ventana_test.h"
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -23,6 +26,27 @@ protected:
     static void Click(FrmArtAlta::Formulario& f, const char* button) {
         f.findChild<QPushButton*>(QLatin1String(button))->click();
     }
+    static QString Message(FrmArtAlta::Formulario& f) {
+        return f.findChild<QLabel*>(QStringLiteral("lblMensaje"))->text();
+    }
+    static QString Folder() { return QDir(vb::AppPath()).filePath(QStringLiteral("Imagenes")); }
+    // The temporary files left in the pictures folder.
+    static QStringList Temporaries() {
+        return QDir(Folder()).entryList({QStringLiteral("TMP_*")}, QDir::Files | QDir::Hidden);
+    }
+    static QByteArray Png(const QImage& picture) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        return bytes;
+    }
+    // A column of the article with this barcode.
+    QString Stored(const char* column, const QString& barcode) {
+        return Scalar(QStringLiteral("SELECT %1 FROM V_MA_ARTICULOS WHERE LTRIM(RTRIM(codigobarra)) = '%2'")
+                          .arg(QLatin1String(column), barcode))
+            .toString();
+    }
 };
 
 TEST_F(ArticlePicture, APastedPictureIsShownShrunkAndCentredAndTheSaveStoresIt) {
@@ -32,9 +56,11 @@ TEST_F(ArticlePicture, APastedPictureIsShownShrunkAndCentredAndTheSaveStoresIt) 
     FrmArtAlta::Formulario f;
     Click(f, "CmdPegar");
 
-    const QString temporary = QFileInfo(Box(f, "RutaImagen")->text()).fileName();
-    EXPECT_EQ(temporary, QStringLiteral("TMP_.jpg"));
-    EXPECT_FALSE(QImage(Box(f, "RutaImagen")->text()).isNull());
+    const QString temporary = Box(f, "RutaImagen")->text();
+    EXPECT_TRUE(QFileInfo(temporary).fileName().startsWith(QStringLiteral("TMP_"))) << temporary.toStdString();
+    EXPECT_TRUE(temporary.endsWith(QStringLiteral(".jpg"))) << temporary.toStdString();
+    EXPECT_EQ(QFileInfo(temporary).canonicalPath(), QFileInfo(Folder()).canonicalFilePath());
+    EXPECT_FALSE(QImage(temporary).isNull());
     const QImage shown = f.findChild<FrmArtAlta::CajaImagen*>(QStringLiteral("PicLogo"))->Captura();
     // 185 x 161 pixels: drawn at full width and three quarters of it high, centred vertically.
     EXPECT_EQ(shown.pixelColor(0, 80), QColor(Qt::red));
@@ -51,6 +77,7 @@ TEST_F(ArticlePicture, APastedPictureIsShownShrunkAndCentredAndTheSaveStoresIt) 
     const QImage saved(stored);
     EXPECT_EQ(saved.size(), picture.size());
     EXPECT_TRUE(QFileInfo::exists(QDir(vb::AppPath()).filePath(QStringLiteral("Imagenes/thumbs0"))));
+    EXPECT_EQ(Temporaries(), QStringList()) << "the saved picture's temporary file stayed behind";
 }
 
 TEST_F(ArticlePicture, AnEmptyClipboardReportsTheErrorAndQuitarClearsEverything) {
@@ -66,9 +93,12 @@ TEST_F(ArticlePicture, AnEmptyClipboardReportsTheErrorAndQuitarClearsEverything)
     QApplication::clipboard()->setImage(picture);
     Click(f, "CmdPegar");
     EXPECT_FALSE(f.Estado().PicLogo.isNull());
+    const QString temporary = Box(f, "RutaImagen")->text();
+    EXPECT_TRUE(QFileInfo::exists(temporary));
     Click(f, "CmdQuitar1");
     EXPECT_TRUE(f.Estado().PicLogo.isNull());
     EXPECT_TRUE(Box(f, "RutaImagen")->text().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(temporary)) << "Quitar left the pasted picture's file";
     EXPECT_EQ(f.findChild<FrmArtAlta::CajaImagen*>(QStringLiteral("PicLogo"))->Captura().pixelColor(92, 80),
               QColor(Qt::white));
 }
@@ -95,6 +125,139 @@ TEST_F(ArticlePicture, TheDownloadReportsABlankBarcodeAndAMissingPicture) {
         EXPECT_EQ(server_.pedidos().size(), requests);
     }
     EXPECT_EQ(server_.pedidos().last(), QByteArray("/UPC/88.png"));
+}
+
+// Each window pastes into a file of its own, which goes with the pasted picture:
+// removed by Quitar, by the window's reset and when the window closes.
+TEST_F(ArticlePicture, APastedPictureLivesInAFileOfItsOwnWindow) {
+    QImage red(30, 20, QImage::Format_RGB32), blue(40, 10, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    blue.fill(Qt::blue);
+    FrmArtAlta::Formulario first, second;
+    QApplication::clipboard()->setImage(red);
+    Click(first, "CmdPegar");
+    QApplication::clipboard()->setImage(blue);
+    Click(second, "CmdPegar");
+    const QString a = Box(first, "RutaImagen")->text(), b = Box(second, "RutaImagen")->text();
+    ASSERT_NE(a, b);
+    EXPECT_EQ(QImage(a).size(), red.size());
+    EXPECT_EQ(QImage(b).size(), blue.size());
+    // A second paste in the same window replaces its own file.
+    Click(first, "CmdPegar");
+    EXPECT_EQ(Box(first, "RutaImagen")->text(), a);
+    EXPECT_EQ(QImage(a).size(), blue.size());
+    EXPECT_EQ(Temporaries().size(), 2);
+
+    const struct {
+        const char* how;
+        std::function<void(std::unique_ptr<FrmArtAlta::Formulario>&)> act;
+    } endings[] = {
+        {"Quitar", [](auto& f) { Click(*f, "CmdQuitar1"); }},
+        {"the window's reset", [](auto& f) { f->Inicializa(); }},
+        {"ESC", [](auto& f) { f->CmdCancelar_Click(); }},
+        {"the window's end", [](auto& f) { f.reset(); }},
+    };
+    for (const auto& e : endings) {
+        SCOPED_TRACE(e.how);
+        auto f = std::make_unique<FrmArtAlta::Formulario>();
+        Click(*f, "CmdPegar");
+        const QString own = Box(*f, "RutaImagen")->text();
+        ASSERT_TRUE(QFileInfo::exists(own));
+        e.act(f);
+        EXPECT_FALSE(QFileInfo::exists(own));
+        EXPECT_TRUE(QFileInfo::exists(a) && QFileInfo::exists(b)) << "another window's file was removed";
+    }
+}
+
+// A picture pasted for one article, saved with it or removed and left unsaved,
+// is never taken for the picture of the next article, whose download finds none.
+TEST_F(ArticlePicture, APastedPictureNeverBecomesTheNextArticlesPicture) {
+    const struct {
+        const char* how;
+        bool save;  // else Quitar, then the window closed unsaved
+        QString first, next;
+    } cases[] = {
+        {"saved with its article", true, QStringLiteral("7790101"), QStringLiteral("7790102")},
+        {"removed and left unsaved", false, QStringLiteral("7790201"), QStringLiteral("7790202")},
+    };
+    QImage picture(80, 60, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        QApplication::clipboard()->setImage(picture);
+        FrmArtAlta::Formulario f;
+        Drive(f, [&] {
+            Type(f, "Codigo", c.first);
+            Click(f, "CmdPegar");
+            if (c.save) {
+                Type(f, "Descripcion", QStringLiteral("Con foto"));
+                QTest::keyClick(Box(f, "Descripcion"), Qt::Key_F2);
+            } else {
+                Click(f, "CmdQuitar1");
+                QTest::keyClick(Box(f, "Codigo"), Qt::Key_Escape);
+            }
+        });
+        ASSERT_FALSE(f.isVisible());
+        if (c.save) {
+            ASSERT_FALSE(Stored("RutaImagen", c.first).isEmpty());
+        }
+        Drive(f, [&] {
+            Type(f, "Codigo", c.next);
+            EXPECT_EQ(Message(f), QStringLiteral("No se encontro la imagen para el Codigo ") + c.next);
+            EXPECT_TRUE(f.Estado().PicLogo.isNull()) << "a picture is shown for the next article";
+            Type(f, "Descripcion", QStringLiteral("Sin foto"));
+            QTest::keyClick(Box(f, "Descripcion"), Qt::Key_F2);
+        });
+        EXPECT_EQ(Stored("Descripcion", c.next), QStringLiteral("Sin foto"));
+        EXPECT_EQ(Stored("RutaImagen", c.next), QString()) << "a picture was stored for the next article";
+        EXPECT_EQ(Temporaries(), QStringList());
+    }
+    EXPECT_TRUE(operator_.shown().isEmpty());
+}
+
+// Whatever the picture server answers, a download that brings no picture is told
+// as a picture not found, leaves nothing behind, and the next one is judged alone.
+TEST_F(ArticlePicture, ADownloadIsJudgedByItsOwnAnswer) {
+    using Reply = articlestest::ServidorHttpPrueba::Respuesta;
+    QImage picture(50, 40, QImage::Format_RGB32);
+    picture.fill(Qt::magenta);
+    const QByteArray loop = "HTTP/1.1 302 Found\r\nLocation: /UPC/vuelta.png\r\nContent-Length: 0\r\n"
+                            "Connection: close\r\n\r\n";
+    const struct {
+        const char* answer;
+        Reply reply;
+        bool found;
+    } cases[] = {
+        {"an HTML page", {200, "text/html", "<html><body>No existe</body></html>", false, {}}, false},
+        {"a broken PNG", {200, "image/png", Png(picture).left(60), false, {}}, false},
+        {"an empty body", {200, "image/png", {}, false, {}}, false},
+        {"a server error", {500, "image/png", Png(picture), false, {}}, false},
+        {"a redirect loop", {200, "image/png", {}, false, loop}, false},
+        {"a picture", {200, "image/png", Png(picture), false, {}}, true},
+    };
+    int barcode = 7790300;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        FrmArtAlta::Formulario f;
+        for (const bool thenMissing : {false, true}) {
+            server_.Responder(thenMissing ? Reply{404, "text/plain", {}, false, {}} : c.reply);
+            const QString code = QString::number(++barcode);
+            Drive(f, [&] {
+                Click(f, "CmdQuitar1");
+                Type(f, "Codigo", code);
+                if (c.found && !thenMissing) {
+                    EXPECT_EQ(Message(f), QStringLiteral("Imagen descargada con exito..."));
+                    EXPECT_EQ(f.Estado().PicLogo.size(), picture.size());
+                } else {
+                    EXPECT_EQ(Message(f), QStringLiteral("No se encontro la imagen para el Codigo ") + code);
+                    EXPECT_TRUE(f.Estado().PicLogo.isNull());
+                }
+                EXPECT_EQ(Temporaries(), QStringList());
+                f.CmdCancelar_Click();
+            });
+        }
+    }
+    EXPECT_TRUE(operator_.shown().isEmpty());
 }
 
 // The pictures folder configured relative to the program folder, or absolute.
