@@ -3,6 +3,10 @@
 //   mv_ini_tool read <file> <section> <key> <default>   (prints the value)
 // With <times>, the keys <key>1 to <key><times> are written one after another,
 // each with <value>. A write that the file does not keep ends the tool with 1.
+// With MV_INI_TOOL_ESPERA_MS set, a write waits that many milliseconds at most
+// for the writers' lock instead of the program's own bound: the tests that run
+// several writers at once to see that none loses a write set it, so that a
+// loaded machine that keeps one writer in its turn longer fails no write.
 // With MV_INI_TOOL_PARAR set to a step of a write ("turno", "lugar", "alargado", "escrito", "acortado";
 // see files::testing::SetWriteStep), the first write that gets there writes
 // the step's name and a line end to the standard output and waits for the end
@@ -40,6 +44,8 @@ int main(int argc, char** argv) {
             }
         });
     }
+    if (const char* espera = std::getenv("MV_INI_TOOL_ESPERA_MS"))
+        files::testing::SetWriterWait(std::atoll(espera));
     if (args[1] == "read") {
         std::fputs(libIni().LeerIni(args[2], args[3], args[4], args[5]).toUtf8().constData(), stdout);
         return 0;

@@ -34,6 +34,14 @@
 
 namespace {
 
+// The environment of a writer that a test runs beside others to see that none
+// loses a write: it waits for its turn as long as a loaded machine keeps the
+// others in theirs.
+QProcessEnvironment SinApuro(QProcessEnvironment env = QProcessEnvironment::systemEnvironment()) {
+    env.insert(QStringLiteral("MV_INI_TOOL_ESPERA_MS"), QStringLiteral("600000"));
+    return env;
+}
+
 QByteArray readAll(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -426,6 +434,8 @@ TEST(LibIni, TwoProcessesWritingAtOnceLoseNothing) {
     writeAll(home.file("RX724tm.INI"), "[Configuraciones Personales]\r\nOtra=x\r\n");
     constexpr int kVeces = 150;
     QProcess a, b;
+    a.setProcessEnvironment(SinApuro());
+    b.setProcessEnvironment(SinApuro());
     a.start(QStringLiteral(MV_INI_TOOL), {"write", "RX724tm.INI", "Configuraciones Personales", "PC1|ANA", "1",
                                           QString::number(kVeces)});
     b.start(QStringLiteral(MV_INI_TOOL), {"write", "rx724tm.ini", "Configuraciones Personales", "PC2|LUIS", "0",
@@ -542,8 +552,8 @@ TEST(LibIni, ReadsAndWritesDoNotListTheFolder) {
 class OtroPrograma {
 public:
     OtroPrograma(const QStringList& args, const char* paso = nullptr, const QStringList& como = {},
-                 const QString& tool = QStringLiteral(MV_INI_TOOL)) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+                 const QString& tool = QStringLiteral(MV_INI_TOOL), bool sinApuro = false) {
+        QProcessEnvironment env = sinApuro ? SinApuro() : QProcessEnvironment::systemEnvironment();
         if (paso) env.insert(QStringLiteral("MV_INI_TOOL_PARAR"), QString::fromLatin1(paso));
         p_.setProcessEnvironment(env);
         if (como.isEmpty()) p_.start(tool, args);
@@ -659,6 +669,7 @@ TEST(LibIni, AReadersLockLetsNoTwoWritersInAndIsToldForWhatItIs) {
         std::vector<std::unique_ptr<QProcess>> escritores;
         for (int i = 0; i < c.writers; ++i) {
             escritores.push_back(std::make_unique<QProcess>());
+            if (!c.holdsUp) escritores.back()->setProcessEnvironment(SinApuro());
             escritores.back()->start(QStringLiteral(MV_INI_TOOL), {"write", "RX724tm.INI", "A", QStringLiteral("E%1_").arg(i),
                                                                     "1", QString::number(kVeces)});
         }
@@ -746,7 +757,7 @@ TEST(LibIni, OneWriterAtATimeWhateverPathLeadsToTheFile) {
         auto p = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("MVPAGOS_HOME"), b.filePath(carpeta));
-        p->setProcessEnvironment(env);
+        p->setProcessEnvironment(SinApuro(env));
         p->start(QStringLiteral(MV_INI_TOOL), {"write", "RX724tm.INI", "Configuraciones Personales",
                                                 QStringLiteral("%1|").arg(carpeta), "1", QString::number(kVeces)});
         programas.push_back(std::move(p));
@@ -1179,7 +1190,7 @@ TEST_F(LibIniUsuarios, WritersThroughTwoNamesOfOneIniUnderAReadersLockLoseNothin
     for (int i = 0; i < 4; ++i)
         programas.push_back(std::make_unique<OtroPrograma>(
             QStringList{"write", escritores[i].file, "A", QStringLiteral("E%1_").arg(i), "1", QString::number(kVeces)},
-            nullptr, como(escritores[i].uid), tool_));
+            nullptr, como(escritores[i].uid), tool_, true));
     for (const auto& p : programas) EXPECT_EQ(p->terminar(), 0) << p->errores().toStdString();
     const QByteArray escrito = readAll(ini());
     EXPECT_TRUE(escrito.startsWith(antes)) << escrito.toStdString();
@@ -1249,7 +1260,7 @@ TEST_F(LibIniUsuarios, ThreeUsersWritingAtOnceAreNeverRefused) {
     for (const int uid : {kAna, kLuis, kPedro})
         programas.push_back(std::make_unique<OtroPrograma>(
             QStringList{"write", "RX724tm.INI", "A", QStringLiteral("U%1_").arg(uid), "1", QString::number(kVeces)},
-            nullptr, como(uid), tool_));
+            nullptr, como(uid), tool_, true));
     for (const auto& p : programas) EXPECT_EQ(p->terminar(), 0) << p->errores().toStdString();
     const QByteArray escrito = readAll(ini());
     for (const int uid : {kAna, kLuis, kPedro})

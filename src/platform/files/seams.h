@@ -20,6 +20,9 @@ struct Seams {
     // When it changes, the notices told are forgotten and every file may be
     // told again.
     unsigned (*noticesRound)();
+    // How long a writer waits for the writers' lock, in milliseconds; 0 keeps
+    // the routines' own bound.
+    long long (*writerWaitMs)();
 };
 
 // The installed seams, or null.

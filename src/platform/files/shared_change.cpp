@@ -112,6 +112,9 @@ Holder HolderOf(int fd) {
 // kWriterWaitMs at most; false, with why, when it is held all that time. It
 // is let go when the file's descriptor is closed.
 bool TakeWritersLock(int fd) {
+    qint64 bound = kWriterWaitMs;
+    if (const files::Seams* s = files::seams.load(std::memory_order_acquire); s && s->writerWaitMs)
+        if (const long long ms = s->writerWaitMs(); ms > 0) bound = ms;
     QElapsedTimer waited;
     waited.start();
     for (Holder holder = Holder::None;; QThread::msleep(1)) {
@@ -119,7 +122,7 @@ bool TakeWritersLock(int fd) {
         if (::fcntl(fd, F_OFD_SETLK, &l) == 0) return true;
         if (errno != EAGAIN && errno != EACCES && errno != EINTR) return Fail(ReasonOfError(errno), errno) == 0;
         if (const Holder now = HolderOf(fd); now != Holder::None) holder = now;
-        if (waited.elapsed() < kWriterWaitMs) continue;
+        if (waited.elapsed() < bound) continue;
         return Fail(holder == Holder::Reader
                         ? QStringLiteral("otro programa lo tiene bloqueado entero para leerlo y no lo soltó")
                         : QStringLiteral("otro programa lo está escribiendo y no terminó"),

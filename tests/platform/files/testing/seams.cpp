@@ -11,6 +11,7 @@ namespace {
 std::atomic<bool> gNoProc{false};
 std::function<void(const char*)> gWriteStep;
 std::atomic<unsigned> gNoticesRound{0};
+std::atomic<long long> gWriterWaitMs{0};
 
 bool noProc() { return gNoProc.load(); }
 
@@ -20,7 +21,9 @@ void writeStep(const char* step) {
 
 unsigned noticesRound() { return gNoticesRound.load(); }
 
-const Seams kSeams{noProc, writeStep, noticesRound};
+long long writerWaitMs() { return gWriterWaitMs.load(); }
+
+const Seams kSeams{noProc, writeStep, noticesRound, writerWaitMs};
 
 void install() { seams.store(&kSeams, std::memory_order_release); }
 
@@ -34,6 +37,11 @@ void SimulateNoProc(bool noProc) {
 void SetWriteStep(std::function<void(const char* step)> step) {
     install();
     gWriteStep = std::move(step);
+}
+
+void SetWriterWait(long long ms) {
+    install();
+    gWriterWaitMs.store(ms);
 }
 
 void ForgetNotices() {

@@ -12,6 +12,10 @@ void SimulateNoProc(bool noProc);
 // change (files::Seams::writeStep); an empty one removes it.
 void SetWriteStep(std::function<void(const char* step)> step);
 
+// A writer of this process waits `ms` milliseconds at most for the writers'
+// lock instead of the routines' own bound; 0 puts that bound back.
+void SetWriterWait(long long ms);
+
 // Every file may be told again, and the notices told are forgotten.
 void ForgetNotices();
 
