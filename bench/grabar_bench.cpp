@@ -10,7 +10,11 @@
 //   - what an F2 reads of the kept orders that other running programs hold;
 //   - the word GRABAR without printing with 1,000 and with 100,000 orders saved
 //     before, in turn on two copies of the database (target for their ratio: at
-//     most 1.2).
+//     most 1.2);
+//   - the word GRABAR without printing once the company's own orders (same type,
+//     branch and letter, numbered below the book's next number) number 1,000,
+//     10,000, 100,000 and 1,000,000 (GrabarSegunHistoria; target: flat within
+//     1.3 times).
 // The demo company is db/demo.sql; what the order needs and the demo may lack (the
 // record type, the receipt book, the supplier's cost-centre split, this
 // workstation's receipt going to a PDF) is added here. The order goes to the save
@@ -39,6 +43,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdlib>
 #include <iostream>
 #include <map>
@@ -514,6 +519,75 @@ void GrabarConHistoria(benchmark::State& state) {
     lados.report(state);
 }
 BENCHMARK(GrabarConHistoria)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The demo database's own history grown by `cuantos` saved orders of type OPG,
+// branch 0001 and letter X, copies of the bench's first one numbered from the
+// receipt book's next number on; the book then gives the number after them, so
+// the history lies below every number the saves take, as a company's does.
+void CrecerHistoriaPropia(sqlite3* db, long cuantos) {
+    const Entorno& e = entorno();
+    const auto valor = [db](const char* sql) {
+        sqlite3_stmt* st = nullptr;
+        Check(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), db);
+        sqlite3_step(st);
+        const long long v = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+        return v;
+    };
+    const long long siguiente = valor("SELECT MAX(X_ULTIMO_NRO) FROM V_TA_CPTE WHERE CODIGO = ' OPG'");
+    const long long asientos = valor("SELECT MAX(\"NUMERO ASIENTO\") FROM MV_ASIENTOS") + 1000000;
+    const QString id = QStringLiteral("0001") + e.numeroCapturado + QStringLiteral("X");
+    const QString numero = QStringLiteral("printf('%08d', %1 + k)").arg(siguiente - 1);
+    const QString asiento = QStringLiteral("%1 + k").arg(asientos);
+    const QString delVoucher = QStringLiteral("SUCURSAL = '0001' AND NUMERO = '%1' AND LETRA = 'X'").arg(e.numeroCapturado);
+    const QString nuevoId = QStringLiteral("'0001' || ") + numero + QStringLiteral(" || 'X'");
+    Check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
+    Copiar(db, "MV_ASIENTOS", QStringLiteral("TC = 'OPG' AND ") + delVoucher,
+           {{QStringLiteral("NUMERO"), numero}, {QStringLiteral("NUMERO ASIENTO"), asiento}}, 0, cuantos);
+    Copiar(db, "MV_ASIENTOSCCOSTO",
+           QStringLiteral("\"NUMERO ASIENTO\" = (SELECT MIN(\"NUMERO ASIENTO\") FROM MV_ASIENTOS WHERE TC = 'OPG' AND ") +
+               delVoucher + QLatin1Char(')'),
+           {{QStringLiteral("NUMERO ASIENTO"), asiento}}, 0, cuantos);
+    Copiar(db, "V_MV_CPTE", QStringLiteral("TC = 'OPG' AND IDCOMPROBANTE = '%1'").arg(id),
+           {{QStringLiteral("IDCOMPROBANTE"), nuevoId}}, 0, cuantos);
+    Copiar(db, "V_MV_CpteAcciones", QStringLiteral("IdComprobante = '%1'").arg(id),
+           {{QStringLiteral("IdComprobante"), nuevoId}}, 0, cuantos);
+    Copiar(db, "V_MV_CTROL_CPTE", delVoucher, {{QStringLiteral("NUMERO"), numero}}, 0, cuantos);
+    Check(sqlite3_exec(db,
+                       QStringLiteral("UPDATE V_TA_CPTE SET X_ULTIMO_NRO = %1 WHERE CODIGO = ' OPG'")
+                           .arg(siguiente + cuantos)
+                           .toUtf8()
+                           .constData(),
+                       nullptr, nullptr, nullptr),
+          db);
+    Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+}
+
+// The word GRABAR (no print) on the demo database once its own history holds
+// at least the argument's number of saved orders below the book's next number
+// (the history grows from one argument to the next: run the arguments in
+// order). One untimed save first. Counter historia: the orders stored.
+void GrabarSegunHistoria(benchmark::State& state) {
+    Entorno& e = entorno();
+    static long historia = 0;
+    if (historia < state.range(0)) {
+        CrecerHistoriaPropia(e.db, state.range(0) - historia);
+        historia = state.range(0);
+    }
+    if (!GrabarSinImprimir(e, false, [](auto grabar) { grabar(); })) state.SkipWithError("the order was not saved");
+    for (auto _ : state) {
+        double segundos = 0;
+        if (!GrabarSinImprimir(e, false, [&](auto grabar) {
+                const auto inicio = std::chrono::steady_clock::now();
+                grabar();
+                segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+            }))
+            state.SkipWithError("the order was not saved");
+        state.SetIterationTime(segundos);
+    }
+    state.counters["historia"] = static_cast<double>(historia);
+}
+BENCHMARK(GrabarSegunHistoria)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

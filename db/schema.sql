@@ -373,9 +373,11 @@ CREATE TABLE MV_ASIENTOS (
   TJ_cuotas int
 );
 CREATE INDEX IX_MV_ASIENTOS_Comprobante ON MV_ASIENTOS (TC, SUCURSAL, NUMERO, LETRA);
--- The voucher-number checks compare the trimmed type (which no index on TC
--- serves): branch, letter and number find the voucher's lines and the highest
--- number of a branch and letter.
+-- Reads that compare the trimmed type (which no index on TC serves), as the
+-- suite's other programs write them: branch, letter and number find a
+-- voucher's lines and the highest number of a branch and letter. This
+-- program's voucher-number reads name every written form of the type and go
+-- through an index, bounded by the receipt book's range.
 CREATE INDEX IX_MV_ASIENTOS_Sucursal ON MV_ASIENTOS (SUCURSAL, LETRA, NUMERO);
 CREATE INDEX IX_MV_ASIENTOS_Numero ON MV_ASIENTOS (PERIODO, MES_OPERATIVO, TIPO_REG, [NUMERO ASIENTO]);
 

@@ -3,11 +3,16 @@
 #include "data/db_dll.h"
 #include "shared_library/lib_util.h"
 
+#include <QStringList>
+
 namespace ModGlobal {
 
 QString CondicionTC(const QString& columna, const QString& tc) {
-    return QStringLiteral("LTRIM(RTRIM(") + columna + QStringLiteral(")) = ") +
-           DB_Dll::SQLValue(tc.trimmed(), QStringLiteral("'"));
+    const QString recortado = tc.trimmed();
+    QStringList formas;
+    for (qsizetype ancho = recortado.size(); formas.isEmpty() || ancho <= 4; ++ancho)
+        formas << DB_Dll::SQLValue(recortado.rightJustified(ancho, QLatin1Char(' ')), QStringLiteral("'"));
+    return columna + QStringLiteral(" IN (") + formas.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
 QString SeleccionTC(const QString& campo, const QString& tc) {

@@ -203,13 +203,16 @@ void FrmMvPagos::CrearControles() {
     f[2]->setFixedWidth(48);
     f[3]->setFixedWidth(84);
     f[4]->setFixedWidth(24);
+    numero->addStretch(1);
+    rejilla->addLayout(numero, 1, 1);
+    // The sign of a number replaced: a line of its own under the number, across
+    // the header, so it is read whole; shown only while it says something.
     lblNumeroCambiado = new QLabel(FrmEnc);
     lblNumeroCambiado->setObjectName(QStringLiteral("lblNumeroCambiado"));
     lblNumeroCambiado->setStyleSheet(QStringLiteral("color: #A00000; font-weight: bold;"));
-    // It takes the room left beside the number and never widens the window.
-    lblNumeroCambiado->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    numero->addWidget(lblNumeroCambiado, 1);
-    rejilla->addLayout(numero, 1, 1);
+    lblNumeroCambiado->setWordWrap(true);
+    lblNumeroCambiado->hide();
+    rejilla->addWidget(lblNumeroCambiado, 2, 1, 1, 5);
     rejilla->addWidget(etiqueta(kCampos[5].etiqueta), 1, 2);
     rejilla->addWidget(f[5], 1, 3);
     // The account and the date never narrow below their whole text.
@@ -226,8 +229,8 @@ void FrmMvPagos::CrearControles() {
     cboCajaControl->setEditable(false);
     cboCajaControl->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     rejilla->addWidget(cboCajaControl, 1, 5);
-    rejilla->addWidget(etiqueta(kCampos[6].etiqueta), 2, 0);
-    rejilla->addWidget(f[6], 2, 1, 1, 5);
+    rejilla->addWidget(etiqueta(kCampos[6].etiqueta), 3, 0);
+    rejilla->addWidget(f[6], 3, 1, 1, 5);
     columna->addWidget(FrmEnc);
 
     Label1 = new QLabel(QStringLiteral("Medios de Pago"), central);
@@ -391,6 +394,7 @@ void FrmMvPagos::Inicializa() {
 void FrmMvPagos::MostrarNumeroCambiado(const QString& texto) {
     lblNumeroCambiado->setText(texto);
     lblNumeroCambiado->setToolTip(texto);
+    lblNumeroCambiado->setVisible(!texto.isEmpty());
 }
 
 void FrmMvPagos::DetalleOn(bool Off) {

@@ -249,13 +249,15 @@ FrmMvPagos::Regla FrmMvPagos::ReglaLetra(QLineEdit* control, QString& mensaje) {
     }
     const QString id = (sucursal + numero + letra).trimmed();
     const QString idSql = DB_Dll::SQLValue(id, QStringLiteral("'"));
-    ado::Recordset rs;
-    const bool existe = gDB().ExisteEnTabla(
-        QStringLiteral("V_MV_CPTE"), QString(), QStringLiteral("IDCOMPROBANTE"), &rs, ado::adBSTR,
-        QStringLiteral(" WHERE IDCOMPROBANTE = ") + idSql + QStringLiteral(" AND IDCOMPLEMENTO = 0 AND ") +
-            ModGlobal::CondicionTC(QStringLiteral("TC"), FNTC()));
-    if (existe && Booleano(rs, QStringLiteral("Anulada"))) {
-        gDB().CierraRecordset(rs);
+    const QString tomado = sucursal + QLatin1Char(' ') + numero + letra;
+    // The number the receipt book gave, left as it was, or one the operator
+    // cannot change: the book's own.
+    const auto delLibro = [&] {
+        return !NumeracionModificable() || (!NumeroPropuesto.isEmpty() && NumeroPropuesto == tomado);
+    };
+    // Whatever holds the number, the type written in any of its forms.
+    const ast::Retencion retenido = ast::NumeroRetenido(FNTC(), sucursal, numero, letra);
+    if (retenido == ast::Retencion::Anulado) {
         // The details of the voiding come from its last action row.
         ado::Recordset acciones;
         const bool hay = gDB().ExisteEnTabla(
@@ -278,20 +280,18 @@ FrmMvPagos::Regla FrmMvPagos::ReglaLetra(QLineEdit* control, QString& mensaje) {
         // The order on the window is a new one, whatever the window did before
         // (NUEVO, or an account typed after a save). A number the book gave is
         // replaced at the save by the next free one, which it tells; one the
-        // operator typed is refused there by name.
+        // operator typed is refused here by name, before the save asks anything.
         bNuevo = true;
-        return Regla::Termina;
+        if (delLibro()) return Regla::Termina;
+        mensaje = NumeroYaGrabado(tomado);
+        return Regla::Rechaza;
     }
-    if (existe) gDB().CierraRecordset(rs);
-    else bNuevo = true;
-    QString texto;
-    if (!existe && !ast::ExisteAsiento(FNTC(), sucursal, numero, letra, texto, QString(), true))
-        return Regla::Acepta;
-    // A number the receipt book gave, left as it was, stored by another
-    // workstation since: the order is no less new, and the save takes the next
-    // free number. The window shows that one now, and says so beside it.
-    const QString tomado = sucursal + QLatin1Char(' ') + numero + letra;
-    if (!NumeracionModificable() || (!NumeroPropuesto.isEmpty() && NumeroPropuesto == tomado)) {
+    if (retenido != ast::Retencion::Grabado) bNuevo = true;
+    if (retenido == ast::Retencion::Libre) return Regla::Acepta;
+    // A number the receipt book gave, left as it was, taken since: the order
+    // is no less new, and the save takes the next free number. The window
+    // shows that one now, and says so beside it.
+    if (delLibro()) {
         if (!AsignarNumeroComprobante()) return Regla::Rechaza;
         bNuevo = true;
         MostrarNumeroCambiado(QStringLiteral("El ") + tomado + QStringLiteral(" ya fue tomado: la orden tendrá el ") +
@@ -299,6 +299,6 @@ FrmMvPagos::Regla FrmMvPagos::ReglaLetra(QLineEdit* control, QString& mensaje) {
         return Regla::Acepta;
     }
     // A number the operator typed himself is refused, with the next free one.
-    mensaje = NumeroYaGrabado(tomado);
+    mensaje = NumeroYaGrabado(tomado, retenido);
     return Regla::Rechaza;
 }

@@ -12,6 +12,7 @@
 #include "platform/vb/currency.h"
 #include "platform/vb/interaction.h"
 #include "posting/grabacion_incierta.h"
+#include "posting/numeracion.h"
 #include "shared_library/base_danada.h"
 
 #include <QMap>
@@ -204,10 +205,10 @@ public:
     // el 0001 00000002X."), for the refusal of a typed number already stored;
     // the number fields are left as they were.
     QString ProximoNumeroLibre();
-    // The refusal of a number the operator typed that is already stored
-    // (`tomado` as the window shows it, "0001 00000050X"): it names it and the
-    // next free one.
-    QString NumeroYaGrabado(const QString& tomado);
+    // The refusal of a number the operator typed that is already held
+    // (`tomado` as the window shows it, "0001 00000050X"), in words that fit
+    // what holds it: it names it and the next free one.
+    QString NumeroYaGrabado(const QString& tomado, ast::Retencion retenido = ast::Retencion::Grabado);
 
     // How a grid row takes part in the order, from its code in column 0. One
     // answer serves the totals, the entry lines and the cost centres, so the

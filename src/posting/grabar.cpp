@@ -221,7 +221,12 @@ QString FrmMvPagosDatos::ProximoNumeroLibre() {
                : QStringLiteral("El talonario no da otro número.");
 }
 
-QString FrmMvPagosDatos::NumeroYaGrabado(const QString& tomado) {
+QString FrmMvPagosDatos::NumeroYaGrabado(const QString& tomado, ast::Retencion retenido) {
+    if (retenido == ast::Retencion::Control)
+        return QStringLiteral("El número ") + tomado +
+               QStringLiteral(" ya fue tomado del talonario: está registrado como usado, aunque no hay un comprobante "
+                              "grabado con él. ") +
+               ProximoNumeroLibre();
     return QStringLiteral("El Comprobante ya fue Cargado!!!\r\n\r\nEl número ") + tomado +
            QStringLiteral(" ya está grabado. ") + ProximoNumeroLibre();
 }
@@ -339,12 +344,27 @@ bool FrmMvPagosDatos::GrabarRenumerando(QList<vb::ShownBox>& vistos, std::option
             const bool delLibro = renumeraciones > 0 || !NumeracionModificable() ||
                                   (!NumeroPropuesto.isEmpty() && NumeroPropuesto == NumeroVentana());
             if (delLibro && !AsignarNumeroComprobante()) bError = true;
+            // The number the operator typed, held since the checks by anything
+            // of the type in any of its written forms (a header or a control
+            // row that another program stored, whose keys the save's own rows
+            // do not meet), or stored by another workstation meanwhile: refused
+            // by name, never replaced by another.
+            ast::Retencion retenido = ast::Retencion::Libre;
+            if (!delLibro && !bError) {
+                const QString id = NumeroVentana();
+                const vb::StepResult leido = vb::RunSteps(
+                    {[&] { retenido = ast::NumeroRetenido(FNTC(), id.left(4), id.mid(5, 8), id.mid(13)); }},
+                    [](const vb::VbError& error) {
+                        return libUtil().MostrarError(error, std::nullopt, QStringLiteral("ACTUALIZAR DATOS"));
+                    });
+                if (!leido.completed()) bError = true;
+                if (retenido != ast::Retencion::Libre) bError = true;
+            }
             Fase = FaseGrabacion::Escritura;
             if (!bError) ActualizarDatos();
-            // The number the operator typed, stored by another workstation
-            // since the checks: refused by name, never replaced by another.
-            const bool tecleadoTomado = bNumeroDuplicado && !delLibro;
+            const bool tecleadoTomado = retenido != ast::Retencion::Libre || (bNumeroDuplicado && !delLibro);
             if (tecleadoTomado) bNumeroDuplicado = false;
+            if (tecleadoTomado && retenido == ast::Retencion::Libre) retenido = ast::Retencion::Grabado;
             if (retenidos.asked()) bError = true;
             // The order is recorded outside the database before its COMMIT is
             // sent, with its entry lines as the save wrote them (read back
@@ -422,7 +442,8 @@ bool FrmMvPagosDatos::GrabarRenumerando(QList<vb::ShownBox>& vistos, std::option
                 retenidos.showKept();
             if (detenida) AvisarPreguntaRetenida(motivo);
             if (tecleadoTomado)
-                vb::MsgBox(NumeroYaGrabado(NumeroVentana()), vb::vbCritical, QStringLiteral("Aviso al operador..."));
+                vb::MsgBox(NumeroYaGrabado(NumeroVentana(), retenido), vb::vbCritical,
+                           QStringLiteral("Aviso al operador..."));
         }
         if (guardado || !bNumeroDuplicado) break;
         ++renumeraciones;

@@ -169,4 +169,36 @@ bool ExisteAsiento(const QString& tc, const QString& sucursal, const QString& nu
     return true;
 }
 
+Retencion NumeroRetenido(const QString& tc, const QString& sucursal, const QString& numero, const QString& letra) {
+    ado::Recordset rs;
+    AbrirLectura(QStringLiteral("SELECT Anulada FROM V_MV_CPTE with(nolock) WHERE ") +
+                     ModGlobal::CondicionTC(QStringLiteral("TC"), tc) + QStringLiteral(" AND IDCOMPROBANTE = ") +
+                     Quoted(sucursal + numero + letra),
+                 rs);
+    bool cabecera = false;
+    bool vigente = false;
+    for (; !rs.Eof(); rs.MoveNext()) {
+        cabecera = true;
+        vigente = vigente || Texto(rs, QStringLiteral("Anulada")).trimmed().isEmpty() ||
+                  !Bandera(rs, QStringLiteral("Anulada"));
+    }
+    gDB().CierraRecordset(rs);
+    if (vigente) return Retencion::Grabado;
+    if (cabecera) return Retencion::Anulado;
+    QString texto;
+    if (ExisteAsiento(tc, sucursal, numero, letra, texto, QString(), true)) return Retencion::Asiento;
+    const QString prestado = ObtieneTCNumeracion(tc);
+    QString tipos = ModGlobal::CondicionTC(QStringLiteral("TC"), tc);
+    if (prestado.trimmed().compare(tc.trimmed(), CI) != 0)
+        tipos = QLatin1Char('(') + tipos + QStringLiteral(" OR ") + ModGlobal::CondicionTC(QStringLiteral("TC"), prestado) +
+                QLatin1Char(')');
+    AbrirLectura(QStringLiteral("SELECT NUMERO FROM V_MV_CTROL_CPTE with(nolock) WHERE ") + tipos +
+                     QStringLiteral(" AND SUCURSAL = ") + Quoted(sucursal) + QStringLiteral(" AND NUMERO = ") +
+                     Quoted(numero) + QStringLiteral(" AND LETRA = ") + Quoted(letra),
+                 rs);
+    const bool control = !rs.Eof();
+    gDB().CierraRecordset(rs);
+    return control ? Retencion::Control : Retencion::Libre;
+}
+
 }  // namespace ast

@@ -47,6 +47,19 @@ bool ValidaNumeroComprobante(const QString& tc, const QString& sucursal, const Q
 bool ExisteAsiento(const QString& tc, const QString& sucursal, const QString& numero, const QString& letra,
                    QString& texto, const QString& cuenta, bool sinBloqueo);
 
+// What holds a voucher number, the type written in any of its forms.
+enum class Retencion {
+    Libre,     // nothing
+    Grabado,   // a header, not voided
+    Anulado,   // only voided headers
+    Asiento,   // entry lines, no header
+    Control,   // only a control row (of the type, or of the type whose numbering it borrows)
+};
+
+// What holds the number: headers first, then entry lines, then control rows.
+// Every read goes through a key. Database errors reach the caller.
+Retencion NumeroRetenido(const QString& tc, const QString& sucursal, const QString& numero, const QString& letra);
+
 // Moves the receipt book of the voucher to `numero` (the number after the saved
 // one). With `generaScript` the statements are returned in `script` (UPDATE of
 // the book, replacing what `script` held, and the control row of the saved
@@ -76,9 +89,11 @@ void Obtener_Nro_Comprobante_Contable(const QString& tc, QString& sucursal, QStr
 // selection and, with `verificar`, the number moved past the numbers that the
 // voucher kind's tables already hold (a stale control row of an unused number is
 // removed); for the types numbered through entries, then on past every number
-// of the branch and letter that a header (voided or not), an entry line or a
-// control row of the type (or of the type whose numbering it borrows) holds.
-// An empty `tc` changes nothing.
+// of the branch and letter, up to the book's last, that a header (voided or
+// not), an entry line or a control row of the type (or of the type whose
+// numbering it borrows) holds. A book whose numbers are all held so counts as
+// used up, and the next book of the type gives the number. An empty `tc`
+// changes nothing.
 void Obtener_Nro_Comprobante(const QString& tc, QString& sucursal, QString& numero, QString& letra,
                              bool& modificaNumeracion, bool verificar, const QString& ignorado,
                              const QString& uNegocio);

@@ -51,9 +51,12 @@ vb::Reporter Reportero(const char* rutina) {
 
 }  // namespace
 
-void Obtener_Nro_Comprobante_Contable(const QString& tc, QString& sucursal, QString& numero, QString& letra,
-                                      bool& modificaNumeracion, const QString& fecha, const QString& uNegocio,
-                                      QString& nroHasta) {
+namespace {
+
+// The receipt-book selection; the books whose TALONARIO is in `llenos` count as
+// used up. True when a book was chosen.
+bool ElegirLibro(const QString& tc, QString& sucursal, QString& numero, QString& letra, bool& modificaNumeracion,
+                 const QString& fecha, const QString& uNegocio, QString& nroHasta, const QSet<qint64>& llenos) {
     const QString codigo = CodigoTipo(tc);
     QString filtro;
     bool agotado = false;
@@ -121,7 +124,8 @@ void Obtener_Nro_Comprobante_Contable(const QString& tc, QString& sucursal, QStr
                     const QVariant ultimo = libros.value(L + QStringLiteral("_ULTIMO_NRO"));
                     const QVariant hasta = libros.value(L + QStringLiteral("_NRO_HASTA"));
                     if (ultimo.isNull() || hasta.isNull() ||
-                        !(libUtil().TextoADoble(ultimo) < libUtil().TextoADoble(hasta))) {
+                        !(libUtil().TextoADoble(ultimo) < libUtil().TextoADoble(hasta)) ||
+                        llenos.contains(qint64(Numero(libros, QStringLiteral("Talonario"))))) {
                         agotado = true;
                         continue;
                     }
@@ -157,13 +161,18 @@ void Obtener_Nro_Comprobante_Contable(const QString& tc, QString& sucursal, QStr
             },
         },
         Reportero("Obtener_Nro_Comprobante_Contable"));
+    return elegido;
 }
-
-namespace {
 
 QString UltimoDe(ado::Recordset& rs) { return Texto(rs, QStringLiteral("ULTIMO")); }
 
 }  // namespace
+
+void Obtener_Nro_Comprobante_Contable(const QString& tc, QString& sucursal, QString& numero, QString& letra,
+                                      bool& modificaNumeracion, const QString& fecha, const QString& uNegocio,
+                                      QString& nroHasta) {
+    ElegirLibro(tc, sucursal, numero, letra, modificaNumeracion, fecha, uNegocio, nroHasta, {});
+}
 
 void Obtener_Nro_Comprobante(const QString& tc, QString& sucursal, QString& numero, QString& letra,
                              bool& modificaNumeracion, bool verificar, const QString&, const QString& uNegocio) {
@@ -171,6 +180,9 @@ void Obtener_Nro_Comprobante(const QString& tc, QString& sucursal, QString& nume
     ado::Recordset usado;
     ado::Recordset maximo;
     const auto id = [&] { return sucursal + numero + letra; };
+    // The last number of the chosen book ("99999999" without one).
+    QString hasta;
+    const auto numeroDe = [](const QString& texto) { return Rellenar(data::Val(texto), 8); };
 
     // Numbers of the travel and stock kinds: the voucher's id, then the highest id
     // of its branch and letter.
@@ -189,10 +201,13 @@ void Obtener_Nro_Comprobante(const QString& tc, QString& sucursal, QString& nume
             numero = Rellenar(libUtil().TextoAMoneda(ultimo).toDouble() + 1, 8);
     };
 
+    // The proposal is posted: the highest posted number of the branch and letter
+    // from it to the book's end, plus one.
     const auto renumerarDesdeAsientos = [&] {
         AbrirLectura(QStringLiteral("SELECT MAX(NUMERO) AS ULTIMO From MV_ASIENTOS with(nolock) WHERE ") +
                          ModGlobal::CondicionTC(QStringLiteral("TC"), tc) + QStringLiteral(" AND SUCURSAL= ") + Quoted(sucursal) +
-                         QStringLiteral(" AND LETRA = ") + Quoted(letra),
+                         QStringLiteral(" AND LETRA = ") + Quoted(letra) + QStringLiteral(" AND NUMERO >= ") +
+                         Quoted(numeroDe(numero)) + QStringLiteral(" AND NUMERO <= ") + Quoted(numeroDe(hasta)),
                      maximo);
         const bool ninguno = maximo.Eof() || maximo.value(QStringLiteral("ULTIMO")).isNull();
         numero = ninguno ? QStringLiteral("00000001")
@@ -217,11 +232,14 @@ void Obtener_Nro_Comprobante(const QString& tc, QString& sucursal, QString& nume
         numero = ninguno ? QStringLiteral("00000001") : Rellenar(data::Val(UltimoDe(maximo)) + 1, 8);
     };
 
-    // Every number of the branch and letter, from the proposed one on, that
-    // anything of the voucher type holds: a header (voided or not), an entry
-    // line, a control row (of the type or of the one whose numbering it
-    // borrows). The proposal moves to the first number none of them holds, so
-    // that a number another program left behind never stops the book.
+    // Every number of the branch and letter, from the proposed one to the book's
+    // last, that anything of the voucher type holds: a header (voided or not), an
+    // entry line, a control row (of the type or of the one whose numbering it
+    // borrows), whichever way the type is written. The proposal moves to the first
+    // number none of them holds, so that a number another program left behind
+    // never stops the book. Each read goes through a key that starts with the type
+    // and ends at the book's last number, so it costs what the book's held numbers
+    // from the proposal on cost, whatever the company's history.
     const auto pasarTomados = [&](const QString& tcNumeracion) {
         QSet<qint64> tomados;
         const auto leer = [&](const QString& sql) {
@@ -230,69 +248,95 @@ void Obtener_Nro_Comprobante(const QString& tc, QString& sucursal, QString& nume
                 tomados.insert(qint64(data::Val(Texto(maximo, QStringLiteral("N")))));
             gDB().CierraRecordset(maximo);
         };
-        const QString desde = Quoted(numero);
+        const QString desde = Quoted(numeroDe(numero));
+        const QString ultimo = Quoted(numeroDe(hasta));
         leer(QStringLiteral("SELECT DISTINCT NUMERO AS N FROM MV_ASIENTOS with(nolock) WHERE ") +
              ModGlobal::CondicionTC(QStringLiteral("TC"), tc) + QStringLiteral(" AND SUCURSAL = ") + Quoted(sucursal) +
-             QStringLiteral(" AND LETRA = ") + Quoted(letra) + QStringLiteral(" AND NUMERO >= ") + desde);
+             QStringLiteral(" AND NUMERO >= ") + desde + QStringLiteral(" AND NUMERO <= ") + ultimo +
+             QStringLiteral(" AND LETRA = ") + Quoted(letra));
         leer(QStringLiteral("SELECT DISTINCT SUBSTRING(IDCOMPROBANTE,5,8) AS N FROM V_MV_CPTE with(nolock) WHERE ") +
-             ModGlobal::CondicionTC(QStringLiteral("TC"), tc) + QStringLiteral(" AND SUBSTRING(IDCOMPROBANTE,1,4) = ") +
+             ModGlobal::CondicionTC(QStringLiteral("TC"), tc) + QStringLiteral(" AND IDCOMPROBANTE >= ") +
+             Quoted(sucursal + numeroDe(numero)) + QStringLiteral(" AND IDCOMPROBANTE <= ") +
+             Quoted(sucursal + numeroDe(hasta) + letra) + QStringLiteral(" AND SUBSTRING(IDCOMPROBANTE,1,4) = ") +
              Quoted(sucursal) + QStringLiteral(" AND SUBSTRING(IDCOMPROBANTE,13,1) = ") + Quoted(letra) +
              QStringLiteral(" AND SUBSTRING(IDCOMPROBANTE,5,8) >= ") + desde);
-        leer(QStringLiteral("SELECT NUMERO AS N FROM V_MV_CTROL_CPTE with(nolock) WHERE (") +
-             ModGlobal::CondicionTC(QStringLiteral("TC"), tc) + QStringLiteral(" OR ") +
-             ModGlobal::CondicionTC(QStringLiteral("TC"), tcNumeracion) + QStringLiteral(") AND SUCURSAL = ") +
-             Quoted(sucursal) + QStringLiteral(" AND LETRA = ") + Quoted(letra) + QStringLiteral(" AND NUMERO >= ") +
-             desde);
+        leer(QStringLiteral("SELECT NUMERO AS N FROM V_MV_CTROL_CPTE with(nolock) WHERE ") +
+             ModGlobal::CondicionTC(QStringLiteral("TC"), tc) + QStringLiteral(" AND SUCURSAL = ") + Quoted(sucursal) +
+             QStringLiteral(" AND NUMERO >= ") + desde + QStringLiteral(" AND NUMERO <= ") + ultimo +
+             QStringLiteral(" AND LETRA = ") + Quoted(letra));
+        if (ModGlobal::CondicionTC(QStringLiteral("TC"), tcNumeracion) != ModGlobal::CondicionTC(QStringLiteral("TC"), tc))
+            leer(QStringLiteral("SELECT NUMERO AS N FROM V_MV_CTROL_CPTE with(nolock) WHERE ") +
+                 ModGlobal::CondicionTC(QStringLiteral("TC"), tcNumeracion) + QStringLiteral(" AND SUCURSAL = ") +
+                 Quoted(sucursal) + QStringLiteral(" AND NUMERO >= ") + desde + QStringLiteral(" AND NUMERO <= ") +
+                 ultimo + QStringLiteral(" AND LETRA = ") + Quoted(letra));
         qint64 libre = qint64(data::Val(numero));
         while (tomados.contains(libre)) ++libre;
         numero = Rellenar(double(libre), 8);
     };
 
-    vb::RunSteps(
-        {
-            [&] {
-                QString hasta = QStringLiteral("99999999");
-                Obtener_Nro_Comprobante_Contable(ObtieneTCNumeracion(tc), sucursal, numero, letra, modificaNumeracion,
-                                                 QString(), uNegocio, hasta);
-            },
-            [&] {
-                if (!verificar) return;
-                if (EsTipo(tc, {"VJ"})) {
-                    ponerseAlDia("MV_VIAJES");
-                } else if (libUtil().EstaEnLista(tc, {QStringLiteral("AJP"), QStringLiteral("AJN"), QStringLiteral("VS"),
-                                                      QStringLiteral("IR")})) {
-                    ponerseAlDia("V_MV_STOCK");
-                } else {
-                    QString texto;
-                    if (ExisteAsiento(tc, sucursal, numero, letra, texto, QString(), true)) {
-                        renumerarDesdeAsientos();
-                    } else if (EsTipo(tc, {"OC"})) {
-                        AbrirLectura(QStringLiteral("SELECT * From C_MV_CPTE  with(nolock)  WHERE ") +
-                                         ModGlobal::CondicionTC(QStringLiteral("TC"), tc) +
-                                         QStringLiteral(" AND IDCOMPROBANTE = ") + Quoted(id()),
-                                     usado);
-                        if (!usado.Eof()) renumerarDesdeCompras();
-                    } else if (!EsTipo(tc, {"OPG", "PG", "FC", "NC", "ND", "NP", "GF", "PR", "RM", "TK", "TKFC",
-                                            "FP", "VJ", "IR", "VS", "SI", "AJP", "AJN", "TRP"})) {
-                        QString borrado = QStringLiteral("DELETE V_MV_CTROL_CPTE WHERE TC = ") + Quoted(tc) +
-                                          QStringLiteral(" AND SUCURSAL = ") + Quoted(sucursal) +
-                                          QStringLiteral(" AND NUMERO = ") + Quoted(numero) +
-                                          QStringLiteral(" AND LETRA = ") + Quoted(letra);
-                        long filas = 0;
-                        gDB().EjecutaConsultaSQL(borrado, filas);
+    // A book whose free numbers from its next one on are all held counts as used
+    // up: the search starts again, as it was called, on the books after it, until
+    // one gives a number or none is left (the selection then says that all are
+    // used up).
+    const QString sucursalDada = sucursal, numeroDado = numero, letraDada = letra;
+    const bool modificaDada = modificaNumeracion;
+    QSet<qint64> llenos;
+    for (;;) {
+        bool elegido = false;
+        bool lleno = false;
+        hasta = QStringLiteral("99999999");
+        vb::RunSteps(
+            {
+                [&] {
+                    elegido = ElegirLibro(ObtieneTCNumeracion(tc), sucursal, numero, letra, modificaNumeracion,
+                                          QString(), uNegocio, hasta, llenos);
+                },
+                [&] {
+                    if (!verificar) return;
+                    if (EsTipo(tc, {"VJ"})) {
+                        ponerseAlDia("MV_VIAJES");
+                    } else if (libUtil().EstaEnLista(tc, {QStringLiteral("AJP"), QStringLiteral("AJN"), QStringLiteral("VS"),
+                                                          QStringLiteral("IR")})) {
+                        ponerseAlDia("V_MV_STOCK");
+                    } else {
+                        QString texto;
+                        if (ExisteAsiento(tc, sucursal, numero, letra, texto, QString(), true)) {
+                            renumerarDesdeAsientos();
+                        } else if (EsTipo(tc, {"OC"})) {
+                            AbrirLectura(QStringLiteral("SELECT * From C_MV_CPTE  with(nolock)  WHERE ") +
+                                             ModGlobal::CondicionTC(QStringLiteral("TC"), tc) +
+                                             QStringLiteral(" AND IDCOMPROBANTE = ") + Quoted(id()),
+                                         usado);
+                            if (!usado.Eof()) renumerarDesdeCompras();
+                        } else if (!EsTipo(tc, {"OPG", "PG", "FC", "NC", "ND", "NP", "GF", "PR", "RM", "TK", "TKFC",
+                                                "FP", "VJ", "IR", "VS", "SI", "AJP", "AJN", "TRP"})) {
+                            QString borrado = QStringLiteral("DELETE V_MV_CTROL_CPTE WHERE TC = ") + Quoted(tc) +
+                                              QStringLiteral(" AND SUCURSAL = ") + Quoted(sucursal) +
+                                              QStringLiteral(" AND NUMERO = ") + Quoted(numero) +
+                                              QStringLiteral(" AND LETRA = ") + Quoted(letra);
+                            long filas = 0;
+                            gDB().EjecutaConsultaSQL(borrado, filas);
+                        }
                     }
-                }
+                },
+                [&] {
+                    if (!verificar || EsTipo(tc, {"VJ", "OC", "AJP", "AJN", "VS", "IR"})) return;
+                    pasarTomados(ObtieneTCNumeracion(tc));
+                    lleno = elegido && data::Val(numero) > data::Val(hasta);
+                },
+                [&] {
+                    gDB().CierraRecordset(usado);
+                    gDB().CierraRecordset(maximo);
+                },
             },
-            [&] {
-                if (!verificar || EsTipo(tc, {"VJ", "OC", "AJP", "AJN", "VS", "IR"})) return;
-                pasarTomados(ObtieneTCNumeracion(tc));
-            },
-            [&] {
-                gDB().CierraRecordset(usado);
-                gDB().CierraRecordset(maximo);
-            },
-        },
-        Reportero("Obtener_Nro_Comprobante"));
+            Reportero("Obtener_Nro_Comprobante"));
+        if (!lleno || llenos.contains(gTalonario)) break;
+        llenos.insert(gTalonario);
+        sucursal = sucursalDada;
+        numero = numeroDado;
+        letra = letraDada;
+        modificaNumeracion = modificaDada;
+    }
 }
 
 }  // namespace ast

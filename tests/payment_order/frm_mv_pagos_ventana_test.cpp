@@ -20,6 +20,8 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <functional>
@@ -309,35 +311,160 @@ TEST_F(FrmMvPagosVentana, TheLetterChecksTheWholeVoucherNumber) {
     EXPECT_TRUE(w_->bError);
     EXPECT_TRUE(operator_.shown().last().prompt.startsWith("El Comprobante ya fue Cargado!!!"));
 
-    // A voided one: its last action row tells who voided it, and the number is accepted.
+    // A voided one: its last action row tells who voided it, and the number,
+    // typed by the operator, is refused by name.
     Exec(QStringLiteral("UPDATE V_MV_CPTE SET Anulada = 1"));
     Exec(QStringLiteral("INSERT INTO V_MV_CpteAcciones (TC, IdComprobante, IdComplemento, Tipo_accion, FECHAHORA, "
                         "Usuario, PC, SYSTEMUSER) VALUES "
                         "('OPG', '000100000050X', 0, 'A', '2025-06-01 10:00:00', 'juan', 'PC7', 'PC7|JUAN'), "
                         "('OPG', '000100000050X', 0, 'N', '2025-06-02 11:30:00', 'luis', 'PC9', 'PC9|LUIS')"));
     w_->bNuevo = false;
+    qsizetype antes = operator_.shown().size();
     Aceptar("LETRA", QStringLiteral("X"));
-    EXPECT_FALSE(w_->bError);
+    EXPECT_TRUE(w_->bError);
     EXPECT_TRUE(w_->bNuevo);
-    EXPECT_TRUE(operator_.shown().last().prompt.startsWith(
+    ASSERT_EQ(operator_.shown().size(), antes + 2);
+    EXPECT_TRUE(operator_.shown().at(antes).prompt.startsWith(
         "El Comprobante Fue Anulado Previamente en la Terminal PC9 Por el Usuario de Red luis (PC9|LUIS) el "))
+        << operator_.shown().at(antes).prompt.toStdString();
+    EXPECT_EQ(operator_.shown().at(antes).title, "Aviso al operador");
+    EXPECT_TRUE(operator_.shown().last().prompt.startsWith(
+        QString::fromUtf8("El Comprobante ya fue Cargado!!!\r\n\r\nEl número 0001 00000050X ya está grabado.")))
         << operator_.shown().last().prompt.toStdString();
-    EXPECT_EQ(operator_.shown().last().title, "Aviso al operador");
 
     // Voided without action rows: the short message.
     Exec(QStringLiteral("DELETE FROM V_MV_CpteAcciones"));
+    antes = operator_.shown().size();
     Aceptar("LETRA", QStringLiteral("X"));
-    EXPECT_FALSE(w_->bError);
-    EXPECT_EQ(operator_.shown().last().prompt, "El Comprobante Fue Anulado Previamente ");
+    EXPECT_TRUE(w_->bError);
+    ASSERT_EQ(operator_.shown().size(), antes + 2);
+    EXPECT_EQ(operator_.shown().at(antes).prompt, "El Comprobante Fue Anulado Previamente ");
 
     // A free number sets new mode.
     Campo("NUMERO")->setText("00000060");
     w_->bNuevo = false;
-    const int antes = operator_.shown().size();
+    antes = operator_.shown().size();
     Aceptar("LETRA", QStringLiteral("X"));
     EXPECT_FALSE(w_->bError);
     EXPECT_TRUE(w_->bNuevo);
     EXPECT_EQ(operator_.shown().size(), antes);
+}
+
+// A number the operator typed that anything of the type holds, however another
+// program wrote the type: refused by name at the F2, before the cost-centre
+// window opens, in words that fit what holds it; nothing is stored and the
+// order stays on the window with its number.
+TEST_F(FrmMvPagosVentana, ATypedNumberHeldInAnyFormIsRefusedByNameBeforeTheSplitWindow) {
+    Exec(QStringLiteral("UPDATE TA_COMPROBANTES SET ModificaNumeracion = 'True' WHERE Codigo = ' OPG'"));
+    // The supplier's account asks for its cost centres.
+    Exec(QStringLiteral("INSERT INTO MA_CUENTASCCOSTO (CODIGO, CCOSTO, PORCENTAJE, Pideconfirmacion) VALUES "
+                        "('2.1.09.001', '1', 100, 0)"));
+    const QString grabado = QString::fromUtf8(
+        "El Comprobante ya fue Cargado!!!\r\n\r\nEl número 0001 00000050X ya está grabado. El próximo número libre "
+        "es el 0001 00000124X.");
+    const QString tomado = QString::fromUtf8(
+        "El número 0001 00000050X ya fue tomado del talonario: está registrado como usado, aunque no hay un "
+        "comprobante grabado con él. El próximo número libre es el 0001 00000124X.");
+    const struct {
+        const char* nombre;
+        const char* sentencia;
+        bool anulado;  // the voiding's box comes first
+        const QString& rechazo;
+    } casos[] = {
+        {"voided header", "INSERT INTO V_MV_CPTE (TC, IDCOMPROBANTE, IDCOMPLEMENTO, Anulada) VALUES "
+                          "('OPG', '000100000050X', 0, 1)", true, grabado},
+        {"voided header in lower case", "INSERT INTO V_MV_CPTE (TC, IDCOMPROBANTE, IDCOMPLEMENTO, Anulada) VALUES "
+                                        "('opg', '000100000050X', 0, 1)", true, grabado},
+        {"header right-aligned", "INSERT INTO V_MV_CPTE (TC, IDCOMPROBANTE, IDCOMPLEMENTO, Anulada) VALUES "
+                                 "(' OPG', '000100000050X', 0, 0)", false, grabado},
+        {"entry lines alone", "INSERT INTO MV_ASIENTOS (TC, SUCURSAL, NUMERO, LETRA) VALUES (' OPG', '0001', "
+                              "'00000050', 'X')", false, grabado},
+        {"control row alone", "INSERT INTO V_MV_CTROL_CPTE (TC, SUCURSAL, NUMERO, LETRA) VALUES "
+                              "('OPG', '0001', '00000050', 'X')", false, tomado},
+        {"control row right-aligned", "INSERT INTO V_MV_CTROL_CPTE (TC, SUCURSAL, NUMERO, LETRA) VALUES "
+                                      "(' OPG', '0001', '00000050', 'X')", false, tomado},
+    };
+    int ventanas = 0;
+    operator_.modal([&](QDialog& d) {
+        ++ventanas;
+        d.accept();
+        return int(QDialog::Accepted);
+    });
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        Exec(QString::fromUtf8(c.sentencia));
+        OrdenConEfectivo(*w_, QStringLiteral("75"));
+        Campo("NUMERO")->setText(QStringLiteral("00000050"));
+        ventanas = 0;
+        const qsizetype antes = operator_.shown().size();
+        w_->Utilvex1_click(QStringLiteral("GRABAR"));
+        const QStringList dichos = Mensajes().mid(antes);
+        EXPECT_EQ(ventanas, 0);
+        EXPECT_TRUE(w_->bError);
+        ASSERT_EQ(dichos.size(), c.anulado ? 2 : 1) << dichos.join('\n').toStdString();
+        if (c.anulado) EXPECT_EQ(dichos.first(), "El Comprobante Fue Anulado Previamente ");
+        EXPECT_EQ(dichos.last(), c.rechazo);
+        EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM V_MV_CPTE WHERE Importe = 75"), 0);
+        EXPECT_EQ(NumeroDe(*w_), "0001 00000050X");
+        EXPECT_TRUE(w_->Utilvex1->GrabarEnabled());
+        for (const char* tabla : {"V_MV_CPTE", "MV_ASIENTOS", "V_MV_CTROL_CPTE"})
+            Exec(QStringLiteral("DELETE FROM ") + QLatin1String(tabla));
+    }
+    // Free again, the same number is saved as typed, past the split window.
+    OrdenConEfectivo(*w_, QStringLiteral("75"));
+    Campo("NUMERO")->setText(QStringLiteral("00000050"));
+    w_->Utilvex1_click(QStringLiteral("GRABAR"));
+    EXPECT_FALSE(w_->bError) << Mensajes().join('\n').toStdString();
+    EXPECT_EQ(ventanas, 1);
+    EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM V_MV_CPTE WHERE IDCOMPROBANTE = '000100000050X' AND Importe = 75"), 1);
+    operator_.modal({});
+}
+
+// The administrator's book, added as the configuration page shows it, is taken
+// by the next F2 once the first is used up: the order is saved under the new
+// book's first number, which the clerk is told.
+TEST_F(FrmMvPagosVentana, TheConfigurationPagesNewBookIsTakenOnceTheFirstIsUsedUp) {
+    const QString pagina = datatest::SourceText("docs/configuration.md");
+    const qsizetype inicio = pagina.indexOf(QStringLiteral("printf \"INSERT INTO V_TA_CPTE"));
+    ASSERT_GE(inicio, 0);
+    const qsizetype fin = pagina.indexOf(QStringLiteral(";\""), inicio);
+    ASSERT_GT(fin, inicio);
+    const QString alta = pagina.mid(inicio + 8, fin - inicio - 8);
+    Exec(QStringLiteral("UPDATE V_TA_CPTE SET X_NRO_HASTA = 124, X_ULTIMO_NRO = 124 WHERE CODIGO = ' OPG'"));
+    OrdenConEfectivo();
+    qsizetype antes = operator_.shown().size();
+    w_->Utilvex1_click(QStringLiteral("GRABAR"));
+    EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM V_MV_CPTE"), 0);
+    ASSERT_FALSE(Mensajes().mid(antes).isEmpty());
+    EXPECT_TRUE(Mensajes().mid(antes).first().startsWith("Todos los talonarios del comprobante OPG"));
+
+    Exec(alta);
+    antes = operator_.shown().size();
+    w_->Utilvex1_click(QStringLiteral("GRABAR"));
+    EXPECT_FALSE(w_->bError) << Mensajes().mid(antes).join('\n').toStdString();
+    EXPECT_EQ(Mensajes().mid(antes), QStringList{"El numero asignado es: 0001 10000001X"});
+    EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM V_MV_CPTE WHERE IDCOMPROBANTE = '000110000001X'"), 1);
+}
+
+// The sign beside the number of a replaced book number is read whole at the
+// window's smallest size.
+TEST_F(FrmMvPagosVentana, TheSignOfAReplacedNumberIsSeenWhole) {
+    w_->resize(w_->minimumSize());
+    w_->Utilvex1_click(QStringLiteral("NUEVO"));
+    Aceptar("CABCUENTA", QStringLiteral("2.1.09.001"));
+    OtraTerminalGraba124();
+    // The empty grid refuses the order; the sign stays.
+    w_->Utilvex1_click(QStringLiteral("GRABAR"));
+    const QString texto = w_->lblNumeroCambiado->text();
+    ASSERT_EQ(texto, QString::fromUtf8("El 0001 00000124X ya fue tomado: la orden tendrá el 0001 00000125X"));
+    QApplication::processEvents();
+    w_->lblNumeroCambiado->ensurePolished();
+    EXPECT_TRUE(w_->lblNumeroCambiado->isVisible());
+    const QRect dentro = w_->lblNumeroCambiado->contentsRect();
+    const QRect ocupa = w_->lblNumeroCambiado->fontMetrics().boundingRect(dentro, Qt::TextWordWrap, texto);
+    EXPECT_LE(ocupa.width(), dentro.width());
+    EXPECT_LE(ocupa.height(), dentro.height());
+    EXPECT_TRUE(w_->FrmEnc->contentsRect().contains(w_->lblNumeroCambiado->geometry()));
 }
 
 // The receipt book numbers its vouchers: a number the window showed, stored by

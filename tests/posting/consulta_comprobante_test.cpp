@@ -39,7 +39,7 @@ protected:
 };
 
 TEST_F(ConsultaComprobante, BuildsTheUpdateAndTheControlRow) {
-    const QString update = QStringLiteral(" UPDATE V_TA_CPTE SET X_ULTIMO_NRO =  124 WHERE LTRIM(RTRIM(CODIGO)) = 'OPG' AND TALONARIO=1");
+    const QString update = QStringLiteral(" UPDATE V_TA_CPTE SET X_ULTIMO_NRO =  124 WHERE CODIGO IN ('OPG', ' OPG') AND TALONARIO=1");
     const QString control = Control(" OPG", "0001", "00000123", "X");
     const struct {
         const char* nombre;
@@ -63,7 +63,7 @@ TEST_F(ConsultaComprobante, BuildsTheUpdateAndTheControlRow) {
 TEST_F(ConsultaComprobante, AccountingBooksAlwaysGetTheControlRow) {
     Exec(QStringLiteral("UPDATE V_TA_CPTE SET SISTEMA = 'contable'"));
     EXPECT_EQ(Script(QStringLiteral(" 124"), QStringLiteral("X"), false),
-              QStringLiteral(" UPDATE V_TA_CPTE SET X_ULTIMO_NRO =  124 WHERE LTRIM(RTRIM(CODIGO)) = 'OPG' AND TALONARIO=1") +
+              QStringLiteral(" UPDATE V_TA_CPTE SET X_ULTIMO_NRO =  124 WHERE CODIGO IN ('OPG', ' OPG') AND TALONARIO=1") +
                   Control(" OPG", "0001", "00000123", "X"));
 }
 
@@ -77,7 +77,7 @@ TEST_F(ConsultaComprobante, BorrowedTypeUsesTheLenderBook) {
     SetCfg(QStringLiteral("NUM_OPG"), QStringLiteral("PG"));
     AddLibro({QStringLiteral("  PG"), 5, QStringLiteral("X"), 1, 1, 1000, 7, QString()});
     EXPECT_EQ(Script(QStringLiteral(" 8")),
-              QStringLiteral(" UPDATE V_TA_CPTE SET X_ULTIMO_NRO =  8 WHERE LTRIM(RTRIM(CODIGO)) = 'PG' AND TALONARIO=5") +
+              QStringLiteral(" UPDATE V_TA_CPTE SET X_ULTIMO_NRO =  8 WHERE CODIGO IN ('PG', ' PG', '  PG') AND TALONARIO=5") +
                   Control("  PG", "0001", "00000007", "X"));
 }
 
@@ -86,7 +86,7 @@ TEST_F(ConsultaComprobante, FallbackBookAndExternalTypes) {
     Exec(QStringLiteral("INSERT INTO TA_COMPROBANTES (Codigo, TALONARIO, SISTEMA, X_SUC_DEFAULT, X_ULTIMO_NRO) "
                         "VALUES (' OPG', 0, 'COMPRAS', 1, 500)"));
     EXPECT_EQ(Script(QStringLiteral(" 124")),
-              QStringLiteral(" UPDATE V_TA_CPTE SET X_ULTIMO_NRO =  124 WHERE LTRIM(RTRIM(CODIGO)) = 'OPG' AND TALONARIO =0") +
+              QStringLiteral(" UPDATE V_TA_CPTE SET X_ULTIMO_NRO =  124 WHERE CODIGO IN ('OPG', ' OPG') AND TALONARIO =0") +
                   Control(" OPG", "0001", "00000123", "X"));
 
     Exec(QStringLiteral("DELETE FROM TA_COMPROBANTES"));
@@ -108,7 +108,7 @@ TEST_F(ConsultaComprobante, NumberTextCannotExtendTheStatement) {
     Script(QStringLiteral(" 124"));  // chooses book 1
     Exec(QStringLiteral("UPDATE V_TA_CPTE SET X_ULTIMO_NRO = NULL"));
     EXPECT_EQ(Script(QStringLiteral("124; DELETE V_TA_CPTE")),
-              QStringLiteral(" UPDATE V_TA_CPTE SET X_ULTIMO_NRO = 0 WHERE LTRIM(RTRIM(CODIGO)) = 'OPG' AND TALONARIO=1") +
+              QStringLiteral(" UPDATE V_TA_CPTE SET X_ULTIMO_NRO = 0 WHERE CODIGO IN ('OPG', ' OPG') AND TALONARIO=1") +
                   Control(" OPG", "0001", "-0000001", "X"));
 }
 

@@ -137,6 +137,35 @@ TEST_F(ProximoNumero, SearchMovesPastPostedNumbers) {
     EXPECT_EQ(Proximo("XX").numero, QStringLiteral("00000010"));
 }
 
+// The search passes held numbers up to the book's last only: a book whose free
+// numbers are all held, whatever form of the type holds them, counts as used
+// up; the next book of the type gives the number, and with none left the
+// used-up box is shown once. Numbers posted beyond a book's end never push its
+// proposal past it.
+TEST_F(ProximoNumero, ABookWhoseFreeNumbersAreAllHeldGivesWayToTheNext) {
+    AddLibro({QStringLiteral(" OPG"), 1, QStringLiteral("X"), 1, 1, 3, 2, QString()});
+    Exec(QStringLiteral("INSERT INTO V_MV_CPTE (TC, IDCOMPROBANTE, IDCOMPLEMENTO, Anulada) VALUES "
+                        "('opg', '000100000002X', 0, 1)"));
+    Exec(QStringLiteral("INSERT INTO V_MV_CTROL_CPTE (TC, SUCURSAL, NUMERO, LETRA) VALUES (' OPG', '0001', '00000003', 'X')"));
+    Proximo("OPG");
+    ASSERT_EQ(operator_.shown().size(), 1);
+    EXPECT_EQ(operator_.shown()[0].prompt,
+              QStringLiteral("Todos los talonarios del comprobante OPG se encuentran utilizados, debe dar de alta un "
+                             "nuevo talonario para el comprobante OPG"));
+
+    AddLibro({QStringLiteral(" OPG"), 2, QStringLiteral("X"), 2, 500, 600, 500, QString()});
+    Propuesta p = Proximo("OPG");
+    EXPECT_EQ(p.sucursal + p.numero + p.letra, QStringLiteral("000200000500X"));
+    EXPECT_EQ(ast::gTalonario, 2);
+    EXPECT_EQ(operator_.shown().size(), 1);
+
+    Exec(QStringLiteral("INSERT INTO MV_ASIENTOS (TC, SUCURSAL, NUMERO, LETRA) VALUES (' OPG', '0002', '00000500', 'X'), "
+                        "('OPG', '0002', '00000900', 'X')"));
+    p = Proximo("OPG");
+    EXPECT_EQ(p.sucursal + p.numero + p.letra, QStringLiteral("000200000501X"));
+    EXPECT_EQ(operator_.shown().size(), 1);
+}
+
 TEST_F(ProximoNumero, SearchOfTravelStockAndPurchaseKinds) {
     AddLibro({QStringLiteral("  VJ"), 1, QStringLiteral("X"), 1, 1, 100, 5, QString()});
     AddLibro({QStringLiteral("  VS"), 1, QStringLiteral("X"), 1, 1, 100, 5, QString()});

@@ -15,6 +15,11 @@
 #include "cost_centres/sentencias_ccosto.h"
 #include "platform/ado/shell_words.h"
 #include "platform/sqlite/testing/seams.h"
+#include "posting/numeracion.h"
+#include "platform/ado/engine.h"
+#include "platform/sqlite/sqlite_engine.h"
+#include "platform/tsql/tsql.h"
+#include "platform/sqlite/sqlite_functions.h"
 #include "shared_library/lib_progreso.h"
 #include "shared_library/lib_sistema.h"
 #include "shared_library/lib_util.h"
@@ -262,6 +267,106 @@ const NumeroRetenido kRetenidos[] = {
 INSTANTIATE_TEST_SUITE_P(, CargaSobreNumeroRetenido,
                          ::testing::Combine(::testing::ValuesIn(kRetenidos), ::testing::Values(1, 4)),
                          [](const ::testing::TestParamInfo<std::tuple<NumeroRetenido, int>>& info) {
+                             return std::string(std::get<0>(info.param).nombre) + "_" +
+                                    std::to_string(std::get<1>(info.param)) + "Workstations";
+                         });
+
+// The first book's last free numbers are held by what other programs left
+// (voided or plain headers, control rows, the type written in any of its
+// forms), and a second book of the type is free: the first counts as used up,
+// and one workstation and four, through the window's rules, save every order
+// in the second, its numbers from its first on, saying nothing but, at most,
+// the number an order took.
+struct FinDeLibro {
+    const char* nombre;
+    QStringList retenidos;  // fill the first book's last free numbers
+    const char* segundo;    // the second book, TALONARIO 2
+    const char* sucursal;   // its branch, as a number shows it
+    long primero;           // its first number
+};
+
+void PrintTo(const FinDeLibro& caso, std::ostream* os) { *os << caso.nombre; }
+
+class CargaAlFinDelLibro : public ::testing::TestWithParam<std::tuple<FinDeLibro, int>> {};
+
+TEST_P(CargaAlFinDelLibro, EveryOrderIsSavedInTheNextBook) {
+    const auto& [caso, puestos] = GetParam();
+    const int ordenes = 2;
+    testsupport::AppHome home;
+    const carga::Base base = carga::CrearBase(home.path(), QStringLiteral("carga"), Esquema());
+    {
+        ado::Connection cn;
+        cn.Open(base.CadenaConexion());
+        for (const QString& sql : caso.retenidos) cn.Execute(sql);
+        cn.Execute(QString::fromUtf8(caso.segundo));
+    }
+    const carga::Corrida c =
+        carga::CorrerPuestos(base, QStringLiteral(MV_PUESTO), puestos, ordenes, 20 * MV_TEST_TIME_SCALE,
+                             90000 * MV_TEST_TIME_SCALE);
+    EXPECT_TRUE(c.problemas.isEmpty()) << Lineas(c.problemas);
+    EXPECT_TRUE(c.mensajes.isEmpty()) << Lineas(c.mensajes);
+    EXPECT_EQ(c.guardadas, puestos * ordenes);
+    EXPECT_EQ(c.agotadas, 0);
+    EXPECT_EQ(c.rechazadas, 0);
+    EXPECT_EQ(c.errores, 0);
+    QStringList esperados;
+    for (long n = caso.primero; n < caso.primero + puestos * ordenes; ++n)
+        esperados << QStringLiteral("%1-%2-X").arg(QLatin1String(caso.sucursal)).arg(n, 8, 10, QLatin1Char('0'));
+    QStringList reportados = c.numeros;
+    reportados.sort();
+    EXPECT_EQ(reportados, esperados);
+    // Without the holders, and with the second book as the only one, what is
+    // left is whole: every order once, numbered on from the book's first.
+    ado::Connection cn;
+    cn.Open(base.CadenaConexion());
+    cn.Execute(QStringLiteral("DELETE FROM V_MV_CPTE WHERE NOT TC = 'OPG' OR Anulada = 1"));
+    cn.Execute(QStringLiteral("DELETE FROM V_MV_CTROL_CPTE WHERE NOT TC = ' OPG' OR NOT SUCURSAL = '%1' OR NUMERO < '%2'")
+                   .arg(QLatin1String(caso.sucursal))
+                   .arg(caso.primero, 8, 10, QLatin1Char('0')));
+    cn.Execute(QStringLiteral("DELETE FROM V_TA_CPTE WHERE TALONARIO = 1"));
+    cn.Execute(QStringLiteral("UPDATE V_TA_CPTE SET TALONARIO = 1"));
+    const carga::Estado e = carga::Verificar(cn);
+    QStringList fallas;
+    if (caso.primero != 1) fallas << QStringLiteral("the first number used is %1, not 1").arg(caso.primero);
+    EXPECT_EQ(e.fallas, fallas);
+    EXPECT_EQ(e.comprobantes, puestos * ordenes);
+    EXPECT_EQ(e.primero, caso.primero);
+    EXPECT_EQ(e.libro, e.ultimo + 1);
+    QStringList guardados = e.numeros;
+    guardados.sort();
+    EXPECT_EQ(guardados, esperados);
+}
+
+const FinDeLibro kFinesDeLibro[] = {
+    {"NextBookFollows",
+     {QStringLiteral("UPDATE V_TA_CPTE SET X_NRO_HASTA = 10, X_ULTIMO_NRO = 9"),
+      QStringLiteral("INSERT INTO V_MV_CPTE (TC, IDCOMPROBANTE, IDCOMPLEMENTO, Anulada) VALUES ('OPG', '000100000009X', 0, 1)"),
+      QStringLiteral("INSERT INTO V_MV_CTROL_CPTE (TC, SUCURSAL, NUMERO, LETRA) VALUES (' OPG', '0001', '00000010', 'X')")},
+     "INSERT INTO V_TA_CPTE (CODIGO, DESCRIPCION, TALONARIO, Letras, X_SUC_DEFAULT, X_NRO_DESDE, X_NRO_HASTA, "
+     "X_ULTIMO_NRO) VALUES (' OPG', 'Orden de Pago', 2, 'X', 1, 11, 1000, 11)",
+     "0001", 11},
+    {"NextBookFarAbove",
+     {QStringLiteral("UPDATE V_TA_CPTE SET X_NRO_HASTA = 3, X_ULTIMO_NRO = 1"),
+      QStringLiteral("INSERT INTO V_MV_CPTE (TC, IDCOMPROBANTE, IDCOMPLEMENTO, Cuenta, Importe) VALUES "
+                     "(' OPG', '000100000001X', 0, '2.1.01.001', 10)"),
+      QStringLiteral("INSERT INTO V_MV_CPTE (TC, IDCOMPROBANTE, IDCOMPLEMENTO, Anulada) VALUES ('opg', '000100000002X', 0, 1)"),
+      QStringLiteral("INSERT INTO V_MV_CTROL_CPTE (TC, SUCURSAL, NUMERO, LETRA) VALUES ('OPG', '0001', '00000003', 'X')")},
+     "INSERT INTO V_TA_CPTE (CODIGO, DESCRIPCION, TALONARIO, Letras, X_SUC_DEFAULT, X_NRO_DESDE, X_NRO_HASTA, "
+     "X_ULTIMO_NRO) VALUES (' OPG', 'Orden de Pago', 2, 'X', 1, 10000001, 19999999, 10000001)",
+     "0001", 10000001},
+    {"NextBookOfAnotherBranch",
+     {QStringLiteral("UPDATE V_TA_CPTE SET X_NRO_HASTA = 2, X_ULTIMO_NRO = 1"),
+      QStringLiteral("INSERT INTO V_MV_CTROL_CPTE (TC, SUCURSAL, NUMERO, LETRA) VALUES (' opg', '0001', '00000001', 'X')"),
+      QStringLiteral("INSERT INTO V_MV_CPTE (TC, IDCOMPROBANTE, IDCOMPLEMENTO, Cuenta, Importe) VALUES "
+                     "(' OPG', '000100000002X', 0, '2.1.01.001', 10)")},
+     "INSERT INTO V_TA_CPTE (CODIGO, DESCRIPCION, TALONARIO, Letras, X_SUC_DEFAULT, X_NRO_DESDE, X_NRO_HASTA, "
+     "X_ULTIMO_NRO) VALUES (' OPG', 'Orden de Pago', 2, 'X', 2, 1, 1000, 1)",
+     "0002", 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(, CargaAlFinDelLibro,
+                         ::testing::Combine(::testing::ValuesIn(kFinesDeLibro), ::testing::Values(1, 4)),
+                         [](const ::testing::TestParamInfo<std::tuple<FinDeLibro, int>>& info) {
                              return std::string(std::get<0>(info.param).nombre) + "_" +
                                     std::to_string(std::get<1>(info.param)) + "Workstations";
                          });
@@ -880,6 +985,238 @@ TEST_F(FallaDeSentencia, ATypedNumberOnAUsedUpBookIsSavedWithoutAWordOfTheBooksE
             EXPECT_FALSE(operator_.shown().at(i).prompt.startsWith(QLatin1String("Todos los talonarios del comprobante")))
                 << operator_.shown().at(i).prompt.toStdString();
     }
+}
+
+// A number the operator typed, taken while her split window is open by
+// another program that writes the type otherwise than this program does (so
+// the save's own rows meet no key of it): refused by name inside the save, in
+// words that fit what holds it, nothing stored, the order kept with its number.
+TEST_F(FallaDeSentencia, ATypedNumberHeldWhileTheSplitWindowIsOpenIsRefusedByName) {
+    const carga::Orden orden{QStringLiteral("2.1.01.001"), QStringLiteral("Distribuidora del Litoral S.A."),
+                             QStringLiteral("Pago"), {Fila({{kColCpte, "CAJA"}, {kColImporte, "150"}})}};
+    carga::Grabador v;
+    admin_.Execute(QStringLiteral("UPDATE TA_COMPROBANTES SET ModificaNumeracion = 'True' WHERE Codigo = ' OPG'"));
+    admin_.Execute(QStringLiteral("UPDATE MA_CUENTASCCOSTO SET Pideconfirmacion = 0"));
+    const struct {
+        const char* nombre;
+        const char* numero;
+        const char* sentencia;
+        const char* dicho;
+    } casos[] = {
+        {"a header right-aligned", "00000040",
+         "INSERT INTO V_MV_CPTE (TC, IDCOMPROBANTE, IDCOMPLEMENTO, Cuenta, Importe) VALUES "
+         "(' OPG', '000100000040X', 0, '2.1.01.001', 10)",
+         "El Comprobante ya fue Cargado!!!\r\n\r\nEl número 0001 00000040X ya está grabado."},
+        {"a voided header in lower case", "00000041",
+         "INSERT INTO V_MV_CPTE (TC, IDCOMPROBANTE, IDCOMPLEMENTO, Anulada) VALUES ('opg', '000100000041X', 0, 1)",
+         "El Comprobante ya fue Cargado!!!\r\n\r\nEl número 0001 00000041X ya está grabado."},
+        {"a control row as this program writes the type", "00000042",
+         "INSERT INTO V_MV_CTROL_CPTE (TC, SUCURSAL, NUMERO, LETRA) VALUES ('OPG', '0001', '00000042', 'X')",
+         "El número 0001 00000042X ya fue tomado del talonario"},
+        {"a control row right-aligned", "00000043",
+         "INSERT INTO V_MV_CTROL_CPTE (TC, SUCURSAL, NUMERO, LETRA) VALUES (' OPG', '0001', '00000043', 'X')",
+         "El número 0001 00000043X ya fue tomado del talonario"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        carga::LlenarOrden(v, orden);
+        v.txtFields.PonerTexto(QStringLiteral("NUMERO"), QLatin1String(c.numero));
+        bool enVentana = false;
+        operator_.modal([&](QDialog& d) {
+            if (!enVentana) admin_.Execute(QString::fromUtf8(c.sentencia));
+            enVentana = true;
+            d.accept();
+            return int(QDialog::Accepted);
+        });
+        const QList<QVariantList> antes = Escrito();
+        const qsizetype mostrados = operator_.shown().size();
+        v.guardado = false;
+        v.grabando = true;
+        v.Grabar();
+        v.grabando = false;
+        operator_.modal({});
+        ASSERT_TRUE(enVentana);
+        EXPECT_FALSE(v.guardado);
+        const QList<QVariantList> despues = Escrito();
+        // Nothing but the holder.
+        EXPECT_EQ(datatest::QueryRows(admin_, QStringLiteral("SELECT COUNT(*) FROM MV_ASIENTOS WHERE NUMERO = '%1'")
+                                                  .arg(QLatin1String(c.numero))),
+                  (QList<QVariantList>{{0}}));
+        EXPECT_EQ(despues.at(3), antes.at(3));  // no audit row
+        EXPECT_EQ(despues.at(5), antes.at(5));  // the book where it stood
+        ASSERT_GT(operator_.shown().size(), mostrados);
+        EXPECT_TRUE(operator_.shown().last().prompt.startsWith(QString::fromUtf8(c.dicho)))
+            << operator_.shown().last().prompt.toStdString();
+        EXPECT_EQ(v.txtFields.Texto(QStringLiteral("NUMERO")), QLatin1String(c.numero));
+        EXPECT_EQ(v.txtFields.Texto(QStringLiteral("CABCUENTA")), QStringLiteral("2.1.01.001"));
+    }
+}
+
+// The columns of a table of the embedded database, as the translation asks for them.
+class EsquemaDeArchivo : public ado::tsql::SchemaInfo {
+public:
+    explicit EsquemaDeArchivo(sqlite3* db) : db_(db) {}
+    QString columnType(const QString& tabla, const QString& columna) const override {
+        const QString nombre = QString(columna).remove(QLatin1Char('[')).remove(QLatin1Char(']')).trimmed();
+        for (const auto& [c, tipo] : Columnas(tabla))
+            if (c.compare(nombre, Qt::CaseInsensitive) == 0) return tipo;
+        return {};
+    }
+    QStringList columns(const QString& tabla) const override {
+        QStringList out;
+        for (const auto& c : Columnas(tabla)) out << c.first;
+        return out;
+    }
+
+private:
+    QList<std::pair<QString, QString>> Columnas(const QString& tabla) const {
+        QList<std::pair<QString, QString>> out;
+        const QByteArray sql =
+            "PRAGMA table_info(\"" + QString(tabla).remove(QLatin1Char('[')).remove(QLatin1Char(']')).toUtf8() + "\")";
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db_, sql.constData(), -1, &st, nullptr) == SQLITE_OK)
+            while (sqlite3_step(st) == SQLITE_ROW)
+                out.append({QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))),
+                            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2))).toLower()});
+        sqlite3_finalize(st);
+        return out;
+    }
+    sqlite3* db_;
+};
+
+// The embedded engine of the program's connections, keeping the text of every
+// statement it is sent.
+class Anotador : public ado::Engine {
+public:
+    explicit Anotador(QStringList& textos) : motor_(ado::MakeSqliteEngine()), textos_(textos) {}
+    QString providerName() const override { return motor_->providerName(); }
+    void open(const ado::ConnectionSettings& s, ado::Errors& e) override { motor_->open(s, e); }
+    void close() override { motor_->close(); }
+    bool isOpen() const override { return motor_->isOpen(); }
+    bool embedded() const override { return motor_->embedded(); }
+    void setCommandTimeout(int s) override { motor_->setCommandTimeout(s); }
+    void setIsolationLevel(int l, ado::Errors& e) override { motor_->setIsolationLevel(l, e); }
+    void setDefaultDatabase(const QString& n, ado::Errors& e) override { motor_->setDefaultDatabase(n, e); }
+    ado::ExecOutcome execute(const QString& sql, ado::Errors& e) override {
+        textos_ << sql;
+        return motor_->execute(sql, e);
+    }
+    ado::ExecOutcome executeStreaming(const QString& sql, ado::Errors& e, std::unique_ptr<ado::RowStream>& s) override {
+        textos_ << sql;
+        return motor_->executeStreaming(sql, e, s);
+    }
+    ado::ResultSet openSchema(int s, const QVariantList& c, ado::Errors& e) override { return motor_->openSchema(s, c, e); }
+    QVector<QVariant> insertRow(const ado::RowChange& r, ado::Errors& e) override { return motor_->insertRow(r, e); }
+    void updateRow(const ado::RowChange& r, const QVector<QVariant>& o, ado::Errors& e) override {
+        motor_->updateRow(r, o, e);
+    }
+
+private:
+    std::unique_ptr<ado::Engine> motor_;
+    QStringList& textos_;
+};
+
+// What the next-number search and the check of a typed number read, counted
+// in SQLite's virtual-machine steps: each read the program sends is run again,
+// as the engine translates it, on a connection of the test's own. It is the
+// same with 1,000 orders stored and with 100,000 (their rows copies of an
+// order the save wrote, numbered below the book's next number): no read of
+// the held numbers goes through the company's history.
+TEST_F(FallaDeSentencia, TheHeldNumberReadsCostTheSameWhateverTheHistory) {
+    const carga::Orden orden{QStringLiteral("2.1.01.001"), QStringLiteral("Distribuidora del Litoral S.A."),
+                             QStringLiteral("Pago"), {Fila({{kColCpte, "CAJA"}, {kColImporte, "150"}})}};
+    carga::Grabador v;
+    int ventanas = 0;
+    const carga::Resultado r = GrabarConVentana(v, orden, [] {}, ventanas);
+    ASSERT_EQ(r.resultado, QStringLiteral("guardado"));
+    ASSERT_EQ(r.numero, QStringLiteral("0001-00000001-X"));
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(base_.Archivo()).constData(), &db), SQLITE_OK);
+    const auto cerrar = qScopeGuard([db] { sqlite3_close(db); });
+    ado::sqlite::RegisterFunctions(db);
+    sqlite3_busy_timeout(db, 10000);
+    const auto ejecutar = [db](const QString& sql) {
+        char* error = nullptr;
+        const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error);
+        const QString texto = QString::fromUtf8(error ? error : "");
+        sqlite3_free(error);
+        return rc == SQLITE_OK ? QString() : texto;
+    };
+    // The history grown to `hasta` orders: the first order's header, entry lines
+    // (each order its own entry number) and control row, copied under the
+    // numbers up to `hasta`; the book then gives the number after them.
+    long tiene = 1;
+    const auto crecer = [&](long hasta) {
+        const QString numeros =
+            QStringLiteral("WITH RECURSIVE k(n) AS (SELECT %1 UNION ALL SELECT n + 1 FROM k WHERE n < %2) ").arg(tiene + 1).arg(hasta);
+        QStringList sql{QStringLiteral("BEGIN")};
+        const QString lineas = QStringLiteral("SELECT group_concat('\"' || name || '\"') FROM pragma_table_info('MV_ASIENTOS') "
+                                              "WHERE name <> 'ID'");
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, lineas.toUtf8().constData(), -1, &st, nullptr);
+        sqlite3_step(st);
+        const QString columnas = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+        QString valores = columnas;
+        valores.replace(QStringLiteral("\"NUMERO\""), QStringLiteral("printf('%08d', n)"))
+            .replace(QStringLiteral("\"NUMERO ASIENTO\""), QStringLiteral("\"NUMERO ASIENTO\" + 1000000 + n"));
+        sql << numeros + QStringLiteral("INSERT INTO MV_ASIENTOS (%1) SELECT %2 FROM k, MV_ASIENTOS WHERE NUMERO = '00000001'")
+                             .arg(columnas, valores);
+        sql << numeros + QStringLiteral("INSERT INTO V_MV_CPTE (TC, IDCOMPROBANTE, IDCOMPLEMENTO, Fecha, Cuenta, Nombre, "
+                                        "Importe, UNegocio) SELECT TC, '0001' || printf('%08d', n) || 'X', IDCOMPLEMENTO, "
+                                        "Fecha, Cuenta, Nombre, Importe, UNegocio FROM k, V_MV_CPTE WHERE IDCOMPROBANTE = "
+                                        "'000100000001X'");
+        sql << numeros + QStringLiteral("INSERT INTO V_MV_CTROL_CPTE (TC, SUCURSAL, NUMERO, LETRA) SELECT TC, SUCURSAL, "
+                                        "printf('%08d', n), LETRA FROM k, V_MV_CTROL_CPTE WHERE NUMERO = '00000001'");
+        sql << QStringLiteral("UPDATE V_TA_CPTE SET X_ULTIMO_NRO = %1").arg(hasta + 1) << QStringLiteral("COMMIT");
+        for (const QString& s : sql) ASSERT_EQ(ejecutar(s), QString()) << s.toStdString();
+        tiene = hasta;
+    };
+    const EsquemaDeArchivo esquema(db);
+    // The virtual-machine steps of the reads of one proposal and one check of
+    // the number the window then shows, typed.
+    const auto pasos = [&](long historia) -> qint64 {
+        QStringList textos;
+        ado::SetEngineOverride([&textos](const ado::ConnectionSettings&) -> std::unique_ptr<ado::Engine> {
+            return std::make_unique<Anotador>(textos);
+        });
+        gDB().gCnn.Close();
+        gDB().gCnn.Open(gDB().gConnString);
+        textos.clear();
+        const bool hay = v.AsignarNumeroComprobante();
+        const QString numero = v.txtFields.Texto(QStringLiteral("NUMERO"));
+        const ast::Retencion retenido = ast::NumeroRetenido(QStringLiteral("OPG"), QStringLiteral("0001"), numero,
+                                                            QStringLiteral("X"));
+        const QStringList leidas = textos;
+        ado::SetEngineOverride({});
+        gDB().gCnn.Close();
+        gDB().gCnn.Open(gDB().gConnString);
+        EXPECT_TRUE(hay);
+        EXPECT_EQ(numero, QStringLiteral("%1").arg(historia + 1, 8, 10, QLatin1Char('0')));
+        EXPECT_EQ(retenido, ast::Retencion::Libre);
+        qint64 total = 0;
+        for (const QString& texto : leidas) {
+            if (!texto.trimmed().startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive)) continue;
+            for (const ado::tsql::Statement& s : ado::tsql::TranslateBatch(texto, esquema)) {
+                if (s.kind != ado::tsql::Statement::Kind::Sql) continue;
+                sqlite3_stmt* st = nullptr;
+                EXPECT_EQ(sqlite3_prepare_v2(db, s.sql.toUtf8().constData(), -1, &st, nullptr), SQLITE_OK)
+                    << s.sql.toStdString();
+                while (st && sqlite3_step(st) == SQLITE_ROW) {
+                }
+                if (st) total += sqlite3_stmt_status(st, SQLITE_STMTSTATUS_VM_STEP, 0);
+                sqlite3_finalize(st);
+            }
+        }
+        return total;
+    };
+    crecer(1000);
+    const qint64 mil = pasos(1000);
+    crecer(100000);
+    const qint64 cienMil = pasos(100000);
+    EXPECT_GT(mil, 0);
+    EXPECT_LE(cienMil * 10, mil * 13) << "1,000 orders: " << mil << " steps; 100,000 orders: " << cienMil << " steps";
 }
 
 // A damaged page that the save reads, before its write transaction or inside
