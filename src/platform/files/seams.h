@@ -20,6 +20,10 @@ struct Seams {
     // When it changes, the notices told are forgotten and every file may be
     // told again.
     unsigned (*noticesRound)();
+    // The milliseconds, from any start, of the clock that the waits on
+    // another program (a writer's turn, a file another program reserved) are
+    // measured on.
+    long long (*clockMs)();
 };
 
 // The installed seams, or null.

@@ -3,6 +3,7 @@
 #include "platform/files/seams.h"
 
 #include <atomic>
+#include <chrono>
 #include <utility>
 
 namespace files::testing {
@@ -11,6 +12,7 @@ namespace {
 std::atomic<bool> gNoProc{false};
 std::function<void(const char*)> gWriteStep;
 std::atomic<unsigned> gNoticesRound{0};
+std::function<long long()> gClock;
 
 bool noProc() { return gNoProc.load(); }
 
@@ -20,7 +22,13 @@ void writeStep(const char* step) {
 
 unsigned noticesRound() { return gNoticesRound.load(); }
 
-const Seams kSeams{noProc, writeStep, noticesRound};
+long long clockMs() {
+    if (gClock) return gClock();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+const Seams kSeams{noProc, writeStep, noticesRound, clockMs};
 
 void install() { seams.store(&kSeams, std::memory_order_release); }
 
@@ -34,6 +42,11 @@ void SimulateNoProc(bool noProc) {
 void SetWriteStep(std::function<void(const char* step)> step) {
     install();
     gWriteStep = std::move(step);
+}
+
+void SetClock(std::function<long long()> clock) {
+    install();
+    gClock = std::move(clock);
 }
 
 void ForgetNotices() {

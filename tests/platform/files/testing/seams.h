@@ -12,6 +12,11 @@ void SimulateNoProc(bool noProc);
 // change (files::Seams::writeStep); an empty one removes it.
 void SetWriteStep(std::function<void(const char* step)> step);
 
+// The waits on another program are measured on `clock` (milliseconds from any
+// start), which a test moves on as it sees fit; an empty one puts back the
+// monotonic clock.
+void SetClock(std::function<long long()> clock);
+
 // Every file may be told again, and the notices told are forgotten.
 void ForgetNotices();
 
