@@ -42,6 +42,7 @@ QMutex& readers() {
     static QMutex m;
     return m;
 }
+
 qint64 NowMs() {
     if (const files::Seams* s = files::seams.load(std::memory_order_acquire)) return s->clockMs();
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
