@@ -736,9 +736,10 @@ FrmMvPagos::Regla FrmMvPagos::ReglaGrilla(QLineEdit* control, const QString& cam
             const double dias = Val(texto, &completo);
             bool permitido = false;
             for (int d : {0, 24, 48, 72, 96, 120, 144, 168}) permitido = permitido || dias == d;
-            // "48,5" would read as 48 while the cell kept the fraction.
+            // "48,5" would read as 48 while the cell kept the fraction. The
+            // refusal names the day counts the field takes.
             if (!permitido || !completo) {
-                mensaje = QStringLiteral("Campo Clearing: Valor incorrecto");
+                mensaje = QStringLiteral("Campo Clearing: Valor incorrecto (admite 0, 24, 48, 72, 96, 120, 144 o 168 días)");
                 return Regla::Rechaza;
             }
             return Regla::Acepta;

@@ -109,6 +109,16 @@ void Impresion::Imprimir(const QString& archivo, const QStringList& extras, cons
     const auto extra = [&](int i) { return i < extras.size() ? extras[i] : QString(); };
     const auto sub = [&](int i) { return i < subreportes.size() ? subreportes[i] : QString(); };
     LeerPorLaConexionDelPrograma(motor);
+    // A PDF kept from the preview is named after the voucher: its type, branch
+    // and number, and letter ("OPG_0001-00000012X").
+    const QString numero = idRecortado.size() == 13
+                               ? idRecortado.left(4) + QLatin1Char('-') + idRecortado.mid(4, 8) + idRecortado.mid(12)
+                               : idRecortado;
+    motor.Comprobante(tcRecortado + QLatin1Char('_') + numero);
+    struct Olvidar {
+        MotorReportes& motor;
+        ~Olvidar() { motor.Comprobante({}); }
+    } olvidar{motor};
     motor.ImprimirReporte(archivo, orden, seleccion, gConexionReportes, extra(0), extra(1), extra(2), extra(3),
                           extra(4), sub(0), sub(1), sub(2));
 }

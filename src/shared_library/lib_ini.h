@@ -32,8 +32,8 @@ public:
     // writer of the file at a time, in any process, reads it, changes it and
     // writes it back, so that no write is lost, and a reader never sees it half
     // written. A file that cannot be read, or written (its mode lets no one write
-    // it, the user may not, another program kept it two seconds while writing it
-    // or kept it locked whole for reading, it would grow past the 4 MB that is
+    // it, the user may not, another program kept it two seconds while writing it,
+    // kept it locked or reserved it (a lease), it would grow past the 4 MB that is
     // read, or it is no text file, such as a database or a UTF-16 file), is left
     // as it is: the operator is told once that the setting is not kept there, and
     // why, and the value holds for the rest of the program's run (false).

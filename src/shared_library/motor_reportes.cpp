@@ -29,6 +29,7 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -755,8 +756,10 @@ void Dibujar(const Documento& doc, QPrinter& printer) {
 // them, zoom, print them and keep them as a PDF file. It fits the screen it opens on.
 class VistaPrevia : public QDialog {
 public:
-    VistaPrevia(const Documento& doc, const QString& impresora, const QString& carpetaPdf)
-        : doc_(doc), carpetaPdf_(carpetaPdf), printer_(QPrinter::HighResolution) {
+    // A PDF is proposed as the file `propuestaPdf`; the folder of the one kept
+    // goes to `carpetaPdf`.
+    VistaPrevia(const Documento& doc, const QString& impresora, const QString& propuestaPdf, QString& carpetaPdf)
+        : doc_(doc), propuestaPdf_(propuestaPdf), carpetaPdf_(carpetaPdf), printer_(QPrinter::HighResolution) {
         setObjectName(QStringLiteral("VistaPreviaReporte"));
         setWindowTitle(QString::fromUtf8("Vista previa de impresión"));
         printer_.setPageSize(TamanoPagina(doc.papel));
@@ -853,7 +856,7 @@ private:
     }
 
     void ExportarPdf() {
-        QFileDialog dialogo(this, QStringLiteral("Exportar a PDF"), QDir(carpetaPdf_).filePath(doc_.titulo + QStringLiteral(".pdf")),
+        QFileDialog dialogo(this, QStringLiteral("Exportar a PDF"), propuestaPdf_,
                             QStringLiteral("Documentos PDF (*.pdf)"));
         dialogo.setObjectName(QStringLiteral("ExportarPdf"));
         dialogo.setOption(QFileDialog::DontUseNativeDialog);
@@ -865,23 +868,26 @@ private:
         dialogo.setLabelText(QFileDialog::Accept, QStringLiteral("Guardar"));
         dialogo.setLabelText(QFileDialog::Reject, QStringLiteral("Cancelar"));
         if (vb::ShowModal(dialogo) != QDialog::Accepted || dialogo.selectedFiles().isEmpty()) return;
+        const QString archivo = dialogo.selectedFiles().constFirst();
+        carpetaPdf_ = QFileInfo(archivo).absolutePath();
         try {
-            EscribirPdf(doc_, dialogo.selectedFiles().constFirst());
+            EscribirPdf(doc_, archivo);
         } catch (const vb::VbError& e) {
             vb::MsgBox(e.Description, vb::vbCritical, QStringLiteral("Aviso al Operador"));
         }
     }
 
     const Documento& doc_;
-    QString carpetaPdf_;
+    QString propuestaPdf_;
+    QString& carpetaPdf_;
     QPrinter printer_;
     QPrintPreviewWidget* vista_ = nullptr;
     QSpinBox* pagina_ = nullptr;
     QLabel* total_ = nullptr;
 };
 
-void MostrarVistaPrevia(const Documento& doc, const QString& impresora, const QString& carpetaPdf) {
-    VistaPrevia vista(doc, impresora, carpetaPdf);
+void MostrarVistaPrevia(const Documento& doc, const QString& impresora, const QString& propuestaPdf, QString& carpetaPdf) {
+    VistaPrevia vista(doc, impresora, propuestaPdf, carpetaPdf);
     vb::ShowModal(vista);
 }
 
@@ -927,7 +933,18 @@ void MotorReportes::ImprimirReporte(const QString& reporte, const QStringList& o
         EscribirPdf(doc, ruta);
         ultimoArchivo_ = ruta;
     } else {
-        MostrarVistaPrevia(doc, nombreImpresora_, CarpetaCorreo());
+        // Kept as a PDF, the report is proposed in the clerk's documents folder
+        // (her home folder when she has none), or in the last folder she kept
+        // one in, under the report's name and the voucher's.
+        QString carpeta = carpetaPdf_;
+        if (carpeta.isEmpty()) {
+            carpeta = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+            if (carpeta.isEmpty() || !QFileInfo(carpeta).isDir()) carpeta = QDir::homePath();
+        }
+        QString nombre = doc.titulo;
+        if (!comprobante_.trimmed().isEmpty()) nombre += QLatin1Char('_') + comprobante_.trimmed();
+        nombre.replace(QLatin1Char('/'), QLatin1Char('-'));
+        MostrarVistaPrevia(doc, nombreImpresora_, QDir(carpeta).filePath(nombre + QStringLiteral(".pdf")), carpetaPdf_);
     }
 }
 

@@ -79,6 +79,12 @@ public:
     // The PDF file the last e-mail report was written to.
     QString UltimoArchivo() const { return ultimoArchivo_; }
 
+    // The voucher the next reports are of, as a PDF of them is named
+    // ("OPG_0001-00000012X"); empty for none. The preview proposes its PDF under
+    // the report's name followed by it.
+    void Comprobante(const QString& comprobante) { comprobante_ = comprobante; }
+    QString Comprobante() const { return comprobante_; }
+
     // One report on the current destination, with the header formulas and the
     // single formulas given (a single formula replaces a header formula of the same
     // name) and the sub-reports named (each rendered after the report, on its own
@@ -121,6 +127,8 @@ private:
     QString complementoImpresora_;
     QString carpetaCorreo_;
     QString ultimoArchivo_;
+    QString comprobante_;
+    QString carpetaPdf_;  // where the preview last kept a PDF
 };
 
 MotorReportes& gMotorReportes();

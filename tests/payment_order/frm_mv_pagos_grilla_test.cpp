@@ -306,7 +306,8 @@ TEST_F(GrillaPagos, DuplicateChequesMatchBankSeriesAndNumberEachOnItsOwn) {
 }
 
 TEST_F(GrillaPagos, ClearingAndSeriesRules) {
-    const QString incorrecto = QStringLiteral("Campo Clearing: Valor incorrecto");
+    const QString incorrecto =
+        QString::fromUtf8("Campo Clearing: Valor incorrecto (admite 0, 24, 48, 72, 96, 120, 144 o 168 días)");
     const struct {
         int columna;
         const char* texto;

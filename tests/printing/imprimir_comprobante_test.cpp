@@ -5,7 +5,11 @@
 #include "printing/impresion_test_fixture.h"
 #include "printing/pie_y_asientos.h"
 
+#include <QAction>
 #include <QDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -232,6 +236,57 @@ TEST_F(Comprobantes, AccountingVouchersPrintEachEntryOnTheScreen) {
     for (const char* esperado : {"Ferretería D'Angelo", "41", "Proveedores", "Centros de costo", "ADM"})
         EXPECT_TRUE(texto.contains(QString::fromUtf8(esperado))) << esperado << "\n" << texto.toStdString();
     EXPECT_FALSE(texto.contains("42"));
+}
+
+// A receipt shown on the screen is kept as a PDF from its preview: the save
+// dialog opens in the clerk's documents folder (her home folder while she has
+// none), or in the last folder she kept one in during this run, and proposes a
+// name that carries the voucher: the report's name, the voucher's type, branch,
+// number and letter.
+TEST_F(Comprobantes, ThePreviewProposesItsPdfInTheClerksFolderUnderTheVouchersNumber) {
+    QTemporaryDir casa;
+    const testsupport::EnvVar home("HOME", QFile::encodeName(casa.path()));
+    const QDir c(casa.path());
+    Ajustes("", "1", "Pantalla");
+    QString guardarComo;  // what the clerk keeps it as; empty: she cancels
+    QStringList propuestas;
+    operator_.modal([&](QDialog& d) {
+        if (auto* guardar = qobject_cast<QFileDialog*>(&d)) {
+            propuestas << guardar->selectedFiles().value(0);
+            if (guardarComo.isEmpty()) return int(QDialog::Rejected);
+            guardar->selectFile(guardarComo);
+            return int(QDialog::Accepted);
+        }
+        d.findChild<QAction*>(QStringLiteral("ExportarPdf"))->trigger();
+        return 0;
+    });
+    const QString nombre = QStringLiteral("liqOPG_OPG_0001-00000012X.pdf");
+    const struct {
+        const char* name;
+        const char* folderMade;  // in the home folder before the receipt is shown
+        const char* keptAs;      // in the home folder; none: the clerk cancels
+        QString proposed;
+    } pasos[] = {
+        {"no documents folder, cancelled", nullptr, nullptr, c.filePath(nombre)},
+        {"the documents folder, kept elsewhere", "Documents", "recibos/mayo.pdf", c.filePath("Documents/" + nombre)},
+        {"the folder last kept in", nullptr, nullptr, c.filePath("recibos/" + nombre)},
+    };
+    for (const auto& paso : pasos) {
+        SCOPED_TRACE(paso.name);
+        if (paso.folderMade) {
+            ASSERT_TRUE(c.mkpath(paso.folderMade));
+        }
+        guardarComo = paso.keptAs ? c.filePath(paso.keptAs) : QString();
+        if (paso.keptAs) {
+            ASSERT_TRUE(c.mkpath(QFileInfo(guardarComo).path()));
+        }
+        propuestas.clear();
+        Imprimir();
+        EXPECT_EQ(propuestas, QStringList{paso.proposed});
+        if (paso.keptAs) {
+            EXPECT_TRUE(TextoPdf(guardarComo).contains("0001-00000012 X")) << guardarComo.toStdString();
+        }
+    }
 }
 
 // The rules of the other voucher types: the selection, the first sort entry

@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
         });
     }
     if (const char* espera = std::getenv("MV_INI_TOOL_ESPERA_MS"))
-        files::testing::SetWriterWait(std::atoll(espera));
+        files::testing::SetWaitBound(std::atoll(espera));
     if (args[1] == "read") {
         std::fputs(libIni().LeerIni(args[2], args[3], args[4], args[5]).toUtf8().constData(), stdout);
         return 0;

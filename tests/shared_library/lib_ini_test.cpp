@@ -629,23 +629,33 @@ TEST(LibIni, AWriterThatKeepsItsTurnHoldsUpNoOne) {
 // A program that keeps the INI locked for reading (any user who may read it
 // can): a lock on its content (its first byte, its first bytes) holds up no
 // write, programs writing at once lose nothing, and nothing is left beside the
-// file. A read lock on the whole file reaches the byte its writers lock, so no
-// write may go on beside it: the writes wait their two seconds and are
-// refused, told as that program's lock and not as another writer, and the INI
-// is as it was.
+// file. A read lock that reaches the byte its writers lock (on the whole file,
+// from that byte on, or on that byte alone) lets no write go on beside it: the
+// writes wait their two seconds and are refused, told as that program's lock
+// and what it covers, not as another writer, and the INI is as it was.
 TEST(LibIni, AReadersLockLetsNoTwoWritersInAndIsToldForWhatItIs) {
+    constexpr off_t kByteDeLosEscritores = off_t(1) << 40;
     const struct {
         const char* name;
-        off_t length;  // of the lock, from the file's first byte (0: to its end)
+        off_t start;
+        off_t length;  // of the lock, from `start` (0: to the file's end)
         int writers;
-        bool holdsUp;
+        const char* told;  // the refusal's words; none: no write is held up
     } cases[] = {
-        {"the first byte", 1, 2, false},
-        {"the first two bytes", 2, 4, false},
-        {"the whole file", 0, 2, true},
+        {"the first byte", 0, 1, 2, nullptr},
+        {"the first two bytes", 0, 2, 4, nullptr},
+        {"the whole file", 0, 0, 2, "otro programa lo tiene bloqueado entero para leerlo y no lo soltó"},
+        {"from the writers' byte on", kByteDeLosEscritores, 0, 2,
+         "otro programa lo tiene bloqueado desde su byte 1099511627776 hasta el final para leerlo y no lo soltó"},
+        {"the writers' byte alone", kByteDeLosEscritores, 1, 2,
+         "otro programa lo tiene bloqueado en el byte donde se turnan los que lo escriben (el 1099511627776) para "
+         "leerlo y no lo soltó"},
+        {"the first bytes up to the writers' byte", 0, kByteDeLosEscritores + 1, 2,
+         "otro programa lo tiene bloqueado en sus bytes 0 a 1099511627776 para leerlo y no lo soltó"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        const bool holdsUp = c.told != nullptr;
         testsupport::AppHome home;  // the child processes inherit MVPAGOS_HOME
         const QByteArray antes = "[A]\r\nx=1\r\n";
         writeAll(home.file("RX724tm.INI"), antes);
@@ -657,6 +667,7 @@ TEST(LibIni, AReadersLockLetsNoTwoWritersInAndIsToldForWhatItIs) {
             struct flock l{};
             l.l_type = F_RDLCK;
             l.l_whence = SEEK_SET;
+            l.l_start = c.start;
             l.l_len = c.length;
             if (fd < 0 || ::fcntl(fd, F_OFD_SETLK, &l) != 0 || ::write(told[1], "1", 1) != 1) ::_exit(1);
             for (;;) ::pause();
@@ -669,27 +680,26 @@ TEST(LibIni, AReadersLockLetsNoTwoWritersInAndIsToldForWhatItIs) {
         std::vector<std::unique_ptr<QProcess>> escritores;
         for (int i = 0; i < c.writers; ++i) {
             escritores.push_back(std::make_unique<QProcess>());
-            if (!c.holdsUp) escritores.back()->setProcessEnvironment(SinApuro());
+            if (!holdsUp) escritores.back()->setProcessEnvironment(SinApuro());
             escritores.back()->start(QStringLiteral(MV_INI_TOOL), {"write", "RX724tm.INI", "A", QStringLiteral("E%1_").arg(i),
                                                                     "1", QString::number(kVeces)});
         }
         for (const auto& p : escritores) {
             EXPECT_TRUE(p->waitForFinished(120000));
             const QString errores = QString::fromUtf8(p->readAllStandardError());
-            EXPECT_EQ(p->exitCode(), c.holdsUp ? 1 : 0) << errores.toStdString();
-            if (c.holdsUp) {
-                EXPECT_TRUE(errores.contains(QStringLiteral("otro programa lo tiene bloqueado entero para leerlo")))
-                    << errores.toStdString();
+            EXPECT_EQ(p->exitCode(), holdsUp ? 1 : 0) << errores.toStdString();
+            if (holdsUp) {
+                EXPECT_TRUE(errores.contains(QString::fromUtf8(c.told))) << errores.toStdString();
                 EXPECT_FALSE(errores.contains(QStringLiteral("escribiendo"))) << errores.toStdString();
             }
         }
         ::kill(lector, SIGKILL);
         ::waitpid(lector, nullptr, 0);
         const QByteArray ini = readAll(home.file("RX724tm.INI"));
-        if (c.holdsUp) {
+        if (holdsUp) {
             EXPECT_EQ(ini, antes);
         }
-        for (int i = 0; i < c.writers && !c.holdsUp; ++i)
+        for (int i = 0; i < c.writers && !holdsUp; ++i)
             EXPECT_EQ(ini.count(QStringLiteral("E%1_").arg(i).toLatin1()), kVeces) << ini.toStdString();
         EXPECT_EQ(QDir(home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
                   QStringList{"RX724tm.INI"});
@@ -699,7 +709,7 @@ TEST(LibIni, AReadersLockLetsNoTwoWritersInAndIsToldForWhatItIs) {
 // A writer killed at each step of a write that grows the INI and of one that
 // shortens it (a power cut leaves what a kill does at the sync before it): the
 // file reads whole, old or new, followed by nothing but blank lines; the next
-// write keeps it, and nothing is left beside it.
+// write keeps it without those blank lines, and nothing is left beside it.
 TEST(LibIni, AWriterCutAtAnyStepLeavesTheFileWholeAndNothingBehind) {
     const QByteArray viejo = "[A]\r\nx=1\r\nrelleno=" + QByteArray(200, 'r') + "\r\n";
     const QByteArray crecido = viejo + "y=2\r\n";
@@ -735,7 +745,9 @@ TEST(LibIni, AWriterCutAtAnyStepLeavesTheFileWholeAndNothingBehind) {
         EXPECT_TRUE(libIni().EscribirIni("RX724tm.INI", "A", "z", "3"));
         EXPECT_EQ(libIni().LeerIni("RX724tm.INI", "A", "z", "-"), "3");
         EXPECT_EQ(libIni().LeerIni("RX724tm.INI", "A", "x", "-"), "1");
-        EXPECT_TRUE(readAll(home.file("RX724tm.INI")).startsWith(c.read + "z=3\r\n"));
+        // The blank lines the cut left after the content are gone: cuts that
+        // follow each other add nothing up.
+        EXPECT_EQ(readAll(home.file("RX724tm.INI")), c.read + "z=3\r\n");
         EXPECT_EQ(QDir(home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
                   QStringList{"RX724tm.INI"});
     }
@@ -1020,6 +1032,9 @@ TEST_F(LibIniUsuarios, ACopyLeftByAnotherUserChangesNothingAndHoldsUpNoWrite) {
          gid_t(kGrupo)},
         {"setgid of the group, its ACL letting Eva make files", 02775, gid_t(kGrupo), 0664, nullptr, kCrea},
     };
+    // A row that needs an ACL where the disk keeps none is not run; every
+    // other row is.
+    QStringList sinAcl;
     for (const auto& carpeta : carpetas) {
         for (const auto& copia : copias) {
             SCOPED_TRACE(std::string(carpeta.name) + ", " + copia.name);
@@ -1032,11 +1047,20 @@ TEST_F(LibIniUsuarios, ACopyLeftByAnotherUserChangesNothingAndHoldsUpNoWrite) {
             const auto acl = [](const QString& path, const EntradaAcl* e) {
                 return ponerAcl(path, {e[0], e[1], e[2], e[3], e[4]});
             };
-            if (carpeta.folderAcl && !acl(app_, carpeta.folderAcl)) GTEST_SKIP() << "the disk keeps no ACL";
+            const auto sinAclEn = [&] {
+                if (!sinAcl.contains(QString::fromUtf8(carpeta.name))) sinAcl << QString::fromUtf8(carpeta.name);
+            };
+            if (carpeta.folderAcl && !acl(app_, carpeta.folderAcl)) {
+                sinAclEn();
+                continue;
+            }
             writeAll(ini(), propio);
             ASSERT_EQ(::chown(QFile::encodeName(ini()).constData(), kAna, kGrupo), 0);
             ASSERT_EQ(::chmod(QFile::encodeName(ini()).constData(), carpeta.iniMode), 0);
-            if (carpeta.iniAcl && !acl(ini(), carpeta.iniAcl)) GTEST_SKIP() << "the disk keeps no ACL";
+            if (carpeta.iniAcl && !acl(ini(), carpeta.iniAcl)) {
+                sinAclEn();
+                continue;
+            }
             ASSERT_NO_FATAL_FAILURE(copia.plant());
             const gid_t copyGroup = carpeta.copyGroup ? carpeta.copyGroup : carpeta.group ? carpeta.group : gid_t(kEva);
             ASSERT_EQ(::lchown(QFile::encodeName(aux).constData(), kEva, copyGroup), 0);
@@ -1054,6 +1078,7 @@ TEST_F(LibIniUsuarios, ACopyLeftByAnotherUserChangesNothingAndHoldsUpNoWrite) {
             EXPECT_EQ(readAll(afuera), outside);
         }
     }
+    if (!sinAcl.isEmpty()) GTEST_SKIP() << "the disk keeps no ACL: not run for " << sinAcl.join("; ").toStdString();
 }
 
 // A member of the INI's group, neither its owner nor root, killed at each step

@@ -10,8 +10,10 @@
 #include <QMutex>
 #include <QSet>
 #include <QStringList>
+#include <QThread>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <utility>
 #include <cerrno>
 #include <cstdio>
@@ -40,6 +42,19 @@ QMutex& readers() {
     static QMutex m;
     return m;
 }
+
+qint64 NowMs() {
+    if (const files::Seams* s = files::seams.load(std::memory_order_acquire)) return s->clockMs();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+qint64 BoundMs() {
+    if (const files::Seams* s = files::seams.load(std::memory_order_acquire); s && s->waitBoundMs)
+        if (const long long ms = s->waitBoundMs(); ms > 0) return ms;
+    return Bound::kMs;
+}
+
 // Whether a test asked to behave as without /proc.
 bool NoProc() {
     const files::Seams* s = files::seams.load(std::memory_order_acquire);
@@ -97,6 +112,13 @@ const QString& ReasonOpenHere() {
     return reason;
 }
 
+const QString& ReasonReserved() {
+    static const QString reason = QStringLiteral(
+        "otro programa lo tiene reservado (un lease del sistema, como los que toma un servidor de archivos) y no lo "
+        "soltó");
+    return reason;
+}
+
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 namespace {
@@ -150,33 +172,57 @@ bool OpenInProcess(const struct stat& st, int except) {
     return false;
 }
 
+namespace {
+
+// One try of Reopen, without waiting: `reserved` tells a file that another
+// program reserved (the system answers EWOULDBLOCK to an open that does not
+// wait for the lease to be let go, and asks that program to let go).
+int ReopenOnce(int named, const QByteArray& fileName, const struct stat& seen, int flags, bool follow, bool& reserved) {
+    reserved = false;
+    const auto refused = [&](int error) {
+        reserved = error == EWOULDBLOCK;
+        return Fail(reserved ? ReasonReserved() : ReasonOfError(error), error);
+    };
+    int fd = -1;
+    if (!NoProc()) {
+        fd = ::open(("/proc/self/fd/" + QByteArray::number(named)).constData(), flags | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0 && errno != ENOENT) return refused(errno);
+    }
+    if (fd < 0) {
+        fd = ::open(fileName.constData(),
+                    (flags & ~O_TRUNC) | (follow ? 0 : O_NOFOLLOW) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) return refused(errno);
+        struct stat now{};
+        if (::fstat(fd, &now) != 0 || !SameFile(now, seen)) {
+            // Another file took the name in between. It may be one whose locks
+            // this process holds, which closing this descriptor would drop: it
+            // stays open.
+            return Fail(QStringLiteral("cambió mientras se abría"), EAGAIN);
+        }
+        if ((flags & O_TRUNC) && ::ftruncate(fd, 0) != 0) {
+            const int error = errno;
+            ::close(fd);
+            return Fail(ReasonOfError(error), error);
+        }
+    }
+    if (!(flags & O_NONBLOCK)) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+}  // namespace
+
 // A descriptor, opened with `flags`, of the file `seen` that the path-only
 // descriptor `named` of `fileName` names. Through /proc it is that very file;
 // without /proc the name is opened again (following no link unless `follow`,
-// and waiting on no FIFO) and must still be that file.
-int Reopen(int named, const QByteArray& fileName, const struct stat& seen, int flags, bool follow) {
+// and waiting on no FIFO) and must still be that file. No open waits on a
+// program that reserved the file: it is tried again until the bound is over.
+int Reopen(int named, const QByteArray& fileName, const struct stat& seen, int flags, bool follow, const Bound& bound) {
     flags &= ~(O_CREAT | O_EXCL);
-    if (!NoProc()) {
-        const int fd = ::open(("/proc/self/fd/" + QByteArray::number(named)).constData(), flags | O_CLOEXEC);
-        if (fd >= 0) return fd;
-        if (errno != ENOENT) return Fail(ReasonOfError(errno), errno);
+    for (;; QThread::msleep(1)) {
+        bool reserved = false;
+        const int fd = ReopenOnce(named, fileName, seen, flags, follow, reserved);
+        if (fd >= 0 || !reserved || bound.Over()) return fd;
     }
-    const int fd =
-        ::open(fileName.constData(), (flags & ~O_TRUNC) | (follow ? 0 : O_NOFOLLOW) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return Fail(ReasonOfError(errno), errno);
-    struct stat now{};
-    if (::fstat(fd, &now) != 0 || !SameFile(now, seen)) {
-        // Another file took the name in between. It may be one whose locks this
-        // process holds, which closing this descriptor would drop: it stays open.
-        return Fail(QStringLiteral("cambió mientras se abría"), EAGAIN);
-    }
-    if (!(flags & O_NONBLOCK)) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    if ((flags & O_TRUNC) && ::ftruncate(fd, 0) != 0) {
-        const int error = errno;
-        ::close(fd);
-        return Fail(ReasonOfError(error), error);
-    }
-    return fd;
 }
 
 // The name looked at without opening what it names: a path-only descriptor, whose
@@ -214,10 +260,10 @@ bool ReadUpTo(int fd, qint64 limit, QByteArray& bytes) {
 
 // As Separate, for a name that is a plain file with other names, telling the
 // operator once; true when there is nothing to separate.
-bool SeparateTelling(const QString& fileName, qint64 limit) {
+bool SeparateTelling(const QString& fileName, qint64 limit, const Bound& bound) {
     struct stat st{};
     if (::lstat(QFile::encodeName(fileName).constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink <= 1) return true;
-    if (!Separate(fileName, limit)) return false;
+    if (!SeparateWithin(fileName, limit, bound)) return false;
     Notify(fileName, QStringLiteral("El archivo %1 tenía %2 nombres (enlaces duros): tiene desde ahora una copia "
                                 "propia, y el otro nombre queda como estaba.")
                      .arg(QDir::toNativeSeparators(fileName))
@@ -235,13 +281,13 @@ namespace {
 // unless the process holds a descriptor of it: closing the one opened here would
 // drop the locks taken through that one. False, with Reason(), when not read.
 bool ReadClosingNoOtherDescriptor(int named, const QByteArray& fileName, const struct stat& seen, qint64 limit,
-                         QByteArray& bytes) {
+                         QByteArray& bytes, const Bound& bound = Bound()) {
     QMutexLocker lock(&readers());
     if (OpenInProcess(seen, named)) {
         Fail(ReasonOpenHere(), EPERM);
         return false;
     }
-    const int fd = Reopen(named, fileName, seen, O_RDONLY);
+    const int fd = Reopen(named, fileName, seen, O_RDONLY, false, bound);
     if (fd < 0) return false;
     const bool wasRead = ReadUpTo(fd, limit, bytes);
     const int error = errno;
@@ -340,7 +386,9 @@ int OpenSeparating(const QString& fileName, int flags, mode_t mode, qint64 limit
     return Open(fileName, flags, mode);
 }
 
-bool Separate(const QString& fileName, qint64 limit) {
+bool Separate(const QString& fileName, qint64 limit) { return guard::SeparateWithin(fileName, limit, Bound()); }
+
+bool guard::SeparateWithin(const QString& fileName, qint64 limit, const Bound& bound) {
     const QByteArray path = QFile::encodeName(fileName);
     struct stat st{};
     const int named = LookAt(path, st);
@@ -353,7 +401,7 @@ bool Separate(const QString& fileName, qint64 limit) {
         done = true;
     } else if (st.st_size > limit) {
         Fail(ReasonOfNames(st) + QStringLiteral(" y ") + ReasonOfSize(limit), EPERM);
-    } else if (ReadClosingNoOtherDescriptor(named, path, st, limit, bytes)) {
+    } else if (ReadClosingNoOtherDescriptor(named, path, st, limit, bytes, bound)) {
         if (bytes.size() > limit) {
             Fail(ReasonOfNames(st) + QStringLiteral(" y ") + ReasonOfSize(limit), EPERM);
         } else {

@@ -85,10 +85,12 @@ Reading Read(const QString& fileName, qint64 limit);
 // one write, and is cut after that. Its room is taken first, without changing
 // its size, so that a full disk fails before anything is written; NUL bytes at
 // the end of a file (left by a program before this one) are no part of its
-// content. A writer waits on another two seconds at most, whatever that one
-// does: then it gives up (false, Reason(), telling a writer from a program
-// that keeps the file locked for reading). A reader reads the file again while
-// a writer changes it, a fifth of a second at most.
+// content, nor are the blank lines that a cut write left after it. A reader or
+// a writer waits on other programs two seconds at most, whatever they do (a
+// writer that keeps its turn, a program that keeps the file locked, or one
+// that reserved it with a lease, which no open here waits on): then it gives
+// up (false, Reason(), telling which). A reader reads the file again while a
+// writer changes it, a fifth of a second at most.
 // What holds at each step of a change, and why, is stated at the head of
 // shared_change.cpp.
 //

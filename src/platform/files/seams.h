@@ -20,9 +20,13 @@ struct Seams {
     // When it changes, the notices told are forgotten and every file may be
     // told again.
     unsigned (*noticesRound)();
-    // How long a writer waits for the writers' lock, in milliseconds; 0 keeps
-    // the routines' own bound.
-    long long (*writerWaitMs)();
+    // The milliseconds, from any start, of the clock that the waits on
+    // another program (a writer's turn, a file another program reserved) are
+    // measured on.
+    long long (*clockMs)();
+    // How long, in milliseconds, a wait on another program lasts at most; 0
+    // keeps the routines' own bound.
+    long long (*waitBoundMs)();
 };
 
 // The installed seams, or null.

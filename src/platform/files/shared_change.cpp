@@ -17,14 +17,21 @@
 // file, to its end however it grows) holds writers up, since no write lock may
 // stand beside it; it lets none in. No writer waits more than two seconds on
 // the monotonic clock, whatever the holder does (stopped, blocked on a disk,
-// running): the write is then refused, told for what held it, a writer or a
-// program that keeps the file locked for reading.
+// running): the write is then refused, told for what held it, another writer
+// or another program's lock by its kind and the bytes it covers.
+//
+// What no open waits on. A program that reserved the file (a lease, as a file
+// server takes for its clients) holds up every open that conflicts with it for
+// the system's lease-break time; here every open answers at once, and is
+// tried again until that program lets go, within the same two seconds as the
+// writers' turn; then the read or write is refused, told as such.
 //
 // What a reader does. It takes no lock: it reads the file and reads it again,
 // until a writer changed nothing in between or a fifth of a second has gone by.
 //
 // In what order a writer writes and syncs. Under the lock ("turno") the file is
-// read; `change` gets the content less the NUL bytes at its end; nothing larger
+// read; `change` gets the content less the NUL bytes at its end and the line
+// feeds that a cut write left after its last line; nothing larger
 // than the limit goes further. A file that grows gets its room first, its size
 // kept ("lugar"; a full disk fails here, before anything is written). Each
 // step after that is one write, truncation or sync, and between any two of
@@ -54,7 +61,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QElapsedTimer>
 #include <QMutex>
 #include <QThread>
 #include <algorithm>
@@ -77,10 +83,8 @@ void Step(const char* step) {
     if (const files::Seams* s = files::seams.load(std::memory_order_acquire)) s->writeStep(step);
 }
 
-// How long a writer waits for another writer, whatever that one does; how long
-// a reader reads again a file that a writer keeps changing before it takes it
-// as it stands.
-constexpr qint64 kWriterWaitMs = 2000;
+// How long a reader reads again a file that a writer keeps changing before it
+// takes it as it stands. A writer waits on other programs for Bound::kMs.
 constexpr qint64 kReaderWaitMs = 200;
 
 // The byte of the file that its writers lock: far past the 4 MB that is read
@@ -97,36 +101,47 @@ struct flock LockOf(short type) {
     return l;
 }
 
-// Who holds the writers' byte of the file of `fd` against this writer: a
-// writer (a write lock), a program that keeps the file locked for reading (a
-// read lock that reaches it), or no one any longer.
-enum class Holder { None, Writer, Reader };
-
-Holder HolderOf(int fd) {
+// The lock of another program that holds up this writer (l_type F_UNLCK when
+// none does any longer), as the system tells it: its kind and the bytes it
+// covers.
+struct flock HolderOf(int fd) {
     struct flock l = LockOf(F_WRLCK);
-    if (::fcntl(fd, F_OFD_GETLK, &l) != 0 || l.l_type == F_UNLCK) return Holder::None;
-    return l.l_type == F_WRLCK ? Holder::Writer : Holder::Reader;
+    if (::fcntl(fd, F_OFD_GETLK, &l) != 0) l.l_type = F_UNLCK;
+    return l;
+}
+
+// What the lock `l` covers, in the words of a refusal.
+QString Covered(const struct flock& l) {
+    if (l.l_start == 0 && l.l_len == 0) return QStringLiteral("entero");
+    if (l.l_len == 0) return QStringLiteral("desde su byte %1 hasta el final").arg(l.l_start);
+    if (l.l_start == kWritersByte && l.l_len == 1)
+        return QStringLiteral("en el byte donde se turnan los que lo escriben (el %1)").arg(kWritersByte);
+    if (l.l_len == 1) return QStringLiteral("en su byte %1").arg(l.l_start);
+    return QStringLiteral("en sus bytes %1 a %2").arg(l.l_start).arg(l.l_start + l.l_len - 1);
+}
+
+// Why a writer held up by the lock `l` gave up: another writer of these files
+// (a write lock on the writers' byte alone), or another program's lock, told
+// by its kind and what it covers.
+QString ReasonOfHolder(const struct flock& l) {
+    if (l.l_type == F_WRLCK && l.l_start == kWritersByte && l.l_len == 1)
+        return QStringLiteral("otro programa lo está escribiendo y no terminó");
+    return QStringLiteral("otro programa lo tiene bloqueado %1 para %2 y no lo soltó")
+        .arg(Covered(l), l.l_type == F_WRLCK ? QStringLiteral("escribirlo") : QStringLiteral("leerlo"));
 }
 
 // Takes the writers' lock on the file of `fd` (open for writing), waiting
-// kWriterWaitMs at most; false, with why, when it is held all that time. It
-// is let go when the file's descriptor is closed.
-bool TakeWritersLock(int fd) {
-    qint64 bound = kWriterWaitMs;
-    if (const files::Seams* s = files::seams.load(std::memory_order_acquire); s && s->writerWaitMs)
-        if (const long long ms = s->writerWaitMs(); ms > 0) bound = ms;
-    QElapsedTimer waited;
-    waited.start();
-    for (Holder holder = Holder::None;; QThread::msleep(1)) {
+// within `bound`; false, with why, when it is held all that time. It is let go
+// when the file's descriptor is closed.
+bool TakeWritersLock(int fd, const Bound& bound) {
+    struct flock holder = LockOf(F_WRLCK);
+    for (;; QThread::msleep(1)) {
         struct flock l = LockOf(F_WRLCK);
         if (::fcntl(fd, F_OFD_SETLK, &l) == 0) return true;
         if (errno != EAGAIN && errno != EACCES && errno != EINTR) return Fail(ReasonOfError(errno), errno) == 0;
-        if (const Holder now = HolderOf(fd); now != Holder::None) holder = now;
-        if (waited.elapsed() < bound) continue;
-        return Fail(holder == Holder::Reader
-                        ? QStringLiteral("otro programa lo tiene bloqueado entero para leerlo y no lo soltó")
-                        : QStringLiteral("otro programa lo está escribiendo y no terminó"),
-                    EWOULDBLOCK) == 0;
+        if (const struct flock now = HolderOf(fd); now.l_type != F_UNLCK) holder = now;
+        if (!bound.Over()) continue;
+        return Fail(ReasonOfHolder(holder), EWOULDBLOCK) == 0;
     }
 }
 
@@ -154,7 +169,8 @@ struct SharedFile {
 
 // Opens the file `fileName` for a shared read or write (a writer's descriptor is
 // read and write); false, with why and errno, when it is not to be used.
-bool OpenShared(const QByteArray& fileName, bool follow, bool forWriting, qint64 limit, SharedFile& c) {
+bool OpenShared(const QByteArray& fileName, bool follow, bool forWriting, qint64 limit, SharedFile& c,
+                const Bound& bound) {
     const int named = ::open(fileName.constData(), O_PATH | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
     if (named < 0) return Fail(ReasonOfError(errno), errno) == 0;
     if (::fstat(named, &c.st) != 0) {
@@ -169,7 +185,7 @@ bool OpenShared(const QByteArray& fileName, bool follow, bool forWriting, qint64
     } else if (OpenInProcess(c.st, named)) {
         Fail(ReasonOpenHere(), EPERM);
     } else {
-        c.fd = Reopen(named, fileName, c.st, forWriting ? O_RDWR : O_RDONLY, follow);
+        c.fd = Reopen(named, fileName, c.st, forWriting ? O_RDWR : O_RDONLY, follow, bound);
     }
     const int error = errno;
     ::close(named);
@@ -262,12 +278,19 @@ bool WriteInPlace(int fd, const QByteArray& file, const QByteArray& old, const Q
     return true;
 }
 
-// The content of a text file, without the NUL bytes at its end that a write cut
-// by a power cut (or by a program before this one) left.
+// The content of a text file, without what a cut write left at its end: the
+// NUL bytes of a write cut by a power cut (or by a program before this one),
+// and the line feeds that a write of these files cut before its content was
+// whole left after the content's last line end.
 QByteArray WithoutCutEnd(QByteArray bytes) {
     qsizetype end = bytes.size();
     while (end > 0 && bytes[end - 1] == '\0') --end;
-    bytes.truncate(end);
+    qsizetype content = end;
+    while (content > 0 && bytes[content - 1] == '\n') --content;
+    // The first of the line feeds ends the last line, where the file's lines
+    // end in CR LF or LF.
+    if (content > 0 && content < end && (bytes[content - 1] == '\r' || bytes.left(content).contains('\n'))) ++content;
+    bytes.truncate(content);
     return bytes;
 }
 
@@ -280,7 +303,7 @@ Reading ReadShared(const QString& fileName, qint64 limit, bool followLinks) {
     // another's for one that the process keeps.
     QMutexLocker lock(&readers());
     SharedFile c;
-    if (!OpenShared(path, followLinks, false, limit, c)) {
+    if (!OpenShared(path, followLinks, false, limit, c, Bound())) {
         if (errno != ENOENT && errno != ENOTDIR) {
             reading.state = Reading::Refused;
             reading.reason = Reason();
@@ -289,8 +312,7 @@ Reading ReadShared(const QString& fileName, qint64 limit, bool followLinks) {
     }
     // The file, then the file again: read until a writer changed nothing in
     // between, or kReaderWaitMs have gone by.
-    QElapsedTimer timer;
-    timer.start();
+    const qint64 start = NowMs();
     for (QByteArray again;; QThread::msleep(1)) {
         if (!ReadWhole(c.fd, limit, reading.bytes)) {
             reading.state = Reading::Refused;
@@ -305,7 +327,7 @@ Reading ReadShared(const QString& fileName, qint64 limit, bool followLinks) {
         reading.state = Reading::Read;
         // Up to one byte more than read before: enough to tell a change.
         const bool changed = !ReadWhole(c.fd, reading.bytes.size(), again) || again != reading.bytes;
-        if (!changed || timer.elapsed() >= kReaderWaitMs) break;
+        if (!changed || NowMs() - start >= kReaderWaitMs) break;
     }
     if (reading.wasRead()) reading.bytes = WithoutCutEnd(std::move(reading.bytes));
     if (!reading.wasRead()) reading.bytes.clear();
@@ -314,11 +336,14 @@ Reading ReadShared(const QString& fileName, qint64 limit, bool followLinks) {
 
 bool ChangeShared(const QString& fileName, qint64 limit, bool followLinks, const Change& change) {
     const QByteArray path = QFile::encodeName(fileName);
-    if (!followLinks && !SeparateTelling(fileName, limit)) return false;
+    // Every wait on another program, to open the file or to take the writers'
+    // turn, falls within the one bound.
+    const Bound bound;
+    if (!followLinks && !SeparateTelling(fileName, limit, bound)) return false;
     QMutexLocker lock(&readers());
     SharedFile c;
     for (int round = 0;; ++round) {
-        for (int attempt = 0; !OpenShared(path, followLinks, true, limit, c); ++attempt) {
+        for (int attempt = 0; !OpenShared(path, followLinks, true, limit, c, bound); ++attempt) {
             if (errno != ENOENT || attempt > 0) return false;
             // Missing: made, empty, unless the name is a link that leads nowhere.
             struct stat st{};
@@ -326,7 +351,7 @@ bool ChangeShared(const QString& fileName, qint64 limit, bool followLinks, const
                 return Fail(ReasonOfError(ELOOP), ENOENT) == 0;
             if (!MakeShared(path)) return false;
         }
-        if (!TakeWritersLock(c.fd)) return false;
+        if (!TakeWritersLock(c.fd, bound)) return false;
         // The lock is that of the file the name leads to now: another file may
         // have taken the name meanwhile (a copy of its own, an editor's save).
         struct stat now{};

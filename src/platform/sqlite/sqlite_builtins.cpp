@@ -451,7 +451,9 @@ bool RoundDecimalText(const std::string& number, int scale, int precision, std::
     if (point < 0) point = static_cast<long>(digits.size());
     if (i < number.size() && (number[i] == 'e' || number[i] == 'E')) point += std::strtol(number.c_str() + i + 1, nullptr, 10);
     if (digits.empty() || std::abs(point) > 400) {
-        *rounded = "0";
+        // One character assigned as such: GCC 12 warns of an overlapping copy
+        // (-Wrestrict) in the inlined assignment of a literal, which cannot overlap.
+        rounded->assign(1, '0');
         return !digits.empty();
     }
     // One leading zero leaves room for a carry; zeros fill out to the kept places.

@@ -406,7 +406,9 @@ void convertToNumber(sqlite3_context* ctx, const TargetType& type, sqlite3_value
         bool ok = false;
         const double d = s.toDouble(&ok);
         if (s.isEmpty() && !exact) {
-            digits = "0";
+            // One character assigned as such: GCC 12 warns of an overlapping copy
+            // (-Wrestrict) in the inlined assignment of a literal, which cannot overlap.
+            digits.assign(1, '0');
         } else if (!ok || (exact && s.contains(QLatin1Char('e'), Qt::CaseInsensitive))) {
             if (money)
                 return ResultServerError(ctx, 235, QStringLiteral("Cannot convert a char value to money. The char value "

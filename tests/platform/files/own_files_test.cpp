@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <functional>
 #include <future>
@@ -66,6 +67,56 @@ bool lockedForAnotherProcess(const QString& fileName) {
     ::waitpid(pid, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
+
+// Another program that reserved `fileName` with a lease (F_RDLCK or F_WRLCK),
+// as a file server does for the clients it serves. The system asks it to let
+// go (SIGIO) when an open conflicts with its lease; it then lets go at once, or
+// keeps the lease until it is ended (the system would take it away only after
+// its lease-break time, 45 s).
+class LeaseHolder {
+public:
+    LeaseHolder(const QString& fileName, int lease, bool letsGo) {
+        const QByteArray name = encoded(fileName);
+        int told[2];
+        if (::pipe(told) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(told[0]);
+            sigset_t asked;
+            sigemptyset(&asked);
+            sigaddset(&asked, SIGIO);
+            if (letsGo) ::sigprocmask(SIG_BLOCK, &asked, nullptr);
+            else ::signal(SIGIO, SIG_IGN);
+            const int fd = ::open(name.constData(), lease == F_RDLCK ? O_RDONLY : O_RDWR);
+            if (fd < 0 || ::fcntl(fd, F_SETLEASE, lease) != 0 || ::write(told[1], "1", 1) != 1) ::_exit(1);
+            if (letsGo) {
+                int signal = 0;
+                ::sigwait(&asked, &signal);
+                ::fcntl(fd, F_SETLEASE, F_UNLCK);
+            }
+            for (;;) ::pause();
+        }
+        ::close(told[1]);
+        char one = 0;
+        held_ = pid_ > 0 && ::read(told[0], &one, 1) == 1;
+        ::close(told[0]);
+    }
+    ~LeaseHolder() { End(); }
+    LeaseHolder(const LeaseHolder&) = delete;
+    LeaseHolder& operator=(const LeaseHolder&) = delete;
+
+    bool held() const { return held_; }
+    void End() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    bool held_ = false;
+};
 
 // Every case runs with /proc and as on a system without it.
 class OwnFilesTest : public ::testing::TestWithParam<bool> {
@@ -346,15 +397,17 @@ TEST_P(OwnFilesTest, EachWriterHasItsTurn) {
 // blank lines up to the new length, then the file changed in place (an
 // administrator's copy over it, an editor that keeps the file, one that only
 // cuts off its end): the change is what readers and the next writer find,
-// frozen (0444) too.
+// frozen (0444) too. Left as the cut left it, readers and the next writer find
+// the old content without the blank lines, which the next write drops.
 TEST_P(OwnFilesTest, AChangeInPlaceAfterACutWriteStands) {
     const QByteArray old = "[A]\r\nx=viejo\r\n";
     const QByteArray grown = "[A]\r\nx=nuevo y más largo\r\n";
     const struct {
         const char* name;
-        QByteArray changed;
+        std::optional<QByteArray> changed;  // nothing: the file as the cut left it
         mode_t mode;
     } cases[] = {
+        {"left as it was cut", std::nullopt, 0644},
         {"the same size", "[A]\r\nx=otro!\r\n", 0644},
         {"longer", "[A]\r\nx=viejo\r\nServidor=otro,1433\r\n", 0644},
         {"shorter", "[B]\r\n", 0644},
@@ -382,9 +435,10 @@ TEST_P(OwnFilesTest, AChangeInPlaceAfterACutWriteStands) {
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the write never grew the file";
         ASSERT_EQ(contentOf(ini), old + QByteArray(grown.size() - old.size(), '\n'));
-        put(ini, c.changed);
+        if (c.changed) put(ini, *c.changed);
+        const QByteArray content = c.changed.value_or(old);
         ASSERT_EQ(::chmod(encoded(ini).constData(), c.mode), 0);
-        EXPECT_EQ(files::ReadShared(ini, 1024, false).bytes, c.changed);
+        EXPECT_EQ(files::ReadShared(ini, 1024, false).bytes, content);
         if (c.mode & 0200) {
             QByteArray found;
             EXPECT_TRUE(files::ChangeShared(ini, 1024, false, [&](const QByteArray& current, QByteArray& updated, QString&) {
@@ -392,8 +446,8 @@ TEST_P(OwnFilesTest, AChangeInPlaceAfterACutWriteStands) {
                 updated = current + "y=1\r\n";
                 return true;
             })) << files::Reason().toStdString();
-            EXPECT_EQ(found, c.changed);
-            EXPECT_EQ(contentOf(ini), c.changed + "y=1\r\n");
+            EXPECT_EQ(found, content);
+            EXPECT_EQ(contentOf(ini), content + "y=1\r\n");
         }
         EXPECT_EQ(files::ReadShared(ini, 1024, false).bytes, contentOf(ini));
     }
@@ -448,6 +502,75 @@ TEST_P(OwnFilesTest, WhatTheWriterIsToldOfAFailedWriteIsWhatStays) {
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
                       .filter(QStringLiteral("caso%1").arg(n)),
                   QStringList{QStringLiteral("caso%1.INI").arg(n)});
+    }
+}
+
+// A file that another program reserved (a lease) holds up no open for the
+// system's lease-break time: each open answers at once and is tried again
+// until that program lets go, within the two seconds that every wait on
+// another program is bounded by; a lease kept all that time refuses the read
+// or the write, told as such, and the file is as it was. The waits are
+// measured on the file routines' clock: a lease kept meets a clock that goes on
+// a tenth of a second at each look, so that the two seconds are over at once
+// whatever the machine's load, and one let go meets a clock that stands still,
+// so that only the holder's letting go ends the wait. An open that waited for
+// the system would take the 45 s and then succeed.
+TEST_P(OwnFilesTest, AFileAnotherProgramReservedHoldsUpNoOpen) {
+    enum Use { Reads, Writes, ReadsOwn };
+    const struct {
+        const char* name;
+        int lease;
+        bool letsGo;
+        Use use;
+        bool done;
+    } cases[] = {
+        {"a read lease kept, a reader", F_RDLCK, false, Reads, true},
+        {"a read lease kept, a writer", F_RDLCK, false, Writes, false},
+        {"a write lease kept, a reader", F_WRLCK, false, Reads, false},
+        {"a write lease kept, a writer", F_WRLCK, false, Writes, false},
+        {"a write lease kept, a reader of a file of the program's own", F_WRLCK, false, ReadsOwn, false},
+        {"a read lease let go, a writer", F_RDLCK, true, Writes, true},
+        {"a write lease let go, a reader", F_WRLCK, true, Reads, true},
+        {"a write lease let go, a writer", F_WRLCK, true, Writes, true},
+        {"a write lease let go, a reader of a file of the program's own", F_WRLCK, true, ReadsOwn, true},
+    };
+    const QByteArray old = "[A]\r\nx=1\r\n";
+    const QByteArray updated = "[A]\r\nx=2\r\n";
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString ini = path("caso") + QString::number(++n) + ".INI";
+        put(ini, old);
+        LeaseHolder holder(ini, c.lease, c.letsGo);
+        ASSERT_TRUE(holder.held()) << "the lease was not taken";
+        long long now = 0;
+        files::testing::SetClock([&] { return c.letsGo ? now : now += 100; });
+        bool done = false;
+        QString reason;
+        QByteArray read;
+        if (c.use == Writes) {
+            done = files::ChangeShared(ini, 1024, false, [&](const QByteArray&, QByteArray& n, QString&) {
+                n = updated;
+                return true;
+            });
+            reason = files::Reason();
+        } else {
+            const files::Reading reading = c.use == Reads ? files::ReadShared(ini, 1024, false) : files::Read(ini, 1024);
+            done = reading.wasRead();
+            reason = reading.reason;
+            read = reading.bytes;
+        }
+        files::testing::SetClock({});
+        holder.End();
+        EXPECT_EQ(done, c.done) << reason.toStdString();
+        if (!c.done) {
+            EXPECT_EQ(reason, QString::fromUtf8("otro programa lo tiene reservado (un lease del sistema, como los que "
+                                                "toma un servidor de archivos) y no lo soltó"));
+        }
+        if (c.use != Writes) {
+            EXPECT_EQ(read, c.done ? old : QByteArray());
+        }
+        EXPECT_EQ(contentOf(ini), c.use == Writes && c.done ? updated : old);
     }
 }
 

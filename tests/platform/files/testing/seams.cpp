@@ -3,6 +3,7 @@
 #include "platform/files/seams.h"
 
 #include <atomic>
+#include <chrono>
 #include <utility>
 
 namespace files::testing {
@@ -11,7 +12,8 @@ namespace {
 std::atomic<bool> gNoProc{false};
 std::function<void(const char*)> gWriteStep;
 std::atomic<unsigned> gNoticesRound{0};
-std::atomic<long long> gWriterWaitMs{0};
+std::function<long long()> gClock;
+std::atomic<long long> gWaitBoundMs{0};
 
 bool noProc() { return gNoProc.load(); }
 
@@ -21,9 +23,15 @@ void writeStep(const char* step) {
 
 unsigned noticesRound() { return gNoticesRound.load(); }
 
-long long writerWaitMs() { return gWriterWaitMs.load(); }
+long long clockMs() {
+    if (gClock) return gClock();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
-const Seams kSeams{noProc, writeStep, noticesRound, writerWaitMs};
+long long waitBoundMs() { return gWaitBoundMs.load(); }
+
+const Seams kSeams{noProc, writeStep, noticesRound, clockMs, waitBoundMs};
 
 void install() { seams.store(&kSeams, std::memory_order_release); }
 
@@ -39,9 +47,14 @@ void SetWriteStep(std::function<void(const char* step)> step) {
     gWriteStep = std::move(step);
 }
 
-void SetWriterWait(long long ms) {
+void SetClock(std::function<long long()> clock) {
     install();
-    gWriterWaitMs.store(ms);
+    gClock = std::move(clock);
+}
+
+void SetWaitBound(long long ms) {
+    install();
+    gWaitBoundMs.store(ms);
 }
 
 void ForgetNotices() {

@@ -12,9 +12,15 @@ void SimulateNoProc(bool noProc);
 // change (files::Seams::writeStep); an empty one removes it.
 void SetWriteStep(std::function<void(const char* step)> step);
 
-// A writer of this process waits `ms` milliseconds at most for the writers'
-// lock instead of the routines' own bound; 0 puts that bound back.
-void SetWriterWait(long long ms);
+// The waits on another program are measured on `clock` (milliseconds from any
+// start), which a test moves on as it sees fit; an empty one puts back the
+// monotonic clock.
+void SetClock(std::function<long long()> clock);
+
+// A wait of this process on another program (a writer's turn, a file another
+// program reserved) lasts `ms` milliseconds at most instead of the routines'
+// own bound; 0 puts that bound back.
+void SetWaitBound(long long ms);
 
 // Every file may be told again, and the notices told are forgotten.
 void ForgetNotices();
