@@ -30,6 +30,23 @@ QString DosDecimales(vb::Currency valor) { return valor.toFixed(2, vb::RegionalS
 
 bool Contiene(const QString& texto, QLatin1Char letra) { return texto.contains(letra, Qt::CaseInsensitive); }
 
+// A text with its accents composed: a letter stored as its base and a combining
+// accent ("e" + U+0300) is one character, which the code page holds and the
+// widths count once.
+QString Compuesto(const QString& texto) { return texto.normalized(QString::NormalizationForm_C); }
+
+// The ticket's texts composed before they are cut to their widths and encoded.
+DatosTicket Compuestos(DatosTicket d) {
+    for (QString* texto : {&d.encabezado, &d.direccion, &d.tc, &d.idComprobante, &d.transporte, &d.mozo, &d.nombre,
+                           &d.comandera.Pie})
+        *texto = Compuesto(*texto);
+    for (ItemTicket& item : d.items) {
+        item.Descripcion = Compuesto(item.Descripcion);
+        item.talledefault = Compuesto(item.talledefault);
+    }
+    return d;
+}
+
 // Text from the data is text: a control character in it would reach the printer
 // as a command (a cut, a reset), so each goes out as a blank and the line keeps
 // its width.
@@ -136,7 +153,7 @@ void Cierre(const DatosTicket& d, Ticket& t) {
 
 QString ArmaLineaImporte(const QString& texto, vb::Currency importe, double ancho) {
     const LibUtil& u = libUtil();
-    return u.AlinearIzquierda(texto, static_cast<int>(ancho) - 9) + QStringLiteral("$ ") +
+    return u.AlinearIzquierda(Compuesto(texto), static_cast<int>(ancho) - 9) + QStringLiteral("$ ") +
            u.AlinearDerecha(DosDecimales(importe), 7);
 }
 
@@ -152,7 +169,8 @@ int NumeroPuerto(const QString& puerto) {
     return numero;
 }
 
-QList<QByteArray> ArmaTicket(const DatosTicket& datos) {
+QList<QByteArray> ArmaTicket(const DatosTicket& recibidos) {
+    const DatosTicket datos = Compuestos(recibidos);
     Ticket t;
     Encabezado(datos, t);
     for (const ItemTicket& item : datos.items) Item(datos, item, t);

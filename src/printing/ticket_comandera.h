@@ -40,9 +40,9 @@ struct DatosTicket {
 
 inline constexpr int kAnchoLineaImporte = 33;
 
-// The first `ancho` - 9 characters of the text, blank-filled to that width, then
-// "$ " and the amount ("0.00" with the regional separator) right-justified in 7
-// characters; a longer amount is kept whole.
+// The first `ancho` - 9 characters of the text (its accents composed),
+// blank-filled to that width, then "$ " and the amount ("0.00" with the regional
+// separator) right-justified in 7 characters; a longer amount is kept whole.
 QString ArmaLineaImporte(const QString& texto, vb::Currency importe, double ancho);
 
 // The printer name of a destination text ("Comandera : COCINA" gives "COCINA").
@@ -52,9 +52,11 @@ QString NombreImpresora(const QString& textoImpresora);
 // when what remains is not a whole number.
 int NumeroPuerto(const QString& puerto);
 
-// The ticket's pieces, in the order they are sent. A control character (below
-// 0x20, or 0x7F) in any text printed goes out as a blank: the mode sequences,
-// line feeds and the cut are the only control bytes of a ticket.
+// The ticket's pieces, in the order they are sent. Every text is composed
+// (Unicode NFC) before it is cut to its width and encoded, so that an accent
+// stored apart from its letter prints as the accented letter. A control
+// character (below 0x20, or 0x7F) in any text printed goes out as a blank: the
+// mode sequences, line feeds and the cut are the only control bytes of a ticket.
 QList<QByteArray> ArmaTicket(const DatosTicket& datos);
 
 }  // namespace ModImprimeEnComandera

@@ -18,6 +18,7 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHash>
+#include <QSet>
 #include <QKeySequence>
 #include <QLabel>
 #include <QPainter>
@@ -66,6 +67,7 @@ struct Definicion {
     QStringList tablas;      // upper case
     QString origen;
     QString filtro;
+    QString cabecera;        // upper case; the table the page bands read when no row is found
     QStringList orden;       // "TABLE.COLUMN" with an optional leading + or -
     Banda encabezado, detalle, resumen, pie;
     QStringList columnas;    // every "TABLE.COLUMN" the bands and the order name, upper case
@@ -211,6 +213,8 @@ Definicion LeerDefinicion(const QString& ruta) {
                 d.origen = valor;
             } else if (clave == QLatin1String("filtro")) {
                 d.filtro = valor;
+            } else if (clave == QLatin1String("cabecera")) {
+                d.cabecera = valor.toUpper();
             } else if (clave == QLatin1String("orden")) {
                 orden = valor.split(QLatin1Char(','), Qt::SkipEmptyParts);
             } else {
@@ -249,6 +253,8 @@ Definicion LeerDefinicion(const QString& ruta) {
         d.orden.append(signo + clave);
     }
     if (!d.columnas.isEmpty() && d.origen.isEmpty()) ErrorFormato(d, 0, QStringLiteral("falta Origen"));
+    if (!d.cabecera.isEmpty() && !d.tablas.contains(d.cabecera))
+        ErrorFormato(d, 0, QStringLiteral("la cabecera %1 no está en Tablas").arg(d.cabecera));
     if (d.papel.height() <= 2 * d.margen + d.encabezado.alto + d.pie.alto + d.detalle.alto)
         ErrorFormato(d, 0, QStringLiteral("las bandas no caben en la página"));
     return d;
@@ -267,6 +273,33 @@ public:
         saltarBlancos();
         if (p_ < t_.size()) falla();
         return sql;
+    }
+
+    // The conditions of the selection on `tabla` (upper case) alone: the
+    // conditions joined by AND at the selection's top level that name columns
+    // of that table and of no other. "" when there is none, or when the
+    // selection joins by OR conditions that name another table.
+    QString TraducirPara(const QString& tabla) {
+        saltarBlancos();
+        if (p_ >= t_.size()) return {};
+        QStringList propias;
+        bool ajenas = false;
+        int terminos = 0;
+        do {
+            ++terminos;
+            do {
+                nombradas_.clear();
+                const QString sql = factor();
+                if (nombradas_ == QSet<QString>{tabla})
+                    propias.append(sql);
+                else
+                    ajenas = true;
+            } while (palabra("AND"));
+        } while (palabra("OR"));
+        saltarBlancos();
+        if (p_ < t_.size()) falla();
+        if (terminos > 1) return ajenas ? QString() : TraductorSeleccion(t_, tablas_).Traducir();
+        return propias.join(QStringLiteral(" AND "));
     }
 
 private:
@@ -343,6 +376,7 @@ private:
         const QString clave = punto < 0 ? QString() : ClaveColumna(dentro.left(punto), dentro.mid(punto + 1), tablas_);
         if (clave.isEmpty()) falla();
         p_ = cierre + 1;
+        nombradas_.insert(clave.section(QLatin1Char('.'), 0, 0));
         return ColumnaSql(clave);
     }
     // The suite writes values between apostrophes without doubling the ones
@@ -369,6 +403,7 @@ private:
     QString t_;
     QStringList tablas_;
     int p_ = 0;
+    QSet<QString> nombradas_;  // the tables the condition being read names
 };
 
 // ---- Formulas, data and values ------------------------------------------------
@@ -412,6 +447,9 @@ QString ConMascara(const QString& valor, const QString& mascara) {
 struct Datos {
     QStringList columnas;
     QVector<QVector<QVariant>> filas;
+    // When no row is found: the row of the report's `Cabecera` table that the
+    // selection chooses, the other tables' columns Null; empty when there is none.
+    QVector<QVariant> cabecera;
 };
 
 // The logon text's database, login and password.
@@ -461,15 +499,42 @@ Datos LeerDatos(const Definicion& d, const QStringList& orden, const QString& se
     }
     if (!ordenSql.isEmpty()) sql += QStringLiteral(" ORDER BY ") + ordenSql.join(QStringLiteral(", "));
 
-    try {
-        ado::Connection& cn = motor.ConexionLectura(conexion);
-        auto rs = cn.Execute(sql);
+    // With no row found, the page bands read the one row of the header table
+    // that the selection's own conditions on it choose: a receipt whose voucher
+    // has no row to show still names its voucher.
+    QString sqlCabecera;
+    if (!d.cabecera.isEmpty()) {
+        const QString propia = TraductorSeleccion(seleccion, d.tablas).TraducirPara(d.cabecera);
+        if (!propia.isEmpty()) {
+            QStringList columnas;
+            for (int i = 0; i < d.columnas.size(); ++i)
+                columnas.append((d.columnas[i].section(QLatin1Char('.'), 0, 0) == d.cabecera ? ColumnaSql(d.columnas[i])
+                                                                                              : QStringLiteral("NULL")) +
+                                QStringLiteral(" AS [c%1]").arg(i));
+            sqlCabecera = QStringLiteral("SELECT ") + columnas.join(QStringLiteral(", ")) + QStringLiteral(" FROM [") +
+                          d.cabecera + QStringLiteral("] WHERE ") + propia;
+        }
+    }
+
+    const auto leer = [&](ado::Connection& cn, const QString& texto) {
+        QVector<QVector<QVariant>> filas;
+        auto rs = cn.Execute(texto);
         if (rs && rs->State() == ado::adStateOpen) {
             for (; !rs->Eof(); rs->MoveNext()) {
                 QVector<QVariant> fila;
                 for (int i = 0; i < d.columnas.size(); ++i) fila.append(rs->value(i));
-                datos.filas.append(fila);
+                filas.append(fila);
             }
+        }
+        return filas;
+    };
+    try {
+        ado::Connection& cn = motor.ConexionLectura(conexion);
+        datos.filas = leer(cn, sql);
+        if (datos.filas.isEmpty() && !sqlCabecera.isEmpty()) {
+            // One row names what the report is about; conditions that choose several name nothing.
+            const QVector<QVector<QVariant>> cabecera = leer(cn, sqlCabecera);
+            if (cabecera.size() == 1) datos.cabecera = cabecera.first();
         }
     } catch (const vb::VbError& e) {
         // A connection of the engine's own that failed is opened afresh next time.
@@ -583,15 +648,26 @@ private:
     void Reporte(const Trabajo& t) {
         const Definicion& d = t.definicion;
         const double limite = d.papel.height() - d.margen - d.pie.alto;
+        // The rows the page header, the summary and the page footer read: the
+        // report's rows, or its header row when it has none.
+        Datos soloCabecera;
+        const Datos* marco = &t.datos;
+        if (t.datos.filas.isEmpty() && !t.datos.cabecera.isEmpty()) {
+            soloCabecera.columnas = t.datos.columnas;
+            soloCabecera.filas = {t.datos.cabecera};
+            marco = &soloCabecera;
+        }
+        // A page that begins after the last row (the summary alone) reads the last row.
+        const auto filaMarco = [&](int n) { return std::clamp(n, 0, std::max(0, int(marco->filas.size()) - 1)); };
         double y = 0;
         int fila = 0;
         auto abrirPagina = [&] {
             ++pagina_;
             y = d.margen;
-            Banda_(d, d.encabezado, y, t.datos, fila);
+            Banda_(d, d.encabezado, y, *marco, filaMarco(fila));
             y += d.encabezado.alto;
         };
-        auto cerrarPagina = [&] { Banda_(d, d.pie, limite, t.datos, std::max(0, fila - 1)); };
+        auto cerrarPagina = [&] { Banda_(d, d.pie, limite, *marco, filaMarco(fila - 1)); };
         auto lugarPara = [&](double alto) {
             if (y + alto <= limite + 1e-6) return;
             cerrarPagina();
@@ -605,9 +681,10 @@ private:
             Banda_(d, d.detalle, y, t.datos, fila, alto);
             y += alto;
         }
-        const double altoResumen = AltoBanda(d, d.resumen, t.datos, t.datos.filas.size() - 1);
+        const int ultima = filaMarco(int(t.datos.filas.size()) - 1);
+        const double altoResumen = AltoBanda(d, d.resumen, *marco, ultima);
         lugarPara(altoResumen);
-        Banda_(d, d.resumen, y, t.datos, t.datos.filas.size() - 1, altoResumen);
+        Banda_(d, d.resumen, y, *marco, ultima, altoResumen);
         y += altoResumen;
         cerrarPagina();
     }

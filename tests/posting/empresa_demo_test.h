@@ -17,6 +17,8 @@
 #include "payment_means/testing/reset.h"
 #include "shared_library/testing/reset.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -41,6 +43,51 @@ inline QString TextoPdf(const QString& pdf) {
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     EXPECT_TRUE(p.waitForFinished(30000));
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The pages of a PDF file, as pdftotext lays them out.
+inline QStringList PaginasPdf(const QString& pdf) {
+    QStringList paginas = TextoPdf(pdf).split(QLatin1Char('\f'));
+    if (!paginas.isEmpty() && paginas.last().trimmed().isEmpty()) paginas.removeLast();
+    return paginas;
+}
+
+// What every page of a payment order's receipt shows of its order, read from
+// the order's stored header: its number ("N° 0001-00000042 X"), its date
+// ("Fecha: " and the date as dd/MM/yyyy), its supplier ("Proveedor: " account
+// " - " name) and, when stored, the supplier's address. Empty when no payment
+// order is stored under `idComprobante`.
+inline QStringList EncabezadoRecibo(ado::Connection& cn, const QString& idComprobante) {
+    const QList<QVariantList> filas = datatest::QueryRows(
+        cn, QStringLiteral("SELECT IDCOMPROBANTE, Fecha, Cuenta, Nombre, DOMICILIO, Localidad FROM V_MV_CPTE "
+                           "WHERE LTRIM(TC) = 'OPG' AND IDCOMPROBANTE = '%1'")
+                .arg(idComprobante));
+    if (filas.size() != 1) return {};
+    const QVariantList& f = filas.first();
+    const QString id = f.value(0).toString();
+    const QVariant fecha = f.value(1);
+    const QDate dia = fecha.metaType().id() == QMetaType::QString
+                          ? QDateTime::fromString(fecha.toString().trimmed(), Qt::ISODate).date()
+                          : fecha.toDateTime().date();
+    QStringList textos{QString::fromUtf8("N° ") + id.left(4) + QLatin1Char('-') + id.mid(4, 8) + QLatin1Char(' ') + id.mid(12),
+                       QStringLiteral("Fecha: ") + dia.toString(QStringLiteral("dd/MM/yyyy")),
+                       QStringLiteral("Proveedor: ") + f.value(2).toString().trimmed() + QStringLiteral(" - ") +
+                           f.value(3).toString().trimmed()};
+    const QString domicilio =
+        (f.value(4).toString().trimmed() + QLatin1Char(' ') + f.value(5).toString().trimmed()).trimmed();
+    if (!domicilio.isEmpty()) textos << domicilio;
+    return textos;
+}
+
+// Each text of `encabezado` that a page leaves out, as "page <n> lacks <text>";
+// empty when every page holds them all (and there is a page).
+inline QStringList FaltasDeEncabezado(const QStringList& paginas, const QStringList& encabezado) {
+    QStringList faltas;
+    if (paginas.isEmpty()) faltas << QStringLiteral("no page");
+    for (int i = 0; i < paginas.size(); ++i)
+        for (const QString& texto : encabezado)
+            if (!paginas[i].contains(texto)) faltas << QStringLiteral("page %1 lacks \"%2\"").arg(i + 1).arg(texto);
+    return faltas;
 }
 
 class EmpresaDemoTest : public DatabaseTest {

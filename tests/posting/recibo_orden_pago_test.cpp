@@ -221,3 +221,108 @@ TEST_F(ReciboDeLaOrden, AReceiptThatMeetsADamagedTableAfterTheCommitIsToldAsSuch
 }
 
 }  // namespace
+
+namespace {
+
+using postingtest::Fila;
+using namespace ModMediosDePago;
+
+// A supplier's name as the clerk may type it, long and with every Spanish letter.
+const char kNombreLargo[] = "Compañía Ñandú de Córdoba e Hijos, Agropecuaria del Güemes S.R.L.";
+
+QVector<FilaPagos> Efectivo(int filas) {
+    QVector<FilaPagos> lista;
+    for (int i = 0; i < filas; ++i) lista << Fila({{kColCpte, "CAJA"}, {kColImporte, "100"}});
+    return lista;
+}
+
+// A shape of order: the rows its clerk enters and where its receipt's summary
+// (totals, the amount in words, "Recibí conforme") lands.
+struct FormaDeOrden {
+    const char* nombre;
+    QVector<FilaPagos> filas;
+    int efectivo;        // payment rows shown in the receipt's values
+    const char* total;   // an amount the summary shows
+    int paginas;         // pages of the receipt
+    bool resumenAparte;  // the summary alone on the last page
+};
+
+void PrintTo(const FormaDeOrden& forma, std::ostream* os) { *os << forma.nombre; }
+
+// The receipt's page holds its header, 22 cash rows and the summary with one
+// millimetre to spare: one more row sends the summary to a page of its own.
+const FormaDeOrden kFormas[] = {
+    {"WithholdingsOnly",
+     {Fila({{kColCpte, "RGAN"}, {kColImporte, "12500"}}), Fila({{kColCpte, "RIVA"}, {kColImporte, "2100"}}),
+      Fila({{kColCpte, "RSUS"}, {kColImporte, "1000"}})},
+     0, "12500,00", 1, false},
+    {"OneWithholding", {Fila({{kColCpte, "RIB"}, {kColImporte, "3000"}})}, 0, "3000,00", 1, false},
+    {"WithholdingsAndADiscount",
+     {Fila({{kColCpte, "RIVA"}, {kColImporte, "2100"}}), Fila({{kColCpte, "DTO"}, {kColImporte, "450,50"}}),
+      Fila({{kColCpte, "RGAN"}, {kColImporte, "12500"}})},
+     0, "450,50", 1, false},
+    {"SummaryWithARowToSpare", Efectivo(21), 21, "2100,00", 1, false},
+    {"SummaryFillingThePage", Efectivo(22), 22, "2200,00", 1, false},
+    {"SummaryAloneOnTheLastPage", Efectivo(23), 23, "2300,00", 2, true},
+};
+
+class EncabezadoDelRecibo : public ReciboDeLaOrden, public ::testing::WithParamInterface<FormaDeOrden> {
+protected:
+    void SetUp() override {
+        ReciboDeLaOrden::SetUp();
+        // The discounts obtained, an account the grid takes as it takes cash.
+        Exec("INSERT INTO MA_CUENTAS (Codigo, CodigoOpcional, Descripcion, MedioDePago, TipoVista) VALUES "
+             "('4.1.02.001', 'DTO', 'Descuentos obtenidos', 'EF', '')");
+        SetCfg(QStringLiteral("CuentaDesCuentosObtenidos"), QStringLiteral("4.1.02.001"));
+        // The values delivered are detailed again on a page of their own.
+        SetCfg(QStringLiteral("ImpresionPagosConSubReporte"), QStringLiteral("SI"));
+        v_.txtFields.PonerTexto(QStringLiteral("CABNOMBRE"), QString::fromUtf8(kNombreLargo));
+    }
+};
+
+// Every page of the receipt and of its detail of values, whatever the order's
+// rows, names the order, its date and its supplier as the save stored them;
+// rows that show nothing stay out of the receipt's values.
+TEST_P(EncabezadoDelRecibo, EveryPageNamesTheOrderItsDateAndItsSupplier) {
+    const FormaDeOrden& forma = GetParam();
+    QVector<FilaPagos> filas = forma.filas;
+    filas << Fila({});
+    v_.Filas = filas;
+    v_.ObtieneTotales();
+
+    v_.Grabar();
+    ASSERT_FALSE(v_.bError) << Prompts().join(QLatin1Char('\n')).toStdString();
+
+    const QStringList encabezado = postingtest::EncabezadoRecibo(admin_, QStringLiteral("000100000001X"));
+    ASSERT_EQ(encabezado.size(), 4) << encabezado.join(" / ").toStdString();
+    EXPECT_TRUE(encabezado[2].endsWith(QString::fromUtf8(kNombreLargo))) << encabezado[2].toStdString();
+    const QStringList pdfs = QDir(correo_).entryList({"*.pdf"});
+    ASSERT_EQ(pdfs.size(), 1);
+    const QStringList paginas = postingtest::PaginasPdf(QDir(correo_).filePath(pdfs.first()));
+    const std::string texto = paginas.join(QStringLiteral("\n----\n")).toStdString();
+    EXPECT_EQ(postingtest::FaltasDeEncabezado(paginas, encabezado), QStringList()) << texto;
+    // The receipt's pages, then the detail's.
+    const QStringList recibo = paginas.filter(QStringLiteral("ORDEN DE PAGO"));
+    ASSERT_EQ(recibo.size(), forma.paginas) << texto;
+    EXPECT_EQ(paginas.mid(0, recibo.size()), recibo) << texto;
+    EXPECT_EQ(paginas.mid(recibo.size()).filter(QStringLiteral("Detalle de valores entregados")).size(),
+              paginas.size() - recibo.size())
+        << texto;
+    EXPECT_GT(paginas.size(), recibo.size()) << texto;
+    EXPECT_TRUE(recibo.last().contains(QStringLiteral("Son: "))) << texto;
+    EXPECT_TRUE(recibo.last().contains(QLatin1String(forma.total))) << forma.total << "\n" << texto;
+    EXPECT_EQ(recibo.last().contains(QStringLiteral("Caja en pesos")), forma.efectivo > 0 && !forma.resumenAparte)
+        << texto;
+    EXPECT_EQ(recibo.join(QString()).count(QStringLiteral("Caja en pesos")), forma.efectivo) << texto;
+
+    // The receipt table holds the values shown and no row that shows nothing.
+    const QStringList valores =
+        postingtest::Filas(admin_, "SELECT COLUMNA4, COLUMNA8 FROM AUX_MV_CPTE WHERE USUARIO = 'PC1|MVDEMO'");
+    EXPECT_EQ(valores.size(), forma.efectivo) << valores.join(" / ").toStdString();
+    for (const QString& v : valores) EXPECT_EQ(v, QStringLiteral("Caja en pesos|100,00"));
+}
+
+INSTANTIATE_TEST_SUITE_P(, EncabezadoDelRecibo, ::testing::ValuesIn(kFormas),
+                         [](const ::testing::TestParamInfo<FormaDeOrden>& info) { return std::string(info.param.nombre); });
+
+}  // namespace

@@ -290,6 +290,44 @@ TEST_F(TicketTest, ControlCharactersOfEveryTextPrintAsBlanks) {
     }
 }
 
+// Texts stored with their accents apart from their letters ("e" + U+0301) print
+// as the accented letters of the code page, and count once in every width.
+TEST_F(TicketTest, AccentsStoredApartPrintComposedInTheirWidths) {
+    Secciones(false, false, false, true, false, true);
+    const QString agudo = QString(QChar(0x0301)), tilde = QString(QChar(0x0303)), grave = QString(QChar(0x0300));
+    QString enes;
+    for (int i = 0; i < 28; ++i) enes += QStringLiteral("N") + tilde;
+    const struct {
+        const char* campo;
+        std::function<void(DatosTicket&)> poner;
+        QByteArray linea;
+    } casos[] = {
+        {"description", [&](DatosTicket& d) { d.items = {ItemTicket{QStringLiteral("Cre") + grave + QStringLiteral("me bru") +
+                                                                        QString(QChar(0x0302)) + QStringLiteral("le") + agudo + QStringLiteral("e"),
+                                                                    C("100"), C("1"), C("0"), C("0"), QString()}}; },
+         "Cr\xe8me br\xfbl\xe9" "e            $  100,00"},
+        // the kitchen line holds 27 letters, the 28th goes to the next piece
+        {"kitchen description",
+         [&](DatosTicket& d) {
+             d.cocina = true;
+             d.items = {ItemTicket{enes, C("1"), C("1"), C("0"), C("0"), QStringLiteral("C")}};
+         },
+         QByteArray("1,00  ") + QByteArray(27, '\xd1')},
+        {"waiter", [&](DatosTicket& d) { d.mozo = QStringLiteral("Jose") + agudo + QStringLiteral(" Mari") + agudo +
+                                                  QStringLiteral("a Pe") + agudo + QStringLiteral("rez"); },
+         "MESA:12  Mozo:Jos\xe9 Mar\xed" "a P\xe9re"},
+        {"customer", [&](DatosTicket& d) { d.nombre = QStringLiteral("Pen") + tilde + QStringLiteral("a"); }, "Pe\xf1" "a"},
+    };
+    for (const auto& c : casos) {
+        DatosTicket d = d_;
+        c.poner(d);
+        const QList<QByteArray> piezas = ArmaTicket(d);
+        EXPECT_TRUE(piezas.contains(L(c.linea))) << c.campo << ":\n" << piezas.join().toHex(' ').constData();
+        EXPECT_FALSE(piezas.join().contains('?')) << c.campo;
+    }
+    EXPECT_EQ(ArmaLineaImporte(QStringLiteral("Cafe") + agudo, C("1"), 33), QStringLiteral("Café                    $    1,00"));
+}
+
 TEST(TicketNombresTest, PrinterNameIsWhatRemainsOfTheDestination) {
     const struct {
         const char* destino;

@@ -191,6 +191,44 @@ TEST_F(MotorReportesDatos, ManyRowsFlowOverPagesWithHeaderAndFooterOnEach) {
     for (int i : {0, 59}) EXPECT_TRUE(texto.contains(QString("FC %1").arg(i, 8, 10, QChar('0')))) << i;
 }
 
+// A receipt with no row to print still names its voucher: the one that the
+// selection's own conditions on the voucher table choose, and no other.
+TEST_F(MotorReportesDatos, AReceiptWithoutRowsNamesTheVoucherItsSelectionChoosesAlone) {
+    cn_.Execute("INSERT INTO V_MV_CPTE (TC, IDCOMPROBANTE, IDCOMPLEMENTO, Fecha, Cuenta, Nombre) VALUES "
+                "(' OPG', '000100000021X', 0, '2024-05-06 00:00:00', '2110001', 'Proveedor Sur SA'), "
+                "(' OPG', '000100000022X', 0, '2024-05-07 00:00:00', '2110002', 'Proveedor Este SRL')");
+    const QStringList sur{QString::fromUtf8("N° 0001-00000021 X"), "Fecha: 06/05/2024", "Proveedor: 2110001 - Proveedor Sur SA"};
+    const QStringList este{QString::fromUtf8("N° 0001-00000022 X"), "Fecha: 07/05/2024",
+                           "Proveedor: 2110002 - Proveedor Este SRL"};
+    const struct {
+        const char* seleccion;
+        QStringList encabezado;  // empty: no voucher named
+    } casos[] = {
+        {"{V_MV_CPTE.TC} = ' OPG' AND  {V_MV_CPTE.IDCOMPROBANTE} = '000100000021X' and {AUX_MV_CPTE.USUARIO} = 'PC1|ANA'",
+         sur},
+        {"({V_MV_CPTE.TC} = 'OPG' OR {V_MV_CPTE.TC} = ' OPG') AND {V_MV_CPTE.IDCOMPROBANTE} = '000100000022X' AND "
+         "NOT {AUX_MV_CPTE.USUARIO} <> 'PC1|ANA'",
+         este},
+        // conditions that choose two vouchers, or none of the voucher's own
+        {"{V_MV_CPTE.TC} = ' OPG' AND {AUX_MV_CPTE.USUARIO} = 'PC1|ANA'", {}},
+        {"{AUX_MV_CPTE.USUARIO} = 'PC1|ANA'", {}},
+        // a condition on the rows that may stand in for the voucher's
+        {"{V_MV_CPTE.IDCOMPROBANTE} = '000100000021X' OR {AUX_MV_CPTE.USUARIO} = 'PC1|ANA'", {}},
+    };
+    const QString pdf = QDir(home_.path()).filePath("sin_filas.pdf");
+    for (const auto& c : casos) {
+        gMotorReportes().GenerarPdf(pdf, "liqOPG", {}, c.seleccion, conexion_,
+                                    {"Prm_ImporteEnLetras = 'Cero Pesos Con 00/100'"});
+        const QString texto = Texto(pdf);
+        EXPECT_TRUE(texto.contains("Son: Cero Pesos Con 00/100")) << c.seleccion;
+        for (const QString& t : c.encabezado) EXPECT_TRUE(texto.contains(t)) << c.seleccion << "\n" << texto.toStdString();
+        if (c.encabezado.isEmpty()) {
+            for (const char* nombre : {"Proveedor Sur SA", "Proveedor Este SRL"})
+                EXPECT_FALSE(texto.contains(nombre)) << c.seleccion << "\n" << texto.toStdString();
+        }
+    }
+}
+
 TEST_F(MotorReportesDatos, ScreenDestinationShowsThePreviewAndEntryReportsKeepTheirFormulas) {
     cn_.Execute("INSERT INTO MV_ASIENTOS (TC, SUCURSAL, NUMERO, LETRA, [NUMERO ASIENTO], PERIODO, MES_OPERATIVO, Cuenta, "
                 "[DEBE-HABER], Importe, Secuencia) VALUES ('OPG', '0001', '00000012', 'X', 41, '2024', 5, '2110001', 'D', "

@@ -397,24 +397,23 @@ TEST(Carga, EveryKindOfRowIsSavedAndEachReceiptShowsTheStoredNumber) {
     // Each workstation's last receipt is still in the receipt table, under its own key.
     EXPECT_EQ(datatest::QueryRows(cn, QStringLiteral("SELECT COUNT(DISTINCT USUARIO) FROM AUX_MV_CPTE"))[0][0].toInt(),
               puestos);
-    // The orders paid by withholdings alone: their receipt has no row of values
-    // delivered, and prints its header without the voucher (left out here).
-    QSet<QString> soloRetenciones;
+    // Every page of every receipt names its order, its date and its supplier as
+    // stored, the orders paid by withholdings alone (no row of values) as well.
+    int soloRetenciones = 0;
     for (const QVariantList& f : datatest::QueryRows(
-             cn, QStringLiteral("SELECT SUCURSAL, NUMERO, LETRA FROM MV_ASIENTOS WHERE TC = 'OPG' "
+             cn, QStringLiteral("SELECT COUNT(*) FROM (SELECT NUMERO FROM MV_ASIENTOS WHERE TC = 'OPG' "
                                 "GROUP BY SUCURSAL, NUMERO, LETRA HAVING SUM(CASE WHEN [DEBE-HABER] = 'H' AND "
-                                "NOT Cuenta LIKE '2.1.03.%' THEN 1 ELSE 0 END) = 0")))
-        soloRetenciones.insert(QStringList{f.value(0).toString().trimmed(), f.value(1).toString().trimmed(),
-                                           f.value(2).toString().trimmed()}
-                                   .join(QLatin1Char('-')));
+                                "NOT Cuenta LIKE '2.1.03.%' THEN 1 ELSE 0 END) = 0)")))
+        soloRetenciones = f.value(0).toInt();
+    EXPECT_GT(soloRetenciones, 0) << "no order paid by withholdings alone";
     for (const QString& numero : e.numeros) {
         ASSERT_TRUE(c.recibos.contains(numero)) << numero.toStdString() << " printed no receipt";
-        if (soloRetenciones.contains(numero)) continue;
-        // "0001-00000042-X" prints as "N° 0001-00000042 X".
-        const QStringList partes = numero.split(QLatin1Char('-'));
-        const QString impreso = QStringLiteral("N° %1-%2 %3").arg(partes.value(0), partes.value(1), partes.value(2));
-        const QString texto = postingtest::TextoPdf(c.recibos.value(numero));
-        EXPECT_TRUE(texto.contains(impreso)) << impreso.toStdString() << " not in\n" << texto.toStdString();
+        // "0001-00000042-X" is stored as "000100000042X" and prints as "N° 0001-00000042 X".
+        const QStringList encabezado = postingtest::EncabezadoRecibo(cn, QString(numero).remove(QLatin1Char('-')));
+        ASSERT_GE(encabezado.size(), 3) << numero.toStdString();
+        const QStringList paginas = postingtest::PaginasPdf(c.recibos.value(numero));
+        EXPECT_EQ(postingtest::FaltasDeEncabezado(paginas, encabezado), QStringList())
+            << numero.toStdString() << "\n" << paginas.join(QStringLiteral("\n----\n")).toStdString();
     }
 
     // Every payment means was posted; a dollar line carries the quote the window
