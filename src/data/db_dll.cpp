@@ -167,6 +167,11 @@ void DB_Dll::OpenServerADODB(bool PideParametrosSQL, long lCursor, const QString
             return vb::vbRetry;
         }
         if (MuestraError && conErroresProveedor) {
+            if (const auto nueva = data::MensajeBaseMasNueva(gCnn.Errors(), gConnString)) {
+                vb::MsgBox(*nueva, vb::vbOKOnly + vb::vbCritical, data::TituloBaseMasNueva());
+                gOpenFlag = false;
+                return 0;
+            }
             if (const auto cortada = data::MensajeRestauracionCortada(gCnn.Errors(), gConnString)) {
                 vb::MsgBox(*cortada, vb::vbOKOnly + vb::vbCritical, QStringLiteral(" Error de Conexion a Base de Datos"));
                 gOpenFlag = false;

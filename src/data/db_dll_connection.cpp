@@ -2,6 +2,7 @@
 
 #include "platform/ado/engine.h"
 #include "platform/ado/shell_words.h"
+#include "platform/ado/stored_schema.h"
 
 #include <algorithm>
 
@@ -58,6 +59,22 @@ std::optional<QString> MensajeFallaDisco(const ado::Errors& errores, const QStri
     }
     return std::nullopt;
 }
+
+std::optional<QString> MensajeBaseMasNueva(const ado::Errors& errores, const QString& cadena) {
+    for (const ado::Error& e : errores.items()) {
+        if (e.Failure != ado::FileFailure::Newer) continue;
+        return QStringLiteral("La base de datos \"%1\" fue preparada por una versión más nueva del programa: lleva la "
+                              "versión %2 de su esquema, y este programa conoce hasta la versión %3.")
+                   .arg(NombreDeLaBase(cadena))
+                   .arg(e.Version)
+                   .arg(ado::kSchemaVersion) +
+               QStringLiteral("\r\n\r\nNo se ha grabado nada. Este puesto debe actualizarse: avise al administrador "
+                              "para que instale en él la versión nueva del programa, y vuelva a iniciarlo.");
+    }
+    return std::nullopt;
+}
+
+QString TituloBaseMasNueva() { return QStringLiteral("Base de datos de una versión más nueva"); }
 
 std::optional<QString> MensajeBaseRetenida(const ado::Errors& errores, const QString& cadena, int espera) {
     const auto retenida = [](const ado::Error& e) { return e.Failure == ado::FileFailure::Held; };

@@ -15,6 +15,16 @@ namespace data {
 // connection string that was opened.
 std::optional<QString> MensajeFallaDisco(const ado::Errors& errores, const QString& cadena);
 
+// The refusal of a database that a newer version of the program prepared (it
+// carries a higher schema version than this program's), as the engine marked
+// the open's errors: the versions, that nothing was written, and that this
+// workstation must be updated. Nothing for any other failure. `cadena` is the
+// connection string that was opened.
+std::optional<QString> MensajeBaseMasNueva(const ado::Errors& errores, const QString& cadena);
+
+// The title of that refusal's box.
+QString TituloBaseMasNueva();
+
 // The refusal of an embedded database that another program holds to itself (a
 // restore writing into it keeps every other program out until it ends), when
 // the engine marked the open's errors as given up waiting for the file's lock:

@@ -8,7 +8,9 @@
 #include "app/estilos.h"
 #include "app/lanzador.h"
 #include "data/test_engines.h"
+#include "platform/ado/stored_schema.h"
 #include "platform/sqlite/sqlite_admin.h"
+#include "platform/sqlite/sqlite_functions.h"
 #include "shared_library/lib_ini.h"
 #include "shared_library/lib_progreso.h"
 #include "shared_library/lib_sistema.h"
@@ -19,6 +21,7 @@
 
 #include <QDialog>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 #include <QPushButton>
 #include <optional>
@@ -376,6 +379,103 @@ TEST_F(Inicio, TheOpenThatPreparesTheDatabaseSaysSoInTheProgressWindow) {
     sqlite3_finalize(st);
     sqlite3_close(otro);
     EXPECT_TRUE(operator_.shown().isEmpty());
+}
+
+// The schema version a database carries decides what start-up does with it.
+// One that a newer version of the program prepared is refused in the program's
+// box, which names both versions and the workstation's update; nothing of it is
+// written (no access row, no login rehashed) and nothing the newer version made
+// is prepared again, though it holds what this version would drop and key
+// again. One of this version's number is used as it is. One of a version before
+// (no number, that version's index and view of the own cheques) is prepared
+// and gets this version's number.
+TEST_F(Inicio, TheSchemaVersionOfTheDatabaseDecidesWhetherStartUpRefusesUsesOrPreparesIt) {
+    const int nuestra = ado::kSchemaVersion;
+    const struct {
+        const char* caso;
+        int version;    // the number the database carries
+        bool anterior;  // the own cheques' index and view of the version before
+        bool abre;
+    } casos[] = {
+        {"a newer version's", nuestra + 1, true, false},
+        {"this version's", nuestra, false, true},
+        {"a version before's", 0, true, true},
+    };
+    admin_.Close();
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        ResetState();
+        ModGlobal::testing::ResetGlobalsInicio();
+        ModGlobal::testing::ResetGlobalsEstilos();
+        shared_library::testing::ResetGlobal<MotorReportes>();
+        const qsizetype desde = operator_.shown().size();
+        db_ = ado::testing::CreateTestDatabase(DatabaseOptions());
+        sqlite3* otro = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(db_.file).constData(), &otro), SQLITE_OK);
+        ado::sqlite::RegisterFunctions(otro);
+        const auto filas = [&](const char* sql) {
+            QStringList leidas;
+            sqlite3_stmt* st = nullptr;
+            EXPECT_EQ(sqlite3_prepare_v2(otro, sql, -1, &st, nullptr), SQLITE_OK) << sql;
+            while (st && sqlite3_step(st) == SQLITE_ROW) {
+                QStringList columnas;
+                for (int i = 0; i < sqlite3_column_count(st); ++i)
+                    columnas << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)));
+                leidas << columnas.join(QLatin1Char('|'));
+            }
+            sqlite3_finalize(st);
+            return leidas;
+        };
+        QString preparar = QStringLiteral("PRAGMA user_version = %1;").arg(c.version);
+        if (c.anterior)
+            preparar += QStringLiteral("DROP INDEX IX_MV_ASIENTOS_ChequePropio;") +
+                        apptest::SourceText("tests/payment_means/cheques_propios_vista_anterior.sql");
+        ASSERT_EQ(sqlite3_exec(otro, preparar.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(otro);
+        const char* esquema = "SELECT type, name, sql FROM sqlite_master ORDER BY type, name";
+        const QStringList antes = filas(esquema);
+        const QStringList cambiosAntes = filas("PRAGMA data_version");
+
+        bool terminado = false;
+        try {
+            Iniciar();
+        } catch (const vb::ProgramEnded&) {
+            terminado = true;
+        }
+        EXPECT_EQ(terminado, !c.abre);
+        EXPECT_EQ(gDB().gOpenFlag, c.abre);
+        if (!c.abre) {
+            ASSERT_EQ(operator_.shown().size(), desde + 1);
+            const vb::ShownBox& caja = operator_.shown().last();
+            EXPECT_EQ(caja.title, QString::fromUtf8("Base de datos de una versión más nueva"));
+            EXPECT_TRUE(caja.prompt.startsWith(
+                QString::fromUtf8("La base de datos \"%1\" fue preparada por una versión más nueva del programa: lleva "
+                                  "la versión %2 de su esquema, y este programa conoce hasta la versión %3.")
+                    .arg(ado::sqlite::DatabaseFile(db_.name))
+                    .arg(c.version)
+                    .arg(nuestra)))
+                << caja.prompt.toStdString();
+            EXPECT_TRUE(caja.prompt.contains(QString::fromUtf8("No se ha grabado nada. Este puesto debe actualizarse")))
+                << caja.prompt.toStdString();
+            EXPECT_FALSE(caja.prompt.contains(QLatin1String("Verifique el Usuario"))) << caja.prompt.toStdString();
+            EXPECT_EQ(caja.buttons & 7, vb::vbOKOnly);
+            // Nothing was committed into it, and its schema is the newer version's.
+            EXPECT_EQ(filas("PRAGMA data_version"), cambiosAntes);
+            EXPECT_EQ(filas(esquema), antes);
+            EXPECT_EQ(filas("PRAGMA user_version"), QStringList{QString::number(c.version)});
+            EXPECT_FALSE(QFileInfo::exists(db_.file + QStringLiteral("-preparacion")));
+        } else {
+            EXPECT_EQ(operator_.shown().size(), desde);
+            EXPECT_EQ(filas("PRAGMA user_version"), QStringList{QString::number(nuestra)});
+            EXPECT_EQ(filas("SELECT type || ' ' || name FROM sqlite_master WHERE name IN "
+                            "('IX_MV_ASIENTOS_ChequePropio', 'V_ChequesPropios')"),
+                      QStringList{"index IX_MV_ASIENTOS_ChequePropio"});
+            EXPECT_EQ(filas("SELECT COUNT(*) FROM Control_Acceso"), QStringList{"1"});
+        }
+        if (!c.anterior) EXPECT_EQ(filas(esquema), antes) << "nothing to prepare";
+        sqlite3_close(otro);
+        if (gDB().gCnn.State() != ado::adStateClosed) gDB().gCnn.Close();
+    }
 }
 
 TEST_F(Inicio, AnAlreadyOpenConnectionIsKeptAndTheRestStillRuns) {

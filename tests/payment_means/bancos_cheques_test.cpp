@@ -5,6 +5,7 @@
 
 #include "payment_means/medios_pago_db_test.h"
 #include "platform/ado/engine_notices.h"
+#include "platform/ado/stored_schema.h"
 #include "platform/sqlite/sqlite_functions.h"
 #include "platform/sqlite/sqlite_schema_upgrade.h"
 #include "platform/sqlite/testing/seams.h"
@@ -436,7 +437,7 @@ TEST_F(DatabaseTest, ADatabaseOfTheVersionBeforeIsConvertedAtOpen) {
     {
         OtroPrograma anterior(db_.file);
         EXPECT_EQ(anterior.Filas(objetos), actuales);
-        anterior.Exec(QStringLiteral("DROP INDEX IX_MV_ASIENTOS_ChequePropio;") +
+        anterior.Exec(QStringLiteral("PRAGMA user_version = 0; DROP INDEX IX_MV_ASIENTOS_ChequePropio;") +
                       datatest::SourceText("tests/payment_means/cheques_propios_anteriores.sql"));
         // Written through the triggers of the version before.
         anterior.Exec(cheque("a 01 021") + cheque("Ａ－１０２２") + cheque("A-1024") + cheque("A/1030") +
@@ -457,11 +458,13 @@ TEST_F(DatabaseTest, ADatabaseOfTheVersionBeforeIsConvertedAtOpen) {
         OtroPrograma anterior(db_.file);
         EXPECT_EQ(anterior.Filas(objetos), anteriores);
         EXPECT_EQ(anterior.Filas(lineas), antes);
+        EXPECT_EQ(anterior.Filas(QStringLiteral("PRAGMA user_version")), QStringList{"0"});
     }
 
     datatest::ConnectAs(gDB(), db_);
     OtroPrograma otro(db_.file);
     EXPECT_EQ(otro.Filas(objetos), actuales);
+    EXPECT_EQ(otro.Filas(QStringLiteral("PRAGMA user_version")), QStringList{QString::number(ado::kSchemaVersion)});
     EXPECT_EQ(otro.Filas(lineas), antes);
     EXPECT_EQ(otro.Filas(firmados), firmadosAntes);
     const auto firmado = [](const char* serie, const char* numero) {
@@ -708,7 +711,7 @@ TEST_F(OwnChequeWritersTest, ADatabaseOfTheVersionBeforeIsKeyedAgainAtOpen) {
         "'V_ChequesPropios') ORDER BY 1");
     {
         OtroPrograma anterior(db_.file);
-        anterior.Exec(QStringLiteral("DROP INDEX IX_MV_ASIENTOS_ChequePropio;") +
+        anterior.Exec(QStringLiteral("PRAGMA user_version = 0; DROP INDEX IX_MV_ASIENTOS_ChequePropio;") +
                       datatest::SourceText("tests/payment_means/cheques_propios_vista_anterior.sql"));
         anterior.Cheque(QByteArray("A-1003\xc2\xc2\xa0\xba"));
         EXPECT_EQ(anterior.Filas(QStringLiteral("SELECT Clave FROM V_ChequesPropios WHERE Clave = 'A13o'")),
@@ -717,6 +720,8 @@ TEST_F(OwnChequeWritersTest, ADatabaseOfTheVersionBeforeIsKeyedAgainAtOpen) {
     }
     datatest::ConnectAs(gDB(), db_);
     EXPECT_EQ(OtroPrograma(db_.file).Filas(objetos), QStringList{"index IX_MV_ASIENTOS_ChequePropio"});
+    EXPECT_EQ(OtroPrograma(db_.file).Filas(QStringLiteral("PRAGMA user_version")),
+              QStringList{QString::number(ado::kSchemaVersion)});
     EXPECT_TRUE(Firmado("A", "1003"));
     EXPECT_FALSE(Firmado("A", "1002"));
     EXPECT_TRUE(operator_.shown().isEmpty());
@@ -755,6 +760,47 @@ TEST_F(DatabaseTest, AnOpenWaitsForAnotherWorkstationsPreparationToldByWhom) {
     EXPECT_EQ(suyos.front(), 0);
     EXPECT_EQ(OtroPrograma(db_.file).Filas(indice).size(), 1);
     EXPECT_FALSE(QFileInfo::exists(db_.file + QStringLiteral("-preparacion")));
+}
+
+// A newer version of the program prepares the database while this one waits
+// for the write lock to prepare it: once the lock is this one's, it finds the
+// newer number, refuses the database as such and leaves what the newer one made
+// as it was, the index of the version before included.
+TEST_F(DatabaseTest, ADatabaseANewerVersionPreparedMeanwhileIsRefusedUntouched) {
+    admin_.Close();
+    gDB().gCnn.Close();
+    const int nueva = ado::kSchemaVersion + 1;
+    const QString esquema = QStringLiteral("SELECT type, name, sql FROM sqlite_master ORDER BY type, name");
+    OtroPrograma(db_.file).Exec(QStringLiteral("PRAGMA user_version = 0; DROP INDEX IX_MV_ASIENTOS_ChequePropio;") +
+                                datatest::SourceText("tests/payment_means/cheques_propios_vista_anterior.sql"));
+    // The newer version holds the write lock, with its mark beside the database.
+    OtroPrograma newer(db_.file);
+    const QString marca = db_.file + QStringLiteral("-preparacion");
+    {
+        QFile f(marca);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("NUEVA");
+    }
+    newer.Exec(QStringLiteral("BEGIN IMMEDIATE"));
+    QStringList preparado;
+    ado::SetPreparationNotice([&](const QString& puesto, qint64) {
+        if (puesto != QLatin1String("NUEVA") || !preparado.isEmpty()) return;
+        // Seen waiting for it: the newer version drops the view it no longer keeps and commits its number.
+        newer.Exec(QStringLiteral("DROP VIEW V_ChequesPropios; PRAGMA user_version = %1; COMMIT").arg(nueva));
+        QFile::remove(marca);
+        preparado = newer.Filas(esquema);
+    });
+    ado::Connection segundo;
+    EXPECT_THROW(segundo.Open(db_.connectionString()), vb::VbError);
+    ado::SetPreparationNotice({});
+    ASSERT_FALSE(preparado.isEmpty()) << "the open waited for the newer version's preparation";
+    ASSERT_FALSE(segundo.Errors().isEmpty());
+    EXPECT_EQ(segundo.Errors()[0].Failure, ado::FileFailure::Newer);
+    EXPECT_EQ(segundo.Errors()[0].Version, nueva);
+    EXPECT_EQ(segundo.State(), ado::adStateClosed);
+    EXPECT_EQ(newer.Filas(esquema), preparado);
+    EXPECT_EQ(newer.Filas(QStringLiteral("PRAGMA user_version")), QStringList{QString::number(nueva)});
+    EXPECT_FALSE(QFileInfo::exists(marca));
 }
 
 }  // namespace

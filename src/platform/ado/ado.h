@@ -74,8 +74,10 @@ inline constexpr long adErrFeatureNotAvailable = 3251;
 // after it), the disk is full, another connection holds the file (busy or
 // locked), the system refused something else of its files (a lock, the journal's
 // shared-memory index, removing or looking at a file: no failure of the
-// device), or the file has more than one name (hard links) and is not written.
-enum class FileFailure { None, Damaged, Disk, DiskFull, Held, System, Names };
+// device), the file has more than one name (hard links) and is not written, or
+// a newer version of the program prepared the database and this one opens
+// nothing of it.
+enum class FileFailure { None, Damaged, Disk, DiskFull, Held, System, Names, Newer };
 
 // One provider error.
 struct Error {
@@ -85,8 +87,9 @@ struct Error {
     QString SQLState;
     long NativeError = 0;   // the server's own number (2627, 547, 18456, ...)
     FileFailure Failure = FileFailure::None;  // marked by the embedded engine
-    QString File{};     // FileFailure::Names: the file refused,
-    int FileNames = 0;  // and its count of names
+    QString File{};     // FileFailure::Names and Newer: the file refused,
+    int FileNames = 0;  // and its count of names,
+    int Version = 0;    // or the schema version it carries
 };
 
 // The provider's error collection of a connection, 0-based as ADO's Errors(0).

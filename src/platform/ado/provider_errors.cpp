@@ -14,7 +14,7 @@ ServerError RowNotLocated() {
 }
 
 Error EntryOf(const ServerError& e, const QString& source) {
-    return Error{e.number, e.description, source, e.sqlState, e.native, e.failure, e.file, e.fileNames};
+    return Error{e.number, e.description, source, e.sqlState, e.native, e.failure, e.file, e.fileNames, e.version};
 }
 
 }  // namespace ado

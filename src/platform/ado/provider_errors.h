@@ -25,8 +25,9 @@ struct ServerError {
     QString description;
     bool terminatesStatement = true;  // followed by "The statement has been terminated."
     FileFailure failure = FileFailure::None;
-    QString file{};     // FileFailure::Names: the file refused,
-    int fileNames = 0;  // and its count of names
+    QString file{};     // FileFailure::Names and Newer: the file refused,
+    int fileNames = 0;  // and its count of names,
+    int version = 0;    // or the schema version it carries
 };
 
 ServerError FeatureNotAvailable();  // a schema rowset the provider does not offer

@@ -13,10 +13,12 @@
 //                                FILE unless the option is given; ends non-zero when, once written,
 //                                the name FILE or a journal name no longer leads to what the restore
 //                                held and wrote
-//   mvpagos-db check FILE        SQLite's integrity check; exit status 0 when the file is whole
+//   mvpagos-db check FILE        SQLite's integrity check, then the schema version the file carries;
+//                                exit status 0 when the file is whole
 // The tool's user owns the file, so it connects without a login, as the server's
 // own tools do on a trusted connection.
 #include "platform/db_tool/db_recovery.h"
+#include "platform/db_tool/schema_version.h"
 #include "platform/ado/engine.h"
 #include "platform/sqlite/sqlite_admin.h"
 #include "platform/sqlite/sqlite_engine.h"
@@ -157,6 +159,12 @@ int main(int argc, char** argv) {
             const QStringList problems = ado::sqlite::CheckDatabase(file);
             for (const QString& p : problems) std::cout << p.toStdString() << '\n';
             if (problems.isEmpty()) std::cout << "ok\n";
+            // A damaged file may not give it; the verdict stands without it.
+            try {
+                std::cout << ado::sqlite::SchemaVersionLine(ado::sqlite::DatabaseSchemaVersion(file)).toStdString() << '\n';
+            } catch (const vb::VbError&) {
+                if (problems.isEmpty()) throw;
+            }
             return problems.isEmpty() ? 0 : 1;
         }
     } catch (const vb::VbError& e) {

@@ -89,7 +89,10 @@ constexpr qint64 kReaderWaitMs = 200;
 
 // The byte of the file that its writers lock: far past the 4 MB that is read
 // of it, where no program that reads or writes the file's content locks it
-// (a lock makes the file no larger).
+// (a lock makes the file no larger). Where and how writers lock is a contract
+// with the other versions of the program that share the file: a later version
+// keeps this byte and this kind of lock, and takes any lock of its own
+// besides it, never instead (docs/configuration.md).
 constexpr off_t kWritersByte = off_t(1) << 40;
 
 struct flock LockOf(short type) {

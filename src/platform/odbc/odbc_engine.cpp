@@ -12,6 +12,7 @@
 #include "platform/odbc/odbc_types.h"
 #include "platform/ado/schema_rowsets.h"
 #include "platform/ado/provider_errors.h"
+#include "platform/ado/stored_schema.h"
 
 #include <QHash>
 #include <algorithm>
@@ -120,6 +121,8 @@ private:
         raiseError(EntryOf(error, providerName()), errors);
     }
     bool connectionDead() const;
+    bool hasTable(const QString& name, Errors& errors);
+    void keepSchemaVersion(Errors& errors);
     void requireOpen(Errors& errors);
     QStringList installedDrivers() const;
     QString info(SQLUSMALLINT what) const;
@@ -236,9 +239,65 @@ void OdbcEngine::open(const ConnectionSettings& settings, Errors& errors) {
         // transaction, so that a script can never leave half a transaction.
         if (sqlServer_) execute(QStringLiteral("SET XACT_ABORT ON"), errors);
         if (settings.isolationLevel != adXactReadCommitted) setIsolationLevel(settings.isolationLevel, errors);
+        keepSchemaVersion(errors);
     } catch (...) {
         close();
         throw;
+    }
+}
+
+bool OdbcEngine::hasTable(const QString& name, Errors& errors) {
+    return !openSchema(adSchemaTables, {QVariant(), QVariant(), name}, errors).rows.isEmpty();
+}
+
+// The suite's database (it holds the ledger, MV_ASIENTOS) carries the version
+// of the schema this program keeps there (kSchemaVersion) in a table of the
+// program's own, MVPAGOS_VERSION, of one column, Version; its highest row
+// counts. One of a higher version than this program's is refused before
+// anything is written to it. One of a lower version, or without the table (the
+// versions before made none), gets this version's number in one transaction,
+// the table made where it is missing; a login that may not make or write it
+// leaves the database as it was and uses it all the same, since nothing this
+// version keeps there depends on the number; so does one that may not read it.
+void OdbcEngine::keepSchemaVersion(Errors& errors) {
+    static const QString table = QStringLiteral("MVPAGOS_VERSION");
+    if (!hasTable(QStringLiteral("MV_ASIENTOS"), errors)) return;
+    const bool made = hasTable(table, errors);
+    Errors passed;
+    int version = 0;
+    try {
+        if (made) version = execute(QStringLiteral("SELECT MAX(Version) FROM ") + table, passed).result.rows.value(0).value(0).toInt();
+    } catch (const vb::VbError&) {
+        return;  // a login that may not read it
+    }
+    if (version > kSchemaVersion) {
+        const QString database = info(SQL_DATABASE_NAME);
+        close();
+        ServerError newer{vb::E_FAIL, 0, QStringLiteral("08001"),
+                          QStringLiteral("The database \"%1\" was prepared by a newer version of the program: its schema "
+                                         "is version %2 (%3), and this program knows version %4 and older. Nothing was "
+                                         "written to it. Update the program on this workstation.")
+                              .arg(database)
+                              .arg(version)
+                              .arg(table)
+                              .arg(kSchemaVersion),
+                          false, FileFailure::Newer, database};
+        newer.version = version;
+        raiseError(newer, errors);
+    }
+    if (version == kSchemaVersion) return;
+    try {
+        execute(QStringLiteral("BEGIN TRANSACTION"), passed);
+        if (!made) execute(QStringLiteral("CREATE TABLE %1 (Version int NOT NULL)").arg(table), passed);
+        execute(QStringLiteral("DELETE FROM %1 WHERE Version < %2").arg(table).arg(kSchemaVersion), passed);
+        execute(QStringLiteral("INSERT INTO %1 (Version) VALUES (%2)").arg(table).arg(kSchemaVersion), passed);
+        execute(QStringLiteral("COMMIT TRANSACTION"), passed);
+    } catch (const vb::VbError&) {
+        // A server that ended the transaction at the failure has none to roll back.
+        try {
+            execute(QStringLiteral("ROLLBACK TRANSACTION"), passed);
+        } catch (const vb::VbError&) {
+        }
     }
 }
 

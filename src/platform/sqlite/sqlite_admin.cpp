@@ -149,6 +149,8 @@ void SetLogin(const QString& file, const QString& name, const QString& password,
     AdminHandle h(file, false);
     h.requireDatabase();
     h.exec(QStringLiteral("BEGIN IMMEDIATE"), QStringLiteral("Cannot change the logins"));
+    // The logins of a newer version's database are that version's to change.
+    if (const int version = StoredSchemaVersion(h.db()); version > kSchemaVersion) Refuse(NewerDatabase(file, version));
     StoreLogin(h.db(), name.trimmed(), password, cost);
     h.exec(QStringLiteral("COMMIT"), QStringLiteral("Cannot save the login"));
 }

@@ -15,13 +15,14 @@ QString DatabaseFile(const QString& databaseName);
 
 // Makes a new database file from a schema (SQLite statements): WAL journal, the
 // collation and functions of the T-SQL translation, an empty login table, the
-// engine's additions to the schema (sqlite_schema_upgrade.h). Refuses
+// engine's additions to the schema and this version's number (sqlite_schema_upgrade.h). Refuses
 // a file, or a journal file of it, that already exists.
 void CreateDatabase(const QString& file, const QString& schemaSql);
 
 // Adds a login to a database file or changes its password. A blank name, an
-// empty password and a password holding "=" or ";" (which the program's parameter
-// string cannot carry) are refused.
+// empty password, a password holding "=" or ";" (which the program's parameter
+// string cannot carry) and a database that a newer version of the program
+// prepared are refused.
 void SetLogin(const QString& file, const QString& name, const QString& password,
               LoginCost cost = CurrentLoginCost());
 

@@ -648,6 +648,14 @@ void SqliteEngine::open(const ConnectionSettings& settings, Errors& errors) {
     const bool ready = control("PRAGMA journal_mode = WAL", errors, true) && control("PRAGMA synchronous = FULL", errors) &&
                        control(kJournalSizeLimit, errors) &&
                        control("PRAGMA foreign_keys = ON", errors);
+    // A database that a newer version of the program prepared is none of this
+    // one's: nothing of it is written, the logins' hashes included.
+    if (ready && StoredSchemaVersion(db_) > kSchemaVersion) {
+        const int version = StoredSchemaVersion(db_);
+        internal_ = false;
+        close();
+        raise(errors, NewerDatabase(file, version));
+    }
     bool loggedIn = false;
     std::optional<ServerError> loginProblem;
     if (ready) {
@@ -877,6 +885,14 @@ bool SqliteEngine::upgradeSchema(Errors& errors) {
     awaitingPreparation_ = true;
     bool upgraded = control("BEGIN IMMEDIATE", errors, true);
     awaitingPreparation_ = false;
+    // A newer version of the program may have prepared it while this one waited.
+    if (upgraded && StoredSchemaVersion(db_) > kSchemaVersion) {
+        append(errors, NewerDatabase(fromUtf8(sqlite3_db_filename(db_, "main")), StoredSchemaVersion(db_)));
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        settleTurn();
+        internal_ = wasInternal;
+        return false;
+    }
     // Another connection may have made them while this one waited for the lock.
     if (upgraded && SchemaNeedsUpgrade(db_)) {
         LeavePreparationMark(preparationMark_);

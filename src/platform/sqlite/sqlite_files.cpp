@@ -1,6 +1,7 @@
 #include "platform/sqlite/sqlite_files.h"
 
 #include "platform/ado/shell_words.h"
+#include "platform/ado/stored_schema.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -168,6 +169,20 @@ ServerError RestoreCutShortError(const QString& file, const QString& copy) {
 ServerError DamagedDatabase(const QString& file, const QString& detail) {
     return fileError(kNativeCorrupt, QStringLiteral("The database file \"%1\" is damaged (%2). Nothing was written to it.")
                                          .arg(file, detail));
+}
+
+ServerError NewerDatabase(const QString& file, int version) {
+    ServerError e = fileError(kNativeCantOpen,
+                              QStringLiteral("The database file \"%1\" was prepared by a newer version of the program: its "
+                                             "schema is version %2, and this program knows version %3 and older. Nothing "
+                                             "was written to it. Update the program on this workstation.")
+                                  .arg(file)
+                                  .arg(version)
+                                  .arg(kSchemaVersion));
+    e.failure = FileFailure::Newer;
+    e.file = file;
+    e.version = version;
+    return e;
 }
 
 bool TakeJournalRecovered() {

@@ -72,6 +72,10 @@ QByteArray DatabaseStart(sqlite3* db);
 // The error of a database whose pages do not hold together.
 ServerError DamagedDatabase(const QString& file, const QString& detail);
 
+// The refusal of a database that a newer version of the program prepared: it
+// carries the schema version `version`, higher than this program's.
+ServerError NewerDatabase(const QString& file, int version);
+
 // True when SQLite, on this thread since the last call, rebuilt a database's
 // state from a write-ahead journal that no open connection owned (after a crash,
 // or a journal that does not belong to the file beside it). The caller then

@@ -107,8 +107,13 @@ bool HoldsTheLedger(sqlite3* db) {
 
 }  // namespace
 
+int StoredSchemaVersion(sqlite3* db) { return Count(db, "PRAGMA user_version"); }
+
 bool SchemaNeedsUpgrade(sqlite3* db) {
     if (!HoldsTheLedger(db)) return false;
+    const int version = StoredSchemaVersion(db);
+    if (version > kSchemaVersion) return false;
+    if (version < kSchemaVersion) return true;
     for (const auto& e : kEarlier)
         if (Exists(db, e.type, e.name)) return true;
     for (const Addition& a : Additions())
@@ -126,6 +131,7 @@ int UpgradeSchema(sqlite3* db) {
         if (Exists(db, a.type, a.name)) sql += std::string("DROP ") + a.type + " main." + a.name + ";\n";
         sql += a.sql + ";\n";
     }
+    if (StoredSchemaVersion(db) < kSchemaVersion) sql += "PRAGMA user_version = " + std::to_string(kSchemaVersion) + ";\n";
     return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
 }
 

@@ -26,18 +26,30 @@
 // index through a view of its own schema: the table, the triggers and the view
 // are dropped. An index that is missing (a ledger rebuilt under its name loses
 // its indexes) or that differs from this version's is made again.
+//
+// The database carries the version of the schema that prepared it in SQLite's
+// user_version (kSchemaVersion, platform/ado/stored_schema.h, with the rule for
+// raising it): a preparation sets it in its own transaction, and a database of
+// a higher number is none of this version's to prepare.
 #include "platform/ado/stored_schema.h"
 
 struct sqlite3;
 
 namespace ado::sqlite {
 
+// The version of the schema the database carries (0 when it carries none, or
+// cannot be read).
+int StoredSchemaVersion(sqlite3* db);
+
 // True when a database holds the tables an addition is made for and lacks it,
-// or has it in another form.
+// has it in another form, or carries a lower version than this program's; never
+// for a database of a higher version.
 bool SchemaNeedsUpgrade(sqlite3* db);
 
 // Makes the additions a database lacks, inside the caller's write transaction,
-// and fills them from the rows already stored. SQLite's result code.
+// fills them from the rows already stored and sets the database's version to
+// this program's. SQLite's result code; a database of a higher version is left
+// as it is.
 int UpgradeSchema(sqlite3* db);
 
 // Makes the connection's own view of the ledger's own cheques. SQLite's result code.

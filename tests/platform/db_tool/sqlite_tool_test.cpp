@@ -4,6 +4,7 @@
 #include "platform/db_tool/testing/seams.h"
 #include "platform/ado/engine.h"
 #include "platform/ado/shell_words.h"
+#include "platform/ado/stored_schema.h"
 #include "platform/sqlite/testing/seams.h"
 #include "platform/sqlite/sqlite_admin.h"
 #include "platform/sqlite/sqlite_files.h"
@@ -225,9 +226,10 @@ TEST(DbTool, BacksUpWhileOrdersAreSavedAndRestoresTheCopy) {
     const ToolRun made = finish(backup);
     ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
 
+    // The copy is whole and carries the schema version of its database.
     const ToolRun checked = tool({"check", copy});
     EXPECT_EQ(checked.exitCode, 0);
-    EXPECT_EQ(checked.out, QStringLiteral("ok\n"));
+    EXPECT_EQ(checked.out, QStringLiteral("ok\nschema version %1\n").arg(ado::kSchemaVersion));
     const QString counting = QStringLiteral("SELECT count(*) AS N FROM TA_MENU");
     const int inCopy = tool({"sql", copy}, counting.toUtf8()).out.section(QLatin1Char('\n'), 1, 1).toInt();
     EXPECT_GE(inCopy, 100);
@@ -251,6 +253,54 @@ QStringList filesIn(const QString& folder) { return QDir(folder).entryList(QDir:
 
 // A restore over a database that another program has open, idle or saving, is
 // refused at once and changes nothing: no order reported saved is lost.
+// The schema version a database carries goes with it: `create` gives this
+// version's, `check` tells it (and that a newer version of the program prepared
+// it), and a backup and a restore keep it. Such a newer version's database is
+// refused by `sql` and `login`, which write nothing into it.
+TEST(DbTool, TheSchemaVersionIsToldAndKeptAndANewerVersionsDatabaseIsNotWritten) {
+    testsupport::AppHome home;
+    const int ours = ado::kSchemaVersion;
+    const QString made = home.file(QStringLiteral("hecha.db"));
+    ASSERT_EQ(tool({"create", made}).exitCode, 0);
+    EXPECT_EQ(tool({"check", made}).out, QStringLiteral("ok\nschema version %1\n").arg(ours));
+
+    const auto db = ado::testing::CreateTestDatabase();
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(db.file).constData(), &raw), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(raw, QStringLiteral("PRAGMA user_version = %1").arg(ours + 1).toUtf8().constData(),
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(raw);
+    }
+    const QString newerTold =
+        QStringLiteral("ok\nschema version %1 (a newer version of the program prepared it; this tool knows version %2 "
+                       "and older)\n")
+            .arg(ours + 1)
+            .arg(ours);
+    EXPECT_EQ(tool({"check", db.file}).out, newerTold);
+
+    const QByteArray before = bytesOf(db.file);
+    const ToolRun batch = tool({"sql", db.file}, "INSERT INTO TA_MENU (Clave) VALUES ('X')");
+    EXPECT_EQ(batch.exitCode, 1);
+    EXPECT_TRUE(batch.out.contains(QLatin1String("prepared by a newer version of the program"))) << batch.out.toStdString();
+    const ToolRun login = tool({"login", db.file, "otro"}, "Clave-Segura-2\n");
+    EXPECT_EQ(login.exitCode, 1);
+    EXPECT_TRUE(login.err.contains(QLatin1String("prepared by a newer version of the program"))) << login.err.toStdString();
+    EXPECT_EQ(bytesOf(db.file), before);
+
+    // Copied and put back, each keeps its own number.
+    const QString copy = home.file(QStringLiteral("copia.db"));
+    ASSERT_EQ(tool({"backup", db.file, copy}).exitCode, 0);
+    EXPECT_EQ(tool({"check", copy}).out, newerTold);
+    const QString restoredNewer = home.file(QStringLiteral("restaurada.db"));
+    ASSERT_EQ(tool({"restore", copy, restoredNewer}).exitCode, 0);
+    EXPECT_EQ(tool({"check", restoredNewer}).out, newerTold);
+    const ToolRun back = tool({"restore", made, db.file});
+    ASSERT_EQ(back.exitCode, 0) << back.err.toStdString();
+    EXPECT_EQ(tool({"check", db.file}).out, QStringLiteral("ok\nschema version %1\n").arg(ours));
+}
+
 TEST(DbTool, ARestoreOverADatabaseInUseIsRefusedAndChangesNothing) {
     testsupport::AppHome home;
     const auto db = ado::testing::CreateTestDatabase();

@@ -3,6 +3,7 @@
 // MVPAGOS_TEST_MSSQL holds the connection string of a reachable server.
 #include "platform/ado/engine.h"
 #include "platform/ado/provider_errors.h"
+#include "platform/ado/stored_schema.h"
 #include "platform/odbc/odbc_engine.h"
 #include "platform/vb/currency.h"
 
@@ -15,6 +16,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/time.h>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 
@@ -538,6 +540,65 @@ TEST(OdbcOpen, ProviderWithoutAnEngineFailsWithTheProviderError) {
     ASSERT_EQ(errors.Count(), 1);
     EXPECT_EQ(errors[0].Number, vb::adErrProviderNotFound);
     EXPECT_FALSE(engine->isOpen());
+}
+
+// A database of the suite (it holds the ledger) carries the program's schema
+// version in MVPAGOS_VERSION: a lower number, or none, gets this program's at
+// the open; its own is used as it is; a higher one, which a newer version of
+// the program wrote, is refused, told as such with its number, and nothing is
+// written. A database without the ledger gets no table.
+TEST(OdbcOpen, TheSuitesDatabaseCarriesTheProgramsSchemaVersion) {
+    const int ours = ado::kSchemaVersion;
+    const struct {
+        const char* name;
+        bool ledger;
+        std::optional<int> stored;  // the row of MVPAGOS_VERSION; none: no table
+        bool opens;
+        QStringList after;          // the rows of MVPAGOS_VERSION after the open; empty: no table
+    } cases[] = {
+        {"a version before, without the table", true, std::nullopt, true, {QString::number(ours)}},
+        {"a lower number", true, 0, true, {QString::number(ours)}},
+        {"its own number", true, ours, true, {QString::number(ours)}},
+        {"a newer version's", true, ours + 1, false, {QString::number(ours + 1)}},
+        {"no ledger", false, std::nullopt, true, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const ConnectionSettings settings =
+            settingsFor(QStringLiteral("Driver=SQLite3;Database=%1;").arg(dir.filePath(QStringLiteral("suite.db"))));
+        Errors errors;
+        // Opened on the empty file (no ledger yet), it arranges the database and reads it afterwards.
+        auto arranging = ado::MakeOdbcEngine();
+        arranging->open(settings, errors);
+        if (c.ledger) arranging->execute(QStringLiteral("CREATE TABLE MV_ASIENTOS (ID int)"), errors);
+        if (c.stored) {
+            arranging->execute(QStringLiteral("CREATE TABLE MVPAGOS_VERSION (Version int NOT NULL)"), errors);
+            arranging->execute(QStringLiteral("INSERT INTO MVPAGOS_VERSION (Version) VALUES (%1)").arg(*c.stored), errors);
+        }
+        auto engine = ado::MakeOdbcEngine();
+        errors.Clear();
+        const vb::VbError e = raised([&] { engine->open(settings, errors); });
+        EXPECT_EQ(engine->isOpen(), c.opens);
+        if (!c.opens) {
+            ASSERT_FALSE(errors.isEmpty());
+            EXPECT_EQ(errors[0].Failure, ado::FileFailure::Newer);
+            EXPECT_EQ(errors[0].Version, ours + 1);
+            EXPECT_TRUE(e.Description.contains(QStringLiteral("newer version of the program"))) << e.Description.toStdString();
+        } else {
+            EXPECT_EQ(e.Number, 0) << e.Description.toStdString();
+        }
+        engine->close();
+        errors.Clear();
+        QStringList rows;
+        const bool table = !arranging->openSchema(ado::adSchemaTables, {QVariant(), QVariant(), QStringLiteral("MVPAGOS_VERSION")}, errors)
+                                .rows.isEmpty();
+        if (table)
+            for (const auto& row : arranging->execute(QStringLiteral("SELECT Version FROM MVPAGOS_VERSION"), errors).result.rows)
+                rows << row.value(0).toString();
+        EXPECT_EQ(rows, c.after);
+    }
 }
 
 TEST(OdbcEngineClosed, StatementsRaiseInvalidConnection) {
