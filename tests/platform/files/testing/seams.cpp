@@ -9,10 +9,12 @@ namespace files::testing {
 namespace {
 
 std::atomic<bool> gNoProc{false};
+std::atomic<bool> gNoHardLinks{false};
 std::function<void(const char*)> gWriteStep;
 std::atomic<unsigned> gNoticesRound{0};
 
 bool noProc() { return gNoProc.load(); }
+bool noHardLinks() { return gNoHardLinks.load(); }
 
 void writeStep(const char* step) {
     if (gWriteStep) gWriteStep(step);
@@ -20,7 +22,7 @@ void writeStep(const char* step) {
 
 unsigned noticesRound() { return gNoticesRound.load(); }
 
-const Seams kSeams{noProc, writeStep, noticesRound};
+const Seams kSeams{noProc, noHardLinks, writeStep, noticesRound};
 
 void install() { seams.store(&kSeams, std::memory_order_release); }
 
@@ -29,6 +31,11 @@ void install() { seams.store(&kSeams, std::memory_order_release); }
 void SimulateNoProc(bool noProc) {
     install();
     gNoProc.store(noProc);
+}
+
+void SimulateNoHardLinks(bool noHardLinks) {
+    install();
+    gNoHardLinks.store(noHardLinks);
 }
 
 void SetWriteStep(std::function<void(const char* step)> step) {
