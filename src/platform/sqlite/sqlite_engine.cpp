@@ -525,7 +525,12 @@ int SqliteEngine::onWal(void* self, sqlite3*, const char*, int pages) {
 int SqliteEngine::onProgress(void* self) {
     auto* e = static_cast<SqliteEngine*>(self);
     if (e->preparingSchema_) detail::NotifyPreparation(QString(), millis(Clock::now() - e->preparingSince_));
-    if (e->checkingPages_) detail::NotifyCheck(millis(Clock::now() - e->checkingSince_));
+    // The check after a crash is never cut by the time-out (a lock it waits
+    // for still is, in the busy handler).
+    if (e->checkingPages_) {
+        detail::NotifyCheck(millis(Clock::now() - e->checkingSince_));
+        return 0;
+    }
     return e->deadlinePassed() ? 1 : 0;
 }
 
@@ -925,10 +930,10 @@ bool SqliteEngine::upgradeSchema(Errors& errors) {
 // (or SQLite refused a page as malformed); any other failure (a failing disk,
 // a lock) as what it is. The check reads every page, and takes as long as the
 // database's size asks: no time-out cuts it, its progress is told meanwhile
-// (CheckNotice), and its time does not count against the opening's time-out.
+// (CheckNotice), and its time does not count against the opening's time-out. A
+// lock held elsewhere that it meets is waited for within the time-out, and told
+// as a lock.
 std::optional<ServerError> SqliteEngine::quickCheck(const QString& file) {
-    const bool wasActive = deadlineActive_;
-    deadlineActive_ = false;
     checkingSince_ = Clock::now();
     const Clock::time_point started = timeoutNow();
     checkingPages_ = true;
@@ -943,7 +948,6 @@ std::optional<ServerError> SqliteEngine::quickCheck(const QString& file) {
     sqlite3_finalize(st);
     checkingPages_ = false;
     deadline_ += timeoutNow() - started;
-    deadlineActive_ = wasActive;
     if (rc == SQLITE_ROW && verdict == QLatin1String("ok")) return std::nullopt;
     if (rc == SQLITE_ROW || (code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_NOTADB)
         return marked(DamagedDatabase(file, verdict), SQLITE_CORRUPT, file, systemErrno, false);
