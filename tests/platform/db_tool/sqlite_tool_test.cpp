@@ -2326,29 +2326,27 @@ TEST(DbTool, AWaitForARestoreEndsAtItsDeadlineHoweverLongItsPausesTake) {
 // order.
 TEST(DbTool, AFileBesideADatabaseIsNeverRestoredInto) {
     for (const bool heldOpen : {false, true}) {
+        SCOPED_TRACE(heldOpen ? "the database held open" : "the database closed");
+        testsupport::AppHome home;
+        const auto db = ado::testing::CreateTestDatabase();
+        const QString copy = home.file(QStringLiteral("copia.db"));
+        ASSERT_TRUE(FillAndBackUp(db.file, copy));
+        HeldOpen workstation(db.connectionString(), 30);
+        ASSERT_TRUE(workstation.ready());
+        if (!heldOpen) workstation.kill();  // its orders stay in the journal
+        ASSERT_GT(QFileInfo(db.file + QStringLiteral("-wal")).size(), 0);
+        const QMap<QString, QByteArray> before = contentsOf(home.path());
         for (const char* suffix : {"-wal", "-shm", "-journal", "-cola"}) {
-            SCOPED_TRACE(testing::Message() << suffix << (heldOpen ? ", the database held open" : ", the database closed"));
-            testsupport::AppHome home;
-            const auto db = ado::testing::CreateTestDatabase();
-            const QString copy = home.file(QStringLiteral("copia.db"));
-            ASSERT_TRUE(FillAndBackUp(db.file, copy));
-            HeldOpen workstation(db.connectionString(), 300);
-            ASSERT_TRUE(workstation.ready());
-            if (!heldOpen) workstation.kill();  // its orders stay in the journal
-            ASSERT_GT(QFileInfo(db.file + QStringLiteral("-wal")).size(), 0);
-            const QMap<QString, QByteArray> before = contentsOf(home.path());
-            const QString target = db.file + QString::fromLatin1(suffix);
-
-            const ToolRun run = tool({"restore", copy, target});
+            SCOPED_TRACE(suffix);
+            const ToolRun run = tool({"restore", copy, db.file + QString::fromLatin1(suffix)});
             EXPECT_EQ(run.exitCode, 1);
             EXPECT_TRUE(run.err.contains(QStringLiteral("of the database \"%1\"").arg(db.file))) << run.err.toStdString();
             EXPECT_TRUE(run.err.contains(QLatin1String("Nothing was read or written"))) << run.err.toStdString();
             EXPECT_EQ(contentsOf(home.path()), before);
-
-            workstation.kill();
-            EXPECT_EQ(tool({"check", db.file}).exitCode, 0);
-            EXPECT_EQ(rowsIn(db.file), 600) << "the orders of the copy and those saved after it";
         }
+        workstation.kill();
+        EXPECT_EQ(tool({"check", db.file}).exitCode, 0);
+        EXPECT_EQ(rowsIn(db.file), 330) << "the orders of the copy and those saved after it";
     }
 }
 
