@@ -48,8 +48,12 @@ public:
             if (!std::exchange(preparacion_->nueva, false)) continue;
             const QString puesto = preparacion_->puesto;
             const qint64 ms = preparacion_->ms;
+            const bool comprobacion = preparacion_->comprobacion;
             lock.unlock();
-            ado::detail::NotifyPreparation(puesto, ms);
+            if (comprobacion)
+                ado::detail::NotifyCheck(ms);
+            else
+                ado::detail::NotifyPreparation(puesto, ms);
         }
         Apertura a = apertura_.get();
         if (a.falla) {
@@ -163,7 +167,15 @@ void AdelantarConexion() {
         ado::SetPreparationNotice([preparacion](const QString& puesto, qint64 ms) {
             const std::lock_guard lock(preparacion->mutex);
             preparacion->nueva = true;
+            preparacion->comprobacion = false;
             preparacion->puesto = puesto;
+            preparacion->ms = ms;
+        });
+        ado::SetCheckNotice([preparacion](qint64 ms) {
+            const std::lock_guard lock(preparacion->mutex);
+            preparacion->nueva = true;
+            preparacion->comprobacion = true;
+            preparacion->puesto.clear();
             preparacion->ms = ms;
         });
         try {

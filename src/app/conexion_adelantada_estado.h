@@ -20,10 +20,12 @@ struct Apertura {
 };
 
 // The preparation of the database that the opening thread tells (ado::PreparationNotice),
-// for the thread that waits for the open to tell it in its turn.
+// or its check after a crash (ado::CheckNotice, `comprobacion`), for the thread
+// that waits for the open to tell it in its turn.
 struct Preparacion {
     std::mutex mutex;
     bool nueva = false;
+    bool comprobacion = false;
     QString puesto;
     qint64 ms = 0;
 };

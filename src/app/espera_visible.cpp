@@ -14,11 +14,13 @@ EsperaVisible::EsperaVisible(const QString& titulo, int segundos)
       anterior_(ado::SetWaitNotice(
           [this](qint64 esperadoMs, qint64 restanteMs) { mostrar(esperadoMs, restanteMs); })),
       preparacionAnterior_(ado::SetPreparationNotice(
-          [this](const QString& puesto, qint64 transcurridoMs) { mostrarPreparacion(puesto, transcurridoMs); })) {}
+          [this](const QString& puesto, qint64 transcurridoMs) { mostrarPreparacion(puesto, transcurridoMs); })),
+      comprobacionAnterior_(ado::SetCheckNotice([this](qint64 transcurridoMs) { mostrarComprobacion(transcurridoMs); })) {}
 
 EsperaVisible::~EsperaVisible() {
     ado::SetWaitNotice(anterior_);
     ado::SetPreparationNotice(preparacionAnterior_);
+    ado::SetCheckNotice(comprobacionAnterior_);
     if (mostrada_) libProgreso().Cerrar();
 }
 
@@ -39,6 +41,12 @@ void EsperaVisible::mostrarPreparacion(const QString& puesto, qint64 transcurrid
         pasar(QStringLiteral("El puesto %1 está preparando la base de datos para esta versión del programa (%2 s)")
                   .arg(puesto, segundos),
               QStringLiteral("Espere, por favor: el programa sigue en cuanto la preparación termine."));
+}
+
+void EsperaVisible::mostrarComprobacion(qint64 transcurridoMs) {
+    pasar(QStringLiteral("Comprobando la base de datos tras un cierre inesperado (%1 s)").arg(transcurridoMs / 1000),
+          QStringLiteral("Un puesto se cerró sin terminar de grabar: la base se comprueba entera antes de usarla. "
+                         "Según su tamaño puede llevar unos minutos; espere, por favor."));
 }
 
 void EsperaVisible::mostrar(qint64 esperadoMs, qint64 restanteMs) {

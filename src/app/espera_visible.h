@@ -3,7 +3,8 @@
 // progress window after about a second, with the time left before the command
 // time-out ends it; the windows keep painting, the operator's keys and clicks wait.
 // The preparation of an embedded database for this version of the program, made
-// by the connection opening it or by another workstation's, is shown there too.
+// by the connection opening it or by another workstation's, is shown there too,
+// and so is the check of a database found after a crash.
 #include "platform/ado/engine_notices.h"
 
 #include <QString>
@@ -24,6 +25,7 @@ public:
 private:
     void mostrar(qint64 esperadoMs, qint64 restanteMs);
     void mostrarPreparacion(const QString& puesto, qint64 transcurridoMs);
+    void mostrarComprobacion(qint64 transcurridoMs);
     void pasar(const QString& paso, const QString& detalle);
 
     QString titulo_;
@@ -31,6 +33,7 @@ private:
     bool mostrada_ = false;
     ado::WaitNotice anterior_;
     ado::PreparationNotice preparacionAnterior_;
+    ado::CheckNotice comprobacionAnterior_;
 };
 
 }  // namespace ModGlobal

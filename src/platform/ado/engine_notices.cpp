@@ -18,6 +18,7 @@ thread_local FailedFile lastFailedFile;
 // never calls the one the windows' thread installed.
 thread_local WaitNotice waitNotice;
 thread_local PreparationNotice preparationNotice;
+thread_local CheckNotice checkNotice;
 
 }  // namespace
 
@@ -37,6 +38,8 @@ PreparationNotice SetPreparationNotice(PreparationNotice notice) {
     return std::exchange(preparationNotice, std::move(notice));
 }
 
+CheckNotice SetCheckNotice(CheckNotice notice) { return std::exchange(checkNotice, std::move(notice)); }
+
 namespace detail {
 
 void NoteFailedFile(const QString& file, const QString& detail, FileFailure failure, bool uncertain) {
@@ -55,6 +58,7 @@ void NoteEngineError(long native, const QString& description) {
 // from inside itself. `Tag` gives each kind of notice its own clock.
 struct WaitTag;
 struct PreparationTag;
+struct CheckTag;
 template <typename Tag, typename Notice, typename... Args>
 void CallThrottled(const Notice& notice, bool now, const Args&... args) {
     static thread_local QElapsedTimer lastShown;
@@ -77,6 +81,8 @@ void NotifyWait(qint64 waitedMs, qint64 remainingMs) {
 void NotifyPreparation(const QString& workstation, qint64 elapsedMs) {
     CallThrottled<PreparationTag>(preparationNotice, elapsedMs == 0, workstation, elapsedMs);
 }
+
+void NotifyCheck(qint64 elapsedMs) { CallThrottled<CheckTag>(checkNotice, elapsedMs == 0, elapsedMs); }
 
 }  // namespace detail
 }  // namespace ado

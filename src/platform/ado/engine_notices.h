@@ -67,6 +67,17 @@ using PreparationNotice = std::function<void(const QString& workstation, qint64 
 // returns the one it replaces.
 PreparationNotice SetPreparationNotice(PreparationNotice notice);
 
+// Called, on the thread that installed it, while the opening of an embedded
+// database checks it after a crash (a journal that no program owned was played
+// into it): a check that takes as long as the database's size asks, never cut
+// by a time-out. `elapsedMs`, the milliseconds so far. First called at once,
+// then about ten times a second. It must not use the connection.
+using CheckNotice = std::function<void(qint64 elapsedMs)>;
+
+// Installs the notice of the calling thread (an empty function removes it) and
+// returns the one it replaces.
+CheckNotice SetCheckNotice(CheckNotice notice);
+
 namespace detail {
 // Counts a failure of a file for the calling thread; `failure` is Damaged, Disk
 // or DiskFull.
@@ -77,6 +88,8 @@ void NoteEngineError(long native, const QString& description);
 void NotifyWait(qint64 waitedMs, qint64 remainingMs);
 // The engine's side of the preparation notice; throttled here but for the first call.
 void NotifyPreparation(const QString& workstation, qint64 elapsedMs);
+// The engine's side of the check notice; throttled here but for the first call.
+void NotifyCheck(qint64 elapsedMs);
 }  // namespace detail
 
 }  // namespace ado

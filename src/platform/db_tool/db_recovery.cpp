@@ -166,9 +166,29 @@ int syncFile(int fd, const QString& file) {
 struct Kept {
     QString name;
     QStringList journals;
+    // Each kept file: its name in the held folder, its path, and the file itself.
+    struct File {
+        QByteArray link;
+        QString path;
+        struct stat st;
+    };
+    std::vector<File> files;
     QString told() const {
         return QLatin1Char('"') + name + QLatin1Char('"') +
                (journals.isEmpty() ? QString() : QStringLiteral(" with its journal files ") + quotedList(journals));
+    }
+    // Once the restore is written: refused when a kept name no longer leads to
+    // the file kept under it (removed, or replaced by another file).
+    void requireStillThere(const HeldDatabase& held, const QString& copy) const {
+        for (const File& file : files) {
+            struct stat now {};
+            if (::fstatat(held.folder(), file.link.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(now, file.st))
+                continue;
+            Refuse(QStringLiteral("The copy \"%1\" was restored into \"%2\", but meanwhile \"%3\", where the restore "
+                                  "kept what \"%2\" held, was removed or replaced by another file: the bytes kept "
+                                  "there may be lost. Make sure that no one else changes that folder.")
+                       .arg(copy, held.file(), file.path));
+        }
     }
 };
 
@@ -200,7 +220,14 @@ Kept keepBytes(const HeldDatabase& held, const char* kind, const QString& what) 
             journals.push_back(std::make_unique<NewFile>(held.folder(), folder, name + journal.suffix, journal.st, false));
             copyInto(journal.fd, *journals.back(), file + QString::fromLatin1(journal.suffix));
         }
-        Kept done{kept.target(), {}};
+        Kept done{kept.target(), {}, {}};
+        const auto noted = [&](const NewFile& made, const QByteArray& link) {
+            struct stat st {};
+            if (::fstat(made.fd(), &st) == 0) done.files.push_back({link, made.target(), st});
+        };
+        noted(kept, name);
+        for (const HeldJournal& journal : held)
+            if (journal.fd >= 0) noted(*journals[done.files.size() - 1], name + journal.suffix);
         const auto failed = [&](const QString& failure, int error) {
             Refuse(QStringLiteral("Cannot keep %5 \"%1\": %2 (%3). Nothing was written to \"%1\", "
                                   "which lies with its journal files as before%4.")
@@ -409,15 +436,31 @@ struct Examined {
     QString damage;
     QList<Table> tables;
 };
-Examined examine(const HeldDatabase& held) {
+Examined examine(const HeldDatabase& held, const QString& copy, bool overDamagedDatabase) {
     const QString& file = held.file();
     struct stat st {};
     if (::fstat(held.fd(), &st) != 0) Refuse(QStringLiteral("Cannot read \"%1\": %2. Nothing was changed.").arg(file, SystemText(errno)));
     if (st.st_size == 0) return {QStringLiteral("it is empty"), {}};
     QByteArray start(kRestoreMarkSize, '\0');
-    if (::pread(held.fd(), start.data(), size_t(start.size()), 0) < 0) RefuseFailingDisk(file, errno);
+    const ssize_t got = ::pread(held.fd(), start.data(), size_t(start.size()), 0);
+    if (got < 0) RefuseFailingDisk(file, errno);
     if (const auto copy = RestoreMarkCopy(start))
         return {QStringLiteral("a restore into it of the copy \"%1\" was cut short").arg(*copy), {}};
+    // A file that does not start as a database is another file (settings, a
+    // text, a name completed to the wrong file) unless the administrator says
+    // that it is the database, damaged where it starts.
+    static constexpr char kHeader[] = "SQLite format 3";  // and its NUL: SQLite's first 16 bytes
+    const qsizetype compared = std::min<qsizetype>(qsizetype(got), qsizetype(sizeof kHeader));
+    if (QByteArray::fromRawData(kHeader, compared) != start.left(compared)) {
+        if (!overDamagedDatabase)
+            Refuse(QStringLiteral("\"%1\" is not a database: it does not start as one, nor is it empty or a file that "
+                                  "a restore cut short. It is another file (settings, a text, a name completed to the "
+                                  "wrong file), and nothing was changed. Check the name; only if \"%1\" is the "
+                                  "database itself, damaged where it starts, run mvpagos-db restore "
+                                  "--over-damaged-database %2 %3 (its bytes are kept beside it first).")
+                       .arg(file, ShellQuoted(copy), ShellQuoted(held.given())));
+        return {QStringLiteral("it does not start as a database does"), {}};
+    }
     Examined examined;
     {
         HeldReading target(held);
@@ -482,6 +525,23 @@ QStringList missingTables(const QList<Table>& tables) {
     return missing;
 }
 
+// The columns of this program's schema ("TABLE.COLUMN") that `tables` lacks,
+// when it holds every table of the schema by name and lacks only columns: a
+// database of an earlier version of this program, made before those columns
+// were added. Empty otherwise.
+QStringList olderVersionColumns(const QList<Table>& tables) {
+    QStringList lacking;
+    for (const Table& ours : programTables()) {
+        const auto found = std::find_if(tables.cbegin(), tables.cend(), [&](const Table& table) {
+            return table.name.compare(ours.name, Qt::CaseInsensitive) == 0;
+        });
+        if (found == tables.cend()) return {};
+        for (const QString& column : ours.columns)
+            if (!found->columns.contains(column)) lacking << ours.name + QLatin1Char('.') + column.toUpper();
+    }
+    return lacking;
+}
+
 // What a database that is not this program's holds, for the words.
 QString notOurs(const QList<Table>& held, const QStringList& missing) {
     QStringList tables;
@@ -511,8 +571,51 @@ QString notOurs(const QList<Table>& held, const QStringList& missing) {
                .arg(file, notOurs(held, missing), copy, ShellQuoted(copy), ShellQuoted(file)));
 }
 
-QString restoreOnce(const QString& copy, const QString& file, bool overAnotherDatabase) {
-    // Only a plain file is restored into, or a free name.
+// The files that SQLite and the program keep beside a database under its
+// name, and what each is, for the words.
+struct Beside {
+    const char* suffix;
+    const char* what;
+};
+constexpr Beside kBesideDatabase[] = {
+    {"-wal", "the write-ahead journal"},
+    {"-shm", "the shared index of the journal"},
+    {"-journal", "the rollback journal"},
+    {"-cola", "the writers' queue"},
+};
+
+// Refuses a restore into `file` (as given, and the file it leads to) when it
+// is a file kept beside a database under that database's name: written into,
+// it would be played into the database, or lose what the workstations share.
+// So is such a name whose database is gone (a journal still holds its last
+// orders). A free name of that form with no database is any other name.
+void refuseFileBesideADatabase(const QString& file) {
+    QStringList names{file};
+    if (const QString resolved = QFileInfo(file).canonicalFilePath(); !resolved.isEmpty() && resolved != file) names << resolved;
+    for (const QString& name : names) {
+        for (const Beside& beside : kBesideDatabase) {
+            const QString suffix = QString::fromLatin1(beside.suffix);
+            if (!name.endsWith(suffix) || name.size() == suffix.size() || name.at(name.size() - suffix.size() - 1) == QLatin1Char('/'))
+                continue;
+            const QString database = name.chopped(suffix.size());
+            const bool databaseThere = AnyFileAt(database);
+            if (!databaseThere && !AnyFileAt(name)) continue;
+            Refuse(QStringLiteral("\"%1\" is %2 of the database \"%3\"%4, not a database: a restore into it would "
+                                  "destroy that database. Nothing was read or written. To restore that database, give "
+                                  "its own name: mvpagos-db restore COPY %5.")
+                       .arg(name, QLatin1String(beside.what), database,
+                            databaseThere ? QStringLiteral(" beside it")
+                                          : QStringLiteral(", which is gone from beside it (it may hold that database's "
+                                                           "last orders)"),
+                            ShellQuoted(database)));
+        }
+    }
+}
+
+QString restoreOnce(const QString& copy, const QString& file, bool overAnotherDatabase, bool overDamagedDatabase) {
+    // Only a plain file is restored into, or a free name, and never a file that
+    // belongs beside a database.
+    refuseFileBesideADatabase(file);
     RequirePlainFileOrNone(file);
     struct stat copyStat, fileStat;
     const bool fileThere = ::stat(QFile::encodeName(file).constData(), &fileStat) == 0;
@@ -539,6 +642,15 @@ QString restoreOnce(const QString& copy, const QString& file, bool overAnotherDa
         if (rc != SQLITE_OK) FailOn(source.db(), rc, TakeFailedRead(), copy, QStringLiteral("Cannot read the copy"));
         if (const QStringList missing = missingTables(copyTables); !missing.isEmpty()) {
             source.requireUnchanged();
+            if (const QStringList older = olderVersionColumns(copyTables); !older.isEmpty())
+                Refuse(QStringLiteral("The copy \"%1\" is a database of this program made by an earlier version: its "
+                                      "tables lack %2, which this version uses, and neither this version nor the "
+                                      "restore can use it as it stands. Nothing was changed, and \"%3\" was not read. "
+                                      "Restore a copy made since this version was installed (mvpagos-db backup of a "
+                                      "database that this version uses); to enter its orders again, read a copy of it (cp) "
+                                      "with mvpagos-db sql.")
+                           .arg(copy, quotedList(older.mid(0, 5)) + (older.size() > 5 ? QStringLiteral(", ...") : QString()),
+                                file));
             Refuse(QStringLiteral("The copy \"%1\" is a whole database, but not one of this program's: %2. Nothing was "
                                   "changed, and \"%3\" was not read. Check the names: mvpagos-db restore takes the copy "
                                   "first, then the database to restore it into.")
@@ -563,7 +675,7 @@ QString restoreOnce(const QString& copy, const QString& file, bool overAnotherDa
 
     // Held before anything is decided, until the restore is on the disk.
     const HeldDatabase held(file);
-    const Examined target = examine(held);
+    const Examined target = examine(held, copy, overDamagedDatabase);
     held.requireStillHeld();
     bool another = false;
     if (target.damage.isEmpty()) {
@@ -585,6 +697,7 @@ QString restoreOnce(const QString& copy, const QString& file, bool overAnotherDa
     if (another) {
         const Kept kept = keepBytes(held, "replaced", QStringLiteral("the other database"));
         writeInPlace(held, made, copyName, kept.told());
+        kept.requireStillThere(held, copyName);
         return QStringLiteral("The database file \"%1\" was another program's database. Its bytes were kept as %2, and "
                               "the copy was restored into it.")
             .arg(held.file(), kept.told());
@@ -592,20 +705,22 @@ QString restoreOnce(const QString& copy, const QString& file, bool overAnotherDa
     if (target.damage.isEmpty()) {
         const Kept kept = keepBytes(held, "replaced", QStringLiteral("the database it held"));
         writeInPlace(held, made, copyName, kept.told());
+        kept.requireStillThere(held, copyName);
         return QStringLiteral("The database that \"%1\" held was kept as %2, and the copy was restored into it. Remove "
                               "the kept files once the restored database is the one meant.")
             .arg(held.file(), kept.told());
     }
     const Kept kept = keepBytes(held, "damaged", QStringLiteral("the damaged database"));
     writeInPlace(held, made, copyName, kept.told());
+    kept.requireStillThere(held, copyName);
     return QStringLiteral("The database file \"%1\" is damaged (%2). Its bytes were kept as %3, and the copy was "
                           "restored into it.")
         .arg(held.file(), target.damage.trimmed(), kept.told());
 }
 }  // namespace
 
-QString RestoreDatabase(const QString& copy, const QString& file, bool overAnotherDatabase) {
-    return readSteadily(copy, [&] { return restoreOnce(copy, file, overAnotherDatabase); });
+QString RestoreDatabase(const QString& copy, const QString& file, bool overAnotherDatabase, bool overDamagedDatabase) {
+    return readSteadily(copy, [&] { return restoreOnce(copy, file, overAnotherDatabase, overDamagedDatabase); });
 }
 
 QStringList CheckDatabase(const QString& file) {

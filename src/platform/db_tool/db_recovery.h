@@ -52,7 +52,13 @@ void BackupDatabase(const QString& file, const QString& copy);
 // with words of where the restored database lies. A disk that fails under
 // `file` is never written to. Returns what the operator should be told besides
 // success (where the replaced file was kept), or "".
-QString RestoreDatabase(const QString& copy, const QString& file, bool overAnotherDatabase = false);
+// A `file` that is a journal, the journal's index or the writers' queue of a
+// database beside it (-wal, -shm, -journal, -cola) is refused before anything
+// is read or written; an existing `file` that does not start as a database,
+// is not empty and is not a restore cut short is another file, refused unless
+// `overDamagedDatabase` says it is the database, damaged where it starts.
+QString RestoreDatabase(const QString& copy, const QString& file, bool overAnotherDatabase = false,
+                        bool overDamagedDatabase = false);
 
 // SQLite's integrity check of `file`, which is only read: the problems it found,
 // none when whole. A disk that fails while the file is read is an error, not a

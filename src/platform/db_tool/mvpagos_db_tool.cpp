@@ -3,14 +3,18 @@
 //   mvpagos-db login FILE NAME   adds or changes a login; the password comes from standard input
 //   mvpagos-db sql FILE          runs standard input as one T-SQL batch through the ADO stand-in
 //   mvpagos-db backup FILE COPY  a consistent copy of FILE while workstations go on saving; FILE is only read
-//   mvpagos-db restore [--over-another-database] COPY FILE
+//   mvpagos-db restore [--over-another-database] [--over-damaged-database] COPY FILE
 //                                writes a copy's state into FILE, a plain file or a free name,
 //                                held under SQLite's locks, which no program may hold; whatever
 //                                FILE held is first copied under a new name (.damaged- or
 //                                .replaced-); cut short, FILE is refused as a restore cut short until
 //                                the restore is run again; a COPY that is not one of this program's
 //                                databases (by the schema built in) is refused, and so is such a
-//                                FILE unless the option is given; ends non-zero when, once written,
+//                                FILE unless the option is given; a FILE that is a journal, index
+//                                or queue of a database beside it is refused, and so is one that
+//                                is no database, not empty and no restore cut short, unless
+//                                --over-damaged-database says it is the database, damaged where
+//                                it starts; ends non-zero when, once written,
 //                                the name FILE or a journal name no longer leads to what the restore
 //                                held and wrote
 //   mvpagos-db check FILE        SQLite's integrity check, then the schema version the file carries;
@@ -18,6 +22,7 @@
 // The tool's user owns the file, so it connects without a login, as the server's
 // own tools do on a trusted connection.
 #include "platform/db_tool/db_recovery.h"
+#include "platform/db_tool/held_database.h"
 #include "platform/db_tool/schema_version.h"
 #include "platform/ado/engine.h"
 #include "platform/sqlite/sqlite_admin.h"
@@ -42,7 +47,7 @@ int usage() {
                  "       mvpagos-db login FILE NAME   (password on standard input)\n"
                  "       mvpagos-db sql FILE          (T-SQL batch on standard input)\n"
                  "       mvpagos-db backup FILE COPY\n"
-                 "       mvpagos-db restore [--over-another-database] COPY FILE\n"
+                 "       mvpagos-db restore [--over-another-database] [--over-damaged-database] COPY FILE\n"
                  "       mvpagos-db check FILE\n";
     return 2;
 }
@@ -128,11 +133,23 @@ const ado::ProgramEngines ado::kProgramEngines{&ado::kSqliteEngine, nullptr};
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
-    const bool overAnotherDatabase = args.size() == 4 && args[0] == QLatin1String("restore") &&
-                                     args[1] == QLatin1String("--over-another-database");
-    if (overAnotherDatabase) args.removeAt(1);
+    bool overAnotherDatabase = false, overDamagedDatabase = false;
+    while (args.size() > 3 && args[0] == QLatin1String("restore")) {
+        if (args[1] == QLatin1String("--over-another-database") && !overAnotherDatabase)
+            overAnotherDatabase = true;
+        else if (args[1] == QLatin1String("--over-damaged-database") && !overDamagedDatabase)
+            overDamagedDatabase = true;
+        else
+            break;
+        args.removeAt(1);
+    }
     if (args.size() < 2) return usage();
     const QString command = args[0];
+    // The names of the files that backup, restore and check work on, from the
+    // root as the current folder is named now, as the tool starts: a folder
+    // moved meanwhile does not take them elsewhere.
+    if (command == QLatin1String("backup") || command == QLatin1String("restore") || command == QLatin1String("check"))
+        for (qsizetype n = 1; n < args.size(); ++n) args[n] = ado::sqlite::recovery::WholeName(args[n]);
     const QString file = args[1];
     try {
         if (command == QLatin1String("create") && args.size() == 2) {
@@ -151,7 +168,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (command == QLatin1String("restore") && args.size() == 3) {
-            const QString note = ado::sqlite::RestoreDatabase(file, args[2], overAnotherDatabase);
+            const QString note = ado::sqlite::RestoreDatabase(file, args[2], overAnotherDatabase, overDamagedDatabase);
             if (!note.isEmpty()) std::cout << note.toStdString() << '\n';
             return 0;
         }

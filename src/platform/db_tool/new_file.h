@@ -110,7 +110,7 @@ public:
     // Gives the file the target's name as a link of its own descriptor, never
     // over a file, and drops its temporary name: the system's error, or 0.
     // Whatever lies under the temporary name meanwhile, only this file gets the
-    // name.
+    // name (without hard links, its temporary name is moved, never over a file).
     int give() {
         if (const int error = file_.link(link_)) return error;
         // A second name of the file would have journal files of its own.
@@ -145,6 +145,12 @@ private:
                                   "folder and run the command again.")
                        .arg(target_, temporary_));
         if (error == EEXIST) Refuse(QStringLiteral("The file \"%1\" already exists.").arg(target_));
+        if (error == EPERM || error == EOPNOTSUPP || error == ENOSYS)
+            Refuse(QStringLiteral("Cannot name the file \"%1\" (%2): the file system of its folder can neither give "
+                                  "a file a second name (a hard link) nor rename one without replacing what has the "
+                                  "name. Nothing was given the name. Make the file in a folder of this computer's own "
+                                  "disk, then copy it there with cp.")
+                       .arg(target_, SystemText(error)));
         Refuse(QStringLiteral("Cannot name the file \"%1\": %2").arg(target_, SystemText(error)));
     }
 

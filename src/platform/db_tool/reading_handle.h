@@ -176,8 +176,23 @@ private:
         asItStands_ = true;
     }
 
+    // Opened without waiting (a named pipe put under the name would block an
+    // opening for reading until a writer came), and looked at on its descriptor.
+    static int openPlain(const QString& path) {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) return fd;
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            Refuse(QStringLiteral("\"%1\" is not a plain file (it is a device, a named pipe, a socket or a folder): "
+                                  "nothing was read.")
+                       .arg(path));
+        }
+        return fd;
+    }
+
     void open() {
-        hold_ = ::open(QFile::encodeName(file_).constData(), O_RDONLY | O_CLOEXEC);
+        hold_ = openPlain(file_);
         if (hold_ < 0) Refuse(QStringLiteral("Cannot read the database file \"%1\": %2").arg(file_, SystemText(errno)));
         // One deadline for every wait before the file is read.
         deadline_ = waitClock() + kWait;
@@ -216,7 +231,7 @@ private:
     // reserved lock, and cannot write the file while the shared one is held here).
     void refuseRollbackJournal() const {
         const QString journal = file_ + QStringLiteral("-journal");
-        const int fd = ::open(QFile::encodeName(journal).constData(), O_RDONLY | O_CLOEXEC);
+        const int fd = openPlain(journal);
         if (fd < 0 && errno == ENOENT) return;
         if (fd < 0) Refuse(QStringLiteral("Cannot read \"%1\", the journal file of \"%2\": %3").arg(journal, file_, SystemText(errno)));
         char first = 0;

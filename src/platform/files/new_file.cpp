@@ -1,12 +1,28 @@
 #include "platform/files/new_file.h"
 
+#include "platform/files/seams.h"
+
 #include <QRandomGenerator>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace files {
+namespace {
+
+// A file system without hard links and without files of no name, as a test makes one.
+bool noHardLinks() {
+    const Seams* s = seams.load(std::memory_order_acquire);
+    return s && s->noHardLinks();
+}
+
+// What a file system without hard links answers a link (FAT: EPERM; some
+// shares: EOPNOTSUPP or ENOSYS).
+bool noLinksHere(int error) { return error == EPERM || error == EOPNOTSUPP || error == ENOSYS; }
+
+}  // namespace
 
 NewFile::NewFile(const QByteArray& target, bool namedTemporary) : folder_(AT_FDCWD) { make(target, namedTemporary); }
 
@@ -21,7 +37,12 @@ NewFile::NewFile(int folder, const QByteArray& target, bool namedTemporary) : fo
 
 void NewFile::make(const QByteArray& target, bool namedTemporary) {
     const QByteArray folder = folder_ == AT_FDCWD ? FolderOf(target) : QByteArray(".");
-    if (!namedTemporary) fd_ = ::openat(folder_, folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (!namedTemporary) {
+        if (noHardLinks())
+            errno = EOPNOTSUPP;
+        else
+            fd_ = ::openat(folder_, folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    }
     if (fd_ < 0 && (namedTemporary || errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
         static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
         errno = EEXIST;
@@ -58,11 +79,38 @@ bool NewFile::stillNamed(const QByteArray& path) const {
 int NewFile::link(const QByteArray& name) {
     if (fd_ < 0) return error_;
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd_);
-    int rc = ::linkat(AT_FDCWD, self.constData(), folder_, name.constData(), AT_SYMLINK_FOLLOW);
+    int rc = -1;
+    if (noHardLinks())
+        errno = EPERM;
+    else
+        rc = ::linkat(AT_FDCWD, self.constData(), folder_, name.constData(), AT_SYMLINK_FOLLOW);
     // Without /proc, the descriptor itself (which needs the right to open by handle).
     if (rc != 0 && errno == ENOENT && ::access("/proc/self/fd", F_OK) != 0)
         rc = ::linkat(fd_, "", folder_, name.constData(), AT_EMPTY_PATH);
-    if (rc != 0) return errno;
+    if (rc != 0) {
+        const int error = errno;
+        // Without hard links the file has a temporary name (there are no files
+        // without one either): that name is moved instead.
+        return noLinksHere(error) && !temporary_.isEmpty() ? moveTemporary(name, error) : error;
+    }
+    named_ = true;
+    return 0;
+}
+
+int NewFile::moveTemporary(const QByteArray& name, int linkError) {
+    if (!stillNamed(temporary_)) return ENOENT;
+    if (::renameat2(folder_, temporary_.constData(), folder_, name.constData(), RENAME_NOREPLACE) != 0) {
+        const int error = errno;
+        // Nor a rename that never replaces: the link's refusal stands.
+        return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP ? linkError : error;
+    }
+    if (!stillNamed(name)) {
+        // Another file was put under the temporary name between the look and the
+        // move: it goes back, and this file has lost its name.
+        ::renameat2(folder_, name.constData(), folder_, temporary_.constData(), RENAME_NOREPLACE);
+        return ENOENT;
+    }
+    temporary_.clear();
     named_ = true;
     return 0;
 }

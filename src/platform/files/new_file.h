@@ -5,7 +5,8 @@
 // of its own beside the target ("<target>.XXXXXX.part"). Nothing is ever written
 // through a name, so a name swapped meanwhile (a link to another file) is never
 // written through, and the name is given as a link of the file's own descriptor,
-// never by moving a name that someone could have replaced.
+// never by moving a name that someone could have replaced; only where the file
+// system has no hard links is its temporary name moved, looked at before and after.
 #include <QByteArray>
 #include <sys/stat.h>
 
@@ -37,6 +38,10 @@ public:
 
     // Gives the file the name `name`, never over a file (EEXIST then): the
     // system's error, or 0. Its temporary name stays until dropTemporary().
+    // Where the file system has no hard links (a FAT stick, a share without
+    // unix extensions), the temporary name itself is moved to `name` by a
+    // rename that never replaces a file, and is gone; where it cannot rename so
+    // either, the link's error (EPERM, EOPNOTSUPP or ENOSYS) is returned.
     int link(const QByteArray& name);
     // Gives the file the name `name` in one step in place of the file that had
     // it: first under a fresh name of its own beside `name`, then moved over it.
@@ -49,6 +54,7 @@ public:
 
 private:
     void make(const QByteArray& target, bool namedTemporary);
+    int moveTemporary(const QByteArray& name, int linkError);
     bool stillNamed(const QByteArray& path) const;
 
     int folder_;  // what names are looked up from: a folder's descriptor, or AT_FDCWD

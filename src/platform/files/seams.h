@@ -9,6 +9,10 @@ namespace files {
 struct Seams {
     // Whether to behave as on a system without /proc.
     bool (*noProc)();
+    // Whether new files behave as on a file system without hard links and
+    // without files of no name (a FAT stick, a share without unix extensions):
+    // O_TMPFILE is refused (EOPNOTSUPP) and so is linkat (EPERM).
+    bool (*noHardLinks)();
     // Called by the write of a file that several programs change at each of its
     // steps, under the writers' lock: "turno" (nothing written yet), "lugar"
     // (the file's room taken), "alargado" (a file that grows: its old content

@@ -29,6 +29,8 @@ struct Seams {
     // (the steady clock).
     std::chrono::steady_clock::duration (*writeQueueGrace)();
     std::chrono::steady_clock::time_point (*now)();
+    // The clock that the connections' time-outs are read on (the steady clock).
+    std::chrono::steady_clock::time_point (*timeoutNow)();
     // The cost of new hashes and the one that stored hashes are brought to when
     // their login is checked (kDefaultLoginCost).
     LoginCost (*loginCost)();

@@ -128,6 +128,12 @@ ServerError namesError(const MultiNamedFile& f) {
 
 qint64 millis(Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); }
 
+// The clock that the time-outs are read on.
+Clock::time_point timeoutNow() {
+    const Seams* s = seams.load(std::memory_order_acquire);
+    return s ? s->timeoutNow() : Clock::now();
+}
+
 // The mark a connection leaves beside a database while it prepares it for this
 // version: the name of its workstation, for the others that wait meanwhile.
 QString PreparationMarkOf(const QString& file) { return file + QStringLiteral("-preparacion"); }
@@ -345,13 +351,13 @@ private:
 
     // Every call that reads or writes the file starts here: its time-out, counted
     // from `from` (now), and no read that failed before it taken for its own failure.
-    void startDeadline(int seconds, Clock::time_point from = Clock::now()) {
+    void startDeadline(int seconds, Clock::time_point from = timeoutNow()) {
         TakeFailedRead();
         TakeFailedWrite();
         deadlineActive_ = seconds > 0;
         deadline_ = from + std::chrono::seconds(seconds);
     }
-    bool deadlinePassed() const { return deadlineActive_ && Clock::now() >= deadline_; }
+    bool deadlinePassed() const { return deadlineActive_ && timeoutNow() >= deadline_; }
     void refreshSchemaVersion();
     void forgetSchema();
 
@@ -359,7 +365,7 @@ private:
     bool fail(Errors& errors, const QString& sql, int code, const QString& message);
     int currentSchemaVersion();
     bool control(const char* sql, Errors& errors, bool bounded = false);
-    QString quickCheck();
+    std::optional<ServerError> quickCheck(const QString& file);
     bool upgradeSchema(Errors& errors);
     bool beginImmediate(Errors& errors);
     bool waitTurn(Errors& errors);
@@ -407,6 +413,9 @@ private:
     bool awaitingPreparation_ = false;
     bool preparingSchema_ = false;
     Clock::time_point preparingSince_;
+    // quickCheck: the pages are being checked after a crash, since when.
+    bool checkingPages_ = false;
+    Clock::time_point checkingSince_;
     QString preparationMark_;
     WriteQueue queue_;             // this connection's place in the database's queue of writers
     bool checkpointDue_ = false;   // a commit left the journal past kCheckpointPages
@@ -487,7 +496,7 @@ bool SqliteStream::fetch(Rows& rows, int count, Errors& errors) {
 
 int SqliteEngine::onBusy(void* self, int count) {
     auto* e = static_cast<SqliteEngine*>(self);
-    const Clock::time_point now = Clock::now();
+    const Clock::time_point now = timeoutNow();
     if (count == 0 && !e->waitingToWrite_) e->waitStart_ = now;
     // The database is being prepared by another connection: the wait lasts as
     // long as the preparation does, told as such.
@@ -516,6 +525,12 @@ int SqliteEngine::onWal(void* self, sqlite3*, const char*, int pages) {
 int SqliteEngine::onProgress(void* self) {
     auto* e = static_cast<SqliteEngine*>(self);
     if (e->preparingSchema_) detail::NotifyPreparation(QString(), millis(Clock::now() - e->preparingSince_));
+    // The check after a crash is never cut by the time-out (a lock it waits
+    // for still is, in the busy handler).
+    if (e->checkingPages_) {
+        detail::NotifyCheck(millis(Clock::now() - e->checkingSince_));
+        return 0;
+    }
     return e->deadlinePassed() ? 1 : 0;
 }
 
@@ -592,7 +607,7 @@ void SqliteEngine::open(const ConnectionSettings& settings, Errors& errors) {
     TakeMultiNamedFile();
     canonical_ = QFileInfo(file).canonicalFilePath();
     // One time-out for the whole opening, a wait for a restore included.
-    const Clock::time_point opening = Clock::now();
+    const Clock::time_point opening = timeoutNow();
     const int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
                                    ReadNotingVfs());
     if (rc != SQLITE_OK) {
@@ -672,15 +687,14 @@ void SqliteEngine::open(const ConnectionSettings& settings, Errors& errors) {
     // result before anything reads or writes it (a crash leaves such a journal; so
     // does a database file put back beside another file's journal).
     if (ready && loggedIn && TakeJournalRecovered()) {
-        const QString verdict = quickCheck();
-        if (verdict != QLatin1String("ok")) {
-            const int systemErrno = sqlite3_system_errno(db_);
-            // Nothing is written into a file found damaged: the journal is not
-            // played into it as the connection closes, and stays beside it.
+        if (const std::optional<ServerError> problem = quickCheck(file)) {
+            // Nothing is written into a file that could not be found whole: the
+            // journal is not played into it as the connection closes, and stays
+            // beside it.
             sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
             internal_ = false;
             close();
-            raise(errors, marked(DamagedDatabase(file, verdict), SQLITE_CORRUPT, file, systemErrno, false));
+            raise(errors, *problem);
         }
     }
     internal_ = false;
@@ -927,16 +941,36 @@ bool SqliteEngine::upgradeSchema(Errors& errors) {
     return upgraded;
 }
 
-// SQLite's quick check of the database's pages: "ok", or what it found first.
-QString SqliteEngine::quickCheck() {
+// SQLite's quick check of the database's pages, once a journal was played into
+// it: nothing when it is whole; a damaged database when the check found damage
+// (or SQLite refused a page as malformed); any other failure (a failing disk,
+// a lock) as what it is. The check reads every page, and takes as long as the
+// database's size asks: no time-out cuts it, its progress is told meanwhile
+// (CheckNotice), and its time does not count against the opening's time-out. A
+// lock held elsewhere that it meets is waited for within the time-out, and told
+// as a lock.
+std::optional<ServerError> SqliteEngine::quickCheck(const QString& file) {
+    checkingSince_ = Clock::now();
+    const Clock::time_point started = timeoutNow();
+    checkingPages_ = true;
+    detail::NotifyCheck(0);
     sqlite3_stmt* st = nullptr;
-    QString verdict;
-    if (sqlite3_prepare_v2(db_, "PRAGMA quick_check(1)", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-        verdict = fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-    else
-        verdict = fromUtf8(sqlite3_errmsg(db_));
+    int rc = sqlite3_prepare_v2(db_, "PRAGMA quick_check(1)", -1, &st, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_step(st);
+    const QString verdict = rc == SQLITE_ROW ? fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)))
+                                             : fromUtf8(sqlite3_errmsg(db_));
+    const int code = rc == SQLITE_ROW ? SQLITE_OK : sqlite3_extended_errcode(db_);
+    const int systemErrno = sqlite3_system_errno(db_);
     sqlite3_finalize(st);
-    return verdict;
+    checkingPages_ = false;
+    deadline_ += timeoutNow() - started;
+    if (rc == SQLITE_ROW && verdict == QLatin1String("ok")) return std::nullopt;
+    if (rc == SQLITE_ROW || (code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_NOTADB)
+        return marked(DamagedDatabase(file, verdict), SQLITE_CORRUPT, file, systemErrno, false);
+    return noted(marked(ServerError{vb::E_FAIL, code, QStringLiteral("HY000"),
+                                    QStringLiteral("Cannot check the database file \"%1\" after a crash: %2").arg(file, verdict),
+                                    false},
+                        code, file, systemErrno, false));
 }
 
 // Takes the write lock, waiting for other writers within the command time-out:
@@ -956,7 +990,7 @@ bool SqliteEngine::beginImmediate(Errors& errors) {
         return false;
     }
     for (SqliteStream* stream : QSet<SqliteStream*>(streams_)) stream->readRest();
-    waitStart_ = Clock::now();
+    waitStart_ = timeoutNow();
     waitingToWrite_ = true;
     const bool begun = waitTurn(errors) && (!sqlite3_get_autocommit(db_) || control("BEGIN IMMEDIATE", errors, true));
     waitingToWrite_ = false;
@@ -968,7 +1002,7 @@ bool SqliteEngine::beginImmediate(Errors& errors) {
 bool SqliteEngine::waitTurn(Errors& errors) {
     const bool turn = queue_.takeTurn([this] {
         if (deadlinePassed()) return false;
-        const Clock::time_point now = Clock::now();
+        const Clock::time_point now = timeoutNow();
         detail::NotifyWait(millis(now - waitStart_), deadlineActive_ ? millis(deadline_ - now) : -1);
         return true;
     }, [this] {

@@ -2,6 +2,7 @@
 #include "platform/db_tool/db_recovery.h"
 #include "platform/db_tool/recovery_files.h"
 #include "platform/db_tool/testing/seams.h"
+#include "platform/files/testing/seams.h"
 #include "platform/ado/engine.h"
 #include "platform/ado/shell_words.h"
 #include "platform/ado/stored_schema.h"
@@ -242,6 +243,12 @@ TEST(DbTool, BacksUpWhileOrdersAreSavedAndRestoresTheCopy) {
     ASSERT_EQ(restored.exitCode, 0) << restored.err.toStdString();
     EXPECT_EQ(tool({"sql", db.file}, counting.toUtf8()).out, QStringLiteral("N\n%1\n").arg(inCopy));
     EXPECT_EQ(tool({"check", db.file}).exitCode, 0);
+}
+
+void writeBytes(const QString& file, const QByteArray& bytes) {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
 }
 
 QByteArray bytesOf(const QString& file) {
@@ -800,9 +807,10 @@ TEST(DbTool, ADamagedDatabaseIsKeptAndTheCopyRestoredWhenNoProgramHasItOpen) {
     struct Case {
         const char* name;
         std::function<void(QFile&)> damage;
+        bool startLost = false;  // no longer starts as a database: the administrator says it is one
     };
     const Case cases[] = {
-        {"first page overwritten", [](QFile& f) { f.write(QByteArray(4096, 'x')); }},
+        {"first page overwritten", [](QFile& f) { f.write(QByteArray(4096, 'x')); }, true},
         {"cut short", [](QFile& f) { f.resize(f.size() / 2); }},
         {"emptied", [](QFile& f) { f.resize(0); }},
         {"pages in the middle overwritten", [](QFile& f) {
@@ -831,7 +839,8 @@ TEST(DbTool, ADamagedDatabaseIsKeptAndTheCopyRestoredWhenNoProgramHasItOpen) {
         EXPECT_EQ(contentsOf(home.path()), damaged) << "nothing changed while a program had it open";
 
         workstation.kill();
-        const ToolRun restored = tool({"restore", copy, db.file});
+        const ToolRun restored = tool(c.startLost ? QStringList{"restore", "--over-damaged-database", copy, db.file}
+                                                  : QStringList{"restore", copy, db.file});
         ASSERT_EQ(restored.exitCode, 0) << restored.err.toStdString();
         const QString keptName = QFileInfo(db.file).fileName() + QStringLiteral(".damaged-");
         QStringList kept = filesIn(home.path()).filter(QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(keptName) + QStringLiteral("[0-9-]+$")));
@@ -2358,6 +2367,135 @@ TEST(DbTool, AWaitForARestoreEndsAtItsDeadlineHoweverLongItsPausesTake) {
         EXPECT_TRUE(failure.contains(QLatin1String("is running, and it did not end in 35 seconds"))) << failure.toStdString();
     }
     ::close(fd);
+}
+
+// A name completed to a file beside the database (its journal, the journal's
+// index, the writers' queue) is never restored into, whether the database is
+// closed with the orders of a killed workstation in its journal or a
+// workstation holds it open: nothing is written, and the database keeps every
+// order.
+TEST(DbTool, AFileBesideADatabaseIsNeverRestoredInto) {
+    for (const bool heldOpen : {false, true}) {
+        SCOPED_TRACE(heldOpen ? "the database held open" : "the database closed");
+        testsupport::AppHome home;
+        const auto db = ado::testing::CreateTestDatabase();
+        const QString copy = home.file(QStringLiteral("copia.db"));
+        ASSERT_TRUE(FillAndBackUp(db.file, copy));
+        HeldOpen workstation(db.connectionString(), 30);
+        ASSERT_TRUE(workstation.ready());
+        if (!heldOpen) workstation.kill();  // its orders stay in the journal
+        ASSERT_GT(QFileInfo(db.file + QStringLiteral("-wal")).size(), 0);
+        const QMap<QString, QByteArray> before = contentsOf(home.path());
+        for (const char* suffix : {"-wal", "-shm", "-journal", "-cola"}) {
+            SCOPED_TRACE(suffix);
+            const ToolRun run = tool({"restore", copy, db.file + QString::fromLatin1(suffix)});
+            EXPECT_EQ(run.exitCode, 1);
+            EXPECT_TRUE(run.err.contains(QStringLiteral("of the database \"%1\"").arg(db.file))) << run.err.toStdString();
+            EXPECT_TRUE(run.err.contains(QLatin1String("Nothing was read or written"))) << run.err.toStdString();
+            EXPECT_EQ(contentsOf(home.path()), before);
+        }
+        workstation.kill();
+        EXPECT_EQ(tool({"check", db.file}).exitCode, 0);
+        EXPECT_EQ(rowsIn(db.file), 330) << "the orders of the copy and those saved after it";
+    }
+}
+
+// A file that is not a database, not empty and no restore cut short (the
+// program's settings beside the database, a text, a mark made by hand) is
+// another file: refused and left as it is, unless the administrator says that it
+// is the database, damaged where it starts; then it is kept and restored over.
+TEST(DbTool, AFileThatIsNoDatabaseIsRestoredOverOnlyWhenSaidToBeTheDamagedDatabase) {
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"the parameters file", "[Conexion]\nServidor=(localdb)\nBase=carga\n[Puesto]\nCaja=1\n"},
+        {"a mark made by hand", QByteArray("mvpagos-restore") + QByteArray(600, ' ')},
+        {"a first page overwritten", QByteArray(8192, 'x')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::AppHome home;
+        const auto db = ado::testing::CreateTestDatabase();
+        const QString copy = home.file(QStringLiteral("copia.db"));
+        ASSERT_TRUE(FillAndBackUp(db.file, copy));
+        const QString other = home.file(QStringLiteral("carga.parametros"));
+        writeBytes(other, c.bytes);
+        const QMap<QString, QByteArray> before = contentsOf(home.path());
+
+        const ToolRun refused = tool({"restore", copy, other});
+        EXPECT_EQ(refused.exitCode, 1);
+        EXPECT_TRUE(refused.err.contains(QStringLiteral("\"%1\" is not a database").arg(other))) << refused.err.toStdString();
+        EXPECT_TRUE(refused.err.contains(QLatin1String("restore --over-damaged-database"))) << refused.err.toStdString();
+        EXPECT_EQ(contentsOf(home.path()), before) << "nothing was written or kept";
+
+        const ToolRun restored = tool({"restore", "--over-damaged-database", copy, other});
+        ASSERT_EQ(restored.exitCode, 0) << restored.err.toStdString();
+        EXPECT_EQ(rowsIn(other), 300);
+        const QStringList kept = filesIn(home.path()).filter(QRegularExpression(QStringLiteral("^carga\\.parametros\\.damaged-[0-9-]+$")));
+        ASSERT_EQ(kept.size(), 1) << filesIn(home.path()).join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(bytesOf(home.file(kept.first())), c.bytes);
+    }
+}
+
+// On a disk whose file system has no hard links and no files without a name (a
+// FAT stick, a share without unix extensions), a backup and a restore, into a
+// free name and over a database kept first, give each file its name, leave no
+// temporary name behind, and never replace a file.
+TEST(DbTool, BackupAndRestoreWorkOnADiskWithoutHardLinks) {
+    testsupport::AppHome home;
+    const auto db = ado::testing::CreateTestDatabase();
+    ASSERT_TRUE(FillAndBackUp(db.file, home.file(QStringLiteral("primera.db"))));
+    files::testing::SimulateNoHardLinks(true);
+    const auto linksBack = qScopeGuard([] { files::testing::SimulateNoHardLinks(false); });
+    QTemporaryDir stick;
+    const QString copy = QDir(stick.path()).filePath(QStringLiteral("copia.db"));
+
+    EXPECT_EQ(failureOf([&] { ado::sqlite::BackupDatabase(db.file, copy); }), QString());
+    EXPECT_EQ(filesIn(stick.path()), QStringList{QStringLiteral("copia.db")});
+    EXPECT_EQ(failureOf([&] { ado::sqlite::BackupDatabase(db.file, copy); }),
+              QStringLiteral("The file \"%1\" already exists.").arg(copy));
+    EXPECT_EQ(filesIn(stick.path()), QStringList{QStringLiteral("copia.db")});
+
+    const QString fresh = QDir(stick.path()).filePath(QStringLiteral("nueva.db"));
+    EXPECT_EQ(failureOf([&] { ado::sqlite::RestoreDatabase(copy, fresh); }), QString());
+    QString note;
+    EXPECT_EQ(failureOf([&] { note = ado::sqlite::RestoreDatabase(copy, db.file); }), QString());
+    EXPECT_TRUE(note.contains(QLatin1String(".replaced-"))) << note.toStdString();
+    files::testing::SimulateNoHardLinks(false);
+
+    EXPECT_EQ(filesIn(stick.path()), (QStringList{QStringLiteral("copia.db"), QStringLiteral("nueva.db")}));
+    EXPECT_TRUE(filesIn(home.path()).filter(QLatin1String(".part")).isEmpty()) << filesIn(home.path()).join(' ').toStdString();
+    for (const QString& restored : {fresh, db.file}) {
+        EXPECT_EQ(tool({"check", restored}).exitCode, 0) << restored.toStdString();
+        EXPECT_EQ(rowsIn(restored), 300) << restored.toStdString();
+    }
+}
+
+
+// A copy made by an earlier version of this program, before columns of its
+// schema were added, is told as such, with what to do: neither the restore nor
+// the program can use it as it stands.
+TEST(DbTool, ACopyOfAnEarlierVersionIsToldAsSuch) {
+    testsupport::AppHome home;
+    const auto db = ado::testing::CreateTestDatabase();
+    const QString copy = home.file(QStringLiteral("copia-vieja.db"));
+    ASSERT_TRUE(FillAndBackUp(db.file, copy));
+    {
+        sqlite3* h = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(copy).constData(), &h), SQLITE_OK);
+        ado::sqlite::RegisterFunctions(h);
+        ASSERT_EQ(sqlite3_exec(h, "ALTER TABLE TA_USUARIOS DROP COLUMN IDCAJA", nullptr, nullptr, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(h);
+        sqlite3_close(h);
+    }
+    const QMap<QString, QByteArray> before = contentsOf(home.path());
+    const ToolRun run = tool({"restore", copy, db.file});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(QLatin1String("made by an earlier version"))) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QLatin1String("\"TA_USUARIOS.IDCAJA\""))) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QLatin1String("Restore a copy made since this version was installed"))) << run.err.toStdString();
+    EXPECT_EQ(contentsOf(home.path()), before);
 }
 
 }  // namespace

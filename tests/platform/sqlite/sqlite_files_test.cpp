@@ -1,14 +1,19 @@
 // Database files the embedded engine must not trust: empty or foreign files,
 // files and folders it may not write, a journal that does not belong to its
 // database; and the journal's size once long readings let go.
+#include "platform/ado/engine_notices.h"
 #include "platform/sqlite/sqlite_files.h"
+#include "platform/sqlite/testing/seams.h"
 #include "platform/sqlite/testing/test_database.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -198,6 +203,88 @@ TEST(DatabaseFiles, AJournalLeftByACrashIsPlayedBackAndTrusted) {
     ASSERT_TRUE(QFile::copy(leftover + QStringLiteral(".db"), file));
     ASSERT_TRUE(QFile::copy(leftover, file + QStringLiteral("-wal")));
     EXPECT_EQ(openProblem(file), QString());
+}
+
+// The time-outs' clock of a test in which every look at it takes a second: any
+// work that looks at it often (SQLite's progress handler, ten thousand steps at
+// a time) outlasts a time-out of a few seconds, however fast the machine.
+struct SlowClock {
+    static inline std::atomic<std::int64_t> looks{0};
+    static std::chrono::steady_clock::time_point now() {
+        return std::chrono::steady_clock::time_point(std::chrono::seconds(looks.fetch_add(1) + 1));
+    }
+    SlowClock() { looks = 0; }
+    ~SlowClock() { ado::testing::SetTimeoutClock(previous); }
+    ado::testing::WriteQueueClock previous = ado::testing::SetTimeoutClock(&now);
+};
+
+// A writer killed while it saves leaves its write-ahead journal beside a
+// database large enough that the check of it, as the next program opens it,
+// takes far longer than the connection's time-out. The check is waited for,
+// told as it goes, and the database, whole, opens: a check that did not end
+// in time is no damage.
+TEST(DatabaseFiles, TheCheckAfterACrashIsWaitedForAndNeverCutByTheTimeOut) {
+    testsupport::AppHome home;
+    const QString file = home.file(QStringLiteral("grande.db"));
+    const pid_t writer = fork();
+    if (writer == 0) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open(QFile::encodeName(file).constData(), &db) != SQLITE_OK) _exit(1);
+        const char* sql =
+            "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0;"
+            "CREATE TABLE t (id INTEGER PRIMARY KEY, clave TEXT NOT NULL, relleno BLOB);"
+            "CREATE INDEX t_clave ON t (clave);"
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40000) "
+            "INSERT INTO t (clave, relleno) SELECT 'c' || i, randomblob(100) FROM n";
+        if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) _exit(1);
+        ::raise(SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(writer, &status, 0), writer);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended before it was killed";
+    ASSERT_GT(QFileInfo(file + QStringLiteral("-wal")).size(), 0) << "the killed writer left its journal";
+    ado::ConnectionSettings settings;
+    settings.connectionTimeout = 5;
+    {
+        // The check, on a copy of the files, looks at the clock more often than
+        // the time-out has seconds: the engine's progress handler runs every ten
+        // thousand steps, as here.
+        const QString measured = home.file(QStringLiteral("medida.db"));
+        for (const char* suffix : {"", "-wal"})
+            ASSERT_TRUE(QFile::copy(file + QString::fromLatin1(suffix), measured + QString::fromLatin1(suffix)));
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(measured).constData(), &db), SQLITE_OK);
+        int steps = 0;
+        sqlite3_progress_handler(db, 10000, [](void* counted) { return ++*static_cast<int*>(counted), 0; }, &steps);
+        exec(db, "SELECT count(*) FROM sqlite_master");
+        steps = 0;
+        exec(db, "PRAGMA quick_check(1)");
+        sqlite3_close(db);
+        ASSERT_GT(steps, 3 * settings.connectionTimeout) << "the database is large enough that its check outlasts the time-out";
+    }
+
+    std::vector<qint64> told;
+    const ado::CheckNotice previous = ado::SetCheckNotice([&](qint64 elapsedMs) { told.push_back(elapsedMs); });
+    const auto restored = qScopeGuard([&] { ado::SetCheckNotice(previous); });
+    const SlowClock clock;
+    auto engine = ado::sqlite::MakeTrustedEngine(file);
+    ado::Errors errors;
+    QString problem;
+    try {
+        engine->open(settings, errors);
+    } catch (const vb::VbError& e) {
+        problem = e.Description;
+    }
+    EXPECT_EQ(problem, QString());
+    EXPECT_FALSE(problem.contains(QLatin1String("damaged")));
+    ASSERT_FALSE(told.empty()) << "the check was told as it went";
+    EXPECT_EQ(told.front(), 0);
+    if (engine->isOpen()) {
+        const ado::ExecOutcome outcome = engine->execute(QStringLiteral("SELECT count(*) FROM t"), errors);
+        ASSERT_EQ(outcome.results.size(), 1u);
+        EXPECT_EQ(outcome.results.front().rows[0][0].toInt(), 40000);
+        engine->close();
+    }
 }
 
 // What a child process wrote and how it ended: its exit status, or -1 when it

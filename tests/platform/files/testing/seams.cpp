@@ -10,12 +10,14 @@ namespace files::testing {
 namespace {
 
 std::atomic<bool> gNoProc{false};
+std::atomic<bool> gNoHardLinks{false};
 std::function<void(const char*)> gWriteStep;
 std::atomic<unsigned> gNoticesRound{0};
 std::function<long long()> gClock;
 std::atomic<long long> gWaitBoundMs{0};
 
 bool noProc() { return gNoProc.load(); }
+bool noHardLinks() { return gNoHardLinks.load(); }
 
 void writeStep(const char* step) {
     if (gWriteStep) gWriteStep(step);
@@ -31,7 +33,7 @@ long long clockMs() {
 
 long long waitBoundMs() { return gWaitBoundMs.load(); }
 
-const Seams kSeams{noProc, writeStep, noticesRound, clockMs, waitBoundMs};
+const Seams kSeams{noProc, noHardLinks, writeStep, noticesRound, clockMs, waitBoundMs};
 
 void install() { seams.store(&kSeams, std::memory_order_release); }
 
@@ -40,6 +42,11 @@ void install() { seams.store(&kSeams, std::memory_order_release); }
 void SimulateNoProc(bool noProc) {
     install();
     gNoProc.store(noProc);
+}
+
+void SimulateNoHardLinks(bool noHardLinks) {
+    install();
+    gNoHardLinks.store(noHardLinks);
 }
 
 void SetWriteStep(std::function<void(const char* step)> step) {

@@ -8,6 +8,10 @@ namespace files::testing {
 // The file routines of this process behave as on a system without /proc.
 void SimulateNoProc(bool noProc);
 
+// New files of this process behave as on a file system without hard links and
+// without files of no name (a FAT stick, a share without unix extensions).
+void SimulateNoHardLinks(bool noHardLinks);
+
 // `step` is called at each step of a write of a file that several programs
 // change (files::Seams::writeStep); an empty one removes it.
 void SetWriteStep(std::function<void(const char* step)> step);

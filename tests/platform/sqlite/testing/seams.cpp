@@ -41,6 +41,7 @@ int callError = 0;
 int diskCalls = 0;
 std::atomic<std::int64_t> graceMilliseconds{sqlite::kWriteQueueGrace.count()};
 std::atomic<WriteQueueClock> clockNow{nullptr};
+std::atomic<WriteQueueClock> timeoutClock{nullptr};
 std::atomic<unsigned long long> loginPasses{sqlite::kDefaultLoginCost.passes};
 std::atomic<std::size_t> loginMemoryBytes{sqlite::kDefaultLoginCost.memoryBytes};
 
@@ -160,6 +161,11 @@ WriteQueueClock SetWriteQueueClock(WriteQueueClock now) {
     return clockNow.exchange(now);
 }
 
+WriteQueueClock SetTimeoutClock(WriteQueueClock now) {
+    install();
+    return timeoutClock.exchange(now);
+}
+
 void SetLoginCost(sqlite::LoginCost cost) {
     if (cost.passes < crypto_pwhash_OPSLIMIT_MIN || cost.passes > crypto_pwhash_OPSLIMIT_MAX ||
         cost.memoryBytes < crypto_pwhash_MEMLIMIT_MIN || cost.memoryBytes > crypto_pwhash_MEMLIMIT_MAX)
@@ -231,9 +237,14 @@ std::chrono::steady_clock::time_point now() {
     return clock ? clock() : std::chrono::steady_clock::now();
 }
 
+std::chrono::steady_clock::time_point timeoutNow() {
+    const WriteQueueClock clock = timeoutClock.load(std::memory_order_relaxed);
+    return clock ? clock() : std::chrono::steady_clock::now();
+}
+
 sqlite::LoginCost loginCost() { return sqlite::LoginCost{loginPasses.load(), loginMemoryBytes.load()}; }
 
-const sqlite::Seams kSeams{statementFails, readFails, diskReadFails, diskCall, writeQueueGrace, now, loginCost};
+const sqlite::Seams kSeams{statementFails, readFails, diskReadFails, diskCall, writeQueueGrace, now, timeoutNow, loginCost};
 
 void install() { sqlite::seams.store(&kSeams, std::memory_order_release); }
 

@@ -100,6 +100,11 @@ std::chrono::milliseconds SetWriteQueueGrace(std::chrono::milliseconds grace);
 using WriteQueueClock = std::chrono::steady_clock::time_point (*)();
 WriteQueueClock SetWriteQueueClock(WriteQueueClock now);
 
+// The clock that the connections of this process read their time-outs on (the
+// connection's while it opens, the command's after); returns the one it
+// replaces. nullptr is the steady clock.
+WriteQueueClock SetTimeoutClock(WriteQueueClock now);
+
 // ---- Logins --------------------------------------------------------------------
 
 // The cost of the logins this process hashes and checks from now on (test
