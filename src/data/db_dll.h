@@ -67,7 +67,8 @@ public:
                         int CursorType = ado::adOpenForwardOnly, int LockType = ado::adLockReadOnly, long Options = -1,
                         bool ConvOracle = true);
     // Runs a statement or a transaction script. Never raises and shows nothing: a
-    // failure stays in gCnn.Errors(). Lrcs, when given, receives the result.
+    // failure stays in gCnn.Errors(), a closed connection included (the error it
+    // raised is the collection's one entry). Lrcs, when given, receives the result.
     void EjecutaConsultaSQL(QString& SentenciaSQL, long& RecordsAffected,
                             std::shared_ptr<ado::Recordset>* Lrcs = nullptr);
     // As EjecutaConsultaSQL, but most failures are also shown in a message box.

@@ -80,15 +80,20 @@ void DB_Dll::EjecutaConsultaRSQL(QString& SentenciaSQL, long& RecordsAffected, s
     EjecutarSentencia(SentenciaSQL, RecordsAffected, Lrcs, true);
 }
 
-// Failures stay in gCnn.Errors() for the caller, truncations (8152) included.
+// Failures stay in gCnn.Errors() for the caller, truncations (8152) included,
+// and so does a statement that could not be sent because the connection is closed.
 void DB_Dll::EjecutarSentencia(QString& SentenciaSQL, long& RecordsAffected, std::shared_ptr<ado::Recordset>* Lrcs,
                                bool MuestraErrores) {
     const bool transaccion = SentenciaSQL.contains(QLatin1String("TRANS"), CI);
+    const bool cerrada = gCnn.State() != ado::adStateOpen;
     try {
-        const bool conMarca = SentenciaSQL.contains(QLatin1String("@Admin_"), CI);
-        const bool recreaObjetos = SentenciaSQL.contains(QLatin1String("DROP"), CI) &&
-                                   SentenciaSQL.contains(QLatin1String("CREATE"), CI) &&
-                                   !SentenciaSQL.contains(QLatin1String("DELETE"), CI);
+        // Whether the restricted views apply is told by the statement's own words,
+        // not by what its quoted texts or comments hold.
+        const QString codigo = data::CodigoSentencia(SentenciaSQL);
+        const bool conMarca = codigo.contains(QLatin1String("@Admin_"), CI);
+        const bool recreaObjetos = codigo.contains(QLatin1String("DROP"), CI) &&
+                                   codigo.contains(QLatin1String("CREATE"), CI) &&
+                                   !codigo.contains(QLatin1String("DELETE"), CI);
         SentenciaSQL = recreaObjetos && !conMarca ? SS_TSinonimos(SentenciaSQL) : data::QuitarMarcaAdmin(SentenciaSQL);
         if (gCnn.ConnectionString().contains(QLatin1String("ORACLE"), CI)) {
             EjecutaScriptOracle(SentenciaSQL, RecordsAffected);
@@ -98,6 +103,18 @@ void DB_Dll::EjecutarSentencia(QString& SentenciaSQL, long& RecordsAffected, std
         if (Lrcs) *Lrcs = std::move(resultado);
     } catch (...) {
         const vb::VbError e = vb::CurrentError();
+        // The provider reports nothing for a closed connection: the statement that
+        // never ran is told in the collection, never taken for done. What the
+        // collection held came from an earlier statement.
+        if (cerrada) {
+            ado::Errors& errores = gCnn.Errors();
+            errores.Clear();
+            ado::Error error;
+            error.Number = e.Number;
+            error.Description = e.Description;
+            error.Source = e.Source;
+            errores.Append(error);
+        }
         const bool silencioso = e.Number == vb::E_FAIL || e.Number == vb::DB_E_INTEGRITYVIOLATION ||
                                 e.Number == vb::DB_E_NOTABLE || e.Number == vb::DB_E_ERRORSINCOMMAND;
         if (MuestraErrores && !silencioso && !transaccion && !BaseDanada::Reportar(e))

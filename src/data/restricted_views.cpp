@@ -1,5 +1,7 @@
 #include "data/restricted_views.h"
 
+#include "data/sql_text.h"
+
 #include <QStringList>
 
 namespace data {
@@ -37,6 +39,17 @@ const Contexto kContextos[] = {
     {QLatin1Char('('), QLatin1Char('.')}, {QLatin1Char(','), QLatin1Char('.')},
 };
 
+// Replaces every occurrence of `de` (any letter case) among the statement's own
+// words, left to right and without overlap, by `a`, in the statement and in its
+// words alike, which keep the same positions.
+void Reemplazar(QString& sentencia, QString& codigo, const QString& de, const QString& a) {
+    for (qsizetype p = codigo.indexOf(de, 0, Qt::CaseInsensitive); p >= 0;
+         p = codigo.indexOf(de, p + a.size(), Qt::CaseInsensitive)) {
+        sentencia.replace(p, de.size(), a);
+        codigo.replace(p, de.size(), a);
+    }
+}
+
 }  // namespace
 
 QString QuitarMarcaAdmin(const QString& sentencia) {
@@ -47,7 +60,10 @@ QString QuitarMarcaAdmin(const QString& sentencia) {
 QString AplicarVistasRestringidas(const QString& sentencia, bool esAdmin, bool confidencialidad,
                                   const QString& programa) {
     if (esAdmin) return QuitarMarcaAdmin(sentencia);
-    if (!confidencialidad && sentencia.contains(QLatin1String("MV_ASIENTOS"), Qt::CaseInsensitive))
+    // Which tables a statement reads is told by its own words: quoted texts and
+    // comments (what an operator typed among them) neither name nor hide a table.
+    QString codigo = CodigoSentencia(sentencia);
+    if (!confidencialidad && codigo.contains(QLatin1String("MV_ASIENTOS"), Qt::CaseInsensitive))
         return QuitarMarcaAdmin(sentencia);
 
     QString out = sentencia;
@@ -55,12 +71,10 @@ QString AplicarVistasRestringidas(const QString& sentencia, bool esAdmin, bool c
         if (g.programasExentos.contains(programa, Qt::CaseInsensitive)) continue;
         const QString tabla = QString::fromLatin1(g.tabla);
         const QString vista = QString::fromLatin1(g.vista);
-        for (const Contexto& c : kContextos)
-            out.replace(c.antes + tabla + c.despues, c.antes + vista + c.despues, Qt::CaseInsensitive);
+        for (const Contexto& c : kContextos) Reemplazar(out, codigo, c.antes + tabla + c.despues, c.antes + vista + c.despues);
         if (tabla == QLatin1String("MA_CUENTAS")) {
-            out.replace(QLatin1Char('{') + tabla + QLatin1Char('.'), QLatin1Char('{') + vista + QLatin1Char('.'),
-                        Qt::CaseInsensitive);
-            out.replace(kMarca + tabla, tabla, Qt::CaseInsensitive);
+            Reemplazar(out, codigo, QLatin1Char('{') + tabla + QLatin1Char('.'), QLatin1Char('{') + vista + QLatin1Char('.'));
+            Reemplazar(out, codigo, kMarca + tabla, tabla);
         }
     }
     return QuitarMarcaAdmin(out);

@@ -6,9 +6,11 @@
 
 namespace data {
 
-// The statement as it reaches the database. `programa` is the running program's
-// name; two pairs of the suite's sibling programs keep the real depot and family
-// tables.
+// The statement as it reaches the database. Only the statement's own words count
+// (data::CodigoSentencia): a table name inside a quoted text or a comment is
+// neither rewritten nor taken as the statement's. `programa` is the running
+// program's name; two pairs of the suite's sibling programs keep the real depot
+// and family tables.
 QString AplicarVistasRestringidas(const QString& sentencia, bool esAdmin, bool confidencialidad,
                                   const QString& programa);
 

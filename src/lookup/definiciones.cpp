@@ -1,6 +1,7 @@
 #include "lookup/definiciones.h"
 
 #include "app/configuracion.h"
+#include "lookup/columnas_sentencia.h"
 #include "lookup/lib_cls_cons3.h"
 #include "lookup/texto_consulta.h"
 #include "platform/files/own_files.h"
@@ -286,7 +287,8 @@ void ObtieneCamposConsulta(const QString& tabla, QString& campos, QString& campo
         campos = lista;
         const qsizetype coma = lista.indexOf(QLatin1Char(','));
         if (coma < 0) throw vb::VbError(5, QStringLiteral("Invalid procedure call or argument"));
-        campoClave = lista.left(coma);
+        // The search names the first column itself, not its title.
+        campoClave = lookup::SinAlias(lista.left(coma));
         if (porArticulos)
             campos += gMostrarStockEnConsultas ? QStringLiteral(",Deposito,Stock,PuntoPedido") : QStringLiteral(",Deposito");
     }

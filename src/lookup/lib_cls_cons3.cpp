@@ -3,6 +3,7 @@
 #include "app/archivos_datos.h"
 #include "app/configuracion.h"
 #include "data/db_dll.h"
+#include "lookup/columnas_sentencia.h"
 #include "lookup/lib_frm_cons3.h"
 #include "lookup/lib_frm_cons3_tree.h"
 #include "lookup/texto_consulta.h"
@@ -69,7 +70,8 @@ std::optional<QString> Lib_ClsCons3::SentenciaDefinicion(const ModGlobal::Regist
     if (CampoBusqueda.isEmpty()) {
         const qsizetype coma = columnas.indexOf(QLatin1Char(','));
         if (coma < 0) return std::nullopt;
-        CampoBusqueda = columnas.left(coma);
+        // The list is ordered on the first column itself, not on its title.
+        CampoBusqueda = lookup::SinAlias(columnas.left(coma));
     }
     QString filtro = Recortar(ModGlobal::ClaveTabla(registro.Filtro));
     if (filtro.isEmpty() && !EstaEnBlanco(Where)) filtro = Where;

@@ -4,7 +4,9 @@
 #include "app/lanzador.h"
 #include "app/mensaje_error.h"
 #include "data/db_dll.h"
+#include "data/sql_text.h"
 #include "lookup/calculo_ancho.h"
+#include "lookup/columnas_sentencia.h"
 #include "lookup/definiciones.h"
 #include "lookup/modelo_lista.h"
 #include "lookup/texto_consulta.h"
@@ -40,7 +42,9 @@
 #include <cmath>
 
 using lookup::Contiene;
+using lookup::EsNombreSimple;
 using lookup::EstaEnBlanco;
+using lookup::ExpresionDeColumna;
 using lookup::Iguales;
 using lookup::Recortar;
 using lookup::kTwipsPorPixel;
@@ -284,23 +288,30 @@ QString Lib_FrmCons3::TablaDeSentencia(const QString& sentencia) {
 
 QString Lib_FrmCons3::SentenciaNuevaBusqueda(const QString& sentencia, QString& SQLBaseArg, QString& SQLColaArg,
                                              const QString& campo, QString& texto, bool usaLike) {
+    // The clauses are looked for among the statement's own words: a quoted text
+    // (the pattern of an earlier search among them) holds none.
+    const QString codigo = data::CodigoSentencia(sentencia);
     SQLColaArg.clear();
-    if (Contiene(sentencia, "order")) {
-        const qsizetype p = sentencia.indexOf(QStringLiteral("order by"), 0, Qt::CaseInsensitive);
+    if (Contiene(codigo, "order")) {
+        const qsizetype p = codigo.indexOf(QStringLiteral("order by"), 0, Qt::CaseInsensitive);
         if (p >= 0) {
             SQLColaArg = sentencia.mid(p);
             SQLBaseArg = sentencia.left(p);
         }
     }
-    const qsizetype g = sentencia.indexOf(QStringLiteral("group by"), 0, Qt::CaseInsensitive);
+    const qsizetype g = codigo.indexOf(QStringLiteral("group by"), 0, Qt::CaseInsensitive);
     if (g >= 0) {
         SQLColaArg = sentencia.mid(g);
         SQLBaseArg = sentencia.left(g);
     }
+    // Only a column named by its plain name takes the article view's qualifier.
     QString calificador;
-    if (Contiene(SQLBaseArg, "stk_ma_articulos.")) calificador = QStringLiteral("stk_ma_articulos.");
-    if (Contiene(SQLBaseArg, "v_ma_articulos.")) calificador = QStringLiteral("v_ma_articulos.");
-    const QString conector = Contiene(sentencia, "where") ? QStringLiteral(" and ") : QStringLiteral(" where ");
+    if (EsNombreSimple(campo)) {
+        const QString codigoBase = data::CodigoSentencia(SQLBaseArg);
+        if (Contiene(codigoBase, "stk_ma_articulos.")) calificador = QStringLiteral("stk_ma_articulos.");
+        if (Contiene(codigoBase, "v_ma_articulos.")) calificador = QStringLiteral("v_ma_articulos.");
+    }
+    const QString conector = Contiene(codigo, "where") ? QStringLiteral(" and ") : QStringLiteral(" where ");
     QString patron;
     if (usaLike) {
         patron = QLatin1Char('%') + QString(texto).replace(QLatin1Char(' '), QLatin1Char('%')) + QLatin1Char('%');
@@ -354,6 +365,7 @@ void Lib_FrmCons3::Form_Load() {
     DB_Dll*& db = lectura_->db;
     db = &gDB();
     bool quedanFilas = false;
+    bool abierto = false;
     const vb::StepResult carga = vb::RunSteps(
         {
             [&] { SQL += QLatin1Char(' '); },
@@ -368,10 +380,19 @@ void Lib_FrmCons3::Form_Load() {
                 // default: a client cursor would read the whole result first.
                 rs.setCursorLocation(ado::adUseServer);
                 db->AbrirRecordset(SQL, rs, nullptr, ado::adOpenForwardOnly, ado::adLockReadOnly, -1, true);
+                // A statement the database refused has been told, and answered, in
+                // the data layer's box: the list stays empty, with no second box
+                // about the recordset the refusal left closed.
+                abierto = rs.State() != ado::adStateClosed;
+                if (!abierto) CerrarLectura();
             },
             [&] { modelo_->setCasillas(CheckBoxes); },
-            [&] { Encolumnar(rs); },
-            [&] { quedanFilas = Leer(rs, kPrimerasFilas); },
+            [&] {
+                if (abierto) Encolumnar(rs);
+            },
+            [&] {
+                if (abierto) quedanFilas = Leer(rs, kPrimerasFilas);
+            },
             [&] {
                 if (OrdenarPorLwv) {
                     TerminarLectura();
@@ -757,8 +778,13 @@ void Lib_FrmCons3::NuevaBusquedaServidor(int indice) {
     QString texto = combo->currentText();
     vb::RunStepsIgnoringErrors({
         [&] {
-            SQL = SentenciaNuevaBusqueda(SQL, SQLBase, SQLCola, combo->property("DataField").toString(), texto,
-                                         CfgUsaConsultaLIKE);
+            // The statement as the last load had it before the data layer rewrote it:
+            // the search adds its condition and the data layer rewrites the whole
+            // again, so the search changes nothing of which tables are read.
+            const QString sentencia = SQLBase;
+            const QString columna = ExpresionDeColumna(sentencia, indice, combo->property("DataField").toString(),
+                                                       modelo_->Columnas());
+            SQL = SentenciaNuevaBusqueda(sentencia, SQLBase, SQLCola, columna, texto, CfgUsaConsultaLIKE);
         },
         [&] { combo->setEditText(QString()); },
         [&] { SQLBase = SQL; },

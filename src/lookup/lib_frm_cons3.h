@@ -16,7 +16,11 @@
 // and the arrow keys of a search box first read the rows that search needs.
 //
 // Keys: typing in a search box selects the first row whose column starts with the
-// text; F5 in a search box narrows the query on the server; Down, Up, Page Down and
+// text; F5 in a search box narrows the query on the server, on the column itself
+// (never on the title an alias gave it), starting from the query as given, before
+// the data layer rewrote it, so that what is read stays what the query reads; a
+// query the database refuses is told once, by the data layer, and leaves the list
+// empty; Down, Up, Page Down and
 // Page Up go to the list and move its selection; in the list, letters and digits go on to the last search
 // box used, Enter accepts, Space ticks (check-box mode), Insert, Shift+Insert and
 // Delete change the quantity (quantity mode); F12 reports the selected article as
@@ -119,9 +123,12 @@ public:
     // ---- Text rules of the window, without widgets --------------------------------
     // The table named after the first "from" of the query ("" with two blanks after it).
     static QString TablaDeSentencia(const QString& sentencia);
-    // The F5 re-query: the query narrowed by the search box's field and text. SQLBase
-    // and SQLCola receive the query's head and its trailing "order by" / "group by"
-    // clause; `texto` loses its "*" (replaced by "%") without CfgUsaConsultaLIKE.
+    // The F5 re-query: the query narrowed by the search box's column (the query's
+    // own expression for it, lookup::ExpresionDeColumna) and text. SQLBase and
+    // SQLCola receive the query's head and its trailing "order by" / "group by"
+    // clause, found among the query's own words (never inside a quoted text); a
+    // plain column name takes the article view's qualifier. `texto` loses its "*"
+    // (replaced by "%") without CfgUsaConsultaLIKE.
     static QString SentenciaNuevaBusqueda(const QString& sentencia, QString& SQLBase, QString& SQLCola,
                                           const QString& campo, QString& texto, bool usaLike);
     // The sibling program that maintains the table ("SHELL:" and its name) and the

@@ -2,6 +2,7 @@
 
 #include "app/mensaje_error.h"
 #include "data/db_dll.h"
+#include "data/sql_text.h"
 #include "lookup/calculo_ancho.h"
 #include "lookup/lib_frm_cons3.h"
 #include "lookup/texto_consulta.h"
@@ -33,7 +34,6 @@ constexpr int kNivelesMarcados = 6;  // a tick reaches this many levels below th
 // The platform tree's own error numbers.
 constexpr long kErrorElementoInexistente = 35601;
 constexpr long kErrorClaveRepetida = 35602;
-constexpr long kErrorSinObjeto = 91;
 
 const QString kClaveRaiz = QStringLiteral("A");
 const QString kTextoRaiz = QStringLiteral("Consulta...");
@@ -314,12 +314,16 @@ void Lib_FrmCons3Tree::NuevaBusquedaServidor() {
     vb::RunStepsIgnoringErrors({
         [&] { cmbSearch_->setProperty("DataField", QStringLiteral("Descripcion")); },
         [&] {
-            const qsizetype orden = SQL.indexOf(QStringLiteral("order by"), 0, Qt::CaseInsensitive);
+            // The clauses are looked for among the statement's own words: a quoted
+            // text (the pattern of an earlier search among them) holds none.
+            const qsizetype orden =
+                data::CodigoSentencia(SQL).indexOf(QStringLiteral("order by"), 0, Qt::CaseInsensitive);
             SQLCola = orden < 0 ? QString() : SQL.mid(orden);
             SQLBase = orden < 0 ? SQL : SQL.left(orden);
         },
         [&] {
-            const QString conector = Contiene(SQL, "where") ? QStringLiteral(" and ") : QStringLiteral(" where ");
+            const QString conector =
+                Contiene(data::CodigoSentencia(SQL), "where") ? QStringLiteral(" and ") : QStringLiteral(" where ");
             // The operator's text reaches the statement only as a quoted literal.
             const QString patron = QLatin1Char('%') + cmbSearch_->currentText() + QLatin1Char('%');
             SQL = SQLBase + conector + QStringLiteral("Descripcion like ") + DB_Dll::SQLValue(patron, "'") +
@@ -378,11 +382,10 @@ void Lib_FrmCons3Tree::AceptarSeleccion() {
     vb::RunSteps(
         {
             [&] {
+                // No node selected (the tree as it opens, or rebuilt by F5) is taken
+                // as its root: an empty code.
                 QTreeWidgetItem* nodo = treeV_->currentItem();
-                if (!nodo || !nodo->isSelected())
-                    throw vb::VbError(kErrorSinObjeto, QStringLiteral("Object variable or With block variable not set"),
-                                      QStringLiteral("Lib_FrmCons3Tree"));
-                codigo = ClaveDe(nodo).mid(1);
+                if (nodo && nodo->isSelected()) codigo = ClaveDe(nodo).mid(1);
             },
             [&] {
                 const QStringList tablas = TablasVerificacion(CampoDevuelto, columna);

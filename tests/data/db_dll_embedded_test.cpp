@@ -258,6 +258,70 @@ TEST_F(Embedded, FailedStatementsLeaveTheirErrorsForTheCaller) {
     EXPECT_EQ(gDB().DatosTabla("SS_MA_CUENTAS", "1", "Descripcion", "Codigo"), QVariant(QStringLiteral("Caja")));
 }
 
+// What a user types goes into a statement as quoted text: it names no table and
+// makes no exception to the restricted views. A statement that does read the
+// accounting entries keeps the real tables while confidentiality is off.
+TEST_F(Embedded, QuotedTextNeitherNamesNorHidesATable) {
+    ASSERT_FALSE(gDB().gEsAdmin);
+    const struct {
+        const char* sql;
+        QStringList codes;
+    } reads[] = {
+        {"SELECT Codigo FROM MA_CUENTAS WHERE Descripcion LIKE '%[MV_ASIENTOS]%' ORDER BY Codigo", {" 12", "1"}},
+        {"SELECT Codigo FROM MA_CUENTAS WHERE Descripcion <> ' MV_ASIENTOS ' -- MV_ASIENTOS\nORDER BY Codigo",
+         {" 12", "1"}},
+        {"SELECT Codigo FROM MA_CUENTAS WHERE Codigo NOT IN (SELECT Cuenta FROM MV_ASIENTOS) ORDER BY Codigo",
+         {" 12", "1", "2"}},
+    };
+    for (const auto& c : reads) {
+        SCOPED_TRACE(c.sql);
+        ado::Recordset rs;
+        QString sql = QString::fromUtf8(c.sql);
+        gDB().AbrirRecordset(sql, rs);
+        ASSERT_EQ(rs.State(), ado::adStateOpen);
+        EXPECT_EQ(Codes(rs), c.codes);
+    }
+    EXPECT_EQ(gDB().DatosTabla("MA_CUENTAS", "2", "Descripcion", "Codigo", ado::adBSTR, "Descripcion <> 'MV_ASIENTOS'"),
+              QVariant(QString()));
+    EXPECT_EQ(gDB().DatosTabla("MA_CUENTAS", "1", "Descripcion", "Codigo", ado::adBSTR, "Descripcion <> 'MV_ASIENTOS'"),
+              QVariant(QStringLiteral("Caja")));
+
+    // Words in a quoted value do not make a statement a script that recreates objects.
+    QString insert = QStringLiteral(
+        "INSERT INTO MA_CUENTAS (Codigo, Descripcion, Confidencial) VALUES ('4', 'DROP y CREATE', 0)");
+    long affected = 0;
+    gDB().EjecutaConsultaSQL(insert, affected);
+    EXPECT_TRUE(gDB().gCnn.Errors().isEmpty());
+    EXPECT_EQ(affected, 1);
+    EXPECT_EQ(server->executedContaining(QStringLiteral("INSERT")), QStringList{insert});
+    EXPECT_TRUE(op.shown().isEmpty());
+}
+
+// A statement sent on a closed connection never ran: the caller finds that in
+// the error collection, in place of whatever an earlier statement left there.
+TEST_F(Embedded, AStatementOnAClosedConnectionLeavesItsError) {
+    QString duplicate = QStringLiteral("INSERT INTO MA_CUENTAS (Codigo, Descripcion, Confidencial) VALUES ('1', 'x', 0)");
+    long affected = 0;
+    gDB().EjecutaConsultaSQL(duplicate, affected);
+    ASSERT_EQ(gDB().gCnn.Errors().Count(), 2) << "the duplicate key and the end of the statement";
+
+    gDB().gCnn.Close();
+    QString update = QStringLiteral("UPDATE MA_CUENTAS SET Descripcion = 'Caja chica' WHERE Codigo = '1'");
+    affected = -7;
+    EXPECT_NO_THROW(gDB().EjecutaConsultaSQL(update, affected));
+    ASSERT_EQ(gDB().gCnn.Errors().Count(), 1);
+    EXPECT_EQ(gDB().gCnn.Errors().Item(0).Number, vb::adErrInvalidConnection);
+    EXPECT_EQ(affected, -7);
+    EXPECT_TRUE(op.shown().isEmpty());
+
+    // The twin that shows its failures shows this one.
+    op.answers({vb::vbOK});
+    gDB().EjecutaConsultaRSQL(update, affected);
+    ASSERT_EQ(gDB().gCnn.Errors().Count(), 1);
+    ASSERT_EQ(op.shown().size(), 1);
+    EXPECT_EQ(op.shown().first().title, QStringLiteral("Aviso al operador!!!"));
+}
+
 TEST_F(Embedded, LookupsCompareTrimmedCodes) {
     EXPECT_TRUE(gDB().ExisteEnTabla("MA_CUENTAS", "12", "Codigo"));
     EXPECT_FALSE(gDB().ExisteEnTablaST("MA_CUENTAS", "12", "Codigo"));

@@ -40,6 +40,20 @@ TEST(RestrictedViews, ConfidentialTablesBecomeTheirViews) {
          "INSERT INTO MA_CUENTAS (IdCuenta) VALUES ('1')"},
         {"SELECT * FROM @admin_V_TA_CAJAS , V_TA_CAJAS WHERE 1=1", false, false,
          "SELECT * FROM V_TA_CAJAS , SS_V_TA_CAJAS WHERE 1=1"},
+        // only the statement's own words count: quoted texts and comments are left
+        // as they are and make no exception
+        {"SELECT * FROM MA_CUENTAS WHERE Descripcion LIKE '%[MV_ASIENTOS]%'", false, false,
+         "SELECT * FROM SS_MA_CUENTAS WHERE Descripcion LIKE '%[MV_ASIENTOS]%'"},
+        {"SELECT * FROM MA_CUENTAS WHERE D <> N'O''MV_ASIENTOS' -- MV_ASIENTOS", false, false,
+         "SELECT * FROM SS_MA_CUENTAS WHERE D <> N'O''MV_ASIENTOS' -- MV_ASIENTOS"},
+        {"/* MV_ASIENTOS /* nested */ */ SELECT * FROM MA_CUENTAS WHERE 1=1", false, false,
+         "/* MV_ASIENTOS /* nested */ */ SELECT * FROM SS_MA_CUENTAS WHERE 1=1"},
+        {"SELECT * FROM V_TA_CAJAS WHERE Nota = ' MA_CUENTAS ' AND X = 1 /* (MA_CUENTAS.Id */", false, false,
+         "SELECT * FROM SS_V_TA_CAJAS WHERE Nota = ' MA_CUENTAS ' AND X = 1 /* (MA_CUENTAS.Id */"},
+        {"SELECT * FROM [MV_ASIENTOS] A , MA_CUENTAS C WHERE 1=1", false, false,
+         "SELECT * FROM [MV_ASIENTOS] A , MA_CUENTAS C WHERE 1=1"},
+        {"SELECT * FROM MA_CUENTAS WHERE D = '@Admin_x' AND 1=1", false, false,
+         "SELECT * FROM SS_MA_CUENTAS WHERE D = 'x' AND 1=1"},
         // the other groups
         {"SELECT * FROM V_TA_DEPOSITO D, V_TA_FAMILIAS F WHERE 1=1", false, false,
          "SELECT * FROM SS_V_TA_DEPOSITO D, SS_V_TA_FAMILIAS F WHERE 1=1"},

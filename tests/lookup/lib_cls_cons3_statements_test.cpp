@@ -74,6 +74,10 @@ TEST(DriverStatements, DefinitionPath) {
          "SELECT TOP 1000 DESCRIPCION,IDARTICULO FROM VT_MA_ARTICULOS  with(nolock)  WHERE SUSPENDIDO = 0 ORDER BY "
          "DESCRIPCION",
          "DESCRIPCION"},
+        {"a first column with a title orders on the column itself",
+         RegistroConsulta::Nuevo("M", "MA_CUENTAS", "|DESCRIPCION AS [Nombre de la cuenta]|CODIGO|", ""), "", "",
+         "SELECT TOP 1000 DESCRIPCION AS [Nombre de la cuenta],CODIGO FROM MA_CUENTAS  with(nolock)  ORDER BY DESCRIPCION",
+         "DESCRIPCION"},
         {"a column list that begins with an empty entry",
          RegistroConsulta::Nuevo("E", "MA_CUENTAS", "||A|B|", ""), "", "",
          "SELECT TOP 1000 ,A,B FROM MA_CUENTAS with(nolock) ", ""},

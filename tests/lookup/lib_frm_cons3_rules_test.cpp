@@ -1,5 +1,6 @@
 // The list window's text rules and sizing, and its keys on rows put in by hand.
 #include "lookup/calculo_ancho.h"
+#include "lookup/columnas_sentencia.h"
 #include "lookup/lib_frm_cons3.h"
 #include "platform/ado/ado.h"
 #include "platform/vb/interaction.h"
@@ -69,6 +70,18 @@ TEST(ListWindowRules, ServerNarrowing) {
          "SELECT A FROM T  where A like 'O''B%' ", "O'B"},
         {"a typed quote in the anywhere search", "SELECT A FROM T ", "A", "x' OR 1=1 --", true,
          "SELECT A FROM T  where A like '%x''%OR%1=1%--%' ", "x' OR 1=1 --"},
+        // clauses and qualifiers are the statement's own words, never an earlier pattern's
+        {"an earlier pattern holds no order by", "SELECT A FROM T  where A like '%order by%' ORDER BY A ", "B", "x",
+         false, "SELECT A FROM T  where A like '%order by%'  and B like 'x%' ORDER BY A ", "x"},
+        {"an earlier pattern holds no group by", "SELECT A FROM T  where A like '%group by%' ", "A", "y", false,
+         "SELECT A FROM T  where A like '%group by%'  and A like 'y%' ", "y"},
+        {"a quoted text holds no where", "SELECT A, 'where' AS W FROM T ORDER BY A ", "A", "z", false,
+         "SELECT A, 'where' AS W FROM T  where A like 'z%' ORDER BY A ", "z"},
+        {"an earlier pattern holds no qualifier", "SELECT A FROM T  where A like 'v_ma_articulos.%' ", "A", "w",
+         false, "SELECT A FROM T  where A like 'v_ma_articulos.%'  and A like 'w%' ", "w"},
+        {"an expression takes no qualifier", "SELECT v_ma_articulos.A, ISNULL(B,'') AS X FROM V_MA_ARTICULOS ",
+         "ISNULL(B,'')", "q", false,
+         "SELECT v_ma_articulos.A, ISNULL(B,'') AS X FROM V_MA_ARTICULOS  where ISNULL(B,'') like 'q%' ", "q"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
@@ -78,6 +91,66 @@ TEST(ListWindowRules, ServerNarrowing) {
         EXPECT_EQ(Lib_FrmCons3::SentenciaNuevaBusqueda(c.sql, base, cola, c.campo, texto, c.like), c.esperado);
         EXPECT_EQ(texto, c.textoFinal);
     }
+}
+
+// What F5 narrows on: the statement's own expression for the column, whatever
+// title an alias gave it.
+TEST(ListWindowRules, TheColumnATitleStandsFor) {
+    const QString medios = QStringLiteral(
+        "SELECT CODIGO AS Cuenta, CodigoOpcional AS [Código], DESCRIPCION AS [Descripción], MedioDePago AS [Medio de "
+        "pago]  From MA_CUENTAS WHERE MedioDePago IN ('EF','CH','DB') ");
+    const QString cheques = QStringLiteral(
+        "SELECT V_ChequesEnCartera.VENCIMIENTO, V_ChequesEnCartera.NroComprobanteBancario AS Cheque,"
+        "V_ChequesEnCartera.IMPORTE, V_ChequesEnCartera.BANCO_DESCRIPCION AS [Nombre del Banco], "
+        "ISNULL(MA_CUENTAS1.DESCRIPCION,MA_CUENTAS.DESCRIPCION) AS Origen, (V_ChequesEnCartera.CUENTA + '/' + "
+        "V_ChequesEnCartera.IdBanco) as Clave FROM V_ChequesEnCartera LEFT OUTER JOIN MA_CUENTAS MA_CUENTAS1 ON "
+        "V_ChequesEnCartera.CuentaOrigen = MA_CUENTAS1.CODIGO ORDER BY V_ChequesEnCartera.VENCIMIENTO");
+    struct Caso {
+        QString sql;
+        int columna;
+        QString campo;
+        int columnas;
+        QString expresion;
+    };
+    const Caso casos[] = {
+        {medios, 0, "Cuenta", 4, "CODIGO"},
+        {medios, 1, "Código", 4, "CodigoOpcional"},
+        {medios, 3, "Medio de pago", 4, "MedioDePago"},
+        {cheques, 0, "VENCIMIENTO", 6, "V_ChequesEnCartera.VENCIMIENTO"},
+        {cheques, 3, "Nombre del Banco", 6, "V_ChequesEnCartera.BANCO_DESCRIPCION"},
+        {cheques, 4, "Origen", 6, "ISNULL(MA_CUENTAS1.DESCRIPCION,MA_CUENTAS.DESCRIPCION)"},
+        {cheques, 5, "Clave", 6, "(V_ChequesEnCartera.CUENTA + '/' + V_ChequesEnCartera.IdBanco)"},
+        {"SELECT DISTINCT TOP (5) PERCENT x.A [Título], N = LTRIM(B), CASE WHEN C = 1 THEN 'x' END Tipo, 'l' AS 'L', "
+         "D FROM T",
+         1, "N", 5, "LTRIM(B)"},
+        {"SELECT DISTINCT TOP (5) PERCENT x.A [Título], N = LTRIM(B), CASE WHEN C = 1 THEN 'x' END Tipo, 'l' AS 'L', "
+         "D FROM T",
+         2, "Tipo", 5, "CASE WHEN C = 1 THEN 'x' END"},
+        {"SELECT TOP 1000 A, 'l' AS 'L', x.A [Título] FROM T", 2, "Título", 3, "x.A"},
+        // with "*" the columns are found by name; a name the list does not give is the field's own
+        {"SELECT *,IDUNIDAD AS UDBASE  FROM V_MA_ARTICULOS WHERE 1=1", 7, "UDBASE", 9, "IDUNIDAD"},
+        {"SELECT *,IDUNIDAD AS UDBASE  FROM V_MA_ARTICULOS WHERE 1=1", 0, "Descripcion", 9, "Descripcion"},
+        {"SELECT T.* FROM T", 0, "Nombre del Banco", 3, "[Nombre del Banco]"},
+        {"SELECT 'abierta FROM T", 0, "Clave", 1, "Clave"},
+        {"", 0, "Descripción", 1, "Descripción"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.campo.toStdString());
+        EXPECT_EQ(lookup::ExpresionDeColumna(c.sql, c.columna, c.campo, c.columnas), c.expresion) << c.sql.toStdString();
+    }
+
+    const struct {
+        const char* elemento;
+        const char* expresion;
+    } elementos[] = {
+        {"MedioDePago AS [Medio de pago]", "MedioDePago"},
+        {"[Medio de pago] = MedioDePago", "MedioDePago"},
+        {"CODIGO Cuenta", "CODIGO"},
+        {"STK_MA_ARTICULOS.Descripcion", "STK_MA_ARTICULOS.Descripcion"},
+        {" Cliente + Codigo ", " Cliente + Codigo "},
+    };
+    for (const auto& e : elementos)
+        EXPECT_EQ(lookup::SinAlias(QString::fromUtf8(e.elemento)), QString::fromUtf8(e.expresion)) << e.elemento;
 }
 
 TEST(ListWindowRules, StockColours) {

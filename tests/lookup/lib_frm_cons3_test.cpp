@@ -234,13 +234,79 @@ TEST_F(ListWindowTest, TypedQuotesStayInsideTheSearchedText) {
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM MA_CUENTASADIC").value(0).value(0).toInt(), 5);
 }
 
-TEST_F(ListWindowTest, ARefusedQueryIsReportedUnderTheLoad) {
-    operator_.fallback(vb::vbAbort);
-    auto frm = Ventana("SELECT NO_EXISTE FROM VT_PROVEEDORES");
-    bool reportado = false;
-    for (const vb::ShownBox& box : operator_.shown()) reportado = reportado || box.title.contains("FORM_LOAD");
-    EXPECT_TRUE(reportado);
-    EXPECT_EQ(Vista{*frm}.filas(), 0);
+// A statement the database refuses, as the list first loads or after F5, is told
+// once, in the data layer's box; whether the operator leaves or ignores it, no
+// second box follows about the recordset the refusal left closed, and the list
+// stays empty.
+TEST_F(ListWindowTest, ARefusedQueryIsToldOnceAndTheListStaysEmpty) {
+    const struct {
+        const char* nombre;
+        QString sql;
+        int columna;  // the search box of the F5 that is refused; -1: the load itself
+    } casos[] = {
+        {"the first load", "SELECT NO_EXISTE FROM VT_PROVEEDORES", -1},
+        {"an F5 on an aggregate",
+         "SELECT RAZON_SOCIAL, COUNT(*) AS Cantidad FROM VT_PROVEEDORES GROUP BY RAZON_SOCIAL", 1},
+    };
+    for (const auto& c : casos) {
+        for (const int respuesta : {vb::vbAbort, vb::vbIgnore}) {
+            SCOPED_TRACE(c.nombre);
+            SCOPED_TRACE(respuesta);
+            operator_.fallback(respuesta);
+            const qsizetype inicio = operator_.shown().size();
+            auto frm = Ventana(c.sql);
+            Vista v{*frm};
+            if (c.columna >= 0) {
+                ASSERT_EQ(operator_.shown().size(), inicio);
+                ASSERT_GT(v.filas(), 0);
+                v.mostrar();
+                QTest::keyClicks(v.combo(c.columna), "1");
+                QTest::keyClick(v.combo(c.columna), Qt::Key_F5);
+            }
+            const QList<vb::ShownBox> cajas = operator_.shown().mid(inicio);
+            ASSERT_EQ(cajas.size(), 1);
+            EXPECT_TRUE(cajas.first().title.contains(QLatin1String("AbrirRecordset"))) << cajas.first().title.toStdString();
+            EXPECT_TRUE(cajas.first().prompt.startsWith(QLatin1String("Ha ocurrido el Siguiente Error")))
+                << cajas.first().prompt.toStdString();
+            EXPECT_EQ(v.filas(), 0);
+        }
+    }
+}
+
+// A user who is not an administrator narrows a list of accounts: what he types is
+// only searched for. It decides nothing of which tables are read, whether the
+// statement has an order or not, and the real table that a statement asks for
+// with the marker stays the one the narrowed statement reads.
+TEST_F(ListWindowTest, TypedTextNeverChangesTheTablesALookupReads) {
+    Exec("INSERT INTO MA_CUENTAS (Codigo, Descripcion, Confidencial) VALUES ('2119909', 'Sueldos', 1)");
+    gDB().gEsAdmin = false;
+    const QStringList visibles{"2119901", "2119902", "2119903", "2119904", "2119905"};
+    const struct {
+        const char* sql;
+        const char* tecleado;
+        QStringList codigos;
+    } casos[] = {
+        {"SELECT Descripcion, Codigo FROM MA_CUENTAS WHERE Codigo LIKE '21199%'", "*[MV_ASIENTOS]*", visibles},
+        {"SELECT Descripcion, Codigo FROM MA_CUENTAS WHERE Codigo LIKE '21199%' ORDER BY Codigo", "*[MV_ASIENTOS]*",
+         visibles},
+        {"SELECT Descripcion, Codigo FROM MA_CUENTAS WHERE Codigo LIKE '21199%'", "Sue", {}},
+        {"SELECT Descripcion, Codigo FROM @Admin_MA_CUENTAS WHERE Codigo LIKE '21199%' ORDER BY Codigo", "Sue",
+         {"2119909"}},
+        {"SELECT Descripcion, Codigo FROM @Admin_MA_CUENTAS WHERE Codigo LIKE '21199%'", "Sue", {"2119909"}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.sql);
+        SCOPED_TRACE(c.tecleado);
+        auto frm = Ventana(QString::fromUtf8(c.sql));
+        Vista v{*frm};
+        v.mostrar();
+        QTest::keyClicks(v.combo(0), c.tecleado);
+        QTest::keyClick(v.combo(0), Qt::Key_F5);
+        QStringList codigos = v.columna(1);
+        codigos.sort();
+        EXPECT_EQ(codigos, c.codigos);
+    }
+    EXPECT_TRUE(operator_.shown().isEmpty());
 }
 
 TEST_F(ListWindowTest, F12ReportsTheSelectedArticleAsMissing) {

@@ -329,16 +329,35 @@ TEST_F(TreeWindowTest, ARepeatedCodeIsToldWithTheTableToFix) {
     }
 }
 
-TEST_F(TreeWindowTest, AcceptingWithoutASelectedNodeIsReportedAndTheWindowStaysOpen) {
-    operator_.answers({vb::vbAbort});
-    ConsultarArbol(kCentros, "Codigo", [&](VistaArbol& v) {
-        v.arbol()->clearSelection();
-        v.boton("CmdAceptar")->click();
-        EXPECT_TRUE(v.frm.isVisible());
-        v.boton("CmdCancelar")->click();
-    });
-    ASSERT_EQ(operator_.shown().size(), 1);
-    EXPECT_TRUE(operator_.shown().first().title.contains(QStringLiteral("HScroll1_Change")));
+// Enter with no node selected (the tree as it opens, rebuilt by F5, or its
+// selection cleared) takes the root: the empty value, with no box.
+TEST_F(TreeWindowTest, AcceptingWithoutASelectedNodeReturnsTheEmptyValue) {
+    const struct {
+        const char* nombre;
+        std::function<void(VistaArbol&)> antes;
+    } casos[] = {
+        {"as the tree opens", [](VistaArbol&) {}},
+        {"after F5", [](VistaArbol& v) { v.f5("ad"); }},
+        {"with the selection cleared",
+         [](VistaArbol& v) {
+             v.elegir("A11");
+             v.arbol()->clearSelection();
+         }},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        gConsulta().ValorDevuelto = QStringLiteral("anterior");
+        int resultado = -1;
+        ConsultarArbol(kCentros, "Codigo", [&](VistaArbol& v) {
+            c.antes(v);
+            EXPECT_EQ(v.seleccionado(), QStringLiteral("<none>"));
+            QTest::keyClick(v.busqueda(), Qt::Key_Return);
+            resultado = v.frm.result();
+        });
+        EXPECT_EQ(resultado, QDialog::Accepted);
+        EXPECT_EQ(gConsulta().ValorDevuelto.toString(), QString());
+    }
+    EXPECT_TRUE(operator_.shown().isEmpty());
 }
 
 }  // namespace

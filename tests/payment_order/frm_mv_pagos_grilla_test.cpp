@@ -22,6 +22,7 @@
 #include "platform/vb/regional.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDate>
 #include <QLineEdit>
 #include <QPushButton>
@@ -30,6 +31,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -734,6 +736,77 @@ TEST_F(GrillaPagos, TypedTextReachesTheDatabaseOnlyAsAQuotedValue) {
     EXPECT_FALSE(Valida(1, kColNumero, "500"));
     EXPECT_EQ(UltimoMensaje(), "El Cheque Informado es Inexistente!!");
     EXPECT_EQ(Count("MA_CUENTAS"), cuentas);
+}
+
+// F5 narrows the payment-means list and the cheque portfolio on each of the
+// columns the clerk reads by its title: on the column the title stands for,
+// with no box.
+TEST_F(GrillaPagos, EveryColumnOfThePaymentMeansAndChequeListsNarrowsWithF5) {
+    struct Caso {
+        int combo;          // the search box, under its column
+        const char* texto;  // typed before F5
+        QStringList filas;  // the rows left, by the column below
+    };
+    const struct {
+        const char* lista;
+        int respuesta;  // to "Desea Consultar los Cheques en Cartera?"
+        int columna;    // the column the rows are read by (1-based)
+        std::vector<Caso> casos;
+    } listas[] = {
+        {"payment means",
+         vb::vbNo,
+         1,
+         {
+             {0, "1102", {"1102003", "1102010"}},
+             {1, "BCO", {"1102003"}},
+             {2, "Caja en", {"1101001", "1101010"}},
+             {3, "DB", {"1102010"}},
+             {3, "CH", {"1101002", "1102003"}},
+         }},
+        {"cheque portfolio",
+         vb::vbYes,
+         2,
+         {
+             {1, "B", {"B-77"}},
+             {3, "*12", {"B-77"}},
+             {4, "Banco S", {"A-500", "A-501"}},
+             {6, "Dist", {"A-500"}},
+             {6, "Cheques", {"A-501", "B-77"}},
+             {7, "0", {"A-500", "A-501", "B-77"}},
+             {8, "*B-77", {"B-77"}},
+         }},
+    };
+    for (const auto& l : listas) {
+        SCOPED_TRACE(l.lista);
+        operator_.modal([&](QDialog& d) {
+            auto& frm = static_cast<Lib_FrmCons3&>(d);
+            frm.show();
+            for (const Caso& c : l.casos) {
+                SCOPED_TRACE(c.texto);
+                auto* combo = frm.findChild<QComboBox*>(QStringLiteral("CmbSearch%1").arg(c.combo));
+                EXPECT_NE(combo, nullptr);
+                if (!combo) continue;
+                const qsizetype cajas = operator_.shown().size();
+                QTest::keyClicks(combo, c.texto);
+                QTest::keyClick(combo, Qt::Key_F5);
+                EXPECT_EQ(operator_.shown().size(), cajas)
+                    << (operator_.shown().isEmpty() ? std::string() : operator_.shown().last().prompt.toStdString());
+                QStringList filas;
+                for (int f = 1; f <= frm.Filas(); ++f) filas << frm.TextoCelda(f, l.columna).trimmed();
+                filas.sort();
+                EXPECT_EQ(filas, c.filas);
+                frm.findChild<QPushButton*>(QStringLiteral("CmdNueva"))->click();
+            }
+            return 0;
+        });
+        e->hide();
+        Ir(1, kColCpte);
+        QTest::keyClick(g, Qt::Key_Space);
+        ASSERT_TRUE(Abierto());
+        operator_.answers({l.respuesta});
+        v->CmdConsultar();
+        ASSERT_EQ(operator_.modalCount(), static_cast<int>(&l - listas) + 1);
+    }
 }
 
 TEST_F(GrillaPagos, LookupsPutTheChosenValueInTheFieldAndAcceptIt) {

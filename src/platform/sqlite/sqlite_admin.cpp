@@ -144,6 +144,12 @@ void SetLogin(const QString& file, const QString& name, const QString& password,
     if (password.contains(QLatin1Char('=')) || password.contains(QLatin1Char(';')))
         throw vb::VbError(vb::E_FAIL, QStringLiteral("A password cannot hold \"=\" or \";\": the parameter string "
                                                      "that starts the program could not carry it."));
+    // Both the parameter string and the connection dialog drop blanks at the ends
+    // of what they read: such a password could never be given whole.
+    if (password != password.trimmed())
+        throw vb::VbError(vb::E_FAIL, QStringLiteral("A password cannot begin or end with a blank: the parameter "
+                                                     "string that starts the program and the connection dialog "
+                                                     "drop blanks at its ends, so it could never be given whole."));
     if (!QFileInfo(file).isFile())
         throw vb::VbError(vb::E_FAIL, QStringLiteral("The database file \"%1\" does not exist.").arg(file));
     AdminHandle h(file, false);

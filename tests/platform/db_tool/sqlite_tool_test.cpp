@@ -157,6 +157,32 @@ TEST(DbTool, RefusesWhatWouldLoseDataOrLeakAPassword) {
     EXPECT_EQ(tool({"sql", file}, "SELECT count(*) AS N FROM TA_USUARIOS").out, QStringLiteral("N\n0\n"));
 }
 
+// The program reads a password from the parameter string and from the
+// connection dialog with the blanks at its ends dropped: a login whose password
+// has them could never be used, and the tool says so. Blanks inside are kept.
+TEST(DbTool, APasswordWithBlanksAtItsEndsIsRefusedWithTheReason) {
+    testsupport::AppHome home;
+    const QString file = home.file(QStringLiteral("demo.db"));
+    ASSERT_EQ(tool({"create", file}).exitCode, 0);
+    for (const char* clave : {"  spaced pw  ", " lead1234", "trail1234 ", "\tTab-1234"}) {
+        SCOPED_TRACE(clave);
+        const ToolRun login = tool({"login", file, "cajero"}, QByteArray(clave) + '\n');
+        EXPECT_EQ(login.exitCode, 1);
+        EXPECT_TRUE(login.err.contains(QLatin1String("cannot begin or end with a blank"))) << login.err.toStdString();
+        EXPECT_FALSE(login.err.contains(QLatin1String(clave).trimmed())) << "the password is not repeated";
+    }
+    ado::Connection refused;
+    EXPECT_THROW(refused.Open(QStringLiteral("PROVIDER=SQLOLEDB;Server=(localdb);Database =demo;UId=cajero;Pwd=spaced pw;")),
+                 vb::VbError)
+        << "no login was made";
+
+    const ToolRun inner = tool({"login", file, "cajero"}, "clave con blancos\n");
+    ASSERT_EQ(inner.exitCode, 0) << inner.err.toStdString();
+    ado::Connection cn;
+    cn.Open(QStringLiteral("PROVIDER=SQLOLEDB;Server=(localdb);Database =demo;UId=cajero;Pwd=clave con blancos;"));
+    EXPECT_EQ(cn.State(), ado::adStateOpen);
+}
+
 TEST(DbTool, TwoProcessesWritingAtOnceBothSucceed) {
     testsupport::AppHome home;
     const auto db = ado::testing::CreateTestDatabase();
