@@ -331,7 +331,7 @@ TEST_F(TecleoUnderX, AnAmountWithMoreDecimalsThanTheCellKeepsIsRefusedByName) {
         testsupport::MessageBoxAnswerer cajas({testsupport::BoxAnswer::Key(Qt::Key_Return)});
         Escritas escritas(*w_, {Qt::Key_Return, Qt::Key_2, Qt::Key_5, Qt::Key_0, Qt::Key_0, Qt::Key_Return}, ms);
         EXPECT_TRUE(testsupport::WaitUntil(
-            [&] { return escritas.Leidas() && cajas.WaitForAnswered(1, 0) && !QApplication::activeModalWidget(); },
+            [&] { return escritas.Leidas() && !cajas.shown().isEmpty() && !QApplication::activeModalWidget(); },
             60000));
         ASSERT_TRUE(escritas.Tecleadas());
         ASSERT_EQ(cajas.shown().size(), 1);

@@ -80,6 +80,7 @@ private:
     bool Holding() const { return (awaited_ && asked_) || leaving_; }
     class Native;
     friend class Native;
+    // The window tests' look at whether a key typed now would act.
     friend struct testing::InputGateProbe;
     Native* native_ = nullptr;  // null where the keys carry no server time
     QPointer<QWidget> awaited_;  // the window not shown yet: it takes no key until it is
