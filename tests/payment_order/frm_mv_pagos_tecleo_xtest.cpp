@@ -2,10 +2,12 @@
 // keyboard at a fast typist's pace while the program goes on reading them:
 // what is typed in one go acts whole, in order, where the operator aimed it, or
 // not at all. The keys typed behind F5 are the lookup's or the calendar's, and
-// those behind the Enter that opens the quote window are the quote's; keys
-// typed ahead of the cost-centre window or across the end of a save never
-// act, however long F2 is held; the cost-centre window takes the keys in its
-// grid, on the first line's share.
+// those behind the Enter that opens the quote window are the quote's; those
+// typed behind the key that closes such a window (however many rows a list
+// still reads) are the payment window's; keys typed ahead of the cost-centre
+// window or across the end of a save never act, however long F2 is held; the
+// cost-centre window takes the keys in its grid, on the first line's share. An
+// amount typed with more decimals than its cell keeps is refused by name.
 #include "payment_order/frm_mv_pagos.h"
 
 #include "cost_centres/frm_confirma_ccosto.h"
