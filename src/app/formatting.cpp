@@ -6,6 +6,7 @@
 #include "shared_library/lib_util.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 
 namespace ModGlobal {
@@ -40,15 +41,21 @@ QString grouped(const QString& digits, QChar separator) {
     return out;
 }
 
+// The decimals FmtMoneda writes for a decimals code other than -3.
+int Decimales(int decimales) {
+    int n = decimales == -1 ? static_cast<int>(std::nearbyint(Val(gCantidadDecimales))) : decimales;
+    if (n == 0) n = vb::RegionalSettings::Current().currencyDigits;
+    if (n == -2) n = 0;
+    if (n < 0) throw vb::VbError(kInvalidProcedureCall, QStringLiteral("Invalid procedure call or argument"));
+    return n;
+}
+
 }  // namespace
 
 QString FmtMoneda(const QVariant& importe, int decimales, bool separadorMiles) {
     if (decimales == -3) return libUtil().TextoDeValor(importe);
     const vb::RegionalSettings& regional = vb::RegionalSettings::Current();
-    int n = decimales == -1 ? static_cast<int>(std::nearbyint(Val(gCantidadDecimales))) : decimales;
-    if (n == 0) n = regional.currencyDigits;
-    if (n == -2) n = 0;
-    if (n < 0) throw vb::VbError(kInvalidProcedureCall, QStringLiteral("Invalid procedure call or argument"));
+    const int n = Decimales(decimales);
 
     const QString fixed = libUtil().TextoAMoneda(importe).toFixed(std::min(n, 4), QLatin1Char('.'));
     const bool negative = fixed.startsWith(QLatin1Char('-'));
@@ -58,6 +65,8 @@ QString FmtMoneda(const QVariant& importe, int decimales, bool separadorMiles) {
     if (n > 0) text += regional.decimalSeparator + parts.value(1).leftJustified(n, QLatin1Char('0'));
     return text;
 }
+
+int DecimalesDeImporte() { return std::min(Decimales(-1), 4); }
 
 QString ImporteMaximo() { return FmtMoneda(QVariant::fromValue(vb::Currency::MaxStored()), -1, true); }
 

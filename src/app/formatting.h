@@ -17,6 +17,11 @@ namespace ModGlobal {
 // up negative.
 QString FmtMoneda(const QVariant& importe, int decimales, bool separadorMiles);
 
+// The decimals an amount keeps once FmtMoneda has written it with the
+// configured decimals (-1): those it writes, up to the four of an amount.
+// Raises error 5 as FmtMoneda does.
+int DecimalesDeImporte();
+
 // The largest amount that is stored (vb::Currency::MaxStored), with the
 // configured decimals and thousands separators: the figure the refusals of a
 // larger amount name.

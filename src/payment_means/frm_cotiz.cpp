@@ -236,7 +236,11 @@ void FrmCotiz::AlRecibirFoco(QLineEdit* caja) {
         CampoDestino = 2;
     else
         CampoDestino = 3;
-    if (caja != TxtImporte) Colorear(caja, ColorOle(ModGlobal::gColorFondoFoco), ColorOle(ModGlobal::gColorTextoFoco));
+    if (caja != TxtImporte) {
+        Colorear(caja, ColorOle(ModGlobal::gColorFondoFoco), ColorOle(ModGlobal::gColorTextoFoco));
+        // The proposed quote, or quantity, is selected: what is typed replaces it.
+        caja->selectAll();
+    }
     UCTecladoNum1->setImporte(caja->text());
 }
 
@@ -291,6 +295,10 @@ void FrmCotiz::CmdOK_Click() {
     const QString cantidad = TxtCantidad->text().trimmed();
     if (!cantidad.isEmpty() && (!libUtil().EsNumerico(cantidad) || !Monto(cantidad))) {
         vb::MsgBox(QStringLiteral("El campo cantidad debe ser numérico"), vb::vbCritical + vb::vbOKOnly, kAviso);
+        return;
+    }
+    if (vb::MoreThanFourDecimals(cantidad)) {
+        vb::MsgBox(QStringLiteral("La cantidad admite hasta 4 decimales"), vb::vbCritical + vb::vbOKOnly, kAviso);
         return;
     }
     // Quantity times quote beyond the largest amount: the line would have none.

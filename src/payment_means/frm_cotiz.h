@@ -6,7 +6,9 @@
 // quote. The numeric keypad beside the boxes writes into the box that last had
 // the focus. The dialog closes only through its two buttons. A quote is taken
 // only as it can be stored: above zero, up to the largest amount and with at
-// most four decimals; any other is refused by name.
+// most four decimals; any other is refused by name, as is a quantity with more
+// than four. The quote and quantity boxes select their text when they take the
+// focus, so that what is typed replaces the value proposed.
 //
 // ModMediosDePago::PideCotizacion drives it: it fills the boxes, shows the
 // dialog and reads the results back from the boxes.

@@ -19,6 +19,7 @@
 #include "platform/vb/interaction.h"
 #include "platform/vb/regional.h"
 #include "platform/vb/step_runner.h"
+#include "platform/vb/typed_decimals.h"
 #include "shared_library/lib_controles.h"
 #include "shared_library/lib_util.h"
 
@@ -721,6 +722,13 @@ FrmMvPagos::Regla FrmMvPagos::ReglaGrilla(QLineEdit* control, const QString& cam
         }
         if (!importe) {
             mensaje = QStringLiteral("Campo Importe: Se requiere un valor numerico");
+            return Regla::Rechaza;
+        }
+        // The cell keeps the configured decimals: a figure beyond them is told,
+        // never rounded away.
+        const int decimales = ModGlobal::DecimalesDeImporte();
+        if (vb::MoreDecimalsThan(texto, decimales, vb::RegionalSettings::Current().decimalSeparator)) {
+            mensaje = QStringLiteral("Campo Importe: El importe admite hasta %1 decimales").arg(decimales);
             return Regla::Rechaza;
         }
         return Regla::Acepta;

@@ -137,6 +137,7 @@ TEST_F(QuoteDialogTest, AceptarRefusesAQuoteThatCannotBeStoredAsTyped) {
     const QString cero = QStringLiteral("La cotización no puede ser un Cero (0)");
     const QString negativa = QStringLiteral("La cotización debe ser mayor que cero");
     const QString decimales = QStringLiteral("La cotización admite hasta 4 decimales");
+    const QString cantidadDecimales = QStringLiteral("La cantidad admite hasta 4 decimales");
     for (char decimal : {',', '.'}) {
         Separador(QLatin1Char(decimal));
         const QString maximo = QStringLiteral("La cotización excede el máximo admitido de ") + ModGlobal::ImporteMaximo();
@@ -144,6 +145,7 @@ TEST_F(QuoteDialogTest, AceptarRefusesAQuoteThatCannotBeStoredAsTyped) {
         struct Caso {
             QString cotizacion;
             QString aviso;
+            QString cantidad = QStringLiteral("3");
         };
         const Caso casos[] = {
             {"0", cero},
@@ -165,12 +167,17 @@ TEST_F(QuoteDialogTest, AceptarRefusesAQuoteThatCannotBeStoredAsTyped) {
             {"0" + d + "00001", decimales},
             {"-0" + d + "00004", decimales},
             {"549755813887" + d + "99999", decimales},
+            // The quantity is read to four decimals too: a fifth is told, not rounded away.
+            {"1200", cantidadDecimales, "3" + d + "00001"},
+            {"1200", cantidadDecimales, "0" + d + "00005"},
         };
         Linea l{QStringLiteral("2"), QString(), QStringLiteral("3"), QString()};
         const bool aceptado = Pedir(l, [&](FrmCotiz& frm) {
             for (const Caso& c : casos) {
                 SCOPED_TRACE(c.cotizacion.toStdString() + " under " + decimal);
                 const qsizetype antes = operator_.shown().size();
+                // The keypad writes a box's text into the quote box, which has the focus: the quote goes last.
+                frm.TxtCantidad->setText(c.cantidad);
                 frm.TxtCotiz->setText(c.cotizacion);
                 frm.CmdOK->click();
                 ASSERT_EQ(operator_.shown().size(), antes + 1);
@@ -180,6 +187,7 @@ TEST_F(QuoteDialogTest, AceptarRefusesAQuoteThatCannotBeStoredAsTyped) {
                 EXPECT_EQ(caja.buttons, vb::vbCritical + vb::vbOKOnly);
                 EXPECT_TRUE(frm.isVisible()) << "the dialog stays open";
             }
+            frm.TxtCantidad->setText("3" + d + "0000");
             frm.TxtCotiz->setText("1200" + d + "5");
             frm.CmdOK->click();
             EXPECT_FALSE(frm.isVisible());

@@ -499,6 +499,12 @@ TEST_F(GrillaPagos, AmountAndNumberRules) {
         {"CAJA", kColImporte, "1.500", ""},  // "." groups thousands under these settings
         {"CAJA", kColImporte, "1.50", "Campo Importe: Se requiere un valor numerico"},
         {"CAJA", kColImporte, "1,5.0", "Campo Importe: Se requiere un valor numerico"},
+        // The cell keeps two decimals: a figure beyond them is refused, zeros lose nothing.
+        {"CAJA", kColImporte, "2000,002500", "Campo Importe: El importe admite hasta 2 decimales"},
+        {"CAJA", kColImporte, "12,505", "Campo Importe: El importe admite hasta 2 decimales"},
+        {"CAJA", kColImporte, "-0,001", "Campo Importe: El importe admite hasta 2 decimales"},
+        {"CAJA", kColImporte, "12,5000", ""},
+        {"CAJA", kColImporte, "1.500,25", ""},
         {"CAJA", kColImporte, "922337203685477,5808", "Campo Importe: El importe excede el máximo admitido de 549.755.813.888,00"},
         {"CAJA", kColImporte, "-99999999999999999999", "Campo Importe: El importe excede el máximo admitido de 549.755.813.888,00"},
         {"CAJA", kColNumero, "77", ""},  // no cheque checks for cash

@@ -2,10 +2,12 @@
 // keyboard at a fast typist's pace while the program goes on reading them:
 // what is typed in one go acts whole, in order, where the operator aimed it, or
 // not at all. The keys typed behind F5 are the lookup's or the calendar's, and
-// those behind the Enter that opens the quote window are the quote's; keys
-// typed ahead of the cost-centre window or across the end of a save never
-// act, however long F2 is held; the cost-centre window takes the keys in its
-// grid, on the first line's share.
+// those behind the Enter that opens the quote window are the quote's; those
+// typed behind the key that closes such a window (however many rows a list
+// still reads) are the payment window's; keys typed ahead of the cost-centre
+// window or across the end of a save never act, however long F2 is held; the
+// cost-centre window takes the keys in its grid, on the first line's share. An
+// amount typed with more decimals than its cell keeps is refused by name.
 #include "payment_order/frm_mv_pagos.h"
 
 #include "cost_centres/frm_confirma_ccosto.h"
@@ -14,7 +16,7 @@
 #include "payment_means/grilla_pagos.h"
 #include "payment_order/utilvex.h"
 #include "platform/ui/grid.h"
-#include "platform/ui/input_gate.h"
+#include "platform/ui/testing/input_gate.h"
 #include "platform/vb/interaction.h"
 #include "posting/empresa_demo_test.h"
 #include "testsupport/message_boxes.h"
@@ -50,7 +52,7 @@ public:
 
     bool Leidas() {
         if (!marcada_ && tecleo_.Terminado()) marcada_ = testsupport::Marcar(ventana_, kMarca);
-        return vista_ && ui::InputGate::Instance().TakesKeys();
+        return vista_ && ui::testing::TakesKeys();
     }
     bool Tecleadas() { return tecleo_.Tecleado() && marcada_; }
 
@@ -116,15 +118,43 @@ protected:
         ASSERT_EQ(Campo("CABNOMBRE")->text(), QLatin1String(nombre));
     }
 
-    // From the header to the grid, and a cash row of 1000.
-    void FilaDeCaja() {
+    // From the header to the grid, and a cash row of 1000 (or another amount).
+    void FilaDeCaja(const QString& importe = QStringLiteral("1000")) {
         ASSERT_TRUE(testsupport::TeclaAlFoco(Qt::Key_Return, Qt::ShiftModifier));
         ASSERT_TRUE(testsupport::WaitUntil([this] { return w_->MSFlexGrid2->isAncestorOf(QApplication::focusWidget()); }));
-        for (const char* texto : {"CAJA", "1000"}) {
-            ASSERT_TRUE(testsupport::EscribirAlFoco(QLatin1String(texto)));
+        for (const QString& texto : {QStringLiteral("CAJA"), importe}) {
+            ASSERT_TRUE(testsupport::EscribirAlFoco(texto));
             ASSERT_TRUE(testsupport::TeclaAlFoco(Qt::Key_Return));
         }
-        ASSERT_EQ(w_->MSFlexGrid2->TextMatrix(1, kColImporte), "1000,00");
+        ASSERT_EQ(w_->MSFlexGrid2->TextMatrix(1, kColImporte), importe + QStringLiteral(",00"));
+    }
+
+    // A new order to Papelera Rosario, "USD" typed in its grid's first cell.
+    void AlDolar() {
+        ASSERT_NO_FATAL_FAILURE(Abrir());
+        ASSERT_NO_FATAL_FAILURE(Proveedor(".002", "Papelera Rosario S.R.L."));
+        ASSERT_TRUE(testsupport::TeclaAlFoco(Qt::Key_Return, Qt::ShiftModifier));
+        ASSERT_TRUE(testsupport::WaitUntil([this] { return w_->MSFlexGrid2->isAncestorOf(QApplication::focusWidget()); }));
+        ASSERT_TRUE(testsupport::EscribirAlFoco(QStringLiteral("USD")));
+    }
+
+    // In the quote window: 1200 in its quote box, Enter, 10 in its quantity, Enter.
+    static QList<int> Cotizacion1200Por10() {
+        return {Qt::Key_1, Qt::Key_2, Qt::Key_0, Qt::Key_0, Qt::Key_Return, Qt::Key_1, Qt::Key_0, Qt::Key_Return};
+    }
+
+    // The amount and quote of the last order's line of an account.
+    QString LineaDe(const char* cuenta) {
+        return postingtest::Filas(admin_, QStringLiteral("SELECT Importe, Cotizacion FROM MV_ASIENTOS WHERE Cuenta = '") +
+                                              QLatin1String(cuenta) + QStringLiteral("' ORDER BY ID DESC"))
+            .value(0);
+    }
+    // The payment lines of the last order stored: account, amount and quote.
+    QStringList LineasDePago() {
+        return postingtest::Filas(
+            admin_, QStringLiteral("SELECT Cuenta, Importe, Cotizacion FROM MV_ASIENTOS WHERE LTRIM(TC) = 'OPG' AND [DEBE-HABER] = 'H' "
+                                   "AND NUMERO = (SELECT MAX(NUMERO) FROM MV_ASIENTOS WHERE LTRIM(TC) = 'OPG') "
+                                   "ORDER BY Secuencia"));
     }
 
     // An order of 1000 in cash to Transportes Andinos, whose save asks for its cost-centre split.
@@ -195,16 +225,23 @@ TEST_F(TecleoUnderX, ANameTypedBehindF5PicksItsSupplier) {
 }
 
 // A dollar row: Enter on its code opens the quote window, and the quote and
-// quantity typed behind that Enter at once (Ctrl+A over the proposed quote)
-// go there whole; Aceptar and F2 store the quote as typed.
+// quantity typed behind that Enter at once go there whole, over the quote the
+// window proposes (which it selects), or over the quote selected with Ctrl+A;
+// Aceptar and F2 store the quote as typed.
 TEST_F(TecleoUnderX, AQuoteTypedBehindTheEnterThatOpensItsWindowIsStoredAsTyped) {
-    for (const int ms : {20, 80}) {
-        SCOPED_TRACE(std::to_string(ms) + " ms a key");
-        ASSERT_NO_FATAL_FAILURE(Abrir());
-        ASSERT_NO_FATAL_FAILURE(Proveedor(".002", "Papelera Rosario S.R.L."));
-        ASSERT_TRUE(testsupport::TeclaAlFoco(Qt::Key_Return, Qt::ShiftModifier));
-        ASSERT_TRUE(testsupport::WaitUntil([this] { return w_->MSFlexGrid2->isAncestorOf(QApplication::focusWidget()); }));
-        ASSERT_TRUE(testsupport::EscribirAlFoco(QStringLiteral("USD")));
+    const struct {
+        const char* caso;
+        QList<int> antes;  // typed after the Enter, before the quote
+        int ms;
+    } casos[] = {
+        {"over the proposed quote", {}, 20},
+        {"over the proposed quote", {}, 80},
+        {"after Ctrl+A", {(Qt::CTRL | Qt::Key_A).toCombined()}, 20},
+        {"after Ctrl+A", {(Qt::CTRL | Qt::Key_A).toCombined()}, 80},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.caso) + " at " + std::to_string(c.ms) + " ms a key");
+        ASSERT_NO_FATAL_FAILURE(AlDolar());
         testsupport::MessageBoxAnswerer cajas;
 
         QString cotizacion, importe;
@@ -220,9 +257,7 @@ TEST_F(TecleoUnderX, AQuoteTypedBehindTheEnterThatOpensItsWindowIsStoredAsTyped)
         });
         operador.start();
         escritas = std::make_unique<Escritas>(
-            *w_, QList<int>{Qt::Key_Return, (Qt::CTRL | Qt::Key_A).toCombined(), Qt::Key_1, Qt::Key_2, Qt::Key_0, Qt::Key_0,
-                       Qt::Key_Return, Qt::Key_1, Qt::Key_0, Qt::Key_Return},
-            ms);
+            *w_, QList<int>{Qt::Key_Return} + c.antes + Cotizacion1200Por10(), c.ms);
         EXPECT_TRUE(testsupport::WaitUntil(
             [&] { return !cotizacion.isNull() && escritas->Leidas() && !QApplication::activeModalWidget(); }, 60000));
         operador.stop();
@@ -233,9 +268,124 @@ TEST_F(TecleoUnderX, AQuoteTypedBehindTheEnterThatOpensItsWindowIsStoredAsTyped)
         const int ordenes = Count(QStringLiteral("V_MV_CPTE"));
         w_->Utilvex1_click(QStringLiteral("GRABAR"));
         ASSERT_EQ(Count(QStringLiteral("V_MV_CPTE")), ordenes + 1);
-        EXPECT_EQ(postingtest::Filas(admin_, "SELECT Importe, Cotizacion FROM MV_ASIENTOS WHERE Cuenta = '1.1.01.003' "
-                                             "ORDER BY ID DESC").value(0),
-                  "12000|1200");
+        EXPECT_EQ(LineaDe("1.1.01.003"), "12000|1200");
+        EXPECT_TRUE(cajas.shown().isEmpty()) << cajas.shown().value(0).text.toStdString();
+        w_.reset();
+    }
+}
+
+// The quote window closed by Aceptar's letter with the next keys typed on at
+// once: they act, in order, in the payment window it leaves. F2 saves the
+// order; a cash row typed behind Alt+A is the grid's next row, whole.
+TEST_F(TecleoUnderX, KeysTypedBehindAceptarActInThePaymentWindow) {
+    const struct {
+        const char* caso;
+        QList<int> detras;  // typed behind Alt+A
+        int ms;
+        QStringList lineas;  // the stored payment lines: account, amount and quote
+    } casos[] = {
+        {"F2", {Qt::Key_F2}, 20, {"1.1.01.003|12000|1200"}},
+        {"F2", {Qt::Key_F2}, 60, {"1.1.01.003|12000|1200"}},
+        {"a cash row", Letras(QStringLiteral("CAJA")) + QList<int>{Qt::Key_Return, Qt::Key_5, Qt::Key_Return}, 30,
+         {"1.1.01.003|12000|1200", "1.1.01.001|5|1"}},
+        {"a cash row", Letras(QStringLiteral("CAJA")) + QList<int>{Qt::Key_Return, Qt::Key_5, Qt::Key_Return}, 10,
+         {"1.1.01.003|12000|1200", "1.1.01.001|5|1"}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.caso) + " at " + std::to_string(c.ms) + " ms a key");
+        ASSERT_NO_FATAL_FAILURE(AlDolar());
+        testsupport::MessageBoxAnswerer cajas;
+        const int ordenes = Count(QStringLiteral("V_MV_CPTE"));
+        const bool guarda = c.detras.contains(Qt::Key_F2);
+        Escritas escritas(*w_,
+                          QList<int>{Qt::Key_Return} + Cotizacion1200Por10() +
+                              QList<int>{(Qt::ALT | Qt::Key_A).toCombined()} + c.detras,
+                          c.ms);
+        EXPECT_TRUE(testsupport::WaitUntil(
+            [&] {
+                return escritas.Leidas() && !QApplication::activeModalWidget() &&
+                       (!guarda || !w_->Utilvex1->GrabarEnabled());
+            },
+            60000));
+        ASSERT_TRUE(escritas.Tecleadas());
+        if (!guarda) {
+            EXPECT_EQ(w_->MSFlexGrid2->TextMatrix(2, kColImporte), "5,00");
+            w_->Utilvex1_click(QStringLiteral("GRABAR"));
+        }
+        ASSERT_EQ(Count(QStringLiteral("V_MV_CPTE")), ordenes + 1);
+        EXPECT_EQ(LineasDePago(), c.lineas);
+        EXPECT_TRUE(cajas.shown().isEmpty()) << cajas.shown().value(0).text.toStdString();
+        w_.reset();
+    }
+}
+
+// An amount retyped over the cell's 2000,00, the editor open on it with the
+// caret at its end: "2000,002500" has more decimals than the cell keeps, and
+// it is refused by name, the editor still holding it, never stored as 2000.
+TEST_F(TecleoUnderX, AnAmountWithMoreDecimalsThanTheCellKeepsIsRefusedByName) {
+    for (const int ms : {20, 80}) {
+        SCOPED_TRACE(std::to_string(ms) + " ms a key");
+        ASSERT_NO_FATAL_FAILURE(Abrir());
+        ASSERT_NO_FATAL_FAILURE(Proveedor(".002", "Papelera Rosario S.R.L."));
+        ASSERT_NO_FATAL_FAILURE(FilaDeCaja(QStringLiteral("2000")));
+        w_->MSFlexGrid2->setRow(1);
+        w_->MSFlexGrid2->setCol(kColImporte);
+        testsupport::MessageBoxAnswerer cajas({testsupport::BoxAnswer::Key(Qt::Key_Return)});
+        Escritas escritas(*w_, {Qt::Key_Return, Qt::Key_2, Qt::Key_5, Qt::Key_0, Qt::Key_0, Qt::Key_Return}, ms);
+        EXPECT_TRUE(testsupport::WaitUntil(
+            [&] { return escritas.Leidas() && !cajas.shown().isEmpty() && !QApplication::activeModalWidget(); },
+            60000));
+        ASSERT_TRUE(escritas.Tecleadas());
+        ASSERT_EQ(cajas.shown().size(), 1);
+        EXPECT_EQ(cajas.shown()[0].text, "Campo Importe: El importe admite hasta 2 decimales");
+        EXPECT_TRUE(w_->txtEdit2->isVisible());
+        EXPECT_EQ(w_->txtEdit2->text(), "2000,002500");
+        EXPECT_EQ(w_->MSFlexGrid2->TextMatrix(1, kColImporte), "2000,00");
+        w_.reset();
+    }
+}
+
+// The demo company with a hundred thousand more accounts that may be a
+// supplier, all listed before the demo's own.
+class TecleoEnListaLarga : public TecleoUnderX {
+protected:
+    ado::testing::TestDatabaseOptions DatabaseOptions() const override {
+        ado::testing::TestDatabaseOptions options = TecleoUnderX::DatabaseOptions();
+        options.schemaSql = datatest::SourceText("db/schema.sql") +
+                            QStringLiteral("\nWITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
+                                           "INSERT INTO MA_CUENTAS (Codigo, Descripcion) "
+                                           "SELECT printf('9.9.%06d', i), printf('Acreedor %06d', i) FROM n;\n");
+        return options;
+    }
+};
+
+// F5 in the account, a supplier's name, Enter and the whole order behind them
+// typed on at once, on a list that must read a hundred thousand rows up to
+// the name: the list takes the name and the supplier it names, and the keys
+// typed behind its Enter act in the payment window, in order; the order is
+// stored whole on that supplier.
+TEST_F(TecleoEnListaLarga, AnOrderTypedBehindTheEnterOfALongListIsStoredWhole) {
+    for (const int ms : {30, 150}) {
+        SCOPED_TRACE(std::to_string(ms) + " ms a key");
+        ASSERT_NO_FATAL_FAILURE(Abrir());
+        testsupport::MessageBoxAnswerer cajas;
+        const int ordenes = Count(QStringLiteral("V_MV_CPTE"));
+        Escritas escritas(*w_,
+                          QList<int>{Qt::Key_F5} + Letras(QStringLiteral("Papelera")) +
+                              QList<int>{Qt::Key_Return, (Qt::SHIFT | Qt::Key_Return).toCombined()} +
+                              Letras(QStringLiteral("CAJA")) +
+                              QList<int>{Qt::Key_Return, Qt::Key_1, Qt::Key_0, Qt::Key_0, Qt::Key_Return, Qt::Key_F2},
+                          ms);
+        EXPECT_TRUE(testsupport::WaitUntil(
+            [&] {
+                return escritas.Leidas() && !QApplication::activeModalWidget() && !w_->Utilvex1->GrabarEnabled();
+            },
+            60000));
+        ASSERT_TRUE(escritas.Tecleadas());
+        ASSERT_EQ(Count(QStringLiteral("V_MV_CPTE")), ordenes + 1);
+        EXPECT_EQ(Rows(QStringLiteral("SELECT Cuenta FROM V_MV_CPTE ORDER BY IDCOMPROBANTE DESC")).value(0).value(0),
+                  QLatin1String("2.1.01.002"));
+        EXPECT_EQ(LineasDePago(), QStringList{"1.1.01.001|100|1"});
         EXPECT_TRUE(cajas.shown().isEmpty()) << cajas.shown().value(0).text.toStdString();
         w_.reset();
     }
@@ -261,6 +411,46 @@ TEST_F(TecleoUnderX, TheArrowsTypedBehindF5MoveTheCalendarAsManyDays) {
         EXPECT_EQ(fecha->text(), "13/12/2026");
         EXPECT_TRUE(cajas.shown().isEmpty()) << cajas.shown().value(0).text.toStdString();
         w_.reset();
+    }
+}
+
+// The calendar closed by Enter (on the day the arrows chose) or by Esc (on
+// no day), with the next field's text typed on at once: the date field takes
+// the day, or keeps its own, and the keys behind the closing key act in the
+// payment window, in order: an Enter there goes on to Concepto, which takes
+// the rest.
+TEST_F(TecleoUnderX, KeysTypedBehindTheKeyThatClosesTheCalendarActInThePaymentWindow) {
+    const struct {
+        const char* caso;
+        QList<int> teclas;
+        const char* fecha;
+    } casos[] = {
+        {"Enter", QList<int>{Qt::Key_F5, Qt::Key_Right, Qt::Key_Right, Qt::Key_Return} + Letras(QStringLiteral("Pago")),
+         "12/12/2026"},
+        {"Esc", QList<int>{Qt::Key_F5, Qt::Key_Right, Qt::Key_Escape, Qt::Key_Return} + Letras(QStringLiteral("Pago")),
+         "10/12/2026"},
+    };
+    for (const auto& c : casos) {
+        for (const int ms : {20, 80}) {
+            SCOPED_TRACE(std::string(c.caso) + " at " + std::to_string(ms) + " ms a key");
+            ASSERT_NO_FATAL_FAILURE(Abrir());
+            ASSERT_NO_FATAL_FAILURE(Proveedor(".002", "Papelera Rosario S.R.L."));
+            ASSERT_TRUE(testsupport::TeclaAlFoco(Qt::Key_Return));
+            QLineEdit* fecha = Campo("Fecha");
+            ASSERT_TRUE(testsupport::WaitUntil([fecha] { return QApplication::focusWidget() == fecha; }));
+            fecha->selectAll();
+            ASSERT_TRUE(testsupport::EscribirAlFoco(QStringLiteral("10/12/2026")));
+            testsupport::MessageBoxAnswerer cajas;
+            Escritas escritas(*w_, c.teclas, ms);
+            EXPECT_TRUE(testsupport::WaitUntil(
+                [&] { return escritas.Leidas() && !QApplication::activeModalWidget(); }, 60000));
+            ASSERT_TRUE(escritas.Tecleadas());
+            EXPECT_EQ(fecha->text(), QLatin1String(c.fecha));
+            EXPECT_EQ(Campo("Concepto")->text(), "Pago");
+            EXPECT_EQ(QApplication::focusWidget(), Campo("Concepto"));
+            EXPECT_TRUE(cajas.shown().isEmpty()) << cajas.shown().value(0).text.toStdString();
+            w_.reset();
+        }
     }
 }
 

@@ -1,6 +1,6 @@
 #include "testsupport/message_boxes.h"
 
-#include "platform/ui/input_gate.h"
+#include "platform/ui/testing/input_gate.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -47,7 +47,7 @@ bool ShowActive(QWidget& window, int timeoutMs) {
     window.raise();
     window.activateWindow();
     return QTest::qWaitForWindowActive(&window, timeoutMs) && WaitUntil([&] { return focusInside(window); }, timeoutMs) &&
-           WaitUntil([] { return ui::InputGate::Instance().TakesKeys(); }, timeoutMs);
+           WaitUntil([] { return ui::testing::TakesKeys(); }, timeoutMs);
 }
 
 MessageBoxAnswerer::MessageBoxAnswerer(QList<BoxAnswer> answers)

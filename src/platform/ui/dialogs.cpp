@@ -3,10 +3,12 @@
 #include "platform/ui/input_gate.h"
 #include "platform/vb/interaction.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QInputDialog>
 #include <QList>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 namespace ui {
@@ -67,12 +69,23 @@ QString showInputBox(const QString& prompt, const QString& title, const QString&
 }
 
 int showModal(QDialog& dialog) {
-    if (InputGate::Asked(dialog)) {
+    const bool asked = InputGate::Asked(dialog);
+    const QPointer<QWidget> from = QApplication::activeWindow();
+    if (asked) {
         InputGate::Instance().GiveKeysTypedFromNowTo(dialog);
     } else {
         InputGate::Instance().DropKeysTypedUntilShown(dialog);
     }
-    return dialog.exec();
+    const int result = dialog.exec();
+    // The window it was asked from takes the keyboard back at once, before
+    // the work that asked for it goes on (which moves the focus on from the
+    // field that asked), and the window system is asked to follow: the keys
+    // typed behind the one that closed it act there.
+    if (asked && from && from != &dialog && from->isVisible()) {
+        from->activateWindow();
+        QApplication::setActiveWindow(from);
+    }
+    return result;
 }
 
 }  // namespace

@@ -5,6 +5,11 @@
 // A window the operator asks for with a key (a lookup, the quote window, the
 // calendar) takes the keys typed after that key: they are held until it is on
 // the screen, painted and holding the keyboard, and then act there in order.
+// The keys typed after the key (or click) that closes it are held in the same
+// way until the window that takes the keyboard next holds it, and act there in
+// order. A button of such a window pressed by its letter (Alt+A for
+// "&Aceptar") acts at once, not after the platform's short animation of the
+// press, in which the keys typed behind it would act in the closing window.
 //
 // A window that a piece of work shows on its own (a box, the cost-centre window,
 // the preview), and the window that a save returns to, take no key of the burst
@@ -25,6 +30,10 @@
 class QWidget;
 
 namespace ui {
+
+namespace testing {
+struct InputGateProbe;
+}
 
 class InputGate : public QObject {
     Q_OBJECT
@@ -48,8 +57,6 @@ public:
     // are held until `window`, asked for with that key and about to be shown, has
     // been painted and holds the keyboard; then they act in it, in order.
     void GiveKeysTypedFromNowTo(QWidget& window);
-    // True when a key typed now would act at once.
-    bool TakesKeys() const;
 
 signals:
     // A key press was dropped: the operator should see that what he typed did not act.
@@ -66,12 +73,21 @@ private:
     void Moment(bool shown);
     void Dropped(bool press);
     void Shown();
+    // An asked window has closed: the keys typed behind what closed it wait for
+    // the window that takes the keyboard next.
+    void Left(QWidget& window);
+    // True while the keys read are held, not judged.
+    bool Holding() const { return (awaited_ && asked_) || leaving_; }
     class Native;
     friend class Native;
+    // The window tests' look at whether a key typed now would act.
+    friend struct testing::InputGateProbe;
     Native* native_ = nullptr;  // null where the keys carry no server time
     QPointer<QWidget> awaited_;  // the window not shown yet: it takes no key until it is
     bool asked_ = false;         // the awaited window is asked for: its keys are held, not dropped
     bool painted_ = false;
+    bool leaving_ = false;    // an asked window has closed; no other holds the keyboard yet ...
+    QPointer<QWidget> left_;  // ... and this is it, while it lives
     bool told_ = false;  // a press was dropped since the last one that acted
 };
 

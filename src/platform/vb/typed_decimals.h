@@ -19,4 +19,16 @@ inline bool MoreThanFourDecimals(const QString& text) {
     return false;
 }
 
+// True when the decimals of a number's text, the digits after its one decimal
+// `separator`, have a digit other than 0 beyond the first `kept`: the field
+// that keeps `kept` would round them away.
+inline bool MoreDecimalsThan(const QString& text, int kept, QChar separator) {
+    const QString t = text.trimmed();
+    const qsizetype at = t.indexOf(separator);
+    if (at < 0) return false;
+    for (qsizetype i = at + 1 + kept; i < t.size(); ++i)
+        if (t[i] != QLatin1Char('0')) return true;
+    return false;
+}
+
 }  // namespace vb
