@@ -1,6 +1,7 @@
 #pragma once
 // A database file read as it stands, by the tool alone: its state of one
 // reading, or a refusal; nothing is written to it or beside it.
+#include "platform/db_tool/descriptor_vfs.h"
 #include "platform/db_tool/held_database.h"
 #include "platform/db_tool/recovery_files.h"
 #include "platform/ado/shell_words.h"
@@ -17,22 +18,11 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <string>
 #include <unistd.h>
 #include <utility>
 
 namespace ado::sqlite::recovery {
-
-// "file:" URI of `file` for SQLite's query parameters.
-inline QByteArray uriOf(const QString& file) {
-    QByteArray uri = "file:";
-    for (const char c : QFile::encodeName(file)) {
-        if (c == '%' || c == '?' || c == '#')
-            uri += '%' + QByteArray::number(static_cast<unsigned char>(c), 16).rightJustified(2, '0');
-        else
-            uri += c;
-    }
-    return uri;
-}
 
 // A file whose start is no database's, or whose start the disk failed to give.
 [[noreturn]] inline void refuseForeign(const ServerError& foreign, const QString& file) {
@@ -49,8 +39,9 @@ inline constexpr int kReadPasses = 3;
 
 // A database file that is only read: opened read-only, so that nothing is written
 // to it or beside it. Without a -wal its state is the file alone, read as it
-// stands without locks or journal files; with one, SQLite reads the journal
-// through its index (-shm), which it may have to make beside it.
+// stands without locks or journal files, through the descriptor that was looked
+// at (its name is not opened again); with one, SQLite reads the journal through
+// its index (-shm), which it may have to make beside it.
 class ReadingHandle {
 public:
     explicit ReadingHandle(const QString& file) : file_(file) {
@@ -101,6 +92,7 @@ private:
 
     void close() {
         sqlite3_close_v2(std::exchange(db_, nullptr));
+        if (!descriptorName_.empty()) DropDescriptor(std::exchange(descriptorName_, {}));
         if (hold_ >= 0) ::close(std::exchange(hold_, -1));
     }
 
@@ -194,6 +186,7 @@ private:
     void open() {
         hold_ = openPlain(file_);
         if (hold_ < 0) Refuse(QStringLiteral("Cannot read the database file \"%1\": %2").arg(file_, SystemText(errno)));
+        if (const Seams* s = seams.load(std::memory_order_acquire)) s->sourceLooked(file_);
         // One deadline for every wait before the file is read.
         deadline_ = waitClock() + kWait;
         waitForRestore();
@@ -203,9 +196,18 @@ private:
             refuseRollbackJournal();
         }
         refuseMarked();
-        const QByteArray name = withJournal ? QFile::encodeName(file_) : uriOf(file_) + "?immutable=1";
+        // As it stands, the file is read through the descriptor looked at: a
+        // name swapped meanwhile (a named pipe would block SQLite's opening) is
+        // never opened.
+        if (!withJournal) {
+            descriptorName_ = QStringLiteral("mvpagos-reading-%1-%2").arg(::getpid()).arg(quintptr(this)).toStdString();
+            AddReadOnlyDescriptor(descriptorName_, hold_, file_);
+        }
+        const QByteArray name = withJournal ? QFile::encodeName(file_)
+                                            : "file:" + QByteArray::fromStdString(descriptorName_) + "?immutable=1";
         TakeFailedRead();
-        const int rc = sqlite3_open_v2(name.constData(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, ReadNotingVfs());
+        const int rc = sqlite3_open_v2(name.constData(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                                       withJournal ? ReadNotingVfs() : DescriptorVfs());
         if (rc != SQLITE_OK)
             FailOn(db_, rc, TakeFailedRead(), file_, QStringLiteral("Cannot open the database file \"%1\"").arg(file_));
         if (const auto foreign = ForeignDatabaseFile(db_, file_)) refuseForeign(*foreign, file_);
@@ -264,6 +266,7 @@ private:
     std::chrono::steady_clock::time_point busySince_;  // of SQLite's lock waited for
     sqlite3* db_ = nullptr;
     int hold_ = -1;  // the file, read for its mark; without a journal, holds the shared lock
+    std::string descriptorName_;  // without a journal, the name SQLite opens `hold_` by
     bool asItStands_ = false;  // read without a journal, under the shared lock
     struct stat noted_ {};     // the file once the lock was held
 };

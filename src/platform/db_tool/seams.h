@@ -29,6 +29,9 @@ struct Seams {
     void (*fileMade)(const QString& temporary);
     // The target's name was found free of journal files and is about to be given.
     void (*beforeNaming)();
+    // The file to be read (`path`) is open and was looked at on its descriptor,
+    // at every reading of it; SQLite has not read it yet.
+    void (*sourceLooked)(const QString& path);
     // The file to be read is open (at every reading of it), and nothing of it
     // is read yet but its start and its list of tables.
     void (*sourceOpened)();

@@ -2499,6 +2499,74 @@ TEST(DbTool, BackupAndRestoreWorkOnADiskWithoutHardLinks) {
 }
 
 
+// A named pipe put under the name of the file read, right after the tool opened
+// it and looked at it on its descriptor: the file looked at is read, and the
+// pipe is never opened. The test holds the pipe open for writing as well, so an
+// opening of it by name does not block but is told by what it read.
+TEST(DbTool, AFileSwappedForANamedPipeAfterItWasLookedAtIsReadAsLookedAt) {
+    testsupport::AppHome home;
+    const auto db = ado::testing::CreateTestDatabase();
+    const QString made = home.file(QStringLiteral("primera.db"));
+    ASSERT_TRUE(FillAndBackUp(db.file, made));
+    struct Case {
+        const char* what;
+        std::function<void(const QString& copy, const QString& folder)> run;
+    };
+    const Case cases[] = {
+        {"restore onto a free name",
+         [](const QString& copy, const QString& folder) {
+             const QString fresh = QDir(folder).filePath(QStringLiteral("nueva.db"));
+             EXPECT_EQ(failureOf([&] { ado::sqlite::RestoreDatabase(copy, fresh); }), QString());
+             EXPECT_EQ(rowsIn(fresh), 300);
+         }},
+        {"restore over a database",
+         [&](const QString& copy, const QString&) {
+             QString note;
+             EXPECT_EQ(failureOf([&] { note = ado::sqlite::RestoreDatabase(copy, db.file); }), QString());
+             EXPECT_TRUE(note.contains(QLatin1String(".replaced-"))) << note.toStdString();
+             EXPECT_EQ(rowsIn(db.file), 300);
+         }},
+        {"backup",
+         [](const QString& copy, const QString& folder) {
+             const QString other = QDir(folder).filePath(QStringLiteral("otra.db"));
+             EXPECT_EQ(failureOf([&] { ado::sqlite::BackupDatabase(copy, other); }), QString());
+             EXPECT_EQ(rowsIn(other), 300);
+         }},
+        {"check",
+         [](const QString& copy, const QString&) {
+             QStringList problems{QStringLiteral("(not checked)")};
+             EXPECT_EQ(failureOf([&] { problems = ado::sqlite::CheckDatabase(copy); }), QString());
+             EXPECT_EQ(problems, QStringList());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir folder;
+        const QString copy = QDir(folder.path()).filePath(QStringLiteral("copia.db"));
+        const QString aside = copy + QStringLiteral(".aparte");
+        ASSERT_TRUE(QFile::copy(made, copy));
+        int pipeHeld = -1;
+        const auto pipeClosed = qScopeGuard([&] {
+            if (pipeHeld >= 0) ::close(pipeHeld);
+        });
+        {
+            admin::Hooks hooks;
+            hooks.sourceLooked = [&](const QString& path) {
+                if (path != copy || pipeHeld >= 0) return;
+                const QByteArray name = QFile::encodeName(copy);
+                ASSERT_EQ(::rename(name.constData(), QFile::encodeName(aside).constData()), 0);
+                ASSERT_EQ(::mkfifo(name.constData(), 0600), 0);
+                pipeHeld = ::open(name.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+                ASSERT_GE(pipeHeld, 0) << std::strerror(errno);
+            };
+            HooksInstalled installed(std::move(hooks));
+            c.run(copy, folder.path());
+        }
+        EXPECT_GE(pipeHeld, 0) << "the name was never looked at";
+        EXPECT_EQ(rowsIn(aside), 300) << "the file looked at is left whole";
+    }
+}
+
 // A copy made by an earlier version of this program, before columns of its
 // schema were added, is told as such, with what to do: neither the restore nor
 // the program can use it as it stands.

@@ -24,6 +24,7 @@ const Seams kSeams{
     [] { return hooks().namedTemporary; },
     [](const QString& temporary) { call(hooks().fileMade, temporary); },
     [] { call(hooks().beforeNaming); },
+    [](const QString& path) { call(hooks().sourceLooked, path); },
     [] { call(hooks().sourceOpened); },
     [] { call(hooks().named); },
     [](const char* what) { return hooks().failCall ? hooks().failCall(what) : 0; },
@@ -41,7 +42,7 @@ const Seams kSeams{
 };
 
 bool empty(const Hooks& h) {
-    return !h.namedTemporary && !h.fileMade && !h.beforeNaming && !h.sourceOpened && !h.named && !h.failCall &&
+    return !h.namedTemporary && !h.fileMade && !h.beforeNaming && !h.sourceLooked && !h.sourceOpened && !h.named && !h.failCall &&
            !h.beforeStep && !h.opening && !h.opened && !h.waitingForRestore && !h.now && !h.pause;
 }
 

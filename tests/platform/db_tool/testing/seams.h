@@ -15,6 +15,7 @@ struct Hooks {
     bool namedTemporary = false;
     std::function<void(const QString& temporary)> fileMade;
     std::function<void()> beforeNaming;
+    std::function<void(const QString& path)> sourceLooked;
     std::function<void()> sourceOpened;
     std::function<void()> named;
     std::function<int(const char* call)> failCall;
