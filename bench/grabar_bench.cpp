@@ -44,6 +44,11 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#endif
 #include <cstdlib>
 #include <iostream>
 #include <map>
@@ -574,6 +579,9 @@ void GrabarSegunHistoria(benchmark::State& state) {
         CrecerHistoriaPropia(e.db, state.range(0) - historia);
         historia = state.range(0);
     }
+    // Under callgrind started with --instr-atstart=no, instructions are counted
+    // from here on: the growth of the history runs uninstrumented.
+    CALLGRIND_START_INSTRUMENTATION;
     if (!GrabarSinImprimir(e, false, [](auto grabar) { grabar(); })) state.SkipWithError("the order was not saved");
     for (auto _ : state) {
         double segundos = 0;
