@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QShortcutEvent>
+#include <QWindow>
 #include <QWidget>
 
 namespace ui {
@@ -64,6 +65,7 @@ void InputGate::GiveKeysTypedFromNowTo(QWidget& window) {
     // The keys held since an asked window closed are this one's too.
     leaving_ = false;
     left_ = nullptr;
+    from_ = QApplication::activeWindow();
     awaited_ = &window;
     asked_ = true;
     painted_ = false;
@@ -112,6 +114,14 @@ bool InputGate::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         return QObject::eventFilter(watched, event);
+    }
+    if (type == QEvent::Close && watched->isWidgetType()) {
+        // An asked window about to close hands the keyboard to the window it
+        // was asked from while it is still on the screen.
+        auto* window = static_cast<QWidget*>(watched);
+        if (window->isWindow() && Asked(*window) && window->isVisible() && from_ && from_ != window &&
+            from_->isVisible())
+            if (const QWindow* handle = from_->windowHandle()) native_->Focus(*handle);
     }
     if (awaited_ && watched == awaited_) {
         // Shown once painted and holding the keyboard; from then on it takes the

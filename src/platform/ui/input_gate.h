@@ -85,6 +85,7 @@ private:
     Native* native_ = nullptr;  // null where the keys carry no server time
     QPointer<QWidget> awaited_;  // the window not shown yet: it takes no key until it is
     bool asked_ = false;         // the awaited window is asked for: its keys are held, not dropped
+    QPointer<QWidget> from_;     // the window the last asked window was asked from
     bool painted_ = false;
     bool leaving_ = false;    // an asked window has closed; no other holds the keyboard yet ...
     QPointer<QWidget> left_;  // ... and this is it, while it lives

@@ -106,10 +106,26 @@ public:
     // The keys read behind the key being handled, which Qt would hand to a
     // window that is not theirs (the one the asked window blocks, or the one the
     // handled key closed), are held with those read from now on.
+    // Those sent again and still on their way back go behind them, in order:
+    // their copies, when they come back, are dropped.
     void Hold() {
         for (const Key& key : pending_)
             if (!seen_ || gate::AtOrBefore(*seen_, key.raw.time)) held_.push_back(key);
         pending_.clear();
+        for (const Key& key : resent_) {
+            held_.push_back(key);
+            stale_.push_back(key);
+        }
+        resent_.clear();
+    }
+
+    // The window system's keyboard goes to `window` now, before the window
+    // that holds it is taken off the screen: with no window manager, the keys
+    // typed between that and the program's own hand-over would reach no window.
+    void Focus(const QWindow& window) {
+        const xcb_void_cookie_t cookie = xcb_set_input_focus_checked(
+            connection_, XCB_INPUT_FOCUS_PARENT, static_cast<xcb_window_t>(window.winId()), XCB_CURRENT_TIME);
+        std::free(xcb_request_check(connection_, cookie));
     }
 
     // The keys held are sent again, in order, to the window that holds the
@@ -158,7 +174,12 @@ public:
         // A key sent by a program at no time (CurrentTime) has no stamp to judge.
         if (event->time == XCB_CURRENT_TIME) return false;
         if (event->response_type & 0x80) {
-            // Sent again by the gate: it is judged now, as if read now.
+            // Sent again by the gate: it is judged now, as if read now; a copy
+            // sent before the keys were held again is dropped (it is held).
+            if (!stale_.empty() && stale_.front().Same(*event)) {
+                stale_.pop_front();
+                return true;
+            }
             if (resent_.empty() || !resent_.front().Same(*event)) return false;
             const Key key = resent_.front();
             resent_.pop_front();
@@ -278,6 +299,7 @@ private:
     std::deque<Press> admitted_;   // the presses let into a window
     std::deque<Key> held_;         // the keys held for a window asked for
     std::deque<Key> resent_;       // the keys sent again, on their way back
+    std::deque<Key> stale_;        // copies on their way back of keys held again since
     struct Down {
         bool pressed = false;
         quint32 first = 0;                 // the time it went down
