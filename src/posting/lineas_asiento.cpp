@@ -129,16 +129,22 @@ ResultadoAsiento PasoAsiento::Generar(const vb::Reporter& reportar) {
         if (proveedor.importe > vb::Currency()) AgregarLineaAsiento(proveedor);
     });
 
-    libProgreso().Iniciar(QStringLiteral("Actualizando datos"), 0);
+    // The rows are shown as they are walked while the operator waits for the
+    // order's checks and questions. The writing pass walks them again inside the
+    // write transaction, where every workstation waits for it: nothing is
+    // painted there.
+    const bool mostrar = v_.Fase != FrmMvPagosDatos::FaseGrabacion::Escritura;
+    if (mostrar) libProgreso().Iniciar(QStringLiteral("Actualizando datos"), 0);
     Linea linea;  // the due date carries over from row to row
     for (int i = 0; i < v_.Filas.size() && !resultado.abandonado && !resultado.falta; ++i) {
         paso([&] {
-            libProgreso().Avanzar(0, QStringLiteral(" %1 de %2").arg(i + 1).arg(v_.Filas.size()),
-                                  v_.Celda(i, kColCpte).trimmed());
+            if (mostrar)
+                libProgreso().Avanzar(0, QStringLiteral(" %1 de %2").arg(i + 1).arg(v_.Filas.size()),
+                                      v_.Celda(i, kColCpte).trimmed());
             resultado.falta = Fila(i, linea);
         });
     }
-    libProgreso().Cerrar();
+    if (mostrar) libProgreso().Cerrar();
     if (resultado.abandonado || resultado.falta) return resultado;
     if (paso([&] { AgregarCabecera(); })) valores_.CabeceraAgregada = true;
     return resultado;

@@ -241,34 +241,31 @@ void Obtener_Nro_Comprobante(const QString& tc, QString& sucursal, QString& nume
     // and ends at the book's last number, so it costs what the book's held numbers
     // from the proposal on cost, whatever the company's history.
     const auto pasarTomados = [&](const QString& tcNumeracion) {
-        QSet<qint64> tomados;
-        const auto leer = [&](const QString& sql) {
-            AbrirLectura(sql, maximo);
-            for (; !maximo.Eof(); maximo.MoveNext())
-                tomados.insert(qint64(data::Val(Texto(maximo, QStringLiteral("N")))));
-            gDB().CierraRecordset(maximo);
-        };
         const QString desde = Quoted(numeroDe(numero));
         const QString ultimo = Quoted(numeroDe(hasta));
-        leer(QStringLiteral("SELECT DISTINCT NUMERO AS N FROM MV_ASIENTOS with(nolock) WHERE ") +
-             ModGlobal::CondicionTC(QStringLiteral("TC"), tc) + QStringLiteral(" AND SUCURSAL = ") + Quoted(sucursal) +
-             QStringLiteral(" AND NUMERO >= ") + desde + QStringLiteral(" AND NUMERO <= ") + ultimo +
-             QStringLiteral(" AND LETRA = ") + Quoted(letra));
-        leer(QStringLiteral("SELECT DISTINCT SUBSTRING(IDCOMPROBANTE,5,8) AS N FROM V_MV_CPTE with(nolock) WHERE ") +
-             ModGlobal::CondicionTC(QStringLiteral("TC"), tc) + QStringLiteral(" AND IDCOMPROBANTE >= ") +
-             Quoted(sucursal + numeroDe(numero)) + QStringLiteral(" AND IDCOMPROBANTE <= ") +
-             Quoted(sucursal + numeroDe(hasta) + letra) + QStringLiteral(" AND SUBSTRING(IDCOMPROBANTE,1,4) = ") +
-             Quoted(sucursal) + QStringLiteral(" AND SUBSTRING(IDCOMPROBANTE,13,1) = ") + Quoted(letra) +
-             QStringLiteral(" AND SUBSTRING(IDCOMPROBANTE,5,8) >= ") + desde);
-        leer(QStringLiteral("SELECT NUMERO AS N FROM V_MV_CTROL_CPTE with(nolock) WHERE ") +
-             ModGlobal::CondicionTC(QStringLiteral("TC"), tc) + QStringLiteral(" AND SUCURSAL = ") + Quoted(sucursal) +
-             QStringLiteral(" AND NUMERO >= ") + desde + QStringLiteral(" AND NUMERO <= ") + ultimo +
-             QStringLiteral(" AND LETRA = ") + Quoted(letra));
+        const QString delLibro = QStringLiteral(" AND SUCURSAL = ") + Quoted(sucursal) + QStringLiteral(" AND NUMERO >= ") +
+                                 desde + QStringLiteral(" AND NUMERO <= ") + ultimo + QStringLiteral(" AND LETRA = ") +
+                                 Quoted(letra);
+        // One statement for every table: it is read inside the save's write
+        // transaction, where each statement sent costs more than its rows.
+        QString sql =
+            QStringLiteral("SELECT DISTINCT NUMERO AS N FROM MV_ASIENTOS with(nolock) WHERE ") +
+            ModGlobal::CondicionTC(QStringLiteral("TC"), tc) + delLibro +
+            QStringLiteral(" UNION ALL SELECT SUBSTRING(IDCOMPROBANTE,5,8) AS N FROM V_MV_CPTE with(nolock) WHERE ") +
+            ModGlobal::CondicionTC(QStringLiteral("TC"), tc) + QStringLiteral(" AND IDCOMPROBANTE >= ") +
+            Quoted(sucursal + numeroDe(numero)) + QStringLiteral(" AND IDCOMPROBANTE <= ") +
+            Quoted(sucursal + numeroDe(hasta) + letra) + QStringLiteral(" AND SUBSTRING(IDCOMPROBANTE,1,4) = ") +
+            Quoted(sucursal) + QStringLiteral(" AND SUBSTRING(IDCOMPROBANTE,13,1) = ") + Quoted(letra) +
+            QStringLiteral(" AND SUBSTRING(IDCOMPROBANTE,5,8) >= ") + desde +
+            QStringLiteral(" UNION ALL SELECT NUMERO AS N FROM V_MV_CTROL_CPTE with(nolock) WHERE ") +
+            ModGlobal::CondicionTC(QStringLiteral("TC"), tc) + delLibro;
         if (ModGlobal::CondicionTC(QStringLiteral("TC"), tcNumeracion) != ModGlobal::CondicionTC(QStringLiteral("TC"), tc))
-            leer(QStringLiteral("SELECT NUMERO AS N FROM V_MV_CTROL_CPTE with(nolock) WHERE ") +
-                 ModGlobal::CondicionTC(QStringLiteral("TC"), tcNumeracion) + QStringLiteral(" AND SUCURSAL = ") +
-                 Quoted(sucursal) + QStringLiteral(" AND NUMERO >= ") + desde + QStringLiteral(" AND NUMERO <= ") +
-                 ultimo + QStringLiteral(" AND LETRA = ") + Quoted(letra));
+            sql += QStringLiteral(" UNION ALL SELECT NUMERO AS N FROM V_MV_CTROL_CPTE with(nolock) WHERE ") +
+                   ModGlobal::CondicionTC(QStringLiteral("TC"), tcNumeracion) + delLibro;
+        QSet<qint64> tomados;
+        AbrirLectura(sql, maximo);
+        for (; !maximo.Eof(); maximo.MoveNext()) tomados.insert(qint64(data::Val(Texto(maximo, QStringLiteral("N")))));
+        gDB().CierraRecordset(maximo);
         qint64 libre = qint64(data::Val(numero));
         while (tomados.contains(libre)) ++libre;
         numero = Rellenar(double(libre), 8);

@@ -1087,7 +1087,8 @@ private:
 // statement it is sent.
 class Anotador : public ado::Engine {
 public:
-    explicit Anotador(QStringList& textos) : motor_(ado::MakeSqliteEngine()), textos_(textos) {}
+    explicit Anotador(QStringList& textos, std::function<void(const QString&)> alEnviar = {})
+        : motor_(ado::MakeSqliteEngine()), textos_(textos), alEnviar_(std::move(alEnviar)) {}
     QString providerName() const override { return motor_->providerName(); }
     void open(const ado::ConnectionSettings& s, ado::Errors& e) override { motor_->open(s, e); }
     void close() override { motor_->close(); }
@@ -1097,11 +1098,11 @@ public:
     void setIsolationLevel(int l, ado::Errors& e) override { motor_->setIsolationLevel(l, e); }
     void setDefaultDatabase(const QString& n, ado::Errors& e) override { motor_->setDefaultDatabase(n, e); }
     ado::ExecOutcome execute(const QString& sql, ado::Errors& e) override {
-        textos_ << sql;
+        anotar(sql);
         return motor_->execute(sql, e);
     }
     ado::ExecOutcome executeStreaming(const QString& sql, ado::Errors& e, std::unique_ptr<ado::RowStream>& s) override {
-        textos_ << sql;
+        anotar(sql);
         return motor_->executeStreaming(sql, e, s);
     }
     ado::ResultSet openSchema(int s, const QVariantList& c, ado::Errors& e) override { return motor_->openSchema(s, c, e); }
@@ -1111,9 +1112,66 @@ public:
     }
 
 private:
+    void anotar(const QString& sql) {
+        textos_ << sql;
+        if (alEnviar_) alEnviar_(sql);
+    }
     std::unique_ptr<ado::Engine> motor_;
     QStringList& textos_;
+    std::function<void(const QString&)> alEnviar_;
 };
+
+// Calls `alMostrar` with each window shown while it lives.
+class MiraVentanas : public QObject {
+public:
+    explicit MiraVentanas(std::function<void(QWidget*)> alMostrar) : alMostrar_(std::move(alMostrar)) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~MiraVentanas() override { QCoreApplication::instance()->removeEventFilter(this); }
+    bool eventFilter(QObject* objeto, QEvent* evento) override {
+        if (evento->type() == QEvent::Show && objeto->isWidgetType() && static_cast<QWidget*>(objeto)->isWindow())
+            alMostrar_(static_cast<QWidget*>(objeto));
+        return false;
+    }
+
+private:
+    std::function<void(QWidget*)> alMostrar_;
+};
+
+// The save walks the order's rows twice: once for its checks and questions,
+// with the progress window showing each row, and again to write them inside
+// the write transaction, where every other workstation waits for it. No window
+// is shown or painted there.
+TEST_F(FallaDeSentencia, TheRowsAreShownBeforeTheWriteTransactionNeverInsideIt) {
+    const carga::Orden orden{QStringLiteral("2.1.01.001"), QStringLiteral("Distribuidora del Litoral S.A."),
+                             QStringLiteral("Pago"),
+                             {Fila({{kColCpte, "CAJA"}, {kColImporte, "100"}}), Fila({{kColCpte, "CAJA"}, {kColImporte, "50"}})}};
+    carga::Grabador v;
+    QStringList textos;
+    bool abierta = false;
+    QStringList antes, dentro;  // the windows shown, by their name
+    ado::SetEngineOverride([&](const ado::ConnectionSettings&) -> std::unique_ptr<ado::Engine> {
+        return std::make_unique<Anotador>(textos, [&](const QString& sql) {
+            const QString sentencia = sql.trimmed().toUpper();
+            if (sentencia.startsWith(QLatin1String("BEGIN"))) abierta = true;
+            if (sentencia.startsWith(QLatin1String("COMMIT")) || sentencia.startsWith(QLatin1String("ROLLBACK")))
+                abierta = false;
+        });
+    });
+    const auto restaurar = qScopeGuard([] {
+        ado::SetEngineOverride({});
+        gDB().gCnn.Close();
+        gDB().gCnn.Open(gDB().gConnString);
+    });
+    gDB().gCnn.Close();
+    gDB().gCnn.Open(gDB().gConnString);
+    const MiraVentanas mira([&](QWidget* ventana) { (abierta ? dentro : antes) << ventana->objectName(); });
+    const carga::Resultado r = carga::GrabarOrden(v, orden, {});
+    ASSERT_EQ(r.resultado, QStringLiteral("guardado"));
+    EXPECT_TRUE(antes.contains(QStringLiteral("LibProgreso"))) << Lineas(antes);
+    EXPECT_EQ(dentro, QStringList());
+    EXPECT_EQ(libProgreso().Ventana(), nullptr);
+}
 
 // What the next-number search and the check of a typed number read, counted
 // in SQLite's virtual-machine steps: each read the program sends is run again,
