@@ -130,37 +130,6 @@ private:
     ado::ConnectionSettings ajustes_;
 };
 
-// Declared column types read from the database, for the translation.
-class EsquemaSqlite : public ado::tsql::SchemaInfo {
-public:
-    explicit EsquemaSqlite(sqlite3* db) : db_(db) {}
-    QString columnType(const QString& tabla, const QString& columna) const override {
-        const QString nombre = QString(columna).remove(QLatin1Char('[')).remove(QLatin1Char(']')).trimmed();
-        for (const auto& [c, tipo] : Columnas(tabla))
-            if (c.compare(nombre, Qt::CaseInsensitive) == 0) return tipo;
-        return {};
-    }
-    QStringList columns(const QString& tabla) const override {
-        QStringList out;
-        for (const auto& c : Columnas(tabla)) out << c.first;
-        return out;
-    }
-
-private:
-    QList<std::pair<QString, QString>> Columnas(const QString& tabla) const {
-        QList<std::pair<QString, QString>> out;
-        const QByteArray sql = "PRAGMA table_info(\"" + QString(tabla).remove(QLatin1Char('[')).remove(QLatin1Char(']')).toUtf8() + "\")";
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db_, sql.constData(), -1, &st, nullptr) == SQLITE_OK)
-            while (sqlite3_step(st) == SQLITE_ROW)
-                out.append({QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))),
-                            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2))).toLower()});
-        sqlite3_finalize(st);
-        return out;
-    }
-    sqlite3* db_;
-};
-
 FilaPagos Fila(std::initializer_list<std::pair<int, const char*>> celdas) {
     FilaPagos fila;
     for (int i = 0; i < kColumnasGrillaPagos; ++i) fila.append(QString());
@@ -273,8 +242,8 @@ INSERT INTO MA_CUENTASCCOSTO (CODIGO, CCOSTO, PORCENTAJE, Pideconfirmacion) VALU
             ultimaFila[QLatin1String(tabla)] = sqlite3_column_int64(st, 0);
             sqlite3_finalize(st);
         }
-        const EsquemaSqlite esquema(db);
-        for (const ado::tsql::Statement& s : ado::tsql::TranslateBatch(Grabadora::ultimoScript, esquema)) {
+        const std::unique_ptr<ado::tsql::SchemaInfo> esquema = ado::MakeSchemaInfo(db);
+        for (const ado::tsql::Statement& s : ado::tsql::TranslateBatch(Grabadora::ultimoScript, *esquema)) {
             if (s.kind == ado::tsql::Statement::Kind::Sql) sentenciasSqlite.push_back(Preparar(s.sql));
             else if (s.kind == ado::tsql::Statement::Kind::IfExists) std::cerr << "a conditional statement is left out\n";
         }

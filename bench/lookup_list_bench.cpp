@@ -34,6 +34,7 @@
 #include "platform/vb/interaction.h"
 #include "lookup/lib_cls_cons3.h"
 #include "lookup/lib_frm_cons3.h"
+#include "platform/sqlite/sqlite_engine.h"
 #include "platform/tsql/tsql.h"
 
 #include <QApplication>
@@ -145,39 +146,8 @@ QString Sentencia(Lista lista) {
         c.filas, QString(), campoBusqueda);
 }
 
-// Declared types read from the database, for the translator.
-class Esquema : public ado::tsql::SchemaInfo {
-public:
-    explicit Esquema(sqlite3* db) : db_(db) {}
-    QString columnType(const QString& table, const QString& column) const override {
-        for (const auto& [nombre, tipo] : Columnas(table))
-            if (nombre.compare(column, Qt::CaseInsensitive) == 0) return tipo;
-        return {};
-    }
-    QStringList columns(const QString& table) const override {
-        QStringList out;
-        for (const auto& c : Columnas(table)) out << c.first;
-        return out;
-    }
-
-private:
-    QVector<std::pair<QString, QString>> Columnas(const QString& tabla) const {
-        QVector<std::pair<QString, QString>> out;
-        sqlite3_stmt* st = nullptr;
-        const QByteArray sql = "PRAGMA table_info(\"" + tabla.toUtf8() + "\")";
-        if (sqlite3_prepare_v2(db_, sql.constData(), -1, &st, nullptr) == SQLITE_OK) {
-            while (sqlite3_step(st) == SQLITE_ROW)
-                out.append({QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))),
-                            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2))).toLower()});
-        }
-        sqlite3_finalize(st);
-        return out;
-    }
-    sqlite3* db_;
-};
-
 QByteArray Traducida(Lista lista) {
-    return ado::tsql::TranslateBatch(Sentencia(lista), Esquema(Base().db())).front().sql.toUtf8();
+    return ado::tsql::TranslateBatch(Sentencia(lista), *ado::MakeSchemaInfo(Base().db())).front().sql.toUtf8();
 }
 
 void MostrarPlan(Lista lista) {
@@ -197,7 +167,7 @@ void MostrarPlanF5() {
     const QString f5 = Lib_FrmCons3::SentenciaNuevaBusqueda(Sentencia(Lista::Articulos1M), base, cola,
                                                            QStringLiteral("DESCRIPCION"), texto, false);
     const QByteArray sql =
-        "EXPLAIN QUERY PLAN " + ado::tsql::TranslateBatch(f5, Esquema(db)).front().sql.toUtf8();
+        "EXPLAIN QUERY PLAN " + ado::tsql::TranslateBatch(f5, *ado::MakeSchemaInfo(db)).front().sql.toUtf8();
     sqlite3_stmt* st = nullptr;
     check(sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr), db);
     std::cerr << f5.toStdString() << '\n';

@@ -1051,38 +1051,6 @@ TEST_F(FallaDeSentencia, ATypedNumberHeldWhileTheSplitWindowIsOpenIsRefusedByNam
     }
 }
 
-// The columns of a table of the embedded database, as the translation asks for them.
-class EsquemaDeArchivo : public ado::tsql::SchemaInfo {
-public:
-    explicit EsquemaDeArchivo(sqlite3* db) : db_(db) {}
-    QString columnType(const QString& tabla, const QString& columna) const override {
-        const QString nombre = QString(columna).remove(QLatin1Char('[')).remove(QLatin1Char(']')).trimmed();
-        for (const auto& [c, tipo] : Columnas(tabla))
-            if (c.compare(nombre, Qt::CaseInsensitive) == 0) return tipo;
-        return {};
-    }
-    QStringList columns(const QString& tabla) const override {
-        QStringList out;
-        for (const auto& c : Columnas(tabla)) out << c.first;
-        return out;
-    }
-
-private:
-    QList<std::pair<QString, QString>> Columnas(const QString& tabla) const {
-        QList<std::pair<QString, QString>> out;
-        const QByteArray sql =
-            "PRAGMA table_info(\"" + QString(tabla).remove(QLatin1Char('[')).remove(QLatin1Char(']')).toUtf8() + "\")";
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db_, sql.constData(), -1, &st, nullptr) == SQLITE_OK)
-            while (sqlite3_step(st) == SQLITE_ROW)
-                out.append({QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))),
-                            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2))).toLower()});
-        sqlite3_finalize(st);
-        return out;
-    }
-    sqlite3* db_;
-};
-
 // The embedded engine of the program's connections, keeping the text of every
 // statement it is sent.
 class Anotador : public ado::Engine {
@@ -1230,7 +1198,7 @@ TEST_F(FallaDeSentencia, TheHeldNumberReadsCostTheSameWhateverTheHistory) {
         for (const QString& s : sql) ASSERT_EQ(ejecutar(s), QString()) << s.toStdString();
         tiene = hasta;
     };
-    const EsquemaDeArchivo esquema(db);
+    const std::unique_ptr<ado::tsql::SchemaInfo> esquema = ado::MakeSchemaInfo(db);
     // The virtual-machine steps of the reads of one proposal and one check of
     // the number the window then shows, typed.
     const auto pasos = [&](long historia) -> qint64 {
@@ -1255,7 +1223,7 @@ TEST_F(FallaDeSentencia, TheHeldNumberReadsCostTheSameWhateverTheHistory) {
         qint64 total = 0;
         for (const QString& texto : leidas) {
             if (!texto.trimmed().startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive)) continue;
-            for (const ado::tsql::Statement& s : ado::tsql::TranslateBatch(texto, esquema)) {
+            for (const ado::tsql::Statement& s : ado::tsql::TranslateBatch(texto, *esquema)) {
                 if (s.kind != ado::tsql::Statement::Kind::Sql) continue;
                 sqlite3_stmt* st = nullptr;
                 EXPECT_EQ(sqlite3_prepare_v2(db, s.sql.toUtf8().constData(), -1, &st, nullptr), SQLITE_OK)

@@ -1557,6 +1557,12 @@ std::unique_ptr<Engine> MakeEngineOnFile(const QString& file) { return std::make
 
 std::unique_ptr<Engine> MakeSqliteEngine() { return std::make_unique<sqlite::SqliteEngine>(QString()); }
 
+std::unique_ptr<tsql::SchemaInfo> MakeSchemaInfo(sqlite3* db) {
+    auto schema = std::make_unique<sqlite::SchemaCache>();
+    schema->attach(db);
+    return schema;
+}
+
 const EmbeddedEngine kSqliteEngine{MakeSqliteEngine, sqlite::DatabaseFile, sqlite::MakeEngineOnFile,
                                    sqlite::RestoreCutShort, sqlite::kNativeNotADb};
 
