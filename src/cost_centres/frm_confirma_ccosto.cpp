@@ -420,17 +420,13 @@ QString FrmConfirmaCCosto::SCriptCCosto(const ModCCosto::ClaveLineaAsiento& Clav
 }
 
 bool FrmConfirmaCCosto::Pideconfirmacion() {
-    switch (ModCCosto::ConfirmacionDeCuenta(CuentaCC)) {
-    case ModCCosto::Confirmacion::Pide: return true;
-    case ModCCosto::Confirmacion::NoPide: return false;
-    case ModCCosto::Confirmacion::NoPideSiValida: break;
-    }
-    // The account takes its split without asking: it must still add up to 100
-    // and name valid cost centres, or the window is shown.
+    if (ModCCosto::PideConfirmacionCuenta(CuentaCC)) return true;
+    // A split taken without asking must still add up to 100, name valid cost
+    // centres and add up to the line, or the window is shown.
     if (ModCCosto::SumaPorcentajes(CeldasGrilla(*FgCCosto)) != 100) return true;
     if (!ValidarLineas()) return true;
     vb::Currency porc, importe;
-    return !Validato(porc, importe);
+    return !Validato(porc, importe) || !ModCCosto::RepartoCompleto(CeldasGrilla(*FgCCosto), TotalLinea());
 }
 
 // ---- Cell rules and acceptance --------------------------------------------------
@@ -469,6 +465,12 @@ void FrmConfirmaCCosto::ReglaImporte(const QString& valor) {
         if (!FgCCosto->TextMatrix(fila, kColCCosto).isEmpty()) Rechazar(QStringLiteral("Debe ingresar un importe!!!"));
         return;
     }
+    // The shares of a line below zero are below zero too: an amount goes the
+    // line's way, from 0 up to the line's total.
+    const vb::Currency total = TotalLinea();
+    const bool negativa = total < vb::Currency();
+    const QString otroSigno = negativa ? QStringLiteral("Debe ingresar un valor negativo!!!")
+                                       : QStringLiteral("Debe ingresar un valor positivo!!!");
     // Read one way only, by the regional settings; an amount beyond the money
     // range is beyond the line's total too.
     std::optional<vb::Currency> leido;
@@ -476,13 +478,13 @@ void FrmConfirmaCCosto::ReglaImporte(const QString& valor) {
         leido = libUtil().ImporteRegional(valor);
     } catch (const vb::VbError& error) {
         if (error.Number != vb::kOverflow) throw;
-        if (valor.startsWith(QLatin1Char('-'))) return Rechazar(QStringLiteral("Debe ingresar un valor positivo!!!"));
+        if (valor.startsWith(QLatin1Char('-')) != negativa) return Rechazar(otroSigno);
         return Rechazar(QStringLiteral("El importe no puede ser mayor al importe total!!!"));
     }
     if (!leido) return Rechazar(QStringLiteral("Debe ingresar un valor numérico!!!"));
-    if (leido->toDouble() < 0) return Rechazar(QStringLiteral("Debe ingresar un valor positivo!!!"));
-    const vb::Currency total = TotalLinea();
-    if (*leido > total) return Rechazar(QStringLiteral("El importe no puede ser mayor al importe total!!!"));
+    if (negativa ? *leido > vb::Currency() : *leido < vb::Currency()) return Rechazar(otroSigno);
+    if (negativa ? *leido < total : *leido > total)
+        return Rechazar(QStringLiteral("El importe no puede ser mayor al importe total!!!"));
     if (vb::MoreThanFourDecimals(valor)) return Rechazar(QStringLiteral("El importe admite hasta 4 decimales!!!"));
     // The amount is kept as typed; the percentage follows it to four decimals.
     const QString mostrado = Cifra(*leido);
@@ -553,9 +555,9 @@ void FrmConfirmaCCosto::AceptarLineas() {
     if (!ValidarLineas()) return;
     vb::Currency porc, importe;
     if (Validato(porc, importe)) {
-        // The shares must add up to the line as they are shown: the last one
-        // takes the rounding difference in its cell, and the operator accepts
-        // again what he now sees.
+        // The shares must add up to the line as they are shown: a share takes
+        // the rounding difference in its cell, and the operator accepts again
+        // what he now sees.
         if (const auto resto = ModCCosto::RestoReparto(CeldasGrilla(*FgCCosto), TotalLinea())) {
             const QString texto = Cifra(resto->importe);
             FgCCosto->setTextMatrix(resto->fila, kColImporte, texto);
@@ -566,9 +568,12 @@ void FrmConfirmaCCosto::AceptarLineas() {
                        vb::vbInformation, QStringLiteral("ATENCIÓN"));
             return;
         }
-        gCancelar = false;
-        QDialog::done(QDialog::Accepted);
-        return;
+        // A difference no share can take is told as one beyond the limits.
+        if (ModCCosto::RepartoCompleto(CeldasGrilla(*FgCCosto), TotalLinea())) {
+            gCancelar = false;
+            QDialog::done(QDialog::Accepted);
+            return;
+        }
     }
     const QStringList lineas = {QStringLiteral("LOS DATOS ESTÁN FUERA DE LOS LÍMITES ESPERADOS!!!"),
                                 QString(),

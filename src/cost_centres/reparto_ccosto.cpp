@@ -53,29 +53,28 @@ const QStringList& Titulos() {
 
 // ---- Rules shared with the window ------------------------------------------------
 
-ModCCosto::Confirmacion ModCCosto::ConfirmacionDeCuenta(const QString& cuenta) {
+bool ModCCosto::PideConfirmacionCuenta(const QString& cuenta) {
     ado::Connection& cn = gDB().gCnn;
     auto filaCuenta = cn.Execute(QStringLiteral("SELECT CC_DIST FROM MA_CUENTAS WHERE CODIGO=") + Sql(cuenta));
     QString tabla;
     if (filaCuenta && filaCuenta->State() != ado::adStateClosed && !filaCuenta->Bof())
         tabla = Texto(filaCuenta->value(QStringLiteral("CC_DIST")));
     if (!tabla.trimmed().isEmpty()) {
-        // The table's flag decides alone; no check follows.
         auto dist =
             cn.Execute(QStringLiteral("SELECT PIDECONFIRMACION FROM MA_CUENTAS_CCDIST WHERE CODIGO=") + Sql(tabla));
         if (dist && dist->State() != ado::adStateClosed && !dist->Bof()) {
             const QVariant bandera = dist->value(QStringLiteral("PIDECONFIRMACION"));
-            if (!Texto(bandera).isEmpty() && EsVerdadero(bandera)) return Confirmacion::NoPide;
+            if (!Texto(bandera).isEmpty() && EsVerdadero(bandera)) return false;
         }
-        return Confirmacion::Pide;
+        return true;
     }
     auto propias = cn.Execute(QStringLiteral("SELECT * FROM MA_CUENTASCCOSTO  with(nolock)  WHERE CODIGO = ") +
                               Sql(cuenta.trimmed()));
     if (propias && propias->State() != ado::adStateClosed && !propias->Bof()) {
         const QVariant bandera = propias->value(QStringLiteral("Pideconfirmacion"));
-        if (!EsNulo(bandera) && EsVerdadero(bandera)) return Confirmacion::NoPideSiValida;
+        if (!EsNulo(bandera) && EsVerdadero(bandera)) return false;
     }
-    return Confirmacion::Pide;
+    return true;
 }
 
 int16_t ModCCosto::SumaPorcentajes(const CeldasReparto& celdas) {
@@ -88,20 +87,37 @@ int16_t ModCCosto::SumaPorcentajes(const CeldasReparto& celdas) {
     return suma;
 }
 
+namespace {
+
+// The rule of a cost centre's own row in TA_CCOSTO; `descripcion` gets its
+// DESCRIPCION when the row is there.
+std::optional<QString> ReglaCentro(const QString& codigo, std::optional<QString>* descripcion) {
+    ado::Recordset rs;
+    if (!gDB().ExisteEnTabla(QStringLiteral("TA_CCOSTO"), codigo, QStringLiteral("CODIGO"), &rs))
+        return QStringLiteral("El Centro de Costo ingresado es inexistente.");
+    if (descripcion) *descripcion = Texto(rs.value(QStringLiteral("DESCRIPCION")));
+    const QVariant titulo = rs.value(QStringLiteral("Titulo"));
+    gDB().CierraRecordset(rs);
+    if (!Texto(titulo).trimmed().isEmpty() && EsVerdadero(titulo))
+        return QStringLiteral("El centro de Costos es Titulo, seleccione otro!");
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<QString> ModCCosto::CentroNoDisponible(const QString& codigo) { return ReglaCentro(codigo, nullptr); }
+
 std::optional<QString> ModCCosto::ReglaCCosto(CeldasReparto& celdas, int fila, const QString& valor) {
     if (valor.isEmpty()) {
         // A row without cost centre and amount is an empty row: nothing to check.
         if (!celdas.Celda(fila, kColImporte).isEmpty()) return QStringLiteral("Debe ingresar un Centro de Costo.");
         return std::nullopt;
     }
-    ado::Recordset rs;
-    if (!gDB().ExisteEnTabla(QStringLiteral("TA_CCOSTO"), valor, QStringLiteral("CODIGO"), &rs))
-        return QStringLiteral("El Centro de Costo ingresado es inexistente.");
-    celdas.EscribirCelda(fila, kColDescripcion, Texto(rs.value(QStringLiteral("DESCRIPCION"))));
-    const QVariant titulo = rs.value(QStringLiteral("Titulo"));
-    gDB().CierraRecordset(rs);
-    if (!Texto(titulo).trimmed().isEmpty() && EsVerdadero(titulo))
-        return QStringLiteral("El centro de Costos es Titulo, seleccione otro!");
+    std::optional<QString> descripcion;
+    const std::optional<QString> noDisponible = ReglaCentro(valor, &descripcion);
+    if (!descripcion) return noDisponible;
+    celdas.EscribirCelda(fila, kColDescripcion, *descripcion);
+    if (noDisponible) return noDisponible;
     for (int r = 1; r < celdas.Filas(); ++r) {
         if (r != fila && celdas.Celda(r, kColCCosto).trimmed().compare(valor, CI) == 0)
             return QStringLiteral("El Centro de Costo se repite en la línea ") + celdas.Celda(r, kColLinea);
@@ -140,20 +156,38 @@ QVector<int> FilasEscritas(const ModCCosto::CeldasReparto& celdas) {
 
 }  // namespace
 
+namespace {
+
+vb::Currency SumaEscrita(const ModCCosto::CeldasReparto& celdas, const QVector<int>& filas) {
+    vb::Currency suma;
+    for (int r : filas) suma += libUtil().TextoAMoneda(celdas.Celda(r, ModCCosto::kColImporte));
+    return suma;
+}
+
+}  // namespace
+
 std::optional<ModCCosto::Resto> ModCCosto::RestoReparto(const CeldasReparto& celdas, vb::Currency totalLinea) {
     const QVector<int> filas = FilasEscritas(celdas);
     if (filas.isEmpty()) return std::nullopt;
-    vb::Currency suma;
-    for (int r : filas) suma += libUtil().TextoAMoneda(celdas.Celda(r, kColImporte));
-    // The last share takes the difference that rounding each share (or the
-    // acceptance limit) left. A split that covers only part of the line stays
-    // as it stands.
-    const vb::Currency diferencia = totalLinea - suma;
-    const vb::Currency ultimo = libUtil().TextoAMoneda(celdas.Celda(filas.last(), kColImporte));
-    if (diferencia == vb::Currency() || std::llabs(diferencia.raw()) >= vb::Currency::kScale / 2 ||
-        ultimo + diferencia < vb::Currency())
+    // A share takes the difference that rounding each share (or the
+    // acceptance limit) left. A split that covers only part of the line is
+    // not completed here.
+    const vb::Currency diferencia = totalLinea - SumaEscrita(celdas, filas);
+    if (diferencia == vb::Currency() || std::llabs(diferencia.raw()) >= vb::Currency::kScale / 2)
         return std::nullopt;
-    return Resto{filas.last(), ultimo + diferencia};
+    // The last share that keeps the line's sign once it has taken it.
+    for (auto r = filas.crbegin(); r != filas.crend(); ++r) {
+        const vb::Currency importe = libUtil().TextoAMoneda(celdas.Celda(*r, kColImporte)) + diferencia;
+        if ((totalLinea > vb::Currency() && importe > vb::Currency()) ||
+            (totalLinea < vb::Currency() && importe < vb::Currency()))
+            return Resto{*r, importe};
+    }
+    return std::nullopt;
+}
+
+bool ModCCosto::RepartoCompleto(const CeldasReparto& celdas, vb::Currency totalLinea) {
+    const QVector<int> filas = FilasEscritas(celdas);
+    return SumaEscrita(celdas, filas) == totalLinea || RestoReparto(celdas, totalLinea).has_value();
 }
 
 QString ModCCosto::SentenciasReparto(const CeldasReparto& celdas, vb::Currency totalLinea,
@@ -362,17 +396,14 @@ void RepartoCCosto::CargarDesdeSentencias(const QString& CCostoActual, vb::Curre
 }
 
 bool RepartoCCosto::Pideconfirmacion() {
-    switch (ModCCosto::ConfirmacionDeCuenta(CuentaCC)) {
-    case ModCCosto::Confirmacion::Pide: return true;
-    case ModCCosto::Confirmacion::NoPide: return false;
-    case ModCCosto::Confirmacion::NoPideSiValida: break;
-    }
-    // The account takes its split without asking: it must still add up to 100
-    // and name valid cost centres, or the window is shown.
+    if (ModCCosto::PideConfirmacionCuenta(CuentaCC)) return true;
+    // A split taken without asking, from the account's own rows or from its
+    // distribution table: it must still add up to 100, name valid cost centres
+    // and add up to the line, or the window is shown.
     if (ModCCosto::SumaPorcentajes(*this) != 100) return true;
     if (!ValidarLineas()) return true;
     vb::Currency porc, importe;
-    return !Validato(porc, importe);
+    return !Validato(porc, importe) || !ModCCosto::RepartoCompleto(*this, TotalLinea());
 }
 
 void RepartoCCosto::CampoValidaCCosto(int fila, const QString& valor) {

@@ -36,13 +36,10 @@ public:
     virtual void EscribirCelda(int fila, int columna, const QString& texto) = 0;
 };
 
-// What an account's confirmation flag says about its split.
-enum class Confirmacion {
-    Pide,            // the operator must see it
-    NoPide,          // the table's flag: taken as it is
-    NoPideSiValida,  // the account's own flag: taken when it passes the check
-};
-Confirmacion ConfirmacionDeCuenta(const QString& cuenta);
+// True when the account's flag (its distribution table's, or its own rows')
+// asks for the split to be shown; a split that is not asked for is still shown
+// when it does not pass the check of the split taken without asking.
+bool PideConfirmacionCuenta(const QString& cuenta);
 
 // The percentages of the rows that name a cost centre, each sum rounded to a
 // whole number (halves to the even number).
@@ -58,20 +55,30 @@ std::optional<QString> ReglaCCosto(CeldasReparto& celdas, int fila, const QStrin
 // within 0.5.
 bool Validato(const CeldasReparto& celdas, const QString& textoImporte, vb::Currency& Porc, vb::Currency& Importe);
 
-// The amount the last share of a split takes so that the shares add up to
-// `totalLinea`: the difference that rounding each share left, below the
-// acceptance limit (0.5). Nothing when the shares add up already, when the
-// difference is beyond the limit or when it would leave the share below zero.
+// The amount a share takes so that the shares written add up to `totalLinea`:
+// the difference that rounding each share left, below the acceptance limit
+// (0.5), goes to the last share that keeps the line's sign with it (on a line
+// of -100 in thirds, -33.33 becomes -33.34; a share of 0.01 cannot give up
+// 0.09). Nothing when the shares add up already, when the difference is beyond
+// the limit or when no share can take it.
 struct Resto {
-    int fila;              // the row of the last share
+    int fila;              // the row of the share
     vb::Currency importe;  // its amount with the difference
 };
 std::optional<Resto> RestoReparto(const CeldasReparto& celdas, vb::Currency totalLinea);
 
+// True when the shares written add up to `totalLinea` to the cent, as they
+// stand or with the difference of RestoReparto.
+bool RepartoCompleto(const CeldasReparto& celdas, vb::Currency totalLinea);
+
+// The refusal of a cost centre that TA_CCOSTO does not hold or marks as a
+// title (the words of the cell rule); nothing when it can take a share.
+std::optional<QString> CentroNoDisponible(const QString& codigo);
+
 // The INSERT statements of the rows that name a cost centre with a positive
 // percentage, last row first, each followed by CR LF; the amounts written add up
-// to `totalLinea`: the last share takes the difference of RestoReparto (which
-// the window shows before it accepts). Counts gSecuenciaCC.
+// to `totalLinea` when RepartoCompleto holds: a share takes the difference of
+// RestoReparto (which the window shows before it accepts). Counts gSecuenciaCC.
 QString SentenciasReparto(const CeldasReparto& celdas, vb::Currency totalLinea, const ClaveLineaAsiento& clave,
                           const QString& Moneda, const QString& fecha);
 

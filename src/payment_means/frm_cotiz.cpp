@@ -334,6 +334,14 @@ QDate LeerFecha(const QString& texto) {
 
 bool PideCotizacion(QString& moneda, QString& cotizacion, QString& cantidad, QString& importe, QString& fecha) {
     FrmCotiz frm;
+    // A currency the list lacks is refused by name: the line is never valued
+    // in another one.
+    if (frm.CmbMoneda->findData(libUtil().TextoAEntero(moneda)) < 0) {
+        vb::MsgBox(QStringLiteral("La moneda ") + moneda.trimmed() +
+                       QStringLiteral(" de la cuenta no está en la tabla de monedas: la línea no se puede valorizar."),
+                   vb::vbCritical + vb::vbOKOnly, kAviso);
+        return false;
+    }
     bool aceptado = false;
     const vb::StepResult pasos = vb::RunSteps(
         {

@@ -674,14 +674,25 @@ FrmMvPagos::Regla FrmMvPagos::ReglaGrilla(QLineEdit* control, const QString& cam
             // A foreign currency is valued first: without a quote the line has no
             // amount, so the account is not taken and the row stays as it was (no
             // message: the operator cancelled the quote himself).
-            const bool extranjera = !moneda.isNull() && Val(moneda.toString()) > 1;
+            // A currency that cannot be read as a code is never taken as the
+            // local one: the quote refuses it by name.
+            const QString textoMoneda = libUtil().TextoDeValor(moneda).trimmed();
+            const bool extranjera =
+                !textoMoneda.isEmpty() && (!libUtil().EsNumerico(textoMoneda) || Val(textoMoneda) > 1);
             QString codigoMoneda, cotizacion, importe;
             if (extranjera) {
-                codigoMoneda = libUtil().TextoDeValor(moneda).trimmed();
+                codigoMoneda = textoMoneda;
                 QString cantidad;
                 QString fecha = Hoy();
                 if (!ModMediosDePago::PideCotizacion(codigoMoneda, cotizacion, cantidad, importe, fecha))
                     return Regla::Rechaza;
+                // A row of no amount would be left out of the entry.
+                if (libUtil().TextoAMoneda(importe) == vb::Currency()) {
+                    mensaje = QStringLiteral("La línea en moneda ") + codigoMoneda +
+                              QStringLiteral(" no tiene importe: cantidad por cotización da ") + importe +
+                              QStringLiteral(". Corrija la cantidad o la cotización");
+                    return Regla::Rechaza;
+                }
             }
             poner(kColDescripcion, descripcion);
             if (Igual(tipoVista, "BC")) {

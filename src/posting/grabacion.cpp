@@ -9,6 +9,8 @@
 #include "app/mensaje_error.h"
 #include "app/sentencias.h"
 #include "app/transacciones.h"
+#include "cost_centres/reparto_ccosto.h"
+#include "cost_centres/sentencias_ccosto.h"
 #include "platform/ado/engine_notices.h"
 #include "platform/vb/interaction.h"
 #include "platform/vb/step_runner.h"
@@ -71,6 +73,7 @@ private:
     void CentrosCosto();
     void CentrosCostoCambiados();
     bool AgregarCentrosCostoLinea(const posting::LineaAsentada& asentada, QStringList& scripts);
+    bool CentrosDisponibles(const QString& script, const QString& cuenta);
     void AgregarAccionCpte();
     void Verificar();
     void Grabar();
@@ -117,6 +120,16 @@ void Grabacion::Preparar() {
     if (!v_.bNuevo) {
         // A refusal: the order stays in the window.
         vb::MsgBox(QStringLiteral("Opcion no implementada...!!!"));
+        v_.bError = true;
+        Detener();
+        return;
+    }
+    // An order whose total is below zero pays nothing: it is refused in the
+    // words of the window's own check of the total, not as an entry that does
+    // not balance.
+    if (v_.TotalMediosPago < vb::Currency()) {
+        vb::MsgBox(QStringLiteral("El Total de la Orden de Pago debe ser mayor a cero"), vb::vbCritical,
+                   QStringLiteral("Aviso al operador..."));
         v_.bError = true;
         Detener();
         return;
@@ -211,6 +224,27 @@ void Grabacion::CentrosCostoCambiados() {
     Detener();
 }
 
+// Inside the write transaction, each cost centre of a confirmed split is looked
+// up again under the transaction's locks: another window or program may have
+// removed it, or made it a title, since the operator confirmed the split.
+bool Grabacion::CentrosDisponibles(const QString& script, const QString& cuenta) {
+    for (const QString& sentencia : script.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+        if (sentencia.trimmed().isEmpty()) continue;
+        const QString codigo = ModCCosto::ValorDeColumna(ModCCosto::PartirSentencia(sentencia), QStringLiteral("CCosto"));
+        const std::optional<QString> motivo = ModCCosto::CentroNoDisponible(codigo);
+        if (!motivo) continue;
+        vb::MsgBox(QStringLiteral("El Centro de Costo ") + codigo + QStringLiteral(" del reparto de la cuenta ") +
+                       cuenta + QStringLiteral(" ya no puede tomar importes: ") + *motivo +
+                       QStringLiteral("\r\n\r\nNo se ha grabado nada, vuelva a grabar para confirmar los centros de "
+                                      "costos de nuevo"),
+                   vb::vbCritical, QStringLiteral("Atencion"));
+        v_.bError = true;
+        Detener();
+        return false;
+    }
+    return true;
+}
+
 bool Grabacion::AgregarCentrosCostoLinea(const posting::LineaAsentada& asentada, QStringList& scripts) {
     const QStringList valores{asentada.clave.cuenta,
                               posting::TextoMonedaRegional(asentada.importe),
@@ -244,6 +278,7 @@ bool Grabacion::AgregarCentrosCostoLinea(const posting::LineaAsentada& asentada,
         }
         usadas_[i] = true;
         script = respuestas[i].script;
+        if (!CentrosDisponibles(script, asentada.clave.cuenta)) return false;
     } else {
         script = v_.oCCosto->SCriptCCosto(true, QString());
         if (v_.Fase == FrmMvPagosDatos::FaseGrabacion::Preguntas &&

@@ -113,6 +113,11 @@ TEST_F(ColectorTest, TheSharesOfALineAddUpToTheLine) {
                         "('5.9', 'Tabla parcial', '  D3', 1)"));
     Exec(QStringLiteral("INSERT INTO MA_CUENTAS_CCDIST (CODIGO, NOMBRE, CONCEPTO, CCOSTO, PORCENTAJE, "
                         "PIDECONFIRMACION) VALUES ('  D3', 'Parcial', 'Fijo', 'A1', 60, 1)"));
+    // Shares whose last one is too small to take the rounding, taken without asking.
+    Exec(QStringLiteral("INSERT INTO MA_CUENTAS (Codigo, Descripcion, CC_DIST, USACCOSTOS) VALUES "
+                        "('5.10', 'Reparto desparejo', NULL, 1)"));
+    Exec(QStringLiteral("INSERT INTO MA_CUENTASCCOSTO (CODIGO, CCOSTO, PORCENTAJE, VARIABLEPORUD, Pideconfirmacion) "
+                        "VALUES ('5.10', 'A1', 50.4, 0, 1), ('5.10', 'V1', 50.4, 0, 1), ('5.10', 'P1', 0.1, 0, 1)"));
     struct Caso {
         const char* nombre;
         const char* cuenta;
@@ -130,7 +135,19 @@ TEST_F(ColectorTest, TheSharesOfALineAddUpToTheLine) {
              f.FgCCosto->setTextMatrix(3, 4, QStringLiteral("33,6"));
          },
          {"A1|33", "P1|34", "V1|33"}, 2},
-        {"a split that covers part of the line stays as it is", "5.9", "100", {}, {"A1|60"}, 0},
+        {"three thirds of -10 round to -9.99", "5.2", "-10", {}, {"A1|-3.33", "P1|-3.34", "V1|-3.33"}, 2},
+        // The last share cannot go below zero: the one before it takes the difference.
+        {"50.4 + 50.4 + 0.1 % of 10 add up to 10.09", "5.10", "10", {}, {"A1|5.04", "P1|0.01", "V1|4.95"}, 0},
+        // A table that covers part of the line is shown, as the account's own
+        // rows would be, and refused until the operator makes it whole.
+        {"a table that covers part of the line", "5.9", "100",
+         [](FrmConfirmaCCosto& f) {
+             f.CmdAceptar_Click();
+             EXPECT_NE(f.result(), QDialog::Accepted);
+             f.FgCCosto->setTextMatrix(1, 3, QStringLiteral("100"));
+             f.FgCCosto->setTextMatrix(1, 4, QStringLiteral("100"));
+         },
+         {"A1|100"}, 1},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
@@ -154,6 +171,10 @@ TEST_F(ColectorTest, TheSharesOfALineAddUpToTheLine) {
             filas << fila[0].toString() + QLatin1Char('|') + fila[1].value<vb::Currency>().toInvariantString();
         EXPECT_EQ(filas, c.filas);
         EXPECT_EQ(clics, c.aceptar);
+        if (c.aceptar == 1) {
+            ASSERT_EQ(op.shown().size(), 1);
+            EXPECT_TRUE(op.shown()[0].prompt.startsWith(QStringLiteral("LOS DATOS ESTÁN FUERA DE LOS LÍMITES")));
+        }
         if (c.aceptar == 2) {
             ASSERT_EQ(op.shown().size(), 1);
             EXPECT_TRUE(op.shown()[0].prompt.startsWith(QStringLiteral("El reparto no suma el importe total")));
@@ -171,7 +192,7 @@ TEST_F(ColectorTest, ConfirmationRuleDecidesWhetherTheWindowIsShown) {
         {"5.1", 0},  // flag true, 50 + 50
         {"5.2", 1},  // flag true, but 33.33 + 33.33 + 33.34 rounds to 99
         {"5.3", 1},  // distribution table that asks
-        {"5.7", 0},  // distribution table that does not ask: 50.5 + 49.5, no check
+        {"5.7", 0},  // distribution table that does not ask: 50.5 + 49.5 rounds to 100 and passes the check
         {"5.5", 1},  // no flag
     };
     for (const Caso& c : casos) {

@@ -382,6 +382,78 @@ TEST_F(VentanaTest, AceptarOutsideTheLimitExplainsAndStaysOpen) {
     EXPECT_EQ(frm_->result(), QDialog::Rejected);
 }
 
+// On a line below zero the shares are below zero too: an amount is taken from
+// 0 down to the line's total, and one of the other sign is refused by name.
+TEST_F(VentanaTest, OnALineBelowZeroAnAmountGoesTheLinesWay) {
+    const struct {
+        const char* valor;
+        QString mensaje;  // empty: accepted
+        const char* fila1;
+    } casos[] = {
+        {"0", "", "1|A1|Administracion|0,00|-50,00"},
+        {"-25", "", "1|A1|Administracion|25,00|-50,00"},
+        {"-100", "", "1|A1|Administracion|100,00|-50,00"},
+        {"-100,01", "El importe no puede ser mayor al importe total!!!", "1|A1|Administracion|50,00|-50,00"},
+        {"5", "Debe ingresar un valor negativo!!!", "1|A1|Administracion|50,00|-50,00"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.valor);
+        vb::testing::ScriptedOperator op;
+        frm_ = std::make_unique<FrmConfirmaCCosto>();
+        frm_->CargarCcostos(QStringLiteral("5.1"), Pesos(-100), {}, {});
+        Regla(1, 4, QLatin1String(c.valor));
+        ASSERT_EQ(op.shown().size(), c.mensaje.isEmpty() ? 0 : 1);
+        if (!c.mensaje.isEmpty()) EXPECT_EQ(op.shown()[0].prompt, c.mensaje);
+        EXPECT_EQ(Filas(*frm_)[0], QLatin1String(c.fila1));
+    }
+}
+
+// Aceptar takes a split only when its amounts add up to the line to the cent:
+// the rounding goes to the last share that keeps the line's sign with it, and
+// a difference that no share can take is told as one beyond the limits.
+TEST_F(VentanaTest, AceptarTakesASplitOnlyWhenItAddsUpToTheLine) {
+    const QString redondeo = QStringLiteral("El reparto no suma el importe total: la línea ");
+    const struct {
+        const char* nombre;
+        vb::Currency total;
+        QStringList importes;
+        QStringList avisos;     // the start of each box, after the clicks
+        QString ultimas;        // the amounts of the rows once the window is done
+        bool aceptado;
+    } casos[] = {
+        {"thirds of -100", Pesos(-100), {"-33,33", "-33,33", "-33,33"}, {redondeo + "3 toma"}, "-33,33|-33,33|-33,34",
+         true},
+        {"the last share too small to take it", Pesos(10), {"5,04", "5,04", "0,01"}, {redondeo + "2 toma"},
+         "5,04|4,95|0,01", true},
+        {"no share can take it", vb::Currency::FromRaw(3000), {"0,35", "0,35"},
+         {QStringLiteral("LOS DATOS ESTÁN FUERA DE LOS LÍMITES ESPERADOS!!!"),
+          QStringLiteral("LOS DATOS ESTÁN FUERA DE LOS LÍMITES ESPERADOS!!!")},
+         "0,35|0,35", false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        vb::testing::ScriptedOperator op;
+        frm_ = std::make_unique<FrmConfirmaCCosto>();
+        frm_->CargarCcostos(QStringLiteral("5.2"), c.total, {}, {});
+        frm_->FgCCosto->setRows(static_cast<int>(c.importes.size()) + 1);
+        for (int r = 1; r <= c.importes.size(); ++r) {
+            frm_->FgCCosto->setTextMatrix(r, 0, QString::number(r));
+            frm_->FgCCosto->setTextMatrix(r, 1, QStringList{"A1", "V1", "P1"}[r - 1]);
+            frm_->FgCCosto->setTextMatrix(r, 3, QStringLiteral("33"));
+            frm_->FgCCosto->setTextMatrix(r, 4, c.importes[r - 1]);
+        }
+        // The operator reads each box and accepts again.
+        for (int i = 0; i < 2 && frm_->result() != QDialog::Accepted; ++i) frm_->CmdAceptar_Click();
+        EXPECT_EQ(frm_->result() == QDialog::Accepted, c.aceptado);
+        QStringList avisos, importes;
+        for (const vb::ShownBox& caja : op.shown()) avisos << caja.prompt;
+        ASSERT_EQ(avisos.size(), c.avisos.size());
+        for (int i = 0; i < avisos.size(); ++i) EXPECT_TRUE(avisos[i].startsWith(c.avisos[i])) << avisos[i].toStdString();
+        for (int r = 1; r < frm_->FgCCosto->Rows(); ++r) importes << frm_->FgCCosto->TextMatrix(r, 4);
+        EXPECT_EQ(importes.join(QLatin1Char('|')), c.ultimas);
+    }
+}
+
 TEST_F(VentanaTest, KeyboardEditingAndNavigation) {
     frm_->CargarCcostos(QStringLiteral("5.1"), Pesos(200), {}, {});
     Mostrar();

@@ -372,23 +372,29 @@ TEST_F(QuoteDialogTest, EntriesStandForTheirOwnCodesAndTheListIsReloadedEveryTim
     EXPECT_EQ(otra.moneda, QStringLiteral("7"));
 }
 
+// A currency the list lacks is refused by name before the dialog opens, never
+// offered as a failure to pass over (which would value the line in the list's
+// first currency); a failing step is reported and the answer decides.
 TEST_F(QuoteDialogTest, AFailingStepIsReportedAndTheAnswerDecides) {
-    const QString moneda = QStringLiteral("Ha ocurrido el Siguiente Error (380) Invalid property value");
+    const QString moneda =
+        QStringLiteral("La moneda 3 de la cuenta no está en la tabla de monedas: la línea no se puede valorizar.");
     const QString fecha = QStringLiteral("Ha ocurrido el Siguiente Error (13) Type mismatch");
     struct Caso {
         const char* nombre;
         Linea linea;
         std::initializer_list<int> respuestas;
         QStringList avisos;
+        QString titulo;  // what each box's caption holds
         int dialogos;
         bool aceptado;
     };
     const Caso casos[] = {
-        {"a currency the list lacks, abort", {"3", "", "1", "8"}, {vb::vbAbort}, {moneda}, 0, false},
-        {"a currency the list lacks, retry then abort", {"9", "", "1", "8"}, {vb::vbRetry, vb::vbAbort},
-         {moneda, moneda}, 0, false},
-        {"a currency the list lacks, ignore", {"3", "", "1", "8"}, {vb::vbIgnore}, {moneda}, 1, true},
-        {"a date that is no date, abort", {"2", "", "1", "8", "no es fecha"}, {vb::vbAbort}, {fecha}, 0, false},
+        {"a currency the list lacks, abort", {"3", "", "1", "8"}, {vb::vbAbort}, {moneda}, "Aviso al operador", 0,
+         false},
+        {"a currency the list lacks, ignore", {"3", "", "1", "8"}, {vb::vbIgnore}, {moneda}, "Aviso al operador", 0,
+         false},
+        {"a date that is no date, abort", {"2", "", "1", "8", "no es fecha"}, {vb::vbAbort}, {fecha},
+         "PideCotizacion", 0, false},
     };
     Exec("DELETE FROM TA_MONEDAS WHERE CODIGO = 3");
     for (const Caso& c : casos) {
@@ -406,7 +412,7 @@ TEST_F(QuoteDialogTest, AFailingStepIsReportedAndTheAnswerDecides) {
         for (const vb::ShownBox& caja : operador.shown()) avisos << caja.prompt;
         EXPECT_EQ(avisos, c.avisos);
         for (const vb::ShownBox& caja : operador.shown())
-            EXPECT_TRUE(caja.title.contains(QStringLiteral("PideCotizacion"))) << caja.title.toStdString();
+            EXPECT_TRUE(caja.title.contains(c.titulo)) << caja.title.toStdString();
         EXPECT_EQ(operador.modalCount(), c.dialogos);
         if (!c.aceptado) {
             EXPECT_EQ(l.moneda, c.linea.moneda);

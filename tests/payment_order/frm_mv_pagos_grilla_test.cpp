@@ -231,6 +231,64 @@ TEST_F(GrillaPagos, AForeignCurrencyAccountAsksForItsQuoteAndItsAmountCellIsSkip
     EXPECT_EQ(operator_.modalCount(), 1);
 }
 
+// A foreign-currency row is stored in its own currency and amount or not at
+// all: a currency the currencies table lacks is refused by name, whatever the
+// answer to a box, and a quantity and quote that value the row at 0 are
+// refused at the row; neither leaves a currency, a quote or an amount in it.
+TEST_F(GrillaPagos, AForeignRowIsValuedInItsOwnCurrencyOrRefusedInWords) {
+    const struct {
+        const char* nombre;
+        const char* moneda;  // the account's
+        const char* cantidad;
+        const char* cotizacion;
+        int dialogos;
+        QString aviso;  // "" when the row is taken
+        const char* importe;
+    } casos[] = {
+        {"two dollars at 1200", "2", "2", "1200", 1, "", "2400,00"},
+        {"three at 0,0001", "2", "3", "0,0001", 1,
+         "La línea en moneda 2 no tiene importe: cantidad por cotización da 0,00. Corrija la cantidad o la cotización",
+         ""},
+        {"a currency the table lacks", "9", "2", "1200", 0,
+         "La moneda 9 de la cuenta no está en la tabla de monedas: la línea no se puede valorizar.", ""},
+        {"a currency that is no code", "U$S", "2", "1200", 0,
+         "La moneda U$S de la cuenta no está en la tabla de monedas: la línea no se puede valorizar.", ""},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        Exec(QStringLiteral("UPDATE MA_CUENTAS SET Moneda = '%1' WHERE CodigoOpcional = 'USD'").arg(c.moneda));
+        g->setRows(2);
+        v->BlanqueaFila(g, 1, 0);
+        operator_.modal([&c](QDialog& d) {
+            auto& cotiz = static_cast<FrmCotiz&>(d);
+            cotiz.TxtCantidad->setText(QLatin1String(c.cantidad));
+            cotiz.TxtCotiz->setText(QLatin1String(c.cotizacion));
+            cotiz.CmdOK->click();
+            return d.result();
+        });
+        // Any box that offers to pass over a failure is answered Omitir.
+        operator_.fallback(vb::vbIgnore);
+        const int dialogos = operator_.modalCount();
+        const qsizetype mostrados = operator_.shown().size();
+        Aceptar(1, kColCpte, "USD");
+        EXPECT_EQ(operator_.modalCount() - dialogos, c.dialogos);
+        // No failure box: the quote of the day may be told missing, and the refusal is the last word.
+        for (const vb::ShownBox& caja : operator_.shown().mid(mostrados))
+            EXPECT_FALSE(caja.prompt.contains(QStringLiteral("Error ("))) << caja.prompt.toStdString();
+        if (c.aviso.isEmpty()) {
+            EXPECT_EQ(Celda(1, kColMoneda), QLatin1String(c.moneda));
+            EXPECT_EQ(Celda(1, kColCotizacion), QLatin1String(c.cotizacion));
+        } else {
+            ASSERT_GT(operator_.shown().size(), mostrados);
+            EXPECT_EQ(UltimoMensaje(), c.aviso);
+            EXPECT_EQ(Celda(1, kColMoneda), QString());
+            EXPECT_EQ(Celda(1, kColCotizacion), QString());
+        }
+        EXPECT_EQ(Celda(1, kColImporte), QLatin1String(c.importe));
+        e->hide();
+    }
+}
+
 TEST_F(GrillaPagos, EnterWalksTheCellsOfTheRowKindAndAddsARowAfterTheLast) {
     Activar();
     const int mostrados = operator_.shown().size();

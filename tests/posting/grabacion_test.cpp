@@ -9,6 +9,7 @@
 #include "cost_centres/frm_confirma_ccosto.h"
 #include "cost_centres/sentencias_ccosto.h"
 #include "data/test_engines.h"
+#include "platform/ui/grid.h"
 #include "platform/sqlite/testing/seams.h"
 #include "posting/grabacion_incierta.h"
 #include "posting/testing/reset.h"
@@ -416,6 +417,120 @@ TEST_F(ActualizarDatos, OnlyPaymentMeansRowsArePostedAndSplit) {
     EXPECT_EQ(libUtil().TextoDeValor(Scalar(QStringLiteral("SELECT Importe FROM V_MV_CPTE"))), QStringLiteral("1000"));
     EXPECT_EQ(Rows(QStringLiteral("SELECT DISTINCT CUENTA FROM MV_ASIENTOSCCOSTO")),
               (QList<QVariantList>{{QStringLiteral("2.1.01.001")}}));
+}
+
+// Every split stored through the word GRABAR adds up to its line to the cent,
+// whatever the line's sign and whoever chose the split: the account's own rows
+// or a distribution table, taken without asking or accepted in the window. A
+// cost centre removed once the operator has accepted the split refuses the
+// save, which writes nothing.
+TEST_F(ActualizarDatos, EveryStoredSplitAddsUpToItsLine) {
+    using Ventana = std::function<void(ActualizarDatos&, FrmConfirmaCCosto&)>;
+    // Aceptar until the window takes the split, as an operator who reads each box and accepts again.
+    const auto aceptar = [](ActualizarDatos&, FrmConfirmaCCosto& w) {
+        for (int i = 0; i < 3 && w.result() != QDialog::Accepted; ++i) w.CmdAceptar_Click();
+    };
+    const QString fueraDeLimites = QStringLiteral("LOS DATOS ESTÁN FUERA DE LOS LÍMITES ESPERADOS!!!");
+    const struct {
+        const char* nombre;
+        QStringList preparar;
+        QVector<FilaPagos> filas;
+        Ventana ventana;
+        int ventanas;
+        QStringList avisos;  // the start of each box shown, in order
+        QList<QVariantList> reparto;  // CUENTA, CCosto, Importe of every row stored, by account and amount
+    } casos[] = {
+        {"a line of -100 in thirds, in the window",
+         {QStringLiteral("INSERT INTO MA_CUENTASCCOSTO (CODIGO, CCOSTO, PORCENTAJE, Pideconfirmacion) VALUES "
+                         "('1.1.01.001', '1', 33.33, 0), ('1.1.01.001', '2', 33.33, 0), "
+                         "('1.1.01.001', '21', 33.33, 0)")},
+         {Fila({{kColCpte, "CAJA"}, {kColImporte, "1100"}}), Fila({{kColCpte, "CAJA"}, {kColImporte, "-100"}})},
+         aceptar,
+         2,
+         {QStringLiteral("El reparto no suma el importe total: la línea 3 toma la diferencia de redondeo y queda en "
+                         "366,74"),
+          QStringLiteral("El reparto no suma el importe total: la línea 3 toma la diferencia de redondeo y queda en "
+                         "-33,34")},
+         {{QStringLiteral("1.1.01.001"), QStringLiteral("21"), -33.34},
+          {QStringLiteral("1.1.01.001"), QStringLiteral("1"), -33.33},
+          {QStringLiteral("1.1.01.001"), QStringLiteral("2"), -33.33},
+          {QStringLiteral("1.1.01.001"), QStringLiteral("1"), 366.63},
+          {QStringLiteral("1.1.01.001"), QStringLiteral("2"), 366.63},
+          {QStringLiteral("1.1.01.001"), QStringLiteral("21"), 366.74},
+          {QStringLiteral("2.1.01.001"), QStringLiteral("2"), 400},
+          {QStringLiteral("2.1.01.001"), QStringLiteral("1"), 600}}},
+        {"60 + 30 % of a table its flag takes without asking",
+         {QStringLiteral("UPDATE MA_CUENTAS SET CC_DIST = 'T1' WHERE CODIGO = '2.1.01.001'"),
+          QStringLiteral("INSERT INTO MA_CUENTAS_CCDIST (CODIGO, NOMBRE, CONCEPTO, CCOSTO, PORCENTAJE, "
+                         "PIDECONFIRMACION) VALUES ('T1', 'Gastos', 'Reparto', '1', 60, 1), "
+                         "('T1', 'Gastos', 'Reparto', '2', 30, 1)")},
+         {Fila({{kColCpte, "CAJA"}, {kColImporte, "1000"}})},
+         // Shown, it is refused as it stands; the operator gives the second row its 40 %.
+         [](ActualizarDatos&, FrmConfirmaCCosto& w) {
+             EXPECT_EQ(w.FgCCosto->TextMatrix(2, 4), QStringLiteral("300,00"));
+             w.CmdAceptar_Click();
+             EXPECT_NE(w.result(), QDialog::Accepted);
+             w.FgCCosto->setTextMatrix(2, 3, QStringLiteral("40"));
+             w.FgCCosto->setTextMatrix(2, 4, QStringLiteral("400,00"));
+             w.CmdAceptar_Click();
+         },
+         1,
+         {fueraDeLimites},
+         {{QStringLiteral("2.1.01.001"), QStringLiteral("2"), 400},
+          {QStringLiteral("2.1.01.001"), QStringLiteral("1"), 600}}},
+        {"50.4 / 50.4 / 0.1 % of 10 taken without asking",
+         {QStringLiteral("DELETE FROM MA_CUENTASCCOSTO"),
+          QStringLiteral("INSERT INTO MA_CUENTASCCOSTO (CODIGO, CCOSTO, PORCENTAJE, Pideconfirmacion) VALUES "
+                         "('2.1.01.001', '1', 50.4, 1), ('2.1.01.001', '2', 50.4, 1), "
+                         "('2.1.01.001', '21', 0.1, 1)")},
+         {Fila({{kColCpte, "CAJA"}, {kColImporte, "10"}})},
+         aceptar,
+         0,
+         {},
+         {{QStringLiteral("2.1.01.001"), QStringLiteral("21"), 0.01},
+          {QStringLiteral("2.1.01.001"), QStringLiteral("2"), 4.95},
+          {QStringLiteral("2.1.01.001"), QStringLiteral("1"), 5.04}}},
+        {"a cost centre removed after Aceptar",
+         {QStringLiteral("UPDATE MA_CUENTASCCOSTO SET Pideconfirmacion = 0")},
+         {Fila({{kColCpte, "CAJA"}, {kColImporte, "1000"}})},
+         [aceptar](ActualizarDatos& t, FrmConfirmaCCosto& w) {
+             aceptar(t, w);
+             t.Exec(QStringLiteral("DELETE FROM TA_CCOSTO WHERE Codigo = '2'"));
+         },
+         1,
+         {QStringLiteral("El Centro de Costo 2 del reparto de la cuenta 2.1.01.001 ya no puede tomar importes: El "
+                         "Centro de Costo ingresado es inexistente.\r\n\r\nNo se ha grabado nada, vuelva a grabar "
+                         "para confirmar los centros de costos de nuevo")},
+         {}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        // Each order on a fresh demo company.
+        if (&c != casos) {
+            TearDown();
+            SetUp();
+        }
+        const qsizetype mostrados = operator_.shown().size();
+        for (const QString& sentencia : c.preparar) Exec(sentencia);
+        v_.Filas = c.filas + QVector<FilaPagos>{Fila({})};
+        int ventanas = 0;
+        operator_.modal([&](QDialog& d) {
+            ++ventanas;
+            c.ventana(*this, static_cast<FrmConfirmaCCosto&>(d));
+            return d.result();
+        });
+        v_.Grabar();
+        EXPECT_EQ(ventanas, c.ventanas);
+        QStringList avisos;
+        for (const vb::ShownBox& caja : operator_.shown().mid(mostrados)) avisos << caja.prompt;
+        ASSERT_EQ(avisos.size(), c.avisos.size()) << avisos.join(QLatin1Char('\n')).toStdString();
+        for (int i = 0; i < avisos.size(); ++i) EXPECT_TRUE(avisos[i].startsWith(c.avisos[i])) << avisos[i].toStdString();
+        EXPECT_EQ(v_.bError, c.reparto.isEmpty());
+        EXPECT_EQ(Textos(Rows(QStringLiteral("SELECT CUENTA, CCosto, Importe FROM MV_ASIENTOSCCOSTO "
+                                             "ORDER BY CUENTA, Importe, CCosto"))),
+                  Textos(c.reparto));
+        if (c.reparto.isEmpty()) EXPECT_EQ(Ordenes(), 0);
+    }
 }
 
 }  // namespace
