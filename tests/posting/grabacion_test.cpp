@@ -269,6 +269,12 @@ TEST_F(ActualizarDatos, RefusalsSendNothing) {
          "Cancelado por el usuario, debe confirmar todos los centros de costos para poder grabar", true},
         // A refusal like the others: the window keeps the order.
         {"not a new order", [](ActualizarDatos& t) { t.v_.bNuevo = false; }, "Opcion no implementada...!!!", true},
+        // Told as the total it is, not as an entry that does not balance.
+        {"a total below zero",
+         [](ActualizarDatos& t) {
+             t.v_.Filas = {Fila({{kColCpte, "CAJA"}, {kColImporte, "-100"}}), Fila({})};
+         },
+         "El Total de la Orden de Pago debe ser mayor a cero", true},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nombre);
@@ -287,8 +293,8 @@ TEST_F(ActualizarDatos, RefusalsSendNothing) {
         EXPECT_EQ(Escrito(), antes);
         // Back to the order of the fixture.
         SetCfg(QStringLiteral("TIPOREGFACTURACION"), QStringLiteral("OP"));
+        Llenar();
         v_.Filas.PonerCelda(1, kColCodBanco, banco);
-        v_.bNuevo = true;
         Exec(QStringLiteral("UPDATE MA_CUENTASCCOSTO SET Pideconfirmacion = 1"));
     }
 }
