@@ -70,8 +70,7 @@ void AvisarEsperaAgotada(const QString& consecuencia, const QString& detalle, co
             .arg(gDB().gCnn.CommandTimeout()) +
         (consecuencia.isEmpty() ? QString() : QLatin1Char(' ') + consecuencia);
     const int respuesta = vb::MsgBox(texto, vb::vbCritical + vb::vbOKOnly, QStringLiteral("Aviso al Operador!"));
-    const QString palabras = detalle.trimmed().replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    if (log) log->Escribir(VkErrLog::Linea(QDateTime::currentDateTime(), rutina, texto + QLatin1Char(' ') + palabras, respuesta));
+    if (log) log->Escribir(VkErrLog::Linea(QDateTime::currentDateTime(), rutina, texto + QLatin1Char(' ') + detalle.trimmed(), respuesta));
 }
 
 }  // namespace ModGlobal

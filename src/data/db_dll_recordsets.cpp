@@ -2,6 +2,7 @@
 #include "data/db_dll.h"
 #include "data/restricted_views.h"
 #include "data/sql_text.h"
+#include "platform/tsql/tsql_lexer.h"
 #include "platform/vb/interaction.h"
 #include "platform/vb/regional.h"
 #include "platform/vb/step_runner.h"
@@ -84,12 +85,12 @@ void DB_Dll::EjecutaConsultaRSQL(QString& SentenciaSQL, long& RecordsAffected, s
 // and so does a statement that could not be sent because the connection is closed.
 void DB_Dll::EjecutarSentencia(QString& SentenciaSQL, long& RecordsAffected, std::shared_ptr<ado::Recordset>* Lrcs,
                                bool MuestraErrores) {
-    const bool transaccion = SentenciaSQL.contains(QLatin1String("TRANS"), CI);
+    // Whether the statement handles a transaction and whether the restricted views
+    // apply is told by its own words, not by what its quoted texts or comments hold.
+    const QString codigo = ado::tsql::StatementWords(SentenciaSQL);
+    const bool transaccion = codigo.contains(QLatin1String("TRANS"), CI);
     const bool cerrada = gCnn.State() != ado::adStateOpen;
     try {
-        // Whether the restricted views apply is told by the statement's own words,
-        // not by what its quoted texts or comments hold.
-        const QString codigo = data::CodigoSentencia(SentenciaSQL);
         const bool conMarca = codigo.contains(QLatin1String("@Admin_"), CI);
         const bool recreaObjetos = codigo.contains(QLatin1String("DROP"), CI) &&
                                    codigo.contains(QLatin1String("CREATE"), CI) &&

@@ -1,6 +1,6 @@
 #include "data/restricted_views.h"
 
-#include "data/sql_text.h"
+#include "platform/tsql/tsql_lexer.h"
 
 #include <QStringList>
 
@@ -53,8 +53,14 @@ void Reemplazar(QString& sentencia, QString& codigo, const QString& de, const QS
 }  // namespace
 
 QString QuitarMarcaAdmin(const QString& sentencia) {
+    // Only a marker among the statement's own words is one: the same letters in
+    // a quoted text are a value and stay.
+    const QString codigo = ado::tsql::StatementWords(sentencia);
     QString out = sentencia;
-    return out.remove(kMarca, Qt::CaseInsensitive);
+    for (qsizetype p = codigo.lastIndexOf(kMarca, -1, Qt::CaseInsensitive); p >= 0;
+         p = p == 0 ? -1 : codigo.lastIndexOf(kMarca, p - 1, Qt::CaseInsensitive))
+        out.remove(p, kMarca.size());
+    return out;
 }
 
 QString AplicarVistasRestringidas(const QString& sentencia, bool esAdmin, bool confidencialidad,
@@ -62,7 +68,7 @@ QString AplicarVistasRestringidas(const QString& sentencia, bool esAdmin, bool c
     if (esAdmin) return QuitarMarcaAdmin(sentencia);
     // Which tables a statement reads is told by its own words: quoted texts and
     // comments (what an operator typed among them) neither name nor hide a table.
-    QString codigo = CodigoSentencia(sentencia);
+    QString codigo = ado::tsql::StatementWords(sentencia);
     if (!confidencialidad && codigo.contains(QLatin1String("MV_ASIENTOS"), Qt::CaseInsensitive))
         return QuitarMarcaAdmin(sentencia);
 

@@ -7,14 +7,15 @@
 namespace data {
 
 // The statement as it reaches the database. Only the statement's own words count
-// (data::CodigoSentencia): a table name inside a quoted text or a comment is
+// (ado::tsql::StatementWords): a table name inside a quoted text or a comment is
 // neither rewritten nor taken as the statement's. `programa` is the running
 // program's name; two pairs of the suite's sibling programs keep the real depot
 // and family tables.
 QString AplicarVistasRestringidas(const QString& sentencia, bool esAdmin, bool confidencialidad,
                                   const QString& programa);
 
-// The statement with every "@Admin_" marker removed (any letter case).
+// The statement with every "@Admin_" marker (any letter case) among its own
+// words removed; quoted texts and comments keep theirs.
 QString QuitarMarcaAdmin(const QString& sentencia);
 
 }  // namespace data

@@ -24,13 +24,6 @@ QString ValorConexion(const QString& value);
 // "Database Password=") replaced by "****".
 QString OcultarClave(const QString& text);
 
-// The statement's own words: the text with every character of its string
-// literals ('...', N'...') and comments ("--" to the end of the line, "/* */"
-// nested) replaced by a NUL, everything else as it stands, at the same
-// positions. Bracketed and double-quoted names are words of the statement. A
-// literal or comment left open runs to the end of the text.
-QString CodigoSentencia(const QString& sentencia);
-
 // A date literal under the regional settings (day, month and year in the short
 // date format's order, or ISO year-month-day), with an optional time after it.
 std::optional<QDate> LeerFecha(const QString& text);

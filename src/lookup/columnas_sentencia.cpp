@@ -164,4 +164,20 @@ QString ExpresionDeColumna(const QString& sentencia, int columna, const QString&
     return QLatin1Char('[') + QString(campo).replace(QLatin1Char(']'), QStringLiteral("]]")) + QLatin1Char(']');
 }
 
+qsizetype InicioClausula(const QString& sentencia, Clausula clausula) {
+    const Keyword palabra = clausula == Clausula::Where     ? Keyword::Where
+                            : clausula == Clausula::GroupBy ? Keyword::Group
+                                                            : Keyword::Order;
+    const bool conBy = clausula != Clausula::Where;
+    const std::vector<Token> t = ado::tsql::ReadTokens(sentencia);
+    int nivel = 0;
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (t[i].kind == TokenKind::LParen) ++nivel;
+        else if (t[i].kind == TokenKind::RParen) --nivel;
+        else if (nivel == 0 && t[i].keyword == palabra && (!conBy || (i + 1 < t.size() && t[i + 1].keyword == Keyword::By)))
+            return t[i].begin;
+    }
+    return -1;
+}
+
 }  // namespace lookup

@@ -22,4 +22,10 @@ QString SinAlias(const QString& elemento);
 // itself, in brackets when it is no plain name.
 QString ExpresionDeColumna(const QString& sentencia, int columna, const QString& campo, int columnas);
 
+// Where a clause of the statement's outermost query begins (the offset of its
+// first word); -1 when it has none. Only the statement's own words outside
+// parentheses count: a quoted text, a comment or a sub-query holds no clause.
+enum class Clausula { Where, GroupBy, OrderBy };
+qsizetype InicioClausula(const QString& sentencia, Clausula clausula);
+
 }  // namespace lookup

@@ -18,6 +18,7 @@
 namespace {
 
 using lookup::Contiene;
+using lookup::EntreParentesis;
 using lookup::EstaEnBlanco;
 using lookup::Iguales;
 using lookup::Recortar;
@@ -73,7 +74,7 @@ std::optional<QString> Lib_ClsCons3::SentenciaDefinicion(const ModGlobal::Regist
         // The list is ordered on the first column itself, not on its title.
         CampoBusqueda = lookup::SinAlias(columnas.left(coma));
     }
-    QString filtro = Recortar(ModGlobal::ClaveTabla(registro.Filtro));
+    QString filtro = EntreParentesis(Recortar(ModGlobal::ClaveTabla(registro.Filtro)));
     if (filtro.isEmpty() && !EstaEnBlanco(Where)) filtro = Where;
     if (Iguales(tabla, "VT_PROVEEDORES") || Iguales(tabla, "VT_CLIENTES")) {
         if (filtro.isEmpty()) filtro = QStringLiteral("Dada_De_Baja = 0");
@@ -116,7 +117,7 @@ QString Lib_ClsCons3::SentenciaListaCampos(const QString& tabla, const QString& 
 QString Lib_ClsCons3::SentenciaDada(const QString& SQL, QString& Where) {
     QString sentencia = lookup::Reemplazar(SQL, QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("VT_MA_ARTICULOS"));
     if (!EstaEnBlanco(Where)) {
-        if (!Contiene(Where, "WHERE")) Where = QStringLiteral(" WHERE ") + Where;
+        if (!Contiene(lookup::PalabrasSentencia(Where), "WHERE")) Where = QStringLiteral(" WHERE ") + Where;
         sentencia += Where;
     }
     return sentencia;
@@ -151,7 +152,7 @@ std::optional<QString> Lib_ClsCons3::ArmarSentencia(const QString& SQL, QString&
     int filas = kFilasPorOmision;
     IgnorandoErrores([&] { filas = LimiteFilas(LeerCfg(QStringLiteral("TopConsArt"))); });
 
-    if (Contiene(SQL, "SELECT")) return SentenciaDada(SQL, Where);
+    if (Contiene(lookup::PalabrasSentencia(SQL), "SELECT")) return SentenciaDada(SQL, Where);
     if (!gUsarMascarasConsultas) return SentenciaSinDefinicion(SQL, filas, CampoBusqueda, Where, SentenciaOpcional);
     if (!QFileInfo::exists(ModGlobal::ResolverRuta(gRutaMascaraConsultas))) return SQL;
 
@@ -195,7 +196,7 @@ void Lib_ClsCons3::MostrarLista(const QString& sentencia, ColeccionRef& CmpsDevu
         frm.StkNivel4 = StkNivel4;
         frm.MuestraStock = MuestraStock;
         frm.CfgUsaConsultaLIKE = gCfgUsaConsultaLike;
-        frm.OrdenarPorLwv = !Contiene(sentencia, "ORDER BY");
+        frm.OrdenarPorLwv = lookup::InicioClausula(sentencia, lookup::Clausula::OrderBy) < 0;
         frm.FiltroInicial = Clave;
         frm.CampoBusqueda = CampoBusqueda;
         frm.SQL = sentencia;

@@ -4,7 +4,6 @@
 #include "app/lanzador.h"
 #include "app/mensaje_error.h"
 #include "data/db_dll.h"
-#include "data/sql_text.h"
 #include "lookup/calculo_ancho.h"
 #include "lookup/columnas_sentencia.h"
 #include "lookup/definiciones.h"
@@ -278,7 +277,8 @@ QComboBox* Lib_FrmCons3::CargarCmbSearch(int indice) {
 // ---- Text rules ----------------------------------------------------------------
 
 QString Lib_FrmCons3::TablaDeSentencia(const QString& sentencia) {
-    const qsizetype desde = sentencia.indexOf(QStringLiteral("from"), 0, Qt::CaseInsensitive);
+    // The first "from" among the statement's own words: a quoted text holds none.
+    const qsizetype desde = lookup::PalabrasSentencia(sentencia).indexOf(QStringLiteral("from"), 0, Qt::CaseInsensitive);
     if (desde < 0) return {};
     const qsizetype inicio = desde + 4;
     const qsizetype blanco = sentencia.indexOf(QLatin1Char(' '), inicio + 1);
@@ -288,18 +288,15 @@ QString Lib_FrmCons3::TablaDeSentencia(const QString& sentencia) {
 
 QString Lib_FrmCons3::SentenciaNuevaBusqueda(const QString& sentencia, QString& SQLBaseArg, QString& SQLColaArg,
                                              const QString& campo, QString& texto, bool usaLike) {
-    // The clauses are looked for among the statement's own words: a quoted text
-    // (the pattern of an earlier search among them) holds none.
-    const QString codigo = data::CodigoSentencia(sentencia);
+    // The clauses are the outermost query's own: a quoted text (the pattern of an
+    // earlier search among them), a comment or a sub-query holds none.
     SQLColaArg.clear();
-    if (Contiene(codigo, "order")) {
-        const qsizetype p = codigo.indexOf(QStringLiteral("order by"), 0, Qt::CaseInsensitive);
-        if (p >= 0) {
-            SQLColaArg = sentencia.mid(p);
-            SQLBaseArg = sentencia.left(p);
-        }
+    const qsizetype p = lookup::InicioClausula(sentencia, lookup::Clausula::OrderBy);
+    if (p >= 0) {
+        SQLColaArg = sentencia.mid(p);
+        SQLBaseArg = sentencia.left(p);
     }
-    const qsizetype g = codigo.indexOf(QStringLiteral("group by"), 0, Qt::CaseInsensitive);
+    const qsizetype g = lookup::InicioClausula(sentencia, lookup::Clausula::GroupBy);
     if (g >= 0) {
         SQLColaArg = sentencia.mid(g);
         SQLBaseArg = sentencia.left(g);
@@ -307,11 +304,12 @@ QString Lib_FrmCons3::SentenciaNuevaBusqueda(const QString& sentencia, QString& 
     // Only a column named by its plain name takes the article view's qualifier.
     QString calificador;
     if (EsNombreSimple(campo)) {
-        const QString codigoBase = data::CodigoSentencia(SQLBaseArg);
+        const QString codigoBase = lookup::PalabrasSentencia(SQLBaseArg);
         if (Contiene(codigoBase, "stk_ma_articulos.")) calificador = QStringLiteral("stk_ma_articulos.");
         if (Contiene(codigoBase, "v_ma_articulos.")) calificador = QStringLiteral("v_ma_articulos.");
     }
-    const QString conector = Contiene(codigo, "where") ? QStringLiteral(" and ") : QStringLiteral(" where ");
+    const QString conector = lookup::InicioClausula(sentencia, lookup::Clausula::Where) >= 0 ? QStringLiteral(" and ")
+                                                                                           : QStringLiteral(" where ");
     QString patron;
     if (usaLike) {
         patron = QLatin1Char('%') + QString(texto).replace(QLatin1Char(' '), QLatin1Char('%')) + QLatin1Char('%');
@@ -340,7 +338,9 @@ void Lib_FrmCons3::Form_Load() {
     bool sinSentencia = false;
     const vb::StepResult preparacion = vb::RunSteps(
         {
-            [&] { EsConsultaArticulos = Contiene(SQL, "articulos"); },
+            // Told by the statement's own words: what the operator searched for is
+            // a quoted text, never a table the list reads.
+            [&] { EsConsultaArticulos = Contiene(lookup::PalabrasSentencia(SQL), "articulos"); },
             [&] {
                 Valores = NuevaColeccion();
                 Cantidades = NuevaColeccion();
@@ -464,7 +464,8 @@ void Lib_FrmCons3::Encolumnar(ado::Recordset& rs) {
         if (rs.State() == ado::adStateClosed) RecordsetCerrado();
         LimpiarColumnas();
         ado::Fields& campos = rs.Fields();
-        const bool articulos = Contiene(SQL, "V_MA_ARTICULOS") || Contiene(SQL, "STK_MA_ARTICULOS");
+        const QString palabras = lookup::PalabrasSentencia(SQL);
+        const bool articulos = Contiene(palabras, "V_MA_ARTICULOS") || Contiene(palabras, "STK_MA_ARTICULOS");
         const bool ensanchar = !articulos && Iguales(ValoresDefault, "@10");
         static const QRegularExpression kPrecio(QStringLiteral("^PRECIO([1-8])$"),
                                                 QRegularExpression::CaseInsensitiveOption);

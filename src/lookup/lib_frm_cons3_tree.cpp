@@ -2,8 +2,8 @@
 
 #include "app/mensaje_error.h"
 #include "data/db_dll.h"
-#include "data/sql_text.h"
 #include "lookup/calculo_ancho.h"
+#include "lookup/columnas_sentencia.h"
 #include "lookup/lib_frm_cons3.h"
 #include "lookup/texto_consulta.h"
 #include "platform/ado/ado.h"
@@ -31,22 +31,23 @@ namespace {
 constexpr int kRolClave = Qt::UserRole;
 constexpr int kNivelesMarcados = 6;  // a tick reaches this many levels below the node
 
-// The platform tree's own error numbers.
-constexpr long kErrorElementoInexistente = 35601;
+// The platform tree's own error number.
 constexpr long kErrorClaveRepetida = 35602;
 
 const QString kClaveRaiz = QStringLiteral("A");
 const QString kTextoRaiz = QStringLiteral("Consulta...");
 
 // The family statement: the third column is each family's parent, the greatest
-// shorter code that sorts below it; the marker lets that lookup see every family.
-const QString kSentenciaFamilias =
+// shorter code that sorts below it; the marker lets that lookup see every family,
+// while the families listed are read where the user's restrictions apply. F5 adds
+// its conditions to the head, before the order.
+const QString kCabezaFamilias =
     QStringLiteral("SELECT     TOP 100 PERCENT IdFamilia, Descripcion, ") +
     QStringLiteral("(SELECT     TOP 1 idfamilia FROM @Admin_v_ta_familias a  ") +
     QStringLiteral(" Where a.IdFamilia < b.IdFamilia And (Len(LTrim(RTrim(a.IdFamilia))) < "
                    "Len(LTrim(RTrim(b.IdFamilia)))) ") +
-    QStringLiteral(" ORDER BY idfamilia DESC) AS [relative] FROM dbo.V_TA_FAMILIAS b Where IdFamilia<>'' ORDER BY "
-                   "IdFamilia");
+    QStringLiteral(" ORDER BY idfamilia DESC) AS [relative] FROM V_TA_FAMILIAS b Where IdFamilia<>'' ");
+const QString kSentenciaFamilias = kCabezaFamilias + QStringLiteral("ORDER BY IdFamilia");
 
 int Pixeles(double twips) { return static_cast<int>(std::lround(twips / lookup::kTwipsPorPixel)); }
 
@@ -60,7 +61,9 @@ int ReportarAceptar(const vb::VbError& e) {
     return ModGlobal::MensajeError(e, QVariant(), QStringLiteral("HScroll1_Change"));
 }
 
-bool EsFamilias(const QString& sql) { return Contiene(sql, "v_ta_familias"); }
+// Whether the statement reads the families: told by its own words, never by a
+// quoted text (what the operator searched for).
+bool EsFamilias(const QString& sql) { return Contiene(lookup::PalabrasSentencia(sql), "v_ta_familias"); }
 
 // What the operator is told of a row whose code is already in the tree (an empty
 // code is the root's): the code, the table the statement reads (after its first
@@ -260,19 +263,21 @@ QTreeWidgetItem* Lib_FrmCons3Tree::PadrePorPrefijo(const QString& clave) const {
 void Lib_FrmCons3Tree::ArmarTreeVFamilias() {
     QList<Fila> filas;
     const vb::StepResult inicio = vb::RunSteps(
-        {[&] { SQL = kSentenciaFamilias; }, [&] { IniciarArbol(); }, [&] { filas = LeerFilas(SQL, true); }},
+        {[&] {
+             // The family statement keeps the conditions F5 added to it.
+             if (!SQL.startsWith(kCabezaFamilias)) SQL = kSentenciaFamilias;
+         },
+         [&] { IniciarArbol(); }, [&] { filas = LeerFilas(SQL, true); }},
         ReportarArbol);
     if (!inicio.completed()) return;
     for (const Fila& fila : filas) {
         const vb::StepResult agregado = vb::RunSteps(
             {[&] {
-                QTreeWidgetItem* padre = nodos_.first();
-                if (!fila.padre.isNull()) {
-                    padre = Nodo(kClaveRaiz + libUtil().TextoDeValor(fila.padre));
-                    if (!padre)
-                        throw vb::VbError(kErrorElementoInexistente, QStringLiteral("Element not found"),
-                                          QStringLiteral("TreeV"));
-                }
+                // A family whose parent is not listed (a search left it out, or
+                // the user may not see it) goes under the root.
+                QTreeWidgetItem* padre = nullptr;
+                if (!fila.padre.isNull()) padre = Nodo(kClaveRaiz + libUtil().TextoDeValor(fila.padre));
+                if (!padre) padre = nodos_.first();
                 AgregarNodo(padre, kClaveRaiz + fila.codigo, fila.codigo + QStringLiteral(" - ") + fila.descripcion);
             }},
             ReportarArbol);
@@ -314,16 +319,15 @@ void Lib_FrmCons3Tree::NuevaBusquedaServidor() {
     vb::RunStepsIgnoringErrors({
         [&] { cmbSearch_->setProperty("DataField", QStringLiteral("Descripcion")); },
         [&] {
-            // The clauses are looked for among the statement's own words: a quoted
-            // text (the pattern of an earlier search among them) holds none.
-            const qsizetype orden =
-                data::CodigoSentencia(SQL).indexOf(QStringLiteral("order by"), 0, Qt::CaseInsensitive);
+            // The clauses are the outermost query's own: a quoted text (the pattern
+            // of an earlier search among them), a comment or a sub-query holds none.
+            const qsizetype orden = lookup::InicioClausula(SQL, lookup::Clausula::OrderBy);
             SQLCola = orden < 0 ? QString() : SQL.mid(orden);
             SQLBase = orden < 0 ? SQL : SQL.left(orden);
         },
         [&] {
-            const QString conector =
-                Contiene(data::CodigoSentencia(SQL), "where") ? QStringLiteral(" and ") : QStringLiteral(" where ");
+            const QString conector = lookup::InicioClausula(SQL, lookup::Clausula::Where) >= 0 ? QStringLiteral(" and ")
+                                                                                             : QStringLiteral(" where ");
             // The operator's text reaches the statement only as a quoted literal.
             const QString patron = QLatin1Char('%') + cmbSearch_->currentText() + QLatin1Char('%');
             SQL = SQLBase + conector + QStringLiteral("Descripcion like ") + DB_Dll::SQLValue(patron, "'") +

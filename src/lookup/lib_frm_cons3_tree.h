@@ -59,7 +59,8 @@ public:
     // Creates Valores and builds the tree (errors reported under "FORM_LOAD").
     void Form_Load();
     // The family tree: SQL becomes the fixed family statement, whose third column
-    // names each family's parent.
+    // names each family's parent, unless it is that statement narrowed by F5. A
+    // family whose parent is not listed goes under the root.
     void ArmarTreeVFamilias();
 
     // ---- What the window shows, for its callers and tests -----------------------

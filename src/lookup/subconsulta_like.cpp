@@ -278,7 +278,7 @@ void SubConsultaLike(const QString& Tabla, QString& Clave, QString& Resultado, b
                 sinDefinicion = true;
                 return;
             }
-            const QString filtro = ClaveTabla(registro->Filtro);
+            const QString filtro = lookup::EntreParentesis(ClaveTabla(registro->Filtro));
             if (F.isEmpty()) F = filtro;
             else if (!filtro.isEmpty()) F += QStringLiteral(" and ") + filtro;
         });

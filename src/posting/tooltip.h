@@ -38,13 +38,15 @@ namespace Tooltip {
 // The mouse pointer's position in screen pixels, taken before an alert is shown.
 extern QPoint gPuntoCursor;
 
-// Shows the account's active alert (MV_ALERTA) at the mouse pointer; nothing
-// when the account has none or its text is Null.
+// Shows the account's first active alert (MV_ALERTA) whose text is not Null or
+// blank at the mouse pointer; nothing when it has none.
 void MostrarAlertaCuenta(const QString& cuenta);
 
 // Shows the trimmed text in the tip window 2 pixels right of and 20 pixels
-// below the point, or left of / above it where the screen ends, without taking
-// the focus. A window already on screen is reused and its timer runs on.
+// below the point, or left of / above it where the screen ends, always inside
+// the screen, without taking the focus; a text wider than the screen is wrapped
+// into lines as wide as the screen. A window already on screen is reused and
+// its timer runs on.
 void MostrarToolTip(const QString& Texto, const QPoint& Punto);
 
 }  // namespace Tooltip

@@ -31,10 +31,31 @@ QString PalabraRespuesta(int respuesta) {
     }
 }
 
+namespace {
+// A field of a line: every line break in it (CR LF, CR, LF, and the other
+// characters that end a line) read as one blank, so that a report is one line
+// whatever its words hold.
+QString EnUnaLinea(const QString& campo) {
+    QString out;
+    out.reserve(campo.size());
+    for (qsizetype i = 0; i < campo.size(); ++i) {
+        const char16_t c = campo[i].unicode();
+        const bool fin = c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' || c == 0x85 || c == 0x2028 || c == 0x2029;
+        if (!fin) {
+            out += campo[i];
+            continue;
+        }
+        if (c == u'\r' && i + 1 < campo.size() && campo[i + 1] == QLatin1Char('\n')) ++i;
+        out += QLatin1Char(' ');
+    }
+    return out;
+}
+}  // namespace
+
 QString Linea(const QDateTime& momento, const std::optional<QString>& rutina, const QString& mensaje, int respuesta) {
-    const QString routinePart = rutina ? (QStringLiteral(" - ") + *rutina).trimmed() : QString();
+    const QString routinePart = rutina ? EnUnaLinea(QStringLiteral(" - ") + *rutina).trimmed() : QString();
     return momento.toString(QStringLiteral("MM-dd-yyyy HH:mm:ss")) + QStringLiteral(" Rutina: ") + routinePart +
-           QStringLiteral(" Mensaje ") + mensaje.trimmed() + QStringLiteral(" Respondió : ") +
+           QStringLiteral(" Mensaje ") + EnUnaLinea(mensaje).trimmed() + QStringLiteral(" Respondió : ") +
            PalabraRespuesta(respuesta);
 }
 

@@ -3,7 +3,8 @@
 // text, the box title, the answer words and the line format, and the file itself.
 //
 // A line: "MM-dd-yyyy HH:mm:ss Rutina: - <routine> Mensaje <message> Respondió : <word>"
-// (no routine part when the caller gave no routine), in Windows-1252, ended by CR LF.
+// (no routine part when the caller gave no routine), in Windows-1252, ended by CR LF;
+// one line per report, whatever the words of the report hold.
 #include <QDateTime>
 #include <QString>
 #include <optional>
@@ -18,7 +19,8 @@ QString TextoMensaje(long numero, const QString& descripcion);
 QString Titulo(const QString& origen, const std::optional<QString>& rutina, int aviso);
 // 4 "Reintentar", 5 "Ignorar", 3 "Abortar", 2 "Cancelar", 6 "Sí", 7 "No", else "".
 QString PalabraRespuesta(int respuesta);
-// One log line, without its line end.
+// One log line, without its line end: a line break inside the routine or the
+// message is written as a blank.
 QString Linea(const QDateTime& momento, const std::optional<QString>& rutina, const QString& mensaje, int respuesta);
 
 // The log file opened for appending, created with `modo` when missing. The file is

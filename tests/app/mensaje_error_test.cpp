@@ -123,6 +123,40 @@ TEST_F(MensajeErrorTest, TextsForEveryKindOfCall) {
     EXPECT_FALSE(log().contains("secreto"));
 }
 
+// A report is one line of the log whatever its words hold: a line break in the
+// description or the routine is a blank there, so no report writes a line of its
+// own, nor one that reads as another report. The box shows the words as they are.
+TEST_F(MensajeErrorTest, EachReportIsOneLineWhateverItsWordsHold) {
+    const struct {
+        const char* descripcion;
+        const char* rutina;
+        const char* linea;
+    } cases[] = {
+        {"uno\r\ndos", "R", " Rutina: - R Mensaje Ha ocurrido el Siguiente Error (5) uno dos Respondi\u00f3 : Ignorar"},
+        {"uno\ndos\rtres", "R", " Rutina: - R Mensaje Ha ocurrido el Siguiente Error (5) uno dos tres Respondi\u00f3 : Ignorar"},
+        {"x\r\n12-17-2026 10:00:00 Rutina: - Falsa Mensaje y Respondi\u00f3 : S\u00ed", "R",
+         " Rutina: - R Mensaje Ha ocurrido el Siguiente Error (5) x 12-17-2026 10:00:00 Rutina: - Falsa Mensaje y "
+         "Respondi\u00f3 : S\u00ed Respondi\u00f3 : Ignorar"},
+        {"uno\u2028dos\u0085tres\vcuatro\f", "Paso\r\nDos",
+         " Rutina: - Paso Dos Mensaje Ha ocurrido el Siguiente Error (5) uno dos tres cuatro Respondi\u00f3 : Ignorar"},
+    };
+    QStringList expected;
+    const QDateTime from = QDateTime::currentDateTime();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.descripcion);
+        op_.answers({vb::vbIgnore});
+        MensajeError(vb::VbError(5, QString::fromUtf8(c.descripcion), "X"), QVariant(), QString::fromUtf8(c.rutina));
+        EXPECT_EQ(op_.shown().last().prompt, QStringLiteral("Ha ocurrido el Siguiente Error (5) ") +
+                                                 QString::fromUtf8(c.descripcion).trimmed());
+        expected << QString::fromUtf8(c.linea);
+    }
+    const QByteArray bytes = log();
+    EXPECT_EQ(bytes.count('\n'), qsizetype(std::size(cases)));
+    EXPECT_EQ(bytes.count('\r'), qsizetype(std::size(cases)));
+    const QStringList lines = linesAfterTime(bytes, from, QDateTime::currentDateTime());
+    EXPECT_EQ(lines.join('\n').toStdString(), expected.join('\n').toStdString());
+}
+
 TEST_F(MensajeErrorTest, ErrorZeroShowsAndWritesNothingButTheLogExists) {
     EXPECT_EQ(MensajeError(vb::VbError(), QVariant(), "Rutina"), 0);
     EXPECT_TRUE(op_.shown().isEmpty());

@@ -236,6 +236,31 @@ TEST_F(Embedded, TheAdminMarkerReachesThePlainTable) {
               QVariant(QStringLiteral("Reservada")));
 }
 
+// A marker's letters inside a value are the value's: stored and searched for as
+// they are, by any user; the marker among the statement's words still goes.
+TEST_F(Embedded, AMarkerInsideAValueIsPartOfTheValue) {
+    for (const bool admin : {false, true}) {
+        SCOPED_TRACE(admin);
+        gDB().gEsAdmin = admin;
+        const QString codigo = admin ? QStringLiteral("6") : QStringLiteral("5");
+        QString insert = QStringLiteral("INSERT INTO @Admin_MA_CUENTAS (Codigo, Descripcion, Confidencial) VALUES ('") +
+                         codigo + QStringLiteral("', 'a@Admin_', 0)");
+        long affected = 0;
+        gDB().EjecutaConsultaSQL(insert, affected);
+        EXPECT_TRUE(gDB().gCnn.Errors().isEmpty());
+        EXPECT_EQ(insert, QStringLiteral("INSERT INTO MA_CUENTAS (Codigo, Descripcion, Confidencial) VALUES ('") +
+                              codigo + QStringLiteral("', 'a@Admin_', 0)"));
+        EXPECT_EQ(gDB().DatosTabla("MA_CUENTAS", codigo, "Descripcion", "Codigo"), QVariant(QStringLiteral("a@Admin_")));
+
+        ado::Recordset rs;
+        QString busqueda = QStringLiteral("SELECT Codigo FROM MA_CUENTAS WHERE Descripcion LIKE '%@Admin_%' ORDER BY Codigo");
+        gDB().AbrirRecordset(busqueda, rs);
+        ASSERT_EQ(rs.State(), ado::adStateOpen);
+        EXPECT_EQ(Codes(rs), admin ? QStringList({"5", "6"}) : QStringList({"5"}));
+    }
+    EXPECT_TRUE(op.shown().isEmpty());
+}
+
 TEST_F(Embedded, FailedStatementsLeaveTheirErrorsForTheCaller) {
     const struct {
         const char* sql;

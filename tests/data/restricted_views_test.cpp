@@ -52,8 +52,15 @@ TEST(RestrictedViews, ConfidentialTablesBecomeTheirViews) {
          "SELECT * FROM SS_V_TA_CAJAS WHERE Nota = ' MA_CUENTAS ' AND X = 1 /* (MA_CUENTAS.Id */"},
         {"SELECT * FROM [MV_ASIENTOS] A , MA_CUENTAS C WHERE 1=1", false, false,
          "SELECT * FROM [MV_ASIENTOS] A , MA_CUENTAS C WHERE 1=1"},
+        // a marker's letters in a quoted text or a comment are no marker: they stay
         {"SELECT * FROM MA_CUENTAS WHERE D = '@Admin_x' AND 1=1", false, false,
-         "SELECT * FROM SS_MA_CUENTAS WHERE D = 'x' AND 1=1"},
+         "SELECT * FROM SS_MA_CUENTAS WHERE D = '@Admin_x' AND 1=1"},
+        {"UPDATE @Admin_MA_CUENTAS SET D = 'a@Admin_' WHERE 1=1 -- @admin_", true, false,
+         "UPDATE MA_CUENTAS SET D = 'a@Admin_' WHERE 1=1 -- @admin_"},
+        {"SELECT * FROM @Admin_V_TA_FAMILIAS , V_TA_FAMILIAS WHERE D LIKE N'%@ADMIN_%' AND 1=1", false, false,
+         "SELECT * FROM V_TA_FAMILIAS , SS_V_TA_FAMILIAS WHERE D LIKE N'%@ADMIN_%' AND 1=1"},
+        {"SELECT * FROM MV_ASIENTOS WHERE D = '@Admin_' AND 1=1", false, false,
+         "SELECT * FROM MV_ASIENTOS WHERE D = '@Admin_' AND 1=1"},
         // the other groups
         {"SELECT * FROM V_TA_DEPOSITO D, V_TA_FAMILIAS F WHERE 1=1", false, false,
          "SELECT * FROM SS_V_TA_DEPOSITO D, SS_V_TA_FAMILIAS F WHERE 1=1"},

@@ -82,25 +82,4 @@ TEST(SqlText, DateLiteralsFollowTheRegionalOrder) {
     vb::testing::ResetRegionalSettings();
 }
 
-// The statement's own words keep their places; what quoted texts and comments
-// hold is blanked out ("~" stands for the NUL that replaces it here).
-TEST(SqlText, TheStatementsOwnWords) {
-    const struct {
-        const char* sentencia;
-        const char* codigo;
-    } casos[] = {
-        {"SELECT 'a''b' FROM T", "SELECT ~~~~~~ FROM T"},
-        {"X = N'MV' AND Y", "X = N~~~~ AND Y"},
-        {"A -- B 'C\nD", "A ~~~~~~~\nD"},
-        {"A /* x /* y */ z */ B", "A ~~~~~~~~~~~~~~~~~ B"},
-        {"SELECT [a'b], \"c--d\" FROM T", "SELECT [a'b], \"c--d\" FROM T"},
-        {"A 'abierta", "A ~~~~~~~~"},
-        {"A /* abierto", "A ~~~~~~~~~~"},
-    };
-    for (const auto& c : casos) {
-        const QString codigo = data::CodigoSentencia(QString::fromUtf8(c.sentencia));
-        EXPECT_EQ(QString(codigo).replace(QChar(u'\0'), QLatin1Char('~')), QString::fromUtf8(c.codigo)) << c.sentencia;
-    }
-}
-
 }  // namespace

@@ -309,6 +309,39 @@ TEST_F(ListWindowTest, TypedTextNeverChangesTheTablesALookupReads) {
     EXPECT_TRUE(operator_.shown().isEmpty());
 }
 
+// What a user who is not an administrator types into a search box is a value
+// the list searches for: it never makes the list one of articles (so F12 asks
+// and writes nothing on a list of accounts), and a marker's letters in it are
+// searched for as they are.
+TEST_F(ListWindowTest, TypedTextIsOnlySearchedFor) {
+    gDB().gEsAdmin = false;
+    operator_.fallback(vb::vbYes);
+    const struct {
+        const char* tecleado;
+        QStringList codigos;
+    } casos[] = {
+        {"[articulos]", {"2119901", "2119902", "2119903", "2119905"}},
+        {"*v_ma_articulos*", {}},
+        {"@Admin_", {}},
+        {"*@admin_*", {}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.tecleado);
+        auto frm = Ventana("SELECT Descripcion, Codigo FROM MA_CUENTAS WHERE Codigo LIKE '21199%'");
+        Vista v{*frm};
+        v.mostrar();
+        QTest::keyClicks(v.combo(0), c.tecleado);
+        QTest::keyClick(v.combo(0), Qt::Key_F5);
+        QStringList codigos = v.columna(1);
+        codigos.sort();
+        EXPECT_EQ(codigos, c.codigos);
+        if (v.filas() > 0) frm->SeleccionarFila(1);
+        QTest::keyClick(v.lista(), Qt::Key_F12);
+    }
+    EXPECT_TRUE(operator_.shown().isEmpty());
+    EXPECT_TRUE(Rows("SELECT IdArticulo FROM V_MV_FALTANTES").isEmpty());
+}
+
 TEST_F(ListWindowTest, F12ReportsTheSelectedArticleAsMissing) {
     vb::RegionalSettings::Set(vb::RegionalSettings{});  // dd/MM/yyyy, as the suite's workstations
     gDB().gUsuario = QStringLiteral("cajero1");

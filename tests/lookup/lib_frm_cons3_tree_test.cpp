@@ -138,9 +138,68 @@ TEST_F(TreeWindowTest, TheFamilyTreeNestsEachFamilyUnderItsParent) {
     VistaArbol v{*frm};
     EXPECT_EQ(v.estructura(), QStringLiteral("Consulta...(01 - Libreria(0101 - Papel),02 - Limpieza)"));
     EXPECT_TRUE(frm->SQL.startsWith(QStringLiteral("SELECT     TOP 100 PERCENT IdFamilia, Descripcion, (SELECT")));
-    // F5 on a family tree only rebuilds the whole tree.
-    v.f5("lib");
-    EXPECT_EQ(v.estructura(), QStringLiteral("Consulta...(01 - Libreria(0101 - Papel),02 - Limpieza)"));
+}
+
+// F5 narrows the family tree by description as it narrows any other tree; a
+// family whose parent the search left out goes under the root, and "Nueva
+// Busqueda" rebuilds the narrowed tree.
+TEST_F(TreeWindowTest, F5NarrowsTheFamilyTree) {
+    const struct {
+        const char* nombre;
+        QStringList textos;
+        QString arbol;
+    } casos[] = {
+        {"a family without parent", {"Limp"}, "Consulta...(02 - Limpieza)"},
+        {"a family and its child", {"i"}, "Consulta...(01 - Libreria,02 - Limpieza)"},
+        {"a child without its parent", {"Papel"}, "Consulta...(0101 - Papel)"},
+        {"conditions accumulate", {"l", "r"}, "Consulta...(01 - Libreria)"},
+        {"nothing", {"zz"}, "Consulta..."},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        auto frm = Arbol("select * from V_TA_FAMILIAS");
+        VistaArbol v{*frm};
+        v.mostrar();
+        for (const QString& texto : c.textos) v.f5(texto);
+        EXPECT_EQ(v.estructura(), c.arbol);
+        v.boton("CmdNueva")->click();
+        EXPECT_EQ(v.estructura(), c.arbol);
+    }
+    EXPECT_TRUE(operator_.shown().isEmpty());
+}
+
+// A user who is not an administrator, with the families' restricted view hiding a
+// family: the family tree lists the families he may see, and what he types into
+// any tree is only searched for: it never turns the tree into the family tree.
+TEST_F(TreeWindowTest, TypedTextNeverChoosesTheTreeAndTheFamilyTreeFollowsTheRestrictions) {
+    Exec("DROP VIEW SS_V_TA_FAMILIAS");
+    Exec("CREATE VIEW SS_V_TA_FAMILIAS AS SELECT * FROM V_TA_FAMILIAS WHERE IdFamilia <> '02'");
+    gDB().gEsAdmin = false;
+    const struct {
+        const char* nombre;
+        QString sql;
+        QStringList textos;
+        QString arbol;
+    } casos[] = {
+        {"the family tree", "SELECT IdFamilia, Descripcion FROM V_TA_FAMILIAS", {},
+         "Consulta...(01 - Libreria(0101 - Papel))"},
+        {"the family tree narrowed", "SELECT IdFamilia, Descripcion FROM V_TA_FAMILIAS", {"Pap"},
+         "Consulta...(0101 - Papel)"},
+        {"the families' name typed into the cost centres", kCentros, {"v_ta_familias"}, "Consulta..."},
+        {"the families' name typed into the accounts",
+         "SELECT Codigo, Descripcion FROM MA_CUENTAS WHERE Codigo LIKE '1%' ORDER BY Codigo", {"v_ta_familias"},
+         "Consulta..."},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        auto frm = Arbol(c.sql);
+        VistaArbol v{*frm};
+        v.mostrar();
+        for (const QString& texto : c.textos) v.f5(texto);
+        EXPECT_EQ(v.estructura(), c.arbol);
+        EXPECT_FALSE(v.estructura().contains(QStringLiteral("Limpieza")));
+    }
+    EXPECT_TRUE(operator_.shown().isEmpty());
 }
 
 TEST_F(TreeWindowTest, AnEmptyResultShowsOnlyTheRootAndReturnsNothing) {

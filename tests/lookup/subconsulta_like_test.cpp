@@ -254,6 +254,64 @@ TEST_F(SubConsultaLikeTest, ADefinitionWithoutColumnsEndsInAWarning) {
     }
 }
 
+// A definition's filter that holds an OR is one condition of the statement: the
+// search builder's text and the list's F5 narrow the rows it lets through, and
+// never add rows of their own.
+TEST_F(SubConsultaLikeTest, ADefinitionsFilterIsOneConditionOfTheSearch) {
+    Definiciones({ModGlobal::RegistroConsulta::Nuevo("CUENTAS", "MA_CUENTAS", "|DESCRIPCION|CODIGO|",
+                                                     "MedioDePago = 'EF' OR MedioDePago = 'CH'")});
+    const QStringList delFiltro = [&] {
+        QStringList filas;
+        for (const QVariantList& fila :
+             Rows("SELECT Descripcion FROM MA_CUENTAS WHERE MedioDePago IN ('EF', 'CH') ORDER BY Descripcion"))
+            filas << fila[0].toString();
+        return filas;
+    }();
+    ASSERT_FALSE(delFiltro.isEmpty());
+    const struct {
+        const char* nombre;
+        QString clave;
+        QString condicion;
+        QStringList filas;
+    } casos[] = {
+        {"a text no account of the filter holds", "Galicia", "", {}},
+        {"a text with the caller's condition", "Galicia", "Codigo LIKE '1%'", {}},
+        {"a text of the filter's accounts", "Caja en pesos", "", {"Caja en pesos"}},
+        {"no text", "", "", delFiltro},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        Salida s = Consultar("MA_CUENTAS", c.clave, c.condicion);
+        s.filas.sort();
+        EXPECT_EQ(s.filas, c.filas) << s.listada.toStdString();
+    }
+
+    // The list of the definition, narrowed by F5.
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        QStringList filas;
+        QString listada;
+        operator_.modal([&](QDialog& dialog) {
+            auto& frm = static_cast<Lib_FrmCons3&>(dialog);
+            Vista v{frm};
+            v.mostrar();
+            QTest::keyClicks(v.combo(0), c.clave);
+            QTest::keyClick(v.combo(0), Qt::Key_F5);
+            listada = frm.SQL;
+            filas = v.columna();
+            QTest::keyClick(v.combo(0), Qt::Key_Escape);
+            return frm.result();
+        });
+        ColeccionRef ninguna;
+        QString campoBusqueda;
+        QString where = c.condicion;
+        gConsulta().ConsultaSearch("MA_CUENTAS", ninguna, {}, campoBusqueda, where, {}, false, {});
+        filas.sort();
+        EXPECT_EQ(filas, c.filas) << listada.toStdString();
+    }
+    EXPECT_TRUE(operator_.shown().isEmpty());
+}
+
 TEST_F(SubConsultaLikeTest, AnArticleLookupWithoutTextIsRefusedWhenAKeyIsRequired) {
     UsarDefinicionesPorOmision();
     ModGlobal::gExigeClaveConsultaArticulos = true;

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -70,6 +71,37 @@ TEST_F(TooltipTest, TheTipStaysOnScreenBesideThePointer) {
     }
 }
 
+// A text wider than the screen is wrapped into lines no wider than the screen and
+// shown whole, inside the screen, wherever the pointer is; a word wider than the
+// screen is broken too.
+TEST_F(TooltipTest, ALongAlertIsWrappedAndShownWholeOnTheScreen) {
+    const QRect p = Pantalla();
+    const QString palabras = QStringLiteral("Cuenta embargada por oficio judicial, consultar a gerencia ").repeated(6);
+    const QString larga = QStringLiteral("X").repeated(400);
+    const struct {
+        const char* caso;
+        QString texto;
+        QPoint punto;
+    } casos[] = {
+        {"words, pointer on the left", palabras, QPoint(10, 100)},
+        {"words, pointer on the right", palabras, QPoint(p.right() - 10, 100)},
+        {"words, pointer in the middle", palabras, QPoint(p.center().x(), p.bottom() - 5)},
+        {"one word wider than the screen", larga, QPoint(p.center().x(), 100)},
+    };
+    const auto sinBlancos = [](QString t) { return t.remove(QRegularExpression(QStringLiteral("\\s"))); };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        Tooltip::MostrarToolTip(c.texto, c.punto);
+        frmToolTip* ventana = frmToolTip::actual;
+        ASSERT_NE(ventana, nullptr);
+        EXPECT_TRUE(p.contains(ventana->geometry())) << ventana->geometry().x() << " " << ventana->geometry().width();
+        EXPECT_GT(ventana->lblTip->text().count(QLatin1Char('\n')), 0);
+        EXPECT_EQ(sinBlancos(ventana->lblTip->text()), sinBlancos(c.texto));
+        EXPECT_GE(ventana->lblTip->height(), ventana->lblTip->sizeHint().height());
+        EXPECT_EQ(ventana->size(), ventana->lblTip->size());
+    }
+}
+
 TEST_F(TooltipTest, TheTipTakesNoFocus) {
     QLineEdit campo;
     campo.show();
@@ -123,12 +155,17 @@ TEST_F(AlertaCuentaTest, OnlyAnActiveAlertWithATextIsShown) {
     Exec(QStringLiteral("INSERT INTO MV_ALERTA (CUENTA, ACTIVO, Mensaje) VALUES ('2.1.02', 0, 'inactiva')"));
     Exec(QStringLiteral("INSERT INTO MV_ALERTA (CUENTA, ACTIVO, Mensaje) VALUES ('2.1.03', 1, NULL)"));
     Exec(QStringLiteral("INSERT INTO MV_ALERTA (CUENTA, ACTIVO, Mensaje) VALUES ('O''Neil', 1, 'con apostrofo')"));
+    // An empty alert row before a valid one of the same account hides nothing.
+    Exec(QStringLiteral("INSERT INTO MV_ALERTA (CUENTA, ACTIVO, Mensaje) VALUES ('2.1.04', 1, NULL)"));
+    Exec(QStringLiteral("INSERT INTO MV_ALERTA (CUENTA, ACTIVO, Mensaje) VALUES ('2.1.04', 1, 'tras una nula')"));
+    Exec(QStringLiteral("INSERT INTO MV_ALERTA (CUENTA, ACTIVO, Mensaje) VALUES ('2.1.05', 1, '   ')"));
+    Exec(QStringLiteral("INSERT INTO MV_ALERTA (CUENTA, ACTIVO, Mensaje) VALUES ('2.1.05', 1, 'tras una en blanco')"));
     const struct {
         const char* cuenta;
         const char* texto;  // nullptr: no tip
     } casos[] = {{"2.1.01", " Pedir CUIT "}, {"2.1.02", nullptr}, {"2.1.03", nullptr}, {"", nullptr},
                  {"9.9.99", nullptr},       {"O'Neil", " con apostrofo "},
-                 {"x' OR '1'='1", nullptr}};
+                 {"x' OR '1'='1", nullptr}, {"2.1.04", " tras una nula "}, {"2.1.05", " tras una en blanco "}};
     for (const auto& c : casos) {
         SCOPED_TRACE(c.cuenta);
         Tooltip::testing::ResetGlobalsTooltip();

@@ -2,6 +2,7 @@
 
 #include "platform/tsql/tsql.h"
 
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 
@@ -81,9 +82,15 @@ bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
                                   .arg(text.mid(from + 1))};
 }
 
+// How a text is read: as a statement to run, where what is left open or a
+// control character outside a literal is an error, or for its words alone,
+// where a literal, name or comment left open runs to the end of the text and
+// a stray control character is an operator.
+enum class Reading { Strict, Lenient };
+
 // The end of a quoted run that starts at `open`, where the closer doubled
 // stands for itself.
-int quotedEnd(const QString& text, int open, QChar closer) {
+int quotedEnd(const QString& text, int open, QChar closer, Reading reading) {
     const int n = text.size();
     for (int i = open + 1; i < n; ++i) {
         if (text[i] != closer) continue;
@@ -93,12 +100,40 @@ int quotedEnd(const QString& text, int open, QChar closer) {
         }
         return i + 1;
     }
+    if (reading == Reading::Lenient) return n;
     unclosedQuote(text, open);
 }
 
-}  // namespace
+// The end of the comment that starts at `i` ("--" or "/*"). Block comments nest.
+int commentEnd(const QString& text, int i, Reading reading) {
+    const int n = text.size();
+    if (text[i] == QLatin1Char('-')) {
+        while (i < n && text[i] != QLatin1Char('\n') && text[i] != QLatin1Char('\r')) ++i;
+        return i;
+    }
+    int depth = 0;
+    do {
+        if (i + 1 >= n) {
+            if (reading == Reading::Lenient) return n;
+            throw TranslateError{113, QStringLiteral("Missing end comment mark '*/'.")};
+        }
+        if (text[i] == QLatin1Char('/') && text[i + 1] == QLatin1Char('*')) {
+            ++depth;
+            i += 2;
+        } else if (text[i] == QLatin1Char('*') && text[i + 1] == QLatin1Char('/')) {
+            --depth;
+            i += 2;
+        } else {
+            ++i;
+        }
+    } while (depth > 0);
+    return i;
+}
 
-std::vector<Token> Tokenize(const QString& text) {
+// The one reading of the language: every token of `text`; `comment` is told
+// the span of each comment met between them.
+template <typename OnComment>
+std::vector<Token> scan(const QString& text, Reading reading, OnComment comment) {
     std::vector<Token> tokens;
     tokens.reserve(static_cast<size_t>(text.size() / 4 + 4));
     const int n = text.size();
@@ -114,25 +149,12 @@ std::vector<Token> Tokenize(const QString& text) {
                 ++i;
             } else if (isBlank(c)) {
                 ++i;
-            } else if (c == QLatin1Char('-') && i + 1 < n && text[i + 1] == QLatin1Char('-')) {
+            } else if ((c == QLatin1Char('-') && i + 1 < n && text[i + 1] == QLatin1Char('-')) ||
+                       (c == QLatin1Char('/') && i + 1 < n && text[i + 1] == QLatin1Char('*'))) {
                 t.leadHasComment = true;
-                while (i < n && text[i] != QLatin1Char('\n') && text[i] != QLatin1Char('\r')) ++i;
-            } else if (c == QLatin1Char('/') && i + 1 < n && text[i + 1] == QLatin1Char('*')) {
-                // Block comments nest.
-                t.leadHasComment = true;
-                int depth = 0;
-                do {
-                    if (i + 1 >= n) throw TranslateError{113, QStringLiteral("Missing end comment mark '*/'.")};
-                    if (text[i] == QLatin1Char('/') && text[i + 1] == QLatin1Char('*')) {
-                        ++depth;
-                        i += 2;
-                    } else if (text[i] == QLatin1Char('*') && text[i + 1] == QLatin1Char('/')) {
-                        --depth;
-                        i += 2;
-                    } else {
-                        ++i;
-                    }
-                } while (depth > 0);
+                const int end = commentEnd(text, i, reading);
+                comment(i, end);
+                i = end;
             } else {
                 break;
             }
@@ -144,16 +166,16 @@ std::vector<Token> Tokenize(const QString& text) {
         if ((c == QLatin1Char('N') || c == QLatin1Char('n')) && next == QLatin1Char('\'')) {
             t.kind = TokenKind::String;
             t.national = true;
-            i = quotedEnd(text, i + 1, QLatin1Char('\''));
+            i = quotedEnd(text, i + 1, QLatin1Char('\''), reading);
         } else if (c == QLatin1Char('\'')) {
             t.kind = TokenKind::String;
-            i = quotedEnd(text, i, QLatin1Char('\''));
+            i = quotedEnd(text, i, QLatin1Char('\''), reading);
         } else if (c == QLatin1Char('[')) {
             t.kind = TokenKind::QuotedName;
-            i = quotedEnd(text, i, QLatin1Char(']'));
+            i = quotedEnd(text, i, QLatin1Char(']'), reading);
         } else if (c == QLatin1Char('"')) {
             t.kind = TokenKind::QuotedName;
-            i = quotedEnd(text, i, QLatin1Char('"'));
+            i = quotedEnd(text, i, QLatin1Char('"'), reading);
         } else if (isWordStart(c)) {
             t.kind = TokenKind::Word;
             while (i < n && isWordChar(text[i])) ++i;
@@ -182,7 +204,7 @@ std::vector<Token> Tokenize(const QString& text) {
                     }
                 }
             }
-        } else if (c.unicode() < 0x20 || c.unicode() == 0x7F) {
+        } else if ((c.unicode() < 0x20 || c.unicode() == 0x7F) && reading == Reading::Strict) {
             // A control character outside a literal (a NUL among them) is no
             // part of the language: refused, never skipped or passed on.
             throw TranslateError{102, QStringLiteral("Incorrect syntax near 'CHAR(%1)'.").arg(c.unicode())};
@@ -209,6 +231,24 @@ std::vector<Token> Tokenize(const QString& text) {
         tokens.push_back(t);
     }
     return tokens;
+}
+
+}  // namespace
+
+std::vector<Token> Tokenize(const QString& text) {
+    return scan(text, Reading::Strict, [](int, int) {});
+}
+
+std::vector<Token> ReadTokens(const QString& text) {
+    return scan(text, Reading::Lenient, [](int, int) {});
+}
+
+QString StatementWords(const QString& text) {
+    QString words = text;
+    const auto blank = [&](int begin, int end) { std::fill(words.begin() + begin, words.begin() + end, QChar(u'\0')); };
+    for (const Token& t : scan(text, Reading::Lenient, blank))
+        if (t.kind == TokenKind::String) blank(t.begin, t.end);
+    return words;
 }
 
 QString Unquote(QStringView t) {

@@ -48,8 +48,20 @@ struct Token {
 };
 
 // Splits `text` into tokens. Throws TranslateError for an unclosed quote,
-// bracket or comment.
+// bracket or comment, or a control character outside a literal.
 std::vector<Token> Tokenize(const QString& text);
+
+// The same tokens, read from any text without failing: a literal, name or
+// comment left open runs to the end of the text, and a control character
+// outside a literal is an operator. What a program decides from a statement's
+// words is read here, with the same reading as the statement is run with.
+std::vector<Token> ReadTokens(const QString& text);
+
+// The statement's own words: `text` with every character of its string
+// literals ('...', N'...') and comments ("--" to the end of the line, "/* */"
+// nested) replaced by a NUL, everything else as it stands, at the same
+// positions. Bracketed and double-quoted names are words of the statement.
+QString StatementWords(const QString& text);
 
 // The text of a quoted name or string literal without its quotes, doubled
 // quotes undone; any other token's text unchanged.

@@ -81,4 +81,28 @@ TEST(TsqlLexer, UnquoteUndoesDoubledQuotes) {
     EXPECT_EQ(ado::tsql::QuoteLiteral(QStringLiteral("it's")), QStringLiteral("'it''s'"));
 }
 
+// The statement's own words keep their places; what quoted texts and comments
+// hold is blanked out ("~" stands for the NUL that replaces it here).
+TEST(TsqlLexer, TheStatementsOwnWords) {
+    const struct {
+        const char* sentencia;
+        const char* codigo;
+    } casos[] = {
+        {"SELECT 'a''b' FROM T", "SELECT ~~~~~~ FROM T"},
+        {"X = N'MV' AND Y", "X = ~~~~~ AND Y"},
+        {"X = n'@Admin_' + 'a@Admin_'", "X = ~~~~~~~~~~ + ~~~~~~~~~~"},
+        {"A -- B 'C\nD", "A ~~~~~~~\nD"},
+        {"A /* x /* y */ z */ B", "A ~~~~~~~~~~~~~~~~~ B"},
+        {"SELECT [a'b], \"c--d\" FROM T", "SELECT [a'b], \"c--d\" FROM T"},
+        {"A 'abierta", "A ~~~~~~~~"},
+        {"A /* abierto", "A ~~~~~~~~~~"},
+        {"A [abierto 'x'", "A [abierto 'x'"},
+        {"A\x01'x' B", "A\x01~~~ B"},
+    };
+    for (const auto& c : casos) {
+        const QString codigo = ado::tsql::StatementWords(QString::fromUtf8(c.sentencia));
+        EXPECT_EQ(QString(codigo).replace(QChar(u'\0'), QLatin1Char('~')), QString::fromUtf8(c.codigo)) << c.sentencia;
+    }
+}
+
 }  // namespace
