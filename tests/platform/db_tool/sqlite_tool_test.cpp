@@ -334,6 +334,76 @@ TEST(DbTool, TheSchemaVersionIsToldAndKeptAndANewerVersionsDatabaseIsNotWritten)
     EXPECT_EQ(tool({"check", db.file}).out, QStringLiteral("ok\nschema version %1\n").arg(ours));
 }
 
+// A newer version's database is refused by the program, by `sql` and by
+// `login` before anything is written to it: one in a rollback journal mode keeps
+// it, and one whose last commits are still in its write-ahead journal keeps
+// them there, the file and the journal byte for byte as they were found.
+TEST(DbTool, ANewerVersionsDatabaseIsLeftAsItWasFound) {
+    const int newer = ado::kSchemaVersion + 1;
+    const struct {
+        const char* name;
+        const char* sql;
+        bool inJournal;  // the commits stay in the write-ahead journal
+    } states[] = {
+        {"a rollback journal", "PRAGMA journal_mode = DELETE; PRAGMA user_version = %1;", false},
+        {"its last commits in its write-ahead journal",
+         "PRAGMA wal_autocheckpoint = 0; PRAGMA user_version = %1; INSERT INTO TA_MENU (Clave) VALUES ('N');", true},
+    };
+    enum class By { Program, Sql, Login };
+    const struct {
+        const char* name;
+        By by;
+    } refusers[] = {{"the program", By::Program}, {"sql", By::Sql}, {"login", By::Login}};
+    for (const auto& state : states) {
+        for (const auto& refuser : refusers) {
+            SCOPED_TRACE(std::string(state.name) + ", " + refuser.name);
+            const auto db = ado::testing::CreateTestDatabase();
+            const QString wal = db.file + QStringLiteral("-wal");
+            {
+                sqlite3* raw = nullptr;
+                ASSERT_EQ(sqlite3_open(QFile::encodeName(db.file).constData(), &raw), SQLITE_OK);
+                ado::sqlite::RegisterFunctions(raw);
+                ASSERT_EQ(sqlite3_exec(raw, QString::fromLatin1(state.sql).arg(newer).toUtf8().constData(), nullptr,
+                                       nullptr, nullptr),
+                          SQLITE_OK)
+                    << sqlite3_errmsg(raw);
+                if (state.inJournal) sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+                sqlite3_close(raw);
+            }
+            ASSERT_EQ(QFileInfo(wal).size() > 0, state.inJournal);
+            const QByteArray database = bytesOf(db.file), journal = bytesOf(wal);
+            QString told;
+            switch (refuser.by) {
+            case By::Program:
+                try {
+                    ado::Connection cn;
+                    cn.Open(db.connectionString());
+                } catch (const vb::VbError& e) {
+                    told = e.Description;
+                }
+                break;
+            case By::Sql: {
+                const ToolRun run = tool({"sql", db.file}, "INSERT INTO TA_MENU (Clave) VALUES ('X')");
+                EXPECT_EQ(run.exitCode, 1);
+                told = run.out;
+                break;
+            }
+            case By::Login: {
+                const ToolRun run = tool({"login", db.file, "otro"}, "Clave-Segura-2\n");
+                EXPECT_EQ(run.exitCode, 1);
+                told = run.err;
+                break;
+            }
+            }
+            EXPECT_TRUE(told.contains(QLatin1String("prepared by a newer version of the program"))) << told.toStdString();
+            EXPECT_EQ(bytesOf(db.file), database);
+            EXPECT_EQ(QFileInfo::exists(wal), state.inJournal);
+            EXPECT_EQ(bytesOf(wal), journal);
+            EXPECT_FALSE(QFileInfo::exists(db.file + QStringLiteral("-journal")));
+        }
+    }
+}
+
 TEST(DbTool, ARestoreOverADatabaseInUseIsRefusedAndChangesNothing) {
     testsupport::AppHome home;
     const auto db = ado::testing::CreateTestDatabase();
