@@ -40,6 +40,8 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <dirent.h>
+#include <map>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -2493,6 +2495,109 @@ TEST(DbTool, AFileBesideADatabaseIsNeverRestoredInto) {
         workstation.kill();
         EXPECT_EQ(tool({"check", db.file}).exitCode, 0);
         EXPECT_EQ(rowsIn(db.file), 330) << "the orders of the copy and those saved after it";
+    }
+}
+
+// On a disk that takes a name in any case (a FAT stick, a share; the seam
+// stands in for it), a journal's or the queue's name in other case names the
+// database's own journal or queue, and is never restored into; on a disk that
+// tells case apart it is a name of its own.
+TEST(DbTool, AFileBesideADatabaseIsNamedAsTheDiskComparesNames) {
+    const struct {
+        const char* suffix;
+        bool anyCase;  // the disk takes a name in any case
+        bool refused;
+    } cases[] = {
+        {"-WAL", true, true},   {"-Shm", true, true},    {"-JOURNAL", true, true},
+        {"-Cola", true, true},  {"-WAL", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.suffix) + (c.anyCase ? ", any case" : ", case told apart"));
+        testsupport::AppHome home;
+        const auto db = ado::testing::CreateTestDatabase();
+        const QString copy = home.file(QStringLiteral("copia.db"));
+        ASSERT_TRUE(FillAndBackUp(db.file, copy));
+        const QString target = db.file + QString::fromLatin1(c.suffix);
+        admin::Hooks hooks;
+        hooks.namesFoldCase = [&](const QString&) { return c.anyCase; };
+        const HooksInstalled installed(std::move(hooks));
+        QString refusal;
+        try {
+            ado::sqlite::RestoreDatabase(copy, target);
+        } catch (const vb::VbError& e) {
+            refusal = e.Description;
+        }
+        EXPECT_EQ(!refusal.isEmpty(), c.refused) << refusal.toStdString();
+        EXPECT_EQ(QFileInfo::exists(target), !c.refused);
+        if (c.refused) {
+            EXPECT_TRUE(refusal.contains(QStringLiteral("of the database \"%1\"").arg(db.file))) << refusal.toStdString();
+            EXPECT_TRUE(refusal.contains(QLatin1String("Nothing was read or written"))) << refusal.toStdString();
+        }
+    }
+}
+
+// A name whose bytes are no UTF-8 text (a Latin-1 "cárga.db") is taken as the
+// bytes given or refused in words: never read as another name, which would
+// make, write or read another file in its stead.
+TEST(DbTool, ANameThatIsNoUtf8IsNeverTakenForAnother) {
+    testsupport::AppHome home;
+    const auto db = ado::testing::CreateTestDatabase();
+    const QString copy = home.file(QStringLiteral("copia.db"));
+    ASSERT_TRUE(FillAndBackUp(db.file, copy));
+    const QByteArray folder = QFile::encodeName(home.path());
+    const QByteArray latin1 = folder + "/c\xe1rga.db";
+    ASSERT_EQ(::link(QFile::encodeName(db.file).constData(), latin1.constData()), 0);
+    // A name that the folder's removal cannot spell.
+    const auto removed = qScopeGuard([&] { ::unlink(latin1.constData()); });
+    const auto entries = [&] {
+        std::map<QByteArray, QByteArray> found;
+        if (DIR* d = ::opendir(folder.constData())) {
+            while (const dirent* e = ::readdir(d)) {
+                const QByteArray name(e->d_name);
+                if (name == "." || name == "..") continue;
+                const int fd = ::open((folder + '/' + name).constData(), O_RDONLY | O_CLOEXEC);
+                QByteArray bytes;
+                if (fd >= 0) {
+                    char buffer[65536];
+                    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, n);
+                    ::close(fd);
+                }
+                found[name] = bytes;
+            }
+            ::closedir(d);
+        }
+        return found;
+    };
+    const struct {
+        const char* name;
+        const char* args;  // "$1" is the copy, "$2" the name in Latin-1
+    } cases[] = {
+        {"restored into", "restore \"$1\" \"$2\""},
+        {"restored into a free name", "restore \"$1\" \"$2.nueva\""},
+        {"checked", "check \"$2\""},
+        {"backed up", "backup \"$2\" \"$1.otra\""},
+        {"given a login", "login \"$2\" otro"},
+        {"run a batch on", "sql \"$2\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = entries();
+        QProcess sh;
+        sh.start(QStringLiteral("/bin/sh"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("tool=\"$0\"; set -- \"$1\" \"$(printf '%s/c\\341rga.db' \"$2\")\"; exec \"$tool\" ") +
+                      QString::fromLatin1(c.args),
+                  QStringLiteral(MV_DB_TOOL), copy, home.path()});
+        ASSERT_TRUE(sh.waitForStarted());
+        sh.write("Clave-Segura-2\nSELECT 1\n");
+        sh.closeWriteChannel();
+        ASSERT_TRUE(sh.waitForFinished(50000));
+        const QString err = QString::fromUtf8(sh.readAllStandardError());
+        EXPECT_EQ(sh.exitCode(), 1) << err.toStdString();
+        EXPECT_TRUE(err.contains(QLatin1String("\"") + home.path() + QLatin1String("/c\\xe1rga.db")))
+            << err.toStdString();
+        EXPECT_TRUE(err.contains(QLatin1String("Nothing was read or written"))) << err.toStdString();
+        EXPECT_TRUE(entries() == before) << "a file was made or changed";
     }
 }
 
