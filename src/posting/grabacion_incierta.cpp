@@ -9,6 +9,7 @@
 #include "payment_means/grilla_pagos.h"
 #include "platform/ado/ado.h"
 #include "platform/ado/engine_notices.h"
+#include "platform/files/own_files.h"
 #include "platform/vb/interaction.h"
 #include "platform/vb/regional.h"
 #include "platform/vb/step_runner.h"
@@ -856,14 +857,17 @@ bool ResolverInciertas(FrmMvPagosDatos* ventana) {
         const QString ruta = QDir(carpeta).filePath(nombre);
         if (std::any_of(lista.cbegin(), lista.cend(), [&](const OrdenPropia& p) { return p.ruta == ruta; })) continue;
         const QByteArray archivo = QFile::encodeName(nombre);
-        const int fd = ::openat(dir, archivo.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        // A record that another program reserved (a lease) is waited for once.
+        const int fd = files::OpenIn(dir, archivo, ruta, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         struct stat abierto {};
         if (fd < 0 || ::fstat(fd, &abierto) != 0) {
             const int err = errno;
             if (err == ENOENT) continue;  // settled and removed by another program meanwhile
             if (::fstatat(dir, archivo.constData(), &abierto, AT_SYMLINK_NOFOLLOW) != 0) continue;
             notar(ruta, abierto,
-                  err == ELOOP ? QStringLiteral("es un enlace simbólico, no un archivo del programa") : Sistema(err));
+                  err == ELOOP         ? QStringLiteral("es un enlace simbólico, no un archivo del programa")
+                  : err == EWOULDBLOCK ? files::Reason()
+                                       : Sistema(err));
             Soltar(fd);
             continue;
         }

@@ -9,6 +9,8 @@
 #include "cost_centres/frm_confirma_ccosto.h"
 #include "cost_centres/sentencias_ccosto.h"
 #include "data/test_engines.h"
+#include "platform/files/testing/lease_holder.h"
+#include "platform/files/testing/seams.h"
 #include "platform/ui/grid.h"
 #include "platform/sqlite/testing/seams.h"
 #include "posting/grabacion_incierta.h"
@@ -1090,6 +1092,48 @@ TEST_F(ActualizarDatos, AKeptFileThatCannotBeSettledIsToldOnceWithItsName) {
     ASSERT_EQ(vistos.size(), 1) << vistos.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(vistos.first().contains(QStringLiteral("enlace"))) << vistos.first().toStdString();
     EXPECT_EQ(QFileInfo(otra).permissions() & QFile::ReadOther, QFile::ReadOther) << "the link's target was not changed";
+}
+
+// A kept record that another program reserved (a lease) is waited for, within
+// the bound of every wait on another program: one let go when that program is
+// asked to is settled as any other; one kept reserved is told with its name,
+// in the program's words. The waits are measured on the file routines' clock,
+// which stands still for the one let go, so that only the letting go ends the
+// wait, and goes on a tenth of a second at each look for the one kept.
+TEST_F(ActualizarDatos, AKeptRecordAnotherProgramReservedIsWaitedFor) {
+    const QString carpeta = UsarCarpeta();
+    const struct {
+        const char* nombre;
+        bool suelta;
+    } casos[] = {{"let go when asked", true}, {"kept reserved", false}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        QDir(carpeta).removeRecursively();
+        ASSERT_EQ(posting::AnotarIncierta(OrdenDeEstePuesto()), QString());
+        posting::testing::OlvidarInciertas();
+        files::testing::ForgetNotices();
+        const QStringList archivos = QDir(carpeta).entryList(QDir::Files);
+        ASSERT_EQ(archivos.size(), 1);
+        const QString archivo = QDir(carpeta).filePath(archivos.first());
+        files::testing::LeaseHolder reserva(archivo, F_WRLCK, c.suelta);
+        ASSERT_TRUE(reserva.held()) << "the lease was not taken";
+        long long ahora = 0;
+        files::testing::SetClock([&] { return c.suelta ? ahora : ahora += 100; });
+        const qsizetype mostrados = operator_.shown().size();
+        posting::ResolverInciertas(nullptr);
+        files::testing::SetClock({});
+        reserva.End();
+        const QStringList noVerificados =
+            Prompts().mid(mostrados).filter(QStringLiteral("No se puede verificar")).filter(archivo);
+        if (c.suelta) {
+            EXPECT_TRUE(noVerificados.isEmpty()) << noVerificados.join(QLatin1Char('\n')).toStdString();
+        } else {
+            ASSERT_EQ(noVerificados.size(), 1) << Prompts().mid(mostrados).join(QLatin1Char('\n')).toStdString();
+            EXPECT_TRUE(noVerificados.first().contains(QString::fromUtf8("otro programa lo tiene reservado")))
+                << noVerificados.first().toStdString();
+        }
+    }
+    files::testing::ForgetNotices();
 }
 
 // A hundred kept files that cannot be read are told together, in one box that

@@ -588,18 +588,22 @@ constexpr Beside kBesideDatabase[] = {
 // is a file kept beside a database under that database's name: written into,
 // it would be played into the database, or lose what the workstations share.
 // So is such a name whose database is gone (a journal still holds its last
-// orders). A free name of that form with no database is any other name.
+// orders). A free name of that form with no database is any other name. The
+// names are compared as the disk that holds them compares them: on one that
+// takes a name in any case, "carga.db-WAL" is the journal of "carga.db".
 void refuseFileBesideADatabase(const QString& file) {
     QStringList names{file};
     if (const QString resolved = QFileInfo(file).canonicalFilePath(); !resolved.isEmpty() && resolved != file) names << resolved;
     for (const QString& name : names) {
         for (const Beside& beside : kBesideDatabase) {
             const QString suffix = QString::fromLatin1(beside.suffix);
-            if (!name.endsWith(suffix) || name.size() == suffix.size() || name.at(name.size() - suffix.size() - 1) == QLatin1Char('/'))
+            if (!name.endsWith(suffix, Qt::CaseInsensitive) || name.size() == suffix.size() ||
+                name.at(name.size() - suffix.size() - 1) == QLatin1Char('/'))
                 continue;
             const QString database = name.chopped(suffix.size());
             const bool databaseThere = AnyFileAt(database);
             if (!databaseThere && !AnyFileAt(name)) continue;
+            if (!name.endsWith(suffix) && !namesFoldCase(databaseThere ? database : name)) continue;
             Refuse(QStringLiteral("\"%1\" is %2 of the database \"%3\"%4, not a database: a restore into it would "
                                   "destroy that database. Nothing was read or written. To restore that database, give "
                                   "its own name: mvpagos-db restore COPY %5.")

@@ -52,6 +52,30 @@ int usage() {
     return 2;
 }
 
+// The argument that the tool cannot carry as the bytes given (bytes that are
+// no text of the system's encoding, UTF-8), shown with such bytes as \xHH; empty
+// when every argument can be. Read as text, such a name would lead to another
+// file, which the tool would read, write or make in its stead.
+std::string FirstNameNotCarried(int argc, char** argv) {
+    for (int n = 1; n < argc; ++n) {
+        const QByteArray given(argv[n]);
+        if (QFile::encodeName(QFile::decodeName(given)) == given) continue;
+        std::string shown;
+        for (const char c : given) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte >= 0x20 && byte < 0x7f) {
+                shown += c;
+            } else {
+                char hex[5];
+                std::snprintf(hex, sizeof hex, "\\x%02x", byte);
+                shown += hex;
+            }
+        }
+        return shown;
+    }
+    return {};
+}
+
 // One line of standard input; without echo when it is a terminal.
 QString readPassword() {
     const bool terminal = isatty(STDIN_FILENO);
@@ -131,6 +155,13 @@ int runBatch(const QString& file) {
 const ado::ProgramEngines ado::kProgramEngines{&ado::kSqliteEngine, nullptr};
 
 int main(int argc, char** argv) {
+    if (const std::string name = FirstNameNotCarried(argc, argv); !name.empty()) {
+        std::cerr << "mvpagos-db: The name \"" << name
+                  << "\" holds bytes that are not UTF-8 text: the tool takes a name only as the bytes given, and "
+                     "cannot carry this one. Nothing was read or written. Give the file a name in UTF-8 (mv) and run "
+                     "the command again.\n";
+        return 1;
+    }
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     bool overAnotherDatabase = false, overDamagedDatabase = false;

@@ -2,6 +2,7 @@
 
 #include "platform/sqlite/sqlite_admin_handle.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
@@ -88,6 +89,17 @@ int copyBytes(int from, int to, bool& reading) {
 }
 
 QString folderOf(const QString& file) { return QFileInfo(file).absolutePath(); }
+
+bool namesFoldCase(const QString& path) {
+    if (const Seams* s = seams.load(std::memory_order_acquire); s && s->namesFoldCase(path) >= 0)
+        return s->namesFoldCase(path) == 1;
+    const QString name = QFileInfo(path).fileName();
+    QString other = name;
+    for (QChar& c : other) c = c.isUpper() ? c.toLower() : c.toUpper();
+    if (other == name) return false;  // no letter to tell by
+    struct stat named {}, asOther {};
+    return lookAt(path, named) && lookAt(QDir(folderOf(path)).filePath(other), asOther) && sameFile(named, asOther);
+}
 
 struct stat statOf(const QString& file) {
     struct stat st {};

@@ -30,6 +30,10 @@ bool sameFile(const struct stat& a, const struct stat& b);
 // The file `path` names itself (a link is not followed): false when there is none.
 bool lookAt(const QString& path, struct stat& st);
 QString folderOf(const QString& file);
+// Whether the disk that holds the existing name `path` compares names without
+// regard to case (a FAT or NTFS disk, a share, a folder that folds case): the
+// same name in other case leads to the same file.
+bool namesFoldCase(const QString& path);
 // The file `file` leads to; refused when it cannot be read.
 struct stat statOf(const QString& file);
 

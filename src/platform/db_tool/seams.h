@@ -54,6 +54,9 @@ struct Seams {
     // a wait's pause between two looks (a sleep of `length`).
     std::chrono::steady_clock::time_point (*now)();
     void (*pause)(std::chrono::steady_clock::duration length);
+    // Whether the disk that holds the existing name `path` compares names
+    // without regard to case: 1 or 0, or -1 to ask the disk.
+    int (*namesFoldCase)(const QString& path);
 };
 
 // The installed seams, or null.

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <utility>
 #include <cerrno>
+#include <optional>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -211,17 +212,64 @@ int ReopenOnce(int named, const QByteArray& fileName, const struct stat& seen, i
 
 }  // namespace
 
+namespace {
+
+// The files that another program reserved and kept reserved through a whole
+// wait, by identity (a file made later under a reused number is another). The
+// program has waited on that holder once: a later open of such a file tries
+// once, without waiting, until one gets through (the holder let go, or the
+// system took the lease away), and the next holder is waited on again. So a
+// held file costs one wait, not one at every open of it. Forgotten with the
+// notices when a test asks (files::Seams::noticesRound).
+struct Reserved {
+    QMutex mutex;
+    QSet<QByteArray> files;
+    unsigned round = 0;
+};
+
+QByteArray IdentityOf(const struct stat& st) {
+    return QByteArray::number(quint64(st.st_dev)) + ':' + QByteArray::number(quint64(st.st_ino)) + ':' +
+           QByteArray::number(qint64(st.st_ctim.tv_sec)) + '.' + QByteArray::number(qint64(st.st_ctim.tv_nsec));
+}
+
+// Whether `st` is known to be kept reserved; `now`: it is (true) or it is let go (false).
+bool KeptReserved(const struct stat& st, std::optional<bool> now = std::nullopt) {
+    static Reserved reserved;
+    const int error = errno;
+    QMutexLocker lock(&reserved.mutex);
+    const files::Seams* s = files::seams.load(std::memory_order_acquire);
+    if (const unsigned round = s ? s->noticesRound() : 0; round != reserved.round) {
+        reserved.round = round;
+        reserved.files.clear();
+    }
+    const QByteArray identity = IdentityOf(st);
+    const bool known = reserved.files.contains(identity);
+    if (now == true) reserved.files.insert(identity);
+    if (now == false && known) reserved.files.remove(identity);
+    errno = error;
+    return known;
+}
+
+}  // namespace
+
 // A descriptor, opened with `flags`, of the file `seen` that the path-only
 // descriptor `named` of `fileName` names. Through /proc it is that very file;
 // without /proc the name is opened again (following no link unless `follow`,
 // and waiting on no FIFO) and must still be that file. No open waits on a
-// program that reserved the file: it is tried again until the bound is over.
+// program that reserved the file: it is tried again until the bound is over,
+// or once alone when that program already kept it through a whole wait.
 int Reopen(int named, const QByteArray& fileName, const struct stat& seen, int flags, bool follow, const Bound& bound) {
     flags &= ~(O_CREAT | O_EXCL);
+    const bool waitedOn = KeptReserved(seen);
     for (;; QThread::msleep(1)) {
         bool reserved = false;
         const int fd = ReopenOnce(named, fileName, seen, flags, follow, reserved);
-        if (fd >= 0 || !reserved || bound.Over()) return fd;
+        if (fd >= 0 && waitedOn) KeptReserved(seen, false);
+        if (fd >= 0 || !reserved) return fd;
+        if (waitedOn || bound.Over()) {
+            KeptReserved(seen, true);
+            return fd;
+        }
     }
 }
 
@@ -361,6 +409,23 @@ int OpenExisting(const QString& fileName, int flags) {
         Fail(ReasonOfNames(st), EPERM);
     else
         fd = Reopen(named, path, st, flags);
+    const int error = errno;
+    ::close(named);
+    errno = error;
+    return fd;
+}
+
+int OpenIn(int folder, const QByteArray& name, const QString& path, int flags) {
+    const int named = ::openat(folder, name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (named < 0) return Fail(ReasonOfError(errno), errno);
+    struct stat st{};
+    int fd = -1;
+    if (::fstat(named, &st) != 0)
+        Fail(ReasonOfError(errno), errno);
+    else if (S_ISLNK(st.st_mode))
+        Fail(ReasonOfType(st), ELOOP);
+    else
+        fd = Reopen(named, QFile::encodeName(path), st, flags);
     const int error = errno;
     ::close(named);
     errno = error;

@@ -51,6 +51,14 @@ QString Reason();
 
 // ---- Reading -------------------------------------------------------------------
 
+// A descriptor, opened with `flags`, of the name `name` in the folder open as
+// `folder` (`path` is the whole name): never through a symbolic link (-1 and
+// ELOOP). Where the file is another program's reserved one (a lease), the open
+// is tried again until that program lets go, within the bound of every wait on
+// another program, and once alone when that program already kept it through a
+// whole wait; then -1, EWOULDBLOCK and Reason() telling why.
+int OpenIn(int folder, const QByteArray& name, const QString& path, int flags);
+
 // The bytes of a plain file, at most `limit` of them. The file is never read
 // through a symbolic link, nor when it is a FIFO, a device or a folder (nothing
 // waits or reads without end), nor when it is the same file as one that this
@@ -89,7 +97,9 @@ Reading Read(const QString& fileName, qint64 limit);
 // a writer waits on other programs two seconds at most, whatever they do (a
 // writer that keeps its turn, a program that keeps the file locked, or one
 // that reserved it with a lease, which no open here waits on): then it gives
-// up (false, Reason(), telling which). A reader reads the file again while a
+// up (false, Reason(), telling which). A program that kept the file reserved
+// through a whole wait is waited on once: each later open of that file tries
+// once, until one gets through. A reader reads the file again while a
 // writer changes it, a fifth of a second at most.
 // What holds at each step of a change, and why, is stated at the head of
 // shared_change.cpp.

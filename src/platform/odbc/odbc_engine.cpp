@@ -256,21 +256,20 @@ bool OdbcEngine::hasTable(const QString& name, Errors& errors) {
 // counts. One of a higher version than this program's is refused before
 // anything is written to it. One of a lower version, or without the table (the
 // versions before made none), gets this version's number in one transaction,
-// the table made where it is missing; a login that may not make or write it
+// the table made where it is missing, and the number read again inside it: a
+// newer version that made the table or raised the number meanwhile is refused
+// as well, the transaction rolled back. A login that may not make or write it
 // leaves the database as it was and uses it all the same, since nothing this
 // version keeps there depends on the number; so does one that may not read it.
 void OdbcEngine::keepSchemaVersion(Errors& errors) {
     static const QString table = QStringLiteral("MVPAGOS_VERSION");
     if (!hasTable(QStringLiteral("MV_ASIENTOS"), errors)) return;
-    const bool made = hasTable(table, errors);
     Errors passed;
-    int version = 0;
-    try {
-        if (made) version = execute(QStringLiteral("SELECT MAX(Version) FROM ") + table, passed).result.rows.value(0).value(0).toInt();
-    } catch (const vb::VbError&) {
-        return;  // a login that may not read it
-    }
-    if (version > kSchemaVersion) {
+    const auto stored = [&] {
+        return execute(QStringLiteral("SELECT MAX(Version) FROM ") + table, passed).result.rows.value(0).value(0).toInt();
+    };
+    const auto refuseNewer = [&](int version) {
+        if (version <= kSchemaVersion) return;
         const QString database = info(SQL_DATABASE_NAME);
         close();
         ServerError newer{vb::E_FAIL, 0, QStringLiteral("08001"),
@@ -284,21 +283,45 @@ void OdbcEngine::keepSchemaVersion(Errors& errors) {
                           false, FileFailure::Newer, database};
         newer.version = version;
         raiseError(newer, errors);
+    };
+    const bool made = hasTable(table, errors);
+    int version = 0;
+    try {
+        if (made) version = stored();
+    } catch (const vb::VbError&) {
+        return;  // a login that may not read it
     }
+    refuseNewer(version);
     if (version == kSchemaVersion) return;
+    int found = 0;
+    bool kept = false;
     try {
         execute(QStringLiteral("BEGIN TRANSACTION"), passed);
         if (!made) execute(QStringLiteral("CREATE TABLE %1 (Version int NOT NULL)").arg(table), passed);
         execute(QStringLiteral("DELETE FROM %1 WHERE Version < %2").arg(table).arg(kSchemaVersion), passed);
-        execute(QStringLiteral("INSERT INTO %1 (Version) VALUES (%2)").arg(table).arg(kSchemaVersion), passed);
-        execute(QStringLiteral("COMMIT TRANSACTION"), passed);
-    } catch (const vb::VbError&) {
-        // A server that ended the transaction at the failure has none to roll back.
-        try {
-            execute(QStringLiteral("ROLLBACK TRANSACTION"), passed);
-        } catch (const vb::VbError&) {
+        found = stored();
+        if (found <= kSchemaVersion) {
+            execute(QStringLiteral("INSERT INTO %1 (Version) VALUES (%2)").arg(table).arg(kSchemaVersion), passed);
+            execute(QStringLiteral("COMMIT TRANSACTION"), passed);
+            kept = true;
         }
+    } catch (const vb::VbError&) {
     }
+    if (kept) return;
+    // A server that ended the transaction at the failure has none to roll back.
+    try {
+        execute(QStringLiteral("ROLLBACK TRANSACTION"), passed);
+    } catch (const vb::VbError&) {
+    }
+    refuseNewer(found);
+    // The transaction failed (a table made meanwhile, a login that may not
+    // write it): what the database says now decides.
+    int now = 0;
+    try {
+        if (hasTable(table, passed)) now = stored();
+    } catch (const vb::VbError&) {
+    }
+    refuseNewer(now);
 }
 
 void OdbcEngine::close() {

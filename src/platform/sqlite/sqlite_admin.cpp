@@ -108,6 +108,19 @@ void AdminHandle::exec(const QString& sql, const QString& what) {
     }
 }
 
+namespace {
+
+// Refuses a database that a newer version of the program prepared, leaving it
+// as it was found: the handle then closes without writing its write-ahead
+// journal into it.
+void RefuseNewer(sqlite3* db, const QString& file) {
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    if (const int version = StoredSchemaVersion(db); version > kSchemaVersion) Refuse(NewerDatabase(file, version));
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+}
+
+}  // namespace
+
 void CreateDatabase(const QString& file, const QString& schemaSql) {
     // The file that the tool removes when it fails is always one it made; beside
     // an existing journal file of that name SQLite would read the journal.
@@ -154,9 +167,11 @@ void SetLogin(const QString& file, const QString& name, const QString& password,
         throw vb::VbError(vb::E_FAIL, QStringLiteral("The database file \"%1\" does not exist.").arg(file));
     AdminHandle h(file, false);
     h.requireDatabase();
+    // The logins of a newer version's database are that version's to change:
+    // its number is read before anything is written, and again under the lock.
+    RefuseNewer(h.db(), file);
     h.exec(QStringLiteral("BEGIN IMMEDIATE"), QStringLiteral("Cannot change the logins"));
-    // The logins of a newer version's database are that version's to change.
-    if (const int version = StoredSchemaVersion(h.db()); version > kSchemaVersion) Refuse(NewerDatabase(file, version));
+    RefuseNewer(h.db(), file);
     StoreLogin(h.db(), name.trimmed(), password, cost);
     h.exec(QStringLiteral("COMMIT"), QStringLiteral("Cannot save the login"));
 }

@@ -659,18 +659,20 @@ void SqliteEngine::open(const ConnectionSettings& settings, Errors& errors) {
     startDeadline(settings.connectionTimeout, opening);
     commandTimeout_ = settings.commandTimeout;
 
+    // A database that a newer version of the program prepared is none of this
+    // one's: its number is read before anything could write to it (the journal
+    // mode, the logins' hashes, the checkpoint of its write-ahead journal as the
+    // connection closes), and it is left as it was found, its journals included.
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    if (const int version = StoredSchemaVersion(db_); version > kSchemaVersion) {
+        close();
+        raise(errors, NewerDatabase(file, version));
+    }
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     internal_ = true;
     const bool ready = control("PRAGMA journal_mode = WAL", errors, true) && control("PRAGMA synchronous = FULL", errors) &&
                        control(kJournalSizeLimit, errors) &&
                        control("PRAGMA foreign_keys = ON", errors);
-    // A database that a newer version of the program prepared is none of this
-    // one's: nothing of it is written, the logins' hashes included.
-    if (ready && StoredSchemaVersion(db_) > kSchemaVersion) {
-        const int version = StoredSchemaVersion(db_);
-        internal_ = false;
-        close();
-        raise(errors, NewerDatabase(file, version));
-    }
     bool loggedIn = false;
     std::optional<ServerError> loginProblem;
     if (ready) {
@@ -902,6 +904,7 @@ bool SqliteEngine::upgradeSchema(Errors& errors) {
     // A newer version of the program may have prepared it while this one waited.
     if (upgraded && StoredSchemaVersion(db_) > kSchemaVersion) {
         append(errors, NewerDatabase(fromUtf8(sqlite3_db_filename(db_, "main")), StoredSchemaVersion(db_)));
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         settleTurn();
         internal_ = wasInternal;

@@ -40,6 +40,8 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <dirent.h>
+#include <map>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -332,6 +334,76 @@ TEST(DbTool, TheSchemaVersionIsToldAndKeptAndANewerVersionsDatabaseIsNotWritten)
     const ToolRun back = tool({"restore", made, db.file});
     ASSERT_EQ(back.exitCode, 0) << back.err.toStdString();
     EXPECT_EQ(tool({"check", db.file}).out, QStringLiteral("ok\nschema version %1\n").arg(ours));
+}
+
+// A newer version's database is refused by the program, by `sql` and by
+// `login` before anything is written to it: one in a rollback journal mode keeps
+// it, and one whose last commits are still in its write-ahead journal keeps
+// them there, the file and the journal byte for byte as they were found.
+TEST(DbTool, ANewerVersionsDatabaseIsLeftAsItWasFound) {
+    const int newer = ado::kSchemaVersion + 1;
+    const struct {
+        const char* name;
+        const char* sql;
+        bool inJournal;  // the commits stay in the write-ahead journal
+    } states[] = {
+        {"a rollback journal", "PRAGMA journal_mode = DELETE; PRAGMA user_version = %1;", false},
+        {"its last commits in its write-ahead journal",
+         "PRAGMA wal_autocheckpoint = 0; PRAGMA user_version = %1; INSERT INTO TA_MENU (Clave) VALUES ('N');", true},
+    };
+    enum class By { Program, Sql, Login };
+    const struct {
+        const char* name;
+        By by;
+    } refusers[] = {{"the program", By::Program}, {"sql", By::Sql}, {"login", By::Login}};
+    for (const auto& state : states) {
+        for (const auto& refuser : refusers) {
+            SCOPED_TRACE(std::string(state.name) + ", " + refuser.name);
+            const auto db = ado::testing::CreateTestDatabase();
+            const QString wal = db.file + QStringLiteral("-wal");
+            {
+                sqlite3* raw = nullptr;
+                ASSERT_EQ(sqlite3_open(QFile::encodeName(db.file).constData(), &raw), SQLITE_OK);
+                ado::sqlite::RegisterFunctions(raw);
+                ASSERT_EQ(sqlite3_exec(raw, QString::fromLatin1(state.sql).arg(newer).toUtf8().constData(), nullptr,
+                                       nullptr, nullptr),
+                          SQLITE_OK)
+                    << sqlite3_errmsg(raw);
+                if (state.inJournal) sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+                sqlite3_close(raw);
+            }
+            ASSERT_EQ(QFileInfo(wal).size() > 0, state.inJournal);
+            const QByteArray database = bytesOf(db.file), journal = bytesOf(wal);
+            QString told;
+            switch (refuser.by) {
+            case By::Program:
+                try {
+                    ado::Connection cn;
+                    cn.Open(db.connectionString());
+                } catch (const vb::VbError& e) {
+                    told = e.Description;
+                }
+                break;
+            case By::Sql: {
+                const ToolRun run = tool({"sql", db.file}, "INSERT INTO TA_MENU (Clave) VALUES ('X')");
+                EXPECT_EQ(run.exitCode, 1);
+                told = run.out;
+                break;
+            }
+            case By::Login: {
+                const ToolRun run = tool({"login", db.file, "otro"}, "Clave-Segura-2\n");
+                EXPECT_EQ(run.exitCode, 1);
+                told = run.err;
+                break;
+            }
+            }
+            EXPECT_TRUE(told.contains(QLatin1String("prepared by a newer version of the program"))) << told.toStdString();
+            EXPECT_EQ(bytesOf(db.file), database);
+            EXPECT_EQ(QFileInfo::exists(wal), state.inJournal);
+            EXPECT_EQ(bytesOf(wal), journal);
+            EXPECT_FALSE(QFileInfo::exists(db.file + QStringLiteral("-journal")));
+        }
+    }
 }
 
 TEST(DbTool, ARestoreOverADatabaseInUseIsRefusedAndChangesNothing) {
@@ -2423,6 +2495,109 @@ TEST(DbTool, AFileBesideADatabaseIsNeverRestoredInto) {
         workstation.kill();
         EXPECT_EQ(tool({"check", db.file}).exitCode, 0);
         EXPECT_EQ(rowsIn(db.file), 330) << "the orders of the copy and those saved after it";
+    }
+}
+
+// On a disk that takes a name in any case (a FAT stick, a share; the seam
+// stands in for it), a journal's or the queue's name in other case names the
+// database's own journal or queue, and is never restored into; on a disk that
+// tells case apart it is a name of its own.
+TEST(DbTool, AFileBesideADatabaseIsNamedAsTheDiskComparesNames) {
+    const struct {
+        const char* suffix;
+        bool anyCase;  // the disk takes a name in any case
+        bool refused;
+    } cases[] = {
+        {"-WAL", true, true},   {"-Shm", true, true},    {"-JOURNAL", true, true},
+        {"-Cola", true, true},  {"-WAL", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.suffix) + (c.anyCase ? ", any case" : ", case told apart"));
+        testsupport::AppHome home;
+        const auto db = ado::testing::CreateTestDatabase();
+        const QString copy = home.file(QStringLiteral("copia.db"));
+        ASSERT_TRUE(FillAndBackUp(db.file, copy));
+        const QString target = db.file + QString::fromLatin1(c.suffix);
+        admin::Hooks hooks;
+        hooks.namesFoldCase = [&](const QString&) { return c.anyCase; };
+        const HooksInstalled installed(std::move(hooks));
+        QString refusal;
+        try {
+            ado::sqlite::RestoreDatabase(copy, target);
+        } catch (const vb::VbError& e) {
+            refusal = e.Description;
+        }
+        EXPECT_EQ(!refusal.isEmpty(), c.refused) << refusal.toStdString();
+        EXPECT_EQ(QFileInfo::exists(target), !c.refused);
+        if (c.refused) {
+            EXPECT_TRUE(refusal.contains(QStringLiteral("of the database \"%1\"").arg(db.file))) << refusal.toStdString();
+            EXPECT_TRUE(refusal.contains(QLatin1String("Nothing was read or written"))) << refusal.toStdString();
+        }
+    }
+}
+
+// A name whose bytes are no UTF-8 text (a Latin-1 "cárga.db") is taken as the
+// bytes given or refused in words: never read as another name, which would
+// make, write or read another file in its stead.
+TEST(DbTool, ANameThatIsNoUtf8IsNeverTakenForAnother) {
+    testsupport::AppHome home;
+    const auto db = ado::testing::CreateTestDatabase();
+    const QString copy = home.file(QStringLiteral("copia.db"));
+    ASSERT_TRUE(FillAndBackUp(db.file, copy));
+    const QByteArray folder = QFile::encodeName(home.path());
+    const QByteArray latin1 = folder + "/c\xe1rga.db";
+    ASSERT_EQ(::link(QFile::encodeName(db.file).constData(), latin1.constData()), 0);
+    // A name that the folder's removal cannot spell.
+    const auto removed = qScopeGuard([&] { ::unlink(latin1.constData()); });
+    const auto entries = [&] {
+        std::map<QByteArray, QByteArray> found;
+        if (DIR* d = ::opendir(folder.constData())) {
+            while (const dirent* e = ::readdir(d)) {
+                const QByteArray name(e->d_name);
+                if (name == "." || name == "..") continue;
+                const int fd = ::open((folder + '/' + name).constData(), O_RDONLY | O_CLOEXEC);
+                QByteArray bytes;
+                if (fd >= 0) {
+                    char buffer[65536];
+                    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, n);
+                    ::close(fd);
+                }
+                found[name] = bytes;
+            }
+            ::closedir(d);
+        }
+        return found;
+    };
+    const struct {
+        const char* name;
+        const char* args;  // "$1" is the copy, "$2" the name in Latin-1
+    } cases[] = {
+        {"restored into", "restore \"$1\" \"$2\""},
+        {"restored into a free name", "restore \"$1\" \"$2.nueva\""},
+        {"checked", "check \"$2\""},
+        {"backed up", "backup \"$2\" \"$1.otra\""},
+        {"given a login", "login \"$2\" otro"},
+        {"run a batch on", "sql \"$2\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = entries();
+        QProcess sh;
+        sh.start(QStringLiteral("/bin/sh"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("tool=\"$0\"; set -- \"$1\" \"$(printf '%s/c\\341rga.db' \"$2\")\"; exec \"$tool\" ") +
+                      QString::fromLatin1(c.args),
+                  QStringLiteral(MV_DB_TOOL), copy, home.path()});
+        ASSERT_TRUE(sh.waitForStarted());
+        sh.write("Clave-Segura-2\nSELECT 1\n");
+        sh.closeWriteChannel();
+        ASSERT_TRUE(sh.waitForFinished(50000));
+        const QString err = QString::fromUtf8(sh.readAllStandardError());
+        EXPECT_EQ(sh.exitCode(), 1) << err.toStdString();
+        EXPECT_TRUE(err.contains(QLatin1String("\"") + home.path() + QLatin1String("/c\\xe1rga.db")))
+            << err.toStdString();
+        EXPECT_TRUE(err.contains(QLatin1String("Nothing was read or written"))) << err.toStdString();
+        EXPECT_TRUE(entries() == before) << "a file was made or changed";
     }
 }
 

@@ -5,6 +5,9 @@
 // whose queue file cannot be made, or is damaged or replaced, works without one.
 #include "platform/ado/engine_notices.h"
 #include "platform/ado/engine.h"
+#include "platform/files/own_files.h"
+#include "platform/files/testing/lease_holder.h"
+#include "platform/files/testing/seams.h"
 #include "platform/sqlite/sqlite_write_queue.h"
 #include "platform/sqlite/testing/test_database.h"
 #include "platform/sqlite/testing/seams.h"
@@ -668,6 +671,39 @@ TEST_F(WriteQueueTest, WithoutItsQueueFileADatabaseIsWrittenAsBefore) {
     waiter.Execute(insertOf(3));
     EXPECT_EQ(WriteQueue::TicketsTaken(db_.file), 0u);
     EXPECT_EQ(arrivals(), (std::vector<int>{1, 3}));
+}
+
+// A queue file that another program reserved (a lease) and keeps reserved costs
+// the connection one wait on it, told once, not one at each save: the saves
+// after the first wait try it once and go on without the queue. The waits are
+// measured on the file routines' clock, which goes on a tenth of a second at
+// each look, so that a wait is over after its bound's worth of looks whatever
+// the machine's load.
+TEST_F(WriteQueueTest, AQueueFileAnotherProgramKeepsReservedCostsOneWaitNotOneAtEachSave) {
+    {
+        Connection first;
+        open(first);
+        first.Execute(insertOf(0));
+    }
+    files::testing::ForgetNotices();
+    QStringList told;
+    const files::Notifier previous = files::SetNotifier([&](const QString& text) { told << text; });
+    files::testing::LeaseHolder holder(WriteQueue::FileOf(db_.file), F_WRLCK, false);
+    ASSERT_TRUE(holder.held()) << "the lease was not taken";
+    long long now = 0;
+    files::testing::SetClock([&] { return now += 100; });
+    {
+        Connection cn;
+        open(cn);
+        for (int who = 1; who <= 10; ++who) EXPECT_NO_THROW(cn.Execute(insertOf(who)));
+    }
+    files::testing::SetClock({});
+    files::SetNotifier(previous);
+    files::testing::ForgetNotices();
+    holder.End();
+    EXPECT_LT(now, 2 * 2000) << "the waits on the held file took " << now << " ms of its clock";
+    EXPECT_EQ(told.size(), 1) << told.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(arrivals(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
 }
 
 TEST_F(WriteQueueTest, ALockOfAnotherProgramOnTheWholeQueueFileLeavesTheWritersToSQLite) {

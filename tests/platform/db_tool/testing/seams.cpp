@@ -39,11 +39,13 @@ const Seams kSeams{
         else
             std::this_thread::sleep_for(length);
     },
+    [](const QString& path) { return hooks().namesFoldCase ? int(hooks().namesFoldCase(path)) : -1; },
 };
 
 bool empty(const Hooks& h) {
     return !h.namedTemporary && !h.fileMade && !h.beforeNaming && !h.sourceLooked && !h.sourceOpened && !h.named && !h.failCall &&
-           !h.beforeStep && !h.opening && !h.opened && !h.waitingForRestore && !h.now && !h.pause;
+           !h.beforeStep && !h.opening && !h.opened && !h.waitingForRestore && !h.now && !h.pause &&
+           !h.namesFoldCase;
 }
 
 }  // namespace

@@ -26,6 +26,8 @@ struct Hooks {
     // The waits' clock and pause; empty: the steady clock and a sleep.
     std::function<std::chrono::steady_clock::time_point()> now;
     std::function<void(std::chrono::steady_clock::duration)> pause;
+    // Whether the disk compares names without regard to case; empty: the disk tells.
+    std::function<bool(const QString& path)> namesFoldCase;
 };
 
 // Installs `hooks` for the tool's work in this process from now on; empty
