@@ -451,53 +451,81 @@ QString Identidad(const struct stat& estado) {
         .arg(estado.st_mtim.tv_nsec);
 }
 
-// A kept file that is no order this program can settle: its name, why, and
-// until when to check by hand.
+// A kept file that is no order this program can settle: its name, why, until
+// when to check by hand, and whether another program keeps it reserved (it may
+// be a sound record, which this program settles once it can read it).
 struct NoVerificable {
     QString ruta;
     QString porque;
     QDateTime cuando;
+    bool reservado;
 };
 
 // Notes such a file to be told, once while it stays as it is; true when it was
 // not told before.
-bool NotarArchivo(const QString& ruta, const struct stat& estado, const QString& porque,
+bool NotarArchivo(const QString& ruta, const struct stat& estado, const QString& porque, bool reservado,
                   std::vector<NoVerificable>& notados) {
     QSet<QString>& avisados = inciertasDelPrograma().avisados;
     const QString clave = Identidad(estado);
     if (avisados.contains(clave)) return false;
     avisados.insert(clave);
-    notados.push_back({ruta, porque, QDateTime::fromSecsSinceEpoch(estado.st_mtim.tv_sec)});
+    notados.push_back({ruta, porque, QDateTime::fromSecsSinceEpoch(estado.st_mtim.tv_sec), reservado});
     return true;
 }
 
 // The files noted, told together in one box: each name and why, and what to
-// check by hand.
+// do: for those another program keeps reserved, to have it let go and start
+// this one again, which settles them then; for the others, to check by hand
+// and take them away.
 void AvisarArchivos(const std::vector<NoVerificable>& notados) {
     const auto fecha = [](const QDateTime& cuando) { return cuando.toString(QStringLiteral("dd/MM/yyyy HH:mm")); };
     if (notados.empty()) return;
     if (notados.size() == 1) {
         const NoVerificable& n = notados.front();
         Avisar(QStringLiteral("No se puede verificar \"%1\", donde el programa guarda las órdenes de pago que pudieron "
-                              "haber quedado grabadas: %2.\r\n\r\nVerifique a mano en la base de datos si la última "
-                              "orden de pago grabada desde este puesto hasta el %3 quedó grabada; después mueva o borre "
-                              "ese archivo.")
-                   .arg(n.ruta, n.porque, fecha(n.cuando)),
+                              "haber quedado grabadas: %2.\r\n\r\n")
+                       .arg(n.ruta, n.porque) +
+                   (n.reservado ? QStringLiteral("Cierre el programa que lo tiene reservado, o espere a que lo suelte, y "
+                                                 "vuelva a iniciar este: entonces lo verificará él mismo. No mueva ni borre "
+                                                 "ese archivo.")
+                                : QStringLiteral("Verifique a mano en la base de datos si la última orden de pago grabada "
+                                                 "desde este puesto hasta el %1 quedó grabada; después mueva o borre ese "
+                                                 "archivo.")
+                                      .arg(fecha(n.cuando))),
                vb::vbExclamation);
         return;
     }
     QString lista;
     QDateTime ultimo;
+    qsizetype reservados = 0;
     for (const NoVerificable& n : notados) {
         lista += QStringLiteral("\r\n  \"%1\": %2").arg(n.ruta, n.porque);
-        ultimo = std::max(ultimo, n.cuando);
+        if (n.reservado)
+            ++reservados;
+        else
+            ultimo = std::max(ultimo, n.cuando);
     }
+    const QString esperar = QStringLiteral("cierre el programa que los tiene reservados, o espere a que los suelte, y "
+                                           "vuelva a iniciar este: entonces los verificará él mismo. No los mueva ni "
+                                           "los borre.");
+    const QString verificar = QStringLiteral("verifique a mano en la base de datos si las últimas órdenes de pago "
+                                             "grabadas desde este puesto hasta el %1 quedaron grabadas; después mueva o "
+                                             "borre esos archivos.")
+                                  .arg(fecha(ultimo));
+    const auto mayuscula = [](QString texto) {
+        texto[0] = texto[0].toUpper();
+        return texto;
+    };
+    const QString consejo =
+        reservados == 0                         ? mayuscula(verificar)
+        : reservados == qsizetype(notados.size()) ? mayuscula(esperar)
+                                                  : QStringLiteral("Los que otro programa tiene reservados: ") + esperar +
+                                                        QStringLiteral("\r\n\r\nLos demás: ") + verificar;
     Avisar(QStringLiteral("No se pueden verificar %1 archivos de donde el programa guarda las órdenes de pago que "
-                          "pudieron haber quedado grabadas:%2\r\n\r\nVerifique a mano en la base de datos si las últimas "
-                          "órdenes de pago grabadas desde este puesto hasta el %3 quedaron grabadas; después mueva o "
-                          "borre esos archivos.")
-               .arg(notados.size())
-               .arg(lista, fecha(ultimo)),
+                          "pudieron haber quedado grabadas:%2\r\n\r\n")
+                   .arg(notados.size())
+                   .arg(lista) +
+               consejo,
            vb::vbExclamation);
 }
 
@@ -830,8 +858,8 @@ bool ResolverInciertas(FrmMvPagosDatos* ventana) {
     // cannot be settled are told together, once the folder was gone through.
     if (!existe) return seguir;
     std::vector<NoVerificable> notados;
-    const auto notar = [&](const QString& ruta, const struct stat& e, const QString& porque) {
-        if (NotarArchivo(ruta, e, porque, notados)) dicho();
+    const auto notar = [&](const QString& ruta, const struct stat& e, const QString& porque, bool reservado = false) {
+        if (NotarArchivo(ruta, e, porque, reservado, notados)) dicho();
     };
     QString porque;
     const int dir = AbrirCarpeta(carpeta, false, porque);
@@ -867,7 +895,8 @@ bool ResolverInciertas(FrmMvPagosDatos* ventana) {
             notar(ruta, abierto,
                   err == ELOOP         ? QStringLiteral("es un enlace simbólico, no un archivo del programa")
                   : err == EWOULDBLOCK ? files::Reason()
-                                       : Sistema(err));
+                                       : Sistema(err),
+                  err == EWOULDBLOCK);
             Soltar(fd);
             continue;
         }

@@ -1070,6 +1070,7 @@ TEST_F(ActualizarDatos, AKeptFileThatCannotBeSettledIsToldOnceWithItsName) {
         EXPECT_TRUE(vistos.first().contains(archivo)) << vistos.first().toStdString();
         EXPECT_TRUE(vistos.first().contains(QString::fromUtf8(c.porque))) << vistos.first().toStdString();
         EXPECT_TRUE(vistos.first().contains(QStringLiteral("Verifique a mano"))) << vistos.first().toStdString();
+        EXPECT_TRUE(vistos.first().contains(QStringLiteral("mueva o borre ese archivo"))) << vistos.first().toStdString();
         EXPECT_TRUE(QFileInfo(archivo).isSymLink() || QFileInfo::exists(archivo));
         // Told once: the next F2 saves the window's order without a word of it.
         mostrados = operator_.shown().size();
@@ -1097,15 +1098,34 @@ TEST_F(ActualizarDatos, AKeptFileThatCannotBeSettledIsToldOnceWithItsName) {
 // A kept record that another program reserved (a lease) is waited for, within
 // the bound of every wait on another program: one let go when that program is
 // asked to is settled as any other; one kept reserved is told with its name,
-// in the program's words. The waits are measured on the file routines' clock,
-// which stands still for the one let go, so that only the letting go ends the
-// wait, and goes on a tenth of a second at each look for the one kept.
+// in the program's words, with what fits a file another program holds (have
+// it let go, start this one again), not the advice for a damaged one (check by
+// hand, take it away), which a damaged one told in the same box keeps. The
+// waits are measured on the file routines' clock, which stands still for the
+// one let go, so that only the letting go ends the wait, and goes on a tenth
+// of a second at each look for the one kept.
 TEST_F(ActualizarDatos, AKeptRecordAnotherProgramReservedIsWaitedFor) {
     const QString carpeta = UsarCarpeta();
+    const QString esperar = QStringLiteral("o espere a que lo suelte, y vuelva a iniciar este");
+    const QString quitar = QStringLiteral("mueva o borre");
     const struct {
         const char* nombre;
         bool suelta;
-    } casos[] = {{"let go when asked", true}, {"kept reserved", false}};
+        bool danadaAlLado;       // a damaged record beside it, told in the same box
+        QStringList dice;        // what the box about it says; empty: no box names it
+        QStringList noDice;
+    } casos[] = {
+        {"let go when asked", true, false, {}, {}},
+        {"kept reserved", false, false,
+         {QStringLiteral("No se puede verificar"), QStringLiteral("otro programa lo tiene reservado"),
+          QStringLiteral("Cierre el programa que lo tiene reservado, ") + esperar},
+         {quitar, QStringLiteral("Verifique a mano")}},
+        {"kept reserved beside a damaged one", false, true,
+         {QStringLiteral("No se pueden verificar 2 archivos"), QStringLiteral("otro programa lo tiene reservado"),
+          QStringLiteral("Los que otro programa tiene reservados: cierre el programa que los tiene reservados"),
+          QStringLiteral("Los demás: verifique a mano"), quitar},
+         {}},
+    };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nombre);
         QDir(carpeta).removeRecursively();
@@ -1115,6 +1135,12 @@ TEST_F(ActualizarDatos, AKeptRecordAnotherProgramReservedIsWaitedFor) {
         const QStringList archivos = QDir(carpeta).entryList(QDir::Files);
         ASSERT_EQ(archivos.size(), 1);
         const QString archivo = QDir(carpeta).filePath(archivos.first());
+        const QString danada = QDir(carpeta).filePath(QStringLiteral("orden-danada.json"));
+        if (c.danadaAlLado) {
+            QFile f(danada);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("{ cortado");
+        }
         files::testing::LeaseHolder reserva(archivo, F_WRLCK, c.suelta);
         ASSERT_TRUE(reserva.held()) << "the lease was not taken";
         long long ahora = 0;
@@ -1123,15 +1149,18 @@ TEST_F(ActualizarDatos, AKeptRecordAnotherProgramReservedIsWaitedFor) {
         posting::ResolverInciertas(nullptr);
         files::testing::SetClock({});
         reserva.End();
-        const QStringList noVerificados =
-            Prompts().mid(mostrados).filter(QStringLiteral("No se puede verificar")).filter(archivo);
-        if (c.suelta) {
-            EXPECT_TRUE(noVerificados.isEmpty()) << noVerificados.join(QLatin1Char('\n')).toStdString();
-        } else {
-            ASSERT_EQ(noVerificados.size(), 1) << Prompts().mid(mostrados).join(QLatin1Char('\n')).toStdString();
-            EXPECT_TRUE(noVerificados.first().contains(QString::fromUtf8("otro programa lo tiene reservado")))
-                << noVerificados.first().toStdString();
+        const QStringList dichos = Prompts().mid(mostrados).filter(QLatin1Char('"') + archivo + QLatin1Char('"'));
+        if (c.dice.isEmpty()) {
+            EXPECT_TRUE(dichos.isEmpty()) << dichos.join(QLatin1Char('\n')).toStdString();
+            continue;
         }
+        ASSERT_EQ(dichos.size(), 1) << Prompts().mid(mostrados).join(QLatin1Char('\n')).toStdString();
+        const QString& dicho = dichos.first();
+        if (c.danadaAlLado) {
+            EXPECT_TRUE(dicho.contains(danada)) << dicho.toStdString();
+        }
+        for (const QString& texto : c.dice) EXPECT_TRUE(dicho.contains(texto)) << texto.toStdString() << "\n" << dicho.toStdString();
+        for (const QString& texto : c.noDice) EXPECT_FALSE(dicho.contains(texto)) << texto.toStdString() << "\n" << dicho.toStdString();
     }
     files::testing::ForgetNotices();
 }

@@ -8,6 +8,7 @@
 #include "platform/ado/engine_notices.h"
 #include "platform/odbc/odbc_diagnostics.h"
 #include "platform/odbc/odbc_engine.h"
+#include "platform/odbc/seams.h"
 #include "platform/odbc/odbc_statements.h"
 #include "platform/odbc/odbc_types.h"
 #include "platform/ado/schema_rowsets.h"
@@ -293,6 +294,7 @@ void OdbcEngine::keepSchemaVersion(Errors& errors) {
     }
     refuseNewer(version);
     if (version == kSchemaVersion) return;
+    if (const Seams* s = seams.load(std::memory_order_acquire)) s->versionRead(version);
     int found = 0;
     bool kept = false;
     try {

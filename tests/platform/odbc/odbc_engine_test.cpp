@@ -5,6 +5,7 @@
 #include "platform/ado/provider_errors.h"
 #include "platform/ado/stored_schema.h"
 #include "platform/odbc/odbc_engine.h"
+#include "platform/odbc/testing/seams.h"
 #include "platform/vb/currency.h"
 
 #include <QDateTime>
@@ -598,6 +599,69 @@ TEST(OdbcOpen, TheSuitesDatabaseCarriesTheProgramsSchemaVersion) {
             for (const auto& row : arranging->execute(QStringLiteral("SELECT Version FROM MVPAGOS_VERSION"), errors).result.rows)
                 rows << row.value(0).toString();
         EXPECT_EQ(rows, c.after);
+    }
+}
+
+// A newer version of the program that makes MVPAGOS_VERSION, or raises its
+// number, after this one read it and before this one's transaction gives the
+// database its own: the open reads the number again inside that transaction,
+// refuses it as a newer version's, and leaves the number as the newer one
+// wrote it.
+TEST(OdbcOpen, ANewerVersionThatRaisesTheNumberMeanwhileIsRefused) {
+    const int ours = ado::kSchemaVersion;
+    const QString newer = QString::number(ours + 1);
+    const struct {
+        const char* name;
+        std::optional<int> stored;  // the row of MVPAGOS_VERSION before the open; none: no table
+        QStringList meanwhile;      // what the newer version runs between the read and the transaction
+    } cases[] = {
+        {"the table made meanwhile", std::nullopt,
+         {QStringLiteral("CREATE TABLE MVPAGOS_VERSION (Version int NOT NULL)"),
+          QStringLiteral("INSERT INTO MVPAGOS_VERSION (Version) VALUES (%1)").arg(newer)}},
+        {"a lower number raised meanwhile", 0,
+         {QStringLiteral("DELETE FROM MVPAGOS_VERSION"),
+          QStringLiteral("INSERT INTO MVPAGOS_VERSION (Version) VALUES (%1)").arg(newer)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const ConnectionSettings settings =
+            settingsFor(QStringLiteral("Driver=SQLite3;Database=%1;").arg(dir.filePath(QStringLiteral("suite.db"))));
+        Errors errors;
+        // The newer version: opened on the empty file (no ledger yet), it
+        // arranges the database, raises the number and reads it afterwards.
+        auto other = ado::MakeOdbcEngine();
+        other->open(settings, errors);
+        other->execute(QStringLiteral("CREATE TABLE MV_ASIENTOS (ID int)"), errors);
+        if (c.stored) {
+            other->execute(QStringLiteral("CREATE TABLE MVPAGOS_VERSION (Version int NOT NULL)"), errors);
+            other->execute(QStringLiteral("INSERT INTO MVPAGOS_VERSION (Version) VALUES (%1)").arg(*c.stored), errors);
+        }
+        std::optional<int> read;
+        ado::odbc::testing::SetVersionRead([&](int version) {
+            read = version;
+            Errors its;
+            other->execute(QStringLiteral("BEGIN TRANSACTION"), its);
+            for (const QString& sql : c.meanwhile) other->execute(sql, its);
+            other->execute(QStringLiteral("COMMIT TRANSACTION"), its);
+        });
+        auto engine = ado::MakeOdbcEngine();
+        errors.Clear();
+        const vb::VbError e = raised([&] { engine->open(settings, errors); });
+        ado::odbc::testing::SetVersionRead({});
+        EXPECT_EQ(read, c.stored.value_or(0)) << "the open did not come to raise the number";
+        EXPECT_FALSE(engine->isOpen());
+        ASSERT_FALSE(errors.isEmpty());
+        EXPECT_EQ(errors[0].Failure, ado::FileFailure::Newer);
+        EXPECT_EQ(errors[0].Version, ours + 1);
+        EXPECT_TRUE(e.Description.contains(QStringLiteral("newer version of the program"))) << e.Description.toStdString();
+        engine->close();
+        errors.Clear();
+        QStringList rows;
+        for (const auto& row : other->execute(QStringLiteral("SELECT Version FROM MVPAGOS_VERSION"), errors).result.rows)
+            rows << row.value(0).toString();
+        EXPECT_EQ(rows, QStringList{newer});
     }
 }
 
