@@ -15,6 +15,9 @@
 //     branch and letter, numbered below the book's next number) number 1,000,
 //     10,000, 100,000 and 1,000,000 (GrabarSegunHistoria; target: flat within
 //     1.3 times).
+//   - the whole order as the clerk enters it on the payment window, its rules
+//     and its save, a third-party cheque among its rows, at the same histories
+//     (OrdenSegunHistoria; target: flat within 1.3 times).
 // The demo company is db/demo.sql; what the order needs and the demo may lack (the
 // record type, the receipt book, the supplier's cost-centre split, this
 // workstation's receipt going to a PDF) is added here. The order goes to the save
@@ -25,6 +28,7 @@
 #include "bench_support.h"
 
 #include "app/inicio.h"
+#include "cost_centres/frm_confirma_ccosto.h"
 #include "app/transacciones.h"
 #include "data/db_dll.h"
 #include "platform/ado/engine.h"
@@ -38,6 +42,7 @@
 #include "shared_library/motor_reportes.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -541,13 +546,20 @@ void CrecerHistoriaPropia(sqlite3* db, long cuantos) {
 // at least the argument's number of saved orders below the book's next number
 // (the history grows from one argument to the next: run the arguments in
 // order). One untimed save first. Counter historia: the orders stored.
+// The demo database's own history grown to at least `n` orders (it only grows);
+// the orders it holds.
+long HistoriaPropia(Entorno& e, long n) {
+    static long historia = 0;
+    if (historia < n) {
+        CrecerHistoriaPropia(e.db, n - historia);
+        historia = n;
+    }
+    return historia;
+}
+
 void GrabarSegunHistoria(benchmark::State& state) {
     Entorno& e = entorno();
-    static long historia = 0;
-    if (historia < state.range(0)) {
-        CrecerHistoriaPropia(e.db, state.range(0) - historia);
-        historia = state.range(0);
-    }
+    const long historia = HistoriaPropia(e, state.range(0));
     // Under callgrind started with --instr-atstart=no, instructions are counted
     // from here on: the growth of the history runs uninstrumented.
     CALLGRIND_START_INSTRUMENTATION;
@@ -565,6 +577,59 @@ void GrabarSegunHistoria(benchmark::State& state) {
     state.counters["historia"] = static_cast<double>(historia);
 }
 BENCHMARK(GrabarSegunHistoria)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The whole order as the clerk waits for it, on the payment window with its
+// rules (carga::Puesto): the supplier accepted, each row through its rules (the
+// third-party cheque looked up in the portfolio), then the word GRABAR, its
+// cost-centre window accepted, and the save, once the company's own orders
+// number at least the argument (the history only grows: run this family alone,
+// --benchmark_filter=OrdenSegunHistoria, its arguments in order). Each order
+// pays with a third-party cheque of its own, put in the portfolio before it,
+// untimed. One untimed order first. Counter historia: the orders stored.
+// Target: flat within 1.3 times from 1,000 to 1,000,000.
+void OrdenSegunHistoria(benchmark::State& state) {
+    Entorno& e = entorno();
+    const long historia = HistoriaPropia(e, state.range(0));
+    const vb::ModalHandler anterior = vb::SetModalHandler([](QDialog& d) {
+        if (auto* centros = dynamic_cast<FrmConfirmaCCosto*>(&d)) {
+            for (int i = 0; i < 2 && d.result() != QDialog::Accepted; ++i) centros->CmdAceptar_Click();
+            if (d.result() != QDialog::Accepted) centros->CmdCancelar_Click();
+        }
+        return d.result();
+    });
+    static carga::Puesto puesto;
+    static int cheque = 5000;
+    const auto orden = [] {
+        const QByteArray numero = QByteArray::number(++cheque);
+        return carga::Orden{QStringLiteral("2.1.01.001"), QStringLiteral("Distribuidora del Litoral S.A."),
+                            QStringLiteral("Pago factura A 0001-00000456"),
+                            {Fila({{kColCpte, "CAJA"}, {kColImporte, "600"}}),
+                             Fila({{kColCpte, "CH3"}, {kColCodBanco, "7"}, {kColSerie, "B"}, {kColNumero, numero.constData()},
+                                   {kColVencimiento, "15/06/2099"}, {kColImporte, "300"}, {kColClearing, "2"},
+                                   {kColAuxCuentaOrigen, "1.3.01.001"}}),
+                             Fila({{kColCpte, "RGAN"}, {kColImporte, "100"}}),
+                             Fila({{kColCpte, "GAL"}, {kColImporte, "250,50"}})}};
+    };
+    // One order: false when it was not saved.
+    const auto una = [&](double& segundos) {
+        const carga::Orden o = orden();
+        for (const QString& sql : carga::ChequesEnCartera({o})) gDB().gCnn.Execute(sql);
+        const auto inicio = std::chrono::steady_clock::now();
+        const carga::Resultado r = carga::GrabarOrden(puesto, o, {});
+        segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+        return r.resultado == QLatin1String("guardado");
+    };
+    CALLGRIND_START_INSTRUMENTATION;
+    double segundos = 0;
+    if (!una(segundos)) state.SkipWithError("the order was not saved");
+    for (auto _ : state) {
+        if (!una(segundos)) state.SkipWithError("the order was not saved");
+        state.SetIterationTime(segundos);
+    }
+    vb::SetModalHandler(anterior);
+    state.counters["historia"] = static_cast<double>(historia);
+}
+BENCHMARK(OrdenSegunHistoria)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

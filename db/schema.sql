@@ -380,6 +380,15 @@ CREATE INDEX IX_MV_ASIENTOS_Comprobante ON MV_ASIENTOS (TC, SUCURSAL, NUMERO, LE
 -- through an index, bounded by the receipt book's range.
 CREATE INDEX IX_MV_ASIENTOS_Sucursal ON MV_ASIENTOS (SUCURSAL, LETRA, NUMERO);
 CREATE INDEX IX_MV_ASIENTOS_Numero ON MV_ASIENTOS (PERIODO, MES_OPERATIVO, TIPO_REG, [NUMERO ASIENTO]);
+-- The numbers that a voucher type's lines hold in a branch and letter, read as
+-- numbers whatever width they were written in ('2' or '00000002'), in a range
+-- of a receipt book. The program reads them as ABS(NUMERO), which the engine
+-- sends as this key's abs(NUMERO).
+CREATE INDEX IX_MV_ASIENTOS_NumeroComprobante ON MV_ASIENTOS (TC, SUCURSAL, LETRA, abs(NUMERO), NUMERO);
+-- A cheque's lines by its bank and number, and account: the portfolio of
+-- third-party cheques (V_ChequesEnCartera) finds a cheque, and the line that
+-- took it out, through it.
+CREATE INDEX IX_MV_ASIENTOS_Cheque ON MV_ASIENTOS (IdBanco, NroComprobanteBancario, Cuenta);
 
 CREATE TABLE V_MV_CPTE (
   TC varchar(4) NOT NULL COLLATE CI_AS CHECK (length(TC) <= 4),
@@ -805,6 +814,8 @@ CREATE TABLE V_MV_CTROL_CPTE (
   LETRA varchar(1) NOT NULL COLLATE CI_AS CHECK (length(LETRA) <= 1),
   CONSTRAINT PK_V_MV_CTROL_CPTE PRIMARY KEY (TC, SUCURSAL, NUMERO, LETRA)
 );
+-- The numbers the control rows of a type's branch and letter hold, as numbers.
+CREATE INDEX IX_V_MV_CTROL_CPTE_Numero ON V_MV_CTROL_CPTE (TC, SUCURSAL, LETRA, abs(NUMERO), NUMERO);
 
 
 -- Voucher kinds whose numbers the next-number search checks.

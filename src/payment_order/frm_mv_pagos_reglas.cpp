@@ -243,7 +243,7 @@ FrmMvPagos::Regla FrmMvPagos::ReglaLetra(QLineEdit* control, QString& mensaje) {
     }
     control->setText(letra);
     QString motivo;
-    if (!ast::ValidaNumeroComprobante(TC, sucursal, numero, letra, motivo, QString())) {
+    if (!ast::ValidaNumeroComprobante(NumerarEnBaseA(TC), sucursal, numero, letra, motivo, QString())) {
         mensaje = motivo;
         return Regla::Rechaza;
     }
@@ -283,7 +283,7 @@ FrmMvPagos::Regla FrmMvPagos::ReglaLetra(QLineEdit* control, QString& mensaje) {
         // operator typed is refused here by name, before the save asks anything.
         bNuevo = true;
         if (delLibro()) return Regla::Termina;
-        mensaje = NumeroYaGrabado(tomado);
+        mensaje = NumeroYaGrabado(tomado, retenido);
         return Regla::Rechaza;
     }
     if (retenido != ast::Retencion::Grabado) bNuevo = true;

@@ -4,6 +4,7 @@
 
 #include "platform/vb/interaction.h"
 #include "platform/vb/step_runner.h"
+#include "posting/numeracion.h"
 #include "posting/posting_comun.h"
 
 #include <QStringList>
@@ -11,10 +12,7 @@
 using posting::CI;
 using posting::Configuracion;
 
-QString FrmMvPagosDatos::NumerarEnBaseA(const QString& tc) {
-    const QString base = Configuracion(QStringLiteral("NUM_") + tc.trimmed()).trimmed();
-    return base.isEmpty() ? tc : base;
-}
+QString FrmMvPagosDatos::NumerarEnBaseA(const QString& tc) { return ast::ObtieneTCNumeracion(tc); }
 
 QString FrmMvPagosDatos::ObtieneTipoRegCont() { return Configuracion(QStringLiteral("TIPOREGFACTURACION")); }
 

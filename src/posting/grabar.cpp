@@ -163,13 +163,16 @@ bool FrmMvPagosDatos::AsignarNumeroComprobante() {
                 [&] { sucursal = Ceros(libUtil().TextoAEntero(sucursal), 4); },
                 [&] { numero = Ceros(libUtil().TextoAEntero(numero), 8); },
                 [&] { letra = letra.trimmed(); },
-                // The number taken is checked as a typed one is: a book used up
-                // gives none, and one outside the book's range is none either.
+                // The number taken is checked as a typed one is, against the
+                // books it was taken from (those of the type whose numbering the
+                // type borrows): a book used up gives none, and one outside the
+                // book's range is none either.
                 [&] {
                     QString mensaje;
                     QString letraLibro = letra;
                     valido = libUtil().TextoAEntero(numero) > 0 &&
-                             ast::ValidaNumeroComprobante(TC, sucursal, numero, letraLibro, mensaje, QString());
+                             ast::ValidaNumeroComprobante(NumerarEnBaseA(TC), sucursal, numero, letraLibro, mensaje,
+                                                          QString());
                     if (valido || dicho) return;
                     if (libUtil().TextoAEntero(numero) <= 0)
                         mensaje = QStringLiteral("Ningún talonario del comprobante ") + TC +
@@ -227,6 +230,14 @@ QString FrmMvPagosDatos::NumeroYaGrabado(const QString& tomado, ast::Retencion r
                QStringLiteral(" ya fue tomado del talonario: está registrado como usado, aunque no hay un comprobante "
                               "grabado con él. ") +
                ProximoNumeroLibre();
+    if (retenido == ast::Retencion::Asiento)
+        return QStringLiteral("El número ") + tomado +
+               QStringLiteral(" ya fue tomado: hay asientos contables con él, aunque no hay un comprobante grabado "
+                              "con él. ") +
+               ProximoNumeroLibre();
+    if (retenido == ast::Retencion::Anulado)
+        return QStringLiteral("El número ") + tomado +
+               QStringLiteral(" es de un comprobante anulado y no puede volver a usarse. ") + ProximoNumeroLibre();
     return QStringLiteral("El Comprobante ya fue Cargado!!!\r\n\r\nEl número ") + tomado +
            QStringLiteral(" ya está grabado. ") + ProximoNumeroLibre();
 }

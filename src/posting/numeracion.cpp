@@ -172,7 +172,7 @@ bool ExisteAsiento(const QString& tc, const QString& sucursal, const QString& nu
 Retencion NumeroRetenido(const QString& tc, const QString& sucursal, const QString& numero, const QString& letra) {
     ado::Recordset rs;
     AbrirLectura(QStringLiteral("SELECT Anulada FROM V_MV_CPTE with(nolock) WHERE ") +
-                     ModGlobal::CondicionTC(QStringLiteral("TC"), tc) + QStringLiteral(" AND IDCOMPROBANTE = ") +
+                     CondicionTCEscrita(QStringLiteral("TC"), tc) + QStringLiteral(" AND IDCOMPROBANTE = ") +
                      Quoted(sucursal + numero + letra),
                  rs);
     bool cabecera = false;
@@ -185,17 +185,25 @@ Retencion NumeroRetenido(const QString& tc, const QString& sucursal, const QStri
     gDB().CierraRecordset(rs);
     if (vigente) return Retencion::Grabado;
     if (cabecera) return Retencion::Anulado;
-    QString texto;
-    if (ExisteAsiento(tc, sucursal, numero, letra, texto, QString(), true)) return Retencion::Asiento;
+    // Entry lines and control rows may carry the number in any width: it is
+    // compared as a number.
+    const QString delNumero = QStringLiteral(" AND SUCURSAL = ") + Quoted(sucursal) + QStringLiteral(" AND LETRA = ") +
+                              Quoted(letra) + QStringLiteral(" AND ") +
+                              NumeroEntre(QStringLiteral("NUMERO"), data::Val(numero), data::Val(numero));
+    if (tc.trimmed().compare(QLatin1String("OC"), CI) != 0) {
+        AbrirLectura(QStringLiteral("SELECT NUMERO FROM MV_ASIENTOS with(nolock) WHERE ") +
+                         CondicionTCEscrita(QStringLiteral("TC"), tc) + delNumero,
+                     rs);
+        const bool asiento = !rs.Eof();
+        gDB().CierraRecordset(rs);
+        if (asiento) return Retencion::Asiento;
+    }
     const QString prestado = ObtieneTCNumeracion(tc);
-    QString tipos = ModGlobal::CondicionTC(QStringLiteral("TC"), tc);
+    QString tipos = CondicionTCEscrita(QStringLiteral("TC"), tc);
     if (prestado.trimmed().compare(tc.trimmed(), CI) != 0)
-        tipos = QLatin1Char('(') + tipos + QStringLiteral(" OR ") + ModGlobal::CondicionTC(QStringLiteral("TC"), prestado) +
+        tipos = QLatin1Char('(') + tipos + QStringLiteral(" OR ") + CondicionTCEscrita(QStringLiteral("TC"), prestado) +
                 QLatin1Char(')');
-    AbrirLectura(QStringLiteral("SELECT NUMERO FROM V_MV_CTROL_CPTE with(nolock) WHERE ") + tipos +
-                     QStringLiteral(" AND SUCURSAL = ") + Quoted(sucursal) + QStringLiteral(" AND NUMERO = ") +
-                     Quoted(numero) + QStringLiteral(" AND LETRA = ") + Quoted(letra),
-                 rs);
+    AbrirLectura(QStringLiteral("SELECT NUMERO FROM V_MV_CTROL_CPTE with(nolock) WHERE ") + tipos + delNumero, rs);
     const bool control = !rs.Eof();
     gDB().CierraRecordset(rs);
     return control ? Retencion::Control : Retencion::Libre;

@@ -9,6 +9,7 @@
 #include "shared_library/lib_util.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <cmath>
 #include <cstdint>
@@ -48,6 +49,38 @@ inline QString NumeroPlano(double valor) { return data::NumeroSQL(valor); }
 // A whole number padded with zeros to `digitos`.
 inline QString Rellenar(double valor, int digitos) {
     return QStringLiteral("%1").arg(static_cast<qint64>(std::nearbyint(valor)), digitos, 10, QLatin1Char('0'));
+}
+
+// SQL condition: `columna` holds the voucher type `tc` in any form a program may
+// have written it in a column of 4 characters: ModGlobal::CondicionTC's forms
+// (the trimmed code after blanks), the code after tabs or no-break spaces
+// instead of the blanks, or followed by one of them. The column stands bare,
+// so an index on it serves the read. For the reads of what holds a number.
+inline QString CondicionTCEscrita(const QString& columna, const QString& tc) {
+    const QString recortado = tc.trimmed();
+    QStringList formas{recortado};
+    for (const QChar relleno : {QChar(u' '), QChar(u'\t'), QChar(0xA0)})
+        for (qsizetype ancho = recortado.size() + 1; ancho <= 4; ++ancho)
+            formas << recortado.rightJustified(ancho, relleno);
+    if (recortado.size() < 4) formas << recortado + QChar(u'\t') << recortado + QChar(0xA0);
+    for (QString& forma : formas) forma = Quoted(forma);
+    return columna + QStringLiteral(" IN (") + formas.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+// A voucher number column (NUMERO) read as the number it holds, whatever
+// width, leading zeros or blanks it was written with ('2', '00000002', ' 2'):
+// compared so, a number never passes for another by the way it sorts as text.
+// The embedded database's indexes of the numbered tables are keyed by this
+// expression.
+inline QString NumeroDeColumna(const QString& columna) { return QStringLiteral("ABS(") + columna + QLatin1Char(')'); }
+
+// SQL condition: the voucher number column holds, as a number, one from `desde`
+// to `hasta`. A range even for one number: SQLite seeks an index of the
+// expression for a range of it, not for an equality.
+inline QString NumeroEntre(const QString& columna, double desde, double hasta) {
+    const QString n = NumeroDeColumna(columna);
+    return n + QStringLiteral(" >= ") + NumeroPlano(desde) + QStringLiteral(" AND ") + n + QStringLiteral(" <= ") +
+           NumeroPlano(hasta);
 }
 
 // A number for a 16-bit variable; beyond its range raises error 6.

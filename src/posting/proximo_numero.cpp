@@ -11,6 +11,8 @@
 
 #include <QSet>
 #include <QStringList>
+#include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace ast {
@@ -137,8 +139,11 @@ bool ElegirLibro(const QString& tc, QString& sucursal, QString& numero, QString&
                         data::Val(sucursal) != sucursalLibro)
                         continue;
                     sucursal = Rellenar(sucursalLibro, 4);
+                    // The book gives no number below its first: a next number of 0,
+                    // or one set just before the range, gives the range's first.
                     const double proximo = Numero(libros, L + QStringLiteral("_ULTIMO_NRO"));
-                    numero = Rellenar(proximo == 0 ? 1 : proximo, 8);
+                    const double primero = Numero(libros, L + QStringLiteral("_NRO_DESDE"));
+                    numero = Rellenar(std::max({proximo, primero, 1.0}), 8);
                     nroHasta = Rellenar(Numero(libros, L + QStringLiteral("_NRO_HASTA")), 8);
                     gTalonario = Entero16(Numero(libros, QStringLiteral("Talonario")));
                     modificaNumeracion = Bandera(libros, QStringLiteral("Modificanumeracion"));
@@ -204,14 +209,14 @@ void Obtener_Nro_Comprobante(const QString& tc, QString& sucursal, QString& nume
     // The proposal is posted: the highest posted number of the branch and letter
     // from it to the book's end, plus one.
     const auto renumerarDesdeAsientos = [&] {
-        AbrirLectura(QStringLiteral("SELECT MAX(NUMERO) AS ULTIMO From MV_ASIENTOS with(nolock) WHERE ") +
+        const QString n = NumeroDeColumna(QStringLiteral("NUMERO"));
+        AbrirLectura(QStringLiteral("SELECT MAX(") + n + QStringLiteral(") AS ULTIMO From MV_ASIENTOS with(nolock) WHERE ") +
                          ModGlobal::CondicionTC(QStringLiteral("TC"), tc) + QStringLiteral(" AND SUCURSAL= ") + Quoted(sucursal) +
-                         QStringLiteral(" AND LETRA = ") + Quoted(letra) + QStringLiteral(" AND NUMERO >= ") +
-                         Quoted(numeroDe(numero)) + QStringLiteral(" AND NUMERO <= ") + Quoted(numeroDe(hasta)),
+                         QStringLiteral(" AND LETRA = ") + Quoted(letra) + QStringLiteral(" AND ") +
+                         NumeroEntre(QStringLiteral("NUMERO"), data::Val(numero), data::Val(hasta)),
                      maximo);
         const bool ninguno = maximo.Eof() || maximo.value(QStringLiteral("ULTIMO")).isNull();
-        numero = ninguno ? QStringLiteral("00000001")
-                         : Rellenar(libUtil().TextoAMoneda(UltimoDe(maximo)).toDouble() + 1, 8);
+        numero = ninguno ? QStringLiteral("00000001") : Rellenar(Numero(maximo, QStringLiteral("ULTIMO")) + 1, 8);
         if (!EsTipo(tc, {"CBFP"})) return;
         AbrirLectura(QStringLiteral("SELECT MAX(idcomprobante) AS ULTIMO From V_MV_CPTE WHERE ") +
                          ModGlobal::CondicionTC(QStringLiteral("TC"), tc) +
@@ -242,29 +247,32 @@ void Obtener_Nro_Comprobante(const QString& tc, QString& sucursal, QString& nume
     // from the proposal on cost, whatever the company's history.
     const auto pasarTomados = [&](const QString& tcNumeracion) {
         const QString desde = Quoted(numeroDe(numero));
-        const QString ultimo = Quoted(numeroDe(hasta));
-        const QString delLibro = QStringLiteral(" AND SUCURSAL = ") + Quoted(sucursal) + QStringLiteral(" AND NUMERO >= ") +
-                                 desde + QStringLiteral(" AND NUMERO <= ") + ultimo + QStringLiteral(" AND LETRA = ") +
-                                 Quoted(letra);
+        // Entry lines and control rows may carry the number in any width
+        // ('2' as well as '00000002'): their numbers are compared as numbers.
+        const QString n = NumeroDeColumna(QStringLiteral("NUMERO"));
+        const QString delLibro = QStringLiteral(" AND SUCURSAL = ") + Quoted(sucursal) + QStringLiteral(" AND LETRA = ") +
+                                 Quoted(letra) + QStringLiteral(" AND ") +
+                                 NumeroEntre(QStringLiteral("NUMERO"), data::Val(numero), data::Val(hasta));
         // One statement for every table: it is read inside the save's write
         // transaction, where each statement sent costs more than its rows.
         QString sql =
-            QStringLiteral("SELECT DISTINCT NUMERO AS N FROM MV_ASIENTOS with(nolock) WHERE ") +
-            ModGlobal::CondicionTC(QStringLiteral("TC"), tc) + delLibro +
-            QStringLiteral(" UNION ALL SELECT SUBSTRING(IDCOMPROBANTE,5,8) AS N FROM V_MV_CPTE with(nolock) WHERE ") +
-            ModGlobal::CondicionTC(QStringLiteral("TC"), tc) + QStringLiteral(" AND IDCOMPROBANTE >= ") +
+            QStringLiteral("SELECT DISTINCT ") + n + QStringLiteral(" AS N FROM MV_ASIENTOS with(nolock) WHERE ") +
+            CondicionTCEscrita(QStringLiteral("TC"), tc) + delLibro +
+            QStringLiteral(" UNION ALL SELECT ") + NumeroDeColumna(QStringLiteral("SUBSTRING(IDCOMPROBANTE,5,8)")) +
+            QStringLiteral(" AS N FROM V_MV_CPTE with(nolock) WHERE ") +
+            CondicionTCEscrita(QStringLiteral("TC"), tc) + QStringLiteral(" AND IDCOMPROBANTE >= ") +
             Quoted(sucursal + numeroDe(numero)) + QStringLiteral(" AND IDCOMPROBANTE <= ") +
             Quoted(sucursal + numeroDe(hasta) + letra) + QStringLiteral(" AND SUBSTRING(IDCOMPROBANTE,1,4) = ") +
             Quoted(sucursal) + QStringLiteral(" AND SUBSTRING(IDCOMPROBANTE,13,1) = ") + Quoted(letra) +
             QStringLiteral(" AND SUBSTRING(IDCOMPROBANTE,5,8) >= ") + desde +
-            QStringLiteral(" UNION ALL SELECT NUMERO AS N FROM V_MV_CTROL_CPTE with(nolock) WHERE ") +
-            ModGlobal::CondicionTC(QStringLiteral("TC"), tc) + delLibro;
+            QStringLiteral(" UNION ALL SELECT ") + n + QStringLiteral(" AS N FROM V_MV_CTROL_CPTE with(nolock) WHERE ") +
+            CondicionTCEscrita(QStringLiteral("TC"), tc) + delLibro;
         if (ModGlobal::CondicionTC(QStringLiteral("TC"), tcNumeracion) != ModGlobal::CondicionTC(QStringLiteral("TC"), tc))
-            sql += QStringLiteral(" UNION ALL SELECT NUMERO AS N FROM V_MV_CTROL_CPTE with(nolock) WHERE ") +
-                   ModGlobal::CondicionTC(QStringLiteral("TC"), tcNumeracion) + delLibro;
+            sql += QStringLiteral(" UNION ALL SELECT ") + n + QStringLiteral(" AS N FROM V_MV_CTROL_CPTE with(nolock) WHERE ") +
+                   CondicionTCEscrita(QStringLiteral("TC"), tcNumeracion) + delLibro;
         QSet<qint64> tomados;
         AbrirLectura(sql, maximo);
-        for (; !maximo.Eof(); maximo.MoveNext()) tomados.insert(qint64(data::Val(Texto(maximo, QStringLiteral("N")))));
+        for (; !maximo.Eof(); maximo.MoveNext()) tomados.insert(std::llround(Numero(maximo, QStringLiteral("N"))));
         gDB().CierraRecordset(maximo);
         qint64 libre = qint64(data::Val(numero));
         while (tomados.contains(libre)) ++libre;

@@ -329,7 +329,7 @@ TEST_F(FrmMvPagosVentana, TheLetterChecksTheWholeVoucherNumber) {
         << operator_.shown().at(antes).prompt.toStdString();
     EXPECT_EQ(operator_.shown().at(antes).title, "Aviso al operador");
     EXPECT_TRUE(operator_.shown().last().prompt.startsWith(
-        QString::fromUtf8("El Comprobante ya fue Cargado!!!\r\n\r\nEl número 0001 00000050X ya está grabado.")))
+        QString::fromUtf8("El número 0001 00000050X es de un comprobante anulado y no puede volver a usarse.")))
         << operator_.shown().last().prompt.toStdString();
 
     // Voided without action rows: the short message.
@@ -365,6 +365,12 @@ TEST_F(FrmMvPagosVentana, ATypedNumberHeldInAnyFormIsRefusedByNameBeforeTheSplit
     const QString tomado = QString::fromUtf8(
         "El número 0001 00000050X ya fue tomado del talonario: está registrado como usado, aunque no hay un "
         "comprobante grabado con él. El próximo número libre es el 0001 00000124X.");
+    const QString anulado = QString::fromUtf8(
+        "El número 0001 00000050X es de un comprobante anulado y no puede volver a usarse. El próximo número libre "
+        "es el 0001 00000124X.");
+    const QString asientos = QString::fromUtf8(
+        "El número 0001 00000050X ya fue tomado: hay asientos contables con él, aunque no hay un comprobante grabado "
+        "con él. El próximo número libre es el 0001 00000124X.");
     const struct {
         const char* nombre;
         const char* sentencia;
@@ -372,13 +378,17 @@ TEST_F(FrmMvPagosVentana, ATypedNumberHeldInAnyFormIsRefusedByNameBeforeTheSplit
         const QString& rechazo;
     } casos[] = {
         {"voided header", "INSERT INTO V_MV_CPTE (TC, IDCOMPROBANTE, IDCOMPLEMENTO, Anulada) VALUES "
-                          "('OPG', '000100000050X', 0, 1)", true, grabado},
+                          "('OPG', '000100000050X', 0, 1)", true, anulado},
         {"voided header in lower case", "INSERT INTO V_MV_CPTE (TC, IDCOMPROBANTE, IDCOMPLEMENTO, Anulada) VALUES "
-                                        "('opg', '000100000050X', 0, 1)", true, grabado},
+                                        "('opg', '000100000050X', 0, 1)", true, anulado},
         {"header right-aligned", "INSERT INTO V_MV_CPTE (TC, IDCOMPROBANTE, IDCOMPLEMENTO, Anulada) VALUES "
                                  "(' OPG', '000100000050X', 0, 0)", false, grabado},
         {"entry lines alone", "INSERT INTO MV_ASIENTOS (TC, SUCURSAL, NUMERO, LETRA) VALUES (' OPG', '0001', "
-                              "'00000050', 'X')", false, grabado},
+                              "'00000050', 'X')", false, asientos},
+        {"entry lines alone, the number without its zeros",
+         "INSERT INTO MV_ASIENTOS (TC, SUCURSAL, NUMERO, LETRA) VALUES ('OPG', '0001', '50', 'X')", false, asientos},
+        {"control row, the number without its zeros", "INSERT INTO V_MV_CTROL_CPTE (TC, SUCURSAL, NUMERO, LETRA) "
+                                                      "VALUES (' OPG', '0001', '50', 'X')", false, tomado},
         {"control row alone", "INSERT INTO V_MV_CTROL_CPTE (TC, SUCURSAL, NUMERO, LETRA) VALUES "
                               "('OPG', '0001', '00000050', 'X')", false, tomado},
         {"control row right-aligned", "INSERT INTO V_MV_CTROL_CPTE (TC, SUCURSAL, NUMERO, LETRA) VALUES "
@@ -569,8 +579,8 @@ TEST_F(FrmMvPagosVentana, OnAChangeableBookOnlyATypedNumberIsRefused) {
 
 // After a save, the operator types another supplier and a voided voucher's
 // number: the window holds a new order, never refused as one that is not new.
-// The number is hers, and stored: the save refuses it by name, the order kept,
-// and stores nothing under another number.
+// The number is hers, and held by the voided voucher: the save refuses it by
+// name, saying so, the order kept, and stores nothing under another number.
 TEST_F(FrmMvPagosVentana, AVoidedNumberTypedAfterASaveIsRefusedByNameAtTheSave) {
     Exec(QStringLiteral("UPDATE TA_COMPROBANTES SET ModificaNumeracion = 'True' WHERE Codigo = ' OPG'"));
     Exec(QStringLiteral("INSERT INTO V_MV_CPTE (TC, IDCOMPROBANTE, IDCOMPLEMENTO, Anulada) VALUES "
@@ -585,8 +595,8 @@ TEST_F(FrmMvPagosVentana, AVoidedNumberTypedAfterASaveIsRefusedByNameAtTheSave) 
     const QStringList dichos = Mensajes().mid(antes);
     EXPECT_TRUE(w_->bError);
     EXPECT_EQ(dichos, (QStringList{"El Comprobante Fue Anulado Previamente ",
-                                   QString::fromUtf8("El Comprobante ya fue Cargado!!!\r\n\r\nEl número 0001 00000050X ya "
-                                                     "está grabado. El próximo número libre es el 0001 00000125X.")}));
+                                   QString::fromUtf8("El número 0001 00000050X es de un comprobante anulado y no puede "
+                                                     "volver a usarse. El próximo número libre es el 0001 00000125X.")}));
     EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM V_MV_CPTE WHERE Importe = 75"), 0);
     EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM V_MV_CPTE WHERE IDCOMPROBANTE = '000100000050X' AND Anulada = 1"), 1);
     EXPECT_EQ(NumeroDe(*w_), "0001 00000050X");

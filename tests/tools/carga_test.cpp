@@ -20,7 +20,9 @@
 #include "platform/sqlite/sqlite_engine.h"
 #include "platform/tsql/tsql.h"
 #include "platform/sqlite/sqlite_functions.h"
+#include "platform/sqlite/sqlite_schema_upgrade.h"
 #include "shared_library/lib_progreso.h"
+#include "shared_library/motor_reportes.h"
 #include "shared_library/lib_sistema.h"
 #include "shared_library/lib_util.h"
 #include "platform/vb/regional.h"
@@ -262,6 +264,13 @@ const NumeroRetenido kRetenidos[] = {
      "DELETE FROM V_MV_CPTE WHERE TC = ' OPG'"},
     {"ControlRow", "INSERT INTO V_MV_CTROL_CPTE (TC, SUCURSAL, NUMERO, LETRA) VALUES (' OPG', '0001', '00000001', 'X')",
      "DELETE FROM V_MV_CTROL_CPTE WHERE NUMERO = '00000001'"},
+    {"ControlRowAfterATab",
+     "INSERT INTO V_MV_CTROL_CPTE (TC, SUCURSAL, NUMERO, LETRA) VALUES (CHAR(9) + 'OPG', '0001', '00000001', 'X')",
+     "DELETE FROM V_MV_CTROL_CPTE WHERE NUMERO = '00000001'"},
+    {"HeaderAfterANoBreakSpace",
+     "INSERT INTO V_MV_CPTE (TC, IDCOMPROBANTE, IDCOMPLEMENTO, Cuenta, Importe) VALUES "
+     "(CHAR(160) + 'OPG', '000100000001X', 0, '2.1.01.001', 10)",
+     "DELETE FROM V_MV_CPTE WHERE IDCOMPROBANTE = '000100000001X' AND Importe = 10"},
 };
 
 INSTANTIATE_TEST_SUITE_P(, CargaSobreNumeroRetenido,
@@ -367,6 +376,112 @@ const FinDeLibro kFinesDeLibro[] = {
 INSTANTIATE_TEST_SUITE_P(, CargaAlFinDelLibro,
                          ::testing::Combine(::testing::ValuesIn(kFinesDeLibro), ::testing::Values(1, 4)),
                          [](const ::testing::TestParamInfo<std::tuple<FinDeLibro, int>>& info) {
+                             return std::string(std::get<0>(info.param).nombre) + "_" +
+                                    std::to_string(std::get<1>(info.param)) + "Workstations";
+                         });
+
+// Books whose numbers are held in another width than the program writes, whose
+// next number lies below their range, or that a type borrows from another: one
+// workstation and four, through the window's rules, store every order once,
+// inside the book that gave its number, past every held number, and none is
+// refused while the book has free numbers.
+struct Numeracion {
+    const char* nombre;
+    QStringList sentencias;  // the books and what holds their numbers
+    long primero;            // the first number the orders may take
+    QList<long> retenidos;   // numbers from it on that no order may take
+};
+
+void PrintTo(const Numeracion& caso, std::ostream* os) { *os << caso.nombre; }
+
+class CargaNumeracion : public ::testing::TestWithParam<std::tuple<Numeracion, int>> {};
+
+TEST_P(CargaNumeracion, EveryOrderIsStoredOnceInsideItsBook) {
+    const auto& [caso, puestos] = GetParam();
+    const int ordenes = 2;
+    testsupport::AppHome home;
+    const carga::Base base = carga::CrearBase(home.path(), QStringLiteral("carga"), Esquema());
+    {
+        ado::Connection cn;
+        cn.Open(base.CadenaConexion());
+        for (const QString& sql : caso.sentencias) cn.Execute(sql);
+    }
+    const carga::Corrida c =
+        carga::CorrerPuestos(base, QStringLiteral(MV_PUESTO), puestos, ordenes, 20 * MV_TEST_TIME_SCALE,
+                             90000 * MV_TEST_TIME_SCALE);
+    EXPECT_TRUE(c.problemas.isEmpty()) << Lineas(c.problemas);
+    EXPECT_TRUE(c.mensajes.isEmpty()) << Lineas(c.mensajes);
+    EXPECT_EQ(c.guardadas, puestos * ordenes);
+    EXPECT_EQ(c.agotadas, 0);
+    EXPECT_EQ(c.rechazadas, 0);
+    EXPECT_EQ(c.errores, 0);
+    QStringList esperados;
+    for (long n = caso.primero; esperados.size() < puestos * ordenes; ++n)
+        if (!caso.retenidos.contains(n)) esperados << QStringLiteral("0001-%1-X").arg(n, 8, 10, QLatin1Char('0'));
+    QStringList reportados = c.numeros;
+    reportados.sort();
+    EXPECT_EQ(reportados, esperados);
+    // What is stored: each order once, under the number it was reported saved under.
+    ado::Connection cn;
+    cn.Open(base.CadenaConexion());
+    QStringList guardados;
+    for (const QVariantList& f : datatest::QueryRows(
+             cn, QStringLiteral("SELECT IDCOMPROBANTE FROM V_MV_CPTE WHERE TC = 'OPG' AND Anulada = 0 ORDER BY 1")))
+        guardados << f.value(0).toString().insert(12, QLatin1Char('-')).insert(4, QLatin1Char('-'));
+    EXPECT_EQ(guardados, esperados);
+}
+
+// The first book, 1 to 10, stands at 9 with its last two numbers held.
+const QStringList kPrimerLibroLleno = {
+    QStringLiteral("UPDATE V_TA_CPTE SET X_NRO_HASTA = 10, X_ULTIMO_NRO = 9"),
+    QStringLiteral("INSERT INTO V_MV_CPTE (TC, IDCOMPROBANTE, IDCOMPLEMENTO, Anulada) VALUES ('OPG', '000100000009X', 0, 1)"),
+    QStringLiteral("INSERT INTO V_MV_CTROL_CPTE (TC, SUCURSAL, NUMERO, LETRA) VALUES (' OPG', '0001', '00000010', 'X')")};
+
+// A book of type `codigo` (as stored, right-aligned) for branch 1.
+QString Libro(const char* codigo, int talonario, long desde, long hasta, long proximo) {
+    return QStringLiteral("INSERT INTO V_TA_CPTE (CODIGO, DESCRIPCION, TALONARIO, Letras, X_SUC_DEFAULT, X_NRO_DESDE, "
+                          "X_NRO_HASTA, X_ULTIMO_NRO) VALUES ('%1', 'Talonario', %2, 'X', 1, %3, %4, %5)")
+        .arg(QLatin1String(codigo))
+        .arg(talonario)
+        .arg(desde)
+        .arg(hasta)
+        .arg(proximo);
+}
+
+// Payment orders numbered by the books of payments (PG): PG's first book,
+// 1 to 10, has its last two numbers held by PG's control rows; its second
+// follows.
+QStringList Prestada(const QStringList& librosPropios) {
+    QStringList sql{QStringLiteral("INSERT INTO TA_CONFIGURACION (CLAVE, VALOR, valoraux, Grupo) VALUES "
+                                   "('NUM_OPG', 'PG', '', 'Numeracion')"),
+                    QStringLiteral("DELETE FROM V_TA_CPTE"),
+                    Libro("  PG", 1, 1, 10, 9),
+                    Libro("  PG", 2, 11, 1000, 11),
+                    QStringLiteral("INSERT INTO V_MV_CTROL_CPTE (TC, SUCURSAL, NUMERO, LETRA) VALUES "
+                                   "('  PG', '0001', '00000009', 'X'), ('PG', '0001', '00000010', 'X')")};
+    return sql + librosPropios;
+}
+
+const Numeracion kNumeraciones[] = {
+    // Held by a control row and by entry lines that write the number without
+    // its leading zeros (which sorts after the book's last as text).
+    {"HeldWrittenWithoutZeros",
+     {QStringLiteral("UPDATE V_TA_CPTE SET X_NRO_HASTA = 1000, X_ULTIMO_NRO = 1"),
+      QStringLiteral("INSERT INTO V_MV_CTROL_CPTE (TC, SUCURSAL, NUMERO, LETRA) VALUES (' OPG', '0001', '2', 'X')"),
+      QStringLiteral("INSERT INTO MV_ASIENTOS (TC, SUCURSAL, NUMERO, LETRA, Cuenta, [DEBE-HABER], Importe) VALUES "
+                     "('OPG', '0001', '4', 'X', '2.1.01.001', 'D', 10)")},
+     1,
+     {2, 4}},
+    {"NextBookWithNextNumberZero", kPrimerLibroLleno + QStringList{Libro(" OPG", 2, 101, 200, 0)}, 101, {}},
+    {"NextBookWithNextNumberJustBeforeItsRange", kPrimerLibroLleno + QStringList{Libro(" OPG", 2, 101, 200, 100)}, 101,
+     {}},
+    {"BorrowedNumberingWithoutBooksOfItsOwn", Prestada({}), 11, {}},
+    {"BorrowedNumberingBesideBooksOfItsOwn", Prestada({Libro(" OPG", 1, 1, 10, 1)}), 11, {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(, CargaNumeracion,
+                         ::testing::Combine(::testing::ValuesIn(kNumeraciones), ::testing::Values(1, 4)),
+                         [](const ::testing::TestParamInfo<std::tuple<Numeracion, int>>& info) {
                              return std::string(std::get<0>(info.param).nombre) + "_" +
                                     std::to_string(std::get<1>(info.param)) + "Workstations";
                          });
@@ -1008,13 +1123,20 @@ TEST_F(FallaDeSentencia, ATypedNumberHeldWhileTheSplitWindowIsOpenIsRefusedByNam
          "El Comprobante ya fue Cargado!!!\r\n\r\nEl número 0001 00000040X ya está grabado."},
         {"a voided header in lower case", "00000041",
          "INSERT INTO V_MV_CPTE (TC, IDCOMPROBANTE, IDCOMPLEMENTO, Anulada) VALUES ('opg', '000100000041X', 0, 1)",
-         "El Comprobante ya fue Cargado!!!\r\n\r\nEl número 0001 00000041X ya está grabado."},
+         "El número 0001 00000041X es de un comprobante anulado y no puede volver a usarse."},
         {"a control row as this program writes the type", "00000042",
          "INSERT INTO V_MV_CTROL_CPTE (TC, SUCURSAL, NUMERO, LETRA) VALUES ('OPG', '0001', '00000042', 'X')",
          "El número 0001 00000042X ya fue tomado del talonario"},
         {"a control row right-aligned", "00000043",
          "INSERT INTO V_MV_CTROL_CPTE (TC, SUCURSAL, NUMERO, LETRA) VALUES (' OPG', '0001', '00000043', 'X')",
          "El número 0001 00000043X ya fue tomado del talonario"},
+        {"a control row that writes the number without its zeros", "00000044",
+         "INSERT INTO V_MV_CTROL_CPTE (TC, SUCURSAL, NUMERO, LETRA) VALUES (' OPG', '0001', '44', 'X')",
+         "El número 0001 00000044X ya fue tomado del talonario"},
+        {"entry lines without a header, the number without its zeros", "00000045",
+         "INSERT INTO MV_ASIENTOS (TC, SUCURSAL, NUMERO, LETRA, Cuenta, [DEBE-HABER], Importe) VALUES "
+         "('OPG', '0001', '45', 'X', '2.1.01.001', 'D', 10)",
+         "El número 0001 00000045X ya fue tomado: hay asientos contables con él, aunque no hay un comprobante grabado"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nombre);
@@ -1145,9 +1267,28 @@ TEST_F(FallaDeSentencia, TheRowsAreShownBeforeTheWriteTransactionNeverInsideIt) 
 // in SQLite's virtual-machine steps: each read the program sends is run again,
 // as the engine translates it, on a connection of the test's own. It is the
 // same with 1,000 orders stored and with 100,000 (their rows copies of an
-// order the save wrote, numbered below the book's next number): no read of
-// the held numbers goes through the company's history.
-TEST_F(FallaDeSentencia, TheHeldNumberReadsCostTheSameWhateverTheHistory) {
+// order the save wrote), numbered below the book's next number, or above the
+// book's end (a later book's): no read of the held numbers goes through the
+// company's history.
+struct HistoriaDeNumeros {
+    const char* nombre;
+    bool encima;  // the history lies above the book's end, not below its next number
+};
+
+void PrintTo(const HistoriaDeNumeros& caso, std::ostream* os) { *os << caso.nombre; }
+
+class LecturasDeNumeros : public FallaDeSentencia, public ::testing::WithParamInterface<HistoriaDeNumeros> {};
+
+INSTANTIATE_TEST_SUITE_P(, LecturasDeNumeros,
+                         ::testing::Values(HistoriaDeNumeros{"BelowTheBooksNextNumber", false},
+                                           HistoriaDeNumeros{"AboveTheBooksEnd", true}),
+                         [](const ::testing::TestParamInfo<HistoriaDeNumeros>& info) { return info.param.nombre; });
+
+TEST_P(LecturasDeNumeros, TheHeldNumberReadsCostTheSameWhateverTheHistory) {
+    // Above: the book ends at 1,000 and the history is numbered from 1,000,001.
+    const bool encima = GetParam().encima;
+    const long base = encima ? 1000000 : 0;
+    if (encima) Ejecutar({QStringLiteral("UPDATE V_TA_CPTE SET X_NRO_HASTA = 1000")});
     const carga::Orden orden{QStringLiteral("2.1.01.001"), QStringLiteral("Distribuidora del Litoral S.A."),
                              QStringLiteral("Pago"), {Fila({{kColCpte, "CAJA"}, {kColImporte, "150"}})}};
     carga::Grabador v;
@@ -1173,8 +1314,9 @@ TEST_F(FallaDeSentencia, TheHeldNumberReadsCostTheSameWhateverTheHistory) {
     // numbers up to `hasta`; the book then gives the number after them.
     long tiene = 1;
     const auto crecer = [&](long hasta) {
-        const QString numeros =
-            QStringLiteral("WITH RECURSIVE k(n) AS (SELECT %1 UNION ALL SELECT n + 1 FROM k WHERE n < %2) ").arg(tiene + 1).arg(hasta);
+        const QString numeros = QStringLiteral("WITH RECURSIVE k(n) AS (SELECT %1 UNION ALL SELECT n + 1 FROM k WHERE n < %2) ")
+                                    .arg(base + tiene + 1)
+                                    .arg(base + hasta);
         QStringList sql{QStringLiteral("BEGIN")};
         const QString lineas = QStringLiteral("SELECT group_concat('\"' || name || '\"') FROM pragma_table_info('MV_ASIENTOS') "
                                               "WHERE name <> 'ID'");
@@ -1194,7 +1336,8 @@ TEST_F(FallaDeSentencia, TheHeldNumberReadsCostTheSameWhateverTheHistory) {
                                         "'000100000001X'");
         sql << numeros + QStringLiteral("INSERT INTO V_MV_CTROL_CPTE (TC, SUCURSAL, NUMERO, LETRA) SELECT TC, SUCURSAL, "
                                         "printf('%08d', n), LETRA FROM k, V_MV_CTROL_CPTE WHERE NUMERO = '00000001'");
-        sql << QStringLiteral("UPDATE V_TA_CPTE SET X_ULTIMO_NRO = %1").arg(hasta + 1) << QStringLiteral("COMMIT");
+        if (!encima) sql << QStringLiteral("UPDATE V_TA_CPTE SET X_ULTIMO_NRO = %1").arg(hasta + 1);
+        sql << QStringLiteral("COMMIT");
         for (const QString& s : sql) ASSERT_EQ(ejecutar(s), QString()) << s.toStdString();
         tiene = hasta;
     };
@@ -1218,7 +1361,7 @@ TEST_F(FallaDeSentencia, TheHeldNumberReadsCostTheSameWhateverTheHistory) {
         gDB().gCnn.Close();
         gDB().gCnn.Open(gDB().gConnString);
         EXPECT_TRUE(hay);
-        EXPECT_EQ(numero, QStringLiteral("%1").arg(historia + 1, 8, 10, QLatin1Char('0')));
+        EXPECT_EQ(numero, QStringLiteral("%1").arg(encima ? 2 : historia + 1, 8, 10, QLatin1Char('0')));
         EXPECT_EQ(retenido, ast::Retencion::Libre);
         qint64 total = 0;
         for (const QString& texto : leidas) {
@@ -1242,6 +1385,151 @@ TEST_F(FallaDeSentencia, TheHeldNumberReadsCostTheSameWhateverTheHistory) {
     const qint64 cienMil = pasos(100000);
     EXPECT_GT(mil, 0);
     EXPECT_LE(cienMil * 10, mil * 13) << "1,000 orders: " << mil << " steps; 100,000 orders: " << cienMil << " steps";
+}
+
+// Every statement of an order, from the supplier's acceptance through the rules
+// of each row to the save and its receipt, on a history of 100,000 stored
+// orders: each is planned again, as the engine translates it, on a connection of
+// the test's own, and none reads a table of the history (entry lines, headers,
+// control rows, cost-centre split rows) whole; each goes through a key.
+TEST_F(FallaDeSentencia, EveryStatementOfAnOrderOnALongHistoryGoesThroughAKey) {
+    // Nine orders of a workstation hold every kind of row: nine for the history,
+    // nine entered on it.
+    QRandomGenerator azar(3);
+    QVector<carga::Orden> ordenes;
+    for (int n = 1; n <= 18; ++n) ordenes.append(carga::GenerarOrden(azar, 1, n));
+    Ejecutar(carga::ChequesEnCartera(ordenes));
+    gMotorReportes().CarpetaCorreo(home_.path() + QStringLiteral("/recibos"));
+    carga::Puesto v;
+    v.imprimir = true;
+    for (int n = 0; n < 9; ++n) ASSERT_EQ(carga::GrabarOrden(v, ordenes[n], {}).resultado, QStringLiteral("guardado"));
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(base_.Archivo()).constData(), &db), SQLITE_OK);
+    const auto cerrar = qScopeGuard([db] { sqlite3_close(db); });
+    ado::sqlite::RegisterFunctions(db);
+    ASSERT_EQ(ado::sqlite::MakeOwnChequesView(db), SQLITE_OK);
+    sqlite3_busy_timeout(db, 10000);
+    const auto ejecutar = [db](const QString& sql) {
+        char* error = nullptr;
+        const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error);
+        const QString texto = QString::fromUtf8(error ? error : "");
+        sqlite3_free(error);
+        return rc == SQLITE_OK ? QString() : texto;
+    };
+    const auto columnas = [db](const char* tabla) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db,
+                           QStringLiteral("SELECT group_concat('\"' || name || '\"') FROM pragma_table_info('%1') "
+                                          "WHERE name <> 'ID'")
+                               .arg(QLatin1String(tabla))
+                               .toUtf8()
+                               .constData(),
+                           -1, &st, nullptr);
+        sqlite3_step(st);
+        const QString texto = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+        return texto;
+    };
+    // The nine orders copied under the numbers after them, each copy with entry
+    // numbers of its own, to 100,008 orders; the book then gives the next.
+    const int copias = 11111;
+    const QString k = QStringLiteral("WITH RECURSIVE k(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM k WHERE n < %1) ")
+                          .arg(copias);
+    const QString numero = QStringLiteral("printf('%08d', CAST(NUMERO AS INTEGER) + 9 * n)");
+    const QString asiento = QStringLiteral("\"NUMERO ASIENTO\" + 1000 * n");
+    const QString lineas = columnas("MV_ASIENTOS");
+    const QString reparto = columnas("MV_ASIENTOSCCOSTO");
+    const QStringList crecer{
+        QStringLiteral("BEGIN"),
+        k + QStringLiteral("INSERT INTO MV_ASIENTOS (%1) SELECT %2 FROM k, MV_ASIENTOS WHERE TC = 'OPG'")
+                .arg(lineas, QString(lineas)
+                                 .replace(QStringLiteral("\"NUMERO\""), numero)
+                                 .replace(QStringLiteral("\"NUMERO ASIENTO\""), asiento)),
+        k + QStringLiteral("INSERT INTO MV_ASIENTOSCCOSTO (%1) SELECT %2 FROM k, MV_ASIENTOSCCOSTO")
+                .arg(reparto, QString(reparto).replace(QStringLiteral("\"NUMERO ASIENTO\""), asiento)),
+        k + QStringLiteral("INSERT INTO V_MV_CPTE (TC, IDCOMPROBANTE, IDCOMPLEMENTO, Fecha, Cuenta, Nombre, Importe, "
+                           "UNegocio) SELECT TC, '0001' || printf('%08d', CAST(substr(IDCOMPROBANTE, 5, 8) AS INTEGER) "
+                           "+ 9 * n) || 'X', IDCOMPLEMENTO, Fecha, Cuenta, Nombre, Importe, UNegocio FROM k, V_MV_CPTE "
+                           "WHERE TC = 'OPG'"),
+        k + QStringLiteral("INSERT INTO V_MV_CTROL_CPTE (TC, SUCURSAL, NUMERO, LETRA) SELECT TC, SUCURSAL, %1, LETRA "
+                           "FROM k, V_MV_CTROL_CPTE")
+                .arg(numero),
+        QStringLiteral("UPDATE V_TA_CPTE SET X_ULTIMO_NRO = %1").arg(10 + 9 * copias),
+        QStringLiteral("COMMIT")};
+    for (const QString& sql : crecer) ASSERT_EQ(ejecutar(sql), QString()) << sql.toStdString();
+
+    // The nine orders entered on it, every statement sent kept.
+    QStringList textos;
+    ado::SetEngineOverride([&textos](const ado::ConnectionSettings&) -> std::unique_ptr<ado::Engine> {
+        return std::make_unique<Anotador>(textos);
+    });
+    const auto restaurar = qScopeGuard([] {
+        ado::SetEngineOverride({});
+        gDB().gCnn.Close();
+        gDB().gCnn.Open(gDB().gConnString);
+    });
+    gDB().gCnn.Close();
+    gDB().gCnn.Open(gDB().gConnString);
+    for (int n = 9; n < 18; ++n) {
+        const carga::Resultado r = carga::GrabarOrden(v, ordenes[n], {});
+        ASSERT_EQ(r.resultado, QStringLiteral("guardado"));
+        EXPECT_EQ(r.numero, QStringLiteral("0001-%1-X").arg(10 + 9 * copias + n - 9, 8, 10, QLatin1Char('0')));
+    }
+    EXPECT_FALSE(QDir(home_.path() + QStringLiteral("/recibos")).isEmpty());
+
+    // The names a plan may give a table of the history: its own, and those it
+    // goes by in a statement or in a view.
+    QString vistas;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT group_concat(sql, ' ') FROM sqlite_master WHERE type = 'view'", -1, &st, nullptr);
+    if (sqlite3_step(st) == SQLITE_ROW) vistas = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    const QRegularExpression historia(
+        QStringLiteral("\\b(?:MV_ASIENTOS|V_MV_CPTE|V_MV_CTROL_CPTE|MV_ASIENTOSCCOSTO)\\b(?:\\s+(?:AS\\s+)?(\\w+))?"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression recorrido(QStringLiteral("^SCAN (\\w+)"));
+    const auto nombres = [&](const QString& sql) {
+        QSet<QString> n{QStringLiteral("MV_ASIENTOS"), QStringLiteral("V_MV_CPTE"), QStringLiteral("V_MV_CTROL_CPTE"),
+                        QStringLiteral("MV_ASIENTOSCCOSTO")};
+        for (auto it = historia.globalMatch(sql + QLatin1Char(' ') + vistas); it.hasNext();) {
+            const QString alias = it.next().captured(1).toUpper();
+            static const QSet<QString> palabras{"WHERE", "ON", "LEFT", "INNER", "JOIN", "SET", "VALUES", "WITH",
+                                                "ORDER", "GROUP", "UNION", "INDEXED", "NOT", "USING"};
+            if (!alias.isEmpty() && !palabras.contains(alias)) n.insert(alias);
+        }
+        return n;
+    };
+    const std::unique_ptr<ado::tsql::SchemaInfo> esquema = ado::MakeSchemaInfo(db);
+    QSet<QString> vistos;
+    QStringList completas;
+    int planeadas = 0;
+    for (const QString& texto : textos) {
+        for (const ado::tsql::Statement& s : ado::tsql::TranslateBatch(texto, *esquema)) {
+            if (s.kind != ado::tsql::Statement::Kind::Sql || vistos.contains(s.sql)) continue;
+            vistos.insert(s.sql);
+            const QString inicio = s.sql.trimmed().section(QLatin1Char(' '), 0, 0).toUpper();
+            if (!QStringList{"SELECT", "INSERT", "UPDATE", "DELETE", "WITH"}.contains(inicio)) continue;
+            sqlite3_stmt* plan = nullptr;
+            ASSERT_EQ(sqlite3_prepare_v2(db, ("EXPLAIN QUERY PLAN " + s.sql).toUtf8().constData(), -1, &plan, nullptr),
+                      SQLITE_OK)
+                << s.sql.toStdString() << ": " << sqlite3_errmsg(db);
+            ++planeadas;
+            const QSet<QString> tablas = nombres(s.sql);
+            QStringList pasos;
+            bool completa = false;
+            while (sqlite3_step(plan) == SQLITE_ROW) {
+                const QString paso = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(plan, 3)));
+                pasos << paso;
+                const QRegularExpressionMatch m = recorrido.match(paso);
+                if (m.hasMatch() && tablas.contains(m.captured(1).toUpper())) completa = true;
+            }
+            sqlite3_finalize(plan);
+            if (completa) completas << s.sql + QStringLiteral("\n    ") + pasos.join(QStringLiteral("\n    "));
+        }
+    }
+    EXPECT_GT(planeadas, 0);
+    EXPECT_EQ(completas, QStringList()) << Lineas(completas);
 }
 
 // A damaged page that the save reads, before its write transaction or inside

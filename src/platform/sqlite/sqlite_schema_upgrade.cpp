@@ -1,6 +1,7 @@
 #include "platform/sqlite/sqlite_schema_upgrade.h"
 
 #include <sqlite3.h>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -56,12 +57,38 @@ struct Addition {
     const char* type;
     const char* name;
     std::string sql;
+    const char* table;    // made where this table holds these columns
+    const char* columns;  // as an SQL list of names
 };
+
+// The voucher number as the program compares it (a number, whatever the width
+// and leading zeros or blanks it was written with), in SQLite's built-in abs(),
+// which the program's ABS() becomes.
+constexpr const char* kNumber = "abs(NUMERO)";
 
 std::vector<Addition> Additions() {
     return {{"index", "IX_MV_ASIENTOS_ChequePropio",
              "CREATE INDEX IX_MV_ASIENTOS_ChequePropio ON MV_ASIENTOS (Cuenta, " + KeyOf("NroComprobanteBancario") +
-                 ") WHERE " + kOwnCheque}};
+                 ") WHERE " + kOwnCheque,
+             "MV_ASIENTOS", "'ID', 'Cuenta', 'ChPropio', 'NroComprobanteBancario'"},
+            // The numbers of a voucher type's branch and letter that entry lines
+            // and control rows hold, in a range of a receipt book; the number as
+            // written comes last, so that the index alone answers the read (without
+            // it SQLite prefers an index that the number as written covers, and
+            // reads the type's whole branch).
+            {"index", "IX_MV_ASIENTOS_NumeroComprobante",
+             std::string("CREATE INDEX IX_MV_ASIENTOS_NumeroComprobante ON MV_ASIENTOS (TC, SUCURSAL, LETRA, ") + kNumber +
+                 ", NUMERO)",
+             "MV_ASIENTOS", "'TC', 'SUCURSAL', 'LETRA', 'NUMERO'"},
+            {"index", "IX_V_MV_CTROL_CPTE_Numero",
+             std::string("CREATE INDEX IX_V_MV_CTROL_CPTE_Numero ON V_MV_CTROL_CPTE (TC, SUCURSAL, LETRA, ") + kNumber +
+                 ", NUMERO)",
+             "V_MV_CTROL_CPTE", "'TC', 'SUCURSAL', 'LETRA', 'NUMERO'"},
+            // The entry lines of a cheque by its bank and number (and account):
+            // the third-party cheques' portfolio looks a cheque up by them.
+            {"index", "IX_MV_ASIENTOS_Cheque",
+             "CREATE INDEX IX_MV_ASIENTOS_Cheque ON MV_ASIENTOS (IdBanco, NroComprobanteBancario, Cuenta)",
+             "MV_ASIENTOS", "'IdBanco', 'NroComprobanteBancario', 'Cuenta'"}};
 }
 
 // What earlier versions kept of the own cheques: a table of keys and the
@@ -99,10 +126,26 @@ bool Holds(sqlite3* db, const Addition& a) {
                  {a.type, a.name, a.sql}) > 0;
 }
 
+// True when `table` holds every column of the SQL list `columns`.
+bool HoldsColumns(sqlite3* db, const char* table, const char* columns) {
+    const std::string list = columns;
+    const int wanted = 1 + int(std::count(list.begin(), list.end(), ','));
+    const std::string sql = std::string("SELECT COUNT(*) FROM pragma_table_info(?) WHERE name IN (") + columns +
+                            ") COLLATE NOCASE";
+    return Count(db, sql.c_str(), {table}) == wanted;
+}
+
 // A schema of another shape (a test's own) is left alone.
 bool HoldsTheLedger(sqlite3* db) {
-    return Count(db, "SELECT COUNT(*) FROM pragma_table_info('MV_ASIENTOS') "
-                     "WHERE name IN ('ID', 'Cuenta', 'ChPropio', 'NroComprobanteBancario') COLLATE NOCASE") == 4;
+    return HoldsColumns(db, "MV_ASIENTOS", "'ID', 'Cuenta', 'ChPropio', 'NroComprobanteBancario'");
+}
+
+// The additions whose tables the database holds.
+std::vector<Addition> AdditionsOf(sqlite3* db) {
+    std::vector<Addition> made;
+    for (Addition& a : Additions())
+        if (HoldsColumns(db, a.table, a.columns)) made.push_back(std::move(a));
+    return made;
 }
 
 }  // namespace
@@ -116,7 +159,7 @@ bool SchemaNeedsUpgrade(sqlite3* db) {
     if (version < kSchemaVersion) return true;
     for (const auto& e : kEarlier)
         if (Exists(db, e.type, e.name)) return true;
-    for (const Addition& a : Additions())
+    for (const Addition& a : AdditionsOf(db))
         if (!Holds(db, a)) return true;
     return false;
 }
@@ -126,7 +169,7 @@ int UpgradeSchema(sqlite3* db) {
     std::string sql;
     for (const auto& e : kEarlier)
         if (Exists(db, e.type, e.name)) sql += std::string("DROP ") + e.type + " main." + e.name + ";\n";
-    for (const Addition& a : Additions()) {
+    for (const Addition& a : AdditionsOf(db)) {
         if (Holds(db, a)) continue;
         if (Exists(db, a.type, a.name)) sql += std::string("DROP ") + a.type + " main." + a.name + ";\n";
         sql += a.sql + ";\n";

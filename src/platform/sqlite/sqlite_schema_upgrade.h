@@ -21,6 +21,11 @@
 // to the case of their letters. A text with any other character, a NUL byte or
 // bytes that are not UTF-8 has the key "*" (kKeylessCheque).
 //
+// The indexes that key an order's reads of the ledger and the control rows
+// (the numbers a type's branch and letter hold, as numbers: abs(NUMERO); a
+// cheque by its bank and number) are added the same way, where their tables
+// are there; db/schema.sql has them in the same words.
+//
 // A database of an earlier version keeps its own cheques in a table of keys
 // (MV_CHEQUESPROPIOS) written by three triggers of MV_ASIENTOS, or reads the
 // index through a view of its own schema: the table, the triggers and the view
