@@ -13,6 +13,8 @@ ListaCampos gCampos;
 
 namespace {
 
+constexpr long kErrorTipos = 13;  // the platform's "Type mismatch"
+
 QString UnirCampos(const ListaCampos& campos, QString CampoValor::*miembro) {
     QStringList partes;
     partes.reserve(campos.size());
@@ -28,6 +30,10 @@ QString ColumnasYValores(const ListaCampos& campos) {
 }  // namespace
 
 void AgregarCampoValor(const QString& campo, QString& valor, const QString& tipo, bool reset) {
+    // A number that cannot be read is refused, never written as 0; a blank one is 0.
+    if (tipo == QLatin1String("@") && !valor.trimmed().isEmpty() &&
+        valor.compare(QLatin1String("NULL"), Qt::CaseInsensitive) != 0 && !libUtil().EsNumerico(valor))
+        throw vb::VbError(kErrorTipos, QStringLiteral("Type mismatch"), QStringLiteral("AgregarCampoValor"));
     if (reset) {
         gCampos = ListaCampos(1);
     } else {

@@ -30,8 +30,9 @@ extern ListaCampos gCampos;
 
 // Adds one pair to gCampos. Every apostrophe is removed from `valor` (the
 // caller's variable too); "NULL" in any letter case becomes the keyword Null,
-// any other value the literal of gDB().SQLValue(valor, tipo). Without the reset
-// flag, adding to a list that has no element raises error 9.
+// any other value the literal of gDB().SQLValue(valor, tipo). A number (tipo
+// "@") that is not blank and cannot be read raises error 13 and adds nothing.
+// Without the reset flag, adding to a list that has no element raises error 9.
 void AgregarCampoValor(const QString& campo, QString& valor, const QString& tipo, bool reset);
 
 // Appends one INSERT (actualizar False) or UPDATE (actualizar True) statement and

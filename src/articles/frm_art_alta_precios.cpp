@@ -4,7 +4,6 @@
 #include "app/formatting.h"
 #include "platform/vb/regional.h"
 #include "platform/vb/step_runner.h"
-#include "platform/vb/typed_decimals.h"
 #include "shared_library/lib_util.h"
 
 namespace FrmArtAlta {
@@ -85,26 +84,25 @@ QString ErrorDeImporte(const QString& campo, const QString& texto) {
     const QString nombre = Igual(campo, "Costo")    ? QStringLiteral("El Costo")
                            : Igual(campo, "Precio") ? QStringLiteral("El Precio de venta")
                                                     : QStringLiteral("La Alicuota de IVA");
-    const QString t = texto.trimmed();
-    if (t.isEmpty()) return {};
-    if (!libUtil().EsNumerico(t)) return nombre + QStringLiteral(" debe ser numérico");
     const QString fueraDeRango =
         esTasa ? QStringLiteral("Alicuota de IVA debe ser Mayor o Igual a 0 y menor o igual a 100")
                : nombre + QStringLiteral(" excede el importe maximo que se puede guardar (") + ModGlobal::ImporteMaximo() +
                      QLatin1Char(')');
-    Currency importe;
-    try {
-        importe = libUtil().TextoAMoneda(t);
-    } catch (const vb::VbError& error) {
-        if (error.Number != vb::kOverflow) throw;
-        return fueraDeRango;
+    // Read as typed, to the four decimals an amount keeps: the decimals are
+    // told from the text, as near the largest amount a double cannot tell a
+    // fifth one.
+    using Estado = LibUtil::NumeroTecleado::Estado;
+    const LibUtil::NumeroTecleado leido = libUtil().LeerNumeroTecleado(texto, 4);
+    switch (leido.estado) {
+    case Estado::Vacio: return {};
+    case Estado::NoNumerico: return nombre + QStringLiteral(" debe ser numérico");
+    case Estado::Decimales: return nombre + QStringLiteral(" admite hasta 4 decimales");
+    case Estado::Excede: return fueraDeRango;
+    case Estado::Leido: break;
     }
     // A rate is a percentage; a cost or a price an amount that the store keeps exactly.
-    if (esTasa ? importe < Currency() || importe > Currency::FromLong(100) : importe.exceedsMaxStored())
-        return fueraDeRango;
-    // Read from the text: near the largest amount a fifth decimal is finer
-    // than a double can tell.
-    if (vb::MoreThanFourDecimals(t)) return nombre + QStringLiteral(" admite hasta 4 decimales");
+    const Currency importe = leido.valor;
+    if (esTasa && (importe < Currency() || importe > Currency::FromLong(100))) return fueraDeRango;
     if (Igual(campo, "Precio") && importe < Currency()) return nombre + QStringLiteral(" no puede ser negativo");
     return {};
 }

@@ -17,7 +17,6 @@
 #include "platform/vb/interaction.h"
 #include "platform/vb/regional.h"
 #include "platform/vb/step_runner.h"
-#include "platform/vb/typed_decimals.h"
 #include "shared_library/lib_controles.h"
 #include "shared_library/lib_util.h"
 
@@ -88,14 +87,6 @@ int Pixeles(int twips) { return static_cast<int>(std::lround(twips / double(ui::
 QString Texto(const QVariant& valor) { return libUtil().ValorNoNulo(valor).toString(); }
 
 QString Moneda(const QVariant& importe) { return ModGlobal::FmtMoneda(importe, -1, false); }
-
-// A share (amount or percentage) as the grid shows it: with the configured
-// decimals, or with the four it holds when those would hide one of them.
-QString Cifra(vb::Currency valor) {
-    const QString texto = Moneda(QVariant::fromValue(valor));
-    if (libUtil().TextoAMoneda(texto) == valor) return texto;
-    return valor.toInvariantString().replace(QLatin1Char('.'), vb::RegionalSettings::Current().decimalSeparator);
-}
 
 QString Sql(const QString& valor) { return DB_Dll::SQLValue(valor, QStringLiteral("'")); }
 
@@ -384,7 +375,7 @@ void FrmConfirmaCCosto::CargarCcostosEdit(ado::Recordset& Rs) {
     const vb::Currency total = TotalLinea();
     for (int linea = 1; !Rs.Eof(); Rs.MoveNext(), ++linea) {
         const QVariant porcentaje = Rs.value(QStringLiteral("PORCENTAJE"));
-        AgregarFilaTabla(Texto(Rs.value(QStringLiteral("CCOSTO"))).trimmed(), Moneda(porcentaje),
+        AgregarFilaTabla(Texto(Rs.value(QStringLiteral("CCOSTO"))).trimmed(), ModCCosto::CifraPorcentaje(porcentaje),
                          Moneda(total.toDouble() * libUtil().TextoADoble(porcentaje) / 100));
         FgCCosto->setTextMatrix(FgCCosto->Rows() - 1, kColLinea, QString::number(linea));
     }
@@ -442,20 +433,21 @@ void FrmConfirmaCCosto::ReglaPorcentaje(const QString& valor) {
         if (!FgCCosto->TextMatrix(fila, kColCCosto).isEmpty()) Rechazar(QStringLiteral("Debe ingresar un porcentaje!!!"));
         return;
     }
-    if (!libUtil().EsNumerico(valor)) return Rechazar(QStringLiteral("Debe ingresar un valor numérico!!!"));
+    using Estado = LibUtil::NumeroTecleado::Estado;
     const QString fueraDeRango = QStringLiteral("El porcentaje debe ser un valor entre 0 y 100!!!");
-    vb::Currency porcentaje;
-    try {
-        porcentaje = libUtil().TextoAMoneda(valor);
-    } catch (const vb::VbError& error) {
-        if (error.Number != vb::kOverflow) throw;
-        return Rechazar(fueraDeRango);
-    }
-    if (porcentaje < vb::Currency() || porcentaje > vb::Currency::FromLong(100)) return Rechazar(fueraDeRango);
     // The percentage is kept as typed, to the four decimals the split reads.
-    if (vb::MoreThanFourDecimals(valor)) return Rechazar(QStringLiteral("El porcentaje admite hasta 4 decimales!!!"));
-    const QString mostrado = Cifra(porcentaje);
-    FgCCosto->setTextMatrix(fila, kColImporte, Moneda(TotalLinea().toDouble() * porcentaje.toDouble() / 100));
+    const LibUtil::NumeroTecleado porcentaje = libUtil().LeerNumeroTecleado(valor, ModCCosto::kDecimalesReparto);
+    switch (porcentaje.estado) {
+    case Estado::Leido: break;
+    case Estado::Vacio:
+    case Estado::NoNumerico: return Rechazar(QStringLiteral("Debe ingresar un valor numérico!!!"));
+    case Estado::Decimales: return Rechazar(QStringLiteral("El porcentaje admite hasta 4 decimales!!!"));
+    case Estado::Excede: return Rechazar(fueraDeRango);
+    }
+    if (porcentaje.valor < vb::Currency() || porcentaje.valor > vb::Currency::FromLong(100))
+        return Rechazar(fueraDeRango);
+    const QString mostrado = ModCCosto::Cifra(porcentaje.valor);
+    FgCCosto->setTextMatrix(fila, kColImporte, Moneda(TotalLinea().toDouble() * porcentaje.valor.toDouble() / 100));
     txtEdit2->setText(mostrado);
 }
 
@@ -466,32 +458,31 @@ void FrmConfirmaCCosto::ReglaImporte(const QString& valor) {
         return;
     }
     // The shares of a line below zero are below zero too: an amount goes the
-    // line's way, from 0 up to the line's total.
+    // line's way, from 0 up to the line's total. It is read one way only, by
+    // the regional settings, to four decimals; an amount beyond the largest
+    // one is beyond the line's total too.
     const vb::Currency total = TotalLinea();
     const bool negativa = total < vb::Currency();
     const QString otroSigno = negativa ? QStringLiteral("Debe ingresar un valor negativo!!!")
                                        : QStringLiteral("Debe ingresar un valor positivo!!!");
-    // Read one way only, by the regional settings; an amount beyond the money
-    // range is beyond the line's total too.
-    std::optional<vb::Currency> leido;
-    try {
-        leido = libUtil().ImporteRegional(valor);
-    } catch (const vb::VbError& error) {
-        if (error.Number != vb::kOverflow) throw;
-        if (valor.startsWith(QLatin1Char('-')) != negativa) return Rechazar(otroSigno);
-        return Rechazar(QStringLiteral("El importe no puede ser mayor al importe total!!!"));
+    const QString mayorAlTotal = QStringLiteral("El importe no puede ser mayor al importe total!!!");
+    using Estado = LibUtil::NumeroTecleado::Estado;
+    const LibUtil::NumeroTecleado leido = libUtil().LeerNumeroTecleado(valor, ModCCosto::kDecimalesReparto);
+    switch (leido.estado) {
+    case Estado::Leido: break;
+    case Estado::Vacio:
+    case Estado::NoNumerico: return Rechazar(QStringLiteral("Debe ingresar un valor numérico!!!"));
+    case Estado::Decimales: return Rechazar(QStringLiteral("El importe admite hasta 4 decimales!!!"));
+    case Estado::Excede: return Rechazar(valor.startsWith(QLatin1Char('-')) != negativa ? otroSigno : mayorAlTotal);
     }
-    if (!leido) return Rechazar(QStringLiteral("Debe ingresar un valor numérico!!!"));
-    if (negativa ? *leido > vb::Currency() : *leido < vb::Currency()) return Rechazar(otroSigno);
-    if (negativa ? *leido < total : *leido > total)
-        return Rechazar(QStringLiteral("El importe no puede ser mayor al importe total!!!"));
-    if (vb::MoreThanFourDecimals(valor)) return Rechazar(QStringLiteral("El importe admite hasta 4 decimales!!!"));
+    if (negativa ? leido.valor > vb::Currency() : leido.valor < vb::Currency()) return Rechazar(otroSigno);
+    if (negativa ? leido.valor < total : leido.valor > total) return Rechazar(mayorAlTotal);
     // The amount is kept as typed; the percentage follows it to four decimals.
-    const QString mostrado = Cifra(*leido);
+    const QString mostrado = ModCCosto::Cifra(leido.valor);
     PasoCampoValida([&] {
         if (total == vb::Currency()) throw vb::VbError(kErrorDivisionPorCero, QStringLiteral("Division by zero"));
         FgCCosto->setTextMatrix(fila, kColPorcentaje,
-                                Cifra(vb::Currency::FromDouble(leido->toDouble() * 100 / total.toDouble())));
+                                ModCCosto::Cifra(vb::Currency::FromDouble(leido.valor.toDouble() * 100 / total.toDouble())));
     });
     txtEdit2->setText(mostrado);
 }
@@ -552,6 +543,14 @@ void FrmConfirmaCCosto::CmdAceptar_Click() {
 }
 
 void FrmConfirmaCCosto::AceptarLineas() {
+    // A cell still being edited goes through its rule, as Enter would take it,
+    // before the rows are read: refused, the window has said why and waits.
+    if (!txtEdit2->isHidden()) {
+        TextPropiedades(txtEdit2, FgCCosto->Col());
+        CampoValida(txtEdit2);
+        if (gErrorCampo) return;
+        CerrarEditor();
+    }
     if (!ValidarLineas()) return;
     vb::Currency porc, importe;
     if (Validato(porc, importe)) {
@@ -559,7 +558,7 @@ void FrmConfirmaCCosto::AceptarLineas() {
         // the rounding difference in its cell, and the operator accepts again
         // what he now sees.
         if (const auto resto = ModCCosto::RestoReparto(CeldasGrilla(*FgCCosto), TotalLinea())) {
-            const QString texto = Cifra(resto->importe);
+            const QString texto = ModCCosto::Cifra(resto->importe);
             FgCCosto->setTextMatrix(resto->fila, kColImporte, texto);
             vb::MsgBox(QStringLiteral("El reparto no suma el importe total: la línea ") +
                            FgCCosto->TextMatrix(resto->fila, kColLinea) +
@@ -581,8 +580,8 @@ void FrmConfirmaCCosto::AceptarLineas() {
                                 QStringLiteral("    Porcentaje = 100.000"),
                                 QStringLiteral("    Importe = ") + Moneda(lblImporte->text()),
                                 QStringLiteral("Valores resultantes:"),
-                                QStringLiteral("    Porcentaje = ") + Cifra(porc),
-                                QStringLiteral("    Importe = ") + Cifra(importe),
+                                QStringLiteral("    Porcentaje = ") + ModCCosto::Cifra(porc),
+                                QStringLiteral("    Importe = ") + ModCCosto::Cifra(importe),
                                 QString(),
                                 QStringLiteral("Por favor corrija los datos y vuelva a intentarlo.")};
     vb::MsgBox(lineas.join(QStringLiteral("\r\n")), vb::vbCritical, QStringLiteral("ATENCIÓN"));

@@ -53,6 +53,14 @@ const QStringList& Titulos() {
 
 // ---- Rules shared with the window ------------------------------------------------
 
+QString ModCCosto::Cifra(vb::Currency valor) {
+    const QString texto = Moneda(QVariant::fromValue(valor));
+    if (libUtil().TextoAMoneda(texto) == valor) return texto;
+    return valor.toInvariantString().replace(QLatin1Char('.'), vb::RegionalSettings::Current().decimalSeparator);
+}
+
+QString ModCCosto::CifraPorcentaje(const QVariant& porcentaje) { return Cifra(libUtil().TextoAMoneda(porcentaje)); }
+
 bool ModCCosto::PideConfirmacionCuenta(const QString& cuenta) {
     ado::Connection& cn = gDB().gCnn;
     auto filaCuenta = cn.Execute(QStringLiteral("SELECT CC_DIST FROM MA_CUENTAS WHERE CODIGO=") + Sql(cuenta));
@@ -348,7 +356,7 @@ bool RepartoCCosto::CargarCcostos(const QString& Cuenta, vb::Currency Importe, c
                     try {
                         const QVariant porcentaje = rs.value(QStringLiteral("PORCENTAJE"));
                         AgregarFila(QString::number(linea), Texto(rs.value(QStringLiteral("CCOSTO"))).trimmed(),
-                                    Moneda(porcentaje),
+                                    CifraPorcentaje(porcentaje),
                                     Moneda(libUtil().TextoADoble(porcentaje) * Importe.toDouble() / 100));
                         break;
                     } catch (const vb::VbError& error) {
@@ -389,7 +397,7 @@ void RepartoCCosto::CargarDesdeSentencias(const QString& CCostoActual, vb::Curre
         const ModCCosto::PartesSentencia partes = ModCCosto::PartirSentencia(piezas[i]);
         const QString ccosto = ModCCosto::ValorDeColumna(partes, QStringLiteral("CCosto"));
         const QString porcentaje = ModCCosto::ValorDeColumna(partes, QStringLiteral("Porcentaje"));
-        AgregarFila(QString::number(i), ccosto, Moneda(porcentaje),
+        AgregarFila(QString::number(i), ccosto, CifraPorcentaje(porcentaje),
                     Moneda(libUtil().TextoAMoneda(porcentaje).toDouble() * Importe.toDouble() / 100));
         gHayCCostos = true;
     }

@@ -12,6 +12,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QVector>
 #include <cstdint>
 #include <optional>
@@ -25,6 +26,16 @@ inline constexpr int kColDescripcion = 2;
 inline constexpr int kColPorcentaje = 3;
 inline constexpr int kColImporte = 4;
 inline constexpr int kColumnasReparto = 5;
+
+// The decimals a share (percentage or amount) keeps, as typed and as stored.
+inline constexpr int kDecimalesReparto = 4;
+
+// A share as the grid shows it: with the configured decimals, or with the four
+// it holds when those would hide one of them.
+QString Cifra(vb::Currency valor);
+// A stored percentage (a number, Null for none) as the grid shows it, through
+// Cifra(): a share of 14.2857 % shows, and is stored again, as 14.2857.
+QString CifraPorcentaje(const QVariant& porcentaje);
 
 // The text cells of a split: row 0 holds the titles, rows 1 to Filas() - 1 one
 // cost centre each.

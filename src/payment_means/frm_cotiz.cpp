@@ -11,12 +11,12 @@
 #include "platform/vb/interaction.h"
 #include "platform/vb/regional.h"
 #include "platform/vb/step_runner.h"
-#include "platform/vb/typed_decimals.h"
 #include "shared_library/lib_controles.h"
 #include "shared_library/lib_util.h"
 
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -60,13 +60,25 @@ QPushButton* Boton(QWidget* parent, const char* nombre, const QString& texto) {
     return b;
 }
 
-// The quote text as an amount; nothing when it is beyond the range of one.
-std::optional<vb::Currency> Monto(const QString& texto) {
-    try {
-        return libUtil().TextoAMoneda(texto);
-    } catch (const vb::VbError&) {
-        return std::nullopt;
+// The quote and the quantity keep four decimals.
+constexpr int kDecimalesCaja = 4;
+
+// Why the box's text cannot be taken, naming the box; nothing when it can.
+// `nombre` is the box's name after "El campo" ("cotización"), `articulo` its
+// article ("La").
+std::optional<QString> Rechazo(const LibUtil::NumeroTecleado& leido, const QString& nombre, const QString& articulo) {
+    using Estado = LibUtil::NumeroTecleado::Estado;
+    switch (leido.estado) {
+    case Estado::Leido: return std::nullopt;
+    case Estado::Vacio:
+    case Estado::NoNumerico: return QStringLiteral("El campo ") + nombre + QStringLiteral(" debe ser numérico");
+    case Estado::Decimales:
+        return articulo + QLatin1Char(' ') + nombre + QStringLiteral(" admite hasta %1 decimales").arg(kDecimalesCaja);
+    case Estado::Excede:
+        return articulo + QLatin1Char(' ') + nombre + QStringLiteral(" excede el máximo admitido de ") +
+               ModGlobal::ImporteMaximo();
     }
+    return std::nullopt;
 }
 
 const QString kAviso = QStringLiteral("Aviso al operador");
@@ -179,9 +191,15 @@ void FrmCotiz::SeleccionarMoneda(int codigo) {
 int FrmCotiz::CodigoSeleccionado() const { return CmbMoneda->currentIndex() < 0 ? 0 : CmbMoneda->currentData().toInt(); }
 
 std::optional<vb::Currency> FrmCotiz::Importe() const {
+    // A box that holds no number as typed gives no amount: nothing is computed
+    // from a text read another way. An empty box is 0.
+    const LibUtil::NumeroTecleado cantidad = libUtil().LeerNumeroTecleado(TxtCantidad->text(), kDecimalesCaja);
+    const LibUtil::NumeroTecleado cotizacion = libUtil().LeerNumeroTecleado(TxtCotiz->text(), kDecimalesCaja);
+    using Estado = LibUtil::NumeroTecleado::Estado;
+    for (const LibUtil::NumeroTecleado& caja : {cantidad, cotizacion})
+        if (!caja.leido() && caja.estado != Estado::Vacio) return std::nullopt;
     try {
-        const vb::Currency importe =
-            libUtil().TextoAMoneda(TxtCantidad->text()) * libUtil().TextoAMoneda(TxtCotiz->text());
+        const vb::Currency importe = cantidad.valor * cotizacion.valor;
         if (importe.exceedsMaxStored()) return std::nullopt;
         // The amount as the box shows it, and as the line stores it.
         return libUtil().TextoAMoneda(ModGlobal::FmtMoneda(QVariant::fromValue(importe), -1, false));
@@ -206,8 +224,21 @@ bool FrmCotiz::eventFilter(QObject* objeto, QEvent* evento) {
     switch (evento->type()) {
     case QEvent::FocusIn:
         if (caja) AlRecibirFoco(caja);
+        // The click that gave the focus would put the caret where it fell and
+        // undo the selection: it is the focus alone.
+        seleccionPorClic_ = caja && caja != TxtImporte &&
+                            static_cast<QFocusEvent*>(evento)->reason() == Qt::MouseFocusReason ? caja : nullptr;
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        if (caja && caja == seleccionPorClic_) {
+            seleccionPorClic_ = nullptr;
+            caja->selectAll();
+            return true;
+        }
         break;
     case QEvent::FocusOut:
+        seleccionPorClic_ = nullptr;
         if (caja) AlPerderFoco(caja);
         break;
     case QEvent::KeyPress: {
@@ -263,52 +294,27 @@ void FrmCotiz::UCTecladoNum1_ImporteAceptado() {
 
 void FrmCotiz::CmdOK_Click() {
     ObtieneTxtImporte();
-    const QString texto = TxtCotiz->text().trimmed();
-    const std::optional<vb::Currency> cotizacion =
-        libUtil().EsNumerico(texto) ? Monto(TxtCotiz->text()) : std::nullopt;
-    if (!cotizacion) {
-        vb::MsgBox(QStringLiteral("El campo cotización debe ser numérico"), vb::vbCritical + vb::vbOKOnly, kAviso);
-        return;
-    }
+    const auto avisar = [](const QString& mensaje) { vb::MsgBox(mensaje, vb::vbCritical + vb::vbOKOnly, kAviso); };
     // The quote is stored beside the line's amount: it is kept as typed, or
-    // refused. A fifth decimal is told first, as it is what rounds a quote
-    // such as 0.00004 to zero.
-    if (vb::MoreThanFourDecimals(texto)) {
-        vb::MsgBox(QStringLiteral("La cotización admite hasta 4 decimales"), vb::vbCritical + vb::vbOKOnly, kAviso);
-        return;
-    }
-    if (*cotizacion == vb::Currency()) {
-        vb::MsgBox(QStringLiteral("La cotización no puede ser un Cero (0)"), vb::vbCritical + vb::vbOKOnly, kAviso);
-        return;
-    }
+    // refused. A fifth decimal is told before the zero it may read as.
+    const LibUtil::NumeroTecleado cotizacion = libUtil().LeerNumeroTecleado(TxtCotiz->text(), kDecimalesCaja);
+    if (const auto mensaje = Rechazo(cotizacion, QStringLiteral("cotización"), QStringLiteral("La")))
+        return avisar(*mensaje);
+    if (cotizacion.valor == vb::Currency()) return avisar(QStringLiteral("La cotización no puede ser un Cero (0)"));
     // A rate below zero would post the line with the opposite sign.
-    if (*cotizacion < vb::Currency()) {
-        vb::MsgBox(QStringLiteral("La cotización debe ser mayor que cero"), vb::vbCritical + vb::vbOKOnly, kAviso);
-        return;
-    }
-    if (cotizacion->exceedsMaxStored()) {
-        vb::MsgBox(QStringLiteral("La cotización excede el máximo admitido de ") + ModGlobal::ImporteMaximo(),
-                   vb::vbCritical + vb::vbOKOnly, kAviso);
-        return;
-    }
+    if (cotizacion.valor < vb::Currency()) return avisar(QStringLiteral("La cotización debe ser mayor que cero"));
     // A quantity that is not a number would be taken as 0; an empty one is 0.
-    const QString cantidad = TxtCantidad->text().trimmed();
-    if (!cantidad.isEmpty() && (!libUtil().EsNumerico(cantidad) || !Monto(cantidad))) {
-        vb::MsgBox(QStringLiteral("El campo cantidad debe ser numérico"), vb::vbCritical + vb::vbOKOnly, kAviso);
-        return;
-    }
-    if (vb::MoreThanFourDecimals(cantidad)) {
-        vb::MsgBox(QStringLiteral("La cantidad admite hasta 4 decimales"), vb::vbCritical + vb::vbOKOnly, kAviso);
-        return;
-    }
+    // One beyond the largest amount makes an amount beyond it, which is told.
+    using Estado = LibUtil::NumeroTecleado::Estado;
+    const LibUtil::NumeroTecleado cantidad = libUtil().LeerNumeroTecleado(TxtCantidad->text(), kDecimalesCaja);
+    if (cantidad.estado != Estado::Vacio && cantidad.estado != Estado::Excede)
+        if (const auto mensaje = Rechazo(cantidad, QStringLiteral("cantidad"), QStringLiteral("La")))
+            return avisar(*mensaje);
     // Quantity times quote beyond the largest amount: the line would have none.
-    if (!Importe()) {
-        vb::MsgBox(QStringLiteral("El importe excede el máximo admitido de ") + ModGlobal::ImporteMaximo(),
-                   vb::vbCritical + vb::vbOKOnly, kAviso);
-        return;
-    }
+    if (!Importe())
+        return avisar(QStringLiteral("El importe excede el máximo admitido de ") + ModGlobal::ImporteMaximo());
     Moneda = QString::number(CodigoSeleccionado());
-    Cotizacion = *cotizacion;
+    Cotizacion = cotizacion.valor;
     accept();
 }
 

@@ -82,6 +82,8 @@ private:
     void AlPerderFoco(QLineEdit* caja);
 
     int16_t CampoDestino = 0;
+    // The box a click has just given the focus to, until that click arrives.
+    QLineEdit* seleccionPorClic_ = nullptr;
 };
 
 namespace ModMediosDePago {

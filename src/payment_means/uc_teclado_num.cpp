@@ -182,12 +182,11 @@ void UCTecladoNum::CmdBorrar_Click() {
 }
 
 void UCTecladoNum::CmdAceptar_Click() {
-    try {
-        setImporte(libUtil().TextoDeValor(QVariant::fromValue(libUtil().TextoAMoneda(TxtImporte->text()))));
-    } catch (const vb::VbError&) {
-        // A number beyond the range of an amount is left as typed; the host's own
-        // conversion meets it again.
-    }
+    // A number read as typed, to the four decimals an amount keeps, is shown
+    // as the program writes it; any other text is left as typed, never
+    // rounded, for the host's own check to refuse by name.
+    const LibUtil::NumeroTecleado leido = libUtil().LeerNumeroTecleado(TxtImporte->text(), 4);
+    if (leido.leido()) setImporte(libUtil().TextoDeValor(QVariant::fromValue(leido.valor)));
     Editando = false;
     emit ImporteAceptado();
 }

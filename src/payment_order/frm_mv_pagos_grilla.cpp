@@ -19,7 +19,6 @@
 #include "platform/vb/interaction.h"
 #include "platform/vb/regional.h"
 #include "platform/vb/step_runner.h"
-#include "platform/vb/typed_decimals.h"
 #include "shared_library/lib_controles.h"
 #include "shared_library/lib_util.h"
 
@@ -717,32 +716,24 @@ FrmMvPagos::Regla FrmMvPagos::ReglaGrilla(QLineEdit* control, const QString& cam
             mensaje = QStringLiteral("Debe informar el Importe");
             return Regla::Rechaza;
         }
-        // Read one way only, by the regional settings; a negative amount lowers the total.
-        std::optional<vb::Currency> importe;
-        bool excede = false;
-        try {
-            importe = libUtil().ImporteRegional(texto);
-            excede = importe && importe->exceedsMaxStored();
-        } catch (const vb::VbError& error) {
-            if (error.Number != vb::kOverflow) throw;
-            excede = true;
-        }
-        if (excede) {
+        // Read one way only, by the regional settings, to the configured
+        // decimals; a negative amount lowers the total.
+        const int decimales = ModGlobal::DecimalesDeImporte();
+        using Estado = LibUtil::NumeroTecleado::Estado;
+        switch (libUtil().LeerNumeroTecleado(texto, decimales).estado) {
+        case Estado::Leido: return Regla::Acepta;
+        case Estado::Excede:
             mensaje = QStringLiteral("Campo Importe: El importe excede el máximo admitido de ") + ModGlobal::ImporteMaximo();
-            return Regla::Rechaza;
-        }
-        if (!importe) {
-            mensaje = QStringLiteral("Campo Importe: Se requiere un valor numerico");
-            return Regla::Rechaza;
-        }
+            break;
         // The cell keeps the configured decimals: a figure beyond them is told,
         // never rounded away.
-        const int decimales = ModGlobal::DecimalesDeImporte();
-        if (vb::MoreDecimalsThan(texto, decimales, vb::RegionalSettings::Current().decimalSeparator)) {
+        case Estado::Decimales:
             mensaje = QStringLiteral("Campo Importe: El importe admite hasta %1 decimales").arg(decimales);
-            return Regla::Rechaza;
+            break;
+        case Estado::Vacio:
+        case Estado::NoNumerico: mensaje = QStringLiteral("Campo Importe: Se requiere un valor numerico"); break;
         }
-        return Regla::Acepta;
+        return Regla::Rechaza;
     }
 
     if (Igual(campo, "MP_CLEARING")) {

@@ -133,19 +133,35 @@ bool LibUtil::EsNumerico(const QVariant& valor) const {
     return !valor.isNull() && numberText(valor.toString()).has_value();
 }
 
-std::optional<vb::Currency> LibUtil::ImporteRegional(const QString& texto) const {
+LibUtil::NumeroTecleado LibUtil::LeerNumeroTecleado(const QString& texto, int decimales) const {
+    using Estado = NumeroTecleado::Estado;
     const QString t = texto.trimmed();
+    if (t.isEmpty()) return {};
     const vb::RegionalSettings& r = vb::RegionalSettings::Current();
-    const std::optional<QString> n = readNumber(t, r.decimalSeparator, r.thousandsSeparator);
-    if (!n) return std::nullopt;
+    std::optional<QString> n = readNumber(t, r.decimalSeparator, r.thousandsSeparator);
     // Groups follow a leading group that is not 0: "0,005" is no thousand-grouped number.
-    const QString entero = t.section(r.decimalSeparator, 0, 0);
-    const QString cifras = entero.startsWith(QLatin1Char('-')) || entero.startsWith(QLatin1Char('+')) ? entero.mid(1) : entero;
-    if (!r.thousandsSeparator.isNull() && cifras.contains(r.thousandsSeparator) && cifras.startsWith(QLatin1Char('0')))
-        return std::nullopt;
-    vb::Currency importe;
-    if (!vb::Currency::TryParse(*n, QLatin1Char('.'), importe)) return std::nullopt;
-    return importe;
+    if (n && !r.thousandsSeparator.isNull()) {
+        const QString entero = t.section(r.decimalSeparator, 0, 0);
+        const QString cifras =
+            entero.startsWith(QLatin1Char('-')) || entero.startsWith(QLatin1Char('+')) ? entero.mid(1) : entero;
+        if (cifras.contains(r.thousandsSeparator) && cifras.startsWith(QLatin1Char('0'))) n.reset();
+    }
+    if (!n) return {Estado::NoNumerico, {}};
+    vb::Currency valor;
+    try {
+        if (!vb::Currency::TryParse(*n, QLatin1Char('.'), valor)) return {Estado::NoNumerico, {}};
+    } catch (const vb::VbError& error) {
+        if (error.Number != vb::kOverflow) throw;
+        return {Estado::Excede, {}};
+    }
+    if (valor.exceedsMaxStored()) return {Estado::Excede, {}};
+    // The decimals are told from the text, not from the value: near the
+    // largest amount a fifth decimal rounds into the fourth.
+    const qsizetype punto = n->indexOf(QLatin1Char('.'));
+    if (punto >= 0)
+        for (qsizetype i = punto + 1 + std::clamp(decimales, 0, 4); i < n->size(); ++i)
+            if (n->at(i) != QLatin1Char('0')) return {Estado::Decimales, {}};
+    return {Estado::Leido, valor};
 }
 
 void LibUtil::DescomponerRuta(const QString& ruta, QString& carpeta, QString& nombre, QString& extension,

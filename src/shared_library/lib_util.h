@@ -39,12 +39,24 @@ public:
     double TextoADoble(const QVariant& texto) const;
     // True for a number or a text that reads as one; false for empty text and Null.
     bool EsNumerico(const QVariant& valor) const;
-    // An amount typed by the operator, read one way only: under the regional
-    // decimal and thousands separators, blanks around it ignored; a thousands
-    // separator only between groups of three digits after a leading group that is
-    // not 0. Nothing for a text that is not a number under them; a number beyond
-    // Currency raises error 6.
-    std::optional<vb::Currency> ImporteRegional(const QString& texto) const;
+    // What a number typed by the clerk into a field that keeps `decimales`
+    // decimals (0 to 4) reads as: read one way only, under the regional decimal
+    // and thousands separators, blanks around it ignored, a thousands separator
+    // only between groups of three digits after a leading group that is not 0.
+    // The value is kept exactly or the text is refused, never rounded:
+    //   Vacio        blank text;
+    //   NoNumerico   not a number under the regional separators, also when it
+    //                would be one with the other separator's meaning ("0,750"
+    //                where "." is the decimal separator);
+    //   Decimales    a digit other than 0 beyond the decimals the field keeps;
+    //   Excede       beyond the largest amount stored exactly (Currency::MaxStored).
+    struct NumeroTecleado {
+        enum class Estado { Leido, Vacio, NoNumerico, Decimales, Excede };
+        Estado estado = Estado::Vacio;
+        vb::Currency valor;  // the value read, when Leido
+        bool leido() const { return estado == Estado::Leido; }
+    };
+    NumeroTecleado LeerNumeroTecleado(const QString& texto, int decimales) const;
 
     // Splits a path at its last "/" or "\": the folder with its trailing separator,
     // the name without extension, the extension without its dot (in its own case)

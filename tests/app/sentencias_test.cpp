@@ -78,6 +78,41 @@ TEST_F(StatementBuilder, NumbersAreWrittenWithAPointUnderBothDecimalSeparators) 
     }
 }
 
+// A number the builder cannot read is refused and adds nothing; it is never
+// written as 0. A blank one is 0, as before.
+TEST_F(StatementBuilder, ANumberThatCannotBeReadIsRefusedNotWrittenAsZero) {
+    const struct {
+        const char* value;
+        const char* literal;  // nullptr: refused
+    } cases[] = {
+        {"", "0"}, {"  ", "0"}, {"12,5", "12.5"}, {"-3", "-3"}, {"null", "Null"},
+        {"abc", nullptr}, {"12abc", nullptr}, {"1,2,3", nullptr}, {"1e3", nullptr},
+    };
+    vb::RegionalSettings regional;
+    regional.decimalSeparator = QLatin1Char(',');
+    regional.thousandsSeparator = QLatin1Char('.');
+    vb::RegionalSettings::Set(regional);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        QString first = QStringLiteral("1");
+        AgregarCampoValor(QStringLiteral("Id"), first, QStringLiteral("@"), true);
+        QString value = QString::fromUtf8(c.value);
+        if (c.literal) {
+            AgregarCampoValor(QStringLiteral("Importe"), value, QStringLiteral("@"), false);
+            ASSERT_EQ(gCampos.size(), 2);
+            EXPECT_EQ(gCampos[1].Valor, QString::fromUtf8(c.literal));
+            continue;
+        }
+        try {
+            AgregarCampoValor(QStringLiteral("Importe"), value, QStringLiteral("@"), false);
+            ADD_FAILURE() << "written as " << gCampos.last().Valor.toStdString();
+        } catch (const vb::VbError& error) {
+            EXPECT_EQ(error.Number, 13);
+        }
+        EXPECT_EQ(gCampos.size(), 1) << "nothing is added";
+    }
+}
+
 TEST_F(StatementBuilder, InsertJoinsColumnsAndValuesWithoutBlanks) {
     QString condition;
     EXPECT_EQ(Build({{"a", "1"}, {"b", "2"}, {"c", "3"}}, false, condition),

@@ -142,4 +142,34 @@ TEST_F(ArticleDatabaseTest, ValuesThatCannotBeStoredAsTypedAreRefusedByName) {
     }
 }
 
+// A cost, a price or a rate is read one way only, by the regional separators:
+// a text that is a number only with the other separator's meaning is refused
+// as no number, never taken as another one.
+TEST_F(ArticleDatabaseTest, AmountsAreNeverReadWithTheOtherSeparatorsMeaning) {
+    const struct {
+        char decimal;
+        const char* campo;
+        const char* texto;  // as typed
+        QString mensaje;    // "" when it can be stored
+    } casos[] = {
+        {',', "Costo", "12.5", "El Costo debe ser numérico"},
+        {',', "Precio", "0.750", "El Precio de venta debe ser numérico"},
+        {',', "TasaIVA", "10.5", "La Alicuota de IVA debe ser numérico"},
+        {',', "Costo", "1.234,5", ""},
+        {',', "Costo", "1.234", ""},
+        {'.', "Costo", "12,5", "El Costo debe ser numérico"},
+        {'.', "Precio", "0,750", "El Precio de venta debe ser numérico"},
+        {'.', "TasaIVA", "10,5", "La Alicuota de IVA debe ser numérico"},
+        {'.', "Precio", "1,234.5", ""},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.campo) + " " + c.texto + " under '" + c.decimal + "'");
+        vb::RegionalSettings regional;
+        regional.decimalSeparator = QLatin1Char(c.decimal);
+        regional.thousandsSeparator = c.decimal == ',' ? QLatin1Char('.') : QLatin1Char(',');
+        vb::RegionalSettings::Set(regional);
+        EXPECT_EQ(FrmArtAlta::ErrorDeImporte(QLatin1String(c.campo), QString::fromUtf8(c.texto)), c.mensaje);
+    }
+}
+
 }  // namespace

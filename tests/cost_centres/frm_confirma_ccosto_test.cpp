@@ -8,6 +8,7 @@
 #include "lookup/lib_frm_cons3_tree.h"
 
 #include "platform/ui/grid.h"
+#include "shared_library/lib_util.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -219,6 +220,13 @@ TEST_F(VentanaTest, CellRules) {
          "66,67"},
         {"amount with a fifth decimal", 1, 4, "50,12345", "El importe admite hasta 4 decimales!!!", inicial,
          "50,12345"},
+        // Read one way only: never with the other separator's meaning.
+        {"percentage with the other separator", 1, 3, "12.5", "Debe ingresar un valor numérico!!!", inicial, "12.5"},
+        {"percentage with a thousands separator", 1, 3, "0.750", "Debe ingresar un valor numérico!!!", inicial,
+         "0.750"},
+        {"amount with the other separator", 1, 4, "20.5", "Debe ingresar un valor numérico!!!", inicial, "20.5"},
+        {"percentage beyond any amount", 1, 3, "99999999999999999999",
+         "El porcentaje debe ser un valor entre 0 y 100!!!", inicial, "99999999999999999999"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
@@ -235,6 +243,96 @@ TEST_F(VentanaTest, CellRules) {
         }
         EXPECT_EQ(Filas(*frm_)[0], c.fila1);
         EXPECT_EQ(frm_->txtEdit2->text(), c.editor);
+    }
+}
+
+// A split's percentages are shown as the source keeps them, to four decimals,
+// and stored so: the stored rows read back add up as the source does.
+TEST_F(VentanaTest, PercentagesAreShownAndStoredAsKeptToFourDecimals) {
+    const struct {
+        const char* nombre;
+        QStringList porcentajes;  // the account's own split, as stored
+        QStringList mostrados;
+    } casos[] = {
+        {"sevenths", QStringList(7, QStringLiteral("14.2857")), QStringList(7, QStringLiteral("14,2857"))},
+        {"thirds", {"33.3333", "33.3333", "33.3334"}, {"33,3333", "33,3333", "33,3334"}},
+        {"halves and quarters", {"50", "25", "12.5", "12.5"}, {"50,00", "25,00", "12,50", "12,50"}},
+        {"three decimals", {"0.125", "99.875"}, {"0,125", "99,875"}},
+    };
+    const QStringList centros = {"C1", "C2", "C3", "C4", "C5", "C6", "C7"};
+    for (const QString& c : centros)
+        Exec(QStringLiteral("INSERT INTO TA_CCOSTO (Codigo, DESCRIPCION, Titulo) VALUES ('%1', 'Centro %1', 0)").arg(c));
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        Exec(QStringLiteral("DELETE FROM MA_CUENTASCCOSTO WHERE CODIGO = '5.9'"));
+        Exec(QStringLiteral("DELETE FROM MV_ASIENTOSCCOSTO"));
+        for (int i = 0; i < c.porcentajes.size(); ++i)
+            Exec(QStringLiteral("INSERT INTO MA_CUENTASCCOSTO (CODIGO, CCOSTO, PORCENTAJE, Pideconfirmacion) "
+                                "VALUES ('5.9', '%1', %2, 1)")
+                     .arg(centros[i], c.porcentajes[i]));
+        frm_ = std::make_unique<FrmConfirmaCCosto>();
+        ASSERT_TRUE(frm_->CargarCcostos(QStringLiteral("5.9"), Pesos(700), {}, {}));
+        QStringList mostrados;
+        for (int r = 1; r < frm_->FgCCosto->Rows(); ++r) mostrados << frm_->FgCCosto->TextMatrix(r, ModCCosto::kColPorcentaje);
+        EXPECT_EQ(mostrados, c.mostrados);
+        const ModCCosto::ClaveLineaAsiento clave{QStringLiteral("2025"), 2, QStringLiteral("OP"), QStringLiteral("77"),
+                                                 QString(), QStringLiteral("D"), QStringLiteral("3")};
+        for (const QString& sentencia :
+             frm_->SCriptCCosto(clave, QStringLiteral("   1"), QStringLiteral("15/02/2025")).split(QStringLiteral("\r\n")))
+            if (!sentencia.trimmed().isEmpty()) Exec(sentencia);
+        QStringList guardados;
+        for (const QVariantList& fila : Rows(QStringLiteral("SELECT Porcentaje FROM MV_ASIENTOSCCOSTO ORDER BY CCosto")))
+            guardados << libUtil().TextoAMoneda(fila.value(0)).toInvariantString();
+        EXPECT_EQ(guardados, c.porcentajes);
+    }
+}
+
+// F2 with a cell still being edited takes that cell through its rule, as Enter
+// would, before the rows are read: a value refused stops the acceptance there.
+TEST_F(VentanaTest, F2WithACellStillBeingEditedPutsItThroughItsRuleFirst) {
+    const QString fueraDeLimites = QStringLiteral("LOS DATOS ESTÁN FUERA DE LOS LÍMITES ESPERADOS!!!");
+    const struct {
+        const char* nombre;
+        int columna;
+        const char* texto;
+        QString fila1;     // row 1 afterwards
+        QString aviso;     // the first box's text begins so; empty: none
+        bool aceptado;
+    } casos[] = {
+        {"a percentage moves its amount", ModCCosto::kColPorcentaje, "90", "1|A1|Administracion|90,00|180,00",
+         fueraDeLimites, false},
+        {"an amount moves its percentage", ModCCosto::kColImporte, "150", "1|A1|Administracion|75,00|150,00",
+         fueraDeLimites, false},
+        {"a split that adds up is accepted", ModCCosto::kColImporte, "100", "1|A1|Administracion|50,00|100,00", {},
+         true},
+        {"a refused percentage stops there", ModCCosto::kColPorcentaje, "x", "1|A1|Administracion|50,00|100,00",
+         QStringLiteral("Debe ingresar un valor numérico!!!"), false},
+        {"a fifth decimal stops there", ModCCosto::kColPorcentaje, "50,00001", "1|A1|Administracion|50,00|100,00",
+         QStringLiteral("El porcentaje admite hasta 4 decimales!!!"), false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const qsizetype antes = operator_.shown().size();
+        frm_ = std::make_unique<FrmConfirmaCCosto>();
+        frm_->CargarCcostos(QStringLiteral("5.1"), Pesos(200), {}, {});
+        Mostrar();
+        frm_->FgCCosto->setRow(1);
+        frm_->FgCCosto->setCol(c.columna);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        ASSERT_FALSE(frm_->txtEdit2->isHidden());
+        frm_->txtEdit2->clear();
+        QTest::keyClicks(frm_->txtEdit2, QString::fromUtf8(c.texto));
+        QTest::keyClick(frm_->txtEdit2, Qt::Key_F2);
+        EXPECT_EQ(Filas(*frm_)[0], c.fila1);
+        const QStringList avisos = Prompts().mid(antes);
+        if (c.aviso.isEmpty()) {
+            EXPECT_TRUE(avisos.isEmpty()) << avisos.join('\n').toStdString();
+        } else {
+            ASSERT_FALSE(avisos.isEmpty());
+            EXPECT_TRUE(avisos[0].startsWith(c.aviso)) << avisos[0].toStdString();
+        }
+        EXPECT_EQ(frm_->result() == QDialog::Accepted, c.aceptado);
+        frm_.reset();
     }
 }
 

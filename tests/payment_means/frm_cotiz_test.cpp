@@ -155,7 +155,7 @@ TEST_F(QuoteDialogTest, AceptarRefusesAQuoteThatCannotBeStoredAsTyped) {
             {"abc", numerico},
             {"", numerico},
             {"12abc", numerico},
-            {"99999999999999999999", numerico},  // beyond the range of an amount
+            {"99999999999999999999", maximo},  // beyond the range of an amount: told in the maximum's words
             {"-5", negativa},
             {"-0" + d + "5", negativa},
             // Beyond the largest amount a quote is not stored as typed.
@@ -195,6 +195,121 @@ TEST_F(QuoteDialogTest, AceptarRefusesAQuoteThatCannotBeStoredAsTyped) {
         EXPECT_TRUE(aceptado);
         EXPECT_EQ(l.cotizacion, "1200" + d + "5");
         EXPECT_EQ(l.importe, "3601" + d + "50");
+    }
+}
+
+// What is typed into the quote and quantity boxes is read one way only, by the
+// regional settings: taken as typed, or refused by the box's name.
+TEST_F(QuoteDialogTest, TheQuoteAndTheQuantityAreReadOneWayOnly) {
+    const QString cotizacionNumerica = QStringLiteral("El campo cotización debe ser numérico");
+    const QString cantidadNumerica = QStringLiteral("El campo cantidad debe ser numérico");
+    const QString decimales = QStringLiteral("La cotización admite hasta 4 decimales");
+    struct Caso {
+        char decimal;
+        const char* cotizacion;
+        const char* cantidad;
+        const char* aviso;    // nullptr: taken
+        int64_t tasa;         // the quote taken, in ten-thousandths
+        const char* importe;  // the amount handed back
+    };
+    const Caso casos[] = {
+        {'.', "0.750", "2", nullptr, 7500, "1.50"},
+        {',', "0,750", "2", nullptr, 7500, "1,50"},
+        {'.', "0,750", "2", "cotizacion"},
+        {',', "0.750", "2", "cotizacion"},
+        {',', "1.50", "2", "cotizacion"},
+        {'.', "1195,25", "2", "cotizacion"},
+        {'.', "1,195.25", "2", nullptr, 11952500, "2390.50"},
+        {',', "1.195,25", "2", nullptr, 11952500, "2390,50"},
+        {'.', "100", "0.158", nullptr, 1000000, "15.80"},
+        {'.', "100", "0,158", "cantidad"},
+        {',', "100", "0.158", "cantidad"},
+        {',', "1,23456", "2", "decimales"},
+        {'.', "1.23456", "2", "decimales"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.cotizacion) + " x " + c.cantidad + " under '" + c.decimal + "'");
+        Separador(QLatin1Char(c.decimal));
+        Linea l{QStringLiteral("2"), QString(), QString(), QString()};
+        const qsizetype antes = operator_.shown().size();
+        const bool aceptado = Pedir(l, [&](FrmCotiz& frm) {
+            Escribir(frm.TxtCotiz, QString::fromUtf8(c.cotizacion));
+            QTest::keyClick(frm.TxtCotiz, Qt::Key_Return);
+            Escribir(frm.TxtCantidad, QString::fromUtf8(c.cantidad));
+            QTest::keyClick(frm.TxtCantidad, Qt::Key_Return);
+            frm.CmdOK->click();
+            if (!c.aviso) {
+                EXPECT_EQ(frm.Cotizacion.raw(), c.tasa);
+                return;
+            }
+            const QString aviso = QLatin1String(c.aviso) == QLatin1String("cotizacion") ? cotizacionNumerica
+                                  : QLatin1String(c.aviso) == QLatin1String("cantidad")  ? cantidadNumerica
+                                                                                         : decimales;
+            ASSERT_EQ(operator_.shown().size(), antes + 1);
+            EXPECT_EQ(operator_.shown().last().prompt, aviso);
+            EXPECT_TRUE(frm.isVisible()) << "the dialog stays open";
+            EXPECT_EQ(frm.TxtImporte->text(), QString()) << "no amount is computed from a text read another way";
+            frm.CmdCancelar->click();
+        });
+        EXPECT_EQ(aceptado, !c.aviso);
+        if (!c.aviso) {
+            EXPECT_EQ(l.cotizacion, QString::fromUtf8(c.cotizacion));
+            EXPECT_EQ(l.cantidad, QString::fromUtf8(c.cantidad));
+            EXPECT_EQ(l.importe, QString::fromUtf8(c.importe));
+        }
+    }
+}
+
+// A click into the quote or the quantity selects what it holds, as the
+// keyboard's arrival does: the digits typed next replace it.
+TEST_F(QuoteDialogTest, AClickIntoTheQuoteOrTheQuantitySelectsItsValue) {
+    Linea l{QStringLiteral("2"), QString(), QStringLiteral("3"), QString()};
+    const bool aceptado = Pedir(l, [&](FrmCotiz& frm) {
+        for (QLineEdit* caja : {frm.TxtCotiz, frm.TxtCantidad}) {
+            frm.CmdCancelar->setFocus();
+            // In the middle of the text, where a caret would split the value.
+            QTest::mouseClick(caja, Qt::LeftButton, {}, QPoint(caja->width() / 4, caja->height() / 2));
+            ASSERT_TRUE(caja->hasFocus());
+            EXPECT_EQ(caja->selectedText(), caja->text());
+        }
+        frm.CmdCancelar->setFocus();
+        QTest::mouseClick(frm.TxtCotiz, Qt::LeftButton, {}, QPoint(4, frm.TxtCotiz->height() / 2));
+        QTest::keyClicks(frm.TxtCotiz, QStringLiteral("1200"));
+        EXPECT_EQ(frm.TxtCotiz->text(), QStringLiteral("1200"));
+        // A click into the box that already has the focus places the caret, to edit.
+        QTest::mouseClick(frm.TxtCotiz, Qt::LeftButton, {}, QPoint(frm.TxtCotiz->width() - 4, frm.TxtCotiz->height() / 2));
+        QTest::keyClicks(frm.TxtCotiz, QStringLiteral("5"));
+        EXPECT_EQ(frm.TxtCotiz->text(), QStringLiteral("12005"));
+        QTest::keyClick(frm.TxtCotiz, Qt::Key_Backspace);
+        frm.CmdOK->click();
+    });
+    EXPECT_TRUE(aceptado);
+    EXPECT_EQ(l.cotizacion, QStringLiteral("1200"));
+    EXPECT_EQ(l.importe, QStringLiteral("3600,00"));
+}
+
+// The keypad's OK never rounds what the keyboard would refuse: the quote keeps
+// its fifth decimal and Aceptar refuses it by name.
+TEST_F(QuoteDialogTest, AQuoteOfFiveDecimalsFromTheKeypadIsRefusedNotRounded) {
+    for (char decimal : {',', '.'}) {
+        Separador(QLatin1Char(decimal));
+        Linea l{QStringLiteral("2"), QString(), QStringLiteral("1"), QString()};
+        const qsizetype antes = operator_.shown().size();
+        const bool aceptado = Pedir(l, [&](FrmCotiz& frm) {
+            UCTecladoNum& teclado = *frm.UCTecladoNum1;
+            for (QChar c : QStringLiteral("1.23456="))
+                QTest::mouseClick(c == QLatin1Char('=')   ? teclado.CmdAceptar
+                                  : c == QLatin1Char('.') ? teclado.CmbBoton[10]
+                                                          : teclado.CmbBoton[c.digitValue()],
+                                  Qt::LeftButton);
+            EXPECT_EQ(frm.TxtCotiz->text(), QStringLiteral("1") + QLatin1Char(decimal) + QStringLiteral("23456"));
+            frm.CmdOK->click();
+            ASSERT_EQ(operator_.shown().size(), antes + 1);
+            EXPECT_EQ(operator_.shown().last().prompt, QStringLiteral("La cotización admite hasta 4 decimales"));
+            EXPECT_TRUE(frm.isVisible());
+            frm.CmdCancelar->click();
+        });
+        EXPECT_FALSE(aceptado);
     }
 }
 

@@ -77,6 +77,9 @@ TEST_F(KeypadTest, KeysBuildTheNumberWithTheRegionalDecimalSeparator) {
         {"OK under comma", ',', "0012.50=", "12,5"},
         {"after OK the next key starts a new number", '.', "12=7", "7"},
         {"a whole number stays whole after OK", '.', "40=", "40"},
+        {"OK never rounds a fifth decimal away", '.', "1.23456=", "1.23456"},
+        {"OK never rounds a fifth decimal away under comma", ',', "1.23456=", "1,23456"},
+        {"zeros beyond the fourth decimal lose nothing", ',', "1.23450=", "1,2345"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
@@ -150,8 +153,10 @@ TEST_F(KeypadTest, OKWithTextThatIsNoNumberOrTooBig) {
         QString texto;
         QString queda;
     } casos[] = {
-        {"letters are no amount", "abc", "0"},
+        {"letters are no amount: the text stays for the host to refuse", "abc", "abc"},
         {"beyond the range of an amount the text stays", "99999999999999999999", "99999999999999999999"},
+        {"the other separator's meaning is never taken", "0,750", "0,750"},
+        {"a thousands separator that groups digits is read", "1,195.25", "1195.25"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nombre);

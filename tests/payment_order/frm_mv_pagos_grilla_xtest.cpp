@@ -729,7 +729,8 @@ TEST_F(GrillaUnderX, ACostCentreSplitStoresOnlyTheAmountsItShowed) {
 }
 
 // The cost-centre window's amount cell refuses an amount beyond the money range
-// with its rule's message, and its Aceptar (F2) afterwards reports, never fails.
+// with its rule's message, and its Aceptar (F2) afterwards reports, never fails:
+// the cell still being edited goes through its rule first and is refused again.
 TEST_F(GrillaUnderX, TheCostCentreAmountCellRefusesAnAmountBeyondTheMoneyRange) {
     FrmConfirmaCCosto frm;
     ASSERT_TRUE(frm.CargarCcostos(QStringLiteral("2.1.01.003"), vb::Currency::FromLong(1000), {}, {}));
@@ -750,12 +751,12 @@ TEST_F(GrillaUnderX, TheCostCentreAmountCellRefusesAnAmountBeyondTheMoneyRange) 
     EXPECT_EQ(frm.FgCCosto->TextMatrix(1, 4), antes);
     if (!frm.isActiveWindow()) frm.activateWindow();
     ASSERT_TRUE(testsupport::WaitUntil([&] { return frm.isActiveWindow(); }));
-    // Aceptar leaves the cell as it stands, the refused text included (the grid
-    // takes an open editor's text when its cell is left): it is beyond the limits.
+    // Aceptar takes the editor still open through its rule, which refuses the
+    // amount again: the cell keeps what it held and the window stays.
     Tecla(Qt::Key_F2);
     ASSERT_TRUE(boxes.WaitForAnswered(2)) << Textos(boxes).join('\n').toStdString();
-    EXPECT_TRUE(boxes.shown()[1].text.startsWith("LOS DATOS ESTÁN FUERA DE LOS LÍMITES ESPERADOS!!!"))
-        << boxes.shown()[1].text.toStdString();
+    EXPECT_EQ(boxes.shown()[1].text, "El importe no puede ser mayor al importe total!!!");
+    EXPECT_EQ(frm.FgCCosto->TextMatrix(1, 4), antes);
     EXPECT_TRUE(frm.isVisible());
 }
 

@@ -110,33 +110,83 @@ TEST(LibUtil, AmountsBeyondTheirTypeRaiseOverflow) {
     EXPECT_EQ(libUtil().TextoAMoneda(QStringLiteral("922337203685477.5807")).raw(), std::numeric_limits<int64_t>::max());
 }
 
-TEST(LibUtil, ImporteRegionalReadsATypedAmountOneWayOnly) {
+TEST(LibUtil, ATypedNumberIsReadOneWayOnlyKeptExactlyOrRefusedByItsReason) {
+    using Estado = LibUtil::NumeroTecleado::Estado;
+    struct Lectura {
+        Estado estado;
+        int64_t raw = 0;  // ten-thousandths, when read
+    };
+    const auto leido = [](int64_t raw) { return Lectura{Estado::Leido, raw}; };
+    // A text that is a number only with the other separator's meaning is none.
+    const Lectura noNumerico{Estado::NoNumerico}, ambiguo = noNumerico, vacio{Estado::Vacio},
+        decimales{Estado::Decimales}, excede{Estado::Excede};
     const struct {
         const char* text;
-        std::optional<int64_t> underComma;  // ten-thousandths; nothing: not a number
-        std::optional<int64_t> underPoint;
+        int kept;  // decimals the field keeps
+        Lectura underComma;
+        Lectura underPoint;
     } cases[] = {
-        {"1,500", 15000, 15000000},      {"1,50", 15000, std::nullopt}, {"1,5000", 15000, std::nullopt},
-        {"1.500", 15000000, 15000},      {"1.50", std::nullopt, 15000}, {" 7 ", 70000, 70000},
-        {"-2", -20000, -20000},          {"", std::nullopt, std::nullopt}, {"12a", std::nullopt, std::nullopt},
-        {"1.234,5", 12345000, std::nullopt}, {"0,005", 50, std::nullopt}, {"0.005", std::nullopt, 50},
-        {"01.500", std::nullopt, 15000},  {"-0.005", std::nullopt, -50},  {"1.234.567", 12345670000, std::nullopt},
+        // A thousands separator between groups of three, after a leading group that is not 0.
+        {"1,500", 4, leido(15000), leido(15000000)},
+        {"1.500", 4, leido(15000000), leido(15000)},
+        {"1.234,5", 4, leido(12345000), ambiguo},
+        {"1,234.5", 4, ambiguo, leido(12345000)},
+        {"1.234.567", 4, leido(12345670000), ambiguo},
+        {"01.500", 4, ambiguo, leido(15000)},
+        // The other separator's meaning is never taken.
+        {"1,50", 4, leido(15000), ambiguo},
+        {"1.50", 4, ambiguo, leido(15000)},
+        {"1,5000", 4, leido(15000), ambiguo},
+        {"0,005", 4, leido(50), ambiguo},
+        {"0.005", 4, ambiguo, leido(50)},
+        {"-0.005", 4, ambiguo, leido(-50)},
+        {"0,750", 4, leido(7500), ambiguo},
+        {"0.750", 4, ambiguo, leido(7500)},
+        {"0,158", 4, leido(1580), ambiguo},
+        {"1234.5", 4, ambiguo, leido(12345000)},
+        {"1234,5", 4, leido(12345000), ambiguo},
+        // Decimals beyond those the field keeps are refused, never rounded; zeros are none.
+        {"1,23456", 4, decimales, ambiguo},
+        {"1.23456", 4, ambiguo, decimales},
+        {"1,23450", 4, leido(12345), ambiguo},
+        {"0,00004", 4, decimales, ambiguo},
+        {"700,005", 2, decimales, leido(7000050000)},  // under "." three digits after "," are a group
+        {"700.005", 2, leido(7000050000), decimales},
+        {"700,00", 2, leido(7000000), ambiguo},
+        {"70,0060", 4, leido(700060), ambiguo},
+        {"5", 0, leido(50000), leido(50000)},
+        {"5,0", 0, leido(50000), ambiguo},
+        {"5,5", 0, decimales, ambiguo},
+        // Up to the largest amount stored exactly.
+        {"549755813888", 4, leido(5497558138880000), leido(5497558138880000)},
+        {"-549755813888", 4, leido(-5497558138880000), leido(-5497558138880000)},
+        {"549755813888,0001", 4, excede, ambiguo},
+        {"549755813888.0001", 4, ambiguo, excede},
+        {"99999999999999999999", 4, excede, excede},
+        {"-99999999999999999999", 4, excede, excede},
+        // Neither way a number.
+        {" 7 ", 4, leido(70000), leido(70000)},
+        {"-2", 4, leido(-20000), leido(-20000)},
+        {"+2", 4, leido(20000), leido(20000)},
+        {"", 4, vacio, vacio},
+        {"   ", 4, vacio, vacio},
+        {"12a", 4, noNumerico, noNumerico},
+        {"abc", 4, noNumerico, noNumerico},
+        {"1e3", 4, noNumerico, noNumerico},
+        {"12.34.567", 4, noNumerico, noNumerico},
+        {"1,2,3,4", 4, noNumerico, noNumerico},
+        {",", 4, noNumerico, noNumerico},
+        {"-", 4, noNumerico, noNumerico},
     };
     for (char sep : kBothSeparators) {
         Separators scope(sep);
         for (const auto& c : cases) {
-            const std::optional<Currency> leido = libUtil().ImporteRegional(QString::fromUtf8(c.text));
-            const std::optional<int64_t> esperado = sep == ',' ? c.underComma : c.underPoint;
-            EXPECT_EQ(leido.has_value(), esperado.has_value()) << "'" << c.text << "' under '" << sep << "'";
-            if (leido && esperado) EXPECT_EQ(leido->raw(), *esperado) << "'" << c.text << "' under '" << sep << "'";
+            const LibUtil::NumeroTecleado n = libUtil().LeerNumeroTecleado(QString::fromUtf8(c.text), c.kept);
+            const Lectura& esperado = sep == ',' ? c.underComma : c.underPoint;
+            EXPECT_EQ(n.estado, esperado.estado) << "'" << c.text << "' keeping " << c.kept << " under '" << sep << "'";
+            if (n.leido() && esperado.estado == Estado::Leido)
+                EXPECT_EQ(n.valor.raw(), esperado.raw) << "'" << c.text << "' under '" << sep << "'";
         }
-    }
-    Separators scope(',');
-    try {
-        libUtil().ImporteRegional(QStringLiteral("99999999999999999999"));
-        ADD_FAILURE() << "no overflow";
-    } catch (const vb::VbError& e) {
-        EXPECT_EQ(e.Number, vb::kOverflow);
     }
 }
 
