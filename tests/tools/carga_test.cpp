@@ -1814,11 +1814,20 @@ TEST_F(DiscoFallido, AWorkstationThatEndsWhileTheDiskFailsWritesNothingAsItClose
 
 // Each read of a save failing in turn, with every later one: the workstation
 // goes on, tells the failure in one box that says whether the order was saved,
-// writes nothing after it, and holds the order exactly when it says so.
-TEST_F(DiscoFallido, EachReadOfASaveFailingInTurnEndsNothingAndWritesNothingAfterIt) {
+// writes nothing after it, and holds the order exactly when it says so. The
+// reads of the database file alone fail, or those of the file and its journal:
+// one case each, as each walks every read of a save.
+class LecturasFallidas : public DiscoFallido, public ::testing::WithParamInterface<bool> {};
+
+INSTANTIATE_TEST_SUITE_P(, LecturasFallidas, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "TheFileAndItsJournal" : "TheDatabaseFile";
+                         });
+
+TEST_P(LecturasFallidas, EachReadOfASaveFailingInTurnEndsNothingAndWritesNothingAfterIt) {
     carga::Grabador v;
-    for (const bool diario : {false, true}) {
-        SCOPED_TRACE(diario ? "the file and its journal" : "the database file");
+    {
+        const bool diario = GetParam();
         // The reads of one whole save, counted on a save that succeeds.
         OtroPuestoGraba();
         carga::LlenarOrden(v, orden_);
