@@ -669,12 +669,16 @@ TEST_F(GrillaUnderX, ANumberTakesNoMoreThanItsColumnHolds) {
     MessageBoxAnswerer boxes(QList<BoxAnswer>(cuarenta.size() - 28, BoxAnswer::Key(Qt::Key_Return)));
     ASSERT_NO_FATAL_FAILURE(Celda(QStringLiteral("GAL")));
     ASSERT_TRUE(FocoEnLaGrilla());
-    // One character at a time: each refusal's box takes the keyboard until it is answered.
-    for (const QChar caracter : cuarenta) {
-        ASSERT_TRUE(caracter == cuarenta.front() || FocoEn(e_));
-        Teclear(QString(caracter));
+    // One character at a time: each refusal's box takes the keyboard until it
+    // is answered and the window holds it again.
+    for (int i = 0; i < cuarenta.size(); ++i) {
+        Teclear(QString(cuarenta[i]));
+        if (i < 28) continue;
+        ASSERT_TRUE(boxes.WaitForAnswered(i - 27));
+        ASSERT_TRUE(testsupport::WaitUntil([this] {
+            return w_->isActiveWindow() && !QApplication::activeModalWidget() && QApplication::focusWidget() == e_;
+        }));
     }
-    ASSERT_TRUE(FocoEn(e_));
     Tecla(Qt::Key_Return);
     ASSERT_TRUE(FocoEnLaGrilla());
     ASSERT_NO_FATAL_FAILURE(Fila({QStringLiteral("300")}));
