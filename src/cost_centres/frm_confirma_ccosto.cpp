@@ -11,9 +11,9 @@
 #include "data/db_dll.h"
 #include "lookup/lib_cls_cons3.h"
 #include "platform/ado/ado.h"
+#include "platform/ui/cell_editor.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/keys.h"
-#include "platform/vb/cp1252.h"
 #include "platform/vb/interaction.h"
 #include "platform/vb/regional.h"
 #include "platform/vb/step_runner.h"
@@ -605,7 +605,7 @@ void FrmConfirmaCCosto::cmdConsultar_Click() {
                             campoBusqueda, where, {}, true, {});
     const QString valor = consulta.ValorDevuelto.toString().trimmed();
     if (valor.isEmpty()) return;
-    txtEdit2->setText(valor);
+    ui::ShowInCellEditor(*FgCCosto, *txtEdit2, valor);
     txtEdit2->show();
     txtEdit2->setFocus();
     validarEditor_ = true;
@@ -644,13 +644,7 @@ void FrmConfirmaCCosto::MsflexGridEdt(ui::Grid* grilla, QLineEdit* editor, int K
         grilla->setCol(grilla->Col() + 1);
         return;
     }
-    if (KeyCode >= 0 && KeyCode <= ui::vbKeySpace) {
-        editor->setText(grilla->Text());
-    } else {
-        editor->setText(KeyCode < 256 ? vb::FromCp1252(QByteArray(1, static_cast<char>(KeyCode)))
-                                      : QString(QChar(KeyCode)));
-    }
-    editor->setCursorPosition(editor->text().size());
+    ui::SeedCellEditor(*grilla, *editor, KeyCode);
     editor->setGeometry(Pixeles(grilla->Left() + grilla->CellLeft()), Pixeles(grilla->Top() + grilla->CellTop()),
                         Pixeles(grilla->CellWidth()), Pixeles(grilla->CellHeight()));
     editor->show();
@@ -765,7 +759,10 @@ bool FrmConfirmaCCosto::EditorTecla(QKeyEvent* evento) {
     if ((tecla == QLatin1String(",") || tecla == QLatin1String(".")) &&
         (columna == kColCCosto || columna == kColPorcentaje || columna == kColImporte)) {
         const QString separador = libControles().SeparadorDecimal();
-        if (!txtEdit2->text().trimmed().contains(separador)) txtEdit2->insert(separador);
+        // The text the key leaves: a selection is replaced by what is typed.
+        QString queda = txtEdit2->text();
+        if (txtEdit2->hasSelectedText()) queda.remove(txtEdit2->selectionStart(), txtEdit2->selectedText().size());
+        if (!queda.trimmed().contains(separador)) txtEdit2->insert(separador);
         return true;
     }
     return false;

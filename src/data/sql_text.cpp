@@ -1,7 +1,6 @@
 #include "data/sql_text.h"
 
 #include <QRegularExpression>
-#include <QTime>
 #include <cstdlib>
 
 #include "platform/ado/ado.h"
@@ -56,41 +55,6 @@ QString OcultarClave(const QString& text) {
         QRegularExpression::CaseInsensitiveOption);
     QString out = text;
     return out.replace(clave, QStringLiteral("\\1****"));
-}
-
-std::optional<QDate> LeerFecha(const QString& text) {
-    const QString t = text.trimmed();
-    const int blank = t.indexOf(QLatin1Char(' '));
-    const QString fecha = blank < 0 ? t : t.left(blank);
-    if (blank >= 0) {
-        const QString hora = t.mid(blank + 1).trimmed();
-        if (!QTime::fromString(hora, QStringLiteral("H:mm:ss")).isValid() &&
-            !QTime::fromString(hora, QStringLiteral("H:mm")).isValid())
-            return std::nullopt;
-    }
-    static const QRegularExpression partes(QStringLiteral("^(\\d{1,4})[/.-](\\d{1,2})[/.-](\\d{1,4})$"));
-    const auto m = partes.match(fecha);
-    if (!m.hasMatch()) return std::nullopt;
-    int dia, mes, anio;
-    QString anioTexto;
-    if (m.captured(1).size() == 4) {  // ISO: year first
-        anioTexto = m.captured(1);
-        mes = m.captured(2).toInt();
-        dia = m.captured(3).toInt();
-    } else {
-        if (m.captured(3).size() == 3) return std::nullopt;
-        const QString formato = vb::RegionalSettings::Current().shortDateFormat;
-        const bool mesPrimero = formato.indexOf(QLatin1Char('M')) < formato.indexOf(QLatin1Char('d'));
-        const int a = m.captured(1).toInt(), b = m.captured(2).toInt();
-        dia = mesPrimero ? b : a;
-        mes = mesPrimero ? a : b;
-        anioTexto = m.captured(3);
-    }
-    anio = anioTexto.toInt();
-    if (anioTexto.size() <= 2) anio += anio < 30 ? 2000 : 1900;
-    const QDate d(anio, mes, dia);
-    if (!d.isValid()) return std::nullopt;
-    return d;
 }
 
 }  // namespace data

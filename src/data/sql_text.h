@@ -6,6 +6,8 @@
 #include <QString>
 #include <optional>
 
+#include "platform/vb/regional.h"
+
 namespace data {
 
 // The leading number of a text, read with "." as decimal point; blanks between
@@ -24,8 +26,7 @@ QString ValorConexion(const QString& value);
 // "Database Password=") replaced by "****".
 QString OcultarClave(const QString& text);
 
-// A date literal under the regional settings (day, month and year in the short
-// date format's order, or ISO year-month-day), with an optional time after it.
-std::optional<QDate> LeerFecha(const QString& text);
+// A date literal under the regional settings (platform/vb/regional.h).
+using vb::LeerFecha;
 
 }  // namespace data

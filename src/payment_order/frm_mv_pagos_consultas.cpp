@@ -10,6 +10,7 @@
 #include "lookup/lib_cls_cons3.h"
 #include "lookup/subconsulta_like.h"
 #include "payment_means/grilla_pagos.h"
+#include "platform/ui/cell_editor.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/keys.h"
 #include "platform/vb/interaction.h"
@@ -150,6 +151,7 @@ void FrmMvPagos::CmdConsultar() {
             txtEdit2->show();
         }
         TextPropiedades(txtEdit2, MSFlexGrid2->Col());
+        ui::ShowInCellEditor(*MSFlexGrid2, *txtEdit2, txtEdit2->text());
         textoAceptado_.reset();
         txtEdit2->setFocus(Qt::OtherFocusReason);
         txtEdit2_KeyDown(tecla, 0);

@@ -13,9 +13,9 @@
 #include "payment_means/frm_cotiz.h"
 #include "payment_means/grilla_pagos.h"
 #include "payment_means/medios_pago.h"
+#include "platform/ui/cell_editor.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/keys.h"
-#include "platform/vb/cp1252.h"
 #include "platform/vb/interaction.h"
 #include "platform/vb/regional.h"
 #include "platform/vb/step_runner.h"
@@ -273,17 +273,7 @@ void FrmMvPagos::MsflexGridEdt(ui::Grid* MSFlexGrid, QLineEdit* Edt, int KeyAsci
             Edt->show();
             TextPropiedades(Edt, columna);
             textoAceptado_.reset();
-            if (KeyAscii >= 0 && KeyAscii <= 32) {
-                Edt->setText(MSFlexGrid->Text());
-                Edt->setCursorPosition(Edt->text().size());
-                // The space bar and a double click show the cell's text selected:
-                // what is typed next replaces it instead of running on from it.
-                if (KeyAscii == 32) Edt->selectAll();
-            } else {
-                Edt->setText(KeyAscii < 256 ? vb::FromCp1252(QByteArray(1, static_cast<char>(KeyAscii)))
-                                            : QString(QChar(KeyAscii)));
-                Edt->setCursorPosition(1);
-            }
+            ui::SeedCellEditor(*MSFlexGrid, *Edt, KeyAscii);
             if (MSFlexGrid->Height() < MSFlexGrid->CellTop() + MSFlexGrid->CellHeight() &&
                 MSFlexGrid->TopRow() + 1 < MSFlexGrid->Rows())
                 MSFlexGrid->setTopRow(MSFlexGrid->TopRow() + 1);

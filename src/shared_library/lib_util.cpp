@@ -214,10 +214,8 @@ bool LibUtil::ElegirFecha(QString& fecha) const {
     auto* calendar = new QCalendarWidget(&dialog);
     calendar->setObjectName(QStringLiteral("Calendario"));
     calendar->setLocale(QLocale(QLocale::Spanish, QLocale::Argentina));
-    QDate start = QDate::fromString(fecha.trimmed(), format);
-    // Qt reads a two-digit year in the 1900s; the system's dates read it up to 2029.
-    if (start.isValid() && !format.contains(QLatin1String("yyyy")) && start.year() < 1930) start = start.addYears(100);
-    calendar->setSelectedDate(start.isValid() ? start : QDate::currentDate());
+    // The calendar starts on the date the field holds, read as the field reads it.
+    calendar->setSelectedDate(vb::LeerFecha(fecha).value_or(QDate::currentDate()));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Aceptar"));
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancelar"));

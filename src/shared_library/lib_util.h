@@ -80,9 +80,9 @@ public:
     bool ValidarCodigo(const QString& texto) const;
     // Lets the operator pick a date in a calendar (shown through vb::ShowModal, in
     // Spanish whatever the locale). The text starts the calendar when it is a date
-    // in the regional short format (a two-digit year in 1930 to 2029), and receives
-    // the chosen date in that format; closed without a choice, the calendar leaves
-    // the text as it was and answers false.
+    // in any form a date field takes (vb::LeerFecha), else today does; the text
+    // receives the chosen date in the regional short format. Closed without a
+    // choice, the calendar leaves the text as it was and answers false.
     bool ElegirFecha(QString& fecha) const;
     // Per-window set-up called first in a window's load; nothing beyond that.
     void PrepararFormulario(QWidget* formulario, int opcion = 0) const;

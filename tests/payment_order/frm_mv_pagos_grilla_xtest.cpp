@@ -660,19 +660,35 @@ TEST_F(GrillaUnderX, AnOwnChequeIsOneNumberHoweverItIsTyped) {
     EXPECT_TRUE(FocoEn(e_));
 }
 
-// A number longer than its stored column leaves the rest of it untyped: the
-// editor takes what NroComprobanteBancario holds beside a series and the
-// order is saved with the number as the cell shows it.
+// A number longer than its stored column: the editor takes what
+// NroComprobanteBancario holds beside a series, each character beyond it is
+// refused by name, and the order is saved with the number as the cell shows it.
 TEST_F(GrillaUnderX, ANumberTakesNoMoreThanItsColumnHolds) {
     ASSERT_NO_FATAL_FAILURE(AbrirOrden());
-    MessageBoxAnswerer boxes;
     const QString cuarenta = QStringLiteral("1234567890").repeated(4);
-    ASSERT_NO_FATAL_FAILURE(Fila({QStringLiteral("GAL"), cuarenta, QStringLiteral("300")}));
+    MessageBoxAnswerer boxes(QList<BoxAnswer>(cuarenta.size() - 28, BoxAnswer::Key(Qt::Key_Return)));
+    ASSERT_NO_FATAL_FAILURE(Celda(QStringLiteral("GAL")));
+    ASSERT_TRUE(FocoEnLaGrilla());
+    // One character at a time: each refusal's box takes the keyboard until it
+    // is answered and the window holds it again.
+    for (int i = 0; i < cuarenta.size(); ++i) {
+        Teclear(QString(cuarenta[i]));
+        if (i < 28) continue;
+        ASSERT_TRUE(boxes.WaitForAnswered(i - 27));
+        ASSERT_TRUE(testsupport::WaitUntil([this] {
+            return w_->isActiveWindow() && !QApplication::activeModalWidget() && QApplication::focusWidget() == e_;
+        }));
+    }
+    Tecla(Qt::Key_Return);
+    ASSERT_TRUE(FocoEnLaGrilla());
+    ASSERT_NO_FATAL_FAILURE(Fila({QStringLiteral("300")}));
     EXPECT_EQ(Texto(1, kColNumero), cuarenta.left(28));
+    EXPECT_EQ(Textos(boxes), QStringList(cuarenta.size() - 28, QStringLiteral("Campo Numero: admite hasta 28 caracteres")));
+    const int rechazos = boxes.shown().size();
     Tecla(Qt::Key_F2);
     ASSERT_TRUE(testsupport::WaitUntil([this] { return !w_->Utilvex1->GrabarEnabled(); }))
         << Textos(boxes).join('\n').toStdString();
-    EXPECT_TRUE(boxes.shown().isEmpty()) << Textos(boxes).join('\n').toStdString();
+    EXPECT_EQ(boxes.shown().size(), rechazos) << Textos(boxes).join('\n').toStdString();
     EXPECT_EQ(Asiento(QStringLiteral("Cuenta, NroComprobanteBancario")),
               (QStringList{"2.1.09.001|", "1.1.02.001|" + cuarenta.left(28)}));
 }

@@ -18,12 +18,14 @@
 #include "platform/ui/grid.h"
 #include "platform/ui/testing/input_gate.h"
 #include "platform/vb/interaction.h"
+#include "platform/vb/regional.h"
 #include "posting/empresa_demo_test.h"
 #include "testsupport/message_boxes.h"
 #include "testsupport/teclas_x.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
+#include <QDate>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -155,6 +157,21 @@ protected:
             admin_, QStringLiteral("SELECT Cuenta, Importe, Cotizacion FROM MV_ASIENTOS WHERE LTRIM(TC) = 'OPG' AND [DEBE-HABER] = 'H' "
                                    "AND NUMERO = (SELECT MAX(NUMERO) FROM MV_ASIENTOS WHERE LTRIM(TC) = 'OPG') "
                                    "ORDER BY Secuencia"));
+    }
+
+    // The payment lines of the last order stored: account, amount and due date.
+    QStringList VencimientosDePago() {
+        return postingtest::Filas(
+            admin_, QStringLiteral("SELECT Cuenta, Importe, CONVERT(varchar(10), Vencimiento, 120) FROM MV_ASIENTOS "
+                                   "WHERE LTRIM(TC) = 'OPG' AND [DEBE-HABER] = 'H' "
+                                   "AND NUMERO = (SELECT MAX(NUMERO) FROM MV_ASIENTOS WHERE LTRIM(TC) = 'OPG') "
+                                   "ORDER BY Secuencia"));
+    }
+    // The cost-centre split of the last entry stored: cost centre, percentage and amount.
+    QStringList RepartoGuardado() {
+        return postingtest::Filas(
+            admin_, QStringLiteral("SELECT CCosto, Porcentaje, Importe FROM MV_ASIENTOSCCOSTO WHERE [NUMERO ASIENTO] = "
+                                   "(SELECT MAX([NUMERO ASIENTO]) FROM MV_ASIENTOSCCOSTO) ORDER BY CCosto"));
     }
 
     // An order of 1000 in cash to Transportes Andinos, whose save asks for its cost-centre split.
@@ -319,9 +336,10 @@ TEST_F(TecleoUnderX, KeysTypedBehindAceptarActInThePaymentWindow) {
     }
 }
 
-// An amount retyped over the cell's 2000,00, the editor open on it with the
-// caret at its end: "2000,002500" has more decimals than the cell keeps, and
-// it is refused by name, the editor still holding it, never stored as 2000.
+// An amount typed on from the end of the cell's 2000,00 (Enter opens the
+// editor on it, End keeps it to be edited): "2000,002500" has more decimals
+// than the cell keeps, and it is refused by name, the editor still holding it,
+// never stored as 2000.
 TEST_F(TecleoUnderX, AnAmountWithMoreDecimalsThanTheCellKeepsIsRefusedByName) {
     for (const int ms : {20, 80}) {
         SCOPED_TRACE(std::to_string(ms) + " ms a key");
@@ -331,7 +349,8 @@ TEST_F(TecleoUnderX, AnAmountWithMoreDecimalsThanTheCellKeepsIsRefusedByName) {
         w_->MSFlexGrid2->setRow(1);
         w_->MSFlexGrid2->setCol(kColImporte);
         testsupport::MessageBoxAnswerer cajas({testsupport::BoxAnswer::Key(Qt::Key_Return)});
-        Escritas escritas(*w_, {Qt::Key_Return, Qt::Key_2, Qt::Key_5, Qt::Key_0, Qt::Key_0, Qt::Key_Return}, ms);
+        Escritas escritas(*w_, {Qt::Key_Return, Qt::Key_End, Qt::Key_2, Qt::Key_5, Qt::Key_0, Qt::Key_0, Qt::Key_Return},
+                          ms);
         EXPECT_TRUE(testsupport::WaitUntil(
             [&] { return escritas.Leidas() && !cajas.shown().isEmpty() && !QApplication::activeModalWidget(); },
             60000));
@@ -451,6 +470,167 @@ TEST_F(TecleoUnderX, KeysTypedBehindTheKeyThatClosesTheCalendarActInThePaymentWi
             EXPECT_TRUE(cajas.shown().isEmpty()) << cajas.shown().value(0).text.toStdString();
             w_.reset();
         }
+    }
+}
+
+// An editor opened on a cell's value (by Enter, the space bar or Backspace)
+// shows the value selected: what is typed over it replaces it, and the order
+// is stored with what was typed. A character the editor cannot take, its
+// column's length reached, is refused by name, and the cell keeps its value.
+TEST_F(TecleoUnderX, WhatIsTypedOverACellsValueReplacesItOrIsRefusedByName) {
+    const auto fecha = [](int dias) { return QDate::currentDate().addDays(dias); };
+    const QString vence = fecha(20).toString(QStringLiteral("dd/MM/yyyy"));
+    const QString otra = fecha(25).toString(QStringLiteral("dd/MM/yyyy"));
+    const auto linea = [&](const char* importe, int dias) {
+        return QStringLiteral("1.1.02.002|") + QLatin1String(importe) + QLatin1Char('|') +
+               fecha(dias).toString(Qt::ISODate);
+    };
+    const struct {
+        const char* caso;
+        int columna;
+        QList<int> teclas;
+        QString rechazo;  // "" when taken
+        QStringList lineas;
+    } casos[] = {
+        {"an amount reached by Enter", kColImporte, {Qt::Key_Return, Qt::Key_5, Qt::Key_0, Qt::Key_Return}, "",
+         {linea("50", 20)}},
+        {"an amount reached by the space bar", kColImporte, {Qt::Key_Space, Qt::Key_5, Qt::Key_0, Qt::Key_Return}, "",
+         {linea("50", 20)}},
+        {"an amount reached by Backspace", kColImporte, {Qt::Key_Backspace, Qt::Key_5, Qt::Key_0, Qt::Key_Return},
+         "", {linea("50", 20)}},
+        {"a due date reached by Enter", kColVencimiento, QList<int>{Qt::Key_Return} + Letras(otra) + QList<int>{Qt::Key_Return},
+         "", {linea("700", 25)}},
+        {"a due date reached by Enter, one more character at its end", kColVencimiento,
+         {Qt::Key_Return, Qt::Key_End, Qt::Key_1}, "Campo Vencimiento: admite hasta 10 caracteres", {linea("700", 20)}},
+    };
+    int cheque = 1001;  // each order stores its cheque
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        testsupport::MessageBoxAnswerer cajas(c.rechazo.isEmpty() ? QList<testsupport::BoxAnswer>{}
+                                                                  : QList{testsupport::BoxAnswer::Key(Qt::Key_Return)});
+        ASSERT_NO_FATAL_FAILURE(Abrir());
+        ASSERT_NO_FATAL_FAILURE(Proveedor(".002", "Papelera Rosario S.R.L."));
+        ASSERT_TRUE(testsupport::TeclaAlFoco(Qt::Key_Return, Qt::ShiftModifier));
+        ASSERT_TRUE(testsupport::WaitUntil([this] { return w_->MSFlexGrid2->isAncestorOf(QApplication::focusWidget()); }));
+        // An own cheque of 700 due in 20 days; its empty Clearing takes 48.
+        for (const QString& texto : {QStringLiteral("CH1"), QStringLiteral("A"), QString::number(cheque++), vence,
+                                     QStringLiteral("700"), QString()}) {
+            if (!texto.isEmpty()) ASSERT_TRUE(testsupport::EscribirAlFoco(texto));
+            ASSERT_TRUE(testsupport::TeclaAlFoco(Qt::Key_Return));
+        }
+        ASSERT_EQ(w_->MSFlexGrid2->TextMatrix(1, kColImporte), "700,00");
+        ASSERT_EQ(w_->MSFlexGrid2->TextMatrix(1, kColVencimiento), vence);
+        w_->MSFlexGrid2->setRow(1);
+        w_->MSFlexGrid2->setCol(c.columna);
+        ASSERT_TRUE(cajas.shown().isEmpty()) << cajas.shown().value(0).text.toStdString();
+        Escritas escritas(*w_, c.teclas, 30);
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return escritas.Leidas() && !QApplication::activeModalWidget(); },
+                                           60000));
+        ASSERT_TRUE(escritas.Tecleadas());
+        if (c.rechazo.isEmpty()) {
+            EXPECT_TRUE(cajas.shown().isEmpty()) << cajas.shown().value(0).text.toStdString();
+        } else {
+            ASSERT_EQ(cajas.shown().size(), 1);
+            EXPECT_EQ(cajas.shown()[0].text, c.rechazo);
+            // The editor still holds the value whole; Enter accepts it.
+            ASSERT_TRUE(testsupport::ShowActive(*w_));
+            EXPECT_EQ(w_->txtEdit2->text(), vence);
+            ASSERT_TRUE(testsupport::TeclaAlFoco(Qt::Key_Return));
+        }
+        EXPECT_TRUE(w_->txtEdit2->isHidden());
+        const int ordenes = Count(QStringLiteral("V_MV_CPTE"));
+        w_->Utilvex1_click(QStringLiteral("GRABAR"));
+        ASSERT_EQ(Count(QStringLiteral("V_MV_CPTE")), ordenes + 1);
+        EXPECT_EQ(VencimientosDePago(), c.lineas);
+        w_.reset();
+    }
+}
+
+// The split window's share and amount cells: Enter opens the editor on the
+// line's value, selected, so that what is typed replaces it; Up accepts the
+// second line's, and F2 stores the split as typed.
+TEST_F(TecleoUnderX, AShareTypedOverTheSplitWindowsValueIsStoredAsTyped) {
+    const QList<int> quinientos = {Qt::Key_Return, Qt::Key_5, Qt::Key_0, Qt::Key_0};
+    const struct {
+        const char* caso;
+        QList<int> teclas;  // typed on the first line's share, where the window opens
+        QStringList reparto;
+    } casos[] = {
+        // Enter on the first amount goes on to the second line's cost centre.
+        {"the amounts",
+         QList<int>{Qt::Key_Right} + quinientos + QList<int>{Qt::Key_Return, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right} +
+             quinientos + QList<int>{Qt::Key_Up, Qt::Key_F2},
+         {"1|50|500", "2|50|500"}},
+        // Enter on the first share goes on to its amount.
+        {"the percentages",
+         {Qt::Key_Return, Qt::Key_6, Qt::Key_0, Qt::Key_Return, Qt::Key_Down, Qt::Key_Left, Qt::Key_Return, Qt::Key_4,
+          Qt::Key_0, Qt::Key_Up, Qt::Key_F2},
+         {"1|60|600", "2|40|400"}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        ASSERT_NO_FATAL_FAILURE(OrdenConReparto());
+        const int ordenes = Count(QStringLiteral("V_MV_CPTE"));
+        testsupport::MessageBoxAnswerer cajas;
+        QString abierta;
+        Escritas f2(*w_, {Qt::Key_F2}, 0);
+        EnLaVentanaDeReparto(f2, [&](FrmConfirmaCCosto& ventana) {
+            abierta = ventana.FgCCosto->TextMatrix(1, ModCCosto::kColImporte);
+            Escritas teclas(*w_, c.teclas, 30);
+            EXPECT_TRUE(testsupport::WaitUntil([&] { return teclas.Leidas() && !ventana.isVisible(); }, 60000));
+        });
+        EXPECT_EQ(abierta, "700,00");
+        EXPECT_TRUE(cajas.shown().isEmpty()) << cajas.shown().value(0).text.toStdString();
+        ASSERT_EQ(Count(QStringLiteral("V_MV_CPTE")), ordenes + 1);
+        EXPECT_EQ(RepartoGuardado(), c.reparto);
+        w_.reset();
+    }
+}
+
+// F5 on a date the field takes, in any of its forms, under a short date of
+// two or of four digits for the year: the calendar opens on that date, the
+// arrows typed behind F5 move from it, the day chosen moves the cursor on to
+// Concepto, and the order is stored on that day.
+TEST_F(TecleoUnderX, TheCalendarOpensOnTheDateTheFieldHoldsInEveryFormItTakes) {
+    const struct {
+        const char* formato;
+        const char* tecleada;
+        const char* mostrada;
+    } casos[] = {
+        {"dd/MM/yy", "10/12/2026", "12/12/26"},
+        {"dd/MM/yy", "10/12/26", "12/12/26"},
+        {"dd/MM/yyyy", "10/12/26", "12/12/2026"},
+        {"dd/MM/yyyy", "2026-12-10", "12/12/2026"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.tecleada) + " under " + c.formato);
+        vb::RegionalSettings regional;
+        regional.shortDateFormat = QLatin1String(c.formato);
+        vb::RegionalSettings::Set(regional);
+        ASSERT_NO_FATAL_FAILURE(Abrir());
+        ASSERT_NO_FATAL_FAILURE(Proveedor(".002", "Papelera Rosario S.R.L."));
+        ASSERT_TRUE(testsupport::TeclaAlFoco(Qt::Key_Return));
+        QLineEdit* fecha = Campo("Fecha");
+        ASSERT_TRUE(testsupport::WaitUntil([fecha] { return QApplication::focusWidget() == fecha; }));
+        fecha->selectAll();
+        ASSERT_TRUE(testsupport::EscribirAlFoco(QLatin1String(c.tecleada)));
+        testsupport::MessageBoxAnswerer cajas;
+        Escritas escritas(*w_, {Qt::Key_F5, Qt::Key_Right, Qt::Key_Right, Qt::Key_Return}, 30);
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return escritas.Leidas() && !QApplication::activeModalWidget(); },
+                                           60000));
+        ASSERT_TRUE(escritas.Tecleadas());
+        EXPECT_EQ(fecha->text(), QLatin1String(c.mostrada));
+        EXPECT_EQ(QApplication::focusWidget(), Campo("Concepto"));
+        ASSERT_NO_FATAL_FAILURE(FilaDeCaja());
+        const int ordenes = Count(QStringLiteral("V_MV_CPTE"));
+        w_->Utilvex1_click(QStringLiteral("GRABAR"));
+        ASSERT_EQ(Count(QStringLiteral("V_MV_CPTE")), ordenes + 1);
+        EXPECT_EQ(Rows(QStringLiteral("SELECT CONVERT(varchar(10), Fecha, 120) FROM V_MV_CPTE ORDER BY IDCOMPROBANTE DESC"))
+                      .value(0)
+                      .value(0),
+                  "2026-12-12");
+        EXPECT_TRUE(cajas.shown().isEmpty()) << cajas.shown().value(0).text.toStdString();
+        w_.reset();
     }
 }
 

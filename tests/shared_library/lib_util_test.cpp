@@ -363,4 +363,38 @@ TEST(LibUtil, ElegirFechaWritesThePickedDateOrLeavesTheText) {
     EXPECT_EQ(shownFirst, QDate(2026, 3, 5));
 }
 
+// The calendar opens on the date the field holds in any form a date field
+// takes, whatever the year's digits of the short format; on today otherwise.
+TEST(LibUtil, ElegirFechaOpensOnTheDateInEveryFormAFieldTakes) {
+    Separators scope(',');
+    const struct {
+        const char* format;
+        const char* text;
+        QDate opens;
+    } cases[] = {
+        {"dd/MM/yy", "05/03/2026", QDate(2026, 3, 5)},  {"dd/MM/yy", "5/3/26", QDate(2026, 3, 5)},
+        {"dd/MM/yyyy", "05/03/26", QDate(2026, 3, 5)},  {"dd/MM/yyyy", "2026-03-05", QDate(2026, 3, 5)},
+        {"dd/MM/yyyy", "05.03.2026", QDate(2026, 3, 5)}, {"MM/dd/yyyy", "03/05/2026", QDate(2026, 3, 5)},
+        {"dd/MM/yy", "05/03/99", QDate(1999, 3, 5)},    {"dd/MM/yyyy", "31/02/2026", QDate::currentDate()},
+        {"dd/MM/yyyy", "", QDate::currentDate()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " under " + c.format);
+        vb::RegionalSettings regional = vb::RegionalSettings::Current();
+        regional.shortDateFormat = QLatin1String(c.format);
+        vb::RegionalSettings::Set(regional);
+        vb::testing::ScriptedOperator op;
+        QDate shownFirst;
+        op.modal([&](QDialog& d) {
+            shownFirst = d.findChild<QCalendarWidget*>("Calendario")->selectedDate();
+            d.reject();
+            return d.result();
+        });
+        QString date = QLatin1String(c.text);
+        EXPECT_FALSE(libUtil().ElegirFecha(date));
+        EXPECT_EQ(shownFirst, c.opens);
+        EXPECT_EQ(date, QLatin1String(c.text));
+    }
+}
+
 }  // namespace

@@ -20,6 +20,10 @@ KeySym Simbolo(int tecla) {
     case Qt::Key_Escape: return XK_Escape;
     case Qt::Key_Tab: return XK_Tab;
     case Qt::Key_Period: return XK_period;
+    case Qt::Key_Slash: return XK_slash;
+    case Qt::Key_Space: return XK_space;
+    case Qt::Key_Backspace: return XK_BackSpace;
+    case Qt::Key_End: return XK_End;
     case Qt::Key_Left: return XK_Left;
     case Qt::Key_Right: return XK_Right;
     case Qt::Key_Up: return XK_Up;

@@ -23,7 +23,8 @@ bool TeclasPorElServidor(QWidget& ventana, const QList<int>& teclas);
 // types them: each, pressed and released in order, goes to the window that has
 // the server's input focus when the server handles it, stamped with the time it
 // was typed; returns once the server has handled them all. The keys as above,
-// and "." too. False when there is no X server, no XTEST or a key has no code.
+// and ".", "/", the space bar, Backspace and End too. False when there is no X
+// server, no XTEST or a key has no code.
 bool Teclear(const QList<int>& teclas);
 
 // Keys typed at the server's keyboard (XTEST) in the background, at a typist's
