@@ -115,7 +115,7 @@ namespace {
 // journal into it.
 void RefuseNewer(sqlite3* db, const QString& file) {
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    if (const int version = StoredSchemaVersion(db); version > kSchemaVersion) Refuse(NewerDatabase(file, version));
+    if (const int version = CommittedSchemaVersion(db); version > kSchemaVersion) Refuse(NewerDatabase(file, version));
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
 }
 

@@ -664,7 +664,7 @@ void SqliteEngine::open(const ConnectionSettings& settings, Errors& errors) {
     // mode, the logins' hashes, the checkpoint of its write-ahead journal as the
     // connection closes), and it is left as it was found, its journals included.
     sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    if (const int version = StoredSchemaVersion(db_); version > kSchemaVersion) {
+    if (const int version = CommittedSchemaVersion(db_); version > kSchemaVersion) {
         close();
         raise(errors, NewerDatabase(file, version));
     }

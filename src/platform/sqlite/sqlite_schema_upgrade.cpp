@@ -1,7 +1,15 @@
 #include "platform/sqlite/sqlite_schema_upgrade.h"
 
+#include "platform/sqlite/sqlite_files.h"
+
+#include <QtEndian>
+#include <cstring>
+#include <fcntl.h>
+#include <optional>
 #include <sqlite3.h>
 #include <algorithm>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -151,6 +159,71 @@ std::vector<Addition> AdditionsOf(sqlite3* db) {
 }  // namespace
 
 int StoredSchemaVersion(sqlite3* db) { return Count(db, "PRAGMA user_version"); }
+
+namespace {
+
+// The version in a database's header (its first 100 bytes).
+std::optional<int> HeaderVersion(const QByteArray& start) {
+    if (start.size() < 64) return std::nullopt;
+    return int(qFromBigEndian<quint32>(start.constData() + 60));
+}
+
+// The version that the journal open as fd leaves in the database when SQLite
+// plays it back: the first page's image in it, 0 for a database that was empty
+// before the write, else the version at the file's start; nullopt for a journal
+// SQLite would not play back. A journal is a chain of segments, each a header
+// (the magic, its count of records, the checksum's start, the database's size
+// in pages before the write, the sector size, the page size) padded to a sector,
+// then records of a page number, the page's image and its checksum; SQLite
+// stops at a header without the magic or a record whose checksum fails.
+std::optional<int> VersionAfterPlayback(int fd, const QByteArray& fileStart) {
+    static constexpr unsigned char kMagic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return std::nullopt;
+    const auto readAt = [&](qint64 at, qint64 size) {
+        QByteArray bytes(size, '\0');
+        return ::pread(fd, bytes.data(), size_t(size), off_t(at)) == size ? bytes : QByteArray();
+    };
+    const auto word = [](const QByteArray& bytes, qint64 at) { return qFromBigEndian<quint32>(bytes.constData() + at); };
+    const auto sized = [](quint32 n) { return n >= 512 && n <= 65536 && (n & (n - 1)) == 0; };
+    const auto isHeader = [&](const QByteArray& head) {
+        return !head.isEmpty() && std::memcmp(head.constData(), kMagic, sizeof kMagic) == 0;
+    };
+    QByteArray head = readAt(0, 28);
+    if (!isHeader(head)) return std::nullopt;
+    if (word(head, 16) == 0) return 0;
+    const quint32 sector = word(head, 20);
+    for (qint64 header = 0; isHeader(head) && sized(sector) && sized(word(head, 24)); head = readAt(header, 28)) {
+        const quint32 nonce = word(head, 12);
+        const qint64 pageSize = word(head, 24), recordSize = pageSize + 8;
+        qint64 at = header + sector;
+        quint32 records = word(head, 8);
+        if (records == 0xffffffff) records = quint32((st.st_size - at) / recordSize);
+        for (quint32 i = 0; i < records; ++i, at += recordSize) {
+            const QByteArray record = readAt(at, recordSize);
+            if (record.isEmpty()) return HeaderVersion(fileStart);
+            quint32 sum = nonce;
+            for (qint64 b = pageSize - 200; b > 0; b -= 200) sum += quint8(record[4 + b]);
+            if (sum != word(record, recordSize - 4)) return HeaderVersion(fileStart);
+            if (word(record, 0) == 1) return HeaderVersion(record.mid(4, 100));
+        }
+        header = (at + sector - 1) / sector * sector;
+    }
+    return HeaderVersion(fileStart);
+}
+
+}  // namespace
+
+int CommittedSchemaVersion(sqlite3* db) {
+    const char* file = sqlite3_db_filename(db, "main");
+    if (!file || !*file) return StoredSchemaVersion(db);
+    if (const int fd = ::open((std::string(file) + "-journal").c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+        const std::optional<int> version = VersionAfterPlayback(fd, DatabaseStart(db));
+        ::close(fd);
+        if (version && *version > kSchemaVersion) return *version;
+    }
+    return StoredSchemaVersion(db);
+}
 
 bool SchemaNeedsUpgrade(sqlite3* db) {
     if (!HoldsTheLedger(db)) return false;

@@ -46,6 +46,15 @@ namespace ado::sqlite {
 // cannot be read).
 int StoredSchemaVersion(sqlite3* db);
 
+// The version the database's last commit gave it, read before SQLite reads
+// anything of it. A rollback journal that a write cut short left beside the file
+// is played into it at SQLite's first read: beside one, the number is taken
+// without SQLite, from the first page as it was before that write when the
+// journal holds it, else from the file, and a newer one than this program's is
+// returned so that the database is refused with both files as they were found.
+// Otherwise SQLite reads it (and plays the journal back as usual).
+int CommittedSchemaVersion(sqlite3* db);
+
 // True when a database holds the tables an addition is made for and lacks it,
 // has it in another form, or carries a lower version than this program's; never
 // for a database of a higher version.

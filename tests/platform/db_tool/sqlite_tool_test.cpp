@@ -338,18 +338,23 @@ TEST(DbTool, TheSchemaVersionIsToldAndKeptAndANewerVersionsDatabaseIsNotWritten)
 
 // A newer version's database is refused by the program, by `sql` and by
 // `login` before anything is written to it: one in a rollback journal mode keeps
-// it, and one whose last commits are still in its write-ahead journal keeps
-// them there, the file and the journal byte for byte as they were found.
+// it, one whose last commits are still in its write-ahead journal keeps them
+// there, and one beside the rollback journal of a write cut short (which SQLite
+// would play back into it) keeps that journal unplayed, the file and its
+// journals byte for byte as they were found.
 TEST(DbTool, ANewerVersionsDatabaseIsLeftAsItWasFound) {
     const int newer = ado::kSchemaVersion + 1;
     const struct {
         const char* name;
         const char* sql;
         bool inJournal;  // the commits stay in the write-ahead journal
+        bool cutShort;   // a write cut short leaves its rollback journal
     } states[] = {
-        {"a rollback journal", "PRAGMA journal_mode = DELETE; PRAGMA user_version = %1;", false},
+        {"a rollback journal", "PRAGMA journal_mode = DELETE; PRAGMA user_version = %1;", false, false},
         {"its last commits in its write-ahead journal",
-         "PRAGMA wal_autocheckpoint = 0; PRAGMA user_version = %1; INSERT INTO TA_MENU (Clave) VALUES ('N');", true},
+         "PRAGMA wal_autocheckpoint = 0; PRAGMA user_version = %1; INSERT INTO TA_MENU (Clave) VALUES ('N');", true, false},
+        {"the rollback journal of a write cut short", "PRAGMA journal_mode = DELETE; PRAGMA user_version = %1;", false,
+         true},
     };
     enum class By { Program, Sql, Login };
     const struct {
@@ -360,7 +365,7 @@ TEST(DbTool, ANewerVersionsDatabaseIsLeftAsItWasFound) {
         for (const auto& refuser : refusers) {
             SCOPED_TRACE(std::string(state.name) + ", " + refuser.name);
             const auto db = ado::testing::CreateTestDatabase();
-            const QString wal = db.file + QStringLiteral("-wal");
+            const QString wal = db.file + QStringLiteral("-wal"), rollback = db.file + QStringLiteral("-journal");
             {
                 sqlite3* raw = nullptr;
                 ASSERT_EQ(sqlite3_open(QFile::encodeName(db.file).constData(), &raw), SQLITE_OK);
@@ -370,10 +375,33 @@ TEST(DbTool, ANewerVersionsDatabaseIsLeftAsItWasFound) {
                           SQLITE_OK)
                     << sqlite3_errmsg(raw);
                 if (state.inJournal) sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+                QByteArray cutFile, cutJournal;
+                if (state.cutShort) {
+                    // A write of a lower number and more pages than the cache
+                    // holds spills into the file before its end; the file and the
+                    // journal are taken as they stand then, as a crash leaves them.
+                    ASSERT_EQ(sqlite3_exec(raw,
+                                           "PRAGMA cache_size = 10; BEGIN; PRAGMA user_version = 0; CREATE TABLE Relleno (x); "
+                                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
+                                           "INSERT INTO Relleno SELECT randomblob(3000) FROM n;",
+                                           nullptr, nullptr, nullptr),
+                              SQLITE_OK)
+                        << sqlite3_errmsg(raw);
+                    cutFile = bytesOf(db.file);
+                    cutJournal = bytesOf(rollback);
+                }
                 sqlite3_close(raw);
+                if (state.cutShort) {
+                    // The write had reached the first page too: the file's own
+                    // number is the lower one, the journal keeps the newer.
+                    cutFile.replace(60, 4, QByteArray(4, '\0'));
+                    writeBytes(db.file, cutFile);
+                    writeBytes(rollback, cutJournal);
+                }
             }
             ASSERT_EQ(QFileInfo(wal).size() > 0, state.inJournal);
-            const QByteArray database = bytesOf(db.file), journal = bytesOf(wal);
+            ASSERT_EQ(QFileInfo(rollback).size() > 0, state.cutShort);
+            const QByteArray database = bytesOf(db.file), journal = bytesOf(wal), cut = bytesOf(rollback);
             QString told;
             switch (refuser.by) {
             case By::Program:
@@ -401,7 +429,8 @@ TEST(DbTool, ANewerVersionsDatabaseIsLeftAsItWasFound) {
             EXPECT_EQ(bytesOf(db.file), database);
             EXPECT_EQ(QFileInfo::exists(wal), state.inJournal);
             EXPECT_EQ(bytesOf(wal), journal);
-            EXPECT_FALSE(QFileInfo::exists(db.file + QStringLiteral("-journal")));
+            EXPECT_EQ(QFileInfo::exists(rollback), state.cutShort);
+            EXPECT_EQ(bytesOf(rollback), cut);
         }
     }
 }
