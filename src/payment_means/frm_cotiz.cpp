@@ -325,19 +325,6 @@ void FrmCotiz::CmdCancelar_Click() {
 
 namespace ModMediosDePago {
 
-namespace {
-
-// A date text in the regional short format (or the server's yyyy-MM-dd).
-QDate LeerFecha(const QString& texto) {
-    const QString t = texto.trimmed();
-    QDate fecha = QDate::fromString(t, vb::RegionalSettings::Current().shortDateFormat);
-    if (!fecha.isValid()) fecha = QDate::fromString(t, Qt::ISODate);
-    if (!fecha.isValid()) throw vb::VbError(kErrorTipos, QStringLiteral("Type mismatch"), QStringLiteral("PideCotizacion"));
-    return fecha;
-}
-
-}  // namespace
-
 bool PideCotizacion(QString& moneda, QString& cotizacion, QString& cantidad, QString& importe, QString& fecha) {
     FrmCotiz frm;
     // A currency the list lacks is refused by name: the line is never valued
@@ -354,7 +341,12 @@ bool PideCotizacion(QString& moneda, QString& cotizacion, QString& cantidad, QSt
             [&] { frm.TxtCantidad->setText(cantidad); },
             [&] { frm.TxtImporte->setText(importe); },
             [&] { frm.SeleccionarMoneda(libUtil().TextoAEntero(moneda)); },
-            [&] { frm.FechaAsiento = LeerFecha(fecha); },
+            [&] {
+                const std::optional<QDate> leida = vb::LeerFecha(fecha);
+                if (!leida)
+                    throw vb::VbError(kErrorTipos, QStringLiteral("Type mismatch"), QStringLiteral("PideCotizacion"));
+                frm.FechaAsiento = *leida;
+            },
             [&] { frm.CmbMoneda->setEnabled(false); },
             [&] {
                 // A quote that cannot be read has been reported; the box stays

@@ -132,6 +132,39 @@ TEST_F(QuoteDialogTest, OpensOnTheAccountsCurrencyWithTheQuoteOfTheDay) {
     EXPECT_TRUE(operator_.shown().isEmpty());
 }
 
+// The order's date is read in every form a date field takes, whatever the
+// short date format writes: a four-digit year under a two-digit format, and a
+// two-digit year as this century's.
+TEST_F(QuoteDialogTest, TheOrdersDateIsReadAsADateFieldTakesIt) {
+    struct Caso {
+        const char* formato;
+        QString fecha;
+        QDate leida;
+    };
+    const Caso casos[] = {
+        {"dd/MM/yy", "10/12/2026", QDate(2026, 12, 10)},
+        {"dd/MM/yy", "10/12/26", QDate(2026, 12, 10)},
+        {"dd/MM/yyyy", "2/6/2025", QDate(2025, 6, 2)},
+        {"dd/MM/yyyy", "02-06-2025", QDate(2025, 6, 2)},
+        {"dd/MM/yyyy", "2025-06-02", QDate(2025, 6, 2)},
+        {"M/d/yy", "6/2/25", QDate(2025, 6, 2)},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.formato) + " " + c.fecha.toStdString());
+        vb::RegionalSettings r = vb::RegionalSettings::Current();
+        r.shortDateFormat = QLatin1String(c.formato);
+        vb::RegionalSettings::Set(r);
+        Linea l{QStringLiteral("2"), QString(), QStringLiteral("1"), QString(), c.fecha};
+        QDate leida;
+        Pedir(l, [&](FrmCotiz& frm) {
+            leida = frm.FechaAsiento;
+            frm.CmdCancelar->click();
+        });
+        EXPECT_EQ(leida, c.leida);
+        EXPECT_TRUE(operator_.shown().isEmpty());
+    }
+}
+
 TEST_F(QuoteDialogTest, AceptarRefusesAQuoteThatCannotBeStoredAsTyped) {
     const QString numerico = QStringLiteral("El campo cotización debe ser numérico");
     const QString cero = QStringLiteral("La cotización no puede ser un Cero (0)");
