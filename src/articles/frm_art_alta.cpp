@@ -603,7 +603,10 @@ void Formulario::ConsultarCampo() {
             [&] {
                 if (fin) return;
                 if (tag.compare(QLatin1String("FECHA"), Qt::CaseInsensitive) == 0) {
-                    libUtil().ElegirFecha(valor);
+                    // The calendar opens on the date the field holds; closed
+                    // without a choice, the field keeps it.
+                    valor = caja->text();
+                    if (!libUtil().ElegirFecha(valor)) fin = true;
                     return;
                 }
                 QString tabla = tag, columnas, adicional;

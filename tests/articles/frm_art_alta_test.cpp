@@ -4,6 +4,7 @@
 
 #include "shared_library/lib_progreso.h"
 
+#include <QCalendarWidget>
 #include <QFile>
 #include <QPushButton>
 #include <QTimer>
@@ -122,6 +123,50 @@ TEST_F(ArticleWindowTest, EscHidesTheWindowKeepingItsFieldsAndAnEmptyDescription
     EXPECT_TRUE(f.isVisible());  // opened from a lookup, the window stays
     EXPECT_TRUE(f.Estado().gGrabando);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM V_MA_ARTICULOS")).toInt(), 0);
+}
+
+// F5 on a date field opens the calendar on the date the field holds, and the
+// date picked replaces it.
+TEST_F(ArticleWindowTest, TheCalendarOpensOnTheDateTheFieldHolds) {
+    const struct {
+        const char* formato;
+        const char* texto;
+        QDate abre;
+    } casos[] = {
+        {"dd/MM/yyyy", "10/12/2026", QDate(2026, 12, 10)},
+        {"dd/MM/yy", "10/12/2026", QDate(2026, 12, 10)},
+        {"dd/MM/yy", "03/01/25", QDate(2025, 1, 3)},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.texto) + " under " + c.formato);
+        vb::RegionalSettings regional = vb::RegionalSettings::Current();
+        regional.shortDateFormat = QLatin1String(c.formato);
+        vb::RegionalSettings::Set(regional);
+        FrmArtAlta::Formulario f;
+        QLineEdit* caja = Box(f, "Descripcion");
+        caja->setProperty("Tag", QStringLiteral("FECHA"));
+        QDate abierto;
+        QString elegido;
+        operator_.modal([&](QDialog& d) {
+            if (auto* calendario = d.findChild<QCalendarWidget*>(QStringLiteral("Calendario"))) {
+                abierto = calendario->selectedDate();
+                calendario->setSelectedDate(c.abre.addDays(2));
+                d.accept();
+                return d.result();
+            }
+            d.show();
+            QApplication::setActiveWindow(&d);
+            caja->setFocus(Qt::MouseFocusReason);
+            caja->setText(QLatin1String(c.texto));
+            QTest::keyClick(caja, Qt::Key_F5);
+            elegido = caja->text();
+            QTest::keyClick(caja, Qt::Key_Escape);
+            return d.result();
+        });
+        vb::ShowModal(f);
+        EXPECT_EQ(abierto, c.abre);
+        EXPECT_EQ(elegido, c.abre.addDays(2).toString(QLatin1String(c.formato)));
+    }
 }
 
 TEST_F(ArticleWindowTest, TheResetFollowsTheConfiguration) {
