@@ -9,6 +9,7 @@
 #include "data/sql_text.h"
 #include "payment_order/utilvex.h"
 #include "platform/ado/ado.h"
+#include "platform/ui/cell_editor.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/input_gate.h"
 #include "platform/ui/keys.h"
@@ -61,17 +62,18 @@ struct DefinicionCampo {
     const char* tag;
     int largo;
     const char* etiqueta;
+    const char* nombre;  // how a refusal names the field
 };
 
 // The header fields in index order.
 const DefinicionCampo kCampos[] = {
-    {"CABCUENTA", "ma_cuentas", 15, "Cuenta"},
-    {"CABNOMBRE", "", 8, nullptr},
-    {"SUCURSAL", "", 4, "Recibo N°"},
-    {"NUMERO", "", 8, nullptr},
-    {"LETRA", "", 1, nullptr},
-    {"Fecha", "fecha", 10, "Fecha..................."},
-    {"Concepto", "", 200, "Concepto"},
+    {"CABCUENTA", "ma_cuentas", 15, "Cuenta", "Cuenta"},
+    {"CABNOMBRE", "", 8, nullptr, "Nombre"},
+    {"SUCURSAL", "", 4, "Recibo N°", "Sucursal"},
+    {"NUMERO", "", 8, nullptr, "Número"},
+    {"LETRA", "", 1, nullptr, "Letra"},
+    {"Fecha", "fecha", 10, "Fecha...................", "Fecha"},
+    {"Concepto", "", 200, "Concepto", "Concepto"},
 };
 
 // An OLE colour (0x00BBGGRR).
@@ -183,6 +185,7 @@ void FrmMvPagos::CrearControles() {
         campo->setProperty(kTagProperty, QString::fromUtf8(d.tag));
         campo->setProperty(kCausesValidation, false);
         campo->setMaxLength(d.largo);
+        ui::RefuseBeyondMaxLength(*campo, QString::fromUtf8(d.nombre));
         txtFieldsControles.append(campo);
     }
     auto etiqueta = [&](const char* texto) {

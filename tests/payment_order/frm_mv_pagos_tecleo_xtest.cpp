@@ -473,6 +473,43 @@ TEST_F(TecleoUnderX, KeysTypedBehindTheKeyThatClosesTheCalendarActInThePaymentWi
     }
 }
 
+// A header field holding as many characters as it takes refuses one more by
+// name, in the grid editor's words, and keeps its text; typed over its
+// selected text, what is typed replaces it.
+TEST_F(TecleoUnderX, AHeaderFieldRefusesByNameACharacterBeyondItsLength) {
+    const struct {
+        const char* caso;
+        QList<int> teclas;  // typed on Fecha, which holds 10/12/2026 selected
+        const char* fecha;
+        QString rechazo;  // "" when taken
+    } casos[] = {
+        {"one more at its end", {Qt::Key_End, Qt::Key_1}, "10/12/2026", "Campo Fecha: admite hasta 10 caracteres"},
+        {"typed over it", Letras(QStringLiteral("12/12/2026")), "12/12/2026", ""},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        ASSERT_NO_FATAL_FAILURE(Abrir());
+        ASSERT_NO_FATAL_FAILURE(Proveedor(".002", "Papelera Rosario S.R.L."));
+        ASSERT_TRUE(testsupport::TeclaAlFoco(Qt::Key_Return));
+        QLineEdit* fecha = Campo("Fecha");
+        ASSERT_TRUE(testsupport::WaitUntil([fecha] { return QApplication::focusWidget() == fecha; }));
+        fecha->selectAll();
+        ASSERT_TRUE(testsupport::EscribirAlFoco(QStringLiteral("10/12/2026")));
+        fecha->selectAll();
+        testsupport::MessageBoxAnswerer cajas(c.rechazo.isEmpty() ? QList<testsupport::BoxAnswer>{}
+                                                                  : QList{testsupport::BoxAnswer::Key(Qt::Key_Return)});
+        Escritas escritas(*w_, c.teclas, 30);
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return escritas.Leidas() && !QApplication::activeModalWidget(); },
+                                           60000));
+        ASSERT_TRUE(escritas.Tecleadas());
+        QStringList vistas;
+        for (const auto& caja : cajas.shown()) vistas << caja.text;
+        EXPECT_EQ(vistas, c.rechazo.isEmpty() ? QStringList() : QStringList{c.rechazo});
+        EXPECT_EQ(fecha->text(), QLatin1String(c.fecha));
+        w_.reset();
+    }
+}
+
 // An editor opened on a cell's value (by Enter, the space bar or Backspace)
 // shows the value selected: what is typed over it replaces it, and the order
 // is stored with what was typed. A character the editor cannot take, its

@@ -8,19 +8,22 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
+#include <functional>
+#include <utility>
 
 namespace ui {
 
 namespace {
 
 // Watches an editor's typed characters: one that a full editor would drop is
-// refused by name instead.
+// refused by name instead. `title` names the field when the box is shown.
 class LengthGuard : public QObject {
 public:
-    LengthGuard(const Grid& grid, QLineEdit& editor) : QObject(&editor), grid_(&grid), editor_(editor) {
+    LengthGuard(QLineEdit& editor, std::function<QString()> title)
+        : QObject(&editor), editor_(editor), title_(std::move(title)) {
         editor.installEventFilter(this);
     }
-    void Watch(const Grid& grid) { grid_ = &grid; }
+    void Name(std::function<QString()> title) { title_ = std::move(title); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -31,21 +34,24 @@ protected:
         if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
         const int kept = static_cast<int>(editor_.text().size() - editor_.selectedText().size());
         if (kept + typed.size() <= editor_.maxLength()) return false;
-        const QString title = grid_ ? grid_->TextMatrix(0, grid_->Col()).trimmed() : QString();
-        vb::MsgBox(QStringLiteral("Campo %1: admite hasta %2 caracteres").arg(title).arg(editor_.maxLength()),
+        vb::MsgBox(QStringLiteral("Campo %1: admite hasta %2 caracteres").arg(title_()).arg(editor_.maxLength()),
                    vb::vbCritical, QStringLiteral("Aviso al operador..."));
         return true;
     }
 
 private:
-    QPointer<const Grid> grid_;
     QLineEdit& editor_;
+    std::function<QString()> title_;
 };
 
-void Guard(const Grid& grid, QLineEdit& editor) {
+void Guard(QLineEdit& editor, std::function<QString()> title) {
     for (QObject* child : editor.children())
-        if (auto* guard = dynamic_cast<LengthGuard*>(child)) return guard->Watch(grid);
-    new LengthGuard(grid, editor);
+        if (auto* guard = dynamic_cast<LengthGuard*>(child)) return guard->Name(std::move(title));
+    new LengthGuard(editor, std::move(title));
+}
+
+void Guard(const Grid& grid, QLineEdit& editor) {
+    Guard(editor, [g = QPointer<const Grid>(&grid)] { return g ? g->TextMatrix(0, g->Col()).trimmed() : QString(); });
 }
 
 }  // namespace
@@ -66,6 +72,10 @@ void ShowInCellEditor(const Grid& grid, QLineEdit& editor, const QString& value)
     Guard(grid, editor);
     editor.setText(value);
     editor.selectAll();
+}
+
+void RefuseBeyondMaxLength(QLineEdit& field, const QString& title) {
+    Guard(field, [title] { return title; });
 }
 
 }  // namespace ui

@@ -27,4 +27,9 @@ void SeedCellEditor(const Grid& grid, QLineEdit& editor, int keyAscii);
 // Shows `value` in the editor of `grid`'s current cell, selected.
 void ShowInCellEditor(const Grid& grid, QLineEdit& editor, const QString& value);
 
+// Refuses by name, in the same words as the grid's editor, a character that
+// `field` cannot take because it already holds as many as its MaxLength;
+// `title` names the field in the box.
+void RefuseBeyondMaxLength(QLineEdit& field, const QString& title);
+
 }  // namespace ui
