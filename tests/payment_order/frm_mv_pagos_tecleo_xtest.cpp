@@ -7,13 +7,17 @@
 // still reads) are the payment window's; keys typed ahead of the cost-centre
 // window or across the end of a save never act, however long F2 is held; the
 // cost-centre window takes the keys in its grid, on the first line's share. An
-// amount typed with more decimals than its cell keeps is refused by name.
+// amount typed with more decimals than its cell keeps is refused by name, and a
+// quote is stored as typed, whether typed or clicked on the window's keypad, or
+// refused by name.
 #include "payment_order/frm_mv_pagos.h"
 
 #include "cost_centres/frm_confirma_ccosto.h"
+#include "app/formatting.h"
 #include "cost_centres/reparto_ccosto.h"
 #include "payment_means/frm_cotiz.h"
 #include "payment_means/grilla_pagos.h"
+#include "payment_means/uc_teclado_num.h"
 #include "payment_order/utilvex.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/testing/input_gate.h"
@@ -27,6 +31,7 @@
 #include <QApplication>
 #include <QDate>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -764,6 +769,110 @@ TEST_F(TecleoUnderX, AnAccountTypedAcrossTheEndOfASaveActsWholeOrNotAtAll) {
             EXPECT_EQ(cuenta, "2.1.01.002");
             EXPECT_EQ(Campo("CABNOMBRE")->text(), "Papelera Rosario S.R.L.");
         }
+        w_.reset();
+    }
+}
+
+// The keys of a number as typed: its digits, "." and ",".
+QList<int> Cifras(const QString& texto) {
+    QList<int> teclas;
+    for (const QChar c : texto)
+        teclas << (c == QLatin1Char(',') ? int(Qt::Key_Comma) : c == QLatin1Char('.') ? int(Qt::Key_Period) : c.unicode());
+    return teclas;
+}
+
+// The quote window at real keys and clicks: Enter on a dollar row's code, the
+// keys typed behind it, then the clicks and the keys the operator gives the
+// window once it is on the screen, Aceptar by its letter. A quote that can be
+// stored as typed is, over the proposed one; any other is refused by name, in
+// a box answered by a key typed at the keyboard, and no order is stored at a
+// quote read another way, rounded or merged with the proposal: the window then
+// takes 1200 and the order is stored at it.
+TEST_F(TecleoUnderX, AQuoteIsStoredAsTypedOrRefusedByName) {
+    const QList<int> aceptar = {(Qt::ALT | Qt::Key_A).toCombined()};
+    const QList<int> por10 = {Qt::Key_Return, Qt::Key_1, Qt::Key_0, Qt::Key_Return};
+    const auto cotizacion = [](FrmCotiz& v) { return QList<QWidget*>{v.TxtCotiz}; };
+    const auto teclado = [](FrmCotiz& v) {
+        const UCTecladoNum& t = *v.UCTecladoNum1;
+        return QList<QWidget*>{t.CmbBoton[1], t.CmbBoton[10], t.CmbBoton[2], t.CmbBoton[3],
+                               t.CmbBoton[4], t.CmbBoton[5],  t.CmbBoton[6], t.CmdAceptar};
+    };
+    const QString numerica = QStringLiteral("El campo cotización debe ser numérico");
+    const QString decimales = QStringLiteral("La cotización admite hasta 4 decimales");
+    const struct {
+        const char* caso;
+        char decimal;         // the regional settings' decimal separator
+        QList<int> detras;    // typed behind the Enter that opens the window
+        std::function<QList<QWidget*>(FrmCotiz&)> clics;  // then clicked, in order
+        QList<int> teclas;    // then typed
+        int ms;
+        QString rechazo;      // "" when taken
+        const char* linea;    // the stored line's amount and quote
+    } casos[] = {
+        {"typed over the proposal", ',', Cifras("1200,5") + por10 + aceptar, {}, {}, 20, "", "12005|1200,5"},
+        {"0,750 under '.' decimals", '.', Cifras("0,750") + por10 + aceptar, {}, {}, 20, numerica, "12000|1200"},
+        {"0.750 under ',' decimals", ',', Cifras("0.750") + por10 + aceptar, {}, {}, 80, numerica, "12000|1200"},
+        {"five decimals", ',', Cifras("1200,12345") + por10 + aceptar, {}, {}, 20, decimales, "12000|1200"},
+        {"twenty digits", ',', Cifras("12345678901234567890") + por10 + aceptar, {}, {}, 20,
+         QStringLiteral("La cotización excede el máximo admitido de ") + ModGlobal::ImporteMaximo(), "12000|1200"},
+        {"a click into the quote, in its value", ',', {Qt::Key_Tab}, cotizacion, Cifras("1300") + por10 + aceptar, 30,
+         "", "13000|1300"},
+        {"1.23456 on the keypad and its OK", '.', {}, teclado, aceptar, 30, decimales, "12000|1200"},
+        {"1,23456 on the keypad and its OK", ',', {}, teclado, aceptar, 30, decimales, "12000|1200"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        vb::RegionalSettings regional;
+        regional.decimalSeparator = QLatin1Char(c.decimal);
+        regional.thousandsSeparator = QLatin1Char(c.decimal == '.' ? ',' : '.');
+        vb::RegionalSettings::Set(regional);
+        ASSERT_NO_FATAL_FAILURE(AlDolar());
+        testsupport::MessageBoxAnswerer cajas(c.rechazo.isEmpty() ? QList<testsupport::BoxAnswer>{}
+                                                                  : QList{testsupport::BoxAnswer::Typed(Qt::Key_Return)});
+        // The operator works the window once the keys typed behind Enter have acted there.
+        const bool atender = c.clics || !c.teclas.isEmpty() || !c.rechazo.isEmpty();
+        bool atendido = false;
+        std::unique_ptr<Escritas> detras;
+        QTimer operador;
+        operador.setInterval(20);
+        QObject::connect(&operador, &QTimer::timeout, [&] {
+            auto* ventana = qobject_cast<FrmCotiz*>(QApplication::activeModalWidget());
+            if (!ventana || atendido || !detras || !detras->Leidas()) return;
+            atendido = true;
+            for (QWidget* control : c.clics ? c.clics(*ventana) : QList<QWidget*>{}) {
+                // Inside a box's value, where a caret would split it; a key in its middle.
+                const int x = qobject_cast<QLineEdit*>(control) ? control->width() / 4 : control->width() / 2;
+                ASSERT_TRUE(testsupport::Clic(*control, QPoint(x, control->height() / 2)));
+                Escritas clic(*ventana, {}, 0);
+                ASSERT_TRUE(testsupport::WaitUntil([&] { return clic.Leidas(); }));
+            }
+            if (!c.teclas.isEmpty()) {
+                Escritas teclas(*ventana, c.teclas, c.ms);
+                EXPECT_TRUE(testsupport::WaitUntil([&] { return teclas.Leidas(); }, 20000));
+                EXPECT_TRUE(teclas.Tecleadas());
+            }
+            if (c.rechazo.isEmpty()) return;
+            EXPECT_TRUE(cajas.WaitForAnswered(1));
+            EXPECT_TRUE(ventana->isVisible()) << "the refused quote keeps the window open";
+            // The keypad writes every change into the box it last served, the quote: it goes last.
+            ventana->TxtCantidad->setText(QStringLiteral("10"));
+            ventana->TxtCotiz->setText(QStringLiteral("1200"));
+            ventana->CmdOK->click();
+        });
+        operador.start();
+        detras = std::make_unique<Escritas>(*w_, QList<int>{Qt::Key_Return} + c.detras, c.ms);
+        EXPECT_TRUE(testsupport::WaitUntil(
+            [&] { return atendido == atender && detras->Leidas() && !QApplication::activeModalWidget(); }, 30000));
+        operador.stop();
+        ASSERT_TRUE(detras->Tecleadas());
+        QStringList vistas;
+        for (const auto& caja : cajas.shown()) vistas << caja.text;
+        EXPECT_EQ(vistas, c.rechazo.isEmpty() ? QStringList() : QStringList{c.rechazo});
+
+        const int ordenes = Count(QStringLiteral("V_MV_CPTE"));
+        w_->Utilvex1_click(QStringLiteral("GRABAR"));
+        ASSERT_EQ(Count(QStringLiteral("V_MV_CPTE")), ordenes + 1);
+        EXPECT_EQ(LineaDe("1.1.01.003"), c.linea);
         w_.reset();
     }
 }

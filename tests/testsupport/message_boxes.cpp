@@ -1,6 +1,7 @@
 #include "testsupport/message_boxes.h"
 
 #include "platform/ui/testing/input_gate.h"
+#include "testsupport/teclas_x.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -60,12 +61,18 @@ MessageBoxAnswerer::MessageBoxAnswerer(QList<BoxAnswer> answers)
 MessageBoxAnswerer::~MessageBoxAnswerer() { timer_.stop(); }
 
 bool MessageBoxAnswerer::WaitForAnswered(int count, int timeoutMs) {
-    return WaitUntil([&] { return shown_.size() >= count && !current_; }, timeoutMs);
+    return WaitUntil([&] { return shown_.size() >= count && !current_ && !typedInto_; }, timeoutMs);
 }
 
 void MessageBoxAnswerer::Poll() {
     if (busy_) return;
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (typedInto_ || typedOwner_) {
+        // The key typed at the server acts once the program reads it: the box waits for it.
+        if (typedInto_ && typedInto_ == box && box->isVisible()) return;
+        typedInto_ = nullptr;
+        Activate(std::exchange(typedOwner_, nullptr));
+    }
     QWidget* active = QApplication::activeWindow();
     if (active && !qobject_cast<QMessageBox*>(active)) returnTo_ = active;
     if (!box || !box->isVisible()) {
@@ -76,11 +83,14 @@ void MessageBoxAnswerer::Poll() {
         current_ = box;
         waitedMs_ = 0;
     }
-    // The operator answers what he sees: a box that has the keyboard focus.
-    if (!focusInside(*box)) {
+    // The operator answers what he sees: a box that has the keyboard focus, and
+    // types his answer once a key typed then acts.
+    const bool typed = !answers_.isEmpty() && answers_.first().typed;
+    if (!focusInside(*box) || (typed && !ui::testing::TakesKeys())) {
         waitedMs_ += kPollMs;
         if (waitedMs_ < kFocusTimeoutMs) return;
-        ADD_FAILURE() << "the message box \"" << box->text().toStdString() << "\" never got the focus";
+        ADD_FAILURE() << "the message box \"" << box->text().toStdString() << "\" never got the focus"
+                      << (typed ? " or never took a typed key" : "");
     }
     busy_ = true;
     QPointer<QMessageBox> alive(box);
@@ -91,9 +101,17 @@ void MessageBoxAnswerer::Poll() {
         Answer(*box, answers_.takeFirst());
     }
     QWidget* owner = alive && alive->parentWidget() ? alive->parentWidget()->window() : returnTo_.data();
-    if ((!alive || !alive->isVisible()) && owner && owner->isVisible()) owner->activateWindow();
+    if (typedInto_) {
+        typedOwner_ = owner;
+    } else if (!alive || !alive->isVisible()) {
+        Activate(owner);
+    }
     current_ = nullptr;
     busy_ = false;
+}
+
+void MessageBoxAnswerer::Activate(QWidget* owner) {
+    if (owner && owner->isVisible()) owner->activateWindow();
 }
 
 void MessageBoxAnswerer::Answer(QMessageBox& box, const BoxAnswer& answer) {
@@ -107,6 +125,19 @@ void MessageBoxAnswerer::Answer(QMessageBox& box, const BoxAnswer& answer) {
     const auto noteButton = [&] {
         if (alive) shown_.last().pressed = caption(alive->clickedButton());
     };
+    if (answer.typed) {
+        // The box closes when the program reads the key: the button it pressed is noted then.
+        const qsizetype entry = shown_.size() - 1;
+        QObject::connect(&box, &QMessageBox::buttonClicked, &timer_,
+                         [this, entry](QAbstractButton* button) { shown_[entry].pressed = caption(button); });
+        if (!Teclear({answer.key})) {
+            ADD_FAILURE() << "the key could not be typed at the X server's keyboard";
+            QTest::keyClick(&box, Qt::Key_Escape);
+            return;
+        }
+        typedInto_ = &box;
+        return;
+    }
     if (answer.button.isEmpty()) {
         QWidget* target = QApplication::focusWidget() && QApplication::focusWidget()->window() == &box
                               ? QApplication::focusWidget()

@@ -36,12 +36,17 @@ bool EscribirAlFoco(const QString& texto);
 
 // One answer to a message box: a key typed into the box (Return takes the default
 // button, Escape the escape button), or the button with the given caption, reached
-// with Tab and pressed with Space.
+// with Tab and pressed with Space. A key is handed to the box's focused widget;
+// a typed one (Typed) is typed at the X server's keyboard instead, as the operator
+// types it, once the box holds the keyboard and a key typed then acts
+// (platform/ui/input_gate.h: a key typed as a box shows is dropped).
 struct BoxAnswer {
     static BoxAnswer Key(int key) { return BoxAnswer{key, {}}; }
+    static BoxAnswer Typed(int key) { return BoxAnswer{key, {}, true}; }
     static BoxAnswer Button(const QString& caption) { return BoxAnswer{0, caption}; }
     int key = 0;
     QString button;
+    bool typed = false;
 };
 
 // Answers every QMessageBox that becomes the active modal window while this object
@@ -76,11 +81,14 @@ public:
 private:
     void Poll();
     void Answer(QMessageBox& box, const BoxAnswer& answer);
+    void Activate(QWidget* owner);
 
     QList<BoxAnswer> answers_;
     QList<Shown> shown_;
     QTimer timer_;
     QMessageBox* current_ = nullptr;  // the box being waited on for the focus
+    QPointer<QMessageBox> typedInto_;  // the box a key typed at the server is on its way to ...
+    QPointer<QWidget> typedOwner_;     // ... and the window to activate once it has closed
     QPointer<QWidget> returnTo_;      // the window that was active before the box
     int waitedMs_ = 0;
     bool busy_ = false;

@@ -1,5 +1,6 @@
 #include "testsupport/teclas_x.h"
 
+#include <QPoint>
 #include <QWidget>
 #include <utility>
 
@@ -23,7 +24,10 @@ KeySym Simbolo(int tecla) {
     case Qt::Key_Slash: return XK_slash;
     case Qt::Key_Space: return XK_space;
     case Qt::Key_Backspace: return XK_BackSpace;
+    case Qt::Key_Home: return XK_Home;
     case Qt::Key_End: return XK_End;
+    case Qt::Key_Comma: return XK_comma;
+    case Qt::Key_Delete: return XK_Delete;
     case Qt::Key_Left: return XK_Left;
     case Qt::Key_Right: return XK_Right;
     case Qt::Key_Up: return XK_Up;
@@ -85,6 +89,22 @@ bool Teclear(const QList<int>& teclas) {
     XSync(pantalla, False);
     XCloseDisplay(pantalla);
     return tecleadas;
+}
+
+bool Clic(QWidget& widget, const QPoint& punto) {
+    Display* pantalla = XOpenDisplay(nullptr);
+    if (!pantalla) return false;
+    int evento = 0, error = 0, mayor = 0, menor = 0;
+    const bool clic = XTestQueryExtension(pantalla, &evento, &error, &mayor, &menor);
+    if (clic) {
+        const QPoint global = widget.mapToGlobal(punto);
+        XTestFakeMotionEvent(pantalla, -1, global.x(), global.y(), 0);
+        XTestFakeButtonEvent(pantalla, 1, True, 0);
+        XTestFakeButtonEvent(pantalla, 1, False, 0);
+    }
+    XSync(pantalla, False);
+    XCloseDisplay(pantalla);
+    return clic;
 }
 
 bool Marcar(QWidget& ventana, quint32 marca) {

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <thread>
 
+class QPoint;
 class QWidget;
 
 namespace testsupport {
@@ -23,9 +24,16 @@ bool TeclasPorElServidor(QWidget& ventana, const QList<int>& teclas);
 // types them: each, pressed and released in order, goes to the window that has
 // the server's input focus when the server handles it, stamped with the time it
 // was typed; returns once the server has handled them all. The keys as above,
-// and ".", "/", the space bar, Backspace and End too. False when there is no X
-// server, no XTEST or a key has no code.
+// and ".", ",", "/", the space bar, Backspace, Delete, Home and End too. False
+// when there is no X server, no XTEST or a key has no code.
 bool Teclear(const QList<int>& teclas);
+
+// A click of the pointer's left button at the server (the XTEST extension), at
+// the point `punto` of `widget`, as the operator's mouse makes it: the server
+// sends it to the window under the pointer, behind every key typed before it;
+// returns once the server has handled it. False when there is no X server or
+// no XTEST.
+bool Clic(QWidget& widget, const QPoint& punto);
 
 // Keys typed at the server's keyboard (XTEST) in the background, at a typist's
 // pace, while the program goes on reading its events: the server waits
