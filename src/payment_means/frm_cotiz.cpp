@@ -5,6 +5,7 @@
 #include "data/db_dll.h"
 #include "lookup/consultas_negocio.h"
 #include "payment_means/uc_teclado_num.h"
+#include "platform/ui/cell_editor.h"
 #include "platform/ui/input_gate.h"
 #include "platform/ui/keys.h"
 #include "platform/ado/ado.h"
@@ -233,7 +234,7 @@ bool FrmCotiz::eventFilter(QObject* objeto, QEvent* evento) {
     case QEvent::MouseButtonDblClick:
         if (caja && caja == seleccionPorClic_) {
             seleccionPorClic_ = nullptr;
-            caja->selectAll();
+            ui::SelectToReplace(*caja);
             return true;
         }
         break;
@@ -270,7 +271,7 @@ void FrmCotiz::AlRecibirFoco(QLineEdit* caja) {
     if (caja != TxtImporte) {
         Colorear(caja, ColorOle(ModGlobal::gColorFondoFoco), ColorOle(ModGlobal::gColorTextoFoco));
         // The proposed quote, or quantity, is selected: what is typed replaces it.
-        caja->selectAll();
+        ui::SelectToReplace(*caja);
     }
     UCTecladoNum1->setImporte(caja->text());
 }

@@ -596,10 +596,8 @@ void FrmMvPagos::txtFields_GotFocus(int Index) {
     if (!campo) return;
     campo->setProperty(kCausesValidation, true);
     ControlActivo = campo;
-    if (Index != 0) {
-        const int largo = campo->text().trimmed().size();
-        campo->setSelection(0, largo);
-    }
+    // The account keeps its caret after the title typed ahead for it.
+    if (Index != 0) ui::SelectToReplace(*campo);
     PonerColores(campo, ColorOle(ModGlobal::gColorFondoFoco), ColorOle(ModGlobal::gColorTextoFoco));
 }
 

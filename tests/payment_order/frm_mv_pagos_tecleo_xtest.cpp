@@ -515,10 +515,71 @@ TEST_F(TecleoUnderX, AHeaderFieldRefusesByNameACharacterBeyondItsLength) {
     }
 }
 
+// A header field reached with its value (by Enter from the field before it, or
+// by Shift+Tab from the one after it) shows the value whole and selected: what
+// is typed over it replaces it, and Home, End or an arrow key keeps it to be
+// edited there. The order is stored with the field as typed.
+TEST_F(TecleoUnderX, WhatIsTypedOverAHeaderFieldsValueReplacesItOrEditsIt) {
+    const QList<int> alConcepto = {Qt::Key_Return, Qt::Key_Return};  // from the supplier's name, through Fecha
+    const QList<int> aLaFecha = {Qt::Key_Return};
+    const QList<int> deVueltaALaFecha = alConcepto + QList<int>{(Qt::SHIFT | Qt::Key_Tab).toCombined()};
+    const struct {
+        const char* caso;
+        const char* campo;
+        const char* valor;    // the field's value before it is reached
+        QList<int> llegada;   // the keys that reach it
+        QList<int> teclas;    // typed there
+        const char* fecha;    // the order's stored date
+        const char* detalle;  // and concept
+    } casos[] = {
+        {"Fecha, Home", "Fecha", "1/12/2026", aLaFecha, {Qt::Key_Home, Qt::Key_0}, "2026-12-01", "Pago"},
+        {"Fecha, Left", "Fecha", "1/12/2026", aLaFecha, {Qt::Key_Left, Qt::Key_0}, "2026-12-01", "Pago"},
+        {"Fecha, End", "Fecha", "01/12/202", aLaFecha, {Qt::Key_End, Qt::Key_6}, "2026-12-01", "Pago"},
+        {"Fecha, Right", "Fecha", "01/12/202", aLaFecha, {Qt::Key_Right, Qt::Key_6}, "2026-12-01", "Pago"},
+        {"Fecha, typed over", "Fecha", "10/12/2026", aLaFecha, Letras(QStringLiteral("05/12/2026")), "2026-12-05", "Pago"},
+        {"Fecha by Shift+Tab, Home", "Fecha", "1/12/2026", deVueltaALaFecha, {Qt::Key_Home, Qt::Key_0}, "2026-12-01",
+         "Pago"},
+        {"Concepto, Home", "Concepto", "Pago", alConcepto, QList<int>{Qt::Key_Home} + Letras(QStringLiteral("X")),
+         "2026-12-10", "XPago"},
+        {"Concepto, End", "Concepto", "Pago", alConcepto, QList<int>{Qt::Key_End} + Letras(QStringLiteral("s")), "2026-12-10",
+         "Pagos"},
+        {"Concepto, typed over", "Concepto", "Pago", alConcepto, Letras(QStringLiteral("Otro")), "2026-12-10", "Otro"},
+        {"Concepto with a leading blank, typed over", "Concepto", " Pago", alConcepto, Letras(QStringLiteral("Otro")),
+         "2026-12-10", "Otro"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        ASSERT_NO_FATAL_FAILURE(Abrir());
+        ASSERT_NO_FATAL_FAILURE(Proveedor(".002", "Papelera Rosario S.R.L."));
+        Campo("Fecha")->setText(QStringLiteral("10/12/2026"));
+        Campo("Concepto")->setText(QStringLiteral("Pago"));
+        Campo(c.campo)->setText(QLatin1String(c.valor));
+        testsupport::MessageBoxAnswerer cajas;
+        Escritas escritas(*w_, c.llegada + c.teclas + QList<int>{Qt::Key_Return}, 30);
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return escritas.Leidas() && !QApplication::activeModalWidget(); },
+                                           60000));
+        ASSERT_TRUE(escritas.Tecleadas());
+        EXPECT_TRUE(cajas.shown().isEmpty()) << cajas.shown().value(0).text.toStdString();
+        ASSERT_NO_FATAL_FAILURE(FilaDeCaja());
+        const int ordenes = Count(QStringLiteral("V_MV_CPTE"));
+        w_->Utilvex1_click(QStringLiteral("GRABAR"));
+        ASSERT_EQ(Count(QStringLiteral("V_MV_CPTE")), ordenes + 1);
+        EXPECT_EQ(Rows(QStringLiteral("SELECT CONVERT(varchar(10), Fecha, 120) FROM V_MV_CPTE ORDER BY IDCOMPROBANTE DESC"))
+                      .value(0)
+                      .value(0),
+                  QLatin1String(c.fecha));
+        EXPECT_EQ(postingtest::Filas(admin_, QStringLiteral("SELECT DISTINCT Detalle FROM MV_ASIENTOS WHERE LTRIM(TC) = 'OPG' AND "
+                                                            "NUMERO = (SELECT MAX(NUMERO) FROM MV_ASIENTOS WHERE LTRIM(TC) = 'OPG')")),
+                  QStringList{QLatin1String(c.detalle)});
+        w_.reset();
+    }
+}
+
 // An editor opened on a cell's value (by Enter, the space bar or Backspace)
-// shows the value selected: what is typed over it replaces it, and the order
-// is stored with what was typed. A character the editor cannot take, its
-// column's length reached, is refused by name, and the cell keeps its value.
+// shows the value selected: what is typed over it replaces it, Home or an
+// arrow key keeps it to be edited, and the order is stored with what was
+// typed. A character the editor cannot take, its column's length reached, is
+// refused by name, and the cell keeps its value.
 TEST_F(TecleoUnderX, WhatIsTypedOverACellsValueReplacesItOrIsRefusedByName) {
     const auto fecha = [](int dias) { return QDate::currentDate().addDays(dias); };
     const QString vence = fecha(20).toString(QStringLiteral("dd/MM/yyyy"));
@@ -540,6 +601,10 @@ TEST_F(TecleoUnderX, WhatIsTypedOverACellsValueReplacesItOrIsRefusedByName) {
          {linea("50", 20)}},
         {"an amount reached by Backspace", kColImporte, {Qt::Key_Backspace, Qt::Key_5, Qt::Key_0, Qt::Key_Return},
          "", {linea("50", 20)}},
+        {"an amount reached by Enter, Home", kColImporte, {Qt::Key_Return, Qt::Key_Home, Qt::Key_1, Qt::Key_Return}, "",
+         {linea("1700", 20)}},
+        {"an amount reached by Enter, Left", kColImporte, {Qt::Key_Return, Qt::Key_Left, Qt::Key_1, Qt::Key_Return}, "",
+         {linea("1700", 20)}},
         {"a due date reached by Enter", kColVencimiento, QList<int>{Qt::Key_Return} + Letras(otra) + QList<int>{Qt::Key_Return},
          "", {linea("700", 25)}},
         {"a due date reached by Enter, one more character at its end", kColVencimiento,

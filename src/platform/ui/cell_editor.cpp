@@ -60,7 +60,7 @@ void SeedCellEditor(const Grid& grid, QLineEdit& editor, int keyAscii) {
     Guard(grid, editor);
     if (keyAscii >= 0 && keyAscii <= 32) {
         editor.setText(grid.Text());
-        editor.selectAll();
+        SelectToReplace(editor);
         return;
     }
     editor.setText(keyAscii < 256 ? vb::FromCp1252(QByteArray(1, static_cast<char>(keyAscii)))
@@ -71,8 +71,10 @@ void SeedCellEditor(const Grid& grid, QLineEdit& editor, int keyAscii) {
 void ShowInCellEditor(const Grid& grid, QLineEdit& editor, const QString& value) {
     Guard(grid, editor);
     editor.setText(value);
-    editor.selectAll();
+    SelectToReplace(editor);
 }
+
+void SelectToReplace(QLineEdit& field) { field.selectAll(); }
 
 void RefuseBeyondMaxLength(QLineEdit& field, const QString& title) {
     Guard(field, [title] { return title; });

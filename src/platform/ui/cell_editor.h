@@ -27,6 +27,11 @@ void SeedCellEditor(const Grid& grid, QLineEdit& editor, int keyAscii);
 // Shows `value` in the editor of `grid`'s current cell, selected.
 void ShowInCellEditor(const Grid& grid, QLineEdit& editor, const QString& value);
 
+// Shows what `field` holds whole and selected, as every field and editor
+// reached on a value shows it: what the operator types replaces the whole
+// value, blanks included, and Home, End or an arrow key keeps it to be edited.
+void SelectToReplace(QLineEdit& field);
+
 // Refuses by name, in the same words as the grid's editor, a character that
 // `field` cannot take because it already holds as many as its MaxLength;
 // `title` names the field in the box.
