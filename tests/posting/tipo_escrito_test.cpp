@@ -70,7 +70,8 @@ TEST_P(TipoEscrito, EveryReaderFindsTheOrdersRows) {
     const QString tc = QString::fromUtf8(GetParam().tc);
     if (tc != QLatin1String("OPG"))
         for (const char* tabla : {"MV_ASIENTOS", "V_MV_CPTE", "V_MV_CpteAcciones", "V_MV_CTROL_CPTE"})
-            Exec(QStringLiteral("UPDATE %1 SET TC = %2 WHERE TC = 'OPG'").arg(QLatin1String(tabla), postingtest::Q(tc)));
+            Exec(QStringLiteral("UPDATE %1 SET TC = %2 WHERE TC = 'OPG'")
+                     .arg(QLatin1String(tabla), postingtest::Q(tc)));
     // A credit note the order applies, written by another program with its type
     // in the same form as the order's.
     Exec(QStringLiteral("INSERT INTO MV_APLICACION (TC, IDCOMPROBANTE, CUENTA, TCO_ORIGEN, IDCOMPROBANTE_ORIGEN, "
@@ -118,8 +119,9 @@ TEST_P(TipoEscrito, EveryReaderFindsTheOrdersRows) {
         const QStringList pdfs = QDir(correo_).entryList({"*.pdf"});
         ASSERT_EQ(pdfs.size(), 1);
         const QString texto = postingtest::TextoPdf(QDir(correo_).filePath(pdfs.first()));
-        for (const QString& valor : {QString::fromUtf8("N° 0001-00000001 X"), QStringLiteral("Distribuidora del Litoral"),
-                                     QStringLiteral("A-1001"), QStringLiteral("B-7002"), QStringLiteral("85000,00")})
+        for (const QString& valor :
+             {QString::fromUtf8("N° 0001-00000001 X"), QStringLiteral("Distribuidora del Litoral"),
+              QStringLiteral("A-1001"), QStringLiteral("B-7002"), QStringLiteral("85000,00")})
             EXPECT_TRUE(texto.contains(valor)) << valor.toStdString() << " in\n" << texto.toStdString();
     }
     EXPECT_TRUE(Prompts().isEmpty()) << Prompts().join(QLatin1Char('\n')).toStdString();
