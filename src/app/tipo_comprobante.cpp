@@ -1,28 +1,38 @@
 #include "app/tipo_comprobante.h"
 
 #include "data/db_dll.h"
-#include "shared_library/lib_util.h"
-
-#include <QStringList>
 
 namespace ModGlobal {
 
-QString CondicionTC(const QString& columna, const QString& tc) {
+namespace {
+
+QStringList FormasTC(const QString& tc) {
     const QString recortado = tc.trimmed();
-    QStringList formas;
-    for (qsizetype ancho = recortado.size(); formas.isEmpty() || ancho <= 4; ++ancho)
-        formas << DB_Dll::SQLValue(recortado.rightJustified(ancho, QLatin1Char(' ')), QStringLiteral("'"));
-    return columna + QStringLiteral(" IN (") + formas.join(QStringLiteral(", ")) + QLatin1Char(')');
+    QStringList formas{recortado};
+    for (const QChar relleno : {QChar(u' '), QChar(u'\t'), QChar(0xA0)})
+        for (qsizetype ancho = recortado.size() + 1; ancho <= 4; ++ancho)
+            formas << recortado.rightJustified(ancho, relleno);
+    if (recortado.size() < 4) formas << recortado + QChar(u'\t') << recortado + QChar(0xA0);
+    return formas;
+}
+
+}  // namespace
+
+QString CondicionTC(const QString& columna, const QString& tc) { return CondicionTC(columna, QStringList{tc}); }
+
+QString CondicionTC(const QString& columna, const QStringList& tipos) {
+    QStringList valores;
+    for (const QString& tc : tipos)
+        for (const QString& forma : FormasTC(tc)) valores << DB_Dll::SQLValue(forma, QStringLiteral("'"));
+    valores.removeDuplicates();
+    return columna + QStringLiteral(" IN (") + valores.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
 QString SeleccionTC(const QString& campo, const QString& tc) {
-    const QString recortado = tc.trimmed();
-    const QString alineado = libUtil().FormatearCodigo(recortado, 4);
-    const auto igual = [&](const QString& valor) {
-        return campo + QStringLiteral(" = '") + valor + QLatin1Char('\'');
-    };
-    if (alineado == recortado) return igual(recortado);
-    return QLatin1Char('(') + igual(recortado) + QStringLiteral(" OR ") + igual(alineado) + QLatin1Char(')');
+    QStringList igualdades;
+    for (const QString& forma : FormasTC(tc)) igualdades << campo + QStringLiteral(" = '") + forma + QLatin1Char('\'');
+    if (igualdades.size() == 1) return igualdades.first();
+    return QLatin1Char('(') + igualdades.join(QStringLiteral(" OR ")) + QLatin1Char(')');
 }
 
 }  // namespace ModGlobal

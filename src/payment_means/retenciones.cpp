@@ -91,7 +91,8 @@ vb::Currency ObtieneSaldoComprobanteCompras(const QString& cuenta, const QString
     const QString debeHaber =
         gDB()
             .DatosTabla(QStringLiteral("V_TA_CPTE"), tipo, QStringLiteral("DebeHaber"), QStringLiteral("CODIGO"),
-                        ado::adBSTR, QStringLiteral(" CODIGO = ") + Quoted(tipo) + QStringLiteral(" AND SISTEMA = 'COMPRAS'"),
+                        ado::adBSTR, QStringLiteral(" ") + ModGlobal::CondicionTC(QStringLiteral("CODIGO"), tipo) +
+                            QStringLiteral(" AND SISTEMA = 'COMPRAS'"),
                         true, false)
             .toString()
             .trimmed();

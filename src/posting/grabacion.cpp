@@ -8,6 +8,7 @@
 #include "app/inicio.h"
 #include "app/mensaje_error.h"
 #include "app/sentencias.h"
+#include "app/tipo_comprobante.h"
 #include "app/transacciones.h"
 #include "cost_centres/reparto_ccosto.h"
 #include "cost_centres/sentencias_ccosto.h"
@@ -406,8 +407,9 @@ bool AsientoBalanceado(const FrmMvPagosDatos& v, const QString& idComprobante) {
         ado::Recordset rs;
         AbrirLectura(QStringLiteral("SELECT COUNT(*) AS N, SUM(CASE WHEN [DEBE-HABER] = 'D' THEN Importe ELSE 0 END) AS "
                                     "D, SUM(CASE WHEN [DEBE-HABER] = 'H' THEN Importe ELSE 0 END) AS H FROM MV_ASIENTOS "
-                                    "WHERE TC = ") +
-                         Quoted(v.FNTC()) + QStringLiteral(" AND SUCURSAL = ") + campo("SUCURSAL") +
+                                    "WHERE ") +
+                         ModGlobal::CondicionTC(QStringLiteral("TC"), v.FNTC()) + QStringLiteral(" AND SUCURSAL = ") +
+                         campo("SUCURSAL") +
                          QStringLiteral(" AND NUMERO = ") + campo("NUMERO") + QStringLiteral(" AND LETRA = ") +
                          campo("LETRA"),
                      rs);
@@ -415,7 +417,8 @@ bool AsientoBalanceado(const FrmMvPagosDatos& v, const QString& idComprobante) {
         debe = Numero(rs, QStringLiteral("D"));
         haber = Numero(rs, QStringLiteral("H"));
         gDB().CierraRecordset(rs);
-        AbrirLectura(QStringLiteral("SELECT Importe FROM V_MV_CPTE WHERE TC = ") + Quoted(v.FNTC()) +
+        AbrirLectura(QStringLiteral("SELECT Importe FROM V_MV_CPTE WHERE ") +
+                         ModGlobal::CondicionTC(QStringLiteral("TC"), v.FNTC()) +
                          QStringLiteral(" AND IdComprobante = ") + Quoted(idComprobante),
                      rs);
         hayCabecera = !rs.Eof();

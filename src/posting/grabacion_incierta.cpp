@@ -283,8 +283,9 @@ std::optional<Hallazgo> Encontrada(const OrdenIncierta& o) {
         ado::Recordset rs;
         AbrirLectura(QStringLiteral("SELECT A.Usuario, C.Cuenta, C.Importe, C.COMENTARIOS FROM "
                                     "V_MV_CpteAcciones A INNER JOIN V_MV_CPTE C ON C.TC = A.TC AND C.IdComprobante = "
-                                    "A.IdComprobante WHERE A.TC = ") +
-                         Quoted(o.tc) + QStringLiteral(" AND A.IdComprobante = ") + Quoted(o.id) +
+                                    "A.IdComprobante WHERE ") +
+                         ModGlobal::CondicionTC(QStringLiteral("A.TC"), o.tc) + QStringLiteral(" AND A.IdComprobante = ") +
+                         Quoted(o.id) +
                          QStringLiteral(" AND A.Tipo_accion = 'A' AND A.PC = ") + Quoted(o.pc) +
                          QStringLiteral(" AND A.SYSTEMUSER = ") + Quoted(o.puesto) +
                          // The moment as the save wrote it: the database reads it as it did then.
@@ -587,8 +588,9 @@ std::optional<QStringList> FilasGrabadas(const QString& tc, const QString& id) {
         // lost link is to be opened again.
         const std::shared_ptr<ado::Recordset> rs = gDB().gCnn.Execute(
             QStringLiteral("SELECT Secuencia, Cuenta, [DEBE-HABER], Importe, Moneda, IdBanco, NroComprobanteBancario, "
-                           "Clearing, ChPropio, Vencimiento, CuentaOrigen, CuentaDestino FROM MV_ASIENTOS WHERE TC = ") +
-            Quoted(tc) + QStringLiteral(" AND SUCURSAL = ") + Quoted(id.left(4)) + QStringLiteral(" AND NUMERO = ") +
+                           "Clearing, ChPropio, Vencimiento, CuentaOrigen, CuentaDestino FROM MV_ASIENTOS WHERE ") +
+            ModGlobal::CondicionTC(QStringLiteral("TC"), tc) + QStringLiteral(" AND SUCURSAL = ") + Quoted(id.left(4)) +
+            QStringLiteral(" AND NUMERO = ") +
             Quoted(id.mid(4, 8)) + QStringLiteral(" AND LETRA = ") + Quoted(id.mid(12, 1)) +
             QStringLiteral(" ORDER BY Secuencia"));
         while (!rs->Eof()) {

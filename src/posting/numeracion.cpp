@@ -78,7 +78,8 @@ bool ValidaNumeroComprobante(const QString& tc, const QString& sucursal, const Q
     bool paroEnLibre = false;
     {
         ado::Recordset rs;
-        AbrirLectura(QStringLiteral("Select * from v_ta_cpte  with(nolock)  where codigo = ") + Quoted(codigo) +
+        AbrirLectura(QStringLiteral("Select * from v_ta_cpte  with(nolock)  where ") +
+                         ModGlobal::CondicionTC(QStringLiteral("codigo"), codigo) +
                          QStringLiteral(" and ") + Columna(L, "_SUC_DEFAULT") + QStringLiteral(" = ") +
                          NumeroPlano(libUtil().TextoAMoneda(sucursal).toDouble()),
                      rs);
@@ -172,7 +173,7 @@ bool ExisteAsiento(const QString& tc, const QString& sucursal, const QString& nu
 Retencion NumeroRetenido(const QString& tc, const QString& sucursal, const QString& numero, const QString& letra) {
     ado::Recordset rs;
     AbrirLectura(QStringLiteral("SELECT Anulada FROM V_MV_CPTE with(nolock) WHERE ") +
-                     CondicionTCEscrita(QStringLiteral("TC"), tc) + QStringLiteral(" AND IDCOMPROBANTE = ") +
+                     ModGlobal::CondicionTC(QStringLiteral("TC"), tc) + QStringLiteral(" AND IDCOMPROBANTE = ") +
                      Quoted(sucursal + numero + letra),
                  rs);
     bool cabecera = false;
@@ -192,16 +193,16 @@ Retencion NumeroRetenido(const QString& tc, const QString& sucursal, const QStri
                               NumeroEntre(QStringLiteral("NUMERO"), data::Val(numero), data::Val(numero));
     if (tc.trimmed().compare(QLatin1String("OC"), CI) != 0) {
         AbrirLectura(QStringLiteral("SELECT NUMERO FROM MV_ASIENTOS with(nolock) WHERE ") +
-                         CondicionTCEscrita(QStringLiteral("TC"), tc) + delNumero,
+                         ModGlobal::CondicionTC(QStringLiteral("TC"), tc) + delNumero,
                      rs);
         const bool asiento = !rs.Eof();
         gDB().CierraRecordset(rs);
         if (asiento) return Retencion::Asiento;
     }
     const QString prestado = ObtieneTCNumeracion(tc);
-    QString tipos = CondicionTCEscrita(QStringLiteral("TC"), tc);
+    QString tipos = ModGlobal::CondicionTC(QStringLiteral("TC"), tc);
     if (prestado.trimmed().compare(tc.trimmed(), CI) != 0)
-        tipos = QLatin1Char('(') + tipos + QStringLiteral(" OR ") + CondicionTCEscrita(QStringLiteral("TC"), prestado) +
+        tipos = QLatin1Char('(') + tipos + QStringLiteral(" OR ") + ModGlobal::CondicionTC(QStringLiteral("TC"), prestado) +
                 QLatin1Char(')');
     AbrirLectura(QStringLiteral("SELECT NUMERO FROM V_MV_CTROL_CPTE with(nolock) WHERE ") + tipos + delNumero, rs);
     const bool control = !rs.Eof();

@@ -51,22 +51,6 @@ inline QString Rellenar(double valor, int digitos) {
     return QStringLiteral("%1").arg(static_cast<qint64>(std::nearbyint(valor)), digitos, 10, QLatin1Char('0'));
 }
 
-// SQL condition: `columna` holds the voucher type `tc` in any form a program may
-// have written it in a column of 4 characters: ModGlobal::CondicionTC's forms
-// (the trimmed code after blanks), the code after tabs or no-break spaces
-// instead of the blanks, or followed by one of them. The column stands bare,
-// so an index on it serves the read. For the reads of what holds a number.
-inline QString CondicionTCEscrita(const QString& columna, const QString& tc) {
-    const QString recortado = tc.trimmed();
-    QStringList formas{recortado};
-    for (const QChar relleno : {QChar(u' '), QChar(u'\t'), QChar(0xA0)})
-        for (qsizetype ancho = recortado.size() + 1; ancho <= 4; ++ancho)
-            formas << recortado.rightJustified(ancho, relleno);
-    if (recortado.size() < 4) formas << recortado + QChar(u'\t') << recortado + QChar(0xA0);
-    for (QString& forma : formas) forma = Quoted(forma);
-    return columna + QStringLiteral(" IN (") + formas.join(QStringLiteral(", ")) + QLatin1Char(')');
-}
-
 // A voucher number column (NUMERO) read as the number it holds, whatever
 // width, leading zeros or blanks it was written with ('2', '00000002', ' 2'):
 // compared so, a number never passes for another by the way it sorts as text.

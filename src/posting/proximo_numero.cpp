@@ -257,19 +257,19 @@ void Obtener_Nro_Comprobante(const QString& tc, QString& sucursal, QString& nume
         // transaction, where each statement sent costs more than its rows.
         QString sql =
             QStringLiteral("SELECT DISTINCT ") + n + QStringLiteral(" AS N FROM MV_ASIENTOS with(nolock) WHERE ") +
-            CondicionTCEscrita(QStringLiteral("TC"), tc) + delLibro +
+            ModGlobal::CondicionTC(QStringLiteral("TC"), tc) + delLibro +
             QStringLiteral(" UNION ALL SELECT ") + NumeroDeColumna(QStringLiteral("SUBSTRING(IDCOMPROBANTE,5,8)")) +
             QStringLiteral(" AS N FROM V_MV_CPTE with(nolock) WHERE ") +
-            CondicionTCEscrita(QStringLiteral("TC"), tc) + QStringLiteral(" AND IDCOMPROBANTE >= ") +
+            ModGlobal::CondicionTC(QStringLiteral("TC"), tc) + QStringLiteral(" AND IDCOMPROBANTE >= ") +
             Quoted(sucursal + numeroDe(numero)) + QStringLiteral(" AND IDCOMPROBANTE <= ") +
             Quoted(sucursal + numeroDe(hasta) + letra) + QStringLiteral(" AND SUBSTRING(IDCOMPROBANTE,1,4) = ") +
             Quoted(sucursal) + QStringLiteral(" AND SUBSTRING(IDCOMPROBANTE,13,1) = ") + Quoted(letra) +
             QStringLiteral(" AND SUBSTRING(IDCOMPROBANTE,5,8) >= ") + desde +
             QStringLiteral(" UNION ALL SELECT ") + n + QStringLiteral(" AS N FROM V_MV_CTROL_CPTE with(nolock) WHERE ") +
-            CondicionTCEscrita(QStringLiteral("TC"), tc) + delLibro;
+            ModGlobal::CondicionTC(QStringLiteral("TC"), tc) + delLibro;
         if (ModGlobal::CondicionTC(QStringLiteral("TC"), tcNumeracion) != ModGlobal::CondicionTC(QStringLiteral("TC"), tc))
             sql += QStringLiteral(" UNION ALL SELECT ") + n + QStringLiteral(" AS N FROM V_MV_CTROL_CPTE with(nolock) WHERE ") +
-                   CondicionTCEscrita(QStringLiteral("TC"), tcNumeracion) + delLibro;
+                   ModGlobal::CondicionTC(QStringLiteral("TC"), tcNumeracion) + delLibro;
         QSet<qint64> tomados;
         AbrirLectura(sql, maximo);
         for (; !maximo.Eof(); maximo.MoveNext()) tomados.insert(std::llround(Numero(maximo, QStringLiteral("N"))));
@@ -315,7 +315,8 @@ void Obtener_Nro_Comprobante(const QString& tc, QString& sucursal, QString& nume
                             if (!usado.Eof()) renumerarDesdeCompras();
                         } else if (!EsTipo(tc, {"OPG", "PG", "FC", "NC", "ND", "NP", "GF", "PR", "RM", "TK", "TKFC",
                                                 "FP", "VJ", "IR", "VS", "SI", "AJP", "AJN", "TRP"})) {
-                            QString borrado = QStringLiteral("DELETE V_MV_CTROL_CPTE WHERE TC = ") + Quoted(tc) +
+                            QString borrado = QStringLiteral("DELETE V_MV_CTROL_CPTE WHERE ") +
+                                              ModGlobal::CondicionTC(QStringLiteral("TC"), tc) +
                                               QStringLiteral(" AND SUCURSAL = ") + Quoted(sucursal) +
                                               QStringLiteral(" AND NUMERO = ") + Quoted(numero) +
                                               QStringLiteral(" AND LETRA = ") + Quoted(letra);

@@ -2,6 +2,7 @@
 
 #include "app/configuracion.h"
 #include "app/mensaje_error.h"
+#include "app/tipo_comprobante.h"
 #include "data/db_dll.h"
 #include "platform/vb/interaction.h"
 #include "platform/vb/step_runner.h"
@@ -68,12 +69,12 @@ ItemTicket LeerItem(ado::Recordset& rs) {
 // Reads the voucher's header, waiter and items into `d`; false when the operator
 // leaves after a failure.
 bool LeerComprobante(DatosTicket& d) {
-    const QString tc = DB_Dll::SQLValue(d.tc, QStringLiteral("'"));
+    const QString tc = ModGlobal::CondicionTC(QStringLiteral("TC"), d.tc);
     const QString id = DB_Dll::SQLValue(d.idComprobante, QStringLiteral("'"));
     QString idVendedor;
 
     ado::Recordset cabecera;
-    QString sql = QStringLiteral("SELECT * FROM V_MV_CPTE WITH(NOLOCK) WHERE TC = ") + tc +
+    QString sql = QStringLiteral("SELECT * FROM V_MV_CPTE WITH(NOLOCK) WHERE ") + tc +
                   QStringLiteral(" AND IDCOMPROBANTE = ") + id;
     if (!Paso([&] { gDB().AbrirRecordset(sql, cabecera); })) return false;
     if (!Paso([&] {
@@ -91,7 +92,7 @@ bool LeerComprobante(DatosTicket& d) {
               "V_MV_CpteInsumos.Cantidadpreparada,V_MV_CpteInsumos.CANTIDADAFACTURAR, V_MV_CpteInsumos.IMPORTE_S_IVA, "
               "V_MV_CpteInsumos.IMPORTE, v_ma_articulos.Pesable, v_ma_articulos.talledefault FROM V_MV_CPTEINSUMOS "
               "LEFT OUTER JOIN dbo.V_MA_ARTICULOS ON dbo.V_MV_CpteInsumos.IDARTICULO = dbo.V_MA_ARTICULOS.IDARTICULO "
-              "WHERE TC = ") +
+              "WHERE ") +
           tc + QStringLiteral(" AND IDCOMPROBANTE = ") + id + QStringLiteral(" ORDER BY V_MV_CpteInsumos.ID");
     if (!Paso([&] { gDB().AbrirRecordset(sql, items); })) return false;
     for (;;) {

@@ -153,12 +153,13 @@ void Impresion::ReglasTipo() {
         PrimerOrden(QString());
         nombreReporte = Buscar(QStringLiteral("ParteConsumoPE"));
     } else if (Es(t, "IR")) {
-        Agregar(seleccion, QStringLiteral(" {V_MV_STOCK.TC} = 'IR'"));
+        Agregar(seleccion, " " + SeleccionTC("{V_MV_STOCK.TC}", QStringLiteral("IR")));
         if (!sinFiltro) Agregar(seleccion, "{V_MV_STOCK.IDCOMPROBANTE} = '" + idRecortado + "' ");
         PrimerOrden(QString());
         nombreReporte = Buscar(QStringLiteral("IR-OC"));
     } else if (EnLista(t, {"PEC", "PECO", "PEBA", "PEBR"})) {
-        Agregar(seleccion, "{V_MV_CPTE.IDCOMPROBANTE} = '" + idRecortado + "' AND {V_MV_CPTE.TC} = 'PE'");
+        Agregar(seleccion, "{V_MV_CPTE.IDCOMPROBANTE} = '" + idRecortado + "' AND " +
+                               SeleccionTC("{V_MV_CPTE.TC}", QStringLiteral("PE")));
         const char* nombre = Es(t, "PEC") ? "COMANDA" : Es(t, "PECO") ? "COMANDA_COCINA" : Es(t, "PEBA") ? "COMANDA_BAR" : "COMANDA_BAR2";
         nombreReporte = Buscar(QLatin1String(nombre));
         if (Es(t, "PEC")) {
@@ -172,11 +173,13 @@ void Impresion::ReglasTipo() {
     } else if (Es(t, "T3")) {
         if (!sinFiltro) {
             seleccion.clear();
-            Agregar(seleccion, "({v_mv_cpte.tc} = 'OT') and ({V_MV_CPTE.IDCOMPROBANTE} = '" + idRecortado + "' )");
+            Agregar(seleccion, "(" + SeleccionTC("{v_mv_cpte.tc}", QStringLiteral("OT")) +
+                                   ") and ({V_MV_CPTE.IDCOMPROBANTE} = '" + idRecortado + "' )");
         }
         nombreReporte = Buscar(QStringLiteral("RP_MV_3ros"), gPuestoUsuario);
     } else if (Es(t, "LQ")) {
-        seleccion = "{V_MV_CPTE.IDCOMPROBANTE} = '" + idRecortado + "' AND {V_MV_CPTE.TC} = 'OT'";
+        seleccion = "{V_MV_CPTE.IDCOMPROBANTE} = '" + idRecortado + "' AND " +
+                    SeleccionTC("{V_MV_CPTE.TC}", QStringLiteral("OT"));
         nombreReporte = Buscar(QStringLiteral("RP_Liq_Com"), gPuestoUsuario);
     } else if (EnLista(t, {"STK5", "STK7"})) {
         if (!Es(nombreReporte, "STK5CLIENTE")) nombreReporte = Buscar(tipoLetra);

@@ -45,14 +45,15 @@ struct Medio {
 
 void ObtieneMediosCobroAplicados(const QString& tc, const QString& idComprobante, vb::Currency& efectivo,
                                  vb::Currency& tarjeta, QString& descEfectivo, QString& descTarjeta) {
-    const QString recibo = tc.compare(QLatin1String("FP"), Qt::CaseInsensitive) == 0 ? QStringLiteral("CBFP")
+    const QString recibo = tc.trimmed().compare(QLatin1String("FP"), Qt::CaseInsensitive) == 0 ? QStringLiteral("CBFP")
                                                                                        : QStringLiteral("CBCT");
     efectivo = tarjeta = vb::Currency();
     descEfectivo.clear();
     descTarjeta.clear();
 
     ado::Recordset rs;
-    QString sql = "select * from mv_aplicacion where (tc = " + Q(recibo) + " ) and sucursal_origen = " +
+    QString sql = "select * from mv_aplicacion where (" + ModGlobal::CondicionTC("tc", recibo) +
+                  " ) and sucursal_origen = " +
                   Q(idComprobante.mid(0, 4)) + " and numero_origen = " + Q(idComprobante.mid(4, 8)) +
                   " and letra_origen = " + Q(idComprobante.mid(12, 1));
     gDB().AbrirRecordset(sql, rs);
@@ -65,8 +66,9 @@ void ObtieneMediosCobroAplicados(const QString& tc, const QString& idComprobante
     const QString letra = Texto(rs, QStringLiteral("letra"));
 
     sql = "Select cuenta,importe, mediodepago, [DEBE-HABER], DESCRIPCION  from mv_asientos INNER JOIN ma_cuentas on "
-          "cuenta = codigo where tc = " +
-          Q(recibo) + " and sucursal = " + Q(sucursal) + " and numero = " + Q(numero) + " and letra = " + Q(letra) +
+          "cuenta = codigo where " +
+          ModGlobal::CondicionTC("tc", recibo) + " and sucursal = " + Q(sucursal) + " and numero = " + Q(numero) +
+          " and letra = " + Q(letra) +
           "  and not MedioDePago is null";
     gDB().AbrirRecordset(sql, rs);
     Medio cash, card;

@@ -170,7 +170,7 @@ QString NombreReporte(const QString& nombre, const QString& puesto, ArchivosCopi
                     gDB()
                         .DatosTabla(QStringLiteral("V_MV_CPTE"), idComprobante, QStringLiteral("UNEGOCIO"),
                                     QStringLiteral("IDCOMPROBANTE"), ado::adBSTR,
-                                    " TC='RM' AND IDCOMPROBANTE=" + Q(idComprobante), true)
+                                    " " + ModGlobal::CondicionTC("TC", "RM") + " AND IDCOMPROBANTE=" + Q(idComprobante), true)
                         .toString();
                 if (unidad.trimmed().isEmpty()) return;
                 ado::Recordset rsUnidad;

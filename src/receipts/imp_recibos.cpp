@@ -199,11 +199,12 @@ void ConstructorRecibo::Poner(const char* columna, const std::function<QVariant(
 void ConstructorRecibo::OtrosComprobantes() {
     QString tipos;
     if (cobranza_)
-        tipos = QStringLiteral(" AND LTRIM(RTRIM(TC)) IN ('NC', 'CB', 'CBCT', 'CBFP') ");
+        tipos = ModGlobal::CondicionTC(QStringLiteral("TC"), {"NC", "CB", "CBCT", "CBFP"});
     else if (pago_)
-        tipos = QStringLiteral(" AND LTRIM(RTRIM(TC)) IN ('NCC', 'NCCP', 'ND', 'FC', 'PG', 'OPG', 'CJA', 'CC', 'RC') ");
+        tipos = ModGlobal::CondicionTC(QStringLiteral("TC"), {"NCC", "NCCP", "ND", "FC", "PG", "OPG", "CJA", "CC", "RC"});
     else
         return;
+    tipos = QStringLiteral(" AND ") + tipos + QLatin1Char(' ');
     ado::Recordset otros;
     paso_([&] {
         QString sentencia = QStringLiteral("SELECT * FROM MV_APLICACION WHERE ") +

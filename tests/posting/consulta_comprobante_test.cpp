@@ -1,5 +1,6 @@
 // The receipt-book update of a save: its statements, their run in the save's
 // transaction, and the direct write of the book.
+#include "app/tipo_comprobante.h"
 #include "app/transacciones.h"
 #include "posting/numeracion.h"
 #include "posting/posting_db_test.h"
@@ -16,6 +17,13 @@ QString Control(const char* tc, const char* sucursal, const char* numero, const 
     return kCrLf + QStringLiteral(" INSERT INTO V_MV_CTROL_CPTE (TC,SUCURSAL,NUMERO,LETRA) VALUES ('%1','%2','%3','%4')")
                        .arg(QLatin1String(tc), QLatin1String(sucursal), QLatin1String(numero), QLatin1String(letra)) +
            kCrLf;
+}
+
+// The book's update: `antes`, the book's code compared in every form a type is
+// written in, and `despues`.
+QString ActualizaLibro(const char* antes, const char* tc, const char* despues) {
+    return QLatin1String(antes) + ModGlobal::CondicionTC(QStringLiteral("CODIGO"), QLatin1String(tc)) +
+           QLatin1String(despues);
 }
 
 class ConsultaComprobante : public postingtest::DatabaseTest {
@@ -39,7 +47,7 @@ protected:
 };
 
 TEST_F(ConsultaComprobante, BuildsTheUpdateAndTheControlRow) {
-    const QString update = QStringLiteral(" UPDATE V_TA_CPTE SET X_ULTIMO_NRO =  124 WHERE CODIGO IN ('OPG', ' OPG') AND TALONARIO=1");
+    const QString update = ActualizaLibro(" UPDATE V_TA_CPTE SET X_ULTIMO_NRO =  124 WHERE ", "OPG", " AND TALONARIO=1");
     const QString control = Control(" OPG", "0001", "00000123", "X");
     const struct {
         const char* nombre;
@@ -63,7 +71,7 @@ TEST_F(ConsultaComprobante, BuildsTheUpdateAndTheControlRow) {
 TEST_F(ConsultaComprobante, AccountingBooksAlwaysGetTheControlRow) {
     Exec(QStringLiteral("UPDATE V_TA_CPTE SET SISTEMA = 'contable'"));
     EXPECT_EQ(Script(QStringLiteral(" 124"), QStringLiteral("X"), false),
-              QStringLiteral(" UPDATE V_TA_CPTE SET X_ULTIMO_NRO =  124 WHERE CODIGO IN ('OPG', ' OPG') AND TALONARIO=1") +
+              ActualizaLibro(" UPDATE V_TA_CPTE SET X_ULTIMO_NRO =  124 WHERE ", "OPG", " AND TALONARIO=1") +
                   Control(" OPG", "0001", "00000123", "X"));
 }
 
@@ -77,7 +85,7 @@ TEST_F(ConsultaComprobante, BorrowedTypeUsesTheLenderBook) {
     SetCfg(QStringLiteral("NUM_OPG"), QStringLiteral("PG"));
     AddLibro({QStringLiteral("  PG"), 5, QStringLiteral("X"), 1, 1, 1000, 7, QString()});
     EXPECT_EQ(Script(QStringLiteral(" 8")),
-              QStringLiteral(" UPDATE V_TA_CPTE SET X_ULTIMO_NRO =  8 WHERE CODIGO IN ('PG', ' PG', '  PG') AND TALONARIO=5") +
+              ActualizaLibro(" UPDATE V_TA_CPTE SET X_ULTIMO_NRO =  8 WHERE ", "PG", " AND TALONARIO=5") +
                   Control("  PG", "0001", "00000007", "X"));
 }
 
@@ -86,7 +94,7 @@ TEST_F(ConsultaComprobante, FallbackBookAndExternalTypes) {
     Exec(QStringLiteral("INSERT INTO TA_COMPROBANTES (Codigo, TALONARIO, SISTEMA, X_SUC_DEFAULT, X_ULTIMO_NRO) "
                         "VALUES (' OPG', 0, 'COMPRAS', 1, 500)"));
     EXPECT_EQ(Script(QStringLiteral(" 124")),
-              QStringLiteral(" UPDATE V_TA_CPTE SET X_ULTIMO_NRO =  124 WHERE CODIGO IN ('OPG', ' OPG') AND TALONARIO =0") +
+              ActualizaLibro(" UPDATE V_TA_CPTE SET X_ULTIMO_NRO =  124 WHERE ", "OPG", " AND TALONARIO =0") +
                   Control(" OPG", "0001", "00000123", "X"));
 
     Exec(QStringLiteral("DELETE FROM TA_COMPROBANTES"));
@@ -108,7 +116,7 @@ TEST_F(ConsultaComprobante, NumberTextCannotExtendTheStatement) {
     Script(QStringLiteral(" 124"));  // chooses book 1
     Exec(QStringLiteral("UPDATE V_TA_CPTE SET X_ULTIMO_NRO = NULL"));
     EXPECT_EQ(Script(QStringLiteral("124; DELETE V_TA_CPTE")),
-              QStringLiteral(" UPDATE V_TA_CPTE SET X_ULTIMO_NRO = 0 WHERE CODIGO IN ('OPG', ' OPG') AND TALONARIO=1") +
+              ActualizaLibro(" UPDATE V_TA_CPTE SET X_ULTIMO_NRO = 0 WHERE ", "OPG", " AND TALONARIO=1") +
                   Control(" OPG", "0001", "-0000001", "X"));
 }
 

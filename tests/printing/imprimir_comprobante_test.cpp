@@ -1,6 +1,8 @@
 #include "printing/imprimir_comprobante.h"
 #include "shared_library/testing/reset.h"
 
+#include "app/tipo_comprobante.h"
+
 #include "printing/imprime_asiento.h"
 #include "printing/impresion_test_fixture.h"
 #include "printing/pie_y_asientos.h"
@@ -15,13 +17,19 @@ namespace {
 
 using impresiontest::ImpresionTest;
 using impresiontest::Q;
+using ModGlobal::SeleccionTC;
 
 TEST(ImprimeAsiento, SelectionAndReportOfAnEntry) {
+    // The type in every form it is written in: the code, after a blank, a tab or
+    // a no-break space, or followed by a tab or a no-break space.
+    const QString opg = QString::fromUtf8("({MV_ASIENTOS.TC} = 'OPG' OR {MV_ASIENTOS.TC} = ' OPG' OR "
+                                          "{MV_ASIENTOS.TC} = '\tOPG' OR {MV_ASIENTOS.TC} = '\u00a0OPG' OR "
+                                          "{MV_ASIENTOS.TC} = 'OPG\t' OR {MV_ASIENTOS.TC} = 'OPG\u00a0')");
     EXPECT_EQ(ModMediosDePago::SeleccionAsiento(" OPG", "0001", "00000012", "X", "3", " 57 ", QString("0")),
-              "({MV_ASIENTOS.TC} = 'OPG' OR {MV_ASIENTOS.TC} = ' OPG') AND {MV_ASIENTOS.SUCURSAL} = '0001' AND {MV_ASIENTOS.NUMERO} = '00000012' AND "
+              opg + " AND {MV_ASIENTOS.SUCURSAL} = '0001' AND {MV_ASIENTOS.NUMERO} = '00000012' AND "
               "{MV_ASIENTOS.LETRA} = 'X'");
     EXPECT_EQ(ModMediosDePago::SeleccionAsiento("OPG", "0001", "00000012", "X", "3", " 57 ", QString("2021")),
-              "{MV_ASIENTOS.PERIODO} = '2021' AND ({MV_ASIENTOS.TC} = 'OPG' OR {MV_ASIENTOS.TC} = ' OPG') AND "
+              "{MV_ASIENTOS.PERIODO} = '2021' AND " + opg + " AND "
               "{MV_ASIENTOS.SUCURSAL} = '0001' AND "
               "{MV_ASIENTOS.NUMERO} = '00000012' AND {MV_ASIENTOS.LETRA} = 'X' AND {MV_ASIENTOS.MES_OPERATIVO} = 3 AND "
               "{MV_ASIENTOS.NUMERO ASIENTO} = 57");
@@ -75,8 +83,8 @@ protected:
 TEST_F(Comprobantes, PaymentOrderReceiptGoesToPdfWithHeaderSelectionAndThisWorkstationsRows) {
     Ajustes("", "1", "E-M@ail");
     const QString seleccion = Imprimir();
-    EXPECT_EQ(seleccion, "({V_MV_CPTE.TC} = 'OPG' OR {V_MV_CPTE.TC} = ' OPG') AND  {V_MV_CPTE.IDCOMPROBANTE} = '000100000012X' and "
-                         "{AUX_MV_CPTE.USUARIO} = 'PC1|ANA'");
+    EXPECT_EQ(seleccion, SeleccionTC("{V_MV_CPTE.TC}", "OPG") +
+                             " AND  {V_MV_CPTE.IDCOMPROBANTE} = '000100000012X' and {AUX_MV_CPTE.USUARIO} = 'PC1|ANA'");
     MotorReportes& m = gMotorReportes();
     EXPECT_EQ(destino_, m.DestinoCorreo());
     EXPECT_EQ(m.Formulas(), (QStringList{"NombreEmpresa = 'Ferretería D'Angelo'", "Direccion = 'Mitre 120     '",
@@ -300,32 +308,34 @@ TEST_F(Comprobantes, EachVoucherTypeGetsItsSelectionSortAndReport) {
         bool sinFiltro;
         QString seleccion, orden, archivo;
     };
-    const QString cpte = "({V_MV_CPTE.TC} = '%1' OR {V_MV_CPTE.TC} = '%2')";
+    // The type's clause, as every selection writes it.
+    const auto cpte = [](const char* tc) { return SeleccionTC("{V_MV_CPTE.TC}", tc); };
     const Caso casos[] = {
         {"FC", "", false,
-         " " + cpte.arg("FC", "  FC") + " AND {V_MV_CPTE.IDCOMPROBANTE} = '" + id +
+         " " + cpte("FC") + " AND {V_MV_CPTE.IDCOMPROBANTE} = '" + id +
              "' AND {V_MV_CPTE.IDCOMPLEMENTO} = 0 AND {Aux_MV_CPte.USUARIO} = '" + puesto + "'",
          "x", "FC-X.rpt"},
-        {"FC", "", true, " " + cpte.arg("FC", "  FC"), "x", "FC-X.rpt"},
-        {"OT", "OT2", true, " " + cpte.arg("OT", "  OT"), "x", "OT-X2.rpt"},
-        {"OP", "", false, " " + cpte.arg("OP", "  OP") + " AND {V_MV_CPTE.IDCOMPROBANTE} = '" + id + "' ",
+        {"FC", "", true, " " + cpte("FC"), "x", "FC-X.rpt"},
+        {"OT", "OT2", true, " " + cpte("OT"), "x", "OT-X2.rpt"},
+        {"OP", "", false, " " + cpte("OP") + " AND {V_MV_CPTE.IDCOMPROBANTE} = '" + id + "' ",
          "+{V_Mv_CpteInsumos.Id}", "OP-X.rpt"},
-        {"IR", "", false, " {V_MV_STOCK.TC} = 'IR' AND {V_MV_STOCK.IDCOMPROBANTE} = '" + id + "' ", "", "IR-OC.rpt"},
-        {"PECO", "", false, "{V_MV_CPTE.IDCOMPROBANTE} = '" + id + "' AND {V_MV_CPTE.TC} = 'PE'", "x",
+        {"IR", "", false, " " + SeleccionTC("{V_MV_STOCK.TC}", "IR") + " AND {V_MV_STOCK.IDCOMPROBANTE} = '" + id + "' ",
+         "", "IR-OC.rpt"},
+        {"PECO", "", false, "{V_MV_CPTE.IDCOMPROBANTE} = '" + id + "' AND " + cpte("PE"), "x",
          "COMANDA_COCINA.rpt"},
-        {"LQ", "", true, "{V_MV_CPTE.IDCOMPROBANTE} = '" + id + "' AND {V_MV_CPTE.TC} = 'OT'", "x", "RP_Liq_Com.rpt"},
+        {"LQ", "", true, "{V_MV_CPTE.IDCOMPROBANTE} = '" + id + "' AND " + cpte("OT"), "x", "RP_Liq_Com.rpt"},
         {"PGFP", "", false,
          "{AUX_MV_CPTE.TC} = 'PGFP' AND {AUX_MV_CPTE.USUARIO} = 'PC1|ANA' AND  {AUX_MV_CPTE.IDCOMPROBANTE} = '" + id +
              "' AND {AUX_MV_CPTE.IDCOMPLEMENTO} = 0",
          "x", ""},  // "LiqOPG" is the deployed liqOPG.rpt: no notice, the engine reads it
         {"PG", "RETIVA", false,
-         "({V_MV_CPTE.TC} = 'PG' OR {V_MV_CPTE.TC} = '  PG') AND  {V_MV_CPTE.IDCOMPROBANTE} = '" + id + "'", "x",
+         cpte("PG") + " AND  {V_MV_CPTE.IDCOMPROBANTE} = '" + id + "'", "x",
          "RETIVA.rpt"},
         {"CB", "", true,
-         " ({AUX_MV_CPTE.TC} = 'CB' OR {AUX_MV_CPTE.TC} = '  CB') AND  {AUX_MV_CPTE.IDCOMPROBANTE} = '" + id +
+         " " + SeleccionTC("{AUX_MV_CPTE.TC}", "CB") + " AND  {AUX_MV_CPTE.IDCOMPROBANTE} = '" + id +
              "' AND {AUX_MV_CPTE.IDCOMPLEMENTO} = 0 AND  {AUX_MV_CPTE.USUARIO} = 'PC1|ANA'",
          "", "CB-X.rpt"},
-        {"FCC", "", true, "{C_MV_CPTE.IDCOMPROBANTE} = '" + id + "' AND ({C_MV_CPTE.TC} = 'FCC' OR {C_MV_CPTE.TC} = ' FCC')",
+        {"FCC", "", true, "{C_MV_CPTE.IDCOMPROBANTE} = '" + id + "' AND " + SeleccionTC("{C_MV_CPTE.TC}", "FCC"),
          "x", "FCC-X.rpt"},
     };
     for (const Caso& c : casos) {
