@@ -15,6 +15,7 @@
 #include "cost_centres/frm_confirma_ccosto.h"
 #include "app/formatting.h"
 #include "cost_centres/reparto_ccosto.h"
+#include "lookup/lib_frm_cons3.h"
 #include "payment_means/frm_cotiz.h"
 #include "payment_means/grilla_pagos.h"
 #include "payment_means/uc_teclado_num.h"
@@ -30,6 +31,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QDate>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -90,6 +92,27 @@ QList<int> Letras(const QString& texto) {
     }
     return teclas;
 }
+
+// Runs `alRecibir` with the widget that is handed a press of `tecla`, before
+// the widget acts on it.
+class FiltroDeTecla : public QObject {
+public:
+    FiltroDeTecla(int tecla, std::function<void(QWidget&)> alRecibir) : tecla_(tecla), alRecibir_(std::move(alRecibir)) {
+        qApp->installEventFilter(this);
+    }
+    ~FiltroDeTecla() override { qApp->removeEventFilter(this); }
+
+    bool eventFilter(QObject* objeto, QEvent* evento) override {
+        if (evento->type() == QEvent::KeyPress && objeto->isWidgetType() &&
+            static_cast<QKeyEvent*>(evento)->key() == tecla_)
+            alRecibir_(*static_cast<QWidget*>(objeto));
+        return false;
+    }
+
+private:
+    int tecla_;
+    std::function<void(QWidget&)> alRecibir_;
+};
 
 class TecleoUnderX : public postingtest::EmpresaDemoTest {
 protected:
@@ -410,6 +433,81 @@ TEST_F(TecleoEnListaLarga, AnOrderTypedBehindTheEnterOfALongListIsStoredWhole) {
         EXPECT_EQ(Rows(QStringLiteral("SELECT Cuenta FROM V_MV_CPTE ORDER BY IDCOMPROBANTE DESC")).value(0).value(0),
                   QLatin1String("2.1.01.002"));
         EXPECT_EQ(LineasDePago(), QStringList{"1.1.01.001|100|1"});
+        EXPECT_TRUE(cajas.shown().isEmpty()) << cajas.shown().value(0).text.toStdString();
+        w_.reset();
+    }
+}
+
+// The order typed on while the list is still handling the Enter that picks
+// its supplier (a slow computer reads the rows up to the name, or closes the
+// list, long after the key): the keys reach the list's window before the
+// program has given the keyboard back, and act in the payment window, in
+// order; the order is stored whole on that supplier.
+TEST_F(TecleoUnderX, AnOrderTypedWhileTheListHandlesItsEnterIsStoredWhole) {
+    const QList<int> caja = Letras(QStringLiteral("CAJA")) + QList<int>{Qt::Key_Return, Qt::Key_1, Qt::Key_0, Qt::Key_0,
+                                                                      Qt::Key_Return};
+    const QList<int> dolar = Letras(QStringLiteral("USD")) + QList<int>{Qt::Key_Return} + Cotizacion1200Por10() +
+                             QList<int>{(Qt::ALT | Qt::Key_A).toCombined()};
+    const struct {
+        const char* caso;
+        QList<int> orden;  // typed behind the list's Enter, before F2
+        int ms;
+        QStringList lineas;  // the stored payment lines: account, amount and quote
+    } casos[] = {
+        {"a cash row", caja, 20, {"1.1.01.001|100|1"}},
+        {"a cash row", caja, 150, {"1.1.01.001|100|1"}},
+        {"a dollar row, through the quote window", dolar, 20, {"1.1.01.003|12000|1200"}},
+        {"a dollar row, through the quote window", dolar, 150, {"1.1.01.003|12000|1200"}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.caso) + " at " + std::to_string(c.ms) + " ms a key");
+        ASSERT_NO_FATAL_FAILURE(Abrir());
+        testsupport::MessageBoxAnswerer cajas;
+        const int ordenes = Count(QStringLiteral("V_MV_CPTE"));
+        // The list takes its Enter; before it acts on it, the rest of the order is typed.
+        bool tecleado = false;
+        FiltroDeTecla enElEnter(Qt::Key_Return, [&](QWidget& receptor) {
+            if (tecleado || !qobject_cast<Lib_FrmCons3*>(receptor.window())) return;
+            testsupport::Tecleo resto(QList<int>{(Qt::SHIFT | Qt::Key_Return).toCombined()} + c.orden +
+                                          QList<int>{Qt::Key_F2},
+                                      c.ms);
+            tecleado = resto.Tecleado();
+        });
+        // The name and Enter are typed once the list is on the screen and takes keys.
+        Escritas f5(*w_, {Qt::Key_F5}, 0);
+        std::unique_ptr<Escritas> escritas;
+        QTimer operador;
+        operador.setInterval(20);
+        QObject::connect(&operador, &QTimer::timeout, [&] {
+            if (escritas || !f5.Leidas() || !qobject_cast<Lib_FrmCons3*>(QApplication::activeModalWidget())) return;
+            escritas = std::make_unique<Escritas>(*w_, Letras(QStringLiteral("Papelera")) + QList<int>{Qt::Key_Return}, 20);
+        });
+        operador.start();
+        // A window left waiting for keys that never come fails the case instead of hanging it.
+        QTimer vigia;
+        vigia.setSingleShot(true);
+        QObject::connect(&vigia, &QTimer::timeout, [&] {
+            if (QWidget* ventana = QApplication::activeModalWidget()) {
+                ADD_FAILURE() << "still open: " << ventana->metaObject()->className();
+                ventana->close();
+            }
+        });
+        vigia.start(60000);
+        EXPECT_TRUE(testsupport::WaitUntil(
+            [&] {
+                return escritas && tecleado && escritas->Leidas() && !QApplication::activeModalWidget() &&
+                       !w_->Utilvex1->GrabarEnabled();
+            },
+            60000));
+        operador.stop();
+        vigia.stop();
+        ASSERT_TRUE(escritas);
+        ASSERT_TRUE(escritas->Tecleadas());
+        ASSERT_TRUE(tecleado);
+        ASSERT_EQ(Count(QStringLiteral("V_MV_CPTE")), ordenes + 1);
+        EXPECT_EQ(Rows(QStringLiteral("SELECT Cuenta FROM V_MV_CPTE ORDER BY IDCOMPROBANTE DESC")).value(0).value(0),
+                  QLatin1String("2.1.01.002"));
+        EXPECT_EQ(LineasDePago(), c.lineas);
         EXPECT_TRUE(cajas.shown().isEmpty()) << cajas.shown().value(0).text.toStdString();
         w_.reset();
     }
