@@ -7,6 +7,7 @@
 #include "articles/frm_art_alta_precios.h"
 #include "data/db_dll.h"
 #include "lookup/def_qconsulta.h"
+#include "platform/ui/cell_editor.h"
 #include "platform/ui/keys.h"
 #include "platform/vb/interaction.h"
 #include "platform/vb/step_runner.h"
@@ -534,7 +535,7 @@ void Formulario::CampoEnfocado(int indice, Qt::FocusReason razon) {
     gIndiceFoco = indice;
     auto* caja = static_cast<QLineEdit*>(txtFields_[indice]);
     caja->setStyleSheet(QStringLiteral("background-color: rgb(0, 255, 255); color: black;"));
-    caja->setSelection(0, static_cast<int>(caja->text().trimmed().size()));
+    ui::SelectToReplace(*caja);
     // The focus coming back from a box or dialog that closed over the window is not
     // a move into the field: a value already validated (and perhaps refused) is not
     // validated again when the field is left.

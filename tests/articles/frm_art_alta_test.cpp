@@ -46,6 +46,22 @@ TEST_F(ArticleWindowTest, ANewBarcodeFilledFieldByFieldIsSavedWithF2) {
     EXPECT_TRUE(Box(f, "Codigo")->text().isEmpty());
 }
 
+// A field reached on a value shows it whole and selected, a leading blank
+// included: what is typed replaces all of it.
+TEST_F(ArticleWindowTest, WhatIsTypedOverAFieldsValueReplacesItWhole) {
+    FrmArtAlta::Formulario f;
+    f.pIdLista(QStringLiteral("1"));
+    Drive(f, [&] {
+        QLineEdit* descripcion = Box(f, "Descripcion");
+        descripcion->setText(QStringLiteral(" Yerba 1kg"));
+        Box(f, "Codigo")->setFocus(Qt::TabFocusReason);
+        descripcion->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(descripcion, QStringLiteral("Mate"));
+        EXPECT_EQ(descripcion->text(), QStringLiteral("Mate"));
+        QTest::keyClick(descripcion, Qt::Key_Escape);
+    });
+}
+
 TEST_F(ArticleWindowTest, ASaveThatWaitsForALockHeldElsewhereShowsTheWaitAndTellsItInSpanish) {
     Configure(QStringLiteral("ClasePrecioVenta"), QStringLiteral("1"));
     gDB().gCnn.setCommandTimeout(2);
