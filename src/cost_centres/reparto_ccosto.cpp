@@ -12,7 +12,6 @@
 #include "shared_library/lib_util.h"
 
 #include <cstdlib>
-#include <limits>
 #include <functional>
 #include <vector>
 
@@ -67,18 +66,6 @@ namespace {
 
 constexpr long kErrorDivisionPorCero = 11;
 
-// The quotient of an exact fraction (a positive divisor) rounded half to even,
-// as amounts are rounded; error 6 beyond the money range.
-int64_t CocienteRedondeado(__int128 dividendo, __int128 divisor) {
-    __int128 cociente = dividendo / divisor;
-    const __int128 resto = dividendo % divisor;
-    const __int128 doble = (resto < 0 ? -resto : resto) * 2;
-    if (doble > divisor || (doble == divisor && cociente % 2 != 0)) cociente += dividendo < 0 ? -1 : 1;
-    if (cociente > std::numeric_limits<int64_t>::max() || cociente < std::numeric_limits<int64_t>::min())
-        vb::RaiseOverflow();
-    return static_cast<int64_t>(cociente);
-}
-
 int64_t PotenciaDeDiez(int exponente) {
     int64_t potencia = 1;
     while (exponente-- > 0) potencia *= 10;
@@ -92,21 +79,16 @@ vb::Currency ModCCosto::ImporteDePorcentaje(vb::Currency totalLinea, vb::Currenc
     // the amount (the percentage's hundredth included): divided by
     // 10^(10 - decimals) it counts units of the last decimal kept.
     const int decimales = ModGlobal::DecimalesDeImporte();
-    const int64_t unidades = CocienteRedondeado(static_cast<__int128>(totalLinea.raw()) * porcentaje.raw(),
-                                                PotenciaDeDiez(10 - decimales));
+    const int64_t unidades = vb::Currency::DivideRoundingToEven(
+        static_cast<__int128>(totalLinea.raw()) * porcentaje.raw(), PotenciaDeDiez(10 - decimales));
     return vb::Currency::FromRaw(unidades) * PotenciaDeDiez(4 - decimales);
 }
 
 vb::Currency ModCCosto::PorcentajeDeImporte(vb::Currency importe, vb::Currency totalLinea) {
     if (totalLinea == vb::Currency()) throw vb::VbError(kErrorDivisionPorCero, QStringLiteral("Division by zero"));
     // importe / total * 100 in ten-thousandths: importe.raw * 10^6 / total.raw.
-    __int128 dividendo = static_cast<__int128>(importe.raw()) * 1000000;
-    __int128 divisor = totalLinea.raw();
-    if (divisor < 0) {
-        dividendo = -dividendo;
-        divisor = -divisor;
-    }
-    return vb::Currency::FromRaw(CocienteRedondeado(dividendo, divisor));
+    return vb::Currency::FromRaw(
+        vb::Currency::DivideRoundingToEven(static_cast<__int128>(importe.raw()) * 1000000, totalLinea.raw()));
 }
 
 bool ModCCosto::PideConfirmacionCuenta(const QString& cuenta) {
