@@ -480,7 +480,8 @@ void FrmConfirmaCCosto::ReglaImporte(const QString& valor) {
     // The amount is kept as typed; the percentage follows it to four decimals.
     const QString mostrado = ModCCosto::Cifra(leido.valor);
     PasoCampoValida([&] {
-        FgCCosto->setTextMatrix(fila, kColPorcentaje, ModCCosto::Cifra(ModCCosto::PorcentajeDeImporte(leido.valor, total)));
+        FgCCosto->setTextMatrix(fila, kColPorcentaje,
+                                ModCCosto::Cifra(ModCCosto::PorcentajeDeImporte(leido.valor, total)));
     });
     txtEdit2->setText(mostrado);
 }

@@ -39,9 +39,9 @@ QString CifraPorcentaje(const QVariant& porcentaje);
 
 // The amount `porcentaje` % of a line of `totalLinea` comes to: their exact
 // product rounded once, half to even, to the decimals amounts are shown with
-// (14.2857 % of 4650.14 is 664.3095... and comes to 664.31). Every share taken
-// from a percentage, in the window or not, is computed here. Raises error 6
-// "Overflow" beyond the money range.
+// (14.2857 % of 4650.14 is 664.30504998 and comes to 664.31, where 664.3050
+// would round to 664.30). Every share taken from a percentage, in the window
+// or not, is computed here. Raises error 6 "Overflow" beyond the money range.
 vb::Currency ImporteDePorcentaje(vb::Currency totalLinea, vb::Currency porcentaje);
 // The percentage `importe` is of a line of `totalLinea`: their exact quotient
 // rounded once, half to even, to the four decimals a share keeps (16.2021 of
