@@ -39,7 +39,6 @@ namespace {
 
 constexpr Qt::CaseSensitivity CI = Qt::CaseInsensitive;
 constexpr long kErrorLlamadaInvalida = 5;
-constexpr long kErrorDivisionPorCero = 11;
 
 // The operator left the cell rules from their error dialog.
 struct FinCampoValida {};
@@ -313,7 +312,7 @@ void FrmConfirmaCCosto::cboTablasDist_Click() {
         const QVariant porcentaje = rs.value(QStringLiteral("Porcentaje"));
         AgregarFilaTabla(Texto(rs.value(QStringLiteral("CCosto"))).trimmed(),
                          libUtil().TextoDeValor(porcentaje).trimmed(),
-                         Moneda(total.toDouble() * libUtil().TextoADoble(porcentaje) / 100));
+                         ModCCosto::Cifra(ModCCosto::ImporteDePorcentaje(total, libUtil().TextoAMoneda(porcentaje))));
         FgCCosto->setTextMatrix(FgCCosto->Rows() - 1, kColLinea, QString::number(FgCCosto->Rows() - 1));
     }
     gDB().CierraRecordset(rs);
@@ -376,7 +375,7 @@ void FrmConfirmaCCosto::CargarCcostosEdit(ado::Recordset& Rs) {
     for (int linea = 1; !Rs.Eof(); Rs.MoveNext(), ++linea) {
         const QVariant porcentaje = Rs.value(QStringLiteral("PORCENTAJE"));
         AgregarFilaTabla(Texto(Rs.value(QStringLiteral("CCOSTO"))).trimmed(), ModCCosto::CifraPorcentaje(porcentaje),
-                         Moneda(total.toDouble() * libUtil().TextoADoble(porcentaje) / 100));
+                         ModCCosto::Cifra(ModCCosto::ImporteDePorcentaje(total, libUtil().TextoAMoneda(porcentaje))));
         FgCCosto->setTextMatrix(FgCCosto->Rows() - 1, kColLinea, QString::number(linea));
     }
 }
@@ -447,7 +446,8 @@ void FrmConfirmaCCosto::ReglaPorcentaje(const QString& valor) {
     if (porcentaje.valor < vb::Currency() || porcentaje.valor > vb::Currency::FromLong(100))
         return Rechazar(fueraDeRango);
     const QString mostrado = ModCCosto::Cifra(porcentaje.valor);
-    FgCCosto->setTextMatrix(fila, kColImporte, Moneda(TotalLinea().toDouble() * porcentaje.valor.toDouble() / 100));
+    FgCCosto->setTextMatrix(fila, kColImporte,
+                            ModCCosto::Cifra(ModCCosto::ImporteDePorcentaje(TotalLinea(), porcentaje.valor)));
     txtEdit2->setText(mostrado);
 }
 
@@ -480,9 +480,8 @@ void FrmConfirmaCCosto::ReglaImporte(const QString& valor) {
     // The amount is kept as typed; the percentage follows it to four decimals.
     const QString mostrado = ModCCosto::Cifra(leido.valor);
     PasoCampoValida([&] {
-        if (total == vb::Currency()) throw vb::VbError(kErrorDivisionPorCero, QStringLiteral("Division by zero"));
         FgCCosto->setTextMatrix(fila, kColPorcentaje,
-                                ModCCosto::Cifra(vb::Currency::FromDouble(leido.valor.toDouble() * 100 / total.toDouble())));
+                                ModCCosto::Cifra(ModCCosto::PorcentajeDeImporte(leido.valor, total)));
     });
     txtEdit2->setText(mostrado);
 }

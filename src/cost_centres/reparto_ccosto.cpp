@@ -8,6 +8,7 @@
 #include "platform/vb/interaction.h"
 #include "platform/vb/regional.h"
 #include "platform/vb/step_runner.h"
+#include "platform/vb/vb_error.h"
 #include "shared_library/lib_util.h"
 
 #include <cstdlib>
@@ -60,6 +61,35 @@ QString ModCCosto::Cifra(vb::Currency valor) {
 }
 
 QString ModCCosto::CifraPorcentaje(const QVariant& porcentaje) { return Cifra(libUtil().TextoAMoneda(porcentaje)); }
+
+namespace {
+
+constexpr long kErrorDivisionPorCero = 11;
+
+int64_t PotenciaDeDiez(int exponente) {
+    int64_t potencia = 1;
+    while (exponente-- > 0) potencia *= 10;
+    return potencia;
+}
+
+}  // namespace
+
+vb::Currency ModCCosto::ImporteDePorcentaje(vb::Currency totalLinea, vb::Currency porcentaje) {
+    // The product of the two counts of ten-thousandths counts ten-billionths of
+    // the amount (the percentage's hundredth included): divided by
+    // 10^(10 - decimals) it counts units of the last decimal kept.
+    const int decimales = ModGlobal::DecimalesDeImporte();
+    const int64_t unidades = vb::Currency::DivideRoundingToEven(
+        static_cast<__int128>(totalLinea.raw()) * porcentaje.raw(), PotenciaDeDiez(10 - decimales));
+    return vb::Currency::FromRaw(unidades) * PotenciaDeDiez(4 - decimales);
+}
+
+vb::Currency ModCCosto::PorcentajeDeImporte(vb::Currency importe, vb::Currency totalLinea) {
+    if (totalLinea == vb::Currency()) throw vb::VbError(kErrorDivisionPorCero, QStringLiteral("Division by zero"));
+    // importe / total * 100 in ten-thousandths: importe.raw * 10^6 / total.raw.
+    return vb::Currency::FromRaw(
+        vb::Currency::DivideRoundingToEven(static_cast<__int128>(importe.raw()) * 1000000, totalLinea.raw()));
+}
 
 bool ModCCosto::PideConfirmacionCuenta(const QString& cuenta) {
     ado::Connection& cn = gDB().gCnn;
@@ -357,7 +387,7 @@ bool RepartoCCosto::CargarCcostos(const QString& Cuenta, vb::Currency Importe, c
                         const QVariant porcentaje = rs.value(QStringLiteral("PORCENTAJE"));
                         AgregarFila(QString::number(linea), Texto(rs.value(QStringLiteral("CCOSTO"))).trimmed(),
                                     CifraPorcentaje(porcentaje),
-                                    Moneda(libUtil().TextoADoble(porcentaje) * Importe.toDouble() / 100));
+                                    Cifra(ImporteDePorcentaje(Importe, libUtil().TextoAMoneda(porcentaje))));
                         break;
                     } catch (const vb::VbError& error) {
                         const int respuesta = gDB().TratamientoErrores(error, {}, QStringLiteral("CargarCcostos"));
@@ -398,7 +428,7 @@ void RepartoCCosto::CargarDesdeSentencias(const QString& CCostoActual, vb::Curre
         const QString ccosto = ModCCosto::ValorDeColumna(partes, QStringLiteral("CCosto"));
         const QString porcentaje = ModCCosto::ValorDeColumna(partes, QStringLiteral("Porcentaje"));
         AgregarFila(QString::number(i), ccosto, CifraPorcentaje(porcentaje),
-                    Moneda(libUtil().TextoAMoneda(porcentaje).toDouble() * Importe.toDouble() / 100));
+                    Cifra(ImporteDePorcentaje(Importe, libUtil().TextoAMoneda(porcentaje))));
         gHayCCostos = true;
     }
 }

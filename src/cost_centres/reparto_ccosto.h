@@ -37,6 +37,18 @@ QString Cifra(vb::Currency valor);
 // Cifra(): a share of 14.2857 % shows, and is stored again, as 14.2857.
 QString CifraPorcentaje(const QVariant& porcentaje);
 
+// The amount `porcentaje` % of a line of `totalLinea` comes to: their exact
+// product rounded once, half to even, to the decimals amounts are shown with
+// (14.2857 % of 4650.14 is 664.30504998 and comes to 664.31, where 664.3050
+// would round to 664.30). Every share taken from a percentage, in the window
+// or not, is computed here. Raises error 6 "Overflow" beyond the money range.
+vb::Currency ImporteDePorcentaje(vb::Currency totalLinea, vb::Currency porcentaje);
+// The percentage `importe` is of a line of `totalLinea`: their exact quotient
+// rounded once, half to even, to the four decimals a share keeps (16.2021 of
+// 84.80 is 19.10625 % and comes to 19.1062). Raises error 11 "Division by zero"
+// on a line of 0.
+vb::Currency PorcentajeDeImporte(vb::Currency importe, vb::Currency totalLinea);
+
 // The text cells of a split: row 0 holds the titles, rows 1 to Filas() - 1 one
 // cost centre each.
 class CeldasReparto {

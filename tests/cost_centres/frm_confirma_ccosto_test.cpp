@@ -287,6 +287,100 @@ TEST_F(VentanaTest, PercentagesAreShownAndStoredAsKeptToFourDecimals) {
     }
 }
 
+// A percentage's share is the exact product rounded once, half to even, to the
+// amount's decimals, and an amount's percentage the exact quotient rounded once
+// to four decimals; the same share wherever a percentage is laid out: typed in
+// the window, the account's own rows, a table chosen in the list, the rows
+// stored for the line and the statements of a split taken before. Computed
+// through doubles, or rounded to four decimals first, each case below lands a
+// cent (or a ten-thousandth of a percent) off.
+TEST_F(VentanaTest, ASharesAmountAndPercentageAreTheExactFiguresRoundedOnce) {
+    const struct {
+        const char* nombre;
+        int64_t total;           // the line, in ten-thousandths
+        const char* porcentaje;  // as stored
+        const char* importe;     // as the grid shows it
+    } importes[] = {
+        {"0.00505 is past the half cent", 10100, "0.5", "0,01"},
+        {"a fourth decimal of 5 with more behind it", 2469900, "95.7387", "236,47"},
+        {"a seventh", 46501400, "14.2857", "664,31"},
+        {"a seventh of a line near the largest amount", 5488242053509100, "14.2857", "78403379503,81"},
+        {"a line below zero", -2469900, "95.7387", "-236,47"},
+        {"a third", 2000000, "33.3333", "66,67"},
+    };
+    for (const auto& c : importes) {
+        SCOPED_TRACE(c.nombre);
+        const vb::Currency total = vb::Currency::FromRaw(c.total);
+        const QString porcentaje = QString::fromLatin1(c.porcentaje);
+        Exec(QStringLiteral("DELETE FROM MA_CUENTASCCOSTO WHERE CODIGO = '5.9'"));
+        Exec(QStringLiteral("DELETE FROM MA_CUENTAS_CCDIST"));
+        Exec(QStringLiteral("INSERT INTO MA_CUENTASCCOSTO (CODIGO, CCOSTO, PORCENTAJE, Pideconfirmacion) "
+                            "VALUES ('5.9', 'A1', %1, 1)")
+                 .arg(porcentaje));
+        Exec(QStringLiteral("INSERT INTO MA_CUENTAS_CCDIST (CODIGO, NOMBRE, CONCEPTO, CCOSTO, PORCENTAJE, "
+                            "PIDECONFIRMACION) VALUES ('  D7', 'Prueba', 'Caso', 'A1', %1, 1)")
+                 .arg(porcentaje));
+        QStringList calculados;
+        // Typed in the window over a share of the line.
+        frm_ = std::make_unique<FrmConfirmaCCosto>();
+        frm_->CargarCcostos(QStringLiteral("5.1"), total, {}, {});
+        Regla(1, ModCCosto::kColPorcentaje, QString(porcentaje).replace(QLatin1Char('.'), QLatin1Char(',')));
+        EXPECT_FALSE(frm_->gErrorCampo);
+        calculados << frm_->FgCCosto->TextMatrix(1, ModCCosto::kColImporte);
+        // The account's own rows, loaded without the window.
+        RepartoCCosto propio;
+        ASSERT_TRUE(propio.CargarCcostos(QStringLiteral("5.9"), total, {}, {}));
+        calculados << propio.Celda(1, ModCCosto::kColImporte);
+        // A distribution table chosen in the list.
+        frm_ = std::make_unique<FrmConfirmaCCosto>();
+        frm_->CargarCcostos(QStringLiteral("5.9"), total, {}, {});
+        frm_->cboTablasDist->setCurrentIndex(1);
+        ASSERT_TRUE(frm_->cboTablasDist->currentText().startsWith(QStringLiteral("  D7")));
+        calculados << frm_->FgCCosto->TextMatrix(1, ModCCosto::kColImporte);
+        // The rows stored for the line, read again.
+        ado::Recordset rs;
+        QString sql = QStringLiteral("SELECT CCOSTO, PORCENTAJE FROM MA_CUENTASCCOSTO WHERE CODIGO = '5.9'");
+        gDB().AbrirRecordset(sql, rs);
+        frm_->CargarCcostosEdit(rs);
+        gDB().CierraRecordset(rs);
+        calculados << frm_->FgCCosto->TextMatrix(1, ModCCosto::kColImporte);
+        // The statements of a split taken before.
+        ModCCosto::FilaCCosto fila{{QStringLiteral("2025"), 2, QStringLiteral("OP"), QStringLiteral("77"),
+                                    QStringLiteral("5.9"), QStringLiteral("D"), QStringLiteral("3")},
+                                   QStringLiteral("   1"),
+                                   QStringLiteral("15/02/2025"),
+                                   QStringLiteral("A1"),
+                                   porcentaje,
+                                   QStringLiteral("0")};
+        RepartoCCosto anterior;
+        anterior.CargarCcostos(QStringLiteral("5.9"), total, {}, QLatin1Char('\r') + ModCCosto::SentenciaCCosto(fila));
+        ASSERT_EQ(anterior.Filas(), 2);
+        calculados << anterior.Celda(1, ModCCosto::kColImporte);
+        EXPECT_EQ(calculados, QStringList(5, QString::fromLatin1(c.importe)));
+    }
+    const struct {
+        const char* nombre;
+        int64_t total;
+        const char* importe;     // as typed
+        const char* porcentaje;  // as the grid shows it
+    } porcentajes[] = {
+        {"85.15625 % is a tie to the even ten-thousandth", 12800, "1,09", "85,1562"},
+        {"89.84375 % is a tie to the even ten-thousandth", 12800, "1,15", "89,8438"},
+        {"a line below zero", -12800, "-1,09", "85,1562"},
+        {"a four-decimal amount", 848000, "16,2021", "19,1062"},
+        {"two thirds of the line", 2000000, "66,67", "33,335"},
+    };
+    for (const auto& c : porcentajes) {
+        SCOPED_TRACE(c.nombre);
+        frm_ = std::make_unique<FrmConfirmaCCosto>();
+        frm_->CargarCcostos(QStringLiteral("5.1"), vb::Currency::FromRaw(c.total), {}, {});
+        Regla(1, ModCCosto::kColImporte, QString::fromLatin1(c.importe));
+        EXPECT_FALSE(frm_->gErrorCampo);
+        EXPECT_EQ(frm_->FgCCosto->TextMatrix(1, ModCCosto::kColPorcentaje), QString::fromLatin1(c.porcentaje));
+    }
+    EXPECT_TRUE(operator_.shown().isEmpty()) << operator_.shown().value(0).prompt.toStdString();
+}
+
 // F2 with a cell still being edited takes that cell through its rule, as Enter
 // would, before the rows are read: a value refused stops the acceptance there.
 TEST_F(VentanaTest, F2WithACellStillBeingEditedPutsItThroughItsRuleFirst) {

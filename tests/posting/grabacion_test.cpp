@@ -21,6 +21,7 @@
 #include "shared_library/lib_util.h"
 
 #include <QDialog>
+#include <QLineEdit>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QFile>
@@ -30,6 +31,7 @@
 #include <sys/stat.h>
 #include <functional>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -498,6 +500,26 @@ TEST_F(ActualizarDatos, EveryStoredSplitAddsUpToItsLine) {
          {{QStringLiteral("2.1.01.001"), QStringLiteral("21"), 0.01},
           {QStringLiteral("2.1.01.001"), QStringLiteral("2"), 4.95},
           {QStringLiteral("2.1.01.001"), QStringLiteral("1"), 5.04}}},
+        // 95.7387 % of 246.99 is 236.465013..., 4.2613 % 10.524987...: each
+        // rounded once the shares add up, with no difference for a share to take.
+        {"percentages typed in the window over a line of 246,99",
+         {QStringLiteral("UPDATE MA_CUENTASCCOSTO SET Pideconfirmacion = 0")},
+         {Fila({{kColCpte, "CAJA"}, {kColImporte, "246,99"}})},
+         [aceptar](ActualizarDatos& t, FrmConfirmaCCosto& w) {
+             for (const auto& [fila, porcentaje] : {std::pair{1, "95,7387"}, std::pair{2, "4,2613"}}) {
+                 w.FgCCosto->setRow(fila);
+                 w.FgCCosto->setCol(3);
+                 w.TextPropiedades(w.txtEdit2, 3);
+                 w.txtEdit2->setText(QString::fromLatin1(porcentaje));
+                 w.CampoValida(w.txtEdit2);
+                 w.FgCCosto->setTextMatrix(fila, 3, w.txtEdit2->text());
+             }
+             aceptar(t, w);
+         },
+         1,
+         {},
+         {{QStringLiteral("2.1.01.001"), QStringLiteral("2"), 10.52},
+          {QStringLiteral("2.1.01.001"), QStringLiteral("1"), 236.47}}},
         {"a cost centre removed after Aceptar",
          {QStringLiteral("UPDATE MA_CUENTASCCOSTO SET Pideconfirmacion = 0")},
          {Fila({{kColCpte, "CAJA"}, {kColImporte, "1000"}})},

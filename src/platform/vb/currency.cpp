@@ -25,6 +25,14 @@ int64_t divRoundEven(__int128 value, __int128 divisor) {
 
 }  // namespace
 
+int64_t Currency::DivideRoundingToEven(__int128 value, __int128 divisor) {
+    if (divisor < 0) {
+        value = -value;
+        divisor = -divisor;
+    }
+    return divRoundEven(value, divisor);
+}
+
 Currency Currency::FromLong(int64_t units) {
     __int128 v = static_cast<__int128>(units) * kScale;
     if (v > std::numeric_limits<int64_t>::max() || v < std::numeric_limits<int64_t>::min()) RaiseOverflow();

@@ -50,6 +50,11 @@ public:
 
     // Rounds to `decimals` (0..4) places, half to even.
     Currency rounded(int decimals) const;
+    // The quotient of an exact fraction (divisor not 0) rounded half to even, as
+    // every amount is rounded: what a figure computed from amounts comes to
+    // once, rather than through a double or a rounding on the way. Raises
+    // Overflow beyond 64 bits.
+    static int64_t DivideRoundingToEven(__int128 value, __int128 divisor);
 
     Currency operator-() const;
     Currency& operator+=(Currency other);
