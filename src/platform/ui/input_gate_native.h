@@ -200,9 +200,12 @@ public:
         key.first = down.first;
         Keep(stamps_, event->time);
         lastRead_ = event->time;
-        // While keys are held or on their way back, the later ones go behind them.
+        // While keys are held or on their way back, the later ones go behind
+        // them; so does a key the server sent to a window that has closed since
+        // (typed before the program gave the keyboard to another, and read
+        // after): it acts where the keyboard is now, never in the closed window.
         const bool holding = gate_.Holding();
-        if (holding || !held_.empty() || !resent_.empty()) {
+        if (holding || !held_.empty() || !resent_.empty() || Closed(event->event)) {
             if (Drops(key)) return true;
             if (holding) {
                 held_.push_back(key);
@@ -264,6 +267,15 @@ private:
         }
         Keep(pending_, key);
         return false;
+    }
+
+    // True when `id` is no window of the program on the screen: one hidden or
+    // destroyed since.
+    static bool Closed(xcb_window_t id) {
+        const QWindowList windows = QGuiApplication::allWindows();
+        return std::none_of(windows.begin(), windows.end(), [id](const QWindow* window) {
+            return window->handle() && static_cast<xcb_window_t>(window->winId()) == id && window->isVisible();
+        });
     }
 
     // The window that holds the keyboard: the program's active one, which it
