@@ -148,6 +148,17 @@ protected:
         ASSERT_EQ(Campo("CABNOMBRE")->text(), QLatin1String(nombre));
     }
 
+    // A new order to Papelera Rosario, Enter on to Fecha and `tecleada` typed over the date it held.
+    void EnLaFecha(const QString& tecleada) {
+        ASSERT_NO_FATAL_FAILURE(Abrir());
+        ASSERT_NO_FATAL_FAILURE(Proveedor(".002", "Papelera Rosario S.R.L."));
+        ASSERT_TRUE(testsupport::TeclaAlFoco(Qt::Key_Return));
+        QLineEdit* fecha = Campo("Fecha");
+        ASSERT_TRUE(testsupport::WaitUntil([fecha] { return QApplication::focusWidget() == fecha; }));
+        fecha->selectAll();
+        ASSERT_TRUE(testsupport::EscribirAlFoco(tecleada));
+    }
+
     // From the header to the grid, and a cash row of 1000 (or another amount).
     void FilaDeCaja(const QString& importe = QStringLiteral("1000")) {
         ASSERT_TRUE(testsupport::TeclaAlFoco(Qt::Key_Return, Qt::ShiftModifier));
@@ -518,13 +529,8 @@ TEST_F(TecleoUnderX, AnOrderTypedWhileTheListHandlesItsEnterIsStoredWhole) {
 TEST_F(TecleoUnderX, TheArrowsTypedBehindF5MoveTheCalendarAsManyDays) {
     for (const int ms : {20, 250}) {
         SCOPED_TRACE(std::to_string(ms) + " ms a key");
-        ASSERT_NO_FATAL_FAILURE(Abrir());
-        ASSERT_NO_FATAL_FAILURE(Proveedor(".002", "Papelera Rosario S.R.L."));
-        ASSERT_TRUE(testsupport::TeclaAlFoco(Qt::Key_Return));
+        ASSERT_NO_FATAL_FAILURE(EnLaFecha(QStringLiteral("10/12/2026")));
         QLineEdit* fecha = Campo("Fecha");
-        ASSERT_TRUE(testsupport::WaitUntil([fecha] { return QApplication::focusWidget() == fecha; }));
-        fecha->selectAll();
-        ASSERT_TRUE(testsupport::EscribirAlFoco(QStringLiteral("10/12/2026")));
         testsupport::MessageBoxAnswerer cajas;
         Escritas escritas(*w_, {Qt::Key_F5, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Return}, ms);
         EXPECT_TRUE(testsupport::WaitUntil([&] { return escritas.Leidas() && !QApplication::activeModalWidget(); },
@@ -555,13 +561,8 @@ TEST_F(TecleoUnderX, KeysTypedBehindTheKeyThatClosesTheCalendarActInThePaymentWi
     for (const auto& c : casos) {
         for (const int ms : {20, 80}) {
             SCOPED_TRACE(std::string(c.caso) + " at " + std::to_string(ms) + " ms a key");
-            ASSERT_NO_FATAL_FAILURE(Abrir());
-            ASSERT_NO_FATAL_FAILURE(Proveedor(".002", "Papelera Rosario S.R.L."));
-            ASSERT_TRUE(testsupport::TeclaAlFoco(Qt::Key_Return));
+            ASSERT_NO_FATAL_FAILURE(EnLaFecha(QStringLiteral("10/12/2026")));
             QLineEdit* fecha = Campo("Fecha");
-            ASSERT_TRUE(testsupport::WaitUntil([fecha] { return QApplication::focusWidget() == fecha; }));
-            fecha->selectAll();
-            ASSERT_TRUE(testsupport::EscribirAlFoco(QStringLiteral("10/12/2026")));
             testsupport::MessageBoxAnswerer cajas;
             Escritas escritas(*w_, c.teclas, ms);
             EXPECT_TRUE(testsupport::WaitUntil(
@@ -591,13 +592,8 @@ TEST_F(TecleoUnderX, AHeaderFieldRefusesByNameACharacterBeyondItsLength) {
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caso);
-        ASSERT_NO_FATAL_FAILURE(Abrir());
-        ASSERT_NO_FATAL_FAILURE(Proveedor(".002", "Papelera Rosario S.R.L."));
-        ASSERT_TRUE(testsupport::TeclaAlFoco(Qt::Key_Return));
+        ASSERT_NO_FATAL_FAILURE(EnLaFecha(QStringLiteral("10/12/2026")));
         QLineEdit* fecha = Campo("Fecha");
-        ASSERT_TRUE(testsupport::WaitUntil([fecha] { return QApplication::focusWidget() == fecha; }));
-        fecha->selectAll();
-        ASSERT_TRUE(testsupport::EscribirAlFoco(QStringLiteral("10/12/2026")));
         fecha->selectAll();
         testsupport::MessageBoxAnswerer cajas(c.rechazo.isEmpty() ? QList<testsupport::BoxAnswer>{}
                                                                   : QList{testsupport::BoxAnswer::Key(Qt::Key_Return)});
@@ -812,13 +808,8 @@ TEST_F(TecleoUnderX, TheCalendarOpensOnTheDateTheFieldHoldsInEveryFormItTakes) {
         vb::RegionalSettings regional;
         regional.shortDateFormat = QLatin1String(c.formato);
         vb::RegionalSettings::Set(regional);
-        ASSERT_NO_FATAL_FAILURE(Abrir());
-        ASSERT_NO_FATAL_FAILURE(Proveedor(".002", "Papelera Rosario S.R.L."));
-        ASSERT_TRUE(testsupport::TeclaAlFoco(Qt::Key_Return));
+        ASSERT_NO_FATAL_FAILURE(EnLaFecha(QLatin1String(c.tecleada)));
         QLineEdit* fecha = Campo("Fecha");
-        ASSERT_TRUE(testsupport::WaitUntil([fecha] { return QApplication::focusWidget() == fecha; }));
-        fecha->selectAll();
-        ASSERT_TRUE(testsupport::EscribirAlFoco(QLatin1String(c.tecleada)));
         testsupport::MessageBoxAnswerer cajas;
         Escritas escritas(*w_, {Qt::Key_F5, Qt::Key_Right, Qt::Key_Right, Qt::Key_Return}, 30);
         EXPECT_TRUE(testsupport::WaitUntil([&] { return escritas.Leidas() && !QApplication::activeModalWidget(); },

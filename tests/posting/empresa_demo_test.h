@@ -8,6 +8,7 @@
 #include "cost_centres/sentencias_ccosto.h"
 #include "lookup/lib_cls_cons3.h"
 #include "payment_means/bancos_cheques.h"
+#include "posting/frm_mv_pagos_datos.h"
 #include "posting/posting_db_test.h"
 #include "shared_library/lib_sistema.h"
 #include "shared_library/lib_util.h"
@@ -27,6 +28,21 @@
 namespace postingtest {
 
 // The rows of a query, each as its values' texts joined by "|" (Null as "").
+// A new order's header as the operator leaves it before GRABAR: dated
+// 02/06/2025, in cash box 1, to the supplier `cuenta` named `nombre`, numbered
+// from its book.
+inline void CabeceraDeOrden(FrmMvPagosDatos& v, const QString& cuenta, const QString& nombre, const QString& concepto) {
+    v.bOPG = true;
+    v.bAsientoOPG = true;
+    v.bNuevo = true;
+    v.cboCaja = QStringLiteral("1    Caja Principal");
+    v.txtFields.PonerTexto(QStringLiteral("FECHA"), QStringLiteral("02/06/2025"));
+    v.txtFields.PonerTexto(QStringLiteral("CABCUENTA"), cuenta);
+    v.txtFields.PonerTexto(QStringLiteral("CABNOMBRE"), nombre);
+    v.txtFields.PonerTexto(QStringLiteral("CONCEPTO"), concepto);
+    v.AsignarNumeroComprobante();
+}
+
 inline QStringList Filas(ado::Connection& cn, const QString& sql) {
     QStringList filas;
     for (const QVariantList& fila : datatest::QueryRows(cn, sql)) {

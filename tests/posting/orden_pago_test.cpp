@@ -56,16 +56,9 @@ protected:
     // What the window holds when the operator presses GRABAR.
     void LlenarOrden() { LlenarOrden(v_); }
     void LlenarOrden(FrmMvPagosDatos& v) {
-        v.bOPG = true;
-        v.bAsientoOPG = true;
-        v.bNuevo = true;
-        v.cboCaja = QStringLiteral("1    Caja Principal");
+        postingtest::CabeceraDeOrden(v, QStringLiteral("2.1.01.003"), QStringLiteral("Transportes Andinos S.A."),
+                                     QStringLiteral("Fletes de mayo"));
         v.BotonImprimir = true;
-        v.txtFields.PonerTexto(QStringLiteral("FECHA"), QStringLiteral("02/06/2025"));
-        v.txtFields.PonerTexto(QStringLiteral("CABCUENTA"), QStringLiteral("2.1.01.003"));
-        v.txtFields.PonerTexto(QStringLiteral("CABNOMBRE"), QStringLiteral("Transportes Andinos S.A."));
-        v.txtFields.PonerTexto(QStringLiteral("CONCEPTO"), QStringLiteral("Fletes de mayo"));
-        v.AsignarNumeroComprobante();
         v.Filas = {
             Fila({{kColCpte, "CAJA"}, {kColImporte, "50000"}}),
             Fila({{kColCpte, "CH1"}, {kColCodBanco, "11"}, {kColSerie, "A"}, {kColNumero, "1001"},

@@ -32,16 +32,9 @@ class ReciboDeLaOrden : public postingtest::EmpresaDemoTest {
 protected:
     void SetUp() override {
         postingtest::EmpresaDemoTest::SetUp();
-        v_.bOPG = true;
-        v_.bAsientoOPG = true;
-        v_.bNuevo = true;
-        v_.cboCaja = QStringLiteral("1    Caja Principal");
+        postingtest::CabeceraDeOrden(v_, QStringLiteral("2.1.01.001"), QStringLiteral("Distribuidora del Litoral S.A."),
+                                     QStringLiteral("Pago de facturas de mayo"));
         v_.BotonImprimir = true;
-        v_.txtFields.PonerTexto(QStringLiteral("FECHA"), QStringLiteral("02/06/2025"));
-        v_.txtFields.PonerTexto(QStringLiteral("CABCUENTA"), QStringLiteral("2.1.01.001"));
-        v_.txtFields.PonerTexto(QStringLiteral("CABNOMBRE"), QStringLiteral("Distribuidora del Litoral S.A."));
-        v_.txtFields.PonerTexto(QStringLiteral("CONCEPTO"), QStringLiteral("Pago de facturas de mayo"));
-        v_.AsignarNumeroComprobante();
         v_.Filas = {
             Fila({{kColCpte, "CAJA"}, {kColImporte, "50000"}}),
             Fila({{kColCpte, "RSUS"}, {kColImporte, "1000"}}),

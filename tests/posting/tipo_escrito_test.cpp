@@ -36,15 +36,8 @@ class TipoEscrito : public postingtest::EmpresaDemoTest, public ::testing::WithP
 protected:
     void SetUp() override {
         postingtest::EmpresaDemoTest::SetUp();
-        v_.bOPG = true;
-        v_.bAsientoOPG = true;
-        v_.bNuevo = true;
-        v_.cboCaja = QStringLiteral("1    Caja Principal");
-        v_.txtFields.PonerTexto(QStringLiteral("FECHA"), QStringLiteral("02/06/2025"));
-        v_.txtFields.PonerTexto(QStringLiteral("CABCUENTA"), QStringLiteral("2.1.01.001"));
-        v_.txtFields.PonerTexto(QStringLiteral("CABNOMBRE"), QStringLiteral("Distribuidora del Litoral S.A."));
-        v_.txtFields.PonerTexto(QStringLiteral("CONCEPTO"), QStringLiteral("Pago"));
-        v_.AsignarNumeroComprobante();
+        postingtest::CabeceraDeOrden(v_, QStringLiteral("2.1.01.001"), QStringLiteral("Distribuidora del Litoral S.A."),
+                                     QStringLiteral("Pago"));
         v_.Filas = {
             Fila({{kColCpte, "CAJA"}, {kColImporte, "500"}}),
             Fila({{kColCpte, "CH1"}, {kColCodBanco, "11"}, {kColSerie, "A"}, {kColNumero, "1001"},
